@@ -1,0 +1,26 @@
+// Text at the platform edge. Inside the system text is CP932 (Shift-JIS) bytes;
+// the host speaks UTF-8. Conversion happens only here, through iconv "CP932".
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace kp {
+
+// CP932 -> UTF-8. Returns false (and leaves `out` empty) on bytes that do not convert.
+bool SjisToUtf8(std::string_view sjis, std::string& out);
+// UTF-8 -> CP932. Returns false (and leaves `out` empty) on characters without a CP932 form.
+bool Utf8ToSjis(std::string_view utf8, std::string& out);
+
+// Lenient forms for display (titles, message boxes, debug output): bytes that do not
+// convert become '?'.
+std::string SjisToUtf8Lossy(std::string_view sjis);
+
+// The program's own Japanese texts are written in the source as UTF-8 and reach the
+// engine through this call: the CP932 form of a UTF-8 literal, converted once and kept
+// for the life of the process (the pointer stays valid). Example: kp::Lit("エラー").
+const char* Lit(const char* utf8);
+
+// True when `c` is a CP932 lead byte (0x81-0x9F, 0xE0-0xFC): it always takes the next byte.
+inline bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+}  // namespace kp

@@ -59,3 +59,13 @@ struct RECT {
     int32_t right;
     int32_t bottom;
 };
+
+// Opaque handles of the platform layer (never stored, never used as keys).
+struct KpWindowObject;
+struct KpAccelObject;
+struct KpEventObject;
+struct KpModuleObject;
+using HWND = KpWindowObject*;
+using HACCEL = KpAccelObject*;
+using HANDLE = KpEventObject*;
+using HMODULE = KpModuleObject*;

@@ -1,0 +1,194 @@
+// The application frame.
+//
+// KestAppBase is the run/quit protocol: Run brackets Init, the game's Main and Term, and is
+// the only place where the quit exception is caught. KestApp owns the engine's per-process
+// services: Init starts them in a fixed order and publishes them, Step advances them once per
+// frame and paces the frames, WindowProc turns window messages into quit requests and
+// display-mode changes, Term unpublishes them. There is no central loop: every screen, wait
+// and fade runs its own modal loop and calls Step of the current application
+// (KestGetCurrentApp) once per turn, letting KestAppQuitException pass.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/app_config.h"
+#include "core/counter.h"
+#include "core/object.h"
+#include "core/window.h"
+#include "platform/message.h"
+#include "platform/types.h"
+
+class IKDisplay;
+class KestRootJob;
+class IKInput;
+class IKMouse;
+class IKPcmDevice;
+class IKMusicMng;
+class IKSeMng;
+class IKFontMaker;
+
+// The base of the engine's exceptions. Only the quit exception is ever thrown; errors are
+// reported, never thrown.
+class KestException {
+public:
+    explicit KestException(int32_t code) : code(code) {}
+    virtual ~KestException() = default;
+    // Empty for every exception of the engine.
+    virtual std::string Describe() const { return std::string(); }
+
+    int32_t code;
+};
+
+// Thrown by Step once a quit was requested; unwinds every modal loop up to Run.
+class KestAppQuitException : public KestException {
+public:
+    KestAppQuitException() : KestException(0) {}
+};
+
+class IKApp : public IUnknown {
+public:
+    virtual HRESULT Run() = 0;
+    virtual bool IsRunning() = 0;
+    virtual bool IsActive() = 0;
+    // One frame; throws KestAppQuitException once a quit was requested.
+    virtual HRESULT Step() = 0;
+    // Asks the run to end at the end of the next Step (one-way). The argument is not used.
+    virtual HRESULT RequestQuit(int32_t code) = 0;
+    virtual HRESULT SetOption(bool option) = 0;
+    virtual bool GetOption() = 0;
+    virtual void Init() = 0;
+    virtual void Term() = 0;
+    virtual void Main() = 0;
+    virtual ~IKApp() {}
+    virtual HRESULT SetCommandLine(const char* commandLine) = 0;
+};
+
+class IKAppManager : public IUnknown {
+public:
+    // Releases the held application, then holds the new one (null just clears). Returns 0.
+    virtual HRESULT SetApp(IKApp* app) = 0;
+    virtual IKApp* GetApp() = 0;  // no reference added
+    virtual ~IKAppManager() {}
+};
+
+// The current application, or null (no reference added).
+IKApp* KestGetCurrentApp();
+// Makes `app` the current application: a running current application is asked to quit first;
+// the application manager is created and published (IID_KestAppManagerInstance) when none
+// is. Returns 0.
+HRESULT KestRegisterCurrentApp(IKApp* app);
+
+class KestAppManager : public KestUnknown<IKAppManager> {
+public:
+    HRESULT SetApp(IKApp* app) override;
+    IKApp* GetApp() override;
+    ~KestAppManager() override;
+
+private:
+    ref_ptr<IKApp> app_;
+};
+
+class KestAppBase : public KestUnknown<IKApp> {
+public:
+    KestAppBase();
+
+    // Init, Main (inside the only handler of KestAppQuitException), Term. Returns 0.
+    HRESULT Run() override;
+    bool IsRunning() override;
+    bool IsActive() override;
+    HRESULT Step() override;
+    HRESULT RequestQuit(int32_t code) override;
+    HRESULT SetOption(bool option) override;
+    bool GetOption() override;
+    void Init() override;
+    void Term() override;
+    void Main() override;
+    ~KestAppBase() override;
+    HRESULT SetCommandLine(const char* commandLine) override;
+
+    bool IsQuitRequested() const { return quitRequested_; }
+
+private:
+    bool running_ = false;
+    bool option_ = true;
+    bool quitRequested_ = false;
+};
+
+// The frame intervals of the setting "/config/system/cpu_share" ("-2", "-1", "0", "1", "2",
+// "max"): true with both intervals written, false (nothing written) for any other value.
+bool KestCpuShareIntervals(std::string_view cpuShare, int32_t& activeMs, int32_t& inactiveMs);
+
+// Command identifiers of the main window.
+constexpr uint16_t KEST_CMD_FULLSCREEN16 = 10000;
+constexpr uint16_t KEST_CMD_NOTHING = 10001;
+constexpr uint16_t KEST_CMD_FULLSCREEN32 = 10002;
+constexpr uint16_t KEST_CMD_WINDOW = 10003;
+constexpr uint16_t KEST_CMD_TOGGLE_SCREEN = 10004;  // Alt+Enter
+
+class KestApp : public KestAppBase {
+public:
+    KestApp();
+
+    bool IsActive() override;
+    HRESULT Step() override;
+    void Init() override;
+    void Term() override;
+    ~KestApp() override;
+    // Offers the message to the accelerators, else translates and dispatches it; WM_QUIT
+    // requests the quit either way.
+    virtual void TranslateAndDispatch(kp::MSG* msg);
+    // The main window's messages (see app_window.cpp). Always returns 0.
+    virtual LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                               KestWindowCallbackInfo& info);
+
+    // Copies the record and the six placement values (x, y, width, height, full screen,
+    // bits per pixel), each when given. Returns 0.
+    HRESULT SetAppConfig(const KestAppConfig* config, const int32_t* placement);
+    // Reads the frame's keys from the settings file (see app_config.cpp). Returns 0.
+    HRESULT LoadSettings(const char* fileName);
+    // Writes the window position and the screen mode. Returns 0.
+    HRESULT SaveSettings(const char* fileName);
+
+    const KestAppConfig& GetAppConfig() const { return config_; }
+    const KestAppPlacement& GetPlacement() const { return placement_; }
+    IKWindow* GetWindow() const { return window_.get(); }
+    IKDisplay* GetDisplay() const { return display_.get(); }
+    uint32_t GetTimerPeriod() const { return timerPeriod_; }
+
+    // Delays of the one-shot frame timer while the application is active and while it is
+    // not (milliseconds); written by the configuration apply (KestCpuShareIntervals).
+    int32_t activeFrameInterval = 5;
+    int32_t inactiveFrameInterval = 20;
+
+private:
+    void LoadRequiredModules();
+    void CreateCounter();
+    void CreateWindow();
+    void CreatePictureMng();
+    void CreateDisplay();
+    void CreateInputAndMouse();
+    void CreateSound();
+    void CreateFonts();
+    bool IsFullScreen();
+    void WaitForFrame(bool active);
+
+    ref_ptr<IKDisplay> display_;
+    ref_ptr<KestRootJob> rootJob_;
+    ref_ptr<IKCounter> counter_;
+    ref_ptr<IKWindow> window_;
+    ref_ptr<IUnknown> pictureMng_;  // only created and published here
+    ref_ptr<IKInput> input_;
+    ref_ptr<IKMouse> mouse_;
+    ref_ptr<IKPcmDevice> pcmDevice_;
+    ref_ptr<IKMusicMng> musicMng_;
+    ref_ptr<IKSeMng> seMng_;
+    ref_ptr<IKFontMaker> fontMaker_;
+    WINHAccel accel_;
+    KestAppConfig config_;
+    KestAppPlacement placement_;
+    ref_ptr<KestTimeCounter> timeCounter_;
+    ref_ptr<KestWindowCallback> windowCallback_;
+    HANDLE frameEvent_ = nullptr;
+    uint32_t timerPeriod_ = 0;
+};

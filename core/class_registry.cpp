@@ -1,0 +1,53 @@
+// The engine's class registry: one factory per engine class, in this order. A class whose
+// subsystem is not built yet is listed as a comment at its place; the change that builds the
+// class turns its line into a registration.
+#include "core/class_registry.h"
+
+#include "core/counter.h"
+#include "core/factory.h"
+#include "core/guids.h"
+#include "core/ifcash_impl.h"
+#include "core/input.h"
+#include "core/mouse.h"
+#include "core/root_job.h"
+#include "core/window.h"
+#include "data/archive.h"
+#include "data/buffer.h"
+#include "data/cdb_node.h"
+#include "data/stream_mng.h"
+#include "render/bg.h"
+#include "render/blend_tables.h"
+#include "render/draw_target.h"
+
+HRESULT KestRegisterEngineClasses() {
+    KestRegisterFactory<KestBuffer>(CLSID_KestBuffer);                  //  1 data/buffer.h
+    KestRegisterFactory<KestWindow>(CLSID_KestWindow);                  //  2 core/window.h
+    // KestRegisterFactory<KestBgMng>(CLSID_KestBgMng);                 //  3 picture manager
+    KestRegisterFactory<KestIfCash>(CLSID_KestIfCash);                  //  4 core/ifcash_impl.h
+    KestRegisterFactory<KestIfCash2>(CLSID_KestIfCash2);                //  5
+    KestRegisterFactory<KestIfCash3>(CLSID_KestIfCash3);                //  6
+    KestRegisterFactory<KestCounter>(CLSID_KestCounter);                //  7 core/counter.h
+    KestRegisterFactory<KestRootJob>(CLSID_KestRootJob);                //  8 core/root_job.h
+    KestRegisterFactory<KestMouse>(CLSID_KestMouse);                    //  9 core/mouse.h
+    KestRegisterFactory<KestInput>(CLSID_KestInput);                    // 10 core/input.h
+    // KestRegisterFactory<KestFont>(CLSID_KestFont);                   // 11 fonts
+    // KestRegisterFactory<KestFontMaker>(CLSID_KestFontMaker);         // 12
+    // KestRegisterFactory<KestImageEffector>(CLSID_KestImageEffector); // 13 image effector
+    KestRegisterFactory<KestCDBNode>(CLSID_KestCDBNode);                // 14 data/cdb_node.h
+    KestRegisterFactory<KestArchive2>(CLSID_KestArchive2);              // 15 data/archive.h
+    KestRegisterFactory<KestStreamMng>(CLSID_KestStreamMng);            // 16 data/stream_mng.h
+    // KestRegisterFactory<KestAlphaMap>(CLSID_KestAlphaMap);           // 17 alpha maps
+    // KestRegisterFactory<KestDisplayDx9>(CLSID_KestDisplayDx9);       // 18 display
+    KestRegisterFactory<KestDrawTarget2D>(CLSID_KestDrawTarget2D);      // 19 render/draw_target.h
+    // KestRegisterFactory<KestSpriteBg>(CLSID_KestSpriteBg);           // 20 sprites
+    // KestRegisterFactory<KestSpriteBox>(CLSID_KestSpriteBox);         // 21
+    // KestRegisterFactory<KestSpriteEffector>(CLSID_KestSpriteEffector); // 22
+    // KestRegisterFactory<KestPcmDecorder>(CLSID_KestPcmDecorder);     // 23 audio
+    // KestRegisterFactory<KestPcmDevice>(CLSID_KestPcmDevice);         // 24
+    // KestRegisterFactory<KestMusicMng>(CLSID_KestMusicMng);           // 25
+    // KestRegisterFactory<KestSeMng>(CLSID_KestSeMng);                 // 26
+    KestRegisterFactory<KestBg>(CLSID_KestBg);                          // 27 render/bg.h
+
+    KestBuildBlendTables();
+    return S_OK;
+}

@@ -1,0 +1,97 @@
+#include "core/counter.h"
+
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "core/report.h"
+#include "platform/text.h"
+#include "platform/timer.h"
+
+// --- KestCounter ---
+
+KestCounter::KestCounter() = default;
+KestCounter::~KestCounter() = default;
+
+HRESULT KestCounter::QueryInterface(const GUID&, void**) { return E_FAIL; }
+
+uint32_t KestCounter::AddRef() { return static_cast<uint32_t>(++KestRefCount); }
+
+uint32_t KestCounter::Release() {
+    int32_t n = --KestRefCount;
+    if (n == 0) delete this;
+    return static_cast<uint32_t>(n);
+}
+
+HRESULT KestCounter::Reset(int32_t time) {
+    time_ = time;
+    delta_ = 0;
+    paused_ = false;
+    firstUpdate_ = true;
+    return S_OK;
+}
+
+int32_t KestCounter::GetTime() { return time_; }
+
+int32_t KestCounter::GetDelta() { return delta_; }
+
+void KestCounter::SetPaused(bool paused) { paused_ = paused; }
+
+bool KestCounter::IsPaused() { return paused_; }
+
+uint32_t KestCounter::Update() {
+    uint32_t now = kp::GetTime();
+    if (firstUpdate_) {
+        delta_ = 0;
+        firstUpdate_ = false;
+    } else {
+        // The clock wraps after 2^32 ms; the unsigned difference stays right across it.
+        delta_ = static_cast<int32_t>(now - lastClock_);
+    }
+    if (paused_) delta_ = 0;
+    time_ = static_cast<int32_t>(static_cast<uint32_t>(time_) + static_cast<uint32_t>(delta_));
+    lastClock_ = now;
+    return now;
+}
+
+// --- KestTimeCounter ---
+
+namespace {
+IKCounter* FindPublishedCounter() {
+    ref_ptr<IKCounter> counter;
+    if (FAILED(KestQueryInstance<IKCounter>(IID_KestCounterInstance, counter))) return nullptr;
+    // The counter stays published until the process ends; the time counter keeps no count.
+    return counter.get();
+}
+}  // namespace
+
+KestTimeCounter::KestTimeCounter() : base_(FindPublishedCounter()) {
+    if (base_ == nullptr) {
+        static bool warned = false;
+        if (!warned) {
+            warned = true;
+            KestWarning().Print(kp::Lit("KestTimeCounter:ベースとなるカウンターがセットされていません"));
+        }
+        return;
+    }
+    lastBase_ = base_->GetTime();
+}
+
+KestTimeCounter::~KestTimeCounter() = default;
+
+void KestTimeCounter::Reset(int32_t elapsed, int32_t userValue) {
+    elapsed_ = elapsed;
+    userValue_ = userValue;
+    if (base_ != nullptr) lastBase_ = base_->GetTime();
+}
+
+int32_t KestTimeCounter::GetTime() {
+    if (base_ == nullptr) return elapsed_;
+    int32_t t = base_->GetTime();
+    if (t != lastBase_) {
+        if (!paused_) {
+            elapsed_ = static_cast<int32_t>(static_cast<uint32_t>(elapsed_) +
+                                            (static_cast<uint32_t>(t) - static_cast<uint32_t>(lastBase_)));
+        }
+        lastBase_ = t;
+    }
+    return elapsed_;
+}

@@ -1,0 +1,195 @@
+// The cache classes behind IKIfCash1/2/3: one template, three key types.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/hash_string.h"
+#include "core/ifcash.h"
+
+template <class Interface, class KeyArg, class Key>
+class KestIfCashImpl : public KestUnknown<Interface> {
+public:
+    KestIfCashImpl() : monitor_(new KestIfCashDefMonitor()) {}
+    ~KestIfCashImpl() override { RemoveAll(); }
+
+    HRESULT Initialize(uint32_t limit) override {
+        Lock lock(mutex_);
+        Uninitialize();
+        limit_ = limit;
+        return S_OK;
+    }
+    HRESULT Uninitialize() override { return RemoveAll(); }
+    HRESULT SetLimit(uint32_t limit) override {
+        Lock lock(mutex_);
+        limit_ = limit;
+        return S_OK;
+    }
+    uint32_t GetLimit() override {
+        Lock lock(mutex_);
+        return limit_;
+    }
+
+    HRESULT RemoveAll() override {
+        std::unordered_map<Key, std::unique_ptr<Entry>> gone;
+        {
+            Lock lock(mutex_);
+            newest_ = nullptr;
+            oldest_ = nullptr;
+            for (uint32_t& s : stats_) s = 0;
+            limit_ = 0;
+            gone.swap(index_);
+        }
+        // The objects are released here, with the cache already consistent.
+        return S_OK;
+    }
+
+    HRESULT Add(KeyArg keyArg, IUnknown* object, uint32_t cost, int32_t tag) override {
+        if (object == nullptr) return E_FAIL;
+        const Key key(keyArg);
+        ref_ptr<IUnknown> hold(object);  // the old entry may hold the only other reference
+        RemoveKey(key);
+        {
+            Lock lock(mutex_);
+            auto entry = std::make_unique<Entry>();
+            Entry* e = entry.get();
+            e->object.reset(object);
+            e->cost = cost;
+            e->tag = tag;
+            e->key = &index_.emplace(key, std::move(entry)).first->first;
+            LinkNewest(e);
+            monitor_->OnUse(object);
+        }
+        hold.release();  // the entry holds it now
+        return Collect();
+    }
+
+    HRESULT Lookup(KeyArg keyArg, IUnknown** out) override {
+        const Key key(keyArg);
+        Lock lock(mutex_);
+        auto it = index_.find(key);
+        if (it == index_.end()) return E_FAIL;
+        Entry* e = it->second.get();
+        Unlink(e);
+        LinkNewest(e);
+        monitor_->OnUse(e->object.get());
+        if (out) e->object.copy_to(out);
+        return S_OK;
+    }
+
+    HRESULT Remove(KeyArg keyArg) override {
+        RemoveKey(Key(keyArg));
+        return S_OK;
+    }
+
+    HRESULT Collect() override {
+        std::vector<std::unique_ptr<Entry>> dropped;
+        Lock lock(mutex_);
+        for (uint32_t& s : stats_) s = 0;
+        uint32_t sum = 0;
+        for (Entry* e = newest_; e != nullptr;) {
+            Entry* older = e->next;
+            ++stats_[KEST_CASH_STAT_ENTRIES];
+            stats_[KEST_CASH_STAT_COST] += e->cost;
+            if (monitor_->CanRelease(e->object.get())) {
+                sum += e->cost;
+                if (sum > limit_) {
+                    monitor_->OnRemove(e->object.get());
+                    dropped.push_back(Detach(e));
+                } else {
+                    ++stats_[KEST_CASH_STAT_RELEASABLE];
+                    stats_[KEST_CASH_STAT_RELEASABLE_COST] += e->cost;
+                }
+            }
+            e = older;
+        }
+        // The dropped objects are released when `dropped` goes, after the walk.
+        return S_OK;
+    }
+
+    HRESULT GetStatistics(uint32_t out[4]) override {
+        Lock lock(mutex_);
+        if (out)
+            for (int i = 0; i < 4; ++i) out[i] = stats_[i];
+        return S_OK;
+    }
+
+    bool Contains(KeyArg keyArg) override {
+        const Key key(keyArg);
+        Lock lock(mutex_);
+        return index_.count(key) != 0;
+    }
+
+    HRESULT SetMonitor(IKIfCashMonitor* monitor) override {
+        if (monitor == nullptr) return S_OK;  // a cache always has a monitor
+        ref_ptr<IKIfCashMonitor> old;
+        Lock lock(mutex_);
+        old = monitor_;
+        monitor_.reset(monitor);
+        return S_OK;
+    }
+
+private:
+    using Lock = std::lock_guard<std::recursive_mutex>;
+
+    // An entry of the recency list, owned by the index.
+    struct Entry : KestObject {
+        Entry* next = nullptr;  // toward older entries
+        Entry* prev = nullptr;  // toward newer entries
+        const Key* key = nullptr;
+        int32_t tag = 0;  // kept for the user, never read here
+        uint32_t cost = 0;
+        ref_ptr<IUnknown> object;
+    };
+
+    void LinkNewest(Entry* e) {
+        e->prev = nullptr;
+        e->next = newest_;
+        if (newest_) newest_->prev = e;
+        newest_ = e;
+        if (!oldest_) oldest_ = e;
+    }
+
+    void Unlink(Entry* e) {
+        if (e->prev) e->prev->next = e->next;
+        if (e->next) e->next->prev = e->prev;
+        if (oldest_ == e) oldest_ = e->prev;
+        if (newest_ == e) newest_ = e->next;
+        e->next = e->prev = nullptr;
+    }
+
+    // Takes the entry out of the list and the index; the caller releases it.
+    std::unique_ptr<Entry> Detach(Entry* e) {
+        Unlink(e);
+        auto it = index_.find(*e->key);
+        std::unique_ptr<Entry> owned = std::move(it->second);
+        index_.erase(it);
+        return owned;
+    }
+
+    void RemoveKey(const Key& key) {
+        std::unique_ptr<Entry> gone;
+        Lock lock(mutex_);
+        auto it = index_.find(key);
+        if (it == index_.end()) return;
+        monitor_->OnRemove(it->second->object.get());
+        gone = Detach(it->second.get());
+    }
+
+    std::recursive_mutex mutex_;
+    uint32_t stats_[4] = {0, 0, 0, 0};
+    Entry* oldest_ = nullptr;
+    Entry* newest_ = nullptr;
+    uint32_t limit_ = 0;
+    std::unordered_map<Key, std::unique_ptr<Entry>> index_;
+    ref_ptr<IKIfCashMonitor> monitor_;
+};
+
+// Text keys: the hash picks the bucket, the full text decides equality.
+class KestIfCash : public KestIfCashImpl<IKIfCash1, const char*, hash_string> {};
+// 32-bit integer keys.
+class KestIfCash2 : public KestIfCashImpl<IKIfCash2, uint32_t, uint32_t> {};
+// Identifier keys: the identifier's hash picks the bucket, all 16 bytes decide equality.
+class KestIfCash3 : public KestIfCashImpl<IKIfCash3, const GUID&, KestGUID> {};

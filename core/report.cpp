@@ -1,0 +1,172 @@
+#include "core/report.h"
+
+#include <cstdlib>
+
+#include "core/guids.h"
+#include "core/singleton.h"
+#include "core/window.h"
+#include "platform/dialog.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+std::string KestFormatMessageV(const char* format, std::va_list args) {
+    if (format == nullptr) return std::string();
+    std::va_list measure;
+    va_copy(measure, args);
+    int n = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (n < 0) return std::string(format);
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    std::va_list fill;
+    va_copy(fill, args);
+    std::vsnprintf(out.data(), out.size(), format, fill);
+    va_end(fill);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+std::string KestFormatMessage(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string out = KestFormatMessageV(format, args);
+    va_end(args);
+    return out;
+}
+
+namespace {
+bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+}  // namespace
+
+std::string KestTrim(std::string_view text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsTrimmed(text[begin])) ++begin;
+    while (end > begin && IsTrimmed(text[end - 1])) --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+// --- KestLogFile ---
+
+KestLogFile::KestLogFile(const char* path, bool echo) : path_(path ? path : ""), echo_(echo) {}
+
+KestLogFile::~KestLogFile() { Close(); }
+
+void KestLogFile::Close() {
+    if (file_ != nullptr) {
+        std::fflush(file_);
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+int32_t KestLogFile::Printf(const char* format, ...) {
+    if (!enabled_) return 0;
+    std::va_list args;
+    va_start(args, format);
+    std::string line = KestFormatMessageV(format, args);
+    va_end(args);
+    return Print(line);
+}
+
+int32_t KestLogFile::Print(std::string_view line) {
+    if (!enabled_) return 0;
+    if (file_ == nullptr) {
+        // Opened (and an older file truncated) by the first line of the run; a failed open
+        // drops this line and is tried again by the next one.
+        std::string host;
+        if (!path_.empty() && kp::MapPath(path_, host)) file_ = std::fopen(host.c_str(), "wb");
+    }
+    if (file_ != nullptr) {
+        std::fwrite(line.data(), 1, line.size(), file_);
+        std::fputc('\n', file_);
+        std::fflush(file_);
+    }
+    if (echo_) kp::DebugOutput(std::string(line).c_str());
+    return 0;
+}
+
+// --- KestErrorBox ---
+
+KestErrorBox::KestErrorBox(const char* caption) : caption_(caption ? caption : "") {}
+
+int32_t KestErrorBox::Printf(const char* format, ...) {
+    if (!enabled_) return 0;
+    std::va_list args;
+    va_start(args, format);
+    std::string text = KestFormatMessageV(format, args);
+    va_end(args);
+    return Print(text);
+}
+
+int32_t KestErrorBox::Print(std::string_view text) {
+    if (!enabled_) return 0;
+    HWND owner = nullptr;
+    if (IKWindow* window = KestIfSingleton<IKWindow>::Get(IID_KestWindowInstance)) owner = window->GetHandle();
+    kp::MessageBox(owner, std::string(text).c_str(), caption_.c_str(), kp::MB_OK);
+    return 0;
+}
+
+// --- KestFatalError ---
+
+void KestFatalError::Printf(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::string text = KestFormatMessageV(format, args);
+    va_end(args);
+    Print(text);
+}
+
+void KestFatalError::Print(std::string_view text) {
+    // The process ends without running destructors (engine objects may be half-built when a
+    // fatal error is raised), so the logs are flushed and closed here.
+    KestSystemLog().Close();
+    KestDeviceLog().Close();
+    const char* caption = kp::Lit("システムエラー");
+    kp::MessageBox(nullptr, std::string(text).c_str(), caption, kp::MB_OK);
+    kp::MessageBox(nullptr, kp::Lit("システムを終了します"), caption, kp::MB_OK);
+    kp::FatalExit(-1);
+}
+
+// --- KestDebugTrace ---
+
+void KestDebugTrace::Printf(const char* format, ...) {
+    if (!enabled_) return;
+    std::va_list args;
+    va_start(args, format);
+    std::string text = KestFormatMessageV(format, args);
+    va_end(args);
+    Print(text);
+}
+
+void KestDebugTrace::Print(std::string_view text) {
+    if (!enabled_) return;
+    kp::DebugOutput(std::string(text).c_str());
+    kp::DebugOutput("\n");
+}
+
+// --- process-wide instances ---
+
+KestLogFile& KestSystemLog() {
+    static KestLogFile log("log_system.txt", false);
+    return log;
+}
+
+KestLogFile& KestDeviceLog() {
+    static KestLogFile log("log_device.txt", false);
+    return log;
+}
+
+KestErrorBox& KestWarning() {
+    static KestErrorBox box(kp::Lit("エラー"));
+    return box;
+}
+
+KestFatalError& KestFatal() {
+    static KestFatalError fatal;
+    return fatal;
+}
+
+KestDebugTrace& KestTrace() {
+    static KestDebugTrace trace;
+    return trace;
+}

@@ -1,0 +1,90 @@
+// Reporters and logs: two file logs, the warning box, the fatal box that ends the process
+// and the debugger trace, plus the two text helpers used all over the engine.
+//
+// Every reporter has a printf-style Printf and a Print that takes finished text. Text that
+// comes from outside the program (file names, script lines, settings) is never used as a
+// format: pass it to Print, or as an argument of a literal format.
+// Texts are CP932 byte strings.
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#define KEST_PRINTF_LIKE(fmt, args) __attribute__((format(printf, fmt, args)))
+
+// The formatted text. When the length of the result cannot be measured (a format the
+// runtime refuses), the format text itself is returned unformatted.
+std::string KestFormatMessage(const char* format, ...) KEST_PRINTF_LIKE(1, 2);
+std::string KestFormatMessageV(const char* format, std::va_list args);
+
+// A copy without leading and trailing space, tab, line feed, form feed and carriage return.
+// Other bytes (the vertical tab among them) and inner white space stay.
+std::string KestTrim(std::string_view text);
+
+// A log file in the game folder, created (an older file truncated) when the first line of
+// the run is written. Each line is followed by one line feed and flushed at once. A file
+// that cannot be opened drops the line; the next line tries again.
+class KestLogFile {
+public:
+    KestLogFile(const char* path, bool echo);
+    ~KestLogFile();
+    KestLogFile(const KestLogFile&) = delete;
+    KestLogFile& operator=(const KestLogFile&) = delete;
+
+    int32_t Printf(const char* format, ...) KEST_PRINTF_LIKE(2, 3);
+    int32_t Print(std::string_view line);
+    // Flushes and closes the file; a later line opens it anew (truncating it).
+    void Close();
+    bool IsOpen() const { return file_ != nullptr; }
+    const std::string& GetPath() const { return path_; }
+
+private:
+    std::FILE* file_ = nullptr;  // the open log, null until the first line
+    bool enabled_ = true;
+    std::string path_;
+    bool echo_;
+};
+
+// The warning box: a modal message box with an OK button over the main window (no owner
+// when no window is published), captioned "エラー".
+class KestErrorBox {
+public:
+    explicit KestErrorBox(const char* caption);
+    int32_t Printf(const char* format, ...) KEST_PRINTF_LIKE(2, 3);
+    int32_t Print(std::string_view text);
+
+private:
+    bool enabled_ = true;
+    std::string caption_;
+};
+
+// The fatal reporter: flushes and closes both logs, shows the message captioned
+// "システムエラー", then "システムを終了します", and ends the process with status -1 (255)
+// without running destructors. Does not return.
+class KestFatalError {
+public:
+    [[noreturn]] void Printf(const char* format, ...) KEST_PRINTF_LIKE(2, 3);
+    [[noreturn]] void Print(std::string_view text);
+};
+
+// One line to the debugger output (standard error while the platform's debug switch is on).
+class KestDebugTrace {
+public:
+    void Printf(const char* format, ...) KEST_PRINTF_LIKE(2, 3);
+    void Print(std::string_view text);
+
+private:
+    bool enabled_ = true;
+};
+
+// The process-wide reporters, made on first use and kept until the process ends.
+KestLogFile& KestSystemLog();   // "log_system.txt"
+KestLogFile& KestDeviceLog();   // "log_device.txt"
+KestErrorBox& KestWarning();    // caption "エラー"
+KestFatalError& KestFatal();
+KestDebugTrace& KestTrace();
+
+// The engine's trace log: compiled to nothing.
+#define KEST_TRACE(...) ((void)0)

@@ -1,0 +1,232 @@
+// Text parsing of KestCsvRead: two passes over the same scan. Pass 0 counts cells, rows,
+// columns and string bytes and sizes the tables once; pass 1 fills them.
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "data/csv_read.h"
+#include "platform/text.h"
+
+struct KestCsvRead::ParseState {
+    int32_t pass = 0;
+    int32_t cells = 0;   // cells so far
+    int32_t rows = 0;    // finished rows
+    int32_t columns = 0; // largest row so far
+    int32_t col = 0;     // cells in the current row
+    uint32_t poolBytes = 0;
+    std::string scratch;  // a string cell's text with its quote pairs undone
+};
+
+namespace {
+
+constexpr uint32_t kMaxNumberCopy = 99;
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Classifies a cell text (enclosing quotes already removed). A quote at the first or last
+// position is ignored; any other quote is skipped and the character after it is classified
+// in its place. On success `digitsOut` holds the characters that were classified.
+bool IsNumber(const char* s, uint32_t n, bool& real, std::string& classified) {
+    uint32_t digits = 0;
+    uint32_t dots = 0;
+    classified.clear();
+    for (uint32_t k = 0; k < n; ++k) {
+        unsigned char c = static_cast<unsigned char>(s[k]);
+        if (c == '"') {
+            if (k == 0 || k == n - 1) continue;
+            ++k;  // the character after the quote stands in its place
+            c = static_cast<unsigned char>(s[k]);
+        }
+        if (IsDigit(c)) {
+            ++digits;
+        } else if ((c == '+' || c == '-') && k == 0) {
+        } else if (c == '.' && dots == 0) {
+            ++dots;
+        } else {
+            return false;
+        }
+        if (classified.size() < kMaxNumberCopy) classified.push_back(static_cast<char>(c));
+    }
+    real = dots != 0;
+    return digits > 0;
+}
+
+// Undoes quote pairs of a string cell; a lone quote fails.
+bool Unquote(const char* s, uint32_t n, std::string& out) {
+    out.clear();
+    for (uint32_t k = 0; k < n; ++k) {
+        unsigned char c = static_cast<unsigned char>(s[k]);
+        if (kp::IsSjisLead(c) && k + 1 < n) {
+            out.push_back(s[k]);
+            out.push_back(s[k + 1]);
+            ++k;
+        } else if (c == '"') {
+            if (k + 1 < n && s[k + 1] == '"') {
+                out.push_back('"');
+                ++k;
+            } else {
+                return false;
+            }
+        } else {
+            out.push_back(s[k]);
+        }
+    }
+    return true;
+}
+
+float ParseReal(const std::string& text) {
+    const char* b = text.data();
+    const char* e = b + text.size();
+    bool negative = false;
+    if (b != e && (*b == '+' || *b == '-')) {
+        negative = *b == '-';
+        ++b;
+    }
+    double value = 0.0;
+    std::from_chars(b, e, value, std::chars_format::fixed);
+    return static_cast<float>(negative ? -value : value);
+}
+
+}  // namespace
+
+bool KestCsvRead::EndCell(ParseState& st, const char* raw, uint32_t len) {
+    const char* s = raw;
+    uint32_t n = len;
+    if (n > 0 && s[0] == '"') {
+        if (n < 2 || s[n - 1] != '"') return false;
+        ++s;
+        n -= 2;
+    }
+    KestCsvCell cell;
+    bool isString = false;
+    if (n > 0) {
+        bool real = false;
+        if (IsNumber(s, n, real, st.scratch)) {
+            if (real) {
+                float f = ParseReal(st.scratch);
+                cell.type = KestCsvCell::kReal;
+                std::memcpy(&cell.value, &f, sizeof f);
+            } else {
+                cell.type = KestCsvCell::kInt;
+                cell.value = static_cast<uint32_t>(KestCsvParseInt(st.scratch.c_str()));
+            }
+        } else {
+            if (!Unquote(s, n, st.scratch)) return false;
+            isString = true;
+            cell.type = KestCsvCell::kString;
+            cell.value = st.poolBytes;
+        }
+    }
+    if (st.pass == 1) {
+        if (st.cells >= static_cast<int32_t>(cellTable_.size())) return false;
+        if (isString) {
+            if (st.poolBytes + st.scratch.size() + 1 > pool_.size()) return false;
+            std::memcpy(pool_.data() + st.poolBytes, st.scratch.data(), st.scratch.size());
+            pool_[st.poolBytes + st.scratch.size()] = '\0';
+        }
+        cellTable_[st.cells] = cell;
+    }
+    if (isString) st.poolBytes += static_cast<uint32_t>(st.scratch.size()) + 1;
+    ++st.cells;
+    ++st.col;
+    return true;
+}
+
+void KestCsvRead::EndRow(ParseState& st) {
+    if (st.pass == 1 && st.rows < static_cast<int32_t>(rowTable_.size())) {
+        rowTable_[st.rows].count = st.col;
+        rowTable_[st.rows].first = st.cells - st.col;
+    }
+    if (st.col > st.columns) st.columns = st.col;
+    ++st.rows;
+    st.col = 0;
+}
+
+bool KestCsvRead::ParseText(const char* text, int32_t pass) {
+    if (text == nullptr) return false;
+    ParseState st;
+    st.pass = pass == 0 ? 0 : 1;
+    if (st.pass == 1 && rowTable_.empty()) return false;  // pass 1 fills what pass 0 sized
+
+    size_t i = 0;
+    size_t cellStart = 0;
+    bool quoted = false;
+    for (;;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (quoted) {
+            if (c == 0) return false;  // the text ends inside a quoted stretch
+            if (c == '"') {
+                if (text[i + 1] == '"') {
+                    i += 2;
+                } else {
+                    quoted = false;
+                    ++i;
+                }
+            } else {
+                i += (kp::IsSjisLead(c) && text[i + 1] != '\0') ? 2 : 1;
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+            ++i;
+            continue;
+        }
+        if (c == ',' || c == '\r' || c == 0) {
+            if (!EndCell(st, text + cellStart, static_cast<uint32_t>(i - cellStart))) return false;
+            if (c == 0) {
+                EndRow(st);
+                break;
+            }
+            if (c == '\r') EndRow(st);
+            ++i;
+            if (text[i] == '\n') ++i;  // a line feed right after the separator is dropped
+            cellStart = i;
+            continue;
+        }
+        i += (kp::IsSjisLead(c) && text[i + 1] != '\0') ? 2 : 1;
+    }
+
+    if (st.pass == 0) {
+        Clear();
+        pool_.assign(st.poolBytes, '\0');
+        rowTable_.assign(static_cast<size_t>(st.rows) + 1, KestCsvRow{});
+        cellTable_.assign(static_cast<size_t>(st.cells), KestCsvCell{});
+    } else {
+        if (st.cells != static_cast<int32_t>(cellTable_.size()) ||
+            static_cast<size_t>(st.rows) + 1 != rowTable_.size()) {
+            return false;
+        }
+    }
+    rowTable_[st.rows].count = 0;
+    rowTable_[st.rows].first = st.cells;
+    columns_ = st.columns;
+    rows_ = st.rows;
+    cells_ = st.cells;
+    return true;
+}
+
+int32_t KestCsvParseInt(const char* text) {
+    if (text == nullptr) return 0;
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // Accumulate as a negative number so INT32_MIN is reachable; saturate like a 32-bit strtol.
+    int64_t value = 0;
+    constexpr int64_t kLimit = static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1;
+    while (IsDigit(static_cast<unsigned char>(*p))) {
+        if (value < kLimit) value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (negative) {
+        value = -value;
+        if (value < std::numeric_limits<int32_t>::min()) value = std::numeric_limits<int32_t>::min();
+    } else if (value > std::numeric_limits<int32_t>::max()) {
+        value = std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(value);
+}

@@ -1,0 +1,117 @@
+#include "data/csv_read.h"
+
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+#include "data/stream.h"
+#include "data/stream_mng.h"
+
+float KestCsvCell::AsReal() const {
+    float f;
+    std::memcpy(&f, &value, sizeof f);
+    return f;
+}
+
+KestCsvRead::KestCsvRead() = default;
+
+KestCsvRead::~KestCsvRead() { Clear(); }
+
+void KestCsvRead::Clear() {
+    columns_ = rows_ = cells_ = 0;
+    pool_.clear();
+    rowTable_.clear();
+    cellTable_.clear();
+}
+
+bool KestCsvRead::LoadFile(const char* name) {
+    ref_ptr<IKStream> stream = KestOpenStream(name);
+    IKStream* s = stream.get();
+    if (s == nullptr) return false;
+    return LoadStream(s);
+}
+
+bool KestCsvRead::LoadStream(IKStream* stream) {
+    Clear();
+    if (stream == nullptr) return false;
+    uint32_t size = stream->GetSize();
+    std::vector<char> data(static_cast<size_t>(size) + 1, '\0');
+    uint32_t got = size == 0 ? 0 : stream->Read(data.data(), size);
+    data[got] = '\0';
+    if (LoadBinary(data.data(), got)) return true;
+    if (!ParseText(data.data(), 0)) {
+        Clear();
+        return false;
+    }
+    if (!ParseText(data.data(), 1)) {
+        Clear();
+        return false;
+    }
+    return true;
+}
+
+int32_t KestCsvRead::GetColumnCount(int32_t row) const {
+    if (row < 0 || row >= rows_ || static_cast<size_t>(row) >= rowTable_.size()) return 0;
+    return rowTable_[row].count;
+}
+
+const KestCsvCell* KestCsvRead::GetCell(int32_t column, int32_t row) const {
+    if (row < 0 || row >= rows_ || static_cast<size_t>(row) >= rowTable_.size()) return nullptr;
+    const KestCsvRow& r = rowTable_[row];
+    if (column < 0 || column >= r.count) return nullptr;
+    int64_t index = static_cast<int64_t>(r.first) + column;
+    if (index < 0 || index >= static_cast<int64_t>(cellTable_.size())) return nullptr;
+    return &cellTable_[static_cast<size_t>(index)];
+}
+
+int32_t KestCsvRead::GetType(int32_t column, int32_t row) const {
+    const KestCsvCell* cell = GetCell(column, row);
+    return cell == nullptr ? 0 : cell->type;
+}
+
+const char* KestCsvRead::GetString(const KestCsvCell* cell) const {
+    // Every offset was checked when the table was read, and the pool ends with a zero byte.
+    if (cell == nullptr || cell->type != KestCsvCell::kString || cell->value >= pool_.size()) return "";
+    return pool_.data() + cell->value;
+}
+
+std::string KestCsvRead::GetText(int32_t column, int32_t row) const {
+    const KestCsvCell* cell = GetCell(column, row);
+    if (cell == nullptr) return {};
+    switch (cell->type) {
+    case KestCsvCell::kInt:
+        return std::to_string(cell->AsInt());
+    case KestCsvCell::kReal:
+        return KestCsvFormatReal(cell->AsReal());
+    case KestCsvCell::kString:
+        return GetString(cell);
+    default:
+        return {};
+    }
+}
+
+int32_t KestCsvRead::GetInt(int32_t column, int32_t row) const {
+    const KestCsvCell* cell = GetCell(column, row);
+    if (cell == nullptr) return 0;
+    switch (cell->type) {
+    case KestCsvCell::kInt:
+        return cell->AsInt();
+    case KestCsvCell::kReal: {
+        float f = cell->AsReal();
+        if (!(f > -2147483648.0f)) return f != f ? 0 : INT32_MIN;  // NaN gives 0
+        if (!(f < 2147483648.0f)) return INT32_MAX;
+        return static_cast<int32_t>(f);
+    }
+    case KestCsvCell::kString:
+        return KestCsvParseInt(GetString(cell));
+    default:
+        return 0;
+    }
+}
+
+std::string KestCsvFormatReal(float value) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed, 6);
+    if (r.ec != std::errc()) return "0.000000";
+    return std::string(buf, r.ptr);
+}

@@ -1,0 +1,84 @@
+#include "data/file_stream.h"
+
+#include "platform/path.h"
+
+KestFileStream::KestFileStream() = default;
+
+KestFileStream::~KestFileStream() { Close(); }
+
+HRESULT KestFileStream::QueryInterface(const GUID&, void**) { return E_FAIL; }
+
+uint32_t KestFileStream::AddRef() { return static_cast<uint32_t>(++KestRefCount); }
+
+uint32_t KestFileStream::Release() {
+    int32_t n = --KestRefCount;
+    if (n == 0) delete this;
+    return static_cast<uint32_t>(n);
+}
+
+bool KestFileStream::Open(const char* path, const char* mode) {
+    Close();
+    if (path == nullptr || path[0] == '\0' || mode == nullptr) return false;
+    std::string host;
+    if (!kp::MapPath(path, host)) return false;
+    return OpenMapped(host, path, mode);
+}
+
+bool KestFileStream::OpenHostPath(const std::string& hostPath, const char* mode) {
+    Close();
+    if (hostPath.empty() || mode == nullptr) return false;
+    return OpenMapped(hostPath, hostPath.c_str(), mode);
+}
+
+bool KestFileStream::OpenMapped(const std::string& hostPath, const char* path, const char* mode) {
+    file_ = std::fopen(hostPath.c_str(), mode);
+    if (file_ == nullptr) return false;
+    path_ = path;
+    return true;
+}
+
+void KestFileStream::Close() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    path_.clear();
+}
+
+bool KestFileStream::IsOpen() { return file_ != nullptr; }
+
+const char* KestFileStream::GetPath() { return path_.c_str(); }
+
+int32_t KestFileStream::Flush() { return std::fflush(file_); }
+
+uint32_t KestFileStream::Read(void* dst, uint32_t n) {
+    if (file_ == nullptr || n == 0) return 0;
+    return static_cast<uint32_t>(std::fread(dst, 1, n, file_));
+}
+
+uint32_t KestFileStream::Write(const void* src, uint32_t n) {
+    if (file_ == nullptr || n == 0) return 0;
+    return static_cast<uint32_t>(std::fwrite(src, 1, n, file_));
+}
+
+uint32_t KestFileStream::Seek(uint32_t position) {
+    if (file_ == nullptr) return 0;
+    // Positions are unsigned 32-bit: a file offset up to 4 GiB - 1 is reachable.
+    std::fseek(file_, static_cast<std::int64_t>(position), SEEK_SET);
+    return Tell();
+}
+
+uint32_t KestFileStream::Tell() {
+    if (file_ == nullptr) return 0;
+    auto at = std::ftell(file_);
+    return at < 0 ? 0u : static_cast<uint32_t>(at);
+}
+
+uint32_t KestFileStream::GetSize() {
+    if (file_ == nullptr) return 0;
+    auto at = std::ftell(file_);
+    std::fseek(file_, 0, SEEK_END);
+    auto end = std::ftell(file_);
+    std::fseek(file_, at < 0 ? 0 : at, SEEK_SET);
+    return end < 0 ? 0u : static_cast<uint32_t>(end);
+}

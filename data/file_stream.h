@@ -1,0 +1,49 @@
+// KestFileStream: an IKStream over a buffered file of the C runtime.
+// Paths are CP932 names relative to the game folder; they pass through the platform's
+// path mapping, which refuses "..", ".", absolute names and drive colons.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "data/stream.h"
+#include "platform/types.h"
+
+class KestFileStream : public IKStream {
+public:
+    KestFileStream();
+
+    // IUnknown
+    HRESULT QueryInterface(const GUID& iid, void** out) override;
+    uint32_t AddRef() override;
+    uint32_t Release() override;
+
+    // IKStream
+    uint32_t Read(void* dst, uint32_t n) override;
+    uint32_t Write(const void* src, uint32_t n) override;
+    uint32_t Seek(uint32_t position) override;  // the new position
+    uint32_t GetSize() override;
+    uint32_t Tell() override;
+    ~KestFileStream() override;
+
+    // Closes any open file, then opens `path` with the C runtime mode string ("rb", "wb").
+    // True when a file is open afterwards.
+    virtual bool Open(const char* path, const char* mode);
+    virtual void Close();
+    virtual bool IsOpen();
+    // The path given to the last successful Open; empty when closed.
+    virtual const char* GetPath();
+    // Flushes the file; without an open file the runtime flushes all of its output files.
+    virtual int32_t Flush();
+
+    // Opens a host path as it is, without the game-folder mapping. For the developer
+    // tool and tests, which work on files named on their command line.
+    bool OpenHostPath(const std::string& hostPath, const char* mode);
+
+private:
+    bool OpenMapped(const std::string& hostPath, const char* path, const char* mode);
+
+    int32_t KestRefCount = 0;
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};

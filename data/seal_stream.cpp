@@ -1,0 +1,192 @@
+#include "data/seal_stream.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "data/data_keys.h"
+#include "data/file_stream.h"
+#include "data/lzss.h"
+#include "platform/files.h"
+#include "platform/path.h"
+#include "platform/random.h"
+
+namespace {
+
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+// Header bytes 4..15 in written order from plain order, and back.
+void ScrambleHeader(uint8_t* header) {
+    const KestDataKeys& keys = KestGetDataKeys();
+    uint8_t plain[16];
+    std::memcpy(plain, header, 16);
+    for (int k = 0; k < 12; ++k) header[4 + k] = plain[keys.sealOrder[k]];
+}
+
+void ShuffleHeader(uint8_t* header) {
+    const KestDataKeys& keys = KestGetDataKeys();
+    uint8_t written[16];
+    std::memcpy(written, header, 16);
+    for (int k = 0; k < 12; ++k) header[keys.sealOrder[k]] = written[4 + k];
+}
+
+// An LZSS body cannot expand by more than 9 times (a 2-byte match gives at most 18 bytes),
+// so a header that claims more is damaged; refusing it keeps allocation bounded.
+constexpr uint64_t kMaxExpansion = 9;
+
+}  // namespace
+
+KestSealStream::KestSealStream() {
+    uint8_t zeros[kInitialSize] = {};
+    Write(zeros, kInitialSize);
+    Seek(0);
+}
+
+KestSealStream::~KestSealStream() {
+    if (!bound_.empty()) {
+        std::string path = bound_;
+        SaveFile(path.c_str());
+    }
+}
+
+uint32_t KestSealStream::ComputeChecksum(const uint8_t* data, uint32_t n) {
+    const uint32_t modulus = KestGetDataKeys().sealModulus == 0 ? 1 : KestGetDataKeys().sealModulus;
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < n; ++i) sum += data[i] + i % modulus;
+    return sum;
+}
+
+bool KestSealStream::VerifyChecksum(const uint8_t* data, uint32_t n, uint32_t sum) {
+    return ComputeChecksum(data, n) == sum;
+}
+
+bool KestSealStream::Open(const char* path, bool readOnly) {
+    if (!bound_.empty()) {
+        std::string previous = bound_;
+        SaveFile(previous.c_str());
+        bound_.clear();
+    }
+    ref_ptr<KestFileStream> file(new KestFileStream());
+    if (path == nullptr || !file->Open(path, "rb")) return !readOnly;
+    bool ok = ReadFrom(file.get());
+    // A file that does not read as a sealed image is never bound: the stream's contents
+    // must not replace a file they did not come from.
+    if (ok && !readOnly) bound_ = path;
+    return ok;
+}
+
+bool KestSealStream::ReadFrom(IKStream* source) {
+    plainSize_ = 0;
+    Clear();
+    {
+        uint8_t zeros[kInitialSize] = {};
+        Write(zeros, kInitialSize);
+        Seek(0);
+    }
+    if (source == nullptr) return false;
+    uint8_t header[kHeaderSize];
+    if (source->Read(header, kHeaderSize) != kHeaderSize) return false;
+    ShuffleHeader(header);
+    const uint32_t sum = Get32(header + 4);
+    const uint32_t plainSize = Get32(header + 12);
+
+    const uint32_t bodyStart = source->Tell();
+    const uint32_t total = source->GetSize();
+    const uint32_t available = total > bodyStart ? total - bodyStart : 0;
+    if (plainSize == 0 || static_cast<uint64_t>(plainSize) > static_cast<uint64_t>(available) * kMaxExpansion) {
+        return false;
+    }
+    std::vector<uint8_t> body(available);
+    const uint32_t got = available == 0 ? 0 : source->Read(body.data(), available);
+
+    auto codec = std::make_unique<KestLZSS>();
+    uint8_t* plain = new uint8_t[plainSize];
+    uint32_t consumed = 0;
+    if (codec->Decode(body.data(), got, &plain, plainSize, &consumed, false) != 0) {
+        delete[] plain;
+        return false;
+    }
+    const uint8_t mask = KestGetDataKeys().sealMask;
+    for (uint32_t i = 0; i < plainSize; ++i) plain[i] ^= mask;
+    if (!VerifyChecksum(plain, plainSize, sum)) {
+        delete[] plain;
+        return false;
+    }
+    Seek(0);
+    const uint32_t stored = Write(plain, plainSize);
+    delete[] plain;
+    if (stored != plainSize) {
+        Seek(0);
+        return false;
+    }
+    Seek(0);
+    source->Seek(bodyStart + consumed);
+    plainSize_ = plainSize;
+    return true;
+}
+
+uint32_t KestSealStream::WriteImage(IKStream* target, bool& complete) {
+    complete = false;
+    const uint32_t size = GetSize();
+    if (size == 0 || target == nullptr) return 0;
+
+    const KestDataKeys& keys = KestGetDataKeys();
+    uint8_t header[kHeaderSize] = {};
+    std::memcpy(header, keys.sealTag, 4);
+    Put32(header + 8, static_cast<uint32_t>(kp::ScriptRandom()) & 0x7FFF);
+    // Once the contents were written out anywhere, a pending write-back is dropped.
+    bound_.clear();
+
+    std::vector<uint8_t> plain(size);
+    Seek(0);
+    const uint32_t got = Read(plain.data(), size);
+    Put32(header + 12, got);
+    Put32(header + 4, ComputeChecksum(plain.data(), got));
+    for (uint32_t i = 0; i < got; ++i) plain[i] ^= keys.sealMask;
+
+    auto codec = std::make_unique<KestLZSS>();
+    uint8_t* body = nullptr;
+    uint32_t bodyLen = 0;  // capacity 0 with allocation: twice the input
+    if (codec->EncodeInto(plain.data(), got, &body, &bodyLen, true) != 0) {
+        delete[] body;
+        return 0;
+    }
+    ScrambleHeader(header);
+    const uint32_t a = target->Write(header, kHeaderSize);
+    const uint32_t b = target->Write(body, bodyLen);
+    delete[] body;
+    complete = a == kHeaderSize && b == bodyLen;
+    return a + b;
+}
+
+uint32_t KestSealStream::WriteTo(IKStream* target) {
+    bool complete = false;
+    return WriteImage(target, complete);
+}
+
+uint32_t KestSealStream::SaveFile(const char* path) {
+    std::string host;
+    if (path == nullptr || !kp::MapPath(path, host)) return 0;
+    const std::string temp = std::string(path) + ".tmp";
+    uint32_t written = 0;
+    bool complete = false;
+    {
+        ref_ptr<KestFileStream> file(new KestFileStream());
+        if (!file->Open(temp.c_str(), "wb")) return 0;
+        file->Seek(0);
+        written = WriteImage(file.get(), complete);
+        if (file->Flush() != 0) complete = false;
+        file->Close();
+    }
+    if (!complete || written == 0 || !kp::RenameFile(temp, path)) {
+        kp::RemoveFile(temp);
+        return 0;
+    }
+    return written;
+}

@@ -1,0 +1,8 @@
+// A module that registers one class and succeeds.
+#include "modules/testmods/testmod.h"
+
+extern "C" __attribute__((visibility("default"))) HRESULT KestInterfaceInitProc(IKInterfaceMng* mng) {
+    ref_ptr<IKFactory> factory(new TestModFactory<TestModObject>());
+    mng->RegisterFactory(CLSID_TestModGood, factory.get());
+    return S_OK;
+}

@@ -1,0 +1,98 @@
+// Message boxes, debug output, the fatal way out.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include "platform/dialog.h"
+#include "platform/headless.h"
+#include "platform/internal.h"
+#include "platform/text.h"
+
+namespace kp {
+using namespace detail;
+
+namespace {
+std::deque<int32_t>& Answers() {
+    static std::deque<int32_t> answers;
+    return answers;
+}
+std::vector<headless::MessageBoxRecord>& Records() {
+    static std::vector<headless::MessageBoxRecord> records;
+    return records;
+}
+FatalExitHook& Hook() {
+    static FatalExitHook hook;
+    return hook;
+}
+bool& DebugSwitch() {
+    static bool on = [] {
+        const char* v = std::getenv("KEST_DEBUG");
+        return v && *v && std::strcmp(v, "0") != 0;
+    }();
+    return on;
+}
+
+// The answer as the box's buttons allow it.
+int32_t Fit(int32_t answer, uint32_t type) {
+    switch (type & 0xF) {
+    case MB_OKCANCEL: return (answer == IDOK || answer == IDYES) ? IDOK : IDCANCEL;
+    case MB_YESNO: return (answer == IDYES || answer == IDOK) ? IDYES : IDNO;
+    default: return IDOK;
+    }
+}
+}  // namespace
+
+namespace detail {
+void QueueAnswer(int32_t answer) { Answers().push_back(answer); }
+}  // namespace detail
+
+int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type) {
+    Backend& backend = GetBackend();
+    const std::string t = text ? text : "";
+    const std::string c = caption ? caption : "";
+    const std::string t8 = SjisToUtf8Lossy(t);
+    const std::string c8 = SjisToUtf8Lossy(c);
+    std::fprintf(stderr, "messagebox: %s: %s\n", c8.c_str(), t8.c_str());
+    std::fflush(stderr);
+    int32_t answer;
+    if (!Answers().empty()) {
+        answer = Fit(Answers().front(), type);
+        Answers().pop_front();
+    } else if (backend.Headless()) {
+        answer = Fit((type & 0xF) == MB_YESNO ? IDYES : IDOK, type);
+    } else {
+        answer = Fit(backend.ShowMessageBox(Live(owner), t8, c8, type), type);
+    }
+    Records().push_back(headless::MessageBoxRecord{c, t, type, answer});
+    return answer;
+}
+
+void DebugOutput(const char* text) {
+    if (!DebugSwitch() || !text) return;
+    std::string utf8 = SjisToUtf8Lossy(text);
+    std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+    std::fflush(stderr);
+}
+
+void SetDebugOutputEnabled(bool on) { DebugSwitch() = on; }
+bool IsDebugOutputEnabled() { return DebugSwitch(); }
+
+void FatalExit(int32_t code) {
+    if (Hook()) Hook()(code);
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+FatalExitHook SetFatalExitHook(FatalExitHook hook) {
+    FatalExitHook old = std::move(Hook());
+    Hook() = std::move(hook);
+    return old;
+}
+
+namespace headless {
+void QueueAnswer(int32_t answer) { detail::QueueAnswer(answer); }
+const std::vector<MessageBoxRecord>& MessageBoxes() { return Records(); }
+void ClearMessageBoxes() { Records().clear(); }
+}  // namespace headless
+
+}  // namespace kp

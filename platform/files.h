@@ -1,0 +1,59 @@
+// File search and simple file-system queries on the engine's CP932 resource names
+// (relative to the game folder; see path.h).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/filetime.h"
+
+struct KpFindObject;
+
+namespace kp {
+
+using HFIND = KpFindObject*;
+
+// One entry of a file search.
+struct FindData {
+    std::string name;        // file name only, CP932
+    bool directory = false;  // the entry is a folder
+    FileTime writeTime;      // last write, UTC
+    uint32_t sizeLow = 0;    // file size, low and high 32 bits
+    uint32_t sizeHigh = 0;
+};
+
+// Starts a search. The pattern is a folder part and a name pattern, e.g. "save/*.sav" or
+// "./module/loader.dll"; "*" matches any run of characters and "?" one character (a double-
+// byte character counts as one), ASCII case ignored. Entries come in name order (single-byte
+// letters compared as capitals, as the original file system ordered them); "." and ".."
+// and names without a CP932 form are never listed. Null when nothing matches (or the pattern
+// is refused); otherwise `out` holds the first match.
+HFIND FindFirstFile(std::string_view cp932Pattern, FindData& out);
+// The next match; false when there is none left (the search stays open until FindClose).
+bool FindNextFile(HFIND search, FindData& out);
+void FindClose(HFIND search);
+
+// True when `name` (CP932) matches `pattern` with "*" and "?", ASCII case ignored.
+bool MatchesPattern(std::string_view pattern, std::string_view name);
+
+enum class PathKind { Missing, File, Directory };
+// What a resource name is on disk (through stat, so links are followed); no wildcards.
+PathKind GetPathKind(std::string_view cp932Path);
+inline bool PathExists(std::string_view p) { return GetPathKind(p) != PathKind::Missing; }
+inline bool IsDirectory(std::string_view p) { return GetPathKind(p) == PathKind::Directory; }
+
+// The last write time of a file; false (and a zero time) when it does not exist.
+bool GetFileWriteTime(std::string_view cp932Path, FileTime& out);
+
+// Looks a file up in the game folder only (the settings search): true when `cp932Name`
+// names an existing file there.
+bool SearchGameFile(std::string_view cp932Name);
+
+// Creates a folder (and missing parents); true when it exists afterwards.
+bool MakeDirectory(std::string_view cp932Path);
+// Deletes a file; true when it was removed.
+bool RemoveFile(std::string_view cp932Path);
+// Renames a file, replacing the target (both inside the game folder).
+bool RenameFile(std::string_view cp932From, std::string_view cp932To);
+
+}  // namespace kp

@@ -1,0 +1,73 @@
+// Test control of the headless backend (KEST_PLATFORM=headless): the virtual clock, input
+// injection, screen and foreground settings, message-box answers and records, frames.
+//
+// Injected input behaves like real input: it updates the key table / cursor at once and
+// queues the messages (to the foreground window for keys and text, to the capture window or
+// the window under the cursor for the mouse). Nothing is dispatched until the engine pumps.
+//
+// Input script (KEST_SCRIPT=<file>, both backends), one event per line, '#' starts a comment:
+//   <ms> key <vk> down|up        vk: a number (decimal or 0x..) or a name: a-z, 0-9, f1-f24,
+//                                return enter escape esc space tab back left right up down
+//                                shift ctrl control alt menu lshift rshift lctrl rctrl lalt ralt
+//                                home end prior next insert delete minus
+//   <ms> move <x> <y>            cursor to client coordinates of the foreground window
+//   <ms> button left|right|middle down|up
+//   <ms> wheel <n>               n notches (+ away from the user), 120 each
+//   <ms> text <utf-8 ...>        the rest of the line, as WM_CHAR bytes in CP932
+//   <ms> answer ok|cancel|yes|no the next message box
+//   <ms> capture <file.png>      the frame as presented (the rest of the line is the path)
+//   <ms> close                   the close button of the foreground window (WM_CLOSE)
+//   <ms> focus in|out            the window gains / loses the foreground
+// <ms> is the clock value since start at which the line takes effect (lines in time order;
+// "+<ms>" means that many ms after the previous line). A bad line is reported on standard
+// error with its number and skipped.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/types.h"
+
+namespace kp::headless {
+
+// True when the headless backend runs.
+bool IsActive();
+
+// The virtual clock. Advance moves it forward; timers that fall due fire at the next wait or
+// pump. SetClock jumps (to test wrapping): set it before arming timers.
+uint32_t Now();
+void Advance(uint32_t ms);
+void SetClock(uint32_t ms);
+
+// Input.
+void InjectKey(uint32_t vk, bool down);
+void InjectMouseMove(int32_t clientX, int32_t clientY);  // relative to the foreground window
+void InjectButton(int32_t button, bool down);            // 0 left, 1 right, 2 middle
+void InjectWheel(int32_t delta);                         // raw delta: 120 per notch
+void InjectText(const std::string& utf8);
+void InjectClose();                                      // WM_CLOSE to the foreground window
+// Runs script text as if it were the KEST_SCRIPT file (times relative to now).
+bool LoadScriptText(const std::string& text);
+
+// Screen and foreground.
+void SetScreenSize(int32_t width, int32_t height);
+// true: the first live window becomes the foreground (WM_ACTIVATEAPP 1 sent);
+// false: no foreground window (WM_ACTIVATEAPP 0 sent to the former one).
+void SetForeground(bool foreground);
+
+// Message boxes. Answers are IDOK, IDCANCEL, IDYES, IDNO (dialog.h), taken in order.
+struct MessageBoxRecord {
+    std::string caption;  // CP932
+    std::string text;     // CP932
+    uint32_t type;
+    int32_t answer;
+};
+void QueueAnswer(int32_t answer);
+const std::vector<MessageBoxRecord>& MessageBoxes();
+void ClearMessageBoxes();
+
+// The last frame presented to any window (size 0 x 0 before the first).
+bool LastFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
+// Number of PresentFrame calls so far.
+uint32_t PresentCount();
+
+}  // namespace kp::headless

@@ -1,0 +1,9 @@
+#include "platform/locale.h"
+
+#include <clocale>
+
+namespace kp {
+
+void UseCLocale() { std::setlocale(LC_ALL, "C"); }
+
+}  // namespace kp

@@ -1,0 +1,95 @@
+#include "platform/module.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <mutex>
+#include <vector>
+
+#include "platform/path.h"
+
+struct KpModuleObject {
+    void* dl = nullptr;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int32_t loads = 0;
+};
+
+namespace kp {
+namespace {
+
+std::mutex g_lock;
+std::vector<KpModuleObject*> g_modules;
+thread_local std::string g_lastError;
+
+HMODULE Fail(std::string why) {
+    g_lastError = std::move(why);
+    return nullptr;
+}
+
+}  // namespace
+
+HMODULE LoadModule(const char* path) {
+    if (!path || !*path) return Fail("no module name");
+    std::string host;
+    if (path[0] == '/') {
+        host = path;  // an absolute host path; it must still lie inside the game folder
+    } else if (!MapPath(path, host)) {
+        return Fail(std::string("refused module name: ") + path);
+    }
+    char buf[PATH_MAX];
+    if (!realpath(host.c_str(), buf)) return Fail("module not found: " + host);
+    std::string real = buf;
+    if (!IsInsideGameDir(real)) return Fail("module outside the game folder: " + real);
+    struct stat st;
+    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail("not a module file: " + real);
+
+    std::lock_guard<std::mutex> guard(g_lock);
+    for (KpModuleObject* m : g_modules) {
+        if (m->dev == st.st_dev && m->ino == st.st_ino) {
+            ++m->loads;
+            g_lastError.clear();
+            return m;
+        }
+    }
+    // `real` is absolute, so dlopen never searches the library path.
+    void* dl = dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!dl) {
+        const char* e = dlerror();
+        return Fail(e ? e : "dlopen failed");
+    }
+    auto* m = new KpModuleObject;
+    m->dl = dl;
+    m->dev = st.st_dev;
+    m->ino = st.st_ino;
+    m->loads = 1;
+    g_modules.push_back(m);
+    g_lastError.clear();
+    return m;
+}
+
+void* GetModuleSymbol(HMODULE module, const char* name) {
+    if (!module || !name) return nullptr;
+    std::lock_guard<std::mutex> guard(g_lock);
+    return dlsym(module->dl, name);
+}
+
+void FreeModule(HMODULE module) {
+    if (!module) return;
+    std::lock_guard<std::mutex> guard(g_lock);
+    for (size_t i = 0; i < g_modules.size(); ++i) {
+        if (g_modules[i] != module) continue;
+        if (--module->loads <= 0) {
+            dlclose(module->dl);
+            delete module;
+            g_modules.erase(g_modules.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return;
+    }
+}
+
+std::string LastModuleError() { return g_lastError; }
+
+}  // namespace kp

@@ -1,0 +1,125 @@
+// Presenting frames into a window's shadow, capture, and the display-mode stand-in.
+#include <algorithm>
+#include <cstring>
+#include "platform/headless.h"
+#include "platform/internal.h"
+#include "platform/present.h"
+
+namespace kp {
+using namespace detail;
+
+namespace {
+std::vector<uint32_t> lastFrame;
+int32_t lastWidth = 0, lastHeight = 0;
+uint32_t presentCount = 0;
+}  // namespace
+
+bool PresentFrame(HWND hwnd, const uint32_t* pixels, int32_t width, int32_t height, int32_t pitchBytes,
+                  const RECT* dirty) {
+    KpWindowObject* w = Live(hwnd);
+    if (!w || !pixels || width <= 0 || height <= 0 || width > 16384 || height > 16384 ||
+        pitchBytes < width * 4 || pitchBytes % 4 != 0) {
+        return false;
+    }
+    RECT r{0, 0, width, height};
+    if (w->frameWidth != width || w->frameHeight != height) {
+        w->frame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        w->frameWidth = width;
+        w->frameHeight = height;
+    } else if (dirty) {
+        r.left = std::clamp(dirty->left, 0, width);
+        r.top = std::clamp(dirty->top, 0, height);
+        r.right = std::clamp(dirty->right, r.left, width);
+        r.bottom = std::clamp(dirty->bottom, r.top, height);
+    }
+    const size_t stride = static_cast<size_t>(pitchBytes) / 4;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        std::memcpy(&w->frame[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(r.left)],
+                    pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(r.left),
+                    static_cast<size_t>(r.right - r.left) * 4);
+    }
+    lastFrame = w->frame;
+    lastWidth = width;
+    lastHeight = height;
+    ++presentCount;
+    GetBackend().Present(*w, r);
+    return true;
+}
+
+bool GetPresentedFrame(HWND hwnd, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+    KpWindowObject* w = Live(hwnd);
+    if (!w) return false;
+    pixels = w->frame;
+    width = w->frameWidth;
+    height = w->frameHeight;
+    return true;
+}
+
+bool ReadBackPresented(HWND hwnd, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+    KpWindowObject* w = Live(hwnd);
+    if (!w) return false;
+    return GetBackend().ReadBack(*w, pixels, width, height);
+}
+
+bool CaptureFrame(HWND hwnd, const std::string& hostPath) {
+    if (!hwnd) hwnd = Live(St().foreground) ? St().foreground : FirstWindow();
+    KpWindowObject* w = Live(hwnd);
+    if (!w || w->frameWidth <= 0) return false;
+    return WritePng(hostPath, w->frame.data(), w->frameWidth, w->frameHeight);
+}
+
+namespace {
+struct Mode {
+    uint32_t w, h, bits;
+};
+std::vector<Mode> Modes() {
+    SIZE desk = GetBackend().DesktopSize();
+    if (St().screenOverride.cx > 0) desk = St().screenOverride;
+    std::vector<Mode> modes{{static_cast<uint32_t>(desk.cx), static_cast<uint32_t>(desk.cy), 32}};
+    const Mode extra[] = {{800, 600, 32}, {800, 600, 16}, {640, 480, 32}, {640, 480, 16}, {1024, 768, 32}};
+    for (const Mode& m : extra) {
+        if (m.w <= static_cast<uint32_t>(desk.cx) && m.h <= static_cast<uint32_t>(desk.cy)) modes.push_back(m);
+    }
+    return modes;
+}
+}  // namespace
+
+BOOL EnumDisplaySettings(uint32_t index, DEVMODE* mode) {
+    std::vector<Mode> modes = Modes();
+    if (!mode || index >= modes.size()) return 0;
+    mode->pelsWidth = modes[index].w;
+    mode->pelsHeight = modes[index].h;
+    mode->bitsPerPel = modes[index].bits;
+    mode->fields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    return 1;
+}
+
+int32_t ChangeDisplaySettings(const DEVMODE* mode, uint32_t flags) {
+    State& st = St();
+    if (!mode) {
+        st.fullScreenMode = SIZE{0, 0};
+    } else {
+        bool listed = false;
+        for (const Mode& m : Modes()) {
+            if (m.w == mode->pelsWidth && m.h == mode->pelsHeight && m.bits == mode->bitsPerPel) listed = true;
+        }
+        if (!listed) return DISP_CHANGE_BADMODE;
+        st.fullScreenMode = SIZE{static_cast<int32_t>(mode->pelsWidth), static_cast<int32_t>(mode->pelsHeight)};
+    }
+    for (auto& w : st.windows) {
+        if (w->alive) GetBackend().SyncWindow(*w);
+    }
+    return DISP_CHANGE_SUCCESSFUL;
+}
+
+namespace headless {
+bool LastFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
+    pixels = lastFrame;
+    width = lastWidth;
+    height = lastHeight;
+    return width > 0;
+}
+uint32_t PresentCount() { return presentCount; }
+}  // namespace headless
+
+}  // namespace kp

@@ -1,0 +1,335 @@
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace kp {
+namespace {
+
+// Profiles are small; a larger file is not a settings file and is not read.
+constexpr off_t kMaxProfileSize = 16 * 1024 * 1024;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\x1a'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+// Compares names ignoring the case of single-byte letters; double-byte characters compare
+// exactly (their trail bytes may look like ASCII letters).
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (IsSjisLead(x) && i + 1 < a.size()) {
+            if (x != y || a[i + 1] != b[i + 1]) return false;
+            ++i;
+            continue;
+        }
+        if (Fold(x) != Fold(y)) return false;
+    }
+    return true;
+}
+
+enum class Kind { Other, Section, Key };
+
+struct Line {
+    std::string_view text;  // without its line end
+    std::string_view eol;   // "\r\n", "\n" or "" (last line)
+    Kind kind = Kind::Other;
+    std::string_view name;   // section or key name, trimmed
+    std::string_view value;  // key value, trimmed, quotes kept
+};
+
+std::vector<Line> Parse(std::string_view file) {
+    std::vector<Line> lines;
+    size_t pos = 0;
+    while (pos < file.size()) {
+        size_t nl = file.find('\n', pos);
+        Line line;
+        if (nl == std::string_view::npos) {
+            line.text = file.substr(pos);
+            pos = file.size();
+        } else {
+            size_t end = nl;
+            if (end > pos && file[end - 1] == '\r') --end;
+            line.text = file.substr(pos, end - pos);
+            line.eol = file.substr(end, nl + 1 - end);
+            pos = nl + 1;
+        }
+        std::string_view t = Trim(line.text);
+        if (!t.empty() && t[0] == '[') {
+            line.kind = Kind::Section;
+            size_t close = std::string_view::npos;
+            for (size_t i = 1; i < t.size(); ++i) {
+                if (IsSjisLead(static_cast<unsigned char>(t[i])) && i + 1 < t.size()) {
+                    ++i;
+                    continue;
+                }
+                if (t[i] == ']') {
+                    close = i;
+                    break;
+                }
+            }
+            line.name = Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        } else if (!t.empty() && t[0] != ';') {
+            size_t eq = t.find('=');  // '=' is never a trail byte
+            if (eq != std::string_view::npos) {
+                line.kind = Kind::Key;
+                line.name = Trim(t.substr(0, eq));
+                line.value = Trim(t.substr(eq + 1));
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string_view Unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// Index of the first line of the first section named `section` (its header), or npos.
+size_t FindSection(const std::vector<Line>& lines, std::string_view section) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].kind == Kind::Section && SameName(lines[i].name, section)) return i;
+    return std::string::npos;
+}
+
+bool ReadWholeFile(const std::string& host, std::string& out, bool& missing) {
+    out.clear();
+    missing = false;
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = (errno == ENOENT || errno == ENOTDIR);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileSize) {
+        close(fd);
+        return false;
+    }
+    char buf[8192];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+        if (out.size() > static_cast<size_t>(kMaxProfileSize)) {
+            close(fd);
+            return false;
+        }
+    }
+    close(fd);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes `data` to a temporary file beside `host` and renames it over `host`.
+bool ReplaceFile(const std::string& hostIn, const std::string& data, mode_t mode) {
+    std::string host = hostIn;
+    char real[PATH_MAX];
+    if (realpath(hostIn.c_str(), real)) host = real;  // write through a link to its target
+    std::string tmpl = host + ".XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (ok) ok = rename(name.data(), host.c_str()) == 0;
+    if (!ok) unlink(name.data());
+    return ok;
+}
+
+void CopyLimited(std::string_view v, uint32_t bufferSize, std::string& out) {
+    if (bufferSize == 0) {
+        out.clear();
+        return;
+    }
+    size_t limit = bufferSize - 1;
+    if (v.size() <= limit) {
+        out.assign(v);
+        return;
+    }
+    size_t cut = 0;
+    for (size_t i = 0; i < limit;) {
+        size_t len = (IsSjisLead(static_cast<unsigned char>(v[i])) && i + 1 < v.size()) ? 2 : 1;
+        if (i + len > limit) break;
+        i += len;
+        cut = i;
+    }
+    out.assign(v.substr(0, cut));
+}
+
+bool HasLineBreak(std::string_view s) { return s.find('\n') != s.npos || s.find('\r') != s.npos; }
+
+}  // namespace
+
+uint32_t ReadProfileStringHost(std::string_view section, std::string_view key, std::string_view defaultValue,
+                               std::string& out, const std::string& hostFile, uint32_t bufferSize) {
+    section = Trim(section);  // blanks around the names asked for do not count
+    key = Trim(key);
+    std::string file;
+    bool missing = false;
+    std::string_view result = defaultValue;
+    if (ReadWholeFile(hostFile, file, missing)) {
+        std::vector<Line> lines = Parse(file);
+        size_t s = FindSection(lines, section);
+        if (s != std::string::npos) {
+            for (size_t i = s + 1; i < lines.size() && lines[i].kind != Kind::Section; ++i) {
+                if (lines[i].kind == Kind::Key && SameName(lines[i].name, key)) {
+                    result = Unquote(lines[i].value);
+                    break;
+                }
+            }
+        }
+    }
+    CopyLimited(result, bufferSize, out);
+    return static_cast<uint32_t>(out.size());
+}
+
+bool WriteProfileStringHost(std::string_view section, std::string_view key, std::string_view value,
+                            const std::string& hostFile) {
+    section = Trim(section);
+    key = Trim(key);
+    if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
+        section.find(']') != section.npos || key.find('=') != key.npos)
+        return false;
+    std::string file;
+    bool missing = false;
+    mode_t mode = 0644;
+    if (!ReadWholeFile(hostFile, file, missing)) {
+        if (!missing) return false;  // present but unreadable: do not overwrite it
+    } else {
+        struct stat st;
+        if (stat(hostFile.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    }
+    std::vector<Line> lines = Parse(file);
+    // The file's own line end; CRLF for a new file.
+    std::string eol = "\r\n";
+    for (const Line& l : lines) {
+        if (!l.eol.empty()) {
+            eol = std::string(l.eol);
+            break;
+        }
+    }
+    std::string keyLine = std::string(key) + "=" + std::string(value);
+
+    std::string result;
+    result.reserve(file.size() + keyLine.size() + section.size() + 8);
+    auto append = [&](const Line& l) {
+        result.append(l.text);
+        result.append(l.eol);
+    };
+    size_t s = FindSection(lines, section);
+    if (s == std::string::npos) {
+        result = file;
+        if (!result.empty() && result.back() != '\n') result += eol;
+        result += "[" + std::string(section) + "]" + eol + keyLine + eol;
+        return ReplaceFile(hostFile, result, mode);
+    }
+    size_t end = s + 1;  // one past the section's last line
+    while (end < lines.size() && lines[end].kind != Kind::Section) ++end;
+    size_t found = std::string::npos;
+    size_t lastContent = s;  // the key is added after the section's last non-blank line
+    for (size_t i = s + 1; i < end; ++i) {
+        if (found == std::string::npos && lines[i].kind == Kind::Key && SameName(lines[i].name, key)) found = i;
+        if (!Trim(lines[i].text).empty()) lastContent = i;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == found) {
+            // The key keeps the spelling it has in the file.
+            result.append(lines[i].name);
+            result += "=";
+            result.append(value);
+            result.append(lines[i].eol);
+            continue;
+        }
+        append(lines[i]);
+        if (found == std::string::npos && i == lastContent) {
+            if (lines[i].eol.empty()) result += eol;
+            result += keyLine;
+            // Keep the file's ending: the new line ends the same way the line before it did.
+            result += (lines[i].eol.empty() && i + 1 == lines.size()) ? "" : eol;
+        }
+    }
+    return ReplaceFile(hostFile, result, mode);
+}
+
+uint32_t ReadProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
+                           std::string& out, std::string_view cp932File, uint32_t bufferSize) {
+    std::string host;
+    if (!MapPath(cp932File, host)) {
+        CopyLimited(defaultValue, bufferSize, out);
+        return static_cast<uint32_t>(out.size());
+    }
+    return ReadProfileStringHost(section, key, defaultValue, out, host, bufferSize);
+}
+
+bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
+                        std::string_view cp932File) {
+    std::string host;
+    if (!MapPath(cp932File, host)) return false;
+    return WriteProfileStringHost(section, key, value, host);
+}
+
+int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t defaultValue,
+                       std::string_view cp932File) {
+    std::string v;
+    ReadProfileString(section, key, "", v, cp932File);
+    if (v.empty()) return defaultValue;
+    size_t i = 0;
+    while (i < v.size() && IsBlank(v[i])) ++i;
+    bool negative = false;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+    uint32_t base = 10;
+    if (i + 1 < v.size() && v[i] == '0' && (v[i + 1] == 'x' || v[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    uint32_t n = 0;  // wraps like the original 32-bit reader
+    for (; i < v.size(); ++i) {
+        char c = v[i];
+        uint32_t d;
+        if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
+        else break;
+        n = n * base + d;
+    }
+    if (negative) n = 0u - n;
+    return static_cast<int32_t>(n);
+}
+
+}  // namespace kp

@@ -1,0 +1,251 @@
+// The input script (KEST_SCRIPT): timed lines turned into input events as the clock reaches
+// them. The grammar is described in platform/headless.h.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "platform/dialog.h"
+#include "platform/headless.h"
+#include "platform/internal.h"
+#include "platform/keyboard.h"
+#include "platform/present.h"
+
+namespace kp::detail {
+
+namespace {
+enum class Kind { Key, Move, Button, Wheel, Text, Answer, Capture, Close, Focus };
+struct Line {
+    uint32_t at;  // clock value
+    Kind kind;
+    int32_t a = 0, b = 0;
+    std::string text;
+};
+struct Script {
+    std::vector<Line> lines;
+    size_t next = 0;
+    bool running = false;
+};
+Script& Sc() {
+    static Script script;
+    return script;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool ParseInt(const std::string& s, int32_t& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    long long v = std::strtoll(s.c_str(), &end, 0);
+    if (*end || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+bool KeyCode(const std::string& name, int32_t& vk) {
+    const std::string n = Lower(name);
+    if (n.size() == 1 && std::isalnum(static_cast<unsigned char>(n[0]))) {
+        vk = std::toupper(static_cast<unsigned char>(n[0]));
+        return true;
+    }
+    if (n.size() >= 2 && n[0] == 'f' && std::isdigit(static_cast<unsigned char>(n[1]))) {
+        int32_t f = 0;
+        if (ParseInt(n.substr(1), f) && f >= 1 && f <= 24) {
+            vk = static_cast<int32_t>(VK_F1) + f - 1;
+            return true;
+        }
+    }
+    static const struct { const char* name; uint32_t vk; } names[] = {
+        {"return", VK_RETURN}, {"enter", VK_RETURN}, {"escape", VK_ESCAPE}, {"esc", VK_ESCAPE},
+        {"space", VK_SPACE}, {"tab", VK_TAB}, {"back", VK_BACK}, {"left", VK_LEFT}, {"right", VK_RIGHT},
+        {"up", VK_UP}, {"down", VK_DOWN}, {"shift", VK_SHIFT}, {"ctrl", VK_CONTROL}, {"control", VK_CONTROL},
+        {"alt", VK_MENU}, {"menu", VK_MENU}, {"lshift", VK_LSHIFT}, {"rshift", VK_RSHIFT},
+        {"lctrl", VK_LCONTROL}, {"rctrl", VK_RCONTROL}, {"lalt", VK_LMENU}, {"ralt", VK_RMENU},
+        {"home", VK_HOME}, {"end", VK_END}, {"prior", VK_PRIOR}, {"next", VK_NEXT},
+        {"insert", VK_INSERT}, {"delete", VK_DELETE}, {"minus", VK_OEM_MINUS},
+    };
+    for (const auto& e : names) {
+        if (n == e.name) {
+            vk = static_cast<int32_t>(e.vk);
+            return true;
+        }
+    }
+    return ParseInt(name, vk) && vk > 0 && vk < 255;
+}
+
+// Parses one line (after the time); false on a bad line.
+bool ParseEvent(std::istringstream& in, const std::string& rest, Line& line) {
+    std::string verb, a, b;
+    in >> verb;
+    verb = Lower(verb);
+    // The rest of the line after the verb (for text and capture paths).
+    auto tail = [&]() {
+        std::string t;
+        std::getline(in, t);
+        size_t start = t.find_first_not_of(" \t");
+        return start == std::string::npos ? std::string() : t.substr(start);
+    };
+    if (verb == "key") {
+        line.kind = Kind::Key;
+        in >> a >> b;
+        b = Lower(b);
+        return KeyCode(a, line.a) && (b == "down" || b == "up") && ((line.b = (b == "down")), true);
+    }
+    if (verb == "move") {
+        line.kind = Kind::Move;
+        in >> a >> b;
+        return ParseInt(a, line.a) && ParseInt(b, line.b);
+    }
+    if (verb == "button") {
+        line.kind = Kind::Button;
+        in >> a >> b;
+        a = Lower(a);
+        b = Lower(b);
+        line.a = a == "left" ? 0 : a == "right" ? 1 : a == "middle" ? 2 : -1;
+        line.b = b == "down";
+        return line.a >= 0 && (b == "down" || b == "up");
+    }
+    if (verb == "wheel") {
+        line.kind = Kind::Wheel;
+        in >> a;
+        return ParseInt(a, line.a) && line.a > -10000 && line.a < 10000;
+    }
+    if (verb == "text") {
+        line.kind = Kind::Text;
+        line.text = tail();
+        return !line.text.empty();
+    }
+    if (verb == "answer") {
+        line.kind = Kind::Answer;
+        in >> a;
+        a = Lower(a);
+        line.a = a == "ok" ? IDOK : a == "cancel" ? IDCANCEL : a == "yes" ? IDYES : a == "no" ? IDNO : 0;
+        return line.a != 0;
+    }
+    if (verb == "capture") {
+        line.kind = Kind::Capture;
+        line.text = tail();
+        return !line.text.empty();
+    }
+    if (verb == "close") {
+        line.kind = Kind::Close;
+        return true;
+    }
+    if (verb == "focus") {
+        line.kind = Kind::Focus;
+        in >> a;
+        a = Lower(a);
+        line.a = a == "in";
+        return a == "in" || a == "out";
+    }
+    return false;
+}
+
+void Run(const Line& line) {
+    State& st = St();
+    HWND front = Live(st.foreground) ? st.foreground : FirstWindow();
+    switch (line.kind) {
+    case Kind::Key: KeyEvent(static_cast<uint32_t>(line.a), line.b != 0, false); break;
+    case Kind::Move: if (front) MouseMoveClient(front, line.a, line.b); break;
+    case Kind::Button: ButtonEvent(line.a, line.b != 0); break;
+    case Kind::Wheel: WheelEvent(line.a * 120); break;
+    case Kind::Text: TextEvent(line.text); break;
+    case Kind::Answer: QueueAnswer(line.a); break;
+    case Kind::Capture:
+        if (!CaptureFrame(nullptr, line.text)) {
+            std::fprintf(stderr, "script: capture to %s failed (no frame or not writable)\n", line.text.c_str());
+        }
+        break;
+    case Kind::Close: CloseEvent(nullptr); break;
+    case Kind::Focus: FocusEvent(line.a ? FirstWindow() : nullptr); break;
+    }
+}
+}  // namespace
+
+bool LoadScriptText(const std::string& text, const std::string& name) {
+    Script& sc = Sc();
+    const uint32_t base = GetBackend().Now();
+    std::istringstream all(text);
+    std::string raw;
+    int number = 0;
+    bool ok = true;
+    uint32_t previous = 0;
+    std::vector<Line> lines;
+    while (std::getline(all, raw)) {
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        size_t start = raw.find_first_not_of(" \t");
+        if (start == std::string::npos || raw[start] == '#') continue;
+        std::istringstream in(raw.substr(start));
+        std::string when;
+        in >> when;
+        int32_t t = 0;
+        bool relative = !when.empty() && when[0] == '+';
+        Line line{};
+        if (!ParseInt(relative ? when.substr(1) : when, t) || t < 0 || !ParseEvent(in, raw, line)) {
+            std::fprintf(stderr, "script: %s:%d: cannot read \"%s\"; line skipped\n", name.c_str(), number, raw.c_str());
+            ok = false;
+            continue;
+        }
+        const uint32_t offset = relative ? previous + static_cast<uint32_t>(t) : static_cast<uint32_t>(t);
+        previous = offset;
+        line.at = base + offset;
+        lines.push_back(std::move(line));
+    }
+    sc.lines.erase(sc.lines.begin(), sc.lines.begin() + static_cast<std::ptrdiff_t>(sc.next));
+    sc.next = 0;
+    sc.lines.insert(sc.lines.end(), lines.begin(), lines.end());
+    // Lines run in time order; lines of the same time keep their order.
+    std::stable_sort(sc.lines.begin(), sc.lines.end(), [base](const Line& x, const Line& y) {
+        return static_cast<int32_t>(x.at - base) < static_cast<int32_t>(y.at - base);
+    });
+    return ok;
+}
+
+void LoadScriptFromEnvironment() {
+    const char* path = std::getenv("KEST_SCRIPT");
+    if (!path || !*path) return;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "script: cannot open %s\n", path);
+        return;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    LoadScriptText(text.str(), path);
+}
+
+bool ScriptNextDeadline(uint32_t now, uint32_t& msFromNow) {
+    const Script& sc = Sc();
+    if (sc.next >= sc.lines.size()) return false;
+    const uint32_t at = sc.lines[sc.next].at;
+    msFromNow = static_cast<int32_t>(at - now) <= 0 ? 0 : at - now;
+    return true;
+}
+
+void ScriptFeedDue() {
+    Script& sc = Sc();
+    if (sc.running) return;  // a handler pumping messages inside a script event
+    sc.running = true;
+    const uint32_t now = GetBackend().Now();
+    while (sc.next < sc.lines.size() && static_cast<int32_t>(sc.lines[sc.next].at - now) <= 0) {
+        Line line = sc.lines[sc.next++];
+        Run(line);
+    }
+    sc.running = false;
+}
+
+}  // namespace kp::detail
+
+namespace kp::headless {
+bool LoadScriptText(const std::string& text) {
+    detail::GetBackend();
+    return detail::LoadScriptText(text, "(text)");
+}
+}  // namespace kp::headless

@@ -1,0 +1,61 @@
+// The two walks every blit loop takes over a clip record: the unscaled walk (same offsets in
+// source and destination, rows in runs of 8 pixels) and the nearest-neighbour scaled walk.
+#pragma once
+#include <cstdint>
+#include "render/blt_clip.h"
+#include "render/surface_view.h"
+
+// Applies op(destination pixel&, source pixel) over the record's destination rect.
+template <class Op>
+inline void KestBltWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltClip& rec, Op op)
+{
+    if (rec.sameSize) {
+        const int32_t width = rec.dst.right - rec.dst.left;
+        int32_t sy = rec.src.top;
+        for (int32_t y = rec.dst.top; y < rec.dst.bottom; ++y, ++sy) {
+            uint32_t* d = dst.Row(y) + rec.dst.left;
+            const uint32_t* s = src.Row(sy) + rec.src.left;
+            int32_t n = width;
+            for (; n >= 8; n -= 8, d += 8, s += 8) {
+                op(d[0], s[0]); op(d[1], s[1]); op(d[2], s[2]); op(d[3], s[3]);
+                op(d[4], s[4]); op(d[5], s[5]); op(d[6], s[6]); op(d[7], s[7]);
+            }
+            for (; n > 0; --n) op(*d++, *s++);
+        }
+        return;
+    }
+    int32_t srcRow = rec.src.top;
+    int32_t yError = rec.yError;
+    for (int32_t y = rec.dst.top; y < rec.dst.bottom; ++y) {
+        yError += rec.yRemainder;
+        if (yError >= 0) {
+            yError -= rec.yDenominator;
+            ++srcRow;
+        }
+        const uint32_t* s = src.Row(srcRow);
+        uint32_t* d = dst.Row(y);
+        int32_t srcCol = rec.src.left;
+        int32_t xError = rec.xError;
+        for (int32_t x = rec.dst.left; x < rec.dst.right; ++x) {
+            xError += rec.xRemainder;
+            if (xError >= 0) {
+                xError -= rec.xDenominator;
+                ++srcCol;
+            }
+            op(d[x], s[srcCol]);
+            srcCol += rec.xStep;
+        }
+        srcRow += rec.yStep;
+    }
+}
+
+// Clips with the views' rects and runs the walk; 0 whether or not anything was drawn.
+template <class Op>
+inline int32_t KestBltLoop(const SurfaceBase& dst, const SurfaceBase& src, Op op, int32_t x, int32_t y,
+                           const RECT* srcRect, const SIZE* dstSize, const RECT* clip)
+{
+    KestBltClip rec = KestBltClip::Initial();
+    if (!KestClipBltRecord(rec, dst.GetRect(), src.GetRect(), x, y, srcRect, dstSize, clip)) return 0;
+    KestBltWalk(dst, src, rec, op);
+    return 0;
+}

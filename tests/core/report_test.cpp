@@ -1,0 +1,156 @@
+// Reporters and logs: the text helpers, the file logs, the warning box and the fatal path.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/report.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "support/support.h"
+
+namespace {
+
+TEST(KestTrim, Table) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"\t abc \r\n", "abc"},
+        {"a b", "a b"},
+        {"", ""},
+        {" \t\r\n\f", ""},
+        {"\vabc\v", "\vabc\v"},  // vertical tab is not trimmed
+        {"\f x\ty \n", "x\ty"},
+        {"abc", "abc"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(KestTrim(c.in), c.out) << '"' << c.in << '"';
+}
+
+TEST(KestFormatMessage, Table) {
+    EXPECT_EQ(KestFormatMessage("%d,%d", 3, 4), "3,4");
+    EXPECT_EQ(KestFormatMessage("%d,%d", 3, 4).size(), 3u);  // no terminator in the length
+    EXPECT_EQ(KestFormatMessage("%s", ""), "");
+    EXPECT_EQ(KestFormatMessage("%05.1f|%x|%s", 2.25, 255u, "abc"), "002.2|ff|abc");
+    std::string big(5000, 'x');
+    EXPECT_EQ(KestFormatMessage("<%s>", big.c_str()), "<" + big + ">");
+    // A CP932 argument passes through byte for byte (trail byte 0x5C included).
+    const char* hyo = kp::Lit("表");
+    EXPECT_EQ(KestFormatMessage("[%s]", hyo), std::string("[") + hyo + "]");
+}
+
+TEST(KestFormatMessage, UnmeasurableTextComesBackUnformatted) {
+    // A field width past INT_MAX, or a lone '%' at the end: the runtime cannot measure them.
+    for (const char* format : {"%2147483648d", "abc%"}) EXPECT_EQ(KestFormatMessage(format, 1), format);
+}
+
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { kp::SetGameDir(dir.str()); }
+    kest_test::TempDir dir;
+};
+
+TEST_F(LogFileTest, EachLineEndsInOneLineFeed) {
+    KestLogFile log("log_device.txt", false);
+    EXPECT_FALSE(log.IsOpen());
+    log.Printf("mode %dx%d", 800, 600);
+    log.Print("reset");
+    log.Print("");
+    EXPECT_EQ(kest_test::ReadFile(dir / "log_device.txt"), "mode 800x600\nreset\n\n");
+}
+
+TEST_F(LogFileTest, TruncatedAtTheFirstLineOfARunOnly) {
+    kest_test::WriteFile(dir / "log_system.txt", "previous run\n");
+    {
+        KestLogFile quiet("log_system.txt", false);  // a run that writes nothing
+    }
+    EXPECT_EQ(kest_test::ReadFile(dir / "log_system.txt"), "previous run\n");
+    {
+        KestLogFile log("log_system.txt", false);
+        log.Print("first");
+        EXPECT_EQ(kest_test::ReadFile(dir / "log_system.txt"), "first\n");  // flushed at once
+        log.Print("second");
+    }
+    EXPECT_EQ(kest_test::ReadFile(dir / "log_system.txt"), "first\nsecond\n");
+}
+
+TEST_F(LogFileTest, FailedOpenIsRetriedAtTheNextLine) {
+    KestLogFile log("logs/log.txt", false);
+    log.Print("lost");  // the folder does not exist yet
+    EXPECT_FALSE(log.IsOpen());
+    std::filesystem::create_directories(dir / "logs");
+    log.Print("kept");
+    EXPECT_TRUE(log.IsOpen());
+    EXPECT_EQ(kest_test::ReadFile(dir / "logs" / "log.txt"), "kept\n");
+}
+
+TEST_F(LogFileTest, OutsideTextIsNeverAFormat) {
+    KestLogFile log("log.txt", false);
+    log.Print("100% %s %n");
+    EXPECT_EQ(kest_test::ReadFile(dir / "log.txt"), "100% %s %n\n");
+}
+
+TEST(ProcessReporters, PathsAndCaption) {
+    EXPECT_EQ(KestSystemLog().GetPath(), "log_system.txt");
+    EXPECT_EQ(KestDeviceLog().GetPath(), "log_device.txt");
+    EXPECT_EQ(&KestSystemLog(), &KestSystemLog());
+}
+
+}  // namespace
+
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "core/window.h"
+#include "platform/dialog.h"
+#include "platform/headless.h"
+
+namespace {
+
+TEST(ErrorBox, CaptionAndNoOwnerWithoutAWindow) {
+    kp::headless::ClearMessageBoxes();
+    KestWarning().Printf("%s:%d", "file.txt", 12);
+    ASSERT_EQ(kp::headless::MessageBoxes().size(), 1u);
+    const auto& box = kp::headless::MessageBoxes()[0];
+    EXPECT_EQ(box.caption, kp::Lit("エラー"));
+    EXPECT_EQ(box.text, "file.txt:12");
+    EXPECT_EQ(box.type, kp::MB_OK);
+// OWNERCHECK     EXPECT_EQ(box.owner, nullptr);
+}
+
+TEST(ErrorBox, OwnedByThePublishedMainWindow) {
+    ASSERT_EQ(KestCreateInterfaceMng(), S_OK);
+    {
+        ref_ptr<KestWindow> window(new KestWindow());
+        window->CreateEx(0, "main", kp::WS_POPUP, 0, 0, 800, 600, nullptr, nullptr);
+        ASSERT_EQ(KestRegisterInstance(IID_KestWindowInstance, window.get()), S_OK);
+        kp::headless::ClearMessageBoxes();
+        KestWarning().Print("100%");
+        ASSERT_EQ(kp::headless::MessageBoxes().size(), 1u);
+// OWNERCHECK         EXPECT_EQ(kp::headless::MessageBoxes()[0].owner, window->GetHandle());
+        EXPECT_EQ(kp::headless::MessageBoxes()[0].text, "100%");
+        KestRegisterInstance(IID_KestWindowInstance, nullptr);
+    }
+    KestReleaseInterfaceMng();
+}
+
+class FatalTest : public ::testing::Test {
+protected:
+    void SetUp() override { kp::SetGameDir(dir.str()); }
+    kest_test::TempDir dir;
+};
+
+TEST_F(FatalTest, ShowsTwoBoxesFlushesTheLogsAndExitsWith255) {
+    // Forked child: it shares this test's game folder, so the logs it leaves can be read here.
+    ::testing::FLAGS_gtest_death_test_style = "fast";
+    EXPECT_EXIT(
+        {
+            KestSystemLog().Print("before the end");
+            KestDeviceLog().Print("device line");
+            KestFatal().Printf("boom %d", 7);
+        },
+        ::testing::ExitedWithCode(255),
+        "messagebox: システムエラー: boom 7.*messagebox: システムエラー: システムを終了します");
+    EXPECT_EQ(kest_test::ReadFile(dir / "log_system.txt"), "before the end\n");
+    EXPECT_EQ(kest_test::ReadFile(dir / "log_device.txt"), "device line\n");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// kesttool archive / seal / unseal / table on files the engine reads and writes itself.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "cipher_fixture.h"
+#include "data/csv_read.h"
+#include "data/file_stream.h"
+#include "data/seal_stream.h"
+#include "data/stream_mng.h"
+#include "support/support.h"
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ToolRun Kesttool(const kest_test::TempDir& dir, const std::string& args) {
+    const std::string out = (dir / "stdout.txt").string();
+    const std::string err = (dir / "stderr.txt").string();
+    const std::string cmd = std::string(KEST_BIN_DIR) + "/kesttool " + args + " >" + out + " 2>" + err;
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kest_test::ReadFile(out), kest_test::ReadFile(err)};
+}
+
+std::string Contents(KestMemStream* s, uint32_t n) {
+    std::string out(n, '\0');
+    s->Seek(0);
+    s->Read(out.data(), n);
+    return out;
+}
+
+}  // namespace
+
+TEST(KesttoolArchive, PackListExtractAndTheEngineReadsNestedArchives) {
+    kest_cipher_test::ManagerScope scope(false);
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    std::filesystem::create_directories(dir / "inner/pic");
+    std::filesystem::create_directories(dir / "game/bg");
+    kest_test::WriteFile(dir / "inner/pic/x.png", "inner x");
+    kest_test::WriteFile(dir / "game/bg/Bg01.pgx", "bg one");
+    kest_test::WriteFile(dir / "game/empty.txt", "");
+    ASSERT_EQ(Kesttool(dir, "archive pack " + p + "/inner " + p + "/game/inner.arc").status, 0);
+    ToolRun pack = Kesttool(dir, "archive pack " + p + "/game " + p + "/data.arc");
+    ASSERT_EQ(pack.status, 0) << pack.err;
+
+    ToolRun list = Kesttool(dir, "archive list " + p + "/data.arc");
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_NE(list.out.find("6\tBG/BG01.PGX\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("0\tEMPTY.TXT\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\tINNER.ARC\n"), std::string::npos) << list.out;
+
+    ASSERT_EQ(Kesttool(dir, "archive extract " + p + "/data.arc bg/bg01.pgx " + p + "/out.pgx").status, 0);
+    EXPECT_EQ(kest_test::ReadFile(dir / "out.pgx"), "bg one");
+    EXPECT_EQ(Kesttool(dir, "archive extract " + p + "/data.arc none " + p + "/none").status, 1);
+    EXPECT_EQ(Kesttool(dir, "archive list " + p + "/out.pgx").status, 1);
+
+    kp::SetGameDir(p);
+    ref_ptr<KestStreamMng> mng(new KestStreamMng());
+    EXPECT_EQ(mng->Exists("data.arc/inner.arc/pic/x.png"), KEST_RESOLVE_MEMBER);
+    IKStream* raw = nullptr;
+    ASSERT_EQ(mng->Open("data.arc/Inner.arc/PIC/X.png", &raw), S_OK);
+    ref_ptr<IKStream> s;
+    s.attach(raw);
+    std::string text(s->GetSize(), '\0');
+    s->Read(text.data(), static_cast<uint32_t>(text.size()));
+    EXPECT_EQ(text, "inner x");
+}
+
+TEST(KesttoolArchive, SealUnsealAndTables) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    kest_test::WriteFile(dir / "plain.bin", "abc");
+    ASSERT_EQ(Kesttool(dir, "seal " + p + "/plain.bin " + p + "/sealed").status, 0);
+    {
+        // The engine reads what the tool sealed...
+        ref_ptr<KestFileStream> in(new KestFileStream());
+        ASSERT_TRUE(in->OpenHostPath(p + "/sealed", "rb"));
+        ref_ptr<KestSealStream> sealed(new KestSealStream());
+        ASSERT_TRUE(sealed->ReadFrom(in.get()));
+        EXPECT_EQ(sealed->PlainSize(), 3u);
+        EXPECT_EQ(Contents(sealed.get(), 3), "abc");
+        // ...and the tool unseals what the engine sealed.
+        sealed->Write("defg", 4);
+        ref_ptr<KestFileStream> out(new KestFileStream());
+        ASSERT_TRUE(out->OpenHostPath(p + "/engine.sealed", "wb"));
+        ASSERT_GT(sealed->WriteTo(out.get()), 0u);
+    }
+    ASSERT_EQ(Kesttool(dir, "unseal " + p + "/engine.sealed " + p + "/back").status, 0);
+    EXPECT_EQ(kest_test::ReadFile(dir / "back").substr(0, 7), "abcdefg");
+    EXPECT_EQ(Kesttool(dir, "unseal " + p + "/plain.bin " + p + "/x").status, 1);
+
+    kest_test::WriteFile(dir / "t.csv", "1,4.5,\"a,\"\"b\"\"\",\r\nx\r\n");
+    ASSERT_EQ(Kesttool(dir, "table csv2bcs " + p + "/t.csv " + p + "/t.bcs").status, 0);
+    KestCsvRead table;
+    const std::string bcs = kest_test::ReadFile(dir / "t.bcs");
+    ASSERT_TRUE(table.LoadBinary(bcs.data(), static_cast<uint32_t>(bcs.size())));
+    EXPECT_EQ(table.GetRows(), 4);
+    EXPECT_EQ(table.GetText(2, 0), "a,\"b\"");
+    ToolRun dump = Kesttool(dir, "table dump " + p + "/t.bcs");
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(dump.out,
+              "rows 4, columns 4, cells 6\n"
+              "0: int 1, real 4.500000, str \"a,\\\"b\\\"\", empty\n"
+              "1: str \"x\"\n"
+              "2: empty\n"
+              "3:\n");
+    kest_test::WriteFile(dir / "bad.csv", "\"open");
+    EXPECT_EQ(Kesttool(dir, "table dump " + p + "/bad.csv").status, 1);
+}

@@ -1,0 +1,108 @@
+// kesttool lzss / cdb on files made by the engine itself.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/interface_mng.h"
+#include "data/cdb.h"
+#include "data/lzss.h"
+#include "data/mem_stream.h"
+#include "platform/text.h"
+#include "support/support.h"
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+ToolRun Kesttool(const kest_test::TempDir& dir, const std::string& args) {
+    const std::string out = (dir / "stdout.txt").string();
+    const std::string err = (dir / "stderr.txt").string();
+    const std::string cmd = std::string(KEST_BIN_DIR) + "/kesttool " + args + " >" + out + " 2>" + err;
+    const int raw = std::system(cmd.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kest_test::ReadFile(out), kest_test::ReadFile(err)};
+}
+
+std::string StreamText(KestMemStream* s) {
+    std::string out(s->GetSize(), '\0');
+    s->Seek(0);
+    s->Read(out.data(), static_cast<uint32_t>(out.size()));
+    return out;
+}
+
+TEST(KesttoolData, LzssEncodeAndDecode) {
+    kest_test::TempDir dir;
+    std::string plain;
+    for (int i = 0; i < 3000; ++i) plain += "line " + std::to_string(i % 17) + "\n";
+    kest_test::WriteFile(dir / "plain.txt", plain);
+    const std::string p = dir.str();
+    ASSERT_EQ(Kesttool(dir, "lzss encode " + p + "/plain.txt " + p + "/packed").status, 0);
+    const std::string packed = kest_test::ReadFile(dir / "packed");
+    // The engine's own decoder reads what the tool wrote.
+    KestLZSS lz;
+    EXPECT_EQ(lz.GetDecodedSize(packed.data(), static_cast<uint32_t>(packed.size())), plain.size());
+    ASSERT_EQ(Kesttool(dir, "lzss decode " + p + "/packed " + p + "/back").status, 0);
+    EXPECT_EQ(kest_test::ReadFile(dir / "back"), plain);
+    ASSERT_EQ(Kesttool(dir, "lzss decode " + p + "/packed " + p + "/head 10").status, 0);
+    EXPECT_EQ(kest_test::ReadFile(dir / "head"), plain.substr(0, 10));
+
+    // Failures: status 1 and one line on standard error.
+    kest_test::WriteFile(dir / "cut", packed.substr(0, packed.size() / 2));
+    const std::string failures[] = {
+        "lzss decode " + p + "/cut " + p + "/x " + std::to_string(plain.size()),
+        "lzss decode " + p + "/missing " + p + "/x",
+        "lzss decode " + p + "/packed " + p + "/x 12abc",
+        "lzss frobnicate",
+        "nosuchcommand",
+    };
+    for (const std::string& args : failures) {
+        const ToolRun r = Kesttool(dir, args);
+        EXPECT_EQ(r.status, 1) << args;
+        ASSERT_FALSE(r.err.empty()) << args;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << args << ": " << r.err;
+    }
+}
+
+TEST(KesttoolData, CdbDumpAndRoundtrip) {
+    kest_test::TempDir dir;
+    std::string image;
+    std::string dump;
+    {
+        KestInterfaceMng mng;
+        ref_ptr<IKCDBNode> root = KestCreateCDBNode();
+        IKCDBNode* r = root->CreateNode("r");
+        r->GetLong("n")->Set(5);
+        r->GetString(kp::Lit("名前"))->Set(kp::Lit("表示"));
+        r->GetLongArray("c/v")->SetAt(2, 1);
+        r->GetBinary("c/b")->SetData("\x01\x02", 2);
+        ref_ptr<KestMemStream> s(new KestMemStream());
+        r->Save(s.get());
+        image = StreamText(s.get());
+        ref_ptr<KestMemStream> text(new KestMemStream());
+        r->Dump(text.get(), 1);
+        dump = StreamText(text.get());
+    }
+    kest_test::WriteFile(dir / "tree.cdb", image);
+    const std::string p = dir.str();
+    const ToolRun d = Kesttool(dir, "cdb dump " + p + "/tree.cdb");
+    ASSERT_EQ(d.status, 0) << d.err;
+    std::string utf8;
+    ASSERT_TRUE(kp::SjisToUtf8(dump, utf8));
+    EXPECT_EQ(d.out, utf8);
+    EXPECT_NE(d.out.find("名前=\"表示\""), std::string::npos) << d.out;
+
+    ASSERT_EQ(Kesttool(dir, "cdb roundtrip " + p + "/tree.cdb " + p + "/again.cdb").status, 0);
+    EXPECT_EQ(kest_test::ReadFile(dir / "again.cdb"), image);
+
+    kest_test::WriteFile(dir / "bad.cdb", "CDBX");
+    const ToolRun bad = Kesttool(dir, "cdb dump " + p + "/bad.cdb");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("not a valid CDBD image"), std::string::npos) << bad.err;
+}
+
+}  // namespace

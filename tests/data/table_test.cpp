@@ -1,0 +1,216 @@
+// Tables: CSV text parsing, typed cells and the binary "BCS" form.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/csv_read.h"
+#include "data/data_keys.h"
+#include "data/lzss.h"
+#include "data/mem_stream.h"
+
+namespace {
+
+bool LoadText(KestCsvRead& t, const std::string& text) {
+    ref_ptr<KestMemStream> s(new KestMemStream(const_cast<char*>(text.data()), static_cast<uint32_t>(text.size())));
+    return t.LoadStream(s.get());
+}
+
+std::vector<uint8_t> SaveBinary(KestCsvRead& t) {
+    ref_ptr<KestMemStream> out(new KestMemStream());
+    EXPECT_TRUE(t.SaveBinary(out.get()));
+    std::vector<uint8_t> bytes(out->GetSize());
+    out->Seek(0);
+    out->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return bytes;
+}
+
+uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Unpacks a binary table's payload, lets `edit` change it (and the header), packs it again.
+std::vector<uint8_t> Repack(const std::vector<uint8_t>& bcs,
+                            const std::function<void(std::vector<uint8_t>&, uint8_t*)>& edit) {
+    const uint32_t size = Get32(bcs.data() + 4);
+    std::vector<uint8_t> payload(size);
+    auto codec = std::make_unique<KestLZSS>();
+    uint8_t* out = payload.data();
+    EXPECT_EQ(codec->Decode(bcs.data() + 24, static_cast<uint32_t>(bcs.size() - 24), &out, size, nullptr, false), 0);
+    std::vector<uint8_t> header(bcs.begin(), bcs.begin() + 24);
+    edit(payload, header.data());
+    Put32(header.data() + 4, static_cast<uint32_t>(payload.size()));
+    uint8_t* packed = nullptr;
+    uint32_t packedLen = 0;
+    EXPECT_EQ(codec->EncodeInto(payload.data(), static_cast<uint32_t>(payload.size()), &packed, &packedLen, true), 0);
+    header.insert(header.end(), packed, packed + packedLen);
+    delete[] packed;
+    return header;
+}
+
+// Where the sealed header's first checksum byte is written.
+size_t ChecksumByte() {
+    const KestDataKeys& keys = KestGetDataKeys();
+    for (int k = 0; k < 12; ++k) {
+        if (keys.sealOrder[k] == 4) return 4 + k;
+    }
+    return 4;
+}
+
+const char kExample[] = "1,-2,+3,4.5,.5,-,1.2.3,abc\r\n";
+
+}  // namespace
+
+TEST(Table, ExampleRowGivesTypedCellsAndATrailingEmptyRow) {
+    KestCsvRead t;
+    ASSERT_TRUE(LoadText(t, kExample));
+    EXPECT_EQ(t.GetRows(), 2);
+    EXPECT_EQ(t.GetColumns(), 8);
+    EXPECT_EQ(t.GetCells(), 9);
+    struct Expect {
+        int32_t type;
+        std::string text;
+    } cells[] = {{1, "1"}, {1, "-2"}, {1, "3"}, {2, "4.500000"}, {2, "0.500000"}, {3, "-"}, {3, "1.2.3"}, {3, "abc"}};
+    for (int c = 0; c < 8; ++c) {
+        EXPECT_EQ(t.GetType(c, 0), cells[c].type) << c;
+        EXPECT_EQ(t.GetText(c, 0), cells[c].text) << c;
+    }
+    EXPECT_EQ(t.GetColumnCount(1), 1);
+    EXPECT_EQ(t.GetType(0, 1), 0);
+    EXPECT_EQ(t.GetText(0, 1), "");
+    EXPECT_EQ(t.GetInt(3, 0), 4);
+}
+
+TEST(Table, QuotesLineFeedsAndAccessorsOutsideTheTable) {
+    struct Case {
+        const char* text;
+        int32_t rows;
+        int32_t type00;
+        const char* text00;
+    } cases[] = {
+        {"\"a,\"\"b\"\"\",x", 1, 3, "a,\"b\""},  // comma and doubled quote inside quotes
+        {"\"12\",\"1.5\"", 1, 1, "12"},          // a quoted number is a number
+        {"a\nb,c\nd", 1, 3, "a\nb"},              // line feeds alone end no row
+        {"a,\nb", 1, 3, "a"},                     // a line feed right after a comma is dropped
+        {"", 1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        KestCsvRead t;
+        ASSERT_TRUE(LoadText(t, c.text)) << c.text;
+        EXPECT_EQ(t.GetRows(), c.rows) << c.text;
+        EXPECT_EQ(t.GetType(0, 0), c.type00) << c.text;
+        EXPECT_EQ(t.GetText(0, 0), c.text00) << c.text;
+    }
+    KestCsvRead t;
+    ASSERT_TRUE(LoadText(t, "a,\nb"));
+    EXPECT_EQ(t.GetText(1, 0), "b");
+
+    ASSERT_TRUE(LoadText(t, "12abc,abc,4.5,-7\r\n"));
+    EXPECT_EQ(t.GetInt(0, 0), 12);
+    EXPECT_EQ(t.GetInt(1, 0), 0);
+    EXPECT_EQ(t.GetInt(2, 0), 4);
+    EXPECT_EQ(t.GetInt(3, 0), -7);
+    EXPECT_EQ(t.GetColumnCount(5), 0);
+    EXPECT_EQ(t.GetColumnCount(-1), 0);
+    EXPECT_EQ(t.GetCell(-1, 0), nullptr);
+    EXPECT_EQ(t.GetCell(4, 0), nullptr);
+    EXPECT_EQ(t.GetText(9, 9), "");
+}
+
+TEST(Table, DoubleByteCharactersKeepTheirTrailBytes) {
+    // 0x95 0x5C and a lead byte followed by a comma-valued trail (0x81 0x2C is not valid CP932,
+    // but the parser must still take the pair as one character).
+    const std::string text = "\x95\x5C,\x81\x2C" "b,c";
+    KestCsvRead t;
+    ASSERT_TRUE(LoadText(t, text));
+    EXPECT_EQ(t.GetColumnCount(0), 3);
+    EXPECT_EQ(t.GetText(0, 0), "\x95\x5C");
+    EXPECT_EQ(t.GetText(1, 0), "\x81\x2C" "b");
+    EXPECT_EQ(t.GetText(2, 0), "c");
+}
+
+TEST(Table, MalformedQuotesFailAndLeaveTheTableEmpty) {
+    for (const char* text : {"\"abc", "a,\"b\"c", "x\"\"y\"z\"", "\"a\nb"}) {
+        KestCsvRead t;
+        EXPECT_FALSE(LoadText(t, text)) << text;
+        EXPECT_EQ(t.GetRows(), 0) << text;
+        EXPECT_EQ(t.GetCell(0, 0), nullptr) << text;
+    }
+}
+
+TEST(Table, BinaryRoundTripAddsOneEmptyRow) {
+    KestCsvRead text;
+    ASSERT_TRUE(LoadText(text, std::string(kExample) + "\"q,r\",,9\r\n"));
+    const std::vector<uint8_t> bcs = SaveBinary(text);
+    ASSERT_GE(bcs.size(), 24u);
+    EXPECT_EQ(std::memcmp(bcs.data(), "BCS\0", 4), 0);
+
+    KestCsvRead bin;
+    ref_ptr<KestMemStream> s(new KestMemStream(const_cast<uint8_t*>(bcs.data()), static_cast<uint32_t>(bcs.size())));
+    ASSERT_TRUE(bin.LoadStream(s.get()));
+    EXPECT_EQ(bin.GetRows(), text.GetRows() + 1);
+    EXPECT_EQ(bin.GetColumns(), text.GetColumns());
+    EXPECT_EQ(bin.GetColumnCount(bin.GetRows() - 1), 0);
+    for (int32_t r = 0; r < text.GetRows(); ++r) {
+        ASSERT_EQ(bin.GetColumnCount(r), text.GetColumnCount(r));
+        for (int32_t c = 0; c < text.GetColumnCount(r); ++c) {
+            EXPECT_EQ(bin.GetType(c, r), text.GetType(c, r));
+            EXPECT_EQ(bin.GetText(c, r), text.GetText(c, r));
+        }
+    }
+}
+
+TEST(Table, DamagedBinaryFallsBackToTheTextParser) {
+    KestCsvRead text;
+    ASSERT_TRUE(LoadText(text, kExample));
+    const std::vector<uint8_t> good = SaveBinary(text);
+    const uint32_t rowRecords = Get32(good.data() + 8);
+    const uint32_t cellRecords = Get32(good.data() + 16);
+    const size_t cellsAt = rowRecords * 8;
+    const size_t stringCell = cellsAt + 7 * 8;  // "abc"
+
+    std::vector<std::pair<const char*, std::vector<uint8_t>>> damaged = {
+        {"payload cut short", std::vector<uint8_t>(good.begin(), good.end() - 3)},
+        {"pool offset past the pool",
+         Repack(good, [&](std::vector<uint8_t>& p, uint8_t*) { Put32(&p[stringCell + 4], 5000); })},
+        {"unknown cell type", Repack(good, [&](std::vector<uint8_t>& p, uint8_t*) { p[cellsAt] = 7; })},
+        {"row past the cells", Repack(good, [&](std::vector<uint8_t>& p, uint8_t*) { Put32(&p[4], cellRecords); })},
+        {"negative row count", Repack(good, [&](std::vector<uint8_t>& p, uint8_t*) { Put32(&p[0], 0xFFFFFFFF); })},
+        {"more records than payload",
+         Repack(good, [&](std::vector<uint8_t>&, uint8_t* h) { Put32(h + 16, 0x10000000); })},
+        {"pool larger than stored", Repack(good, [&](std::vector<uint8_t>&, uint8_t* h) { Put32(h + 20, 100000); })},
+        {"sealed pool checksum", Repack(good, [&](std::vector<uint8_t>& p, uint8_t*) {
+             p[(rowRecords + cellRecords) * 8 + ChecksumByte()] ^= 0x01;
+         })},
+    };
+    {
+        std::vector<uint8_t> huge = good;
+        Put32(huge.data() + 4, 0xFFFFFFF0);  // a payload size no input can expand to
+        damaged.emplace_back("huge payload size", huge);
+    }
+    for (auto& [what, bytes] : damaged) {
+        KestCsvRead direct;
+        EXPECT_FALSE(direct.LoadBinary(bytes.data(), static_cast<uint32_t>(bytes.size()))) << what;
+        // Through LoadStream the text parser takes over: "BCS" and its zero byte end the text.
+        KestCsvRead t;
+        ref_ptr<KestMemStream> s(new KestMemStream(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        ASSERT_TRUE(t.LoadStream(s.get())) << what;
+        EXPECT_EQ(t.GetRows(), 1) << what;
+        EXPECT_EQ(t.GetCells(), 1) << what;
+        EXPECT_EQ(t.GetType(0, 0), 3) << what;
+        EXPECT_EQ(t.GetText(0, 0), "BCS") << what;
+    }
+}
+
+TEST(Table, HelpersAreLocaleFreeAndSaturate) {
+    EXPECT_EQ(KestCsvFormatReal(4.5f), "4.500000");
+    EXPECT_EQ(KestCsvFormatReal(-0.25f), "-0.250000");
+    EXPECT_EQ(KestCsvParseInt("  +42x"), 42);
+    EXPECT_EQ(KestCsvParseInt("99999999999"), INT32_MAX);
+    EXPECT_EQ(KestCsvParseInt("-99999999999"), INT32_MIN);
+    EXPECT_EQ(KestCsvParseInt("-"), 0);
+}

@@ -1,0 +1,137 @@
+// Message boxes, the fatal hook, frames and the input script's capture on the headless backend.
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include "platform/dialog.h"
+#include "platform/headless.h"
+#include "platform/message.h"
+#include "platform/mouse.h"
+#include "platform/present.h"
+#include "platform/text.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+#include "support/support.h"
+
+namespace {
+
+std::vector<UINT> seen;
+LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    seen.push_back(message);
+    return kp::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+HWND MakeWindow() {
+    kp::WNDCLASS wc;
+    wc.proc = Proc;
+    kp::RegisterClass(wc);
+    return kp::CreateWindowEx(0, wc.className.c_str(), "", kp::WS_POPUP | kp::WS_VISIBLE, 0, 0, 800, 600, nullptr);
+}
+
+void PumpFor(uint32_t ms) {
+    const uint32_t start = kp::GetTime();
+    HANDLE never = kp::CreateEvent(false, false);
+    while (kp::GetTime() - start < ms) {
+        kp::MsgWaitForMultipleObjects(1, &never, 0, ms - (kp::GetTime() - start), kp::QS_ALLEVENTS);
+        kp::MSG m;
+        while (kp::PeekMessage(&m, nullptr, 0, 0, kp::PM_REMOVE)) kp::DispatchMessage(&m);
+    }
+    kp::CloseHandle(never);
+}
+
+TEST(MessageBox, RecordedAndAnsweredFromTheScript) {
+    HWND w = MakeWindow();
+    ASSERT_TRUE(kp::headless::LoadScriptText("# answers\n10 answer cancel\n+0 answer no\n20 answer yes\n"));
+    // Unanswered: the first button.
+    EXPECT_EQ(kp::MessageBox(w, kp::Lit("終了してもよろしいですか？"), "Halvenne", kp::MB_OKCANCEL), kp::IDOK);
+    PumpFor(15);
+    EXPECT_EQ(kp::MessageBox(w, "a", "c", kp::MB_OKCANCEL), kp::IDCANCEL);
+    EXPECT_EQ(kp::MessageBox(w, "b", "c", kp::MB_YESNO), kp::IDNO);
+    PumpFor(10);
+    // An answer the box does not offer counts as its closing button; MB_OK always gives OK.
+    EXPECT_EQ(kp::MessageBox(nullptr, "c", "c", kp::MB_OK), kp::IDOK);
+    kp::headless::QueueAnswer(kp::IDNO);
+    EXPECT_EQ(kp::MessageBox(nullptr, "d", "c", kp::MB_OKCANCEL), kp::IDCANCEL);
+    const auto& boxes = kp::headless::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 5u);
+    EXPECT_EQ(boxes[0].text, kp::Lit("終了してもよろしいですか？"));
+    EXPECT_EQ(boxes[0].caption, "Halvenne");
+    EXPECT_EQ(boxes[0].type, kp::MB_OKCANCEL);
+    EXPECT_EQ(boxes[1].answer, kp::IDCANCEL);
+    EXPECT_EQ(boxes[3].answer, kp::IDOK) << "the queued yes went to this OK box";
+}
+
+TEST(FatalExit, HookReplacesTheWayOut) {
+    struct Ended {
+        int32_t code;
+    };
+    kp::SetFatalExitHook([](int32_t code) { throw Ended{code}; });
+    try {
+        kp::FatalExit(-1);
+        FAIL() << "FatalExit returned";
+    } catch (const Ended& e) {
+        EXPECT_EQ(e.code, -1);
+    }
+    EXPECT_EXIT({
+        kp::SetFatalExitHook(nullptr);
+        kp::FatalExit(3);
+    }, ::testing::ExitedWithCode(3), "");
+}
+
+TEST(Present, DirtyRectangleAndCaptureThroughTheScript) {
+    HWND w = MakeWindow();
+    std::vector<uint32_t> frame(800 * 600, 0x00112233u);
+    ASSERT_TRUE(kp::PresentFrame(w, frame.data(), 800, 600, 800 * 4, nullptr));
+    for (int y = 10; y < 20; ++y) {
+        for (int x = 0; x < 800; ++x) frame[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] = 0x00FF0000u;
+    }
+    frame[0] = 0x00FFFFFFu;  // outside the dirty rectangle: not copied
+    RECT dirty{0, 10, 800, 20};
+    ASSERT_TRUE(kp::PresentFrame(w, frame.data(), 800, 600, 800 * 4, &dirty));
+    std::vector<uint32_t> shown;
+    int32_t width = 0, height = 0;
+    ASSERT_TRUE(kp::GetPresentedFrame(w, shown, width, height));
+    EXPECT_EQ(shown[0], 0x00112233u);
+    EXPECT_EQ(shown[15 * 800 + 5], 0x00FF0000u);
+    EXPECT_FALSE(kp::PresentFrame(w, frame.data(), 800, 600, 100, nullptr)) << "pitch shorter than a row";
+
+    kest_test::TempDir dir;
+    const std::string path = (dir / "shot.png").string();
+    ASSERT_TRUE(kp::headless::LoadScriptText("5 capture " + path + "\n6 capture /nonexistent-dir/x.png\n"));
+    PumpFor(10);
+    std::vector<uint32_t> read;
+    ASSERT_TRUE(kp::ReadPng(path, read, width, height));
+    ASSERT_EQ(width, 800);
+    ASSERT_EQ(height, 600);
+    EXPECT_EQ(read[15 * 800 + 5] & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(read[0] & 0xFFFFFFu, 0x112233u);
+}
+
+TEST(Script, CloseAndBadLines) {
+    HWND w = MakeWindow();
+    seen.clear();
+    EXPECT_FALSE(kp::headless::LoadScriptText("oops\n5 key nosuchkey down\n10 close\n"));
+    PumpFor(20);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2], kp::WM_CLOSE);
+    EXPECT_EQ(seen.back(), kp::WM_DESTROY);
+    EXPECT_FALSE(kp::IsWindow(w));
+}
+
+TEST(DisplayModes, FullScreenModeChangesTheScreenSize) {
+    kp::headless::SetScreenSize(1920, 1080);
+    kp::DEVMODE mode;
+    ASSERT_TRUE(kp::EnumDisplaySettings(0, &mode));
+    EXPECT_EQ(mode.pelsWidth, 1920u);
+    mode.pelsWidth = 800;
+    mode.pelsHeight = 600;
+    mode.bitsPerPel = 32;
+    EXPECT_EQ(kp::ChangeDisplaySettings(&mode, kp::CDS_FULLSCREEN), kp::DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(kp::GetSystemMetrics(kp::SM_CXSCREEN), 800);
+    mode.pelsWidth = 801;
+    EXPECT_EQ(kp::ChangeDisplaySettings(&mode, kp::CDS_FULLSCREEN), kp::DISP_CHANGE_BADMODE);
+    EXPECT_EQ(kp::ChangeDisplaySettings(nullptr, 0), kp::DISP_CHANGE_SUCCESSFUL);
+    EXPECT_EQ(kp::GetSystemMetrics(kp::SM_CXSCREEN), 1920);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// kesttool archive pack <folder> <out>               every file below the folder, named by its
+//                                                    relative path (archives may nest)
+// kesttool archive list <archive>                    member names and sizes
+// kesttool archive extract <archive> <member> <out>  one member's bytes
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/archive.h"
+#include "data/cdb.h"
+#include "data/file_stream.h"
+#include "platform/text.h"
+#include "tools/kesttool/cipher_setup.h"
+#include "tools/kesttool/command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Pack(const std::string& folder, const std::string& outPath) {
+    std::string error;
+    if (!kesttool::PrepareDataKeys(error)) return kesttool::Fail(error);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return kesttool::Fail(folder + " is not a folder");
+
+    // Members in byte order of their names, so the same folder always packs the same way.
+    std::vector<std::pair<std::string, fs::path>> files;
+    const fs::path out = fs::weakly_canonical(outPath, ec);
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (ec) return kesttool::Fail("cannot list " + folder);
+        if (!it->is_regular_file(ec)) continue;
+        if (fs::weakly_canonical(it->path(), ec) == out) continue;  // never pack the archive into itself
+        const std::string relative = fs::relative(it->path(), folder, ec).generic_string();
+        bool ok = false;
+        std::string name = kesttool::HostToCp932(relative, ok);
+        if (!ok) return kesttool::Fail("the name " + relative + " has no CP932 form");
+        files.emplace_back(name, it->path());
+    }
+    std::sort(files.begin(), files.end());
+
+    ref_ptr<KestFileStream> target(new KestFileStream());
+    if (!target->OpenHostPath(outPath, "wb")) return kesttool::Fail("cannot write " + outPath);
+    ref_ptr<KestArchive2> archive(new KestArchive2());
+    if (FAILED(archive->Create(target.get()))) return kesttool::Fail("the cipher manager is not available");
+    for (const auto& [name, path] : files) {
+        ref_ptr<KestFileStream> input(new KestFileStream());
+        if (!input->OpenHostPath(path.string(), "rb")) return kesttool::Fail("cannot read " + path.string());
+        if (FAILED(archive->AddStream(name.c_str(), input.get(), 0))) {
+            return kesttool::Fail("cannot add " + path.string());
+        }
+    }
+    if (FAILED(archive->EndCreate())) return kesttool::Fail("cannot write " + outPath);
+    target->Close();
+    return 0;
+}
+
+// Opens an archive file; empty with a message on failure.
+ref_ptr<KestArchive2> OpenArchive(const std::string& path, std::string& error) {
+    if (!kesttool::PrepareDataKeys(error)) return {};
+    ref_ptr<KestFileStream> file(new KestFileStream());
+    if (!file->OpenHostPath(path, "rb")) {
+        error = "cannot read " + path;
+        return {};
+    }
+    ref_ptr<KestArchive2> archive(new KestArchive2());
+    if (FAILED(archive->Open(file.get()))) {
+        error = path + " is not an archive (or was made with other keys)";
+        return {};
+    }
+    return archive;
+}
+
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+// Collects the Binary values of the index below `node` as (path, size).
+void CollectMembers(IKCDBNode* node, const std::string& prefix, std::vector<std::pair<std::string, uint32_t>>& out) {
+    KestCDBDataEnum* values = node->BeginDataEnum();
+    while (IKCDBData* value = node->NextData(values)) {
+        if (value->GetType() != KEST_CDB_BINARY) continue;
+        auto* binary = static_cast<IKCDBDataBinary*>(value);
+        const uint32_t size = binary->GetSize() >= 8 ? Get32(binary->GetPointer() + 4) : 0;
+        out.emplace_back(prefix + value->GetName(), size);
+    }
+    node->EndEnum(values);
+    KestCDBNodeEnum* children = node->BeginNodeEnum();
+    while (IKCDBNode* child = node->NextNode(children)) {
+        CollectMembers(child, prefix + child->GetName() + "/", out);
+    }
+    node->EndEnum(children);
+}
+
+int List(const std::string& path) {
+    std::string error;
+    ref_ptr<KestArchive2> archive = OpenArchive(path, error);
+    if (!archive) return kesttool::Fail(error);
+    IKCDBNode* raw = nullptr;
+    if (FAILED(archive->GetIndex(&raw)) || raw == nullptr) return kesttool::Fail(path + " has no index");
+    ref_ptr<IKCDBNode> index;
+    index.attach(raw);
+    std::vector<std::pair<std::string, uint32_t>> members;
+    CollectMembers(index.get(), "", members);
+    std::sort(members.begin(), members.end());
+    for (const auto& [name, size] : members) {
+        std::printf("%u\t%s\n", size, kp::SjisToUtf8Lossy(name).c_str());
+    }
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
+int Extract(const std::string& path, const std::string& member, const std::string& outPath) {
+    std::string error;
+    ref_ptr<KestArchive2> archive = OpenArchive(path, error);
+    if (!archive) return kesttool::Fail(error);
+    bool ok = false;
+    const std::string name = kesttool::HostToCp932(member, ok);
+    IKStream* raw = nullptr;
+    if (!ok || FAILED(archive->OpenFile(name.c_str(), &raw)) || raw == nullptr) {
+        return kesttool::Fail(path + " has no member " + member);
+    }
+    ref_ptr<IKStream> stream;
+    stream.attach(raw);
+    std::vector<uint8_t> bytes(stream->GetSize());
+    if (stream->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
+        return kesttool::Fail("cannot read " + member);
+    }
+    if (!kesttool::WriteFile(outPath, bytes.data(), bytes.size())) return kesttool::Fail("cannot write " + outPath);
+    return 0;
+}
+
+int RunArchive(const kesttool::Args& a) {
+    if (a.size() == 3 && a[0] == "pack") return Pack(a[1], a[2]);
+    if (a.size() == 2 && a[0] == "list") return List(a[1]);
+    if (a.size() == 4 && a[0] == "extract") return Extract(a[1], a[2], a[3]);
+    return kesttool::UsageError("archive");
+}
+
+}  // namespace
+
+KESTTOOL_COMMAND("archive",
+                 "archive pack <folder> <out> | archive list <archive> | archive extract <archive> <member> <out>",
+                 RunArchive);

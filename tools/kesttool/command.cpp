@@ -1,0 +1,75 @@
+#include "tools/kesttool/command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+
+namespace kesttool {
+namespace {
+
+std::map<std::string, Command>& Registry() {
+    static std::map<std::string, Command> registry;
+    return registry;
+}
+
+}  // namespace
+
+void RegisterCommand(const char* name, const char* usage, CommandFn run) {
+    auto& reg = Registry();
+    if (reg.count(name)) {
+        std::fprintf(stderr, "kesttool: command \"%s\" registered twice\n", name);
+        std::abort();
+    }
+    reg[name] = Command{name, usage, run};
+}
+
+std::vector<Command> Commands() {
+    std::vector<Command> out;
+    for (const auto& [name, cmd] : Registry()) out.push_back(cmd);
+    return out;
+}
+
+int Fail(const std::string& message) {
+    std::string line = message;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::cerr << "kesttool: " << line << '\n';
+    return 1;
+}
+
+int UsageError(const char* name) {
+    auto it = Registry().find(name);
+    if (it == Registry().end()) return Fail(std::string("unknown command ") + name);
+    return Fail("usage: kesttool " + it->second.usage);
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return !f.bad();
+}
+
+bool WriteFile(const std::string& path, const void* data, size_t size) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    f.close();
+    return static_cast<bool>(f);
+}
+
+bool ParseU32(const std::string& text, uint32_t& out) {
+    if (text.empty() || text.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > 0xFFFFFFFFull) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+}  // namespace kesttool

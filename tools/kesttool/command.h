@@ -1,0 +1,53 @@
+// The subcommand registry of kesttool. Each subcommand lives in its own file and registers
+// itself with a static object, so adding one never touches main.cpp:
+//
+//   static int RunArchive(const kesttool::Args& args) { ... }
+//   KESTTOOL_COMMAND("archive", "archive pack <folder> <out> | archive list <archive>", RunArchive);
+//
+// The handler receives the words after the command name and returns the exit status:
+// 0 on success, or kesttool::Fail("...") which prints one line to standard error and
+// answers 1.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kesttool {
+
+using Args = std::vector<std::string>;
+using CommandFn = int (*)(const Args& args);
+
+struct Command {
+    std::string name;
+    std::string usage;  // one or more forms separated by " | ", without the program name
+    CommandFn run;
+};
+
+// Registers a command; a second registration of one name is a programming error and
+// aborts at start-up.
+void RegisterCommand(const char* name, const char* usage, CommandFn run);
+// The registered commands in name order.
+std::vector<Command> Commands();
+
+struct Registration {
+    Registration(const char* name, const char* usage, CommandFn run) { RegisterCommand(name, usage, run); }
+};
+
+// Prints "kesttool: <message>" as one line to standard error and returns 1.
+int Fail(const std::string& message);
+// Prints the usage of one command as an error and returns 1.
+int UsageError(const char* name);
+
+// Whole files by host path (the paths named on the command line).
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
+bool WriteFile(const std::string& path, const void* data, size_t size);
+
+// Parses a decimal unsigned 32-bit number; false on anything else.
+bool ParseU32(const std::string& text, uint32_t& out);
+
+}  // namespace kesttool
+
+#define KESTTOOL_CONCAT2(a, b) a##b
+#define KESTTOOL_CONCAT(a, b) KESTTOOL_CONCAT2(a, b)
+#define KESTTOOL_COMMAND(name, usage, fn) \
+    static const ::kesttool::Registration KESTTOOL_CONCAT(kesttool_registration_, __LINE__)(name, usage, fn)

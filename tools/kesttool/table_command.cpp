@@ -1,0 +1,93 @@
+// kesttool table csv2bcs <in.csv> <out.bcs>  the binary form of a CSV table
+// kesttool table dump <table>                rows and typed cells as text (CSV or BCS)
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data/csv_read.h"
+#include "data/mem_stream.h"
+#include "platform/text.h"
+#include "tools/kesttool/cipher_setup.h"
+#include "tools/kesttool/command.h"
+
+namespace {
+
+bool Load(const std::string& path, KestCsvRead& table, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!kesttool::ReadFile(path, bytes)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (bytes.size() > 0xFFFFFFF0ull) {
+        error = path + " is too large";
+        return false;
+    }
+    ref_ptr<KestMemStream> in(new KestMemStream(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    if (!table.LoadStream(in.get())) {
+        error = path + " is not a table (an unterminated or stray double quote?)";
+        return false;
+    }
+    return true;
+}
+
+// A cell's text on one line: quotes, backslashes and line breaks escaped.
+std::string Quoted(const std::string& cp932) {
+    std::string out = "\"";
+    for (char c : kp::SjisToUtf8Lossy(cp932)) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+int Dump(const std::string& path) {
+    std::string error;
+    if (!kesttool::PrepareDataKeys(error, false)) return kesttool::Fail(error);
+    KestCsvRead table;
+    if (!Load(path, table, error)) return kesttool::Fail(error);
+    std::printf("rows %d, columns %d, cells %d\n", table.GetRows(), table.GetColumns(), table.GetCells());
+    for (int32_t r = 0; r < table.GetRows(); ++r) {
+        std::string line = std::to_string(r) + ":";
+        for (int32_t c = 0; c < table.GetColumnCount(r); ++c) {
+            line += c == 0 ? " " : ", ";
+            switch (table.GetType(c, r)) {
+            case KestCsvCell::kInt: line += "int " + table.GetText(c, r); break;
+            case KestCsvCell::kReal: line += "real " + table.GetText(c, r); break;
+            case KestCsvCell::kString: line += "str " + Quoted(table.GetText(c, r)); break;
+            default: line += "empty"; break;
+            }
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
+int Csv2Bcs(const std::string& in, const std::string& outPath) {
+    std::string error;
+    if (!kesttool::PrepareDataKeys(error, false)) return kesttool::Fail(error);
+    KestCsvRead table;
+    if (!Load(in, table, error)) return kesttool::Fail(error);
+    ref_ptr<KestMemStream> out(new KestMemStream());
+    if (!table.SaveBinary(out.get())) return kesttool::Fail("cannot make the binary table");
+    std::vector<uint8_t> bytes(out->GetSize());
+    out->Seek(0);
+    out->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (!kesttool::WriteFile(outPath, bytes.data(), bytes.size())) return kesttool::Fail("cannot write " + outPath);
+    return 0;
+}
+
+int RunTable(const kesttool::Args& a) {
+    if (a.size() == 3 && a[0] == "csv2bcs") return Csv2Bcs(a[1], a[2]);
+    if (a.size() == 2 && a[0] == "dump") return Dump(a[1]);
+    return kesttool::UsageError("table");
+}
+
+}  // namespace
+
+KESTTOOL_COMMAND("table", "table csv2bcs <in.csv> <out.bcs> | table dump <table>", RunTable);

@@ -12,21 +12,20 @@
 #include <string>
 #include <string_view>
 
+#include "audio/music_mng.h"
+#include "audio/pcm_device.h"
+#include "audio/se_mng.h"
 #include "core/app_config.h"
 #include "core/counter.h"
+#include "core/input.h"
+#include "core/mouse.h"
 #include "core/object.h"
+#include "core/root_job.h"
 #include "core/window.h"
 #include "platform/message.h"
 #include "platform/types.h"
-
-class IKDisplay;
-class KestRootJob;
-class IKInput;
-class IKMouse;
-class IKPcmDevice;
-class IKMusicMng;
-class IKSeMng;
-class IKFontMaker;
+#include "render/display.h"
+#include "sprite/font.h"
 
 // The base of the engine's exceptions. Only the quit exception is ever thrown; errors are
 // reported, never thrown.

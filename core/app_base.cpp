@@ -9,7 +9,7 @@ namespace {
 
 // The application manager, remembered once found. The manager forgets itself here when it
 // is destroyed (with the interface manager that published it).
-KestAppManager* g_appManager = nullptr;
+IKAppManager* g_appManager = nullptr;
 
 }  // namespace
 
@@ -24,7 +24,7 @@ HRESULT KestAppManager::SetApp(IKApp* app) {
 IKApp* KestAppManager::GetApp() { return app_.get(); }
 
 KestAppManager::~KestAppManager() {
-    if (g_appManager == this) g_appManager = nullptr;
+    if (g_appManager == static_cast<IKAppManager*>(this)) g_appManager = nullptr;
 }
 
 // --- current application ---
@@ -36,7 +36,7 @@ IKApp* KestGetCurrentApp() {
             published.get() == nullptr) {
             return nullptr;
         }
-        g_appManager = static_cast<KestAppManager*>(published.get());
+        g_appManager = published.get();
     }
     return g_appManager->GetApp();
 }
@@ -49,10 +49,10 @@ HRESULT KestRegisterCurrentApp(IKApp* app) {
     if (FAILED(KestQueryInstance<IKAppManager>(IID_KestAppManagerInstance, published)) ||
         published.get() == nullptr) {
         ref_ptr<KestAppManager> created(new KestAppManager());
-        g_appManager = created.get();
+        g_appManager = static_cast<IKAppManager*>(created.get());
         KestRegisterInstance(IID_KestAppManagerInstance, static_cast<IKAppManager*>(created.get()));
     } else {
-        g_appManager = static_cast<KestAppManager*>(published.get());
+        g_appManager = published.get();
     }
     g_appManager->SetApp(app);
     return S_OK;

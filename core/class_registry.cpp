@@ -16,13 +16,15 @@
 #include "data/cdb_node.h"
 #include "data/stream_mng.h"
 #include "render/bg.h"
+#include "render/bg_mng.h"
 #include "render/blend_tables.h"
+#include "render/display_dx9.h"
 #include "render/draw_target.h"
 
 HRESULT KestRegisterEngineClasses() {
     KestRegisterFactory<KestBuffer>(CLSID_KestBuffer);                  //  1 data/buffer.h
     KestRegisterFactory<KestWindow>(CLSID_KestWindow);                  //  2 core/window.h
-    // KestRegisterFactory<KestBgMng>(CLSID_KestBgMng);                 //  3 picture manager
+    KestRegisterFactory<KestBgMng>(CLSID_KestBgMng);                    //  3 render/bg_mng.h
     KestRegisterFactory<KestIfCash>(CLSID_KestIfCash);                  //  4 core/ifcash_impl.h
     KestRegisterFactory<KestIfCash2>(CLSID_KestIfCash2);                //  5
     KestRegisterFactory<KestIfCash3>(CLSID_KestIfCash3);                //  6
@@ -37,7 +39,7 @@ HRESULT KestRegisterEngineClasses() {
     KestRegisterFactory<KestArchive2>(CLSID_KestArchive2);              // 15 data/archive.h
     KestRegisterFactory<KestStreamMng>(CLSID_KestStreamMng);            // 16 data/stream_mng.h
     // KestRegisterFactory<KestAlphaMap>(CLSID_KestAlphaMap);           // 17 alpha maps
-    // KestRegisterFactory<KestDisplayDx9>(CLSID_KestDisplayDx9);       // 18 display
+    KestRegisterFactory<KestDisplayDx9>(CLSID_KestDisplayDx9);          // 18 render/display_dx9.h
     KestRegisterFactory<KestDrawTarget2D>(CLSID_KestDrawTarget2D);      // 19 render/draw_target.h
     // KestRegisterFactory<KestSpriteBg>(CLSID_KestSpriteBg);           // 20 sprites
     // KestRegisterFactory<KestSpriteBox>(CLSID_KestSpriteBox);         // 21

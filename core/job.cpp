@@ -106,18 +106,29 @@ HRESULT KestJob::AddChild(KestJob* job, int32_t order) {
         if (job->GetOrder() == order && (HasCommittedChild(job) || HasPendingAddition(job))) return S_OK;
     }
     if (GetRoot()) {
-        if (old->HasCommittedChild(job)) {
-            // Move under a root: both child lists change at once, the child's reference
-            // moves with it, and no walk runs.
+        const bool committed = old->HasCommittedChild(job);
+        if (committed && old->GetRoot() == GetRoot()) {
+            // Move within one rooted tree: both child lists change at once, the child's
+            // reference moves with it, and no walk runs.
             old->QueueOp(kOpEraseNow, job, 0);
             QueueOp(kOpInsertNow, job, order);
             job->SetParent(this, order);
+            return S_OK;
+        }
+        if (committed) {
+            // The job comes from a tree without root (or from another rooted tree): it leaves
+            // its old parent now, with the detach walk when that parent is rooted, and joins
+            // this tree as a new child, so that the attach walk gives its subtree this root.
+            old->EraseFirstChild(job);
+            if (old->GetRoot()) old->RunWalk(job, &KestJob::DetachStep, false);
+            job->SetParent(nullptr, 0);
+            job->Release();  // the old parent's entry; `keep` still holds the job
         } else {
             // The job was only queued under its old parent: cancel that and add it anew.
             old->QueueOp(kOpRemove, job, 0);
-            QueueOp(kOpAdd, job, order);
-            job->SetParent(this, order);
         }
+        QueueOp(kOpAdd, job, order);
+        job->SetParent(this, order);
         return S_OK;
     }
     old->QueueOp(kOpLeave, job, 0);

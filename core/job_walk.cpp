@@ -2,14 +2,8 @@
 // when a subtree joins or leaves a rooted tree.
 #include "core/job.h"
 
-#include "core/sprite_base.h"
-
-// The root job is declared by its own header, which lands with its class. Until it exists no
-// root job can exist either, so handing back the root's pointers has nothing to do.
-#if __has_include("core/root_job.h")
 #include "core/root_job.h"
-#define KEST_JOB_HAS_ROOT_JOB 1
-#endif
+#include "core/sprite_base.h"
 
 HRESULT KestJob::TraversePreOrder(KestJob* node, KestJobCallback* callback) {
     if (!node || !callback) return S_OK;
@@ -60,15 +54,11 @@ namespace {
 // Hands back whatever the root still points at in a job that leaves its tree: the capture
 // first, so that a job holding both the capture and the focus leaves neither behind.
 void ReleaseRootPointers(KestJob* node) {
-#ifdef KEST_JOB_HAS_ROOT_JOB
     KestRootJob* root = node->GetRoot();
     if (!root) return;
     if (root->GetCaptureSprite() == node) root->SetCaptureSprite(nullptr);
     if (root->GetFocusSprite() == node) root->SetFocusSprite(nullptr);
     if (root->GetFocusScope() == node) root->SetFocusScope(nullptr);
-#else
-    (void)node;
-#endif
 }
 
 // A job whose flags have both 1 (drawable) and 2 (keeps a draw state) is a sprite: its area

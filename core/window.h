@@ -15,9 +15,6 @@
 #include "platform/types.h"
 #include "platform/window.h"
 
-struct KpIconObject;
-using HICON = KpIconObject*;
-
 class KestWindow;
 
 // Passed to every callback with each message.

@@ -83,6 +83,7 @@ HRESULT KestArchive2::Open(IKStream* stream) {
     if (FAILED(KestCreateInstance<IKSecureMng>(CLSID_KestSecureMng, mng_)) || mng_.get() == nullptr) return E_FAIL;
     stream_.reset(stream);
     const uint32_t streamSize = stream->GetSize();
+    streamSize_ = streamSize;
 
     ref_ptr<IKBuffer> sealed = NewBuffer(kHeaderSize);
     if (sealed.get() == nullptr || stream->Read(sealed->GetData(), kHeaderSize) != kHeaderSize) return E_FAIL;
@@ -141,7 +142,7 @@ HRESULT KestArchive2::OpenFile(const char* name, IKStream** out) {
 
     const uint32_t size = Get32(record + 4);
     const uint32_t offset = Get32(record + 8);
-    if (uint64_t{offset} + size > stream_->GetSize()) return E_FAIL;
+    if (uint64_t{offset} + size > streamSize_) return E_FAIL;
 
     stream_->Seek(base_);
     ref_ptr<IKSecure> ciphers[4];

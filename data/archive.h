@@ -113,6 +113,7 @@ public:
 private:
     bool upperNames_ = true;
     uint32_t base_ = 0;
+    uint32_t streamSize_ = 0;  // the stream's size at Open: members must lie inside it
     ref_ptr<IKCDBNode> index_;
     ref_ptr<IKSecureMng> mng_;
     ref_ptr<IKStream> stream_;

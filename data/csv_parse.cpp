@@ -25,7 +25,7 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Classifies a cell text (enclosing quotes already removed). A quote at the first or last
 // position is ignored; any other quote is skipped and the character after it is classified
-// in its place. On success `digitsOut` holds the characters that were classified.
+// in its place. `classified` receives the characters that were classified (quotes left out).
 bool IsNumber(const char* s, uint32_t n, bool& real, std::string& classified) {
     uint32_t digits = 0;
     uint32_t dots = 0;

@@ -22,6 +22,9 @@ KestDataKeys& Current() {
     return keys;
 }
 
+// Whether the values were read or set; the first use reads config.cfg otherwise.
+bool g_loaded = false;
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -93,9 +96,15 @@ bool ParseTag(std::string_view s, char* out) {
 
 const KestDataKeys& KestDefaultDataKeys() { return kDefaults; }
 
-const KestDataKeys& KestGetDataKeys() { return Current(); }
+const KestDataKeys& KestGetDataKeys() {
+    if (!g_loaded) KestLoadDataKeysFromConfig();
+    return Current();
+}
 
-void KestSetDataKeys(const KestDataKeys& keys) { Current() = keys; }
+void KestSetDataKeys(const KestDataKeys& keys) {
+    g_loaded = true;
+    Current() = keys;
+}
 
 bool KestLoadDataKeys(const std::function<std::string(const char* key)>& read) {
     KestDataKeys keys = kDefaults;
@@ -115,6 +124,7 @@ bool KestLoadDataKeys(const std::function<std::string(const char* key)>& read) {
         keys.sealModulus = v;
         return true;
     });
+    g_loaded = true;
     Current() = keys;
     return ok;
 }

@@ -26,7 +26,7 @@ struct KestDataKeys {
 
 // The defaults.
 const KestDataKeys& KestDefaultDataKeys();
-// The values in use (the defaults until KestLoadDataKeys changes them).
+// The values in use. The first call reads config.cfg when nothing loaded or set them yet.
 const KestDataKeys& KestGetDataKeys();
 void KestSetDataKeys(const KestDataKeys& keys);
 
@@ -34,5 +34,6 @@ void KestSetDataKeys(const KestDataKeys& keys);
 // An absent or malformed value keeps its default. Returns false when any value present was
 // malformed (those keep their defaults).
 bool KestLoadDataKeys(const std::function<std::string(const char* key)>& read);
-// The same, reading config.cfg in the game folder. Call before archives are mounted.
+// The same, reading config.cfg in the game folder. The game's start-up calls it before
+// archives are mounted (to see a malformed value); otherwise the first use does.
 bool KestLoadDataKeysFromConfig();

@@ -57,8 +57,13 @@ KestSealStream::~KestSealStream() {
 
 uint32_t KestSealStream::ComputeChecksum(const uint8_t* data, uint32_t n) {
     const uint32_t modulus = KestGetDataKeys().sealModulus == 0 ? 1 : KestGetDataKeys().sealModulus;
+    // sum of data[i] + (i mod modulus), with the remainder kept as a running counter
     uint32_t sum = 0;
-    for (uint32_t i = 0; i < n; ++i) sum += data[i] + i % modulus;
+    uint32_t r = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        sum += data[i] + r;
+        if (++r == modulus) r = 0;
+    }
     return sum;
 }
 

@@ -237,17 +237,23 @@ int32_t KestStreamMng::WalkDisk(std::string head, std::string rest, IKStream** o
             if (kind == kp::PathKind::File || (kind == kp::PathKind::Directory && !folder)) {
                 // A folder named as a file cannot be opened as one.
                 if (kind == kp::PathKind::Directory) return KEST_RESOLVE_NOTHING;
-                ref_ptr<KestFileStream> file(new KestFileStream());
-                if (!file->Open(disk.c_str(), "rb")) return KEST_RESOLVE_NOTHING;
                 if (rest.empty() && !folder) {
+                    ref_ptr<KestFileStream> file(new KestFileStream());
+                    if (!file->Open(disk.c_str(), "rb")) return KEST_RESOLVE_NOTHING;
                     if (out != nullptr) {
                         *out = file.get();
                         file->AddRef();
                     }
                     return KEST_RESOLVE_DISK_FILE;
                 }
-                ref_ptr<IKArchive> archive = CachedArchive(key, file.get());
-                if (archive.get() == nullptr) return KEST_RESOLVE_NOTHING;
+                // A cached archive needs no new file stream: it holds its own.
+                ref_ptr<IKArchive> archive = cache_->Lookup(key);
+                if (archive.get() == nullptr) {
+                    ref_ptr<KestFileStream> file(new KestFileStream());
+                    if (!file->Open(disk.c_str(), "rb")) return KEST_RESOLVE_NOTHING;
+                    archive = CachedArchive(key, file.get());
+                    if (archive.get() == nullptr) return KEST_RESOLVE_NOTHING;
+                }
                 return WalkArchive(archive.get(), key, rest, out);
             }
         }
@@ -274,6 +280,14 @@ int32_t KestStreamMng::WalkArchive(IKArchive* archive, std::string key, std::str
             member += head;
             key += head;
             if (node->GetData(head.c_str()) != nullptr) {
+                if (!rest.empty()) {
+                    // A nested archive opened before is used as it is.
+                    ref_ptr<IKArchive> cached = cache_->Lookup(key);
+                    if (cached.get() != nullptr) {
+                        current = cached;
+                        break;
+                    }
+                }
                 IKStream* rawStream = nullptr;
                 if (FAILED(current->OpenFile(member.c_str(), &rawStream)) || rawStream == nullptr) {
                     return KEST_RESOLVE_NOTHING;

@@ -1,11 +1,16 @@
 // libFuzzer target: the archive reader (header, index image, member records and blocks), the
 // sealed-stream reader and the binary table reader, on arbitrary bytes.
 //
-// The first input byte picks the reader. Archives are read with a pass-through cipher, so
-// the fuzzer sees the format itself rather than ciphered noise.
+// The first input byte picks the reader (0 archive, 1 table, 2 sealed image). Archives are
+// read with a pass-through cipher, so the fuzzer sees the format itself rather than ciphered
+// noise. With KEST_FUZZ_SEEDS=<folder> the target first writes one valid input of each kind
+// there (an archive with a nested archive, a binary table, a sealed image) to start a corpus:
+//   KEST_FUZZ_SEEDS=build-fuzz/corpus/archive_table scripts/fuzz archive_table
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -75,15 +80,72 @@ void ReadMembers(KestArchive2* archive, IKCDBNode* node, const std::string& pref
     node->EndEnum(children);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void Setup() {
     static const bool ready = [] {
         KestCreateInterfaceMng();
         KestRegisterFactory<PassSecureMng>(CLSID_KestSecureMng);
         return true;
     }();
     (void)ready;
+}
+
+std::vector<uint8_t> Bytes(KestMemStream* s, uint8_t selector) {
+    std::vector<uint8_t> out(s->GetSize() + 1);
+    out[0] = selector;
+    s->Seek(0);
+    s->Read(out.data() + 1, s->GetSize());
+    return out;
+}
+
+std::vector<uint8_t> Archive(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
+    ref_ptr<KestArchive2> archive(new KestArchive2());
+    ref_ptr<KestMemStream> out(new KestMemStream());
+    archive->Create(out.get());
+    for (const auto& [name, bytes] : members) {
+        archive->AddMemory(name.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+    archive->EndCreate();
+    std::vector<uint8_t> v = Bytes(out.get(), 0);
+    v.erase(v.begin());
+    return v;
+}
+
+void WriteSeeds(const char* folder) {
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream f(std::string(folder) + "/" + name, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    std::vector<uint8_t> archive = Archive({{"bg/a.png", std::vector<uint8_t>(300, 7)},
+                                            {"inner.arc", Archive({{"x", std::vector<uint8_t>(5, 1)}})},
+                                            {"empty", {}}});
+    archive.insert(archive.begin(), 0);
+    write("seed-archive", archive);
+
+    const char text[] = "1,-2,+3,4.5,.5,-,1.2.3,abc\r\n\"q,\"\"r\"\"\",x\r\n";
+    KestCsvRead table;
+    ref_ptr<KestMemStream> in(new KestMemStream(const_cast<char*>(text), sizeof text - 1));
+    table.LoadStream(in.get());
+    ref_ptr<KestMemStream> bcs(new KestMemStream());
+    table.SaveBinary(bcs.get());
+    write("seed-table", Bytes(bcs.get(), 1));
+
+    ref_ptr<KestSealStream> sealed(new KestSealStream());
+    sealed->Write("sealed contents", 15);
+    ref_ptr<KestMemStream> image(new KestMemStream());
+    sealed->WriteTo(image.get());
+    write("seed-sealed", Bytes(image.get(), 2));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Setup();
+    if (const char* folder = std::getenv("KEST_FUZZ_SEEDS")) WriteSeeds(folder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Setup();
     if (size < 1 || size > 0x1000000) return 0;
     std::vector<uint8_t> bytes(data + 1, data + size);
     const uint32_t n = static_cast<uint32_t>(bytes.size());

@@ -63,7 +63,7 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
     } else {
         answer = Fit(backend.ShowMessageBox(Live(owner), t8, c8, type), type);
     }
-    Records().push_back(headless::MessageBoxRecord{c, t, type, answer});
+    Records().push_back(headless::MessageBoxRecord{c, t, type, answer, owner});
     return answer;
 }
 
@@ -79,8 +79,9 @@ bool IsDebugOutputEnabled() { return DebugSwitch(); }
 
 void FatalExit(int32_t code) {
     if (Hook()) Hook()(code);
+    // End at once: no static or engine destructors run after a fatal error.
     std::fflush(nullptr);
-    std::exit(code);
+    std::_Exit(code);
 }
 
 FatalExitHook SetFatalExitHook(FatalExitHook hook) {

@@ -60,6 +60,7 @@ struct MessageBoxRecord {
     std::string text;     // CP932
     uint32_t type;
     int32_t answer;
+    HWND owner;           // the owner window given to the box (null for none)
 };
 void QueueAnswer(int32_t answer);
 const std::vector<MessageBoxRecord>& MessageBoxes();

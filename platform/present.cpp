@@ -72,14 +72,24 @@ namespace {
 struct Mode {
     uint32_t w, h, bits;
 };
+// The display modes as the system lists them: ascending by size, 16 bits before 32 at the
+// same size, the desktop mode at its place in that order.
 std::vector<Mode> Modes() {
     SIZE desk = GetBackend().DesktopSize();
     if (St().screenOverride.cx > 0) desk = St().screenOverride;
     std::vector<Mode> modes{{static_cast<uint32_t>(desk.cx), static_cast<uint32_t>(desk.cy), 32}};
-    const Mode extra[] = {{800, 600, 32}, {800, 600, 16}, {640, 480, 32}, {640, 480, 16}, {1024, 768, 32}};
+    const Mode extra[] = {{640, 480, 16}, {640, 480, 32}, {800, 600, 16}, {800, 600, 32}, {1024, 768, 32}};
     for (const Mode& m : extra) {
         if (m.w <= static_cast<uint32_t>(desk.cx) && m.h <= static_cast<uint32_t>(desk.cy)) modes.push_back(m);
     }
+    std::sort(modes.begin(), modes.end(), [](const Mode& a, const Mode& b) {
+        if (a.w != b.w) return a.w < b.w;
+        if (a.h != b.h) return a.h < b.h;
+        return a.bits < b.bits;
+    });
+    modes.erase(std::unique(modes.begin(), modes.end(),
+                            [](const Mode& a, const Mode& b) { return a.w == b.w && a.h == b.h && a.bits == b.bits; }),
+                modes.end());
     return modes;
 }
 }  // namespace

@@ -152,11 +152,8 @@ uint32_t MsgWaitForMultipleObjects(uint32_t count, const HANDLE* events, BOOL wa
             if (backend.Headless()) return WAIT_TIMEOUT;
             step = 100;
         }
-        backend.Pump(step == 0 ? 0 : step);
-        if (step == 0 && backend.Headless()) {
-            // A deadline that is due now fires in the next turn; nothing else to wait for.
-            continue;
-        }
+        // A step of 0 means a deadline is due now: it fires in the next turn.
+        backend.Pump(step);
     }
 }
 

@@ -69,3 +69,5 @@ using HWND = KpWindowObject*;
 using HACCEL = KpAccelObject*;
 using HANDLE = KpEventObject*;
 using HMODULE = KpModuleObject*;
+struct KpIconObject;
+using HICON = KpIconObject*;  // the platform has no icons; kept for the window's icon calls

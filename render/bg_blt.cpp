@@ -128,9 +128,8 @@ HRESULT KestBg::FillAlpha(IKBg* mask, int32_t x, int32_t y, uint32_t colour, int
 }
 
 // Quad, affine and polygon drawing and the box blur belong to later parts of the renderer;
-// until they are built these operations draw nothing.
+// until they are built these operations draw nothing. FillArea lives in bg_fill.cpp.
 HRESULT KestBg::BltQuad(IKBg*, const POINT*, const POINT*, int32_t, const RECT*, uint8_t, int32_t) { return E_NOTIMPL; }
 HRESULT KestBg::BltAffine(IKBg*, const RECT*, const POINT*, int32_t, const RECT*, int32_t) { return E_NOTIMPL; }
-HRESULT KestBg::FillArea(uint32_t, int32_t, const RECT*, const RECT*, int32_t) { return E_NOTIMPL; }
 HRESULT KestBg::FillPolygon(const POINT*, uint32_t, int32_t, const RECT*, int32_t) { return E_NOTIMPL; }
 HRESULT KestBg::Blur(int32_t, int32_t, int32_t, int32_t, const RECT*) { return E_NOTIMPL; }

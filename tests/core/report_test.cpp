@@ -113,7 +113,7 @@ TEST(ErrorBox, CaptionAndNoOwnerWithoutAWindow) {
     EXPECT_EQ(box.caption, kp::Lit("エラー"));
     EXPECT_EQ(box.text, "file.txt:12");
     EXPECT_EQ(box.type, kp::MB_OK);
-// OWNERCHECK     EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(box.owner, nullptr);
 }
 
 TEST(ErrorBox, OwnedByThePublishedMainWindow) {
@@ -125,7 +125,7 @@ TEST(ErrorBox, OwnedByThePublishedMainWindow) {
         kp::headless::ClearMessageBoxes();
         KestWarning().Print("100%");
         ASSERT_EQ(kp::headless::MessageBoxes().size(), 1u);
-// OWNERCHECK         EXPECT_EQ(kp::headless::MessageBoxes()[0].owner, window->GetHandle());
+        EXPECT_EQ(kp::headless::MessageBoxes()[0].owner, window->GetHandle());
         EXPECT_EQ(kp::headless::MessageBoxes()[0].text, "100%");
         KestRegisterInstance(IID_KestWindowInstance, nullptr);
     }

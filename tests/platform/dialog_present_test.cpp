@@ -121,8 +121,14 @@ TEST(Script, CloseAndBadLines) {
 TEST(DisplayModes, FullScreenModeChangesTheScreenSize) {
     kp::headless::SetScreenSize(1920, 1080);
     kp::DEVMODE mode;
-    ASSERT_TRUE(kp::EnumDisplaySettings(0, &mode));
-    EXPECT_EQ(mode.pelsWidth, 1920u);
+    // Modes come in ascending order, 16 bits before 32; the desktop mode stands last here.
+    std::vector<std::string> listed;
+    for (uint32_t i = 0; kp::EnumDisplaySettings(i, &mode); ++i) {
+        listed.push_back(std::to_string(mode.pelsWidth) + "x" + std::to_string(mode.pelsHeight) + "x" +
+                         std::to_string(mode.bitsPerPel));
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"640x480x16", "640x480x32", "800x600x16", "800x600x32",
+                                                "1024x768x32", "1920x1080x32"}));
     mode.pelsWidth = 800;
     mode.pelsHeight = 600;
     mode.bitsPerPel = 32;

@@ -20,10 +20,10 @@ TEST(SmokeProgram, HeadlessScriptCapturesTwoDifferentFramesAndExits) {
     EXPECT_NE(kest_test::ReadFile(dir / "err.txt").find("messagebox: kest-smoke: "), std::string::npos);
     std::vector<uint32_t> a, b;
     int32_t w = 0, h = 0;
-    ASSERT_TRUE(kp::ReadPng((dir / "frame-0100.png").string(), a, w, h));
+    ASSERT_TRUE(kp::ReadPng((dir / "frame-0300.png").string(), a, w, h));
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
-    ASSERT_TRUE(kp::ReadPng((dir / "frame-0600.png").string(), b, w, h));
+    ASSERT_TRUE(kp::ReadPng((dir / "frame-0800.png").string(), b, w, h));
     EXPECT_NE(a, b) << "the pattern moves";
 }
 

@@ -1,17 +1,32 @@
-// kest-smoke: the platform smoke program. Opens the 800x600 window, presents an animated
-// test pattern every frame paced by a 5 ms one-shot timer, toggles full screen on Alt+Enter,
-// asks before closing, and quits. A developer tool and a test subject.
+// kest-smoke: the display smoke program. Opens the 800x600 main window through the display
+// (KestDisplayDx9), shows a patterned backdrop with a box that crosses it, presents paced
+// frames on a 5 ms one-shot timer, toggles full screen on Alt+Enter, asks before closing,
+// and quits. A developer tool and a test subject.
+//
+//   kest-smoke [--type 0|1|2] [--fullscreen] [--stepped]
+//     --type        display type: 0 software, 1 accelerated (default), 2 accelerated without
+//                   a screen-mode change
+//     --fullscreen  start full screen
+//     --stepped     the box moves 16 pixels per press of the right arrow key instead of with
+//                   the clock, so that runs on different backends show the same frames
 #include <cstdio>
-#include <vector>
-#include "platform/accel.h"
+#include <cstdlib>
+#include <cstring>
+
+#include "core/class_registry.h"
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "core/root_job.h"
+#include "core/window.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "platform/message.h"
-#include "platform/present.h"
 #include "platform/text.h"
 #include "platform/timer.h"
-#include "platform/window.h"
+#include "render/bg.h"
+#include "render/display.h"
+#include "smoke_scene.h"
 
 namespace {
 
@@ -21,101 +36,122 @@ constexpr DWORD kWindowStyle = 0x12CB0000;  // visible, clip children, caption, 
 constexpr uint16_t kToggleFullScreen = 10004;
 
 bool quit = false;
-bool fullScreen = false;
-RECT windowedRect{};
+bool stepped = false;
+int32_t steps = 0;
+IKDisplay* display = nullptr;
 
-void SetFullScreen(HWND hwnd, bool on) {
-    if (on == fullScreen) return;
-    if (on) {
-        kp::GetWindowRect(hwnd, &windowedRect);
-        kp::DEVMODE mode;
-        mode.pelsWidth = kWidth;
-        mode.pelsHeight = kHeight;
-        mode.bitsPerPel = 32;
-        mode.fields = kp::DM_BITSPERPEL | kp::DM_PELSWIDTH | kp::DM_PELSHEIGHT;
-        if (kp::ChangeDisplaySettings(&mode, kp::CDS_FULLSCREEN) != kp::DISP_CHANGE_SUCCESSFUL) return;
-        kp::SetWindowLong(hwnd, kp::GWL_STYLE, static_cast<LONG>(kp::WS_POPUP | kp::WS_VISIBLE | kp::WS_CLIPCHILDREN));
-        kp::SetWindowPos(hwnd, kp::HWND_TOPMOST, 0, 0, kWidth, kHeight, kp::SWP_FRAMECHANGED);
-    } else {
-        kp::ChangeDisplaySettings(nullptr, 0);
-        kp::SetWindowLong(hwnd, kp::GWL_STYLE, static_cast<LONG>(kWindowStyle));
-        kp::SetWindowPos(hwnd, kp::HWND_NOTOPMOST, windowedRect.left, windowedRect.top,
-                         windowedRect.right - windowedRect.left, windowedRect.bottom - windowedRect.top,
-                         kp::SWP_FRAMECHANGED);
-    }
-    fullScreen = on;
-}
-
-LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case kp::WM_CLOSE:
-        if (kp::MessageBox(hwnd, kp::Lit("終了してもよろしいですか？"), "kest-smoke", kp::MB_OKCANCEL) == kp::IDOK) {
+// The main window's messages that the display leaves to the program.
+struct Handler {
+    LRESULT On(HWND hwnd, UINT message, WPARAM wParam, LPARAM, KestWindowCallbackInfo& info) {
+        switch (message) {
+        case kp::WM_CLOSE:
+            info.handled = true;
+            if (kp::MessageBox(hwnd, kp::Lit("終了してもよろしいですか？"), "kest-smoke", kp::MB_OKCANCEL) == kp::IDOK) {
+                quit = true;
+            }
+            return 0;
+        case kp::WM_DESTROY:
             quit = true;
+            return 0;
+        case kp::WM_COMMAND:
+            if (kp::LOWORD(wParam) == kToggleFullScreen && display) {
+                int32_t w = 0, h = 0, bits = 0;
+                bool full = false;
+                display->GetMode(&w, &h, &bits, &full);
+                display->SetMode(w, h, bits, !full);
+                info.handled = true;
+            }
+            return 0;
+        case kp::WM_KEYDOWN:
+            if (stepped && wParam == kp::VK_RIGHT) ++steps;
+            return 0;
+        case kp::WM_SYSKEYDOWN:
+        case kp::WM_SYSKEYUP:
+            if (wParam == kp::VK_F10) info.handled = true;
+            return 0;
+        default:
+            return 0;
         }
-        return 0;
-    case kp::WM_DESTROY:
-        quit = true;
-        return 0;
-    case kp::WM_COMMAND:
-        if (kp::LOWORD(wParam) == kToggleFullScreen) SetFullScreen(hwnd, !fullScreen);
-        return 0;
-    case kp::WM_SYSKEYDOWN:
-    case kp::WM_SYSKEYUP:
-        if (wParam == kp::VK_F10) return 0;
-        break;
-    default:
-        break;
     }
-    return kp::DefWindowProc(hwnd, message, wParam, lParam);
-}
+};
 
-// Diagonal colour bands that move with the clock, and a square that crosses the frame.
-void DrawPattern(std::vector<uint32_t>& frame, uint32_t t) {
-    const uint32_t shift = t / 4;
+// Diagonal colour bands with a grid, made once.
+ref_ptr<IKBg> MakePattern() {
+    ref_ptr<IKBg> bg = KestCreateBg();
+    if (!bg || FAILED(bg->Create(kWidth, kHeight, false, false))) return nullptr;
+    uint32_t* px = bg->GetBits();
     for (int32_t y = 0; y < kHeight; ++y) {
-        uint32_t* row = &frame[static_cast<size_t>(y) * kWidth];
         for (int32_t x = 0; x < kWidth; ++x) {
-            const uint32_t v = static_cast<uint32_t>(x + y) + shift;
-            row[x] = ((v & 0xFF) << 16) | (((v >> 1) & 0xFF) << 8) | (static_cast<uint32_t>(y) & 0xFF);
+            const uint32_t v = static_cast<uint32_t>(x + y);
+            uint32_t c = 0xFF000000u | ((v & 0xFF) << 16) | (((v >> 1) & 0xFF) << 8) | (static_cast<uint32_t>(y) & 0xFF);
+            if (x % 100 == 0 || y % 100 == 0) c = 0xFFFFFFFFu;
+            px[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)] = c;
         }
     }
-    const int32_t sx = static_cast<int32_t>((t / 2) % (kWidth - 64));
-    for (int32_t y = 268; y < 332; ++y) {
-        for (int32_t x = sx; x < sx + 64; ++x) frame[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)] = 0xFFFFFF;
-    }
+    return bg;
 }
 
 }  // namespace
 
-int main() {
-    kp::WNDCLASS wc;
-    wc.className = "KestSmoke";
-    wc.proc = WindowProc;
-    if (!kp::RegisterClass(wc)) return 1;
-    HWND hwnd = kp::CreateWindowEx(0, "KestSmoke", "kest-smoke", kWindowStyle, 0, 0, kWidth, kHeight, nullptr);
+int main(int argc, char** argv) {
+    int32_t type = 1;
+    bool fullScreen = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
+            type = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--fullscreen") == 0) {
+            fullScreen = true;
+        } else if (std::strcmp(argv[i], "--stepped") == 0) {
+            stepped = true;
+        } else {
+            std::fprintf(stderr, "usage: kest-smoke [--type 0|1|2] [--fullscreen] [--stepped]\n");
+            return 2;
+        }
+    }
+    if (type < 0 || type > 2) type = 1;
+
+    KestInterfaceMng mng;
+    KestRegisterEngineClasses();
+    ref_ptr<IKWindow> window;
+    KestCreateInstance(CLSID_KestWindow, window);
+    if (!window) return 1;
+    window->Create("kest-smoke", kWindowStyle, 0, 0, kWidth, kHeight, nullptr, nullptr);
+    HWND hwnd = static_cast<KestWindow*>(window.get())->GetHandle();
     if (!hwnd) {
         std::fprintf(stderr, "kest-smoke: no window\n");
         return 1;
     }
-    // Make the client area 800x600.
-    RECT outer, client;
-    kp::GetWindowRect(hwnd, &outer);
-    kp::GetClientRect(hwnd, &client);
-    kp::SetWindowPos(hwnd, nullptr, 0, 0, kWidth + (outer.right - outer.left) - client.right,
-                     kHeight + (outer.bottom - outer.top) - client.bottom,
-                     kp::SWP_NOMOVE | kp::SWP_NOZORDER | kp::SWP_NOOWNERZORDER);
+    Handler handler;
+    ref_ptr<KestWindowCallback> callback = KestCreateCallback_mr5(&handler, &Handler::On);
+    window->AddCallback(callback);
+
+    ref_ptr<IKDisplay> displayHolder;
+    KestCreateInstance(CLSID_KestDisplayDx9, displayHolder);
+    display = displayHolder.get();
+    if (!display || FAILED(display->Init(window.get(), kWidth, kHeight, 32, fullScreen, kWidth, kHeight, 32, type))) {
+        std::fprintf(stderr, "kest-smoke: the display could not start\n");
+        return 1;
+    }
+    ref_ptr<IKBg> pattern = MakePattern();
+    if (!pattern) return 1;
+    ref_ptr<smoke::Backdrop> backdrop(new smoke::Backdrop(pattern.get()));
+    ref_ptr<smoke::Box> box(new smoke::Box(pattern.get(), 0xFFFFFFFFu, 64, 64));
+    KestRootJob* root = display->GetRootJob();
+    root->AddChild(backdrop.get(), 0);
+    root->AddChild(box.get(), 1);
 
     kp::ACCEL altEnter{kp::FVIRTKEY | kp::FALT, static_cast<uint16_t>(kp::VK_RETURN), kToggleFullScreen};
     HACCEL accel = kp::CreateAcceleratorTable(&altEnter, 1);
     kp::timeBeginPeriod(1);
     HANDLE frameEvent = kp::CreateEvent(false, true);
-    std::vector<uint32_t> frame(static_cast<size_t>(kWidth) * kHeight);
     const uint32_t start = kp::GetTime();
     uint32_t frames = 0;
 
     while (!quit) {
-        DrawPattern(frame, kp::GetTime() - start);
-        kp::PresentFrame(hwnd, frame.data(), kWidth, kHeight, kWidth * 4, nullptr);
+        const uint32_t t = kp::GetTime() - start;
+        const int32_t travel = stepped ? steps * 16 : static_cast<int32_t>(t / 2);
+        box->SetPosition(travel % (kWidth - 64), 268, 0);
+        display->Render(true);
         ++frames;
         // Pace: wait for the frame event, handling messages meanwhile; then arm it again.
         while (kp::MsgWaitForMultipleObjects(1, &frameEvent, 0, 20000, kp::QS_ALLEVENTS) != kp::WAIT_OBJECT_0) {
@@ -136,9 +172,13 @@ int main() {
             break;
         }
     }
-    SetFullScreen(hwnd, false);
+    display->ApplyMode();
+    root->RemoveAllChildren();
+    display = nullptr;
+    displayHolder.reset();
+    window->RemoveCallback(callback.get());
+    window->Destroy();
     kp::DestroyAcceleratorTable(accel);
-    kp::DestroyWindow(hwnd);
     kp::CloseHandle(frameEvent);
     std::printf("kest-smoke: %u frames\n", frames);
     return 0;

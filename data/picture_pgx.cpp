@@ -1,0 +1,134 @@
+// ".pgx" pictures: header, description image and LZSS-packed pixels.
+#include "data/picture_pgx.h"
+
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "data/lzss.h"
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {'K', 'P', 'G', 'X'};
+// A packed item of at least one byte yields at most 18 bytes; with the flag byte of each group
+// of 8 items the codec expands at most 144 bytes out of 17 in.
+constexpr uint64_t kMaxExpansion = 9;
+
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v >> 16));
+    out.push_back(static_cast<uint8_t>(v >> 24));
+}
+
+}  // namespace
+
+bool KestIsPgxSignature(const uint8_t* data, size_t size) {
+    return data != nullptr && size >= 4 && std::memcmp(data, kMagic, 4) == 0;
+}
+
+HRESULT KestReadPgxHeader(const uint8_t* data, size_t size, KestPgxHeader& out) {
+    if (!KestIsPgxSignature(data, size) || size < kKestPgxHeaderSize) return E_FAIL;
+    KestPgxHeader h;
+    h.version = Get32(data + 4);
+    const uint32_t width = Get32(data + 8);
+    const uint32_t height = Get32(data + 12);
+    h.flags = Get32(data + 16);
+    h.infoSize = Get32(data + 20);
+    h.pixelSize = Get32(data + 24);
+    if (h.version != kKestPgxVersion) return E_FAIL;
+    if ((h.flags & ~KEST_PGX_FLAG_ALPHA) != 0) return E_FAIL;
+    if (!kp::IsPictureSizeAllowed(width, height)) return E_FAIL;
+    h.width = static_cast<int32_t>(width);
+    h.height = static_cast<int32_t>(height);
+    const uint64_t plain = uint64_t{width} * height * 4;
+    if (uint64_t{h.pixelSize} * kMaxExpansion < plain) return E_FAIL;
+    out = h;
+    return S_OK;
+}
+
+HRESULT KestDecodePgx(const uint8_t* data, size_t size, kp::PictureData& picture, const uint8_t** info,
+                      uint32_t* infoSize) {
+    if (info) *info = nullptr;
+    if (infoSize) *infoSize = 0;
+    KestPgxHeader h;
+    if (FAILED(KestReadPgxHeader(data, size, h))) return E_FAIL;
+    const uint64_t infoEnd = uint64_t{kKestPgxHeaderSize} + h.infoSize;
+    const uint64_t pixelEnd = infoEnd + h.pixelSize;
+    if (pixelEnd > size) return E_FAIL;
+    const uint8_t* description = data + kKestPgxHeaderSize;
+    if (h.infoSize != 0 && (h.infoSize < 16 || std::memcmp(description, "CDBD", 4) != 0)) return E_FAIL;
+
+    const uint32_t plain = static_cast<uint32_t>(uint64_t(h.width) * uint64_t(h.height) * 4);
+    kp::PictureData result;
+    result.width = h.width;
+    result.height = h.height;
+    result.alpha = (h.flags & KEST_PGX_FLAG_ALPHA) != 0;
+    try {
+        result.pixels.resize(size_t(h.width) * size_t(h.height));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    std::unique_ptr<KestLZSS> lz(new (std::nothrow) KestLZSS());
+    if (!lz) return E_OUTOFMEMORY;
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(result.pixels.data());
+    uint32_t produced = plain;
+    if (lz->DecodeSized(data + infoEnd, h.pixelSize, &bytes, &produced, false) != 0 || produced != plain) {
+        return E_FAIL;
+    }
+    for (uint32_t& p : result.pixels) {
+        if constexpr (std::endian::native != std::endian::little) {
+            const auto* b = reinterpret_cast<const uint8_t*>(&p);
+            p = Get32(b);
+        }
+        if (!result.alpha) p &= 0x00FFFFFFu;
+    }
+    picture = std::move(result);
+    if (h.infoSize != 0) {
+        if (info) *info = description;
+        if (infoSize) *infoSize = h.infoSize;
+    }
+    return S_OK;
+}
+
+HRESULT KestEncodePgx(const kp::PictureData& picture, const uint8_t* info, uint32_t infoSize,
+                      std::vector<uint8_t>& out) {
+    if (!kp::IsPictureSizeAllowed(picture.width, picture.height) ||
+        picture.pixels.size() != size_t(picture.width) * size_t(picture.height)) {
+        return E_INVALIDARG;
+    }
+    if (infoSize != 0 && info == nullptr) return E_INVALIDARG;
+    std::vector<uint8_t> plain;
+    plain.reserve(picture.pixels.size() * 4);
+    for (uint32_t p : picture.pixels) {
+        if (!picture.alpha) p &= 0x00FFFFFFu;
+        Put32(plain, p);
+    }
+    std::unique_ptr<KestLZSS> lz(new (std::nothrow) KestLZSS());
+    if (!lz) return E_OUTOFMEMORY;
+    uint8_t* packed = nullptr;
+    uint32_t packedSize = 0;  // 0 with allocate: room for twice the input
+    if (lz->EncodeInto(plain.data(), static_cast<uint32_t>(plain.size()), &packed, &packedSize, true) != 0) {
+        delete[] packed;
+        return E_FAIL;
+    }
+    out.clear();
+    out.reserve(kKestPgxHeaderSize + infoSize + packedSize);
+    out.insert(out.end(), kMagic, kMagic + 4);
+    Put32(out, kKestPgxVersion);
+    Put32(out, static_cast<uint32_t>(picture.width));
+    Put32(out, static_cast<uint32_t>(picture.height));
+    Put32(out, picture.alpha ? KEST_PGX_FLAG_ALPHA : 0);
+    Put32(out, infoSize);
+    Put32(out, packedSize);
+    Put32(out, 0);
+    if (infoSize != 0) out.insert(out.end(), info, info + infoSize);
+    out.insert(out.end(), packed, packed + packedSize);
+    delete[] packed;
+    return S_OK;
+}

@@ -1,0 +1,225 @@
+// The picture manager: loader choice, the warnings of a failed load, and the shared cache.
+#include "render/bg_mng.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "core/report.h"
+#include "core/singleton.h"
+#include "data/stream.h"
+#include "data/stream_mng.h"
+#include "platform/text.h"
+#include "render/bg_loader.h"
+
+namespace {
+
+struct LoaderClass {
+    const char* extension;
+    const GUID* cls;
+};
+
+// In the order in which a stream is offered to the loaders.
+const LoaderClass kLoaders[] = {
+    {".pgx", &CLSID_KestLoaderPgx},
+    {".bmp", &CLSID_KestLoaderBmp},
+    {".jpg", &CLSID_KestLoaderJpg},
+    {".png", &CLSID_KestLoaderPng},
+};
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (std::tolower(ca) != std::tolower(cb)) return false;
+    }
+    return true;
+}
+
+const GUID* LoaderForExtension(const std::string& extension) {
+    for (const LoaderClass& l : kLoaders) {
+        if (EqualsIgnoringCase(extension, l.extension)) return l.cls;
+    }
+    return nullptr;
+}
+
+ref_ptr<IKBgLoader> CreateLoader(const GUID& cls) {
+    ref_ptr<IKBgLoader> loader;
+    if (FAILED(KestCreateInstance<IKBgLoader>(cls, loader))) return {};
+    return loader.get() ? loader : ref_ptr<IKBgLoader>();
+}
+
+// The first loader, in table order, whose CanLoad accepts the stream (each asked once).
+ref_ptr<IKBgLoader> ChooseLoader(IKStream* stream) {
+    for (const LoaderClass& l : kLoaders) {
+        ref_ptr<IKBgLoader> loader = CreateLoader(*l.cls);
+        if (loader.get() && SUCCEEDED(loader->CanLoad(stream))) return loader;
+    }
+    return {};
+}
+
+void WarnCanLoad(HRESULT hr) { KestWarning().Printf(kp::Lit("ファイルが異常です CanLoad (%08x)"), uint32_t(hr)); }
+void WarnLoad(HRESULT hr) { KestWarning().Printf(kp::Lit("ロード失敗 Load (%08x)"), uint32_t(hr)); }
+
+// Load on a chosen loader; warns and answers E_FAIL when it fails.
+HRESULT RunLoad(IKBgLoader* loader, IKStream* stream, IKBg** picture) {
+    IKBg* made = nullptr;
+    const HRESULT hr = loader->Load(stream, &made, 0);
+    if (FAILED(hr) || made == nullptr) {
+        if (made) made->Release();
+        WarnLoad(FAILED(hr) ? hr : E_FAIL);
+        return E_FAIL;
+    }
+    *picture = made;
+    return S_OK;
+}
+
+uint32_t CostOf(IKBg* picture) {
+    int32_t width = 0;
+    int32_t height = 0;
+    picture->QuerySize(&width, &height);
+    return static_cast<uint32_t>(uint64_t(uint32_t(width)) * uint32_t(height) * 4);
+}
+
+}  // namespace
+
+KestBgMng::KestBgMng() {
+    ref_ptr<IKIfCash1> cache;
+    if (FAILED(KestQueryInstance<IKIfCash1>(IID_KestBgCashInstance, cache)) || cache.get() == nullptr) {
+        cache.release();
+        if (SUCCEEDED(KestCreateInstance<IKIfCash1>(CLSID_KestIfCash, cache)) && cache.get() != nullptr) {
+            cache->Initialize(0);
+            KestRegisterInstance(IID_KestBgCashInstance, cache.get());
+        } else {
+            cache.release();
+        }
+    }
+    cache_ = cache;
+    if (cache_.get()) cache_->SetLimit(kCacheLimit);
+}
+
+KestBgMng::~KestBgMng() { cache_.release(); }
+
+std::string KestBgMng::ExtensionOf(const char* name) {
+    if (name == nullptr) return {};
+    size_t fileStart = 0;
+    size_t dot = std::string::npos;
+    const size_t n = std::strlen(name);
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (kp::IsSjisLead(c) && i + 1 < n) {
+            ++i;  // the trail byte is never a separator or a dot
+            continue;
+        }
+        if (c == '/' || c == '\\') {
+            fileStart = i + 1;
+            dot = std::string::npos;
+        } else if (c == '.') {
+            dot = i;
+        }
+    }
+    if (dot == std::string::npos || dot < fileStart) return {};
+    return std::string(name + dot, n - dot);
+}
+
+HRESULT KestBgMng::Load(const char* name, IKBg** out, int32_t tag) {
+    if (name == nullptr || out == nullptr) return E_FAIL;
+    CollectCache();
+    const std::string key = basePath_ + name;
+    if (SUCCEEDED(FindCached(key.c_str(), out))) return S_OK;
+
+    const GUID* cls = LoaderForExtension(ExtensionOf(name));
+    if (cls == nullptr) return E_FAIL;
+    ref_ptr<IKBgLoader> loader = CreateLoader(*cls);
+    if (!loader.get()) return E_FAIL;
+
+    ref_ptr<IKStream> stream = KestOpenStream(key.c_str());
+    if (!stream.get()) {
+        KestWarning().Printf(kp::Lit("ファイルがオープンできません (%s)"), name);
+        return E_FAIL;
+    }
+    const HRESULT hr = loader->CanLoad(stream.get());
+    if (FAILED(hr)) {
+        WarnCanLoad(hr);
+        return E_FAIL;
+    }
+    IKBg* picture = nullptr;
+    if (FAILED(RunLoad(loader.get(), stream.get(), &picture))) return E_FAIL;
+    if (cache_.get()) cache_->Add(key.c_str(), picture, CostOf(picture), tag);
+    *out = picture;
+    return S_OK;
+}
+
+HRESULT KestBgMng::LoadFromStream(IKStream* stream, IKBg** out, const char* key, int32_t tag) {
+    if (stream == nullptr || out == nullptr || key == nullptr) return E_FAIL;
+    CollectCache();
+    if (SUCCEEDED(FindCached(key, out))) return S_OK;
+
+    ref_ptr<IKBgLoader> loader = ChooseLoader(stream);
+    if (!loader.get()) return E_FAIL;
+    const HRESULT hr = loader->CanLoad(stream);
+    if (FAILED(hr)) {
+        WarnCanLoad(hr);
+        return E_FAIL;
+    }
+    IKBg* picture = nullptr;
+    if (FAILED(RunLoad(loader.get(), stream, &picture))) return E_FAIL;
+    if (cache_.get()) cache_->Add(key, picture, CostOf(picture), tag);
+    *out = picture;
+    return S_OK;
+}
+
+HRESULT KestBgMng::LoadStreamUncached(IKStream* stream, IKBg** out) {
+    if (stream == nullptr || out == nullptr) return E_FAIL;
+    ref_ptr<IKBgLoader> loader = ChooseLoader(stream);
+    if (!loader.get()) return E_FAIL;
+    return RunLoad(loader.get(), stream, out);
+}
+
+HRESULT KestBgMng::LoadUncached(const char* name, IKBg** out) {
+    if (name == nullptr || out == nullptr) return E_FAIL;
+    ref_ptr<IKStream> stream = KestOpenStream((basePath_ + name).c_str());
+    if (!stream.get()) return E_FAIL;
+    return LoadStreamUncached(stream.get(), out);
+}
+
+HRESULT KestBgMng::ClearCache() { return cache_.get() ? cache_->RemoveAll() : E_FAIL; }
+
+HRESULT KestBgMng::SetCacheLimit(int32_t bytes) {
+    return cache_.get() ? cache_->SetLimit(static_cast<uint32_t>(bytes)) : E_FAIL;
+}
+
+HRESULT KestBgMng::SetBasePath(const char* path) {
+    basePath_ = path ? path : "";
+    return S_OK;
+}
+
+HRESULT KestBgMng::CollectCache() { return cache_.get() ? cache_->Collect() : E_FAIL; }
+
+HRESULT KestBgMng::AddToCache(const char* key, IKBg* picture, int32_t tag) {
+    if (!cache_.get() || key == nullptr || picture == nullptr) return E_FAIL;
+    return cache_->Add(key, picture, CostOf(picture), tag);
+}
+
+HRESULT KestBgMng::FindCached(const char* key, IKBg** out) {
+    if (!cache_.get() || key == nullptr) return E_FAIL;
+    IUnknown* found = nullptr;
+    if (FAILED(cache_->Lookup(key, &found)) || found == nullptr) return E_FAIL;
+    if (out) {
+        *out = static_cast<IKBg*>(found);
+    } else {
+        found->Release();
+    }
+    return S_OK;
+}
+
+ref_ptr<IKBg> KestLoadBg(const char* name, int32_t tag) {
+    ref_ptr<IKBg> out;
+    IKBgMng* mng = KestIfSingleton<IKBgMng>::Get(IID_KestBgMngInstance);
+    if (mng == nullptr) return out;
+    IKBg* picture = nullptr;
+    if (SUCCEEDED(mng->Load(name, &picture, tag)) && picture != nullptr) out.attach(picture);
+    return out;
+}

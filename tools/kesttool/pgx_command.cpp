@@ -1,0 +1,116 @@
+// kesttool pgx make <in.png> <out.pgx> [<description.txt>]   a ".pgx" picture from a PNG
+// kesttool pgx info <file>                                  size, flags and description
+// kesttool pgx png <in.pgx> <out.png>                         the pixels back as a PNG
+#include <cstdio>
+#include <string>
+
+#include "data/cdb.h"
+#include "data/mem_stream.h"
+#include "data/picture_pgx.h"
+#include "platform/picture_codec.h"
+#include "platform/text.h"
+#include "tools/kesttool/command.h"
+#include "tools/kesttool/pgx_description.h"
+
+namespace {
+
+bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    if (!kesttool::ReadFile(path, bytes)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+
+// Decodes a ".pgx" file whole; the description image (if any) is copied to info.
+bool ReadPgx(const std::string& path, kp::PictureData& picture, std::vector<uint8_t>& info, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadAll(path, bytes, error)) return false;
+    const uint8_t* description = nullptr;
+    uint32_t size = 0;
+    if (FAILED(KestDecodePgx(bytes.data(), bytes.size(), picture, &description, &size))) {
+        error = path + " is not a valid .pgx picture";
+        return false;
+    }
+    info.assign(description, description + size);
+    return true;
+}
+
+int Make(const kesttool::Args& a) {
+    std::string error;
+    std::vector<uint8_t> png;
+    if (!ReadAll(a[1], png, error)) return kesttool::Fail(error);
+    kp::PictureData picture;
+    std::string why;
+    if (!kp::DecodePng(png.data(), png.size(), picture, &why)) return kesttool::Fail(a[1] + ": " + why);
+
+    std::vector<uint8_t> info;
+    if (a.size() == 4) {
+        std::vector<uint8_t> text;
+        if (!ReadAll(a[3], text, error)) return kesttool::Fail(error);
+        ref_ptr<IKCDBNode> root = KestCreateCDBNode();
+        if (!root) return kesttool::Fail("the configuration database is not available");
+        const int count = kesttool::ParseDescription(std::string(text.begin(), text.end()), root.get(), error);
+        if (count < 0) return kesttool::Fail(a[3] + ": " + error);
+        if (count > 0) {
+            IKBuffer* raw = nullptr;
+            root->SaveToBuffer(&raw);
+            ref_ptr<IKBuffer> image;
+            image.attach(raw);
+            if (!image.get() || image->GetSize() == 0) return kesttool::Fail("saving the description failed");
+            info.assign(image->GetData(), image->GetData() + image->GetSize());
+        }
+    }
+    std::vector<uint8_t> out;
+    if (FAILED(KestEncodePgx(picture, info.data(), static_cast<uint32_t>(info.size()), out))) {
+        return kesttool::Fail("the picture cannot be stored as .pgx");
+    }
+    if (!kesttool::WriteFile(a[2], out.data(), out.size())) return kesttool::Fail("cannot write " + a[2]);
+    return 0;
+}
+
+int Info(const std::string& path) {
+    kp::PictureData picture;
+    std::vector<uint8_t> info;
+    std::string error;
+    if (!ReadPgx(path, picture, info, error)) return kesttool::Fail(error);
+    std::printf("size: %d x %d\n", picture.width, picture.height);
+    std::printf("alpha: %s\n", picture.alpha ? "yes" : "no");
+    std::printf("description: %zu bytes\n", info.size());
+    if (!info.empty()) {
+        ref_ptr<IKCDBNode> root = KestCreateCDBNode();
+        ref_ptr<KestMemStream> in(new KestMemStream(info.data(), static_cast<uint32_t>(info.size())));
+        if (!root || root->Load(in.get()) != info.size()) return kesttool::Fail(path + ": the description is damaged");
+        ref_ptr<KestMemStream> text(new KestMemStream());
+        root->Dump(text.get(), 1);
+        std::string cp932(text->GetSize(), '\0');
+        text->Seek(0);
+        text->Read(cp932.data(), static_cast<uint32_t>(cp932.size()));
+        const std::string utf8 = kp::SjisToUtf8Lossy(cp932);
+        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
+int ToPng(const std::string& in, const std::string& outPath) {
+    kp::PictureData picture;
+    std::vector<uint8_t> info;
+    std::string error;
+    if (!ReadPgx(in, picture, info, error)) return kesttool::Fail(error);
+    std::vector<uint8_t> png;
+    if (!kp::EncodePng(picture, png)) return kesttool::Fail("the PNG cannot be made");
+    if (!kesttool::WriteFile(outPath, png.data(), png.size())) return kesttool::Fail("cannot write " + outPath);
+    return 0;
+}
+
+int RunPgx(const kesttool::Args& a) {
+    if ((a.size() == 3 || a.size() == 4) && a[0] == "make") return Make(a);
+    if (a.size() == 2 && a[0] == "info") return Info(a[1]);
+    if (a.size() == 3 && a[0] == "png") return ToPng(a[1], a[2]);
+    return kesttool::UsageError("pgx");
+}
+
+}  // namespace
+
+KESTTOOL_COMMAND("pgx", "pgx make <in.png> <out.pgx> [<description.txt>] | pgx info <file> | pgx png <in.pgx> <out.png>",
+                 RunPgx);

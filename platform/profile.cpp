@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/path.h"
+#include "platform/posix_io.h"
 #include "platform/text.h"
 
 namespace kp {
@@ -144,17 +145,6 @@ bool ReadWholeFile(const std::string& host, std::string& out, bool& missing) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Writes `data` to a temporary file beside `host` and renames it over `host`.
 bool ReplaceFile(const std::string& hostIn, const std::string& data, mode_t mode) {
     std::string host = hostIn;
@@ -165,7 +155,7 @@ bool ReplaceFile(const std::string& hostIn, const std::string& data, mode_t mode
     name.push_back('\0');
     int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, data) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    bool ok = detail::WriteAll(fd, data) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
     if (ok) ok = rename(name.data(), host.c_str()) == 0;
     if (!ok) unlink(name.data());

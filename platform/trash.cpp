@@ -10,20 +10,10 @@
 
 #include "platform/filetime.h"
 #include "platform/path.h"
+#include "platform/posix_io.h"
 
 namespace kp {
 namespace {
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 bool MakeDirs(const std::string& path, mode_t mode) {
     if (path.empty()) return false;
@@ -124,7 +114,7 @@ bool MoveInto(const std::string& trash, const std::string& source, const std::st
         }
         std::string target = files + "/" + entry;
         struct stat st;
-        bool ok = WriteAll(fd, content);
+        bool ok = detail::WriteAll(fd, content);
         ok = (close(fd) == 0) && ok;
         if (ok && lstat(target.c_str(), &st) == 0) {  // a stray file without info: pick another name
             unlink(infoFile.c_str());

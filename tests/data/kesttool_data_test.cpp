@@ -14,19 +14,8 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ToolRun Kesttool(const kest_test::TempDir& dir, const std::string& args) {
-    const std::string out = (dir / "stdout.txt").string();
-    const std::string err = (dir / "stderr.txt").string();
-    const std::string cmd = std::string(KEST_BIN_DIR) + "/kesttool " + args + " >" + out + " 2>" + err;
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kest_test::ReadFile(out), kest_test::ReadFile(err)};
-}
+using kest_test::Kesttool;
+using kest_test::ToolRun;
 
 std::string StreamText(KestMemStream* s) {
     std::string out(s->GetSize(), '\0');

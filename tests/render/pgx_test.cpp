@@ -17,19 +17,8 @@ namespace {
 
 std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ToolRun Kesttool(const kest_test::TempDir& dir, const std::string& args) {
-    const std::string out = (dir / "stdout.txt").string();
-    const std::string err = (dir / "stderr.txt").string();
-    const std::string cmd = std::string(KEST_BIN_DIR) + "/kesttool " + args + " >" + out + " 2>" + err;
-    const int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kest_test::ReadFile(out), kest_test::ReadFile(err)};
-}
+using kest_test::Kesttool;
+using kest_test::ToolRun;
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
     return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);

@@ -20,6 +20,15 @@ private:
     std::filesystem::path path_;
 };
 
+// Runs build/bin/kesttool with the given argument text (through the shell, as a developer
+// would) and collects its exit status and output; the output files go into `dir`.
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+ToolRun Kesttool(const TempDir& dir, const std::string& args);
+
 // Whole-file helpers.
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);

@@ -137,7 +137,7 @@ public:
     // Offers the message to the accelerators, else translates and dispatches it; WM_QUIT
     // requests the quit either way.
     virtual void TranslateAndDispatch(kp::MSG* msg);
-    // The main window's messages (see app_window.cpp). Always returns 0.
+    // The main window's messages (see app_frame.cpp). Always returns 0.
     virtual LRESULT WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                KestWindowCallbackInfo& info);
 

@@ -54,17 +54,9 @@ uint32_t KestCounter::Update() {
 
 // --- KestTimeCounter ---
 
-namespace {
-IKCounter* FindPublishedCounter() {
-    ref_ptr<IKCounter> counter;
-    if (FAILED(KestQueryInstance<IKCounter>(IID_KestCounterInstance, counter))) return nullptr;
-    // The counter stays published until the process ends; the time counter keeps no count.
-    return counter.get();
-}
-}  // namespace
-
-KestTimeCounter::KestTimeCounter() : base_(FindPublishedCounter()) {
-    if (base_ == nullptr) {
+KestTimeCounter::KestTimeCounter() {
+    if (FAILED(KestQueryInstance<IKCounter>(IID_KestCounterInstance, base_)) || base_.get() == nullptr) {
+        base_.release();
         static bool warned = false;
         if (!warned) {
             warned = true;
@@ -80,11 +72,11 @@ KestTimeCounter::~KestTimeCounter() = default;
 void KestTimeCounter::Reset(int32_t elapsed, int32_t userValue) {
     elapsed_ = elapsed;
     userValue_ = userValue;
-    if (base_ != nullptr) lastBase_ = base_->GetTime();
+    if (base_.get() != nullptr) lastBase_ = base_->GetTime();
 }
 
 int32_t KestTimeCounter::GetTime() {
-    if (base_ == nullptr) return elapsed_;
+    if (base_.get() == nullptr) return elapsed_;
     int32_t t = base_->GetTime();
     if (t != lastBase_) {
         if (!paused_) {

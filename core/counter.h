@@ -48,6 +48,9 @@ private:
 
 // Elapsed engine time over the published counter, brought up to date when read.
 // Without a published counter it shows a warning (once per run) and keeps the value it holds.
+// The time counter keeps a reference to its base counter: objects that still measure time
+// while the engine shuts down (jobs stepped once more when their tree goes) must never read a
+// counter that was already released.
 class KestTimeCounter : public KestObject {
 public:
     KestTimeCounter();
@@ -63,5 +66,5 @@ private:
     int32_t elapsed_ = 0;
     int32_t lastBase_ = 0;
     bool paused_ = false;
-    IKCounter* base_ = nullptr;  // not counted: the counter outlives every time counter
+    ref_ptr<IKCounter> base_;  // the published counter, or empty
 };

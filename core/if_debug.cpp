@@ -3,6 +3,7 @@
 
 #include "core/interface_mng_impl.h"
 #include "core/report.h"
+#include "platform/dialog.h"
 #include "platform/text.h"
 
 HRESULT KestIfDebug::OnCreate(uint32_t id) {
@@ -43,7 +44,9 @@ std::string KestIfDebug::FormatLeakList() const {
 KestIfDebug::~KestIfDebug() {
     // One resource still alive is not reported.
     if (live <= 1) return;
-    KestTrace().Print(FormatLeakList());
-    KestErrorBox box(kp::Lit("異常"));
-    box.Printf("InterfaceResource Left:( %d )", live);
+    kp::DebugOutput(FormatLeakList().c_str());
+    // Without owner: the tracker goes while the manager is torn down, when no window may be
+    // looked up any more.
+    const std::string text = KestFormatMessage("InterfaceResource Left:( %d )", live);
+    kp::MessageBox(nullptr, text.c_str(), kp::Lit("異常"), kp::MB_OK);
 }

@@ -143,6 +143,7 @@ HRESULT KestRootJob::FramePass() {
     drawables_.clear();
     receivers_.clear();
     nodes_.clear();
+    path_.clear();
     // The layers of the frame before keep their targets alive until this pass ends (sprites'
     // previous draw states may still name them).
     std::vector<Layer> released;
@@ -152,6 +153,7 @@ HRESULT KestRootJob::FramePass() {
 
     ref_ptr<KestJobCallback> collect = KestCreateCallback_mv1<KestRootJob, KestJob*>(this, &KestRootJob::CollectStep);
     TraversePreOrder(this, collect.get());
+    path_.clear();
 
     if (enabled_ && drawTarget_.get() != nullptr) {
         const int32_t mode = drawTarget_->GetTargetType();
@@ -171,9 +173,21 @@ HRESULT KestRootJob::FramePass() {
 
 void KestRootJob::CollectStep(KestJob* job) {
     const uint32_t flags = job->GetFlags();
-    nodes_.push_back(NodeEntry{job, flags});
+    // The walk is pre-order, so the parent is on the path of collected ancestors (unless the job
+    // was moved during the pass; then the world-state pass reads the parent's flags itself).
+    KestJob* parent = job->GetParent();
+    NodeEntry self{job, flags, nullptr, 0};
+    for (size_t i = path_.size(); parent != nullptr && i-- > 0;) {
+        if (path_[i].job != parent) continue;
+        self.parent = parent;
+        self.parentFlags = path_[i].flags;
+        path_.resize(i + 1);
+        break;
+    }
+    path_.push_back(self);
+    nodes_.push_back(self);
     if (flags & kFlagDrawable) {
-        drawables_.push_back(NodeEntry{job, flags});
+        drawables_.push_back(self);
         const int32_t entry = static_cast<int32_t>(drawables_.size() - 1);
         bool baseJustMade = false;
         if (layers_.empty()) {
@@ -194,7 +208,7 @@ void KestRootJob::CollectStep(KestJob* job) {
         }
         layers_.back().last = entry;
     }
-    if (flags & kFlagInput) receivers_.push_back(NodeEntry{job, flags});
+    if (flags & kFlagInput) receivers_.push_back(self);
     job->Step();
 }
 
@@ -216,7 +230,9 @@ void KestRootJob::WorldStatePass() {
             KestSprite* sprite = AsSprite(node.job);
             KestJob* parent = sprite->GetParent();
             KestSprite::DrawState* parentState = nullptr;
-            if (parent != nullptr && (parent->GetFlags() & kFlagDrawable)) {
+            uint32_t parentFlags = 0;
+            if (parent != nullptr) parentFlags = parent == node.parent ? node.parentFlags : parent->GetFlags();
+            if (parentFlags & kFlagDrawable) {
                 parentState = AsSprite(parent)->GetWorldState();
             }
             const bool changed = sprite->UpdateWorldState(parentState, layer.target.get());

@@ -89,6 +89,11 @@ private:
     struct NodeEntry {
         KestJob* job;
         uint32_t flags;  // the job's flag word when it was collected
+        // The parent the job had when it was collected and that parent's collected flag word
+        // (parent null: not known). The world-state pass reads the parent's flags from here:
+        // an effector's GetFlags consumes its pending refresh, so it is read once per frame.
+        KestJob* parent;
+        uint32_t parentFlags;
     };
     // A render layer: its drawables are drawables_[first..last] (first -1: none).
     struct Layer {
@@ -120,6 +125,7 @@ private:
     std::vector<NodeEntry> nodes_;
     std::vector<Layer> layers_;
     std::vector<Layer> previousLayers_;
+    std::vector<NodeEntry> path_;  // the collected ancestors of the job being collected
     ref_ptr<IKMultiRects> presentedSet_;
     ref_ptr<IKMultiRects> frameSet_;
     ref_ptr<IKMultiRects> previousSet_;

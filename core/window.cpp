@@ -198,12 +198,10 @@ HRESULT KestWindow::SetTitle(const char* text) {
 }
 
 HRESULT KestWindow::SetIcon(HICON icon) {
-    // The platform keeps no window icons (the desktop shows the program's own), and a 32-bit
-    // message parameter cannot carry a handle: the two messages go out without the icon, so
-    // that callbacks still see them.
-    kp::SendMessage(hwnd_, kp::WM_SETICON, kIconBig, 0);
-    kp::SendMessage(hwnd_, kp::WM_SETICON, kIconSmall, 0);
-    (void)icon;
+    // The icon handle travels as a message pointer (lParam is 32 bits): a callback reads it
+    // back with kp::MessagePointer(lParam).
+    kp::SendMessagePtr(hwnd_, kp::WM_SETICON, kIconBig, icon);
+    kp::SendMessagePtr(hwnd_, kp::WM_SETICON, kIconSmall, icon);
     return S_OK;
 }
 

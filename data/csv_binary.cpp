@@ -46,8 +46,11 @@ bool KestCsvRead::LoadBinary(const void* data, uint32_t length) {
     {
         auto codec = std::make_unique<KestLZSS>();
         uint8_t* out = payload.data();
-        const uint32_t inLen = packed < payloadSize ? packed : payloadSize;
-        if (codec->Decode(bytes + kBinaryHeaderSize, inLen, &out, payloadSize, nullptr, false) != 0) return false;
+        // All the packed bytes are offered, not only the first payload-size of them: a payload
+        // that does not shrink (the string pool inside is compressed already) packs to more
+        // bytes than it holds, and SaveBinary's own output must load back. The codec stops
+        // once the payload size is produced.
+        if (codec->Decode(bytes + kBinaryHeaderSize, packed, &out, payloadSize, nullptr, false) != 0) return false;
     }
 
     std::vector<KestCsvRow> rows(rowRecords);

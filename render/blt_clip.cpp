@@ -11,7 +11,9 @@ RECT Intersect(const RECT& a, const RECT& b)
 }
 
 // One axis of the scaled clip: the leading edge cut by the clip moves the source start and the
-// error term as if the walk had run over the cut pixels.
+// error term as if the walk had run over the cut pixels. An error of exactly 0 also moves the
+// start: that happens when this axis is not scaled (equal extents, the other axis is) and one
+// pixel is cut, and leaving the start alone would shift the whole axis by one source pixel.
 void ClipScaledLead(int64_t clipLead, int32_t& dstLead, int32_t& srcLead, int32_t& error, int64_t srcExtent,
                     int64_t dstExtent)
 {
@@ -19,7 +21,7 @@ void ClipScaledLead(int64_t clipLead, int32_t& dstLead, int32_t& srcLead, int32_
     const int64_t k = clipLead - dstLead;
     const int64_t e = -dstExtent + srcExtent * k;
     int64_t err = e;
-    if (e > 0) {
+    if (e >= 0) {
         const int64_t n = e / dstExtent + 1;
         err = e - dstExtent * n;
         srcLead = static_cast<int32_t>(srcLead + n);

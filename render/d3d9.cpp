@@ -134,10 +134,9 @@ bool KD3D9::SetWindowed(int32_t width, int32_t height) {
     texture_.release();
     if (!d3d_) return false;
     KestDeviceLog().Print(Lit("・Windowモードへ変更"));
+    // All zero: the back buffer takes the window's client size, format unknown, one back
+    // buffer (a count of 0 means one), default interval.
     D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferFormat = D3DFMT_UNKNOWN;
-    pp.BackBufferCount = 1;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
     pp.Windowed = 1;
     pp.SwapEffect = D3DSWAPEFFECT_COPY;
     pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;

@@ -62,6 +62,10 @@ HRESULT KestDisplayDx9::Render(bool runFrame) {
         SwitchMode(&requested_, &current_);  // its result is not examined
         current_ = requested_;
         modeChangePending_ = false;
+    } else {
+        // A request taken back before this frame: nothing is pending any more, so that
+        // WM_MOVE records the window's position again.
+        modeChangePending_ = false;
     }
     // 4. View.
     if (!Same(requestedView_, view_)) {

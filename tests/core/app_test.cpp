@@ -309,6 +309,64 @@ TEST_F(AppTest, F10NeverReachesTheDefaultProcedure) {
     }
 }
 
+// Which messages stop at the frame ("handled") and which post the full-screen command, in a
+// window and in full screen.
+TEST_F(AppTest, WindowMessagesAreHandledOrPassedOnAsTheTableSays) {
+    StartApp();
+    app->Step();
+    struct Case {
+        bool fullScreen;
+        UINT message;
+        WPARAM wParam;
+        bool handled;
+        bool postsFullScreen;
+    } cases[] = {
+        {false, kp::WM_SYSCOMMAND, kp::SC_MAXIMIZE, true, true},
+        {true, kp::WM_SYSCOMMAND, kp::SC_MAXIMIZE, false, false},
+        {false, kp::WM_SYSCOMMAND, kp::SC_MAXIMIZE | 2, false, false},  // the low bits count
+        {false, kp::WM_SIZE, kp::SIZE_MAXIMIZED, false, true},
+        {true, kp::WM_SIZE, kp::SIZE_MAXIMIZED, false, false},
+        {false, kp::WM_SIZE, kp::SIZE_MINIMIZED, false, false},
+        {false, kp::WM_MOVE, 0, false, false},
+        {false, kp::WM_COMMAND, KEST_CMD_NOTHING, false, false},
+        {false, kp::WM_KEYDOWN, 'A', false, false},
+        {false, kp::WM_CLOSE, 0, true, false},
+        {false, kp::WM_DESTROY, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "message " << c.message << " wParam " << c.wParam << " full "
+                                        << c.fullScreen);
+        app->GetDisplay()->SetMode(800, 600, 32, c.fullScreen);
+        kp::MSG msg{};
+        while (kp::PeekMessage(&msg, nullptr, 0, 0, kp::PM_REMOVE)) {
+        }
+        KestWindowCallbackInfo info;
+        EXPECT_EQ(app->WindowProc(Hwnd(), c.message, c.wParam, 0, info), 0);
+        EXPECT_EQ(info.handled, c.handled);
+        bool posted = false;
+        while (kp::PeekMessage(&msg, nullptr, 0, 0, kp::PM_REMOVE)) {
+            if (msg.message == kp::WM_COMMAND && msg.wParam == KEST_CMD_FULLSCREEN32) posted = true;
+        }
+        EXPECT_EQ(posted, c.postsFullScreen);
+    }
+}
+
+// Init appends the separator to a module folder named without one (the modules load from
+// there), and keeps a saved window size between 1/100 of the design size and the design size.
+TEST_F(AppTest, InitNormalisesTheModuleFolderAndTheSavedSize) {
+    std::filesystem::rename(dir / "module", dir / "plugins");
+    kest_test::WriteFile(dir / "config.cfg", "[system]\r\nmodule=plugins\r\n");
+    Boot();
+    app->LoadSettings("config.cfg");
+    const int32_t placement[6] = {0, 0, 3, 90000, 0, 32};
+    app->SetAppConfig(nullptr, placement);
+    EXPECT_EQ(InitUntilFatal(), Strings{});
+    EXPECT_EQ(app->GetAppConfig().moduleFolder, "plugins\\");
+    EXPECT_NE(KestGetInterfaceMng()->GetFactory(CLSID_TestModGood), nullptr);
+    EXPECT_EQ(app->GetPlacement().width, 8);
+    EXPECT_EQ(app->GetPlacement().height, 600);
+}
+
 TEST_F(AppTest, AltEnterTogglesWindowAndFullScreen) {
     StartApp();
     app->Step();

@@ -103,6 +103,31 @@ TEST_F(CounterTest, TimeCounterStartsAtTheCountersCurrentTime) {
     EXPECT_TRUE(kp::headless::MessageBoxes().empty());
 }
 
+// A counter that notes its destruction.
+struct WatchedCounter : KestCounter {
+    explicit WatchedCounter(bool* gone) : gone(gone) {}
+    ~WatchedCounter() override { *gone = true; }
+    bool* gone;
+};
+
+TEST(TimeCounterBase, TheBaseCounterLivesAsLongAsATimeCounterReadsIt) {
+    // Shutdown order is not fixed: a job stepped once more while its tree goes may read its
+    // time counter after the manager let go of the published counter.
+    ASSERT_EQ(KestCreateInterfaceMng(), S_OK);
+    bool gone = false;
+    auto* counter = new WatchedCounter(&gone);
+    ASSERT_EQ(KestRegisterInstance(IID_KestCounterInstance, counter), S_OK);
+    counter->Update();
+    auto* t = new KestTimeCounter();
+    kp::headless::Advance(25);
+    counter->Update();
+    KestReleaseInterfaceMng();  // the manager's reference to the counter goes
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(t->GetTime(), 25);
+    delete t;
+    EXPECT_TRUE(gone);
+}
+
 TEST(TimeCounterWithoutBase, WarnsOnceAndKeepsItsValue) {
     kp::headless::ClearMessageBoxes();
     KestTimeCounter a;

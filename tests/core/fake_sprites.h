@@ -179,6 +179,11 @@ public:
         ownState_.width = render->GetSize()[0];
         ownState_.height = render->GetSize()[1];
     }
+    // A real effector's flag read consumes its pending refresh: the reads are counted.
+    uint32_t GetFlags() override {
+        ++flagReads;
+        return KestSpriteEffector::GetFlags();
+    }
     bool HitTest(const POINT*) override { return false; }
     float* ScreenToLocal(float* out, const float*) override { return out; }
     float* ResolveOrigin() override { return resolvedOrigin_; }
@@ -232,6 +237,8 @@ public:
         renderTarget_->GetDirtyRects()->Clear();
         return S_OK;
     }
+
+    int32_t flagReads = 0;
 
 private:
     std::string name_;

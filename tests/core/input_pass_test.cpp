@@ -3,6 +3,7 @@
 // bits in the dispatch, and the focus, scope and capture operations.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -395,4 +396,59 @@ TEST_F(InputPassTest, ModalMenuShieldsWhatLiesBelowItsItems) {
     input->Press(KestRootJob::kActionDown);
     Pass();
     EXPECT_EQ(Focus(), "I");
+}
+
+TEST_F(InputPassTest, FirstPickOfATransformedSpriteUsesItsTopLeftOnly) {
+    // Without a matrix the far corner (x0 + w, y0 + h) would put the sprite on screen.
+    auto m = Add("M", 0, 0, 10, 10);
+    const float corners[4][3] = {{-20.5f, 5.0f, 0}, {30.0f, 5.0f, 0}, {-20.5f, 40.0f, 0}, {30.0f, 40.0f, 0}};
+    std::memcpy(m->Local().corners, corners, sizeof(corners));
+    m->Local().matrixFlag = 1;
+    auto p = Add("P", 300, 300, 10, 10);
+    Pass();
+    input->Press(KestRootJob::kActionDown);
+    Pass();
+    EXPECT_EQ(Focus(), "P");
+
+    // On screen by its top-left corner, the transformed sprite scores by it: 1 + 10 * 25.
+    root->SetFocusSprite(nullptr);
+    const float inside[4][3] = {{1.9f, 5.5f, 0}, {30.0f, 5.5f, 0}, {1.9f, 40.0f, 0}, {30.0f, 40.0f, 0}};
+    std::memcpy(m->Local().corners, inside, sizeof(inside));
+    Pass();
+    input->Press(KestRootJob::kActionDown);
+    Pass();
+    EXPECT_EQ(Focus(), "M");
+}
+
+TEST_F(InputPassTest, SearchPassesOverSwallowersAndLockedSprites) {
+    auto f = Add("F", 100, 100, 50, 50);
+    auto far = Add("R", 500, 100, 50, 50);
+    auto locked = Add("K", 300, 100, 50, 50);
+    locked->SetInputLock(true);
+    auto swallower = Add("W", 200, 100, 50, 50, true, 0x5001);  // nearest, above the others
+    Pass();
+    ASSERT_EQ(root->SetFocusSprite(f.get()), S_OK);
+    input->Press(KestRootJob::kActionRight);
+    Pass();
+    EXPECT_EQ(Focus(), "R");
+}
+
+TEST_F(InputPassTest, MouseSetFocusStaysWhileTheMouseRestsOverAnotherSprite) {
+    auto s1 = Add("S1", 0, 0, 100, 100, false);
+    auto s2 = Add("S2", 200, 0, 100, 100, false);
+    MoveMouse(50, 50);
+    Pass();
+    ASSERT_EQ(Focus(), "S1");
+
+    // Resting over S2: a sprite is hit, so the focus without navigation is kept.
+    mouse->position = POINT{250, 50};
+    RestMouse();
+    Pass();
+    EXPECT_EQ(Focus(), "S1");
+
+    // Resting over nothing: the focus without navigation goes.
+    mouse->position = POINT{500, 500};
+    Pass();
+    EXPECT_EQ(Focus(), "-");
+    EXPECT_EQ(Calls("lost:"), Strings{"lost:S1"});
 }

@@ -199,6 +199,50 @@ TEST_F(InputTest, SetStateAndRemovedActions) {
     EXPECT_EQ(input->GetState(KEST_ACTION_CONFIRM), 0x111u);  // a key already down is a new press
 }
 
+// The default bindings, installed a second time on top of the constructor's: each key drives
+// its action (press, repeat after the delay, release) and no other navigation action.
+TEST_F(InputTest, DefaultBindingsDriveTheirActionsWithRepeat) {
+    PassStartGate();
+    input->SetDefaultActions();
+    const uint32_t navigation[] = {KEST_ACTION_UP,   KEST_ACTION_DOWN,    KEST_ACTION_LEFT,
+                                   KEST_ACTION_RIGHT, KEST_ACTION_CONFIRM, KEST_ACTION_CANCEL};
+    struct Binding {
+        uint32_t action;
+        int32_t key;
+    };
+    const Binding bindings[] = {
+        {KEST_ACTION_UP, 0x26},   {KEST_ACTION_UP, 0x68},      {KEST_ACTION_DOWN, 0x28},
+        {KEST_ACTION_DOWN, 0x62}, {KEST_ACTION_LEFT, 0x25},    {KEST_ACTION_LEFT, 0x64},
+        {KEST_ACTION_RIGHT, 0x27}, {KEST_ACTION_RIGHT, 0x66},  {KEST_ACTION_CONFIRM, 0x0D},
+        {KEST_ACTION_CANCEL, 0x1B}, {0x5A, 0x5A},              {0x70, 0x70},
+    };
+    for (const Binding& b : bindings) {
+        SCOPED_TRACE(b.key);
+        kp::headless::InjectKey(b.key, true);
+        Frame(30);
+        EXPECT_EQ(input->GetState(b.action), 0x111u);
+        EXPECT_EQ(input->GetState(static_cast<uint32_t>(b.key)), 0x111u);
+        for (uint32_t other : navigation) {
+            if (other != b.action) {
+                EXPECT_EQ(input->GetState(other), 0u) << other;
+            }
+        }
+        std::vector<uint32_t> held;
+        for (int k = 1; k <= 14; ++k) {
+            Frame(30);
+            held.push_back(input->GetState(b.action));
+        }
+        EXPECT_EQ(held.back(), 0x110u);  // 420 ms after the press: the first repeat tick
+        held.pop_back();
+        EXPECT_EQ(held, std::vector<uint32_t>(13, 0x100u));
+        kp::headless::InjectKey(b.key, false);
+        Frame(30);
+        EXPECT_EQ(input->GetState(b.action), 0x2u);
+        Frame(30);
+        EXPECT_EQ(input->GetState(b.action), 0u);
+    }
+}
+
 TEST_F(InputTest, MousePositionIsTakenFromThePublishedMouse) {
     PassStartGate();
     kp::headless::InjectMouseMove(40, 50);

@@ -231,3 +231,32 @@ TEST(LeakTrackerTest, CountsAndFormatsTheLeakList) {
 }
 
 }  // namespace
+
+#include "platform/dialog.h"
+#include "platform/headless.h"
+#include "platform/text.h"
+
+namespace {
+
+TEST(LeakTrackerTest, WarnsOnMisuseAndReportsWithoutOwnerAtItsEnd) {
+    kp::headless::ClearMessageBoxes();
+    auto* tracker = new KestIfDebug();
+    tracker->AddRef();
+    tracker->OnCreate(5);
+    tracker->OnCreate(5);   // alive already
+    tracker->OnRelease(9);  // never created
+    tracker->OnCreate(6);
+    tracker->OnCreate(7);
+    ASSERT_EQ(tracker->GetLive(), 3);
+    tracker->Release();
+    const auto& boxes = kp::headless::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].text, kp::Lit("リソース取り扱い異常（生成時）"));
+    EXPECT_EQ(boxes[1].text, kp::Lit("リソース取り扱い異常（開放時）"));
+    EXPECT_EQ(boxes[2].text, "InterfaceResource Left:( 3 )");
+    EXPECT_EQ(boxes[2].caption, kp::Lit("異常"));
+    EXPECT_EQ(boxes[2].type, kp::MB_OK);
+    EXPECT_EQ(boxes[2].owner, nullptr);
+}
+
+}  // namespace

@@ -156,7 +156,9 @@ TEST_F(JobRootedTest, ChangesWaitForTheParentsStepAndCommitThere) {
         }
         c.act(p.get(), k);
         EXPECT_EQ(Children(p.get()), c.before);
-        if (k.get()) EXPECT_EQ(k->GetRoot(), c.committedFirst ? root.get() : nullptr);
+        if (k.get()) {
+            EXPECT_EQ(k->GetRoot(), c.committedFirst ? root.get() : nullptr);
+        }
         fake::calls.clear();
         p->Step();
         EXPECT_EQ(Children(p.get()), c.after);
@@ -306,7 +308,9 @@ TEST_F(JobRootedTest, MovesWithinOutOfAndIntoARootedTree) {
         const bool rooted = c.kind == kWithin || c.kind == kInto;
         for (Rec* job : {k.get(), kk.get()}) EXPECT_EQ(job->GetRoot(), rooted ? root.get() : nullptr) << job->Name();
         EXPECT_EQ(k->GetParent(), c.kind == kRemoved ? nullptr : newParent);
-        if (c.kind != kRemoved) EXPECT_EQ(Children(newParent), "k");
+        if (c.kind != kRemoved) {
+            EXPECT_EQ(Children(newParent), "k");
+        }
         // Held by the test and by the new parent's entry, nothing else.
         EXPECT_EQ(Count(k.get()), c.kind == kRemoved ? 1u : 2u);
         p->RemoveFromParent();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/root_job.h"
 #include "tests/core/input_fixture.h"
 
 namespace {
@@ -216,6 +217,48 @@ TEST_F(MouseTest, CursorHidesAfterTheDelayWithABlink) {
     Frame(60000);
     job->OnFrame();
     EXPECT_TRUE(job->IsCursorShown());
+}
+
+// A mouse made while a root job is published puts its cursor job under it: the job joins at
+// the root's next pass and is then stepped by every pass. When the mouse goes first, the job
+// leaves at the next pass and never reaches the destroyed mouse meanwhile.
+TEST_F(MouseTest, CursorJobLivesUnderThePublishedRootJob) {
+    ref_ptr<KestRootJob> root(new KestRootJob());
+    KestRegisterInstance(IID_KestRootJobInstance, root.get());
+    ref_ptr<KestMouse> other(new KestMouse());
+    other->SetWindow(window.get());
+    ref_ptr<KestJob> job(other->GetCursorJob());
+    ASSERT_NE(job.get(), nullptr);
+    EXPECT_EQ(job->GetParent(), root.get());
+    EXPECT_EQ(job->GetRoot(), nullptr);  // queued until the root's pass
+    root->FramePass();
+    EXPECT_EQ(job->GetRoot(), root.get());
+
+    // Stepped by the root's passes: hidden 200 ms after a delay of 100 ms, shown on a move.
+    Frame(0);  // the counter's first update
+    other->SetCursorHideDelay(100);
+    for (int i = 0; i < 3; ++i) {
+        Frame(100);
+        other->Update(1);
+        root->FramePass();
+    }
+    EXPECT_FALSE(other->GetCursorJob()->IsCursorShown());
+    kp::headless::InjectMouseMove(300, 200);
+    Frame(16);
+    other->Update(1);
+    root->FramePass();
+    EXPECT_TRUE(other->GetCursorJob()->IsCursorShown());
+
+    other.release();  // the mouse goes while its job is still in the tree
+    EXPECT_EQ(job->GetParent(), root.get());
+    job->OnFrame();  // must not reach the destroyed mouse
+    root->FramePass();
+    EXPECT_EQ(job->GetParent(), nullptr);
+    EXPECT_EQ(job->GetRoot(), nullptr);
+    KestJobEnumHandle handle = root->BeginEnum();
+    EXPECT_EQ(root->NextEnum(handle), nullptr);
+    root->EndEnum(handle);
+    KestRegisterInstance(IID_KestRootJobInstance, nullptr);
 }
 
 TEST_F(MouseTest, WindowlessMouseReportsTheOrigin) {

@@ -331,3 +331,60 @@ TEST_F(RootJobTest, RegisteredUnderItsClassIdentifier) {
     EXPECT_EQ(KestCreateInstance<KestRootJob>(CLSID_KestRootJob, made), S_OK);
     EXPECT_NE(made.get(), nullptr);
 }
+
+TEST_F(RootJobTest, SecondEffectorFreezesEveryLayerBelowIt) {
+    // Base layer {A}, layer of E1 {E1 (not drawn), B}, layer of E2 {E2, C}; E2 freezes both.
+    ref_ptr<fake::Target> fx1(new fake::Target("fx1", 800, 600));
+    ref_ptr<fake::Target> fx2(new fake::Target("fx2", 800, 600));
+    auto a = Add(root.get(), "A", 3, 0);
+    ref_ptr<fake::Effector> e1(new fake::Effector("E1", fx1.get(), 0x100009));
+    root->AddChild(e1.get(), 1);
+    auto b = Add(root.get(), "B", 3, 2);
+    ref_ptr<fake::Effector> e2(new fake::Effector("E2", fx2.get(), 0x100009 | 2 | 4));
+    root->AddChild(e2.get(), 3);
+    auto c = Add(root.get(), "C", 3, 4);
+    c->Place(10, 10, 10, 10);
+
+    Pass();
+    EXPECT_EQ(fake::calls, (Strings{
+                               "step:A", "source:E1:main0", "step:E1", "step:B", "source:E2:fx1", "step:E2", "step:C",
+                               // Only the top layer is composed; what lies below is frozen.
+                               "merge:E2:null", "update:E2:-:fx2", "update:C:-:fx2",
+                               // Frozen layers: drawn sprites are only begun and ended (E1 is not drawn).
+                               "begin:A", "end:A", "begin:B", "end:B",
+                               "begin:E2", "draw:E2:10,10,20,20", "end:E2", "begin:C", "draw:C:10,10,20,20", "end:C",
+                               "reset:E2",
+                           }));
+    EXPECT_EQ(root->GetCurrentDrawTarget(), fx2.get());
+    EXPECT_EQ(main->GetDirtyRects()->GetCount(), 1);  // kept for the frame that thaws it
+    EXPECT_EQ(fake::Read(root->GetDirtyRects()), std::vector<RECT>{(RECT{10, 10, 20, 20})});
+
+    // Thawed: every layer is composed again and each effector merges the set of the layer below.
+    e2->SetFlags(0x100009 | 2);
+    Pass();
+    EXPECT_EQ(Calls("merge:"), (Strings{"merge:E1:set", "merge:E2:set"}));
+    EXPECT_EQ(Calls("update:"), (Strings{"update:A:-:main0", "update:E1:-:fx1", "update:B:-:fx1", "update:E2:-:fx2",
+                                         "update:C:-:fx2"}));
+    EXPECT_EQ(Calls("draw:A"), Strings{"draw:A:0,0,800,600"});
+    EXPECT_EQ(Calls("draw:C"), Strings{"draw:C:0,0,800,600"});
+    EXPECT_EQ(Calls("reset:"), (Strings{"reset:E1", "reset:E2"}));
+}
+
+TEST_F(RootJobTest, EffectorFlagsAreReadOncePerFrameEvenWithDrawableChildren) {
+    // Reading an effector's flags consumes its pending refresh, so the world-state pass takes
+    // the parent's flag word from the collection instead of asking again.
+    ref_ptr<fake::Target> fx(new fake::Target("fx", 800, 600));
+    ref_ptr<fake::Effector> e(new fake::Effector("E", fx.get(), 0x100009 | 2));
+    root->AddChild(e.get(), 0);
+    auto f = Add(e.get(), "F", 3);
+    auto g = Add(f.get(), "G", 3);
+    f->parentWorld = e->GetWorldState();
+    g->parentWorld = f->GetWorldState();
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        e->flagReads = 0;
+        Pass();
+        EXPECT_EQ(e->flagReads, 1);
+        EXPECT_EQ(Calls("update:"), (Strings{"update:E:-:fx", "update:F:parent:fx", "update:G:parent:fx"}));
+    }
+}

@@ -220,6 +220,22 @@ TEST_F(WindowTest, GeometryHelpers) {
     EXPECT_NE(style & kp::WS_POPUP, 0u);
 }
 
+TEST_F(WindowTest, SetIconSendsTheIconBigThenSmall) {
+    struct IconWatcher {
+        LRESULT On(HWND, UINT message, WPARAM w, LPARAM l, KestWindowCallbackInfo&) {
+            if (message == kp::WM_SETICON) seen.emplace_back(w, kp::MessagePointer(l));
+            return 0;
+        }
+        std::vector<std::pair<WPARAM, void*>> seen;
+    } watcher;
+    window->AddCallback(KestCreateCallback_mr5(&watcher, &IconWatcher::On));
+    int marker = 0;
+    auto icon = reinterpret_cast<HICON>(&marker);
+    EXPECT_EQ(window->SetIcon(icon), S_OK);
+    const std::vector<std::pair<WPARAM, void*>> expected{{1, &marker}, {0, &marker}};  // ICON_BIG, ICON_SMALL
+    EXPECT_EQ(watcher.seen, expected);
+}
+
 TEST_F(WindowTest, OutsideDestroyClearsTheHandleButKeepsCallbacks) {
     Recorder a(&log, "a", false);
     auto ca = a.Make();

@@ -214,3 +214,23 @@ TEST(Table, HelpersAreLocaleFreeAndSaturate) {
     EXPECT_EQ(KestCsvParseInt("-99999999999"), INT32_MIN);
     EXPECT_EQ(KestCsvParseInt("-"), 0);
 }
+
+TEST(Table, BinaryTableWhosePayloadDoesNotShrinkLoadsBack) {
+    // The string pool is already compressed inside its sealed image, so a table made mostly of
+    // varied text packs to more bytes than its payload: the reader must take all of them.
+    std::string text;
+    uint32_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 1103515245u + 12345u;
+        text.push_back(static_cast<char>('a' + (state >> 16) % 26));
+    }
+    KestCsvRead csv;
+    ASSERT_TRUE(LoadText(csv, text));
+    const std::vector<uint8_t> bcs = SaveBinary(csv);
+    ASSERT_GT(bcs.size() - 24, Get32(bcs.data() + 4));  // packed longer than the payload
+
+    KestCsvRead bin;
+    ASSERT_TRUE(bin.LoadBinary(bcs.data(), static_cast<uint32_t>(bcs.size())));
+    EXPECT_EQ(bin.GetRows(), 2);
+    EXPECT_EQ(bin.GetText(0, 0), text);
+}

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/interface_mng.h"
+#include "platform/headless.h"
+#include "platform/text.h"
 #include "render/bg.h"
 #include "render/blend_tables.h"
 #include "render/blt_loops.h"
@@ -108,8 +110,13 @@ TEST(BltLoops, FillAlphaRefusesAnOpaqueMaskWithAUserValue)
     auto d = MakeBg(2, 2, false, 0x11111111);
     auto mask = MakeBg(2, 2, false);
     mask->SetUserValue(5);
+    kp::headless::ClearMessageBoxes();
     EXPECT_EQ(d->FillAlpha(mask.get(), 0, 0, 0xFFFFFF, 255, nullptr, nullptr, nullptr), E_FAIL);
     EXPECT_EQ(d->GetBits()[0], 0x11111111u);
+    const auto boxes = kp::headless::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, kp::Lit("エラー"));
+    EXPECT_EQ(boxes[0].text, "FillAlpha:Can't use  this method");  // two spaces before "this"
 }
 
 TEST(BltLoops, RunsOfEightGiveTheSameResultAsSinglePixels)

@@ -90,6 +90,39 @@ TEST(BltWalk, LeftClipReadsTheSameColumnsAsTheUnclippedWalk)
         }
 }
 
+// With the other axis scaled, the walk is the scaled one even where the extents are equal:
+// a left (top) clip of k pixels must still read the columns (rows) of the unclipped walk,
+// equal extents included (there source column k lands at destination column k).
+TEST(BltWalk, ClipReadsTheUnclippedWalkWhenOnlyTheOtherAxisScales)
+{
+    auto walk = [](int32_t sw, int32_t dw, int32_t k, bool rows) {
+        // Along the tested axis sw -> dw; across it 1 -> 2, so the blit is always scaled.
+        auto src = rows ? IndexSource(1, sw) : IndexSource(sw, 1);
+        auto dst = rows ? MakeBg(2, dw, false, 0xDEADBEEF) : MakeBg(dw, 2, false, 0xDEADBEEF);
+        const SIZE size = rows ? SIZE{2, dw} : SIZE{dw, 2};
+        const RECT clip = rows ? RECT{0, k, 2, dw} : RECT{k, 0, dw, 2};
+        dst->Blt(src.get(), 0, 0, 255, nullptr, &size, &clip, 0);
+        std::vector<int32_t> read;
+        for (int32_t i = k; i < dw; ++i) {
+            const uint32_t p = rows ? dst->GetRowTable()[i][0] : dst->GetBits()[i];
+            read.push_back(p == 0xDEADBEEF ? -1 : int32_t(rows ? (p >> 8) & 0xFF : p & 0xFF));
+        }
+        return read;
+    };
+    for (bool rows : {false, true})
+        for (int32_t sw = 1; sw <= 9; ++sw)
+            for (int32_t dw = 1; dw <= 9; ++dw) {
+                const auto full = walk(sw, dw, 0, rows);
+                for (int32_t k = 1; k < dw; ++k) {
+                    const auto cut = walk(sw, dw, k, rows);
+                    ASSERT_EQ(cut, std::vector<int32_t>(full.begin() + k, full.end()))
+                        << (rows ? "rows " : "columns ") << sw << "->" << dw << " k=" << k;
+                }
+            }
+    // The plain case: 4 columns kept at 4 while the rows double; a clip of one column.
+    EXPECT_EQ(walk(4, 4, 1, false), (std::vector<int32_t>{1, 2, 3}));
+}
+
 TEST(BltClip, NegativePositionStartsInsideTheSource)
 {
     auto src = IndexSource(10, 10);

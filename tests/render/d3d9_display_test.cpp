@@ -117,6 +117,24 @@ TEST_F(DeviceDisplayTest, ExclusiveFullScreenSwitchesAndDepthChanges) {
     EXPECT_NE(log.find("(0,0,800,600)\n" + Sjis("・Windowモードへ変更\n")), std::string::npos) << log;
 }
 
+TEST_F(DeviceDisplayTest, AnotherWindowedSizeOnlyReframesTheWindow) {
+    ASSERT_EQ(Init(1), S_OK);
+    kp::headless::ClearDeviceCalls();
+    display->SetMode(640, 480, 32, false);
+    display->Render(true);
+    EXPECT_EQ(Count("Reset fullscreen"), 0u);
+    EXPECT_EQ(kp::GetSystemMetrics(0), 1280);
+    RECT client{};
+    kp::GetClientRect(Hwnd(), &client);
+    EXPECT_EQ(Text(client), "0,0,640,480");
+    EXPECT_EQ(display->GetD3D()->GetPresentationState(), 1);
+    int32_t tw = 0, th = 0;
+    display->GetD3D()->GetTextureSize(&tw, &th);
+    EXPECT_EQ(tw * 10000 + th, 6400480);
+    EXPECT_NE(Log("log_device.txt").find("(0,0,640,480)\n" + Sjis("・Windowモードへ変更\n")), std::string::npos);
+    EXPECT_TRUE(Recorded("DrawPrimitive 2 (0,0,640,480) texels 640x480"));
+}
+
 TEST_F(DeviceDisplayTest, LostDeviceDrawsThroughTheWindowUntilItIsReset) {
     ASSERT_EQ(Init(1), S_OK);
     ref_ptr<Box> back = AddBox(0xFF000010u, 0, 0, 800, 600, 0);

@@ -146,6 +146,18 @@ TEST_F(DisplayTest, WindowMessagesOfTheDisplay) {
     display->GetMode(nullptr, nullptr, nullptr, nullptr);
 }
 
+// A request taken back before the next frame leaves nothing pending: the window's moves are
+// still recorded (the position the application stores at shutdown).
+TEST_F(DisplayTest, ARequestTakenBackStillRecordsWindowMoves) {
+    ASSERT_EQ(Init(0), S_OK);
+    display->SetMode(640, 480, 32, false);
+    display->SetMode(800, 600, 32, false);
+    display->Render(true);
+    kp::SetWindowPos(Hwnd(), nullptr, 70, 80, 0, 0, kp::SWP_NOSIZE | kp::SWP_NOZORDER);
+    EXPECT_EQ(display->GetModeInUse().x, 70);
+    EXPECT_EQ(display->GetModeInUse().y, 80);
+}
+
 TEST_F(DisplayTest, FullScreenWithoutDeviceChangesTheScreenModeAndBack) {
     ASSERT_EQ(Init(0), S_OK);
     kp::SetWindowPos(Hwnd(), nullptr, 30, 40, 0, 0, kp::SWP_NOSIZE | kp::SWP_NOZORDER);

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/cdb.h"
@@ -73,8 +74,11 @@ public:
     KestCDBDataStringArray() { values_.reserve(10); }
     HRESULT SetAt(const char* text, int32_t index) override {
         if (index < 0) return S_OK;
+        // Copied before the array grows: the text may be one of this array's own elements
+        // (SetAt(GetAt(i), j)), which growing moves.
+        std::string copy(text ? text : "");
         if (static_cast<size_t>(index) >= values_.size()) values_.resize(static_cast<size_t>(index) + 1);
-        values_[static_cast<size_t>(index)] = text ? text : "";
+        values_[static_cast<size_t>(index)] = std::move(copy);
         return S_OK;
     }
     const char* GetAt(int32_t index) override {

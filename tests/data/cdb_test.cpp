@@ -184,6 +184,11 @@ TEST_F(Cdb, ArraysGrowOnAccessAndIgnoreNegativeIndexes) {
     sa->SetAt("x", -1);
     EXPECT_STREQ(sa->GetAt(-1), "");
     EXPECT_EQ(sa->GetCount(), 3);
+    // An element copied to an index that grows the array (the growth moves the source).
+    sa->SetAt(sa->GetAt(2), 40);
+    EXPECT_STREQ(sa->GetAt(40), "two");
+    sa->SetAt(sa->GetAt(40), 40);
+    EXPECT_STREQ(sa->GetAt(40), "two");
 }
 
 TEST_F(Cdb, BinaryValues) {

@@ -36,7 +36,8 @@ HBITMAP CreateDIBSection(HDC, const BitmapInfoHeader* header, uint32_t usage, vo
     // Only top-down sections are made; the engine always asks for them.
     const int64_t width = header->width;
     const int64_t height = -int64_t(header->height);
-    if (width < 1 || height < 1 || width * height * 4 > kMaxSectionBytes) return nullptr;
+    // Divide rather than multiply: width * height * 4 can overflow 64 signed bits.
+    if (width < 1 || height < 1 || width > kMaxSectionBytes / 4 / height) return nullptr;
     auto* bm = new (std::nothrow) KpBitmapObject;
     if (!bm) return nullptr;
     bm->bits = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width * height), 4));

@@ -29,7 +29,8 @@ HRESULT KestBg::AllocSurface(int32_t width, int32_t height)
 {
     FreeSurface();
     if (width < 1 || height < 1) return KEST_E_SURFACE_TOO_SMALL;
-    const int64_t bytes = int64_t(width) * int64_t(height) * 4;
+    // Both sides are below 2^31, so the product of the two and 4 fits in 64 unsigned bits.
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4u;
     if (dib_) {
         kp::BitmapInfoHeader header{};
         header.size = sizeof(kp::BitmapInfoHeader);
@@ -47,7 +48,7 @@ HRESULT KestBg::AllocSurface(int32_t width, int32_t height)
         dc_ = kp::CreateCompatibleDC(nullptr);
         if (dc_) kp::SelectObject(dc_, bitmap_);
     } else {
-        if (bytes > kKestMaxSurfaceBytes) return E_OUTOFMEMORY;
+        if (bytes > uint64_t(kKestMaxSurfaceBytes)) return E_OUTOFMEMORY;
         block_ = std::malloc(static_cast<size_t>(bytes) + 7);
         if (!block_) return E_OUTOFMEMORY;
         bits_ = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(block_) + 7) & ~uintptr_t(7));

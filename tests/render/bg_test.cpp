@@ -61,7 +61,7 @@ TEST(Bg, RefusedSizes)
     const Case cases[] = {
         {0, 10, false, KEST_E_SURFACE_TOO_SMALL}, {10, -1, true, KEST_E_SURFACE_TOO_SMALL},
         {65536, 65536, false, E_OUTOFMEMORY},     {INT32_MAX, INT32_MAX, false, E_OUTOFMEMORY},
-        {65536, 65536, true, KEST_E_DIB_FAILED},
+        {65536, 65536, true, KEST_E_DIB_FAILED},      {INT32_MAX, INT32_MAX, true, KEST_E_DIB_FAILED},
     };
     for (const Case& c : cases) {
         auto bg = NewBg();

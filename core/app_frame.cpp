@@ -35,8 +35,9 @@ HRESULT KestApp::Step() {
 
     if (window_.get() != nullptr) {
         // 2. Per-frame updates of mouse, input, sound effects and music.
-        if (mouse_.get() != nullptr) mouse_->Update(IsActive() ? 1 : 0);
-        if (input_.get() != nullptr) input_->Update(IsActive() ? 1 : 0);
+        const int32_t activeNow = IsActive() ? 1 : 0;
+        if (mouse_.get() != nullptr) mouse_->Update(activeNow);
+        if (input_.get() != nullptr) input_->Update(activeNow);
         if (seMng_.get() != nullptr) seMng_->Update();
         if (musicMng_.get() != nullptr) musicMng_->Update();
 

@@ -11,16 +11,6 @@
 KestCounter::KestCounter() = default;
 KestCounter::~KestCounter() = default;
 
-HRESULT KestCounter::QueryInterface(const GUID&, void**) { return E_FAIL; }
-
-uint32_t KestCounter::AddRef() { return static_cast<uint32_t>(++KestRefCount); }
-
-uint32_t KestCounter::Release() {
-    int32_t n = --KestRefCount;
-    if (n == 0) delete this;
-    return static_cast<uint32_t>(n);
-}
-
 HRESULT KestCounter::Reset(int32_t time) {
     time_ = time;
     delta_ = 0;

@@ -21,13 +21,9 @@ public:
     virtual ~IKCounter() {}
 };
 
-class KestCounter : public IKCounter {
+class KestCounter : public KestUnknown<IKCounter> {
 public:
     KestCounter();
-
-    HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
 
     HRESULT Reset(int32_t time) override;
     int32_t GetTime() override;
@@ -38,7 +34,6 @@ public:
     ~KestCounter() override;
 
 private:
-    int32_t KestRefCount = 0;
     bool firstUpdate_ = true;
     int32_t time_ = 0;
     int32_t delta_ = 0;

@@ -37,7 +37,6 @@ public:
         {
             Lock lock(mutex_);
             newest_ = nullptr;
-            oldest_ = nullptr;
             for (uint32_t& s : stats_) s = 0;
             limit_ = 0;
             gone.swap(index_);
@@ -149,13 +148,11 @@ private:
         e->next = newest_;
         if (newest_) newest_->prev = e;
         newest_ = e;
-        if (!oldest_) oldest_ = e;
     }
 
     void Unlink(Entry* e) {
         if (e->prev) e->prev->next = e->next;
         if (e->next) e->next->prev = e->prev;
-        if (oldest_ == e) oldest_ = e->prev;
         if (newest_ == e) newest_ = e->next;
         e->next = e->prev = nullptr;
     }
@@ -180,7 +177,6 @@ private:
 
     std::recursive_mutex mutex_;
     uint32_t stats_[4] = {0, 0, 0, 0};
-    Entry* oldest_ = nullptr;
     Entry* newest_ = nullptr;
     uint32_t limit_ = 0;
     std::unordered_map<Key, std::unique_ptr<Entry>> index_;

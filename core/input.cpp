@@ -41,16 +41,6 @@ KestInput::KestInput() {
 
 KestInput::~KestInput() = default;
 
-HRESULT KestInput::QueryInterface(const GUID&, void**) { return E_FAIL; }
-
-uint32_t KestInput::AddRef() { return static_cast<uint32_t>(++KestRefCount); }
-
-uint32_t KestInput::Release() {
-    const int32_t count = --KestRefCount;
-    if (count == 0) delete this;
-    return static_cast<uint32_t>(count);
-}
-
 bool KestInput::IsPollable(int32_t virtualKey) const {
     return virtualKey >= 0 && virtualKey < 256 && pollable_[virtualKey];
 }
@@ -155,11 +145,11 @@ HRESULT KestInput::Update(int32_t active) {
 
     updateTime_ = now;
     IKMouse* mouse = PublishedMouse();
-    previousMousePosition_ = mousePosition_;
+    const POINT previous = mousePosition_;
     if (mouse) {
         if (const POINT* p = mouse->GetPosition()) mousePosition_ = *p;
     }
-    mouseMoved_ = mousePosition_.x != previousMousePosition_.x || mousePosition_.y != previousMousePosition_.y;
+    mouseMoved_ = mousePosition_.x != previous.x || mousePosition_.y != previous.y;
 
     // Each key is read at most once per update (a read clears its pressed-since latch).
     int8_t keyDown[256];

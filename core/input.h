@@ -57,13 +57,9 @@ public:
     virtual ~IKInput() {}
 };
 
-class KestInput : public IKInput {
+class KestInput : public KestUnknown<IKInput> {
 public:
     KestInput();
-
-    HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
 
     HRESULT SetWindow(IKWindow* window) override;
     HRESULT RemoveAllActions() override;
@@ -101,7 +97,6 @@ private:
     Action& Ensure(uint32_t id);
     const Action* Find(uint32_t id) const;
 
-    int32_t KestRefCount = 0;
     std::map<uint32_t, Action> actions_;
     int32_t repeatDelay_ = 400;
     int32_t repeatInterval_ = 150;
@@ -110,7 +105,6 @@ private:
     bool consumed_ = false;
     bool mouseMoved_ = false;
     POINT mousePosition_{};
-    POINT previousMousePosition_{};
     bool anyPressed_ = false;
     bool anyActivity_ = false;
     int32_t restartTime_ = 0;

@@ -40,16 +40,6 @@ KestJob::~KestJob() {
     removals.swap(removals_);
 }
 
-HRESULT KestJob::QueryInterface(const GUID&, void**) { return E_FAIL; }
-
-uint32_t KestJob::AddRef() { return static_cast<uint32_t>(++KestRefCount); }
-
-uint32_t KestJob::Release() {
-    const int32_t count = --KestRefCount;
-    if (count == 0) delete this;
-    return static_cast<uint32_t>(count);
-}
-
 KestRootJob* KestJob::GetRoot() { return root_; }
 KestJob* KestJob::GetParent() { return parent_; }
 int32_t KestJob::GetOrder() { return order_; }
@@ -161,11 +151,7 @@ HRESULT KestJob::QueueOp(int32_t code, KestJob* job, int32_t order) {
         break;
     case kOpRemove:
     case kOpLeave: {
-        bool cancelled = false;
-        for (const Op& op : additions_) {
-            if (op.job.get_const() == job) cancelled = true;
-        }
-        if (cancelled) {
+        if (HasPendingAddition(job)) {
             // It never joined: clear its parent before the queued reference goes.
             job->SetParent(nullptr, 0);
             std::vector<Op> kept;

@@ -23,7 +23,7 @@ using KestJobEnumHandle = KestJobEnumRecord*;
 // Callback of the pre-order and post-order walks.
 using KestJobCallback = IKCallbackProc_v1<KestJob*>;
 
-class KestJob : public IUnknown {
+class KestJob : public KestUnknown<IUnknown> {
 public:
     // Operation codes of QueueOp.
     enum : int32_t {
@@ -35,15 +35,11 @@ public:
         kOpEraseNow = 6,   // erase from the children at once (move under a root)
     };
 
+    // IUnknown (KestUnknown): plain count, deleted at 0; QueryInterface always fails.
     KestJob();
 
-    // IUnknown: plain count, deleted at 0; QueryInterface always fails.
-    HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
-
     // The virtual operations, in slot order.
-    virtual ~KestJob();
+    ~KestJob() override;
     virtual KestRootJob* GetRoot();
     virtual KestJob* GetParent();
     virtual int32_t GetOrder();
@@ -81,7 +77,6 @@ public:
     KestJob& operator=(const KestJob&) = delete;
 
 protected:
-    int32_t KestRefCount = 0;
     uint32_t flags_ = 0;
 
 private:

@@ -71,16 +71,6 @@ KestMouse::~KestMouse() {
     }
 }
 
-HRESULT KestMouse::QueryInterface(const GUID&, void**) { return E_FAIL; }
-
-uint32_t KestMouse::AddRef() { return static_cast<uint32_t>(++KestRefCount); }
-
-uint32_t KestMouse::Release() {
-    const int32_t count = --KestRefCount;
-    if (count == 0) delete this;
-    return static_cast<uint32_t>(count);
-}
-
 void KestMouse::DropCallback() {
     // The former window must not call this mouse any more: take the callback off its list.
     if (callback_.get() && window_.get()) window_.get()->RemoveCallback(callback_.get());

@@ -50,7 +50,7 @@ public:
     virtual ~IKMouse() {}
 };
 
-class KestMouse : public IKMouse {
+class KestMouse : public KestUnknown<IKMouse> {
 public:
     // The job under the root job that hides the cursor after a time without movement, with a
     // short blink before it disappears.
@@ -77,10 +77,6 @@ public:
     };
 
     KestMouse();
-
-    HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
 
     HRESULT SetWindow(IKWindow* window) override;
     bool SetOwnedGdiObject(HBITMAP object) override;
@@ -119,7 +115,6 @@ private:
     void DropCallback();
     HWND Handle();
 
-    int32_t KestRefCount = 0;
     bool enabled_ = true;
     Button frame_[3];
     int32_t frameWheel_ = 0;

@@ -254,6 +254,20 @@ class ref_ptr : public ref_ptr_base {
             return new nonarray_ref_object<T>(p);
         }
     }
+    // The pointer constructor's work on an empty reference: with a holder given, the holder
+    // already holds p; else an interface gets one AddRef and an owning com_ref_object, and a
+    // plain object a nonarray_ref_object<T> (no counting).
+    void hold(T* p, bool owns, ref_object_base* holder) {
+        if (p == nullptr) return;
+        if (holder != nullptr) {
+            attach(p, owns, holder);
+        } else if constexpr (is_com<T>()) {
+            static_cast<IUnknown*>(p)->AddRef();
+            attach(p, true, make_holder(p));
+        } else {
+            attach(p, owns, nullptr);
+        }
+    }
 
 public:
     using element_type = T;
@@ -266,15 +280,7 @@ public:
     // T: attach with a nonarray_ref_object<T> (no counting). With a holder given, the holder
     // must already hold p and no counting takes place.
     ref_ptr(T* p, bool owns = true, ref_object_base* holder = nullptr) {  // NOLINT: implicit
-        if (p == nullptr) return;
-        if (holder != nullptr) {
-            attach(p, owns, holder);
-        } else if constexpr (is_com<T>()) {
-            static_cast<IUnknown*>(p)->AddRef();
-            attach(p, true, make_holder(p));
-        } else {
-            attach(p, owns, nullptr);
-        }
+        hold(p, owns, holder);
     }
 
     ref_ptr(const ref_ptr& other) : ref_ptr_base() { assign(other, false); }
@@ -344,15 +350,7 @@ public:
     // Release, then hold p as the pointer constructor does with owns true.
     void reset(T* p = nullptr, ref_object_base* holder = nullptr) {
         release();
-        if (p == nullptr) return;
-        if (holder != nullptr) {
-            attach(p, true, holder);
-        } else if constexpr (is_com<T>()) {
-            static_cast<IUnknown*>(p)->AddRef();
-            attach(p, true, make_holder(p));
-        } else {
-            attach(p, true, nullptr);
-        }
+        hold(p, true, holder);
     }
 
     // Drops this reference. At the last strong reference an owning holder lets go of its object;
@@ -483,26 +481,11 @@ protected:
     ~IKCallbackProc_v1() = default;
 };
 
-// The implementations. Release at 0 frees the callback and nothing else: a callback holds no
-// reference to its bound object and may be used only while that object lives.
+// The implementations share the usual IUnknown operations. Release at 0 frees the callback and
+// nothing else: a callback holds no reference to its bound object and may be used only while
+// that object lives.
 template <class I>
-class KestCallbackBase : public I {
-public:
-    HRESULT QueryInterface(const GUID& /*iid*/, void** /*out*/) override { return E_FAIL; }
-    uint32_t AddRef() override { return static_cast<uint32_t>(++KestRefCount); }
-    uint32_t Release() override {
-        const int32_t n = --KestRefCount;
-        if (n == 0) {
-            delete this;
-            return 0;
-        }
-        return static_cast<uint32_t>(n);
-    }
-    virtual ~KestCallbackBase() = default;
-
-protected:
-    int32_t KestRefCount = 0;
-};
+using KestCallbackBase = KestUnknown<I>;
 
 template <class Owner, class R, class A1, class A2, class A3>
 class KestClassCallBackProc_mr3 final : public KestCallbackBase<IKCallbackProc_r3<R, A1, A2, A3>> {

@@ -60,7 +60,6 @@ void KestLogFile::Close() {
 }
 
 int32_t KestLogFile::Printf(const char* format, ...) {
-    if (!enabled_) return 0;
     std::va_list args;
     va_start(args, format);
     std::string line = KestFormatMessageV(format, args);
@@ -69,7 +68,6 @@ int32_t KestLogFile::Printf(const char* format, ...) {
 }
 
 int32_t KestLogFile::Print(std::string_view line) {
-    if (!enabled_) return 0;
     if (file_ == nullptr) {
         // Opened (and an older file truncated) by the first line of the run; a failed open
         // drops this line and is tried again by the next one.
@@ -90,7 +88,6 @@ int32_t KestLogFile::Print(std::string_view line) {
 KestErrorBox::KestErrorBox(const char* caption) : caption_(caption ? caption : "") {}
 
 int32_t KestErrorBox::Printf(const char* format, ...) {
-    if (!enabled_) return 0;
     std::va_list args;
     va_start(args, format);
     std::string text = KestFormatMessageV(format, args);
@@ -99,7 +96,6 @@ int32_t KestErrorBox::Printf(const char* format, ...) {
 }
 
 int32_t KestErrorBox::Print(std::string_view text) {
-    if (!enabled_) return 0;
     HWND owner = nullptr;
     if (IKWindow* window = KestIfSingleton<IKWindow>::Get(IID_KestWindowInstance)) owner = window->GetHandle();
     kp::MessageBox(owner, std::string(text).c_str(), caption_.c_str(), kp::MB_OK);
@@ -130,7 +126,6 @@ void KestFatalError::Print(std::string_view text) {
 // --- KestDebugTrace ---
 
 void KestDebugTrace::Printf(const char* format, ...) {
-    if (!enabled_) return;
     std::va_list args;
     va_start(args, format);
     std::string text = KestFormatMessageV(format, args);
@@ -139,7 +134,6 @@ void KestDebugTrace::Printf(const char* format, ...) {
 }
 
 void KestDebugTrace::Print(std::string_view text) {
-    if (!enabled_) return;
     kp::DebugOutput(std::string(text).c_str());
     kp::DebugOutput("\n");
 }

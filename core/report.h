@@ -42,7 +42,6 @@ public:
 
 private:
     std::FILE* file_ = nullptr;  // the open log, null until the first line
-    bool enabled_ = true;
     std::string path_;
     bool echo_;
 };
@@ -56,7 +55,6 @@ public:
     int32_t Print(std::string_view text);
 
 private:
-    bool enabled_ = true;
     std::string caption_;
 };
 
@@ -74,9 +72,6 @@ class KestDebugTrace {
 public:
     void Printf(const char* format, ...) KEST_PRINTF_LIKE(2, 3);
     void Print(std::string_view text);
-
-private:
-    bool enabled_ = true;
 };
 
 // The process-wide reporters, made on first use and kept until the process ends.

@@ -17,16 +17,6 @@ KestWindow::KestWindow() : clientCursor_(kp::LoadCursor(kp::IDC_ARROW)) {}
 
 KestWindow::~KestWindow() { Destroy(); }
 
-HRESULT KestWindow::QueryInterface(const GUID&, void**) { return E_FAIL; }
-
-uint32_t KestWindow::AddRef() { return static_cast<uint32_t>(++KestRefCount); }
-
-uint32_t KestWindow::Release() {
-    int32_t n = --KestRefCount;
-    if (n == 0) delete this;
-    return static_cast<uint32_t>(n);
-}
-
 HRESULT KestWindow::Create(const char* title, DWORD style, int32_t x, int32_t y, int32_t width, int32_t height,
                            HWND parent, const char* className) {
     return CreateEx(0, title, style, x, y, width, height, parent, className);

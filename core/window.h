@@ -60,13 +60,9 @@ public:
     virtual ~IKWindow() {}
 };
 
-class KestWindow : public IKWindow {
+class KestWindow : public KestUnknown<IKWindow> {
 public:
     KestWindow();
-
-    HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
 
     HRESULT Create(const char* title, DWORD style, int32_t x, int32_t y, int32_t width, int32_t height,
                    HWND parent, const char* className) override;
@@ -116,7 +112,6 @@ private:
     LRESULT OnSetCursor(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, KestWindowCallbackInfo& info);
     bool IsListed(KestWindowCallback* callback) const;
 
-    int32_t KestRefCount = 0;
     ref_ptr<KestWindowCallback> cursorCallback_;
     bool attached_ = false;
     kp::WNDPROC previousProc_ = nullptr;

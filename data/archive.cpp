@@ -8,6 +8,7 @@
 #include "data/cdb.h"
 #include "data/data_keys.h"
 #include "data/file_stream.h"
+#include "data/le_bytes.h"
 #include "data/mem_stream.h"
 #include "data/secure.h"
 #include "platform/text.h"
@@ -20,10 +21,6 @@ namespace {
 constexpr char kMagic21[] = "KestArchiveData2.1";
 constexpr char kMagic20[] = "KestArchiveData2.0";
 constexpr size_t kMagicSize = 18;
-
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 ref_ptr<IKBuffer> NewBuffer(uint32_t n) {
     ref_ptr<IKBuffer> buffer = KestCreateBuffer();
@@ -105,8 +102,8 @@ HRESULT KestArchive2::Open(IKStream* stream) {
     upperNames_ = upper;
 
     // The index must lie inside the stream: a larger one is damaged and is not allocated.
-    const uint32_t indexOffset = Get32(h + 84);
-    const uint32_t indexSize = Get32(h + 88);
+    const uint32_t indexOffset = KestGetLe32(h + 84);
+    const uint32_t indexSize = KestGetLe32(h + 88);
     if (uint64_t{indexOffset} + indexSize > streamSize) return E_FAIL;
     stream->Seek(indexOffset);
     ref_ptr<IKBuffer> image = NewBuffer(indexSize);
@@ -140,8 +137,8 @@ HRESULT KestArchive2::OpenFile(const char* name, IKStream** out) {
     const uint8_t* record = binary->GetPointer();
     if (record == nullptr || binary->GetSize() < kRecordSize) return E_FAIL;
 
-    const uint32_t size = Get32(record + 4);
-    const uint32_t offset = Get32(record + 8);
+    const uint32_t size = KestGetLe32(record + 4);
+    const uint32_t offset = KestGetLe32(record + 8);
     if (uint64_t{offset} + size > streamSize_) return E_FAIL;
 
     stream_->Seek(base_);

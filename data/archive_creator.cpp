@@ -8,14 +8,11 @@
 #include "data/buffer.h"
 #include "data/cdb.h"
 #include "data/data_keys.h"
+#include "data/le_bytes.h"
 #include "data/mem_stream.h"
 #include "data/secure.h"
 
 namespace {
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 ref_ptr<IKSecure> MakeCipher(IKSecureMng* mng, const uint8_t* key) {
     ref_ptr<IKSecure> out;
@@ -77,8 +74,8 @@ HRESULT KestArchive2Creator::AddStream(const char* name, IKStream* input, uint32
     const uint32_t size = total > start ? total - start : 0;
 
     uint8_t record[KestArchive2::kRecordSize] = {};
-    Put32(record + 4, size);
-    Put32(record + 8, next_);
+    KestPutLe32(record + 4, size);
+    KestPutLe32(record + 8, next_);
 
     HRESULT result = S_OK;
     uint32_t stored = 0;
@@ -139,8 +136,8 @@ HRESULT KestArchive2Creator::Finish() {
         buffer = KestArchiveCipher(cipher.get(), buffer.get(), true);
         if (buffer.get() == nullptr || buffer->GetSize() != imageSize) return E_FAIL;
     }
-    Put32(header_ + 84, out_->Tell() - base_);
-    Put32(header_ + 88, imageSize);
+    KestPutLe32(header_ + 84, out_->Tell() - base_);
+    KestPutLe32(header_ + 88, imageSize);
     WriteOut(buffer->GetData(), imageSize);
 
     const uint32_t end = out_->Tell();

@@ -17,6 +17,7 @@
 #include "core/report.h"
 #include "data/cdb_node.h"
 #include "data/cdb_values.h"
+#include "data/le_bytes.h"
 #include "data/mem_stream.h"
 #include "platform/text.h"
 
@@ -24,23 +25,6 @@ namespace {
 
 constexpr uint32_t kHeaderSize = 16;
 constexpr uint32_t kEntrySize = 24;
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                          static_cast<uint8_t>(v >> 24)};
-    out.insert(out.end(), b, b + 4);
-}
-
-void SetU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-    out[at + 2] = static_cast<uint8_t>(v >> 16);
-    out[at + 3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t GetU32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 void PutBytes(std::vector<uint8_t>& out, const void* data, size_t n) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -71,30 +55,30 @@ void WriteRecord(IKCDBData* value, std::vector<uint8_t>& data) {
     const int32_t type = value->GetType();
     switch (type) {
     case KEST_CDB_LONG:
-        PutU32(data, static_cast<uint32_t>(static_cast<IKCDBDataLong*>(value)->Get()));
+        KestAppendLe32(data, static_cast<uint32_t>(static_cast<IKCDBDataLong*>(value)->Get()));
         break;
     case KEST_CDB_STRING: {
         const char* text = static_cast<IKCDBDataString*>(value)->Get();
         const size_t len = std::strlen(text);
-        PutU32(data, static_cast<uint32_t>(len));
+        KestAppendLe32(data, static_cast<uint32_t>(len));
         PutBytes(data, text, len);
         break;
     }
     case KEST_CDB_LONGARRAY: {
         auto* array = static_cast<IKCDBDataLongArray*>(value);
         const int32_t count = array->GetCount();
-        PutU32(data, static_cast<uint32_t>(count));
-        for (int32_t i = 0; i < count; ++i) PutU32(data, static_cast<uint32_t>(array->GetAt(i)));
+        KestAppendLe32(data, static_cast<uint32_t>(count));
+        for (int32_t i = 0; i < count; ++i) KestAppendLe32(data, static_cast<uint32_t>(array->GetAt(i)));
         break;
     }
     case KEST_CDB_STRINGARRAY: {
         auto* array = static_cast<IKCDBDataStringArray*>(value);
         const int32_t count = array->GetCount();
-        PutU32(data, static_cast<uint32_t>(count));
+        KestAppendLe32(data, static_cast<uint32_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             const char* text = array->GetAt(i);
             const size_t len = std::strlen(text);
-            PutU32(data, static_cast<uint32_t>(len));
+            KestAppendLe32(data, static_cast<uint32_t>(len));
             PutBytes(data, text, len);
         }
         break;
@@ -102,7 +86,7 @@ void WriteRecord(IKCDBData* value, std::vector<uint8_t>& data) {
     case KEST_CDB_BINARY: {
         auto* binary = static_cast<IKCDBDataBinary*>(value);
         const uint32_t size = binary->GetSize();
-        PutU32(data, size);
+        KestAppendLe32(data, size);
         if (size) PutBytes(data, binary->GetPointer(), size);
         break;
     }
@@ -142,7 +126,7 @@ public:
     bool ReadU32(uint32_t& v) {
         uint8_t b[4] = {};
         const bool ok = Read(b, 4) == 4;
-        v = GetU32(b);
+        v = KestGetLe32(b);
         return ok;
     }
     uint32_t available() const { return pos_ < data_.size() ? static_cast<uint32_t>(data_.size() - pos_) : 0; }
@@ -234,7 +218,7 @@ RecordResult ReadRecord(KestCDBNode* node, const LoadEntry& e, RecordReader& in)
         IKCDBDataBinary* value = node->GetBinary(e.name);
         uint8_t b[4] = {};
         if (in.Read(b, 4) == 0) break;  // no byte count at all: the value stays empty
-        const uint32_t size = GetU32(b);
+        const uint32_t size = KestGetLe32(b);
         if (size > Room(e.dataSize, 1)) return RecordResult::Bad;
         ref_ptr<IKBuffer> buffer = KestCreateBuffer();
         if (!buffer) return RecordResult::Short;
@@ -261,9 +245,9 @@ uint32_t KestCDBNode::Save(IKStream* stream) {
     std::vector<uint8_t> image;
     image.reserve(kHeaderSize + kEntrySize * count);
     PutBytes(image, "CDBD", 4);
-    PutU32(image, count);
-    PutU32(image, 0);
-    PutU32(image, 0);
+    KestAppendLe32(image, count);
+    KestAppendLe32(image, 0);
+    KestAppendLe32(image, 0);
     image.resize(kHeaderSize + static_cast<size_t>(kEntrySize) * count, 0);
 
     const size_t namesStart = image.size();
@@ -272,23 +256,23 @@ uint32_t KestCDBNode::Save(IKStream* stream) {
         const SaveEntry& e = entries[i];
         const size_t at = kHeaderSize + static_cast<size_t>(kEntrySize) * i;
         const char* name = e.node ? e.node->GetName() : e.value->GetName();
-        SetU32(image, at, static_cast<uint32_t>(image.size() - namesStart));
+        KestPutLe32(&image[at], static_cast<uint32_t>(image.size() - namesStart));
         PutBytes(image, name, std::strlen(name) + 1);
-        SetU32(image, at + 8, static_cast<uint32_t>(e.parent));
+        KestPutLe32(&image[at + 8], static_cast<uint32_t>(e.parent));
         if (e.node) {
-            SetU32(image, at + 12, static_cast<uint32_t>(KEST_CDB_NODE));
+            KestPutLe32(&image[at + 12], static_cast<uint32_t>(KEST_CDB_NODE));
             continue;
         }
         const int32_t type = e.value->GetType();
-        SetU32(image, at + 12, static_cast<uint32_t>(type));
+        KestPutLe32(&image[at + 12], static_cast<uint32_t>(type));
         if (type == KEST_CDB_NONE) continue;
         const size_t before = data.size();
         WriteRecord(e.value, data);
-        SetU32(image, at + 16, static_cast<uint32_t>(before));
-        SetU32(image, at + 20, static_cast<uint32_t>(data.size() - before));
+        KestPutLe32(&image[at + 16], static_cast<uint32_t>(before));
+        KestPutLe32(&image[at + 20], static_cast<uint32_t>(data.size() - before));
     }
-    SetU32(image, 8, static_cast<uint32_t>(image.size() - kHeaderSize));
-    SetU32(image, 12, static_cast<uint32_t>(data.size()));
+    KestPutLe32(&image[8], static_cast<uint32_t>(image.size() - kHeaderSize));
+    KestPutLe32(&image[12], static_cast<uint32_t>(data.size()));
     image.insert(image.end(), data.begin(), data.end());
     if (image.size() > 0xFFFFFFFFull) return 0;
     return stream->Write(image.data(), static_cast<uint32_t>(image.size()));
@@ -307,9 +291,9 @@ uint32_t KestCDBNode::Load(IKStream* stream) {
         KEST_TRACE("KestCDBNode::Load データエラー(0-1)");
         return 0;
     }
-    const uint32_t count = GetU32(header + 4);
-    const uint32_t headSize = GetU32(header + 8);
-    const uint32_t dataSize = GetU32(header + 12);
+    const uint32_t count = KestGetLe32(header + 4);
+    const uint32_t headSize = KestGetLe32(header + 8);
+    const uint32_t dataSize = KestGetLe32(header + 12);
     const uint64_t imageSize = uint64_t{kHeaderSize} + headSize + dataSize;
     // The entry table must fit in its block, and the image in a 32-bit stream.
     if (uint64_t{kEntrySize} * count > headSize || uint64_t{start} + imageSize > 0xFFFFFFFFull) return 0;
@@ -327,11 +311,11 @@ uint32_t KestCDBNode::Load(IKStream* stream) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = head.data() + static_cast<size_t>(kEntrySize) * i;
         LoadEntry& e = entries[i];
-        const uint32_t nameOffset = GetU32(p);
-        e.parent = static_cast<int32_t>(GetU32(p + 8));
-        e.type = static_cast<int32_t>(GetU32(p + 12));
-        e.dataOffset = GetU32(p + 16);
-        e.dataSize = GetU32(p + 20);
+        const uint32_t nameOffset = KestGetLe32(p);
+        e.parent = static_cast<int32_t>(KestGetLe32(p + 8));
+        e.type = static_cast<int32_t>(KestGetLe32(p + 12));
+        e.dataOffset = KestGetLe32(p + 16);
+        e.dataSize = KestGetLe32(p + 20);
         if (!KnownType(e.type) || e.parent >= static_cast<int32_t>(i) || nameOffset >= namesSize) return 0;
         const uint8_t* name = head.data() + namesStart + nameOffset;
         if (!std::memchr(name, 0, namesSize - nameOffset)) return 0;  // the name must end inside its block

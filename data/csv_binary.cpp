@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/csv_read.h"
+#include "data/le_bytes.h"
 #include "data/lzss.h"
 #include "data/mem_stream.h"
 #include "data/seal_stream.h"
@@ -16,24 +17,16 @@ constexpr uint32_t kRecordSize = 8;
 // An LZSS payload expands at most 9 times; a header that claims more is damaged.
 constexpr uint64_t kMaxExpansion = 9;
 
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 bool KestCsvRead::LoadBinary(const void* data, uint32_t length) {
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (bytes == nullptr || length < kBinaryHeaderSize || std::memcmp(bytes, kMagic, 4) != 0) return false;
-    const uint32_t payloadSize = Get32(bytes + 4);
-    const uint32_t rowRecords = Get32(bytes + 8);
-    const uint32_t columns = Get32(bytes + 12);
-    const uint32_t cellRecords = Get32(bytes + 16);
-    const uint32_t poolSize = Get32(bytes + 20);
+    const uint32_t payloadSize = KestGetLe32(bytes + 4);
+    const uint32_t rowRecords = KestGetLe32(bytes + 8);
+    const uint32_t columns = KestGetLe32(bytes + 12);
+    const uint32_t cellRecords = KestGetLe32(bytes + 16);
+    const uint32_t poolSize = KestGetLe32(bytes + 20);
     const uint32_t packed = length - kBinaryHeaderSize;
 
     constexpr uint32_t kMaxCount = 0x7FFFFFFF;
@@ -56,8 +49,8 @@ bool KestCsvRead::LoadBinary(const void* data, uint32_t length) {
     std::vector<KestCsvRow> rows(rowRecords);
     const uint8_t* p = payload.data();
     for (uint32_t i = 0; i < rowRecords; ++i, p += kRecordSize) {
-        rows[i].count = static_cast<int32_t>(Get32(p));
-        rows[i].first = static_cast<int32_t>(Get32(p + 4));
+        rows[i].count = static_cast<int32_t>(KestGetLe32(p));
+        rows[i].first = static_cast<int32_t>(KestGetLe32(p + 4));
         if (rows[i].count < 0 || rows[i].first < 0 ||
             int64_t{rows[i].first} + rows[i].count > int64_t{cellRecords} ||
             static_cast<uint32_t>(rows[i].count) > columns) {
@@ -67,7 +60,7 @@ bool KestCsvRead::LoadBinary(const void* data, uint32_t length) {
     std::vector<KestCsvCell> cells(cellRecords);
     for (uint32_t i = 0; i < cellRecords; ++i, p += kRecordSize) {
         cells[i].type = p[0];
-        cells[i].value = Get32(p + 4);
+        cells[i].value = KestGetLe32(p + 4);
         if (cells[i].type > KestCsvCell::kString) return false;
     }
 
@@ -103,14 +96,14 @@ bool KestCsvRead::SaveBinary(IKStream* stream) {
     ref_ptr<KestMemStream> body(new KestMemStream());
     uint8_t record[kRecordSize];
     for (const KestCsvRow& row : rowTable_) {
-        Put32(record, static_cast<uint32_t>(row.count));
-        Put32(record + 4, static_cast<uint32_t>(row.first));
+        KestPutLe32(record, static_cast<uint32_t>(row.count));
+        KestPutLe32(record + 4, static_cast<uint32_t>(row.first));
         body->Write(record, kRecordSize);
     }
     for (const KestCsvCell& cell : cellTable_) {
         std::memset(record, 0, kRecordSize);
         record[0] = cell.type;
-        Put32(record + 4, cell.value);
+        KestPutLe32(record + 4, cell.value);
         body->Write(record, kRecordSize);
     }
     {
@@ -126,11 +119,11 @@ bool KestCsvRead::SaveBinary(IKStream* stream) {
 
     uint8_t header[kBinaryHeaderSize];
     std::memcpy(header, kMagic, 4);
-    Put32(header + 4, payloadSize);
-    Put32(header + 8, static_cast<uint32_t>(rowTable_.size()));
-    Put32(header + 12, static_cast<uint32_t>(columns_));
-    Put32(header + 16, static_cast<uint32_t>(cellTable_.size()));
-    Put32(header + 20, static_cast<uint32_t>(pool_.size()));
+    KestPutLe32(header + 4, payloadSize);
+    KestPutLe32(header + 8, static_cast<uint32_t>(rowTable_.size()));
+    KestPutLe32(header + 12, static_cast<uint32_t>(columns_));
+    KestPutLe32(header + 16, static_cast<uint32_t>(cellTable_.size()));
+    KestPutLe32(header + 20, static_cast<uint32_t>(pool_.size()));
 
     auto codec = std::make_unique<KestLZSS>();
     uint8_t* packed = nullptr;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "data/le_bytes.h"
+
 namespace {
 
 constexpr uint32_t kFileHeaderSize = 14;
@@ -13,22 +15,6 @@ constexpr uint32_t kRedMask = 0x00FF0000u;
 constexpr uint32_t kGreenMask = 0x0000FF00u;
 constexpr uint32_t kBlueMask = 0x000000FFu;
 constexpr uint32_t kAlphaMask = 0xFF000000u;
-
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 struct BmpLayout {
     int32_t width = 0;
@@ -43,15 +29,15 @@ struct BmpLayout {
 bool ReadLayout(const uint8_t* data, size_t size, bool checkRows, BmpLayout& out) {
     if (!KestIsBmpSignature(data, size) || size < kFileHeaderSize + 40) return false;
     const uint8_t* info = data + kFileHeaderSize;
-    const uint32_t infoSize = Get32(info);
+    const uint32_t infoSize = KestGetLe32(info);
     if (infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124) return false;
     if (size < uint64_t{kFileHeaderSize} + infoSize) return false;
     BmpLayout l;
-    const int32_t width = static_cast<int32_t>(Get32(info + 4));
-    const int32_t height = static_cast<int32_t>(Get32(info + 8));
-    const uint16_t planes = Get16(info + 12);
-    l.bitCount = Get16(info + 14);
-    const uint32_t compression = Get32(info + 16);
+    const int32_t width = static_cast<int32_t>(KestGetLe32(info + 4));
+    const int32_t height = static_cast<int32_t>(KestGetLe32(info + 8));
+    const uint16_t planes = KestGetLe16(info + 12);
+    l.bitCount = KestGetLe16(info + 14);
+    const uint32_t compression = KestGetLe32(info + 16);
     if (planes != 1 || (l.bitCount != 24 && l.bitCount != 32)) return false;
     if (height == INT32_MIN) return false;
     l.topDown = height < 0;
@@ -71,17 +57,20 @@ bool ReadLayout(const uint8_t* data, size_t size, bool checkRows, BmpLayout& out
     }
     if (compression == kBiBitfields) {
         if (l.bitCount != 32) return false;
-        if (Get32(masks) != kRedMask || Get32(masks + 4) != kGreenMask || Get32(masks + 8) != kBlueMask) return false;
+        if (KestGetLe32(masks) != kRedMask || KestGetLe32(masks + 4) != kGreenMask ||
+            KestGetLe32(masks + 8) != kBlueMask) {
+            return false;
+        }
     } else if (compression != kBiRgb) {
         return false;
     }
     if (infoSize >= 56 && l.bitCount == 32) {
-        const uint32_t alphaMask = Get32(info + 52);
+        const uint32_t alphaMask = KestGetLe32(info + 52);
         if (alphaMask != 0 && alphaMask != kAlphaMask) return false;
         l.alpha = alphaMask == kAlphaMask;
     }
 
-    l.offset = Get32(data + 10);
+    l.offset = KestGetLe32(data + 10);
     l.stride = (uint64_t(l.width) * l.bitCount + 31) / 32 * 4;
     if (l.offset < masksEnd) return false;
     if (checkRows && uint64_t{l.offset} + l.stride * uint64_t(l.height) > size) return false;
@@ -147,24 +136,24 @@ HRESULT KestEncodeBmp(const kp::PictureData& picture, int32_t bitCount, bool top
     uint8_t* p = out.data();
     p[0] = 'B';
     p[1] = 'M';
-    Put32(p + 2, static_cast<uint32_t>(total));
-    Put32(p + 10, offset);
+    KestPutLe32(p + 2, static_cast<uint32_t>(total));
+    KestPutLe32(p + 10, offset);
     uint8_t* info = p + kFileHeaderSize;
-    Put32(info, infoSize);
-    Put32(info + 4, static_cast<uint32_t>(picture.width));
-    Put32(info + 8, static_cast<uint32_t>(topDown ? -picture.height : picture.height));
-    Put16(info + 12, 1);
-    Put16(info + 14, static_cast<uint16_t>(bitCount));
-    Put32(info + 16, alphaHeader ? kBiBitfields : kBiRgb);
-    Put32(info + 20, static_cast<uint32_t>(stride * uint64_t(picture.height)));
-    Put32(info + 24, 2835);  // 72 dots per inch
-    Put32(info + 28, 2835);
+    KestPutLe32(info, infoSize);
+    KestPutLe32(info + 4, static_cast<uint32_t>(picture.width));
+    KestPutLe32(info + 8, static_cast<uint32_t>(topDown ? -picture.height : picture.height));
+    KestPutLe16(info + 12, 1);
+    KestPutLe16(info + 14, static_cast<uint16_t>(bitCount));
+    KestPutLe32(info + 16, alphaHeader ? kBiBitfields : kBiRgb);
+    KestPutLe32(info + 20, static_cast<uint32_t>(stride * uint64_t(picture.height)));
+    KestPutLe32(info + 24, 2835);  // 72 dots per inch
+    KestPutLe32(info + 28, 2835);
     if (alphaHeader) {
-        Put32(info + 40, kRedMask);
-        Put32(info + 44, kGreenMask);
-        Put32(info + 48, kBlueMask);
-        Put32(info + 52, kAlphaMask);
-        Put32(info + 56, 0x73524742u);  // colour space "sRGB"
+        KestPutLe32(info + 40, kRedMask);
+        KestPutLe32(info + 44, kGreenMask);
+        KestPutLe32(info + 48, kBlueMask);
+        KestPutLe32(info + 52, kAlphaMask);
+        KestPutLe32(info + 56, 0x73524742u);  // colour space "sRGB"
     }
     const size_t bytesPerPixel = size_t(bitCount) / 8;
     for (int32_t y = 0; y < picture.height; ++y) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "data/le_bytes.h"
 #include "data/lzss.h"
 
 namespace {
@@ -15,16 +16,6 @@ constexpr uint8_t kMagic[4] = {'K', 'P', 'G', 'X'};
 // of 8 items the codec expands at most 144 bytes out of 17 in.
 constexpr uint64_t kMaxExpansion = 9;
 
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-    out.push_back(static_cast<uint8_t>(v >> 16));
-    out.push_back(static_cast<uint8_t>(v >> 24));
-}
 
 }  // namespace
 
@@ -35,12 +26,12 @@ bool KestIsPgxSignature(const uint8_t* data, size_t size) {
 HRESULT KestReadPgxHeader(const uint8_t* data, size_t size, KestPgxHeader& out) {
     if (!KestIsPgxSignature(data, size) || size < kKestPgxHeaderSize) return E_FAIL;
     KestPgxHeader h;
-    h.version = Get32(data + 4);
-    const uint32_t width = Get32(data + 8);
-    const uint32_t height = Get32(data + 12);
-    h.flags = Get32(data + 16);
-    h.infoSize = Get32(data + 20);
-    h.pixelSize = Get32(data + 24);
+    h.version = KestGetLe32(data + 4);
+    const uint32_t width = KestGetLe32(data + 8);
+    const uint32_t height = KestGetLe32(data + 12);
+    h.flags = KestGetLe32(data + 16);
+    h.infoSize = KestGetLe32(data + 20);
+    h.pixelSize = KestGetLe32(data + 24);
     if (h.version != kKestPgxVersion) return E_FAIL;
     if ((h.flags & ~KEST_PGX_FLAG_ALPHA) != 0) return E_FAIL;
     if (!kp::IsPictureSizeAllowed(width, height)) return E_FAIL;
@@ -84,7 +75,7 @@ HRESULT KestDecodePgx(const uint8_t* data, size_t size, kp::PictureData& picture
     for (uint32_t& p : result.pixels) {
         if constexpr (std::endian::native != std::endian::little) {
             const auto* b = reinterpret_cast<const uint8_t*>(&p);
-            p = Get32(b);
+            p = KestGetLe32(b);
         }
         if (!result.alpha) p &= 0x00FFFFFFu;
     }
@@ -107,7 +98,7 @@ HRESULT KestEncodePgx(const kp::PictureData& picture, const uint8_t* info, uint3
     plain.reserve(picture.pixels.size() * 4);
     for (uint32_t p : picture.pixels) {
         if (!picture.alpha) p &= 0x00FFFFFFu;
-        Put32(plain, p);
+        KestAppendLe32(plain, p);
     }
     std::unique_ptr<KestLZSS> lz(new (std::nothrow) KestLZSS());
     if (!lz) return E_OUTOFMEMORY;
@@ -120,13 +111,13 @@ HRESULT KestEncodePgx(const kp::PictureData& picture, const uint8_t* info, uint3
     out.clear();
     out.reserve(kKestPgxHeaderSize + infoSize + packedSize);
     out.insert(out.end(), kMagic, kMagic + 4);
-    Put32(out, kKestPgxVersion);
-    Put32(out, static_cast<uint32_t>(picture.width));
-    Put32(out, static_cast<uint32_t>(picture.height));
-    Put32(out, picture.alpha ? KEST_PGX_FLAG_ALPHA : 0);
-    Put32(out, infoSize);
-    Put32(out, packedSize);
-    Put32(out, 0);
+    KestAppendLe32(out, kKestPgxVersion);
+    KestAppendLe32(out, static_cast<uint32_t>(picture.width));
+    KestAppendLe32(out, static_cast<uint32_t>(picture.height));
+    KestAppendLe32(out, picture.alpha ? KEST_PGX_FLAG_ALPHA : 0);
+    KestAppendLe32(out, infoSize);
+    KestAppendLe32(out, packedSize);
+    KestAppendLe32(out, 0);
     if (infoSize != 0) out.insert(out.end(), info, info + infoSize);
     out.insert(out.end(), packed, packed + packedSize);
     delete[] packed;

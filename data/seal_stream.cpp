@@ -6,20 +6,13 @@
 
 #include "data/data_keys.h"
 #include "data/file_stream.h"
+#include "data/le_bytes.h"
 #include "data/lzss.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/random.h"
 
 namespace {
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 // Header bytes 4..15 in written order from plain order, and back.
 void ScrambleHeader(uint8_t* header) {
@@ -98,8 +91,8 @@ bool KestSealStream::ReadFrom(IKStream* source) {
     uint8_t header[kHeaderSize];
     if (source->Read(header, kHeaderSize) != kHeaderSize) return false;
     ShuffleHeader(header);
-    const uint32_t sum = Get32(header + 4);
-    const uint32_t plainSize = Get32(header + 12);
+    const uint32_t sum = KestGetLe32(header + 4);
+    const uint32_t plainSize = KestGetLe32(header + 12);
 
     const uint32_t bodyStart = source->Tell();
     const uint32_t total = source->GetSize();
@@ -144,15 +137,15 @@ uint32_t KestSealStream::WriteImage(IKStream* target, bool& complete) {
     const KestDataKeys& keys = KestGetDataKeys();
     uint8_t header[kHeaderSize] = {};
     std::memcpy(header, keys.sealTag, 4);
-    Put32(header + 8, static_cast<uint32_t>(kp::ScriptRandom()) & 0x7FFF);
+    KestPutLe32(header + 8, static_cast<uint32_t>(kp::ScriptRandom()) & 0x7FFF);
     // Once the contents were written out anywhere, a pending write-back is dropped.
     bound_.clear();
 
     std::vector<uint8_t> plain(size);
     Seek(0);
     const uint32_t got = Read(plain.data(), size);
-    Put32(header + 12, got);
-    Put32(header + 4, ComputeChecksum(plain.data(), got));
+    KestPutLe32(header + 12, got);
+    KestPutLe32(header + 4, ComputeChecksum(plain.data(), got));
     for (uint32_t i = 0; i < got; ++i) plain[i] ^= keys.sealMask;
 
     auto codec = std::make_unique<KestLZSS>();

@@ -251,7 +251,7 @@ int32_t KestStreamMng::WalkDisk(std::string head, std::string rest, IKStream** o
                 if (archive.get() == nullptr) {
                     ref_ptr<KestFileStream> file(new KestFileStream());
                     if (!file->Open(disk.c_str(), "rb")) return KEST_RESOLVE_NOTHING;
-                    archive = CachedArchive(key, file.get());
+                    archive = OpenAndCache(key, file.get());
                     if (archive.get() == nullptr) return KEST_RESOLVE_NOTHING;
                 }
                 return WalkArchive(archive.get(), key, rest, out);
@@ -298,7 +298,7 @@ int32_t KestStreamMng::WalkArchive(IKArchive* archive, std::string key, std::str
                     if (out != nullptr) stream.copy_to(out);
                     return KEST_RESOLVE_MEMBER;
                 }
-                ref_ptr<IKArchive> inner = CachedArchive(key, stream.get());
+                ref_ptr<IKArchive> inner = OpenAndCache(key, stream.get());
                 if (inner.get() == nullptr) return KEST_RESOLVE_NOTHING;
                 current = inner;
                 break;  // continue inside the nested archive
@@ -312,10 +312,8 @@ int32_t KestStreamMng::WalkArchive(IKArchive* archive, std::string key, std::str
     }
 }
 
-ref_ptr<IKArchive> KestStreamMng::CachedArchive(const std::string& key, IKStream* stream) {
-    ref_ptr<IKArchive> archive = cache_->Lookup(key);
-    if (archive.get() != nullptr) return archive;
-    archive.reset(new KestArchive2());
+ref_ptr<IKArchive> KestStreamMng::OpenAndCache(const std::string& key, IKStream* stream) {
+    ref_ptr<IKArchive> archive(new KestArchive2());
     if (FAILED(archive->Open(stream))) return ref_ptr<IKArchive>();
     cache_->Add(key, archive.get());
     return archive;

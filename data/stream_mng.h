@@ -76,8 +76,9 @@ public:
 private:
     int32_t WalkDisk(std::string head, std::string rest, IKStream** out);
     int32_t WalkArchive(IKArchive* archive, std::string key, std::string rest, IKStream** out);
-    // The cached archive under `key`, or a new one opened on `stream` and added to the cache.
-    ref_ptr<IKArchive> CachedArchive(const std::string& key, IKStream* stream);
+    // A new archive opened on `stream` and added to the cache under `key` (the callers have
+    // looked the key up already).
+    ref_ptr<IKArchive> OpenAndCache(const std::string& key, IKStream* stream);
 
     std::map<std::string, std::vector<std::string>> aliases_;
     std::unique_ptr<KestStreamArchiveCache> cache_;  // made on the first resolution

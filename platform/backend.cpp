@@ -38,8 +38,6 @@ Backend& GetBackend() {
     return *slot;
 }
 
-bool HeadlessBackend() { return GetBackend().Headless(); }
-
 State& St() {
     static State state = [] {
         State s;
@@ -59,6 +57,16 @@ HWND FirstWindow() {
         if (w->alive) return w.get();
     }
     return nullptr;
+}
+
+HWND FrontWindow() { return Live(St().foreground) ? St().foreground : FirstWindow(); }
+
+void SetFullScreenMode(SIZE mode) {
+    State& st = St();
+    st.fullScreenMode = mode;
+    for (auto& w : st.windows) {
+        if (w->alive) GetBackend().SyncWindow(*w);
+    }
 }
 
 }  // namespace kp::detail

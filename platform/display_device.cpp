@@ -32,24 +32,29 @@ struct Plane {
     }
     static std::shared_ptr<Plane> Make(int32_t width, int32_t height, uint32_t fill) {
         if (width < 1 || height < 1) return nullptr;
-        BitmapInfoHeader h{};
-        h.size = sizeof h;
-        h.width = width;
-        h.height = -height;
-        h.planes = 1;
-        h.bitCount = 32;
-        void* bits = nullptr;
-        HBITMAP section = CreateDIBSection(nullptr, &h, DIB_RGB_COLORS, &bits);
+        uint32_t* bits = nullptr;
+        HBITMAP section = MakeSection(width, height, fill, &bits);
         if (!section) return nullptr;
         auto p = std::make_shared<Plane>();
         p->section = section;
-        p->bits = static_cast<uint32_t*>(bits);
+        p->bits = bits;
         p->width = width;
         p->height = height;
-        std::fill_n(p->bits, static_cast<size_t>(width) * static_cast<size_t>(height), fill);
         return p;
     }
     PixelPlane View() const { return PixelPlane{bits, width, height, width}; }
+};
+
+// A plane as a surface or texture level describes it.
+struct Level {
+    std::shared_ptr<Plane> plane;
+    D3DFORMAT format;
+    uint32_t usage;
+    D3DPOOL pool;
+    D3DSURFACE_DESC Desc() const {
+        return D3DSURFACE_DESC{format, usage, pool, static_cast<uint32_t>(plane->width),
+                               static_cast<uint32_t>(plane->height)};
+    }
 };
 
 template <class I>
@@ -68,8 +73,7 @@ private:
 
 class Surface final : public Counted<IDirect3DSurface9> {
 public:
-    Surface(std::shared_ptr<Plane> plane, D3DFORMAT format, uint32_t usage, D3DPOOL pool)
-        : plane_(std::move(plane)), format_(format), usage_(usage), pool_(pool) {}
+    explicit Surface(Level level) : level_(std::move(level)) {}
     ~Surface() override { ReleaseDC(dc_); }
     HRESULT GetDC(HDC* dc) override {
         if (!dc) return D3DERR_INVALIDCALL;
@@ -77,7 +81,7 @@ public:
         if (dc_) return D3DERR_INVALIDCALL;  // one context at a time
         dc_ = CreateCompatibleDC(nullptr);
         if (!dc_) return E_FAIL;
-        SelectObject(dc_, plane_->section);
+        SelectObject(dc_, level_.plane->section);
         *dc = dc_;
         return D3D_OK;
     }
@@ -90,41 +94,32 @@ public:
     }
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override {
         if (!desc) return D3DERR_INVALIDCALL;
-        *desc = D3DSURFACE_DESC{format_, usage_, pool_, static_cast<uint32_t>(plane_->width),
-                                static_cast<uint32_t>(plane_->height)};
+        *desc = level_.Desc();
         return D3D_OK;
     }
 
 private:
-    std::shared_ptr<Plane> plane_;
-    D3DFORMAT format_;
-    uint32_t usage_;
-    D3DPOOL pool_;
+    Level level_;
     HDC dc_ = nullptr;
 };
 
 class Texture final : public Counted<IDirect3DTexture9> {
 public:
-    Texture(std::shared_ptr<Plane> plane, D3DFORMAT format, uint32_t usage, D3DPOOL pool)
-        : plane_(std::move(plane)), format_(format), usage_(usage), pool_(pool) {}
+    explicit Texture(Level level) : level_(std::move(level)) {}
     HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) override {
         if (!surface) return D3DERR_INVALIDCALL;
-        *surface = level == 0 ? new Surface(plane_, format_, usage_, pool_) : nullptr;
+        *surface = level == 0 ? new Surface(level_) : nullptr;
         return level == 0 ? D3D_OK : D3DERR_INVALIDCALL;
     }
     HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) override {
         if (level != 0 || !desc) return D3DERR_INVALIDCALL;
-        *desc = D3DSURFACE_DESC{format_, usage_, pool_, static_cast<uint32_t>(plane_->width),
-                                static_cast<uint32_t>(plane_->height)};
+        *desc = level_.Desc();
         return D3D_OK;
     }
-    const Plane& GetPlane() const { return *plane_; }
+    const Plane& GetPlane() const { return *level_.plane; }
 
 private:
-    std::shared_ptr<Plane> plane_;
-    D3DFORMAT format_;
-    uint32_t usage_;
-    D3DPOOL pool_;
+    Level level_;
 };
 
 class VertexBuffer final : public Counted<IDirect3DVertexBuffer9> {
@@ -245,7 +240,7 @@ public:
             plane = Plane::Make(static_cast<int32_t>(width), static_cast<int32_t>(height), 0);
             if (!plane) hr = D3DERR_OUTOFVIDEOMEMORY;
         }
-        if (texture) *texture = hr == D3D_OK ? new Texture(plane, format, usage, pool) : nullptr;
+        if (texture) *texture = hr == D3D_OK ? new Texture(Level{plane, format, usage, pool}) : nullptr;
         Record("CreateTexture " + std::to_string(width) + "x" + std::to_string(height) + " -> " + Hex(hr));
         return hr;
     }
@@ -254,7 +249,7 @@ public:
         if (!surface) return D3DERR_INVALIDCALL;
         *surface = nullptr;
         if (swapChain != 0 || index != 0 || !back_) return D3DERR_INVALIDCALL;
-        *surface = new Surface(back_, format_, 0, D3DPOOL_DEFAULT);
+        *surface = new Surface(Level{back_, format_, 0, D3DPOOL_DEFAULT});
         return D3D_OK;
     }
 
@@ -371,12 +366,8 @@ private:
 
     // Exclusive full screen makes the platform's screen the back buffer's size.
     void SetScreenMode(int32_t width, int32_t height) {
-        State& st = St();
-        st.fullScreenMode = SIZE{width, height};
         ownsScreenMode_ = width > 0;
-        for (auto& w : st.windows) {
-            if (w->alive) GetBackend().SyncWindow(*w);
-        }
+        SetFullScreenMode(SIZE{width, height});
     }
 
     HWND focus_ = nullptr;

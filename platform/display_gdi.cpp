@@ -100,22 +100,14 @@ bool Fit(ClientSurface& s) {
         GetBitmapPixels(s.section, &old, &ow, &oh);
         if (ow == cw && oh == ch) return true;
     }
-    BitmapInfoHeader h{};
-    h.size = sizeof h;
-    h.width = cw;
-    h.height = -ch;
-    h.planes = 1;
-    h.bitCount = 32;
-    void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, &h, DIB_RGB_COLORS, &bits);
+    uint32_t* px = nullptr;
+    HBITMAP section = MakeSection(cw, ch, 0xFF000000u, &px);
     if (!section) return false;
     if (!s.dc) s.dc = CreateCompatibleDC(nullptr);
     if (!s.dc) {
         DeleteObject(section);
         return false;
     }
-    auto* px = static_cast<uint32_t*>(bits);
-    for (size_t i = 0, n = static_cast<size_t>(cw) * static_cast<size_t>(ch); i < n; ++i) px[i] = 0xFF000000u;
     if (old) {
         for (int32_t y = 0; y < std::min(oh, ch); ++y) {
             std::memcpy(px + static_cast<size_t>(y) * static_cast<size_t>(cw), old + static_cast<size_t>(y) * static_cast<size_t>(ow),
@@ -145,6 +137,21 @@ void MarkDrawn(HDC dc, const RECT& r) {
 }  // namespace
 
 namespace detail {
+
+HBITMAP MakeSection(int32_t width, int32_t height, uint32_t fill, uint32_t** bits) {
+    BitmapInfoHeader h{};
+    h.size = sizeof h;
+    h.width = width;
+    h.height = -height;
+    h.planes = 1;
+    h.bitCount = 32;
+    void* raw = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &h, DIB_RGB_COLORS, &raw);
+    if (!section) return nullptr;
+    *bits = static_cast<uint32_t*>(raw);
+    std::fill_n(*bits, static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+    return section;
+}
 
 bool PlaneOf(HDC dc, PixelPlane& plane) {
     HBITMAP bm = GetCurrentBitmap(dc);

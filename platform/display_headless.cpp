@@ -47,7 +47,7 @@ namespace detail {
 uint32_t SdlDesktopRefreshRate();
 
 uint32_t DesktopRefreshRate() {
-    if (HeadlessBackend()) return 60;
+    if (GetBackend().Headless()) return 60;
     return SdlDesktopRefreshRate();
 }
 

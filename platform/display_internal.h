@@ -22,6 +22,8 @@ struct PixelPlane {
     int32_t pitch = 0;  // in pixels
 };
 bool PlaneOf(HDC dc, PixelPlane& plane);
+// A top-down 32-bit section of width x height pixels, each set to `fill`; null on failure.
+HBITMAP MakeSection(int32_t width, int32_t height, uint32_t fill, uint32_t** bits);
 // Nearest-pixel stretch of a source rectangle onto a destination rectangle, both clipped to
 // their planes (the mapping is that of the unclipped rectangles). False on bad sizes.
 bool StretchPlane(const PixelPlane& dst, RECT d, const PixelPlane& src, RECT s);

@@ -22,11 +22,6 @@ namespace {
 
 unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
 
-// Length of the CP932 character at `s[i]` (2 for a lead byte with its trail byte).
-size_t CharLen(std::string_view s, size_t i) {
-    return (IsSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
-}
-
 bool SameChar(std::string_view a, size_t i, size_t la, std::string_view b, size_t j, size_t lb) {
     if (la != lb) return false;
     if (la == 1) return Fold(static_cast<unsigned char>(a[i])) == Fold(static_cast<unsigned char>(b[j]));
@@ -71,7 +66,7 @@ int CompareNames(std::string_view a, std::string_view b) {
 // Splits a pattern at its last separator (outside double-byte characters).
 void SplitPattern(std::string_view p, std::string_view& folder, std::string_view& name) {
     size_t cut = std::string_view::npos;
-    for (size_t i = 0; i < p.size(); i += CharLen(p, i)) {
+    for (size_t i = 0; i < p.size(); i += SjisCharLen(p, i)) {
         if (p[i] == '/' || p[i] == '\\') cut = i;
     }
     if (cut == std::string_view::npos) {
@@ -90,9 +85,9 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
     size_t p = 0, n = 0;
     size_t starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        size_t ln = CharLen(name, n);
+        size_t ln = SjisCharLen(name, n);
         if (p < pattern.size()) {
-            size_t lp = CharLen(pattern, p);
+            size_t lp = SjisCharLen(pattern, p);
             if (lp == 1 && pattern[p] == '*') {
                 starP = ++p;
                 starN = n;
@@ -106,7 +101,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
         }
         if (starP == std::string_view::npos) return false;
         p = starP;
-        starN += CharLen(name, starN);
+        starN += SjisCharLen(name, starN);
         n = starN;
     }
     while (p < pattern.size() && pattern[p] == '*') ++p;

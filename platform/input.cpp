@@ -95,7 +95,7 @@ void TextEvent(const std::string& utf8) {
 }
 
 void CloseEvent(HWND hwnd) {
-    if (!hwnd) hwnd = Live(St().foreground) ? St().foreground : FirstWindow();
+    if (!hwnd) hwnd = FrontWindow();
     if (Live(hwnd)) Post(hwnd, WM_CLOSE, 0, 0);
 }
 

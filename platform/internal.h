@@ -84,7 +84,6 @@ public:
 Backend& GetBackend();
 std::unique_ptr<Backend> MakeSdlBackend();       // null when SDL cannot start
 std::unique_ptr<Backend> MakeHeadlessBackend();
-bool HeadlessBackend();
 
 struct State {
     std::vector<std::unique_ptr<KpWindowObject>> windows;  // never freed: stale handles stay safe
@@ -114,6 +113,10 @@ SIZE ScreenSize();
 HWND WindowAt(POINT screen);
 // First live window, or null.
 HWND FirstWindow();
+// The foreground window when live, else the first live window (or null).
+HWND FrontWindow();
+// Sets the full-screen mode (0 x 0: back to the desktop) and lets every native window follow.
+void SetFullScreenMode(SIZE mode);
 
 // Takes in everything due: backend input (without waiting), script lines, timers.
 void TakeInput();

@@ -8,7 +8,7 @@ namespace kp {
 
 bool WritePng(const std::string& hostPath, const uint32_t* pixels, int32_t width, int32_t height) {
     if (!pixels || width <= 0 || height <= 0 || width > 16384 || height > 16384) return false;
-    // 0x??RRGGBB little-endian is B, G, R, ? in memory: write as BGRA with the alpha dropped.
+    // 0x??RRGGBB words become R, G, B bytes; the top byte is dropped.
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     for (size_t i = 0, n = static_cast<size_t>(width) * static_cast<size_t>(height); i < n; ++i) {
         rgb[i * 3 + 0] = static_cast<uint8_t>(pixels[i] >> 16);

@@ -9,8 +9,9 @@ namespace kp {
 using namespace detail;
 
 namespace {
-std::vector<uint32_t> lastFrame;
-int32_t lastWidth = 0, lastHeight = 0;
+// The window presented to last: its shadow is the last frame (windows are never freed and
+// only PresentFrame changes a shadow).
+const KpWindowObject* lastPresented = nullptr;
 uint32_t presentCount = 0;
 }  // namespace
 
@@ -38,9 +39,7 @@ bool PresentFrame(HWND hwnd, const uint32_t* pixels, int32_t width, int32_t heig
                     pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(r.left),
                     static_cast<size_t>(r.right - r.left) * 4);
     }
-    lastFrame = w->frame;
-    lastWidth = width;
-    lastHeight = height;
+    lastPresented = w;
     ++presentCount;
     GetBackend().Present(*w, r);
     return true;
@@ -62,7 +61,7 @@ bool ReadBackPresented(HWND hwnd, std::vector<uint32_t>& pixels, int32_t& width,
 }
 
 bool CaptureFrame(HWND hwnd, const std::string& hostPath) {
-    if (!hwnd) hwnd = Live(St().foreground) ? St().foreground : FirstWindow();
+    if (!hwnd) hwnd = FrontWindow();
     KpWindowObject* w = Live(hwnd);
     if (!w || w->frameWidth <= 0) return false;
     return WritePng(hostPath, w->frame.data(), w->frameWidth, w->frameHeight);
@@ -105,29 +104,30 @@ BOOL EnumDisplaySettings(uint32_t index, DEVMODE* mode) {
 }
 
 int32_t ChangeDisplaySettings(const DEVMODE* mode, uint32_t flags) {
-    State& st = St();
     if (!mode) {
-        st.fullScreenMode = SIZE{0, 0};
-    } else {
-        bool listed = false;
-        for (const Mode& m : Modes()) {
-            if (m.w == mode->pelsWidth && m.h == mode->pelsHeight && m.bits == mode->bitsPerPel) listed = true;
-        }
-        if (!listed) return DISP_CHANGE_BADMODE;
-        st.fullScreenMode = SIZE{static_cast<int32_t>(mode->pelsWidth), static_cast<int32_t>(mode->pelsHeight)};
+        SetFullScreenMode(SIZE{0, 0});
+        return DISP_CHANGE_SUCCESSFUL;
     }
-    for (auto& w : st.windows) {
-        if (w->alive) GetBackend().SyncWindow(*w);
+    bool listed = false;
+    for (const Mode& m : Modes()) {
+        if (m.w == mode->pelsWidth && m.h == mode->pelsHeight && m.bits == mode->bitsPerPel) listed = true;
     }
+    if (!listed) return DISP_CHANGE_BADMODE;
+    SetFullScreenMode(SIZE{static_cast<int32_t>(mode->pelsWidth), static_cast<int32_t>(mode->pelsHeight)});
     return DISP_CHANGE_SUCCESSFUL;
 }
 
 namespace headless {
 bool LastFrame(std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
-    pixels = lastFrame;
-    width = lastWidth;
-    height = lastHeight;
-    return width > 0;
+    if (!lastPresented) {
+        pixels.clear();
+        width = height = 0;
+        return false;
+    }
+    pixels = lastPresented->frame;
+    width = lastPresented->frameWidth;
+    height = lastPresented->frameHeight;
+    return true;
 }
 uint32_t PresentCount() { return presentCount; }
 }  // namespace headless

@@ -174,7 +174,7 @@ void CopyLimited(std::string_view v, uint32_t bufferSize, std::string& out) {
     }
     size_t cut = 0;
     for (size_t i = 0; i < limit;) {
-        size_t len = (IsSjisLead(static_cast<unsigned char>(v[i])) && i + 1 < v.size()) ? 2 : 1;
+        const size_t len = SjisCharLen(v, i);
         if (i + len > limit) break;
         i += len;
         cut = i;

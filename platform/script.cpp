@@ -80,7 +80,7 @@ bool KeyCode(const std::string& name, int32_t& vk) {
 }
 
 // Parses one line (after the time); false on a bad line.
-bool ParseEvent(std::istringstream& in, const std::string& rest, Line& line) {
+bool ParseEvent(std::istringstream& in, Line& line) {
     std::string verb, a, b;
     in >> verb;
     verb = Lower(verb);
@@ -148,8 +148,7 @@ bool ParseEvent(std::istringstream& in, const std::string& rest, Line& line) {
 }
 
 void Run(const Line& line) {
-    State& st = St();
-    HWND front = Live(st.foreground) ? st.foreground : FirstWindow();
+    HWND front = FrontWindow();
     switch (line.kind) {
     case Kind::Key: KeyEvent(static_cast<uint32_t>(line.a), line.b != 0, false); break;
     case Kind::Move: if (front) MouseMoveClient(front, line.a, line.b); break;
@@ -188,7 +187,7 @@ bool LoadScriptText(const std::string& text, const std::string& name) {
         int32_t t = 0;
         bool relative = !when.empty() && when[0] == '+';
         Line line{};
-        if (!ParseInt(relative ? when.substr(1) : when, t) || t < 0 || !ParseEvent(in, raw, line)) {
+        if (!ParseInt(relative ? when.substr(1) : when, t) || t < 0 || !ParseEvent(in, line)) {
             std::fprintf(stderr, "script: %s:%d: cannot read \"%s\"; line skipped\n", name.c_str(), number, raw.c_str());
             ok = false;
             continue;

@@ -1,6 +1,7 @@
 // Text at the platform edge. Inside the system text is CP932 (Shift-JIS) bytes;
 // the host speaks UTF-8. Conversion happens only here, through iconv "CP932".
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,10 @@ const char* Lit(const char* utf8);
 
 // True when `c` is a CP932 lead byte (0x81-0x9F, 0xE0-0xFC): it always takes the next byte.
 inline bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Length of the CP932 character at s[i]: 2 for a lead byte followed by its trail byte, else 1.
+inline size_t SjisCharLen(std::string_view s, size_t i) {
+    return (IsSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
+}
 
 }  // namespace kp

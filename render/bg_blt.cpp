@@ -4,25 +4,8 @@
 #include "core/report.h"
 #include "platform/text.h"
 #include "render/bg.h"
+#include "render/bg_view.h"
 #include "render/blt_loops.h"
-#include "render/blt_walk.h"
-
-namespace {
-
-SurfaceBase ViewOf(IKBg* bg)
-{
-    return SurfaceBase(bg->GetBits(), bg->GetRect()->right, bg->GetRect()->bottom, bg->GetPitch(),
-                       bg->GetRowTable());
-}
-
-template <class Format>
-Surface<Format> View(IKBg* bg)
-{
-    return Surface<Format>(bg->GetBits(), bg->GetRect()->right, bg->GetRect()->bottom, bg->GetPitch(),
-                           bg->GetRowTable());
-}
-
-}  // namespace
 
 HRESULT KestBg::Blt(IKBg* source, int32_t x, int32_t y, int32_t opacity, const RECT* srcRect, const SIZE* dstSize,
                     const RECT* clip, int32_t type)
@@ -40,26 +23,26 @@ HRESULT KestBg::Blt(IKBg* source, int32_t x, int32_t y, int32_t opacity, const R
     const bool srcAlpha = source->GetAlphaChannel();
     if (alpha_) {
         // A destination with alpha composites the same way for every type.
-        const auto dst = View<PixelARGB>(this);
+        const auto dst = KestBgView<PixelARGB>(this);
         if (srcAlpha) {
-            const auto src = View<PixelARGB>(source);
+            const auto src = KestBgView<PixelARGB>(source);
             return op == 255 ? KestBltAlphaOver(dst, src, x, y, op, srcRect, dstSize, clip)
                              : KestBltAlphaOverFade(dst, src, x, y, op, srcRect, dstSize, clip);
         }
-        const auto src = View<PixelXRGB>(source);
+        const auto src = KestBgView<PixelXRGB>(source);
         return op == 255 ? KestBltOpaqueOver(dst, src, x, y, op, srcRect, dstSize, clip)
                          : KestBltOpaqueOverFade(dst, src, x, y, op, srcRect, dstSize, clip);
     }
 
-    const auto dst = View<PixelXRGB>(this);
+    const auto dst = KestBgView<PixelXRGB>(this);
     switch (type) {
     case KEST_BLT_NORMAL:
         if (srcAlpha) {
-            const auto src = View<PixelARGB>(source);
+            const auto src = KestBgView<PixelARGB>(source);
             return op == 255 ? KestBltAlpha(dst, src, x, y, op, srcRect, dstSize, clip)
                              : KestBltAlphaFade(dst, src, x, y, op, srcRect, dstSize, clip);
         } else {
-            const auto src = View<PixelXRGB>(source);
+            const auto src = KestBgView<PixelXRGB>(source);
             return op == 255 ? KestBltOpaqueCopy(dst, src, x, y, op, srcRect, dstSize, clip)
                              : KestBltOpaqueFade(dst, src, x, y, op, srcRect, dstSize, clip);
         }
@@ -87,7 +70,7 @@ HRESULT KestBg::BltAdd(IKBg* source, int32_t x, int32_t y, uint32_t colour, uint
                        const RECT* srcRect, const SIZE* dstSize, const RECT* clip)
 {
     if (FAILED(ClipColorBlt(clip_, source, x, y, srcRect, dstSize, clip))) return S_OK;
-    KestBltAddWalk(ViewOf(this), ViewOf(source), clip_, colour, opacityWord);
+    KestBltAddWalk(KestBgWalkView(this), KestBgWalkView(source), clip_, colour, opacityWord);
     return S_OK;
 }
 
@@ -95,7 +78,7 @@ HRESULT KestBg::BltAddAlpha(IKBg* source, int32_t x, int32_t y, uint32_t colour,
                             const RECT* srcRect, const SIZE* dstSize, const RECT* clip)
 {
     if (FAILED(ClipColorBlt(clip_, source, x, y, srcRect, dstSize, clip))) return S_OK;
-    KestBltAddAlphaWalk(ViewOf(this), ViewOf(source), clip_, colour, opacityWord);
+    KestBltAddAlphaWalk(KestBgWalkView(this), KestBgWalkView(source), clip_, colour, opacityWord);
     return S_OK;
 }
 
@@ -105,7 +88,7 @@ HRESULT KestBg::FillAlphaRect(IKBg* mask, int32_t x, int32_t y, uint32_t colour,
     const uint32_t op = uint32_t(opacity) & 0xFF;
     if (op == 0) return S_OK;
     if (FAILED(ClipColorBlt(clip_, mask, x, y, srcRect, dstSize, clip))) return S_OK;
-    KestFillAlphaWalk(ViewOf(this), ViewOf(mask), clip_, colour, op);
+    KestFillAlphaWalk(KestBgWalkView(this), KestBgWalkView(mask), clip_, colour, op);
     return S_OK;
 }
 

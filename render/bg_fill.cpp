@@ -3,18 +3,8 @@
 #include <cstdint>
 
 #include "render/bg.h"
+#include "render/bg_view.h"
 #include "render/fill_rect_loop.h"
-
-namespace {
-
-template <class Format>
-Surface<Format> View(IKBg* bg)
-{
-    return Surface<Format>(bg->GetBits(), bg->GetRect()->right, bg->GetRect()->bottom, bg->GetPitch(),
-                           bg->GetRowTable());
-}
-
-}  // namespace
 
 HRESULT KestBg::FillArea(uint32_t colour, int32_t opacity, const RECT* rect, const RECT* clip, int32_t type)
 {
@@ -24,12 +14,12 @@ HRESULT KestBg::FillArea(uint32_t colour, int32_t opacity, const RECT* rect, con
     if (alpha_) {
         // A destination with alpha fills the same way for every type; the result has alpha 255
         // at full opacity and the composite alpha otherwise.
-        const auto dst = View<PixelARGB>(this);
+        const auto dst = KestBgView<PixelARGB>(this);
         return op == 255 ? KestFillRectLoop(dst, KestFillOverOpaque{}, rect, colour, op, clip)
                          : KestFillRectLoop(dst, KestFillOverOpaqueFade{}, rect, colour, op, clip);
     }
 
-    const auto dst = View<PixelXRGB>(this);
+    const auto dst = KestBgView<PixelXRGB>(this);
     switch (type) {
     case KEST_BLT_NORMAL:
     case KEST_BLT_BILINEAR:

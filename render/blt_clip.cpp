@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "render/rect_ops.h"
 
-RECT Intersect(const RECT& a, const RECT& b)
-{
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    return r;
-}
+namespace {
 
 // One axis of the scaled clip: the leading edge cut by the clip moves the source start and the
 // error term as if the walk had run over the cut pixels. An error of exactly 0 also moves the
@@ -38,7 +34,8 @@ bool KestClipBltRecord(KestBltClip& out, const RECT& dstSurface, const RECT& src
     RECT s = srcRect ? *srcRect : srcSurface;
     const int64_t sw = int64_t(s.right) - s.left;
     const int64_t sh = int64_t(s.bottom) - s.top;
-    const RECT c = clip ? Intersect(*clip, dstSurface) : dstSurface;
+    RECT c = dstSurface;
+    if (clip) KestRectIntersect(c, *clip, dstSurface);
 
     if (!dstSize || (dstSize->cx == sw && dstSize->cy == sh)) {
         // Unscaled. A source rect reaching beyond the source surface keeps its placement: the
@@ -51,7 +48,7 @@ bool KestClipBltRecord(KestBltClip& out, const RECT& dstSurface, const RECT& src
         const int64_t w = int64_t(s.right) - s.left;
         const int64_t h = int64_t(s.bottom) - s.top;
         out.sameSize = 1;
-        if (w <= 0 || h <= 0 || c.left >= c.right || c.top >= c.bottom) {
+        if (w <= 0 || h <= 0 || KestRectEmpty(c)) {
             out.src = s;
             out.dst = RECT{0, 0, 0, 0};
             return false;
@@ -82,7 +79,7 @@ bool KestClipBltRecord(KestBltClip& out, const RECT& dstSurface, const RECT& src
     out.src = s;
     const int64_t dw = dstSize->cx, dh = dstSize->cy;
     const int64_t w = int64_t(s.right) - s.left, h = int64_t(s.bottom) - s.top;
-    if (dw <= 0 || dh <= 0 || w <= 0 || h <= 0 || c.left >= c.right || c.top >= c.bottom) return false;
+    if (dw <= 0 || dh <= 0 || w <= 0 || h <= 0 || KestRectEmpty(c)) return false;
     // A destination rect that starts or ends beyond the clip never reaches the pixels of either
     // surface: everything outside the clip is dropped before the record is written.
     if (int64_t(x) >= c.right || int64_t(y) >= c.bottom || int64_t(x) + dw <= c.left || int64_t(y) + dh <= c.top)

@@ -5,7 +5,7 @@
 
 namespace {
 
-inline uint32_t Ch(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+using kest_pixel_detail::Ch;
 
 // Source weight W(a, k): floor(a k / 256), except W(255, k) = k.
 inline uint32_t W(uint32_t a, uint32_t k) { return a == 255 ? k : (a * k) >> 8; }
@@ -63,6 +63,18 @@ inline uint32_t Mix(uint32_t d, uint32_t s, uint32_t ws, uint32_t wd)
     uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8)
         out |= (((Ch(s, shift) * ws) >> 8) + ((Ch(d, shift) * wd) >> 8)) << shift;
+    return out;
+}
+
+// d = min(255, floor(s ws / 256) + floor(d wd / 256)) per colour channel, with the weights the
+// channel bytes of ws and wd; the destination's alpha byte is kept.
+inline uint32_t AddSaturated(uint32_t d, uint32_t s, uint32_t ws, uint32_t wd)
+{
+    uint32_t out = d & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t v = ((Ch(s, shift) * Ch(ws, shift)) >> 8) + ((Ch(d, shift) * Ch(wd, shift)) >> 8);
+        out |= (v > 255 ? 255 : v) << shift;
+    }
     return out;
 }
 
@@ -162,14 +174,8 @@ int32_t KestBltAlphaFade(const Surface<PixelXRGB>& dst, const Surface<PixelARGB>
 void KestBltAddWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltClip& rec, uint32_t colour,
                     uint32_t opacityWord)
 {
-    KestBltWalk(dst, src, rec, [colour, opacityWord](uint32_t& d, uint32_t s) {
-        uint32_t out = d & 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const uint32_t v = ((Ch(s, shift) * Ch(opacityWord, shift)) >> 8) + ((Ch(d, shift) * Ch(colour, shift)) >> 8);
-            out |= (v > 255 ? 255 : v) << shift;
-        }
-        d = out;
-    });
+    KestBltWalk(dst, src, rec,
+                [colour, opacityWord](uint32_t& d, uint32_t s) { d = AddSaturated(d, s, opacityWord, colour); });
 }
 
 void KestBltAddAlphaWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltClip& rec, uint32_t colour,
@@ -180,14 +186,7 @@ void KestBltAddAlphaWalk(const SurfaceBase& dst, const SurfaceBase& src, const K
     const uint32_t* wdTable = g_addAlpha.dst;
     KestBltWalk(dst, src, rec, [wsTable, wdTable](uint32_t& d, uint32_t s) {
         const uint32_t a = s >> 24;
-        if (a == 0) return;
-        const uint32_t ws = wsTable[a], wd = wdTable[a];
-        uint32_t out = d & 0xFF000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const uint32_t v = ((Ch(s, shift) * Ch(ws, shift)) >> 8) + ((Ch(d, shift) * Ch(wd, shift)) >> 8);
-            out |= (v > 255 ? 255 : v) << shift;
-        }
-        d = out;
+        if (a != 0) d = AddSaturated(d, s, wsTable[a], wdTable[a]);
     });
 }
 

@@ -127,6 +127,17 @@ bool KD3D9::CreateFrameTexture() {
     return true;
 }
 
+bool KD3D9::ApplyPresentParameters(D3DPRESENT_PARAMETERS& pp, const char* createFailed, const char* resetFailed) {
+    OnPresentParameters(&pp);
+    const bool reset = static_cast<bool>(device_);
+    const HRESULT hr = reset ? device_->Reset(&pp)
+                             : d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
+                                                  D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, device_.receive());
+    if (SUCCEEDED(hr)) return true;
+    KestDeviceLog().Printf(Lit(reset ? resetFailed : createFailed), static_cast<uint32_t>(hr));
+    return false;
+}
+
 bool KD3D9::SetWindowed(int32_t width, int32_t height) {
     width_ = width;
     height_ = height;
@@ -140,21 +151,7 @@ bool KD3D9::SetWindowed(int32_t width, int32_t height) {
     pp.Windowed = 1;
     pp.SwapEffect = D3DSWAPEFFECT_COPY;
     pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-    OnPresentParameters(&pp);
-    if (!device_) {
-        const HRESULT hr = d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, device_.receive());
-        if (FAILED(hr)) {
-            KestDeviceLog().Printf(Lit("×デバイス作成失敗(0)(%08X)"), static_cast<uint32_t>(hr));
-            return false;
-        }
-    } else {
-        const HRESULT hr = device_->Reset(&pp);
-        if (FAILED(hr)) {
-            KestDeviceLog().Printf(Lit("×デバイス再構成失敗(1)(%08X)"), static_cast<uint32_t>(hr));
-            return false;
-        }
-    }
+    if (!ApplyPresentParameters(pp, "×デバイス作成失敗(0)(%08X)", "×デバイス再構成失敗(1)(%08X)")) return false;
     params_ = pp;
     repaintAll_ = true;
     if (!CreateFrameTexture()) return false;
@@ -209,21 +206,7 @@ bool KD3D9::SetFullScreen(int32_t width, int32_t height, int32_t bits, int32_t r
     pp.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
     pp.FullScreen_RefreshRateInHz = static_cast<uint32_t>(refreshRate);
     pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
-    OnPresentParameters(&pp);
-    if (!device_) {
-        const HRESULT hr = d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                              D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, device_.receive());
-        if (FAILED(hr)) {
-            KestDeviceLog().Printf(Lit("×デバイス作成失敗(%08X)"), static_cast<uint32_t>(hr));
-            return false;
-        }
-    } else {
-        const HRESULT hr = device_->Reset(&pp);
-        if (FAILED(hr)) {
-            KestDeviceLog().Printf(Lit("×デバイス再構成失敗(%08X)"), static_cast<uint32_t>(hr));
-            return false;
-        }
-    }
+    if (!ApplyPresentParameters(pp, "×デバイス作成失敗(%08X)", "×デバイス再構成失敗(%08X)")) return false;
     // A reset after a loss in full screen uses these parameters.
     params_ = pp;
     repaintAll_ = true;

@@ -101,6 +101,9 @@ private:
     // parameters. The texture is released before the reset and made again after it.
     bool CheckDevice();
     bool CreateFrameTexture();
+    // Hands the parameters to OnPresentParameters, then creates the device (none yet) or resets
+    // it; a failure is logged with the matching format (UTF-8, one %08X for the result).
+    bool ApplyPresentParameters(kp::D3DPRESENT_PARAMETERS& pp, const char* createFailed, const char* resetFailed);
 
     int32_t state_ = 0;  // 0 none, 1 windowed, 2 full screen
     bool has15_ = false;

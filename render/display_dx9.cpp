@@ -12,6 +12,7 @@
 #include "platform/present.h"
 #include "platform/timer.h"
 #include "platform/window.h"
+#include "render/rect_ops.h"
 
 using namespace kp;
 
@@ -140,8 +141,7 @@ HRESULT KestDisplayDx9::Invalidate(const RECT* rect) {
         else repaintAll_ = true;
     } else if (!repaintAll_) {
         if (rect) {
-            repaint_ = RECT{std::min(repaint_.left, rect->left), std::min(repaint_.top, rect->top),
-                            std::max(repaint_.right, rect->right), std::max(repaint_.bottom, rect->bottom)};
+            repaint_ = KestRectUnion(repaint_, *rect);
         } else {
             repaintAll_ = true;
         }

@@ -10,28 +10,16 @@
 #include "platform/window.h"
 #include "render/display_dx9.h"
 #include "render/draw_target.h"
+#include "render/rect_ops.h"
 
 using namespace kp;
 
 namespace {
 
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-RECT Intersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-    if (Empty(r)) r = RECT{0, 0, 0, 0};
-    return r;
-}
-
-bool Same(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // Fills r clipped to u with the brush, when anything is left.
 void FillClipped(HDC dc, const RECT& r, const RECT& u, HBRUSH brush) {
-    if (Empty(r)) return;
-    const RECT c = Intersect(r, u);
-    if (!Empty(c)) FillRect(dc, &c, brush);
+    RECT c;
+    if (KestRectIntersect(c, r, u)) FillRect(dc, &c, brush);
 }
 
 }  // namespace
@@ -45,7 +33,7 @@ RECT KestDisplayDx9::CurrentFittedRect() {
 HRESULT KestDisplayDx9::Render(bool runFrame) {
     // 1. Logical screen: (re)initialise the root job with the new size.
     if (requestedScreen_.width != screen_.width || requestedScreen_.height != screen_.height ||
-        requestedScreen_.depth != screen_.depth || !Same(requestedScreen_.rect, screen_.rect)) {
+        requestedScreen_.depth != screen_.depth || !KestRectSame(requestedScreen_.rect, screen_.rect)) {
         screen_ = requestedScreen_;
         if (!rootJob_) KestCreateInstance(CLSID_KestRootJob, rootJob_);
         if (rootJob_) {
@@ -68,7 +56,7 @@ HRESULT KestDisplayDx9::Render(bool runFrame) {
         modeChangePending_ = false;
     }
     // 4. View.
-    if (!Same(requestedView_, view_)) {
+    if (!KestRectSame(requestedView_, view_)) {
         view_ = requestedView_;
         Invalidate(nullptr);
     }
@@ -132,8 +120,8 @@ void KestDisplayDx9::DrawFrame(HDC dc, IKBg* picture, const RECT& U) {
             return;
         }
         const RECT A{std::max(0, -V.left), std::max(0, -V.top), W - std::max(0, V.left), H - std::max(0, V.top)};
-        const RECT Q = Intersect(A, U);
-        if (!Empty(Q)) {
+        RECT Q;
+        if (KestRectIntersect(Q, A, U)) {
             BitBlt(dc, Q.left, Q.top, Q.right - Q.left, Q.bottom - Q.top, source, Q.left + V.left, Q.top + V.top, SRCCOPY);
         }
         FillClipped(dc, RECT{0, 0, W, A.top}, U, black);
@@ -142,8 +130,8 @@ void KestDisplayDx9::DrawFrame(HDC dc, IKBg* picture, const RECT& U) {
         FillClipped(dc, RECT{A.right, A.top, W, A.bottom}, U, black);
         return;
     }
-    const RECT R = Intersect(screen_.rect, V);
-    if (Empty(R)) {
+    RECT R;
+    if (!KestRectIntersect(R, screen_.rect, V)) {
         FillRect(dc, &M, GetStockObject(WHITE_BRUSH));
         return;
     }

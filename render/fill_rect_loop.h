@@ -7,20 +7,12 @@
 #include "platform/types.h"
 #include "render/blend_tables.h"
 #include "render/pixel_ops.h"
+#include "render/rect_ops.h"
 #include "render/surface_view.h"
 
 // Each of B, G, R becomes Mul[op][s] + Inv[op][d]; the destination's alpha byte is kept.
 // At op 255 that is the source colour.
-inline void KestBlendPixelOpaque(uint32_t& d, uint32_t s, uint32_t op)
-{
-    uint32_t out = d & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t sc = (s >> shift) & 0xFF;
-        const uint32_t dc = (d >> shift) & 0xFF;
-        out |= uint32_t(KestBlendMul(op, sc) + KestBlendInvMul(op, dc)) << shift;
-    }
-    d = out;
-}
+inline void KestBlendPixelOpaque(uint32_t& d, uint32_t s, uint32_t op) { kest_pixel_detail::Blend(d, s, op); }
 
 // The pixel operations a fill hands to the loop: empty function objects taking the
 // destination pixel, the fill pixel {B, G, R, 255} and the opacity.
@@ -41,20 +33,6 @@ struct KestFillAddOpaque {
     void operator()(uint32_t& d, uint32_t s, uint32_t op) const { KestAddPixelOpaque(d, s, op); }
 };
 
-// The overlap of a and b into out (out may be a or b); when it is empty out becomes all zero
-// and the result is false.
-inline bool KestFillIntersect(RECT& out, const RECT& a, const RECT& b)
-{
-    const RECT r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-                 a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-    if (r.left < r.right && r.top < r.bottom) {
-        out = r;
-        return true;
-    }
-    out = RECT{0, 0, 0, 0};
-    return false;
-}
-
 // Fills the part of rect (the whole view when null) that lies inside the view and inside
 // clip (the whole view when null) with colour (0x00RRGGBB) through op. Nothing outside the
 // view is ever written, whatever rect and clip say. Returns 0 whether or not anything was
@@ -64,9 +42,9 @@ inline int32_t KestFillRectLoop(const View& dst, Op op, const RECT* rect, uint32
                                 const RECT* clip)
 {
     RECT area = dst.GetRect();
-    if (clip && !KestFillIntersect(area, area, *clip)) return 0;
-    if (rect && !KestFillIntersect(area, area, *rect)) return 0;
-    if (area.left >= area.right || area.top >= area.bottom) return 0;
+    if (clip && !KestRectIntersect(area, area, *clip)) return 0;
+    if (rect && !KestRectIntersect(area, area, *rect)) return 0;
+    if (KestRectEmpty(area)) return 0;
 
     const uint32_t fill = 0xFF000000u | (colour & 0x00FFFFFFu);
     const int32_t width = area.right - area.left;

@@ -3,36 +3,32 @@
 
 #include <algorithm>
 
+#include "render/rect_ops.h"
+
 namespace {
 
 // The reading of an empty set: a pointer to one all-zero rectangle.
 const RECT kEmptyRect{0, 0, 0, 0};
 
-bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-// out = a ∩ b; false (and out all zero) when the intersection is empty.
-bool Intersect(RECT& out, const RECT& a, const RECT& b) {
-    out = RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-               std::min(a.bottom, b.bottom)};
-    if (IsEmpty(out)) {
-        out = RECT{0, 0, 0, 0};
-        return false;
-    }
-    return true;
-}
-
-// out = the smallest rectangle holding a and b.
-void Union(RECT& out, const RECT& a, const RECT& b) {
-    out = RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-               std::max(a.bottom, b.bottom)};
-}
-
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // x + 1 without overflowing at the top of the range.
 int32_t PlusOne(int32_t x) { return x == INT32_MAX ? x : x + 1; }
+
+// The bounding box of four points {x, y, z}: x and y truncated, right and bottom + 1.
+RECT CornerBounds(const float points[4][3]) {
+    int32_t minX = KestTruncToInt32(points[0][0]);
+    int32_t minY = KestTruncToInt32(points[0][1]);
+    int32_t maxX = minX;
+    int32_t maxY = minY;
+    for (int i = 1; i < 4; ++i) {
+        const int32_t x = KestTruncToInt32(points[i][0]);
+        const int32_t y = KestTruncToInt32(points[i][1]);
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+    return RECT{minX, minY, PlusOne(maxX), PlusOne(maxY)};
+}
 
 }  // namespace
 
@@ -41,7 +37,7 @@ void KestMultiRects::Cell::Merge(const RECT& piece) {
         rect = piece;
         state = 1;
     } else {
-        Union(rect, rect, piece);
+        rect = KestRectUnion(rect, piece);
     }
 }
 
@@ -56,7 +52,7 @@ void KestMultiRects::Init(const RECT* area, const int32_t cellSize[2]) {
     cellHeight_ = cellSize ? std::max(cellSize[1], 1) : 1;
     columns_ = 0;
     rows_ = 0;
-    if (!IsEmpty(area_)) {
+    if (!KestRectEmpty(area_)) {
         const int64_t w = int64_t(area_.right) - area_.left;
         const int64_t h = int64_t(area_.bottom) - area_.top;
         columns_ = static_cast<int32_t>((w + cellWidth_ - 1) / cellWidth_);
@@ -78,9 +74,9 @@ void KestMultiRects::AddRect(const RECT* rect) {
         return;
     }
     RECT c;
-    if (!Intersect(c, *rect, area_)) return;
+    if (!KestRectIntersect(c, *rect, area_)) return;
     stale_ = true;
-    if (SameRect(c, area_)) {
+    if (KestRectSame(c, area_)) {
         whole_ = true;
         return;
     }
@@ -119,19 +115,7 @@ void KestMultiRects::AddRects(IKMultiRects* other) {
 
 void KestMultiRects::AddQuad(const float points[4][3]) {
     if (points == nullptr) return;
-    int32_t minX = KestTruncToInt32(points[0][0]);
-    int32_t minY = KestTruncToInt32(points[0][1]);
-    int32_t maxX = minX;
-    int32_t maxY = minY;
-    for (int i = 1; i < 4; ++i) {
-        const int32_t x = KestTruncToInt32(points[i][0]);
-        const int32_t y = KestTruncToInt32(points[i][1]);
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    }
-    const RECT r{minX, minY, PlusOne(maxX), PlusOne(maxY)};
+    const RECT r = CornerBounds(points);
     AddRect(&r);
 }
 
@@ -148,21 +132,9 @@ void KestMultiRects::AddDrawState(const KestSprite::DrawState* state) {
         r.right = KestTruncToInt32(left + static_cast<float>(state->width));
         r.bottom = KestTruncToInt32(top + static_cast<float>(state->height));
     } else {
-        int32_t minX = KestTruncToInt32(state->corners[0][0]);
-        int32_t minY = KestTruncToInt32(state->corners[0][1]);
-        int32_t maxX = minX;
-        int32_t maxY = minY;
-        for (int i = 1; i < 4; ++i) {
-            const int32_t x = KestTruncToInt32(state->corners[i][0]);
-            const int32_t y = KestTruncToInt32(state->corners[i][1]);
-            minX = std::min(minX, x);
-            minY = std::min(minY, y);
-            maxX = std::max(maxX, x);
-            maxY = std::max(maxY, y);
-        }
-        r = RECT{minX, minY, PlusOne(maxX), PlusOne(maxY)};
+        r = CornerBounds(state->corners);
     }
-    if (state->clip && !Intersect(r, r, state->clipRect)) return;
+    if (state->clip && !KestRectIntersect(r, r, state->clipRect)) return;
     AddRect(&r);
 }
 
@@ -171,7 +143,7 @@ void KestMultiRects::PushRect(const RECT& rect) {
     if (result_.empty()) {
         bounds_ = r;
     } else {
-        Union(bounds_, bounds_, r);
+        bounds_ = KestRectUnion(bounds_, r);
     }
     result_.push_back(r);
 }

@@ -28,6 +28,15 @@ inline void Over(uint32_t& d, uint32_t s, uint32_t w)
     d = out;
 }
 
+// Each colour channel becomes Mul[w][s] + Inv[w][d]; the destination's alpha byte is kept.
+inline void Blend(uint32_t& d, uint32_t s, uint32_t w)
+{
+    uint32_t out = d & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= uint32_t(KestBlendMul(w, Ch(s, shift)) + KestBlendInvMul(w, Ch(d, shift))) << shift;
+    d = out;
+}
+
 inline void Add(uint32_t& d, uint32_t s, uint32_t w)
 {
     uint32_t out = d & 0xFF000000u;
@@ -42,12 +51,7 @@ inline void Add(uint32_t& d, uint32_t s, uint32_t w)
 // Straight blend; the destination's alpha byte is kept.
 inline void KestBlendPixelAlpha(uint32_t& d, uint32_t s, uint32_t op)
 {
-    using namespace kest_pixel_detail;
-    const uint32_t w = KestBlendMul(Ch(s, 24), op);
-    uint32_t out = d & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= uint32_t(KestBlendMul(w, Ch(s, shift)) + KestBlendInvMul(w, Ch(d, shift))) << shift;
-    d = out;
+    kest_pixel_detail::Blend(d, s, KestBlendMul(s >> 24, op));
 }
 
 inline void KestOverPixelAlphaFade(uint32_t& d, uint32_t s, uint32_t op)

@@ -36,17 +36,17 @@ private:
 
 }  // namespace
 
-HRESULT KestBgLoaderBase::CanLoad(IKStream* stream) {
+HRESULT KestBgLoader::CanLoad(IKStream* stream) {
     if (stream == nullptr) return E_POINTER;
     uint8_t head[160];
-    const size_t want = HeadSize() < sizeof head ? HeadSize() : sizeof head;
+    const size_t want = format_.headSize < sizeof head ? format_.headSize : sizeof head;
     const uint32_t position = stream->Tell();
     const uint32_t got = stream->Read(head, static_cast<uint32_t>(want));
     stream->Seek(position);
-    return CheckHead(head, got);
+    return format_.checkHead(head, got);
 }
 
-HRESULT KestBgLoaderBase::Load(IKStream* stream, IKBg** out, int32_t /*flags*/) {
+HRESULT KestBgLoader::Load(IKStream* stream, IKBg** out, int32_t /*flags*/) {
     if (stream == nullptr || out == nullptr) return E_POINTER;
     try {
         const uint32_t position = stream->Tell();
@@ -59,7 +59,7 @@ HRESULT KestBgLoaderBase::Load(IKStream* stream, IKBg** out, int32_t /*flags*/) 
         kp::PictureData picture;
         const uint8_t* info = nullptr;
         uint32_t infoSize = 0;
-        const HRESULT hr = Decode(data.data(), data.size(), picture, &info, &infoSize);
+        const HRESULT hr = format_.decode(data.data(), data.size(), picture, &info, &infoSize);
         if (FAILED(hr)) return hr;
         return MakePicture(picture, info, infoSize, out);
     } catch (const std::bad_alloc&) {
@@ -69,7 +69,7 @@ HRESULT KestBgLoaderBase::Load(IKStream* stream, IKBg** out, int32_t /*flags*/) 
     }
 }
 
-HRESULT KestBgLoaderBase::MakePicture(const kp::PictureData& picture, const uint8_t* info, uint32_t infoSize,
+HRESULT KestBgLoader::MakePicture(const kp::PictureData& picture, const uint8_t* info, uint32_t infoSize,
                                       IKBg** out) {
     if (picture.pixels.size() != size_t(picture.width) * size_t(picture.height)) return E_FAIL;
     IUnknown* made = nullptr;
@@ -96,7 +96,7 @@ HRESULT KestBgLoaderBase::MakePicture(const kp::PictureData& picture, const uint
     return S_OK;
 }
 
-HRESULT KestBgLoaderBase::MakeDescription(const uint8_t* info, uint32_t infoSize, IKBuffer** out) {
+HRESULT KestBgLoader::MakeDescription(const uint8_t* info, uint32_t infoSize, IKBuffer** out) {
     IUnknown* made = nullptr;
     HRESULT hr = mng_->CreateInstance(CLSID_KestBuffer, &made);
     if (FAILED(hr) || made == nullptr) return FAILED(hr) ? hr : E_FAIL;

@@ -10,24 +10,23 @@
 
 namespace {
 
-// Makes loaders of class T that reach the engine through mng.
-template <class T>
+// Makes loaders of one format that reach the engine through mng.
 class KestLoaderFactory final : public KestUnknown<IKFactory> {
 public:
-    explicit KestLoaderFactory(IKInterfaceMng* mng) : mng_(mng) {}
-    IUnknown* CreateObject() override { return new (std::nothrow) T(mng_); }
+    KestLoaderFactory(IKInterfaceMng* mng, const KestPictureFormat& format) : mng_(mng), format_(format) {}
+    IUnknown* CreateObject() override { return new (std::nothrow) KestBgLoader(mng_, format_); }
 
 private:
     IKInterfaceMng* mng_;
+    const KestPictureFormat& format_;
 };
 
-template <class T>
-HRESULT Register(IKInterfaceMng* mng, const GUID& cls) {
-    auto* factory = new (std::nothrow) KestLoaderFactory<T>(mng);
+HRESULT Register(IKInterfaceMng* mng, const KestLoaderClass& loader) {
+    auto* factory = new (std::nothrow) KestLoaderFactory(mng, loader.format);
     if (factory == nullptr) return E_OUTOFMEMORY;
     // The manager takes its own reference (or none, when the class has a factory already).
     factory->AddRef();
-    const HRESULT hr = mng->RegisterFactory(cls, factory);
+    const HRESULT hr = mng->RegisterFactory(*loader.cls, factory);
     factory->Release();
     return hr;
 }
@@ -37,8 +36,8 @@ HRESULT Register(IKInterfaceMng* mng, const GUID& cls) {
 KEST_MODULE_EXPORT HRESULT KestInterfaceInitProc(IKInterfaceMng* mng) {
     if (mng == nullptr) return E_FAIL;
     HRESULT hr = S_OK;
-    for (HRESULT r : {Register<KestLoaderPgx>(mng, CLSID_KestLoaderPgx), Register<KestLoaderBmp>(mng, CLSID_KestLoaderBmp),
-                      Register<KestLoaderJpg>(mng, CLSID_KestLoaderJpg), Register<KestLoaderPng>(mng, CLSID_KestLoaderPng)}) {
+    for (const KestLoaderClass& loader : kKestLoaderClasses) {
+        const HRESULT r = Register(mng, loader);
         if (FAILED(r)) hr = r;
     }
     return hr;

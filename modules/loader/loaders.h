@@ -1,51 +1,12 @@
-// The four picture loaders of the module.
+// The four picture formats of the module, each under the class identifier it is made by.
 #pragma once
 #include "modules/loader/loader_base.h"
+#include "platform/types.h"
 
-// ".pgx": the engine's own format, with its description.
-class KestLoaderPgx final : public KestBgLoaderBase {
-public:
-    using KestBgLoaderBase::KestBgLoaderBase;
-
-protected:
-    size_t HeadSize() const override;
-    HRESULT CheckHead(const uint8_t* head, size_t size) override;
-    HRESULT Decode(const uint8_t* data, size_t size, kp::PictureData& picture, const uint8_t** info,
-                   uint32_t* infoSize) override;
+struct KestLoaderClass {
+    const GUID* cls;
+    KestPictureFormat format;
 };
 
-// ".bmp": uncompressed 24 and 32-bit bitmaps.
-class KestLoaderBmp final : public KestBgLoaderBase {
-public:
-    using KestBgLoaderBase::KestBgLoaderBase;
-
-protected:
-    size_t HeadSize() const override;
-    HRESULT CheckHead(const uint8_t* head, size_t size) override;
-    HRESULT Decode(const uint8_t* data, size_t size, kp::PictureData& picture, const uint8_t** info,
-                   uint32_t* infoSize) override;
-};
-
-// ".jpg" through libjpeg.
-class KestLoaderJpg final : public KestBgLoaderBase {
-public:
-    using KestBgLoaderBase::KestBgLoaderBase;
-
-protected:
-    size_t HeadSize() const override;
-    HRESULT CheckHead(const uint8_t* head, size_t size) override;
-    HRESULT Decode(const uint8_t* data, size_t size, kp::PictureData& picture, const uint8_t** info,
-                   uint32_t* infoSize) override;
-};
-
-// ".png" through libpng.
-class KestLoaderPng final : public KestBgLoaderBase {
-public:
-    using KestBgLoaderBase::KestBgLoaderBase;
-
-protected:
-    size_t HeadSize() const override;
-    HRESULT CheckHead(const uint8_t* head, size_t size) override;
-    HRESULT Decode(const uint8_t* data, size_t size, kp::PictureData& picture, const uint8_t** info,
-                   uint32_t* infoSize) override;
-};
+// ".pgx", ".bmp", ".jpg", ".png".
+extern const KestLoaderClass kKestLoaderClasses[4];

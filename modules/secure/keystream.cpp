@@ -3,7 +3,6 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace kest_secure {
 
@@ -36,23 +35,10 @@ Keystream MakeKeystream(const uint8_t key[16]) {
 }
 
 void Apply(const Keystream& ks, const uint8_t* in, uint8_t* out, size_t n) {
-    size_t i = 0;
-    uint64_t j = 0;
-    for (; i + 8 <= n; i += 8, ++j) {
-        uint64_t w = Word(ks, j);
-        uint64_t v;
-        std::memcpy(&v, in + i, 8);
-        // The stream's bytes are taken least significant first on every host.
-        uint8_t b[8];
-        for (int k = 0; k < 8; ++k) b[k] = static_cast<uint8_t>(w >> (8 * k));
-        uint64_t m;
-        std::memcpy(&m, b, 8);
-        v ^= m;
-        std::memcpy(out + i, &v, 8);
-    }
-    if (i < n) {
-        uint64_t w = Word(ks, j);
-        for (int k = 0; i < n; ++i, ++k) out[i] = in[i] ^ static_cast<uint8_t>(w >> (8 * k));
+    // Each stream word gives eight bytes, least significant first on every host.
+    for (size_t i = 0, j = 0; i < n; ++j) {
+        const uint64_t w = Word(ks, j);
+        for (int k = 0; k < 8 && i < n; ++k, ++i) out[i] = in[i] ^ static_cast<uint8_t>(w >> (8 * k));
     }
 }
 

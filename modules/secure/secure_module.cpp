@@ -1,7 +1,6 @@
 // module/secure.dll: registers the cipher manager's factory with the interface manager it
 // is given. Everything here reaches the engine only through that manager: the buffers
 // handed out are the engine's own KestBuffer objects made by its class identifier.
-#include <cstring>
 #include <new>
 
 #include "core/guids.h"
@@ -9,6 +8,7 @@
 #include "data/buffer.h"
 #include "data/secure.h"
 #include "modules/secure/keystream.h"
+#include "platform/module.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) HRESULT KestInterfaceInitProc(IKInterfaceMng* mng) {
+KEST_MODULE_EXPORT HRESULT KestInterfaceInitProc(IKInterfaceMng* mng) {
     if (mng == nullptr) return E_FAIL;
     auto* factory = new (std::nothrow) KestSecureMngFactory(mng);
     if (factory == nullptr) return E_OUTOFMEMORY;

@@ -2,6 +2,7 @@
 #pragma once
 #include "core/interface_mng.h"
 #include "core/object.h"
+#include "platform/module.h"
 
 // The class that tm_good.dll registers; its objects answer Value() with 42.
 inline constexpr GUID CLSID_TestModGood = KestMakeGUID("{7D3A0E52-5C1B-4F0A-9E61-2B8C4D7F1A01}");

@@ -1,7 +1,7 @@
 // A module that registers one class and then reports failure.
 #include "modules/testmods/testmod.h"
 
-extern "C" __attribute__((visibility("default"))) HRESULT KestInterfaceInitProc(IKInterfaceMng* mng) {
+KEST_MODULE_EXPORT HRESULT KestInterfaceInitProc(IKInterfaceMng* mng) {
     ref_ptr<IKFactory> factory(new TestModFactory<TestModObject>());
     mng->RegisterFactory(CLSID_TestModFail, factory.get());
     return E_FAIL;

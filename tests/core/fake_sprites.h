@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/input.h"
+#include "core/interface_mng.h"
 #include "core/mouse.h"
 #include "core/root_job.h"
 #include "core/sprite_base.h"
@@ -312,6 +313,30 @@ public:
 
     std::map<uint32_t, uint32_t> states;
     POINT mouse{};
+};
+
+// A fresh manager and an 800 x 600 root job, with the call log cleared. Given a name, a watched
+// target of that name replaces the real main target, so that its clears are recorded.
+class RootTest : public ::testing::Test {
+protected:
+    explicit RootTest(const char* mainName = nullptr) : mainName_(mainName) {}
+
+    void SetUp() override {
+        calls.clear();
+        root.reset(new KestRootJob());
+        const int32_t size[2] = {800, 600};
+        ASSERT_EQ(root->Init(size), S_OK);
+        if (mainName_ == nullptr) return;
+        main = new Target(mainName_, 800, 600);
+        root->SetDrawTarget(main.get(), true);
+    }
+
+    KestInterfaceMng mng;
+    ref_ptr<KestRootJob> root;
+    ref_ptr<Target> main;
+
+private:
+    const char* mainName_;
 };
 
 }  // namespace fake

@@ -19,13 +19,11 @@ namespace {
 
 constexpr uint32_t kUI = 0x1001;
 
-class InputPassTest : public ::testing::Test {
+class InputPassTest : public fake::RootTest {
 protected:
     void SetUp() override {
-        fake::calls.clear();
-        root.reset(new KestRootJob());
-        const int32_t size[2] = {800, 600};
-        ASSERT_EQ(root->Init(size), S_OK);
+        RootTest::SetUp();
+        if (HasFatalFailure()) return;
         mouse = new fake::Mouse();
         input = new fake::Input();
         root->SetMouseAndInput(mouse.get(), input.get());
@@ -63,8 +61,6 @@ protected:
         return f ? static_cast<fake::Sprite*>(f)->Name() : "-";
     }
 
-    KestInterfaceMng mng;
-    ref_ptr<KestRootJob> root;
     ref_ptr<fake::Mouse> mouse;
     ref_ptr<fake::Input> input;
     int32_t order = 0;

@@ -84,16 +84,9 @@ Strings Concat(Strings a, const Strings& b) {
 
 Strings HookLog() { return Log({"attach:", "detach:", "release:", "dtor:", "frame:"}); }
 
-class JobRootedTest : public ::testing::Test {
+class JobRootedTest : public fake::RootTest {
 protected:
-    void SetUp() override {
-        fake::calls.clear();
-        root.reset(new KestRootJob());
-        const int32_t size[2] = {800, 600};
-        ASSERT_EQ(root->Init(size), S_OK);
-        main = new fake::Target("main", 800, 600);
-        root->SetDrawTarget(main.get(), true);
-    }
+    JobRootedTest() : RootTest("main") {}
 
     RecRef Make(const char* name, uint32_t flags = 0) { return RecRef(new Rec(name, flags, root.get())); }
 
@@ -104,10 +97,6 @@ protected:
         if (parent->GetRoot()) parent->Step();
         return job;
     }
-
-    KestInterfaceMng mng;
-    ref_ptr<KestRootJob> root;
-    ref_ptr<fake::Target> main;
 };
 
 // Every queued change of a rooted parent's children waits for the parent's Step.

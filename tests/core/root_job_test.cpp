@@ -16,17 +16,9 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-class RootJobTest : public ::testing::Test {
+class RootJobTest : public fake::RootTest {
 protected:
-    void SetUp() override {
-        fake::calls.clear();
-        root.reset(new KestRootJob());
-        const int32_t size[2] = {800, 600};
-        ASSERT_EQ(root->Init(size), S_OK);
-        // A watched main target in place of the real one: its clears are recorded.
-        main = new fake::Target("main0", 800, 600);
-        root->SetDrawTarget(main.get(), true);
-    }
+    RootJobTest() : RootTest("main0") {}
 
     ref_ptr<fake::Sprite> Add(KestJob* parent, const char* name, uint32_t flags, int32_t order = 0) {
         ref_ptr<fake::Sprite> sprite(new fake::Sprite(name, flags));
@@ -38,10 +30,6 @@ protected:
         fake::calls.clear();
         root->FramePass();
     }
-
-    KestInterfaceMng mng;
-    ref_ptr<KestRootJob> root;
-    ref_ptr<fake::Target> main;
 };
 
 }  // namespace

@@ -107,6 +107,36 @@ TEST(Present, DirtyRectangleAndCaptureThroughTheScript) {
     EXPECT_EQ(read[0] & 0xFFFFFFu, 0x112233u);
 }
 
+TEST(Present, LastFrameIsTheWholeShadowOfTheLatestPresent) {
+    std::vector<uint32_t> last;
+    int32_t width = -1, height = -1;
+    EXPECT_FALSE(kp::headless::LastFrame(last, width, height));
+    EXPECT_TRUE(last.empty());
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    HWND a = MakeWindow(), b = MakeWindow();
+    std::vector<uint32_t> red(4 * 3, 0x00FF0000u), blue(2 * 2, 0x000000FFu);
+    ASSERT_TRUE(kp::PresentFrame(a, red.data(), 4, 3, 4 * 4, nullptr));
+    ASSERT_TRUE(kp::PresentFrame(b, blue.data(), 2, 2, 2 * 4, nullptr));
+    ASSERT_TRUE(kp::headless::LastFrame(last, width, height));
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(last, blue);
+    // A dirty update of the other window: the last frame is that window's whole shadow.
+    std::vector<uint32_t> green(4 * 3, 0x0000FF00u);
+    RECT dirty{0, 1, 4, 2};
+    ASSERT_TRUE(kp::PresentFrame(a, green.data(), 4, 3, 4 * 4, &dirty));
+    std::vector<uint32_t> expected = red;
+    for (size_t x = 0; x < 4; ++x) expected[4 + x] = 0x0000FF00u;
+    ASSERT_TRUE(kp::headless::LastFrame(last, width, height));
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(last, expected);
+    kp::DestroyWindow(a);
+    ASSERT_TRUE(kp::headless::LastFrame(last, width, height)) << "kept after the window goes";
+    EXPECT_EQ(last, expected);
+}
+
 TEST(Script, CloseAndBadLines) {
     HWND w = MakeWindow();
     seen.clear();

@@ -17,8 +17,6 @@ using namespace kest_picture_test;
 
 namespace {
 
-std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
 class BgMngTest : public ::testing::Test {
 protected:
     BgMngTest() : scope_(dir_.str()) {

@@ -1,6 +1,7 @@
 // The loops onto an opaque destination, the additive blits and FillAlpha.
 #include <gtest/gtest.h>
 
+#include "bg_fixture.h"
 #include "core/interface_mng.h"
 #include "platform/headless.h"
 #include "platform/text.h"
@@ -10,14 +11,7 @@
 
 namespace {
 
-ref_ptr<IKBg> MakeBg(int32_t w, int32_t h, bool alpha, uint32_t fill = 0)
-{
-    ref_ptr<IKBg> bg(new KestBg);
-    bg->Create(w, h, alpha, false);
-    bg->Fill(fill, nullptr);
-    KestBuildBlendTables();
-    return bg;
-}
+using kest_bg_test::MakeBg;
 
 uint32_t Grey(uint32_t a, uint32_t v) { return a << 24 | v * 0x010101u; }
 uint32_t Blue(uint32_t p) { return p & 0xFF; }

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "bg_fixture.h"
 #include "render/bg.h"
 #include "render/blend_tables.h"
 #include "render/blt_clip.h"
@@ -12,14 +13,7 @@
 
 namespace {
 
-ref_ptr<IKBg> MakeBg(int32_t w, int32_t h, bool alpha, uint32_t fill = 0)
-{
-    ref_ptr<IKBg> bg(new KestBg);
-    bg->Create(w, h, alpha, false);
-    bg->Fill(fill, nullptr);
-    KestBuildBlendTables();
-    return bg;
-}
+using kest_bg_test::MakeBg;
 
 // A source whose pixel at column c of row r is (r << 8) | c, opaque.
 ref_ptr<IKBg> IndexSource(int32_t w, int32_t h)

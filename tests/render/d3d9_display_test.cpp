@@ -1,7 +1,5 @@
 // The display on the device path: quiet frames, the fitted present of a borderless full
 // screen, switches, device loss and reset, failing presents and the fatal present error.
-#include <algorithm>
-
 #include "display_fixture.h"
 
 using namespace display_test;
@@ -14,11 +12,6 @@ size_t Count(const std::string& prefix) {
     size_t n = 0;
     for (const std::string& c : kp::headless::DeviceCalls()) n += c.compare(0, prefix.size(), prefix) == 0;
     return n;
-}
-
-bool Recorded(const std::string& line) {
-    const auto& calls = kp::headless::DeviceCalls();
-    return std::find(calls.begin(), calls.end(), line) != calls.end();
 }
 
 }  // namespace

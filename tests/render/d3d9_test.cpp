@@ -1,7 +1,6 @@
 // The device wrapper KD3D9 over the platform's device stand-in, and the display on the
 // device path (types 1 and 2): mode list and log, texture retry, full-screen formats,
 // fitted presents, device loss, reset and present failures, and the fall-back to type 0.
-#include <algorithm>
 #include <cstdlib>
 
 #include "core/report.h"
@@ -14,11 +13,6 @@ using kp::D3DDISPLAYMODE;
 namespace {
 
 using D3D9Test = DisplayFixture;
-
-bool Recorded(const std::string& line) {
-    const auto& calls = kp::headless::DeviceCalls();
-    return std::find(calls.begin(), calls.end(), line) != calls.end();
-}
 
 }  // namespace
 

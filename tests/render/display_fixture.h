@@ -70,6 +70,12 @@ inline std::string Text(const RECT& r) {
            std::to_string(r.bottom);
 }
 
+// Whether the device stand-in recorded this call.
+inline bool Recorded(const std::string& line) {
+    const auto& calls = kp::headless::DeviceCalls();
+    return std::find(calls.begin(), calls.end(), line) != calls.end();
+}
+
 class DisplayFixture : public ::testing::Test {
 protected:
     void SetUp() override {

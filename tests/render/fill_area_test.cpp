@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bg_fixture.h"
 #include "render/bg.h"
 #include "render/blend_tables.h"
 
@@ -11,14 +12,7 @@ namespace {
 
 constexpr uint32_t kSentinel = 0x5A123456;
 
-ref_ptr<IKBg> MakeBg(int32_t w, int32_t h, bool alpha, uint32_t fill, bool dib = false)
-{
-    KestBuildBlendTables();
-    ref_ptr<IKBg> bg(new KestBg);
-    EXPECT_EQ(bg->Create(w, h, alpha, dib), S_OK);
-    bg->Fill(fill, nullptr);
-    return bg;
-}
+using kest_bg_test::MakeBg;
 
 uint32_t At(IKBg* bg, int32_t x, int32_t y) { return bg->GetRowTable()[y][x]; }
 

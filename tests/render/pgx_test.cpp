@@ -15,8 +15,6 @@ using namespace kest_picture_test;
 
 namespace {
 
-std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
 using kest_test::Kesttool;
 using kest_test::ToolRun;
 

@@ -58,6 +58,7 @@ inline kp::PictureData Pattern(int32_t width, int32_t height, bool alpha, uint32
 }
 
 inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+inline std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 inline ref_ptr<KestMemStream> StreamOf(const std::vector<uint8_t>& bytes) {
     ref_ptr<KestMemStream> s(new KestMemStream());

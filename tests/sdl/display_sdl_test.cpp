@@ -21,19 +21,11 @@
 #include "render/display_dx9.h"
 #include "render/draw_target.h"
 #include "support/support.h"
+#include "pump.h"
 
 namespace {
 
-void Pump() {
-    for (int i = 0; i < 5; ++i) {
-        kp::Sleep(10);
-        kp::MSG m;
-        while (kp::PeekMessage(&m, nullptr, 0, 0, kp::PM_REMOVE)) {
-            kp::TranslateMessage(&m);
-            kp::DispatchMessage(&m);
-        }
-    }
-}
+using sdl_test::Pump;
 
 TEST(SdlDisplay, RendererShowsTheFramePictureOnBothPaths) {
     ASSERT_FALSE(kp::headless::IsActive());

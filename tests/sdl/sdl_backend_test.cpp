@@ -11,6 +11,7 @@
 #include "platform/present.h"
 #include "platform/timer.h"
 #include "platform/window.h"
+#include "pump.h"
 
 namespace {
 
@@ -33,17 +34,7 @@ LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return kp::DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-void Pump() {
-    // Let the X server answer, then take everything in.
-    for (int i = 0; i < 5; ++i) {
-        kp::Sleep(10);
-        kp::MSG m;
-        while (kp::PeekMessage(&m, nullptr, 0, 0, kp::PM_REMOVE)) {
-            kp::TranslateMessage(&m);
-            kp::DispatchMessage(&m);
-        }
-    }
-}
+using sdl_test::Pump;
 
 const Seen* Find(UINT message) {
     for (const Seen& s : seen) {

@@ -11,6 +11,7 @@
 #include "data/archive.h"
 #include "data/cdb.h"
 #include "data/file_stream.h"
+#include "data/le_bytes.h"
 #include "platform/text.h"
 #include "tools/kesttool/cipher_setup.h"
 #include "tools/kesttool/command.h"
@@ -73,17 +74,13 @@ ref_ptr<KestArchive2> OpenArchive(const std::string& path, std::string& error) {
     return archive;
 }
 
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
 // Collects the Binary values of the index below `node` as (path, size).
 void CollectMembers(IKCDBNode* node, const std::string& prefix, std::vector<std::pair<std::string, uint32_t>>& out) {
     KestCDBDataEnum* values = node->BeginDataEnum();
     while (IKCDBData* value = node->NextData(values)) {
         if (value->GetType() != KEST_CDB_BINARY) continue;
         auto* binary = static_cast<IKCDBDataBinary*>(value);
-        const uint32_t size = binary->GetSize() >= 8 ? Get32(binary->GetPointer() + 4) : 0;
+        const uint32_t size = binary->GetSize() >= 8 ? KestGetLe32(binary->GetPointer() + 4) : 0;
         out.emplace_back(prefix + value->GetName(), size);
     }
     node->EndEnum(values);

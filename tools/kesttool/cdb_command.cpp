@@ -5,23 +5,20 @@
 
 #include "data/cdb.h"
 #include "data/cdb_key.h"
+#include "data/le_bytes.h"
 #include "data/mem_stream.h"
 #include "platform/text.h"
 #include "tools/kesttool/command.h"
 
 namespace {
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
-}
-
 // The name stored for the image's top node (loading never applies it; the tool keeps it so
 // that a round trip reproduces the file). Empty when the image does not say.
 std::string TopName(const std::vector<uint8_t>& b) {
     if (b.size() < 40) return {};
-    const uint64_t count = Le32(b, 4);
-    const uint64_t headEnd = 16 + uint64_t{Le32(b, 8)};
-    const uint64_t start = 16 + 24 * count + Le32(b, 16);
+    const uint64_t count = KestGetLe32(&b[4]);
+    const uint64_t headEnd = 16 + uint64_t{KestGetLe32(&b[8])};
+    const uint64_t start = 16 + 24 * count + KestGetLe32(&b[16]);
     if (count == 0 || headEnd > b.size() || start >= headEnd) return {};
     std::string name;
     for (uint64_t i = start; i < headEnd; ++i) {

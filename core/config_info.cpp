@@ -15,7 +15,7 @@ bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c =
 std::string_view CutTo(std::string_view text, size_t limit) {
     size_t end = 0;
     while (end < text.size()) {
-        const size_t width = (kp::IsSjisLead(static_cast<unsigned char>(text[end])) && end + 1 < text.size()) ? 2 : 1;
+        const size_t width = kp::SjisCharLen(text, end);
         if (end + width > limit) break;
         end += width;
     }
@@ -46,7 +46,7 @@ bool ConfigInfo::SplitKey(std::string_view key, std::string& section, std::strin
     std::string_view rest = key.substr(slash + 1);
     size_t nameEnd = 0;
     while (nameEnd < rest.size() && !IsBlank(static_cast<unsigned char>(rest[nameEnd]))) {
-        nameEnd += (kp::IsSjisLead(static_cast<unsigned char>(rest[nameEnd])) && nameEnd + 1 < rest.size()) ? 2 : 1;
+        nameEnd += kp::SjisCharLen(rest, nameEnd);
     }
     section = std::string(CutTo(key.substr(0, slash), kMaxNamePart));
     name = std::string(CutTo(rest.substr(0, nameEnd), kMaxNamePart));
@@ -75,7 +75,7 @@ void KestAddPathSeparator(std::string& path) {
     size_t last = 0;
     for (size_t i = 0; i < path.size();) {
         last = i;
-        i += (kp::IsSjisLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) ? 2 : 1;
+        i += kp::SjisCharLen(path, i);
     }
     const bool single = last + 1 == path.size();
     if (single && (path[last] == '/' || path[last] == '\\')) return;

@@ -10,16 +10,6 @@ KestBuffer::KestBuffer() = default;
 
 KestBuffer::~KestBuffer() { Free(); }
 
-HRESULT KestBuffer::QueryInterface(const GUID&, void**) { return E_FAIL; }
-
-uint32_t KestBuffer::AddRef() { return static_cast<uint32_t>(++KestRefCount); }
-
-uint32_t KestBuffer::Release() {
-    int32_t n = --KestRefCount;
-    if (n == 0) delete this;
-    return static_cast<uint32_t>(n);
-}
-
 // New bytes are zeroed: contents past what the caller writes are never leftover heap.
 HRESULT KestBuffer::Alloc(uint32_t n) {
     Free();

@@ -20,13 +20,9 @@ public:
 
 // Made through the interface manager with the class identifier of guids.h (its factory is
 // registered by KestRegisterEngineClasses); see KestCreateBuffer.
-class KestBuffer : public IKBuffer {
+class KestBuffer : public KestUnknown<IKBuffer> {
 public:
     KestBuffer();
-
-    HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
 
     HRESULT Alloc(uint32_t n) override;
     HRESULT Resize(uint32_t n) override;
@@ -36,7 +32,6 @@ public:
     ~KestBuffer() override;
 
 private:
-    int32_t KestRefCount = 0;
     uint8_t* data_ = nullptr;
     uint32_t size_ = 0;
 };

@@ -9,8 +9,7 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // The position after the character that starts at pos (a lead byte takes the next byte).
 size_t NextChar(std::string_view s, size_t pos) {
-    if (kp::IsSjisLead(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size()) return pos + 2;
-    return pos + 1;
+    return pos + kp::SjisCharLen(s, pos);
 }
 
 }  // namespace

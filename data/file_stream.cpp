@@ -6,16 +6,6 @@ KestFileStream::KestFileStream() = default;
 
 KestFileStream::~KestFileStream() { Close(); }
 
-HRESULT KestFileStream::QueryInterface(const GUID&, void**) { return E_FAIL; }
-
-uint32_t KestFileStream::AddRef() { return static_cast<uint32_t>(++KestRefCount); }
-
-uint32_t KestFileStream::Release() {
-    int32_t n = --KestRefCount;
-    if (n == 0) delete this;
-    return static_cast<uint32_t>(n);
-}
-
 bool KestFileStream::Open(const char* path, const char* mode) {
     Close();
     if (path == nullptr || path[0] == '\0' || mode == nullptr) return false;

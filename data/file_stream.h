@@ -6,18 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#include "core/object.h"
 #include "data/stream.h"
 #include "platform/types.h"
 
-class KestFileStream : public IKStream {
+class KestFileStream : public KestUnknown<IKStream> {
 public:
     KestFileStream();
 
     // IUnknown
-    HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
-
     // IKStream
     uint32_t Read(void* dst, uint32_t n) override;
     uint32_t Write(const void* src, uint32_t n) override;
@@ -43,7 +40,6 @@ public:
 private:
     bool OpenMapped(const std::string& hostPath, const char* path, const char* mode);
 
-    int32_t KestRefCount = 0;
     std::string path_;
     std::FILE* file_ = nullptr;
 };

@@ -25,16 +25,6 @@ KestMemStream::KestMemStream(void* data, uint32_t n) : fixed_(1), size_(n) {
 
 KestMemStream::~KestMemStream() = default;
 
-HRESULT KestMemStream::QueryInterface(const GUID&, void**) { return E_FAIL; }
-
-uint32_t KestMemStream::AddRef() { return static_cast<uint32_t>(++KestRefCount); }
-
-uint32_t KestMemStream::Release() {
-    int32_t n = --KestRefCount;
-    if (n == 0) delete this;
-    return static_cast<uint32_t>(n);
-}
-
 void KestMemStream::EnsureBlocks(uint32_t start, uint32_t end) {
     if (fixed_) return;
     size_t last = end / kBlockSize;

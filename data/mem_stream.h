@@ -8,7 +8,7 @@
 #include "data/stream.h"
 #include "platform/types.h"
 
-class KestMemStream : public IKStream {
+class KestMemStream : public KestUnknown<IKStream> {
 public:
     static constexpr uint32_t kBlockSize = 10240;
 
@@ -34,10 +34,6 @@ public:
     KestMemStream(void* data, uint32_t n);
 
     // IUnknown
-    HRESULT QueryInterface(const GUID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
-
     // IKStream
     uint32_t Read(void* dst, uint32_t n) override;
     uint32_t Write(const void* src, uint32_t n) override;
@@ -57,7 +53,6 @@ private:
     // (toStream: outside -> stream). Returns the bytes copied.
     uint32_t CopyBlocks(uint8_t* outside, uint32_t n, bool toStream);
 
-    int32_t KestRefCount = 0;
     uint32_t fixed_ = 0;
     std::vector<MemPtr> blocks_;
     uint32_t position_ = 0;

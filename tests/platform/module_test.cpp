@@ -50,7 +50,9 @@ TEST_F(ModuleTest, SecondLoadReturnsTheSameHandleAndUnloadsAfterTheLastFree) {
 }
 
 TEST_F(ModuleTest, ModuleWithoutEntryPointLoadsButHasNoInitProcedure) {
-    HMODULE m = kp::LoadModule("module/noinit.dll");
+    // The interface manager's test module without an init procedure.
+    kp::SetGameDir(KEST_BUILD_DIR "/testmods");
+    HMODULE m = kp::LoadModule("module/tm_noinit.dll");
     ASSERT_NE(m, nullptr) << kp::LastModuleError();
     EXPECT_EQ(kp::GetModuleSymbol(m, "KestInterfaceInitProc"), nullptr);
     kp::FreeModule(m);

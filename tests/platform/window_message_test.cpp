@@ -139,7 +139,6 @@ TEST(Messages, ReachTheRightWindowInPostingOrder) {
 }
 
 // A procedure that sends a message from inside its handling.
-int depth = 0;
 std::vector<std::string> trace;
 LRESULT Nested(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kp::WM_USER) {

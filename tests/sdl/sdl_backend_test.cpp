@@ -43,12 +43,6 @@ const Seen* Find(UINT message) {
     return nullptr;
 }
 
-uint32_t WindowId(HWND) {
-    SDL_Window* w = SDL_GetMouseFocus();
-    if (!w) w = SDL_GetKeyboardFocus();
-    return w ? SDL_GetWindowID(w) : 1;
-}
-
 void PushKey(uint32_t id, SDL_Scancode code, bool down) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;

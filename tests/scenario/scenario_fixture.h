@@ -26,6 +26,14 @@ inline std::string Sjis(const std::string& utf8) {
     return out;
 }
 
+// A script table written as UTF-8 lines ending in "\n": the CP932 bytes with the rows ended
+// by "\r\n", as the table reader expects them.
+inline std::string Script(const std::string& utf8Lines) {
+    std::string crlf;
+    for (char c : utf8Lines) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return Sjis(crlf);
+}
+
 inline std::string Utf8(const std::string& sjis) { return kp::SjisToUtf8Lossy(sjis); }
 
 // A growable memory stream holding the bytes, positioned at the start.
@@ -71,7 +79,7 @@ protected:
 
     // Appends a script written as UTF-8 CSV under the name.
     HRESULT Append(const std::string& utf8Csv, const char* name) {
-        ref_ptr<KestMemStream> s = StreamOf(Sjis(utf8Csv));
+        ref_ptr<KestMemStream> s = StreamOf(Script(utf8Csv));
         return player->AppendFile(s.get(), name);
     }
 

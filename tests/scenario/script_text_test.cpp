@@ -65,6 +65,15 @@ TEST(KestScParseCommandCell, WordsParametersAndFormatFaults) {
     }
 }
 
+TEST(KestScParseCommandCell, NoLengthLimit) {
+    const std::string word = "$" + std::string(1500, 'w');
+    const std::string param(3000, 'p');
+    KestScCommandCell cell;
+    EXPECT_EQ(KestScParseCommandCell(nullptr, (word + " " + param + ",\"" + param + "\"").c_str(), cell), S_OK);
+    EXPECT_EQ(cell.word, word);
+    EXPECT_EQ(cell.params, (std::vector<std::string>{param, param}));
+}
+
 TEST(KestScParseCommandCell, ACellWithoutDollarIsRefusedSilently) {
     LogCapture capture;
     for (const char* text : {"go a", "", " $go"}) {

@@ -75,7 +75,8 @@ HRESULT KestScenario::WriteStateReport(IKStream* stream, uint32_t flags) {
         int32_t i = 0;
         for (const KestScCallFrame& frame : callStack_) {
             const bool top = &frame == &callStack_.back();
-            std::string line = KestFormatMessage(top ? kp::Lit("[★%02d] ラベル:") : kp::Lit("[  %02d] ラベル:"), i);
+            const char* format = top ? kp::Lit("[★%02d] ラベル:") : kp::Lit("[  %02d] ラベル:");
+            std::string line = KestFormatMessage(format, i);
             line += frame.label.key;
             line += KestFormatMessage(kp::Lit(" 行番号:%d"), frame.line);
             Put(stream, line + chapter);

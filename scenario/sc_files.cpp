@@ -106,7 +106,9 @@ HRESULT KestScenario::ReadRows(KestScScriptFile& file) {
         const char kind = seq.empty() ? '\0' : seq[0];
         if (kind == '#') continue;
         if (kind == '@' || kind == '&' || kind == '*') {
-            if (line == down || line.empty()) ReportError(kp::Lit("行番号行以外でのラベルは不正です [%d]"), r);
+            if (line == down || line.empty()) {
+                ReportError(kp::Lit("行番号行以外でのラベルは不正です [%d]"), r);
+            }
             KestScLabel label;
             const std::string rest = seq.substr(1);
             if (kind == '@' || kind == '&') {
@@ -125,7 +127,7 @@ HRESULT KestScenario::ReadRows(KestScScriptFile& file) {
                 label.type = underSub ? KEST_SC_LABEL_SMALL_SUB : KEST_SC_LABEL_SMALL_BIG;
             }
             label.startRow = r;
-            label.lineNumber = file.columns[KEST_SC_COL_LINE] >= 0 ? table.GetInt(file.columns[KEST_SC_COL_LINE], r) : 0;
+            label.lineNumber = table.GetInt(file.columns[KEST_SC_COL_LINE], r);  // 0 without the column
             label.fileIndex = file.index;
             if (labels_.count(label.key) != 0) {
                 ReportError(kp::Lit("同名のラベルが存在します[%s]"), seq.c_str());

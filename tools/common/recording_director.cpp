@@ -76,7 +76,8 @@ KEST_SC_SEQ_RESULT KestRecordingDirector::RunChoiceMenu(IKCDBNode* menu) {
             const int32_t id = ids->GetAt(i);
             const std::string item = "menu_item/" + std::to_string(id);
             const int32_t show = Long(menu, (item + "/show").c_str());
-            line += " [" + std::to_string(id) + ":" + std::to_string(show) + ":" + Value(menu, (item + "/text").c_str()) + "]";
+            const std::string text = Value(menu, (item + "/text").c_str());
+            line += " [" + std::to_string(id) + ":" + std::to_string(show) + ":" + text + "]";
             if (chosen < 0 && show == 1) chosen = id;
         }
     }

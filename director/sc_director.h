@@ -35,7 +35,8 @@ public:
     virtual HRESULT FillSaveInfo(IKCDBNode* info) = 0;
     // Plays the player's current page; KEST_SC_SEQ_END when a request ended the sequence.
     virtual KEST_SC_SEQ_RESULT PlayPage() = 0;
-    virtual HRESULT ReservedA(void* unused) = 0;
+    // Told the key of every label row that the execution passes; the answer is not used.
+    virtual HRESULT ReservedA(const char* label) = 0;
     // Shows a choice menu and writes the picked item's id to the node's "result/id".
     virtual KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) = 0;
     // The script checker's pass over one built page; problems go to the player's Log. The
@@ -58,6 +59,7 @@ public:
     // The index-th layer in byte-wise ascending name order; null outside 0..count-1.
     virtual const char* GetLayerName(int32_t index) = 0;
     virtual IKScLayer* GetLayerAt(int32_t index) = 0;
+    // Told that the player has applied the configuration.
     virtual void ReservedB() = 0;
     // Ends the current page wait.
     virtual void BreakWait() = 0;

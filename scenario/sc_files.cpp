@@ -1,0 +1,197 @@
+// KestScenario's script files and labels: loading a script file and its labels, removing a
+// file, and loading the project's list of files.
+//
+// A script file is a table whose row 0 names the columns ("%line%", "%seq%", ...; ASCII case
+// ignored) and whose other rows are script lines. The first byte of a row's %seq% cell gives
+// its kind: '#' comment, '@' big label, '&' sub label, '*' small label under the big or sub
+// label above, '$' command, nothing a page.
+#include <cstring>
+#include <string>
+
+#include "core/report.h"
+#include "data/stream_mng.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "scenario/sc_scenario.h"
+
+namespace {
+
+// Equal texts when single-byte ASCII letters are folded; a double-byte character compares
+// exactly (its trail byte may be a letter: "ア" 0x83 0x41 and "ヂ" 0x83 0x61 differ).
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    size_t i = 0;
+    while (i < a.size()) {
+        const size_t n = kp::SjisCharLen(a, i);
+        if (n == 2) {
+            if (a.compare(i, 2, b, i, 2) != 0 || kp::SjisCharLen(b, i) != 2) return false;
+        } else {
+            auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+            if (kp::SjisCharLen(b, i) != 1 || fold(a[i]) != fold(b[i])) return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+struct ColumnName {
+    const char* name;
+    int32_t column;
+};
+
+constexpr ColumnName kColumnNames[] = {
+    {"%line%", KEST_SC_COL_LINE},     {"%seq%", KEST_SC_COL_SEQ},         {"%effect%", KEST_SC_COL_EFFECT},
+    {"%music%", KEST_SC_COL_MUSIC},   {"%voice%", KEST_SC_COL_VOICE},     {"%cg%", KEST_SC_COL_CG},
+    {"%bg%", KEST_SC_COL_BG},         {"%ov%", KEST_SC_COL_OV},           {"%time%", KEST_SC_COL_TIME},
+    {"%layer%", KEST_SC_COL_LAYER},   {"%truename%", KEST_SC_COL_TRUENAME}, {"%name%", KEST_SC_COL_NAME},
+    {"%pageflag%", KEST_SC_COL_PAGEFLAG}, {"%text%", KEST_SC_COL_TEXT}, {"%comment%", KEST_SC_COL_COMMENT},
+};
+
+// The column slot a header text names, or -1.
+int32_t ColumnOf(const std::string& header) {
+    for (const ColumnName& c : kColumnNames) {
+        if (EqualNoCase(header, c.name)) return c.column;
+    }
+    for (int32_t n = 0; n < 10; ++n) {
+        if (EqualNoCase(header, KestFormatMessage("%%st%d_name%%", n))) return KEST_SC_COL_ST_NAME + n;
+        if (EqualNoCase(header, KestFormatMessage("%%st%d_face%%", n))) return KEST_SC_COL_ST_FACE + n;
+        if (EqualNoCase(header, KestFormatMessage("%%st%d_pos%%", n))) return KEST_SC_COL_ST_POS + n;
+    }
+    return -1;
+}
+
+}  // namespace
+
+HRESULT KestScenario::AppendFile(IKStream* stream, const char* name) {
+    ref_ptr<KestCsvRead> table(new KestCsvRead());
+    if (stream == nullptr || !table->LoadStream(stream)) {
+        ReportError("%s", kp::Lit("KestScenario::AppendFile　ストリームが異常です"));
+        return E_FAIL;
+    }
+    KestScScriptFile file;
+    file.index = nextFileIndex_++;
+    file.name = name != nullptr ? name : "";
+    file.table = table;
+    const int32_t headerCells = table->GetColumnCount(0);
+    for (int32_t c = 0; c < headerCells; ++c) {
+        const int32_t slot = ColumnOf(table->GetText(c, 0));
+        if (slot >= 0) file.columns[slot] = c;
+    }
+    if (file.columns[KEST_SC_COL_SEQ] < 0) {
+        ReportError("%s", kp::Lit("seqは必須です"));
+        if (file.columns[KEST_SC_COL_LINE] < 0) ReportError("%s", kp::Lit("lineは必須です"));
+        return E_FAIL;
+    }
+    const int32_t index = file.index;
+    KestScScriptFile& stored = files_[index] = std::move(file);
+    return ReadRows(stored);
+}
+
+HRESULT KestScenario::ReadRows(KestScScriptFile& file) {
+    const KestCsvRead& table = *file.table;
+    const std::string implicit = KestFormatMessage("__label_%d__", file.index);
+    KestScLabel first;
+    first.owner = first.key = implicit;
+    first.startRow = 1;
+    first.fileIndex = file.index;
+    first.type = KEST_SC_LABEL_BIG;
+    labels_[implicit] = first;
+    std::string owner = implicit;
+    bool underSub = false;
+    const std::string down = kp::Lit("↓");
+
+    for (int32_t r = 1; r < table.GetRows(); ++r) {
+        const std::string seq = file.Text(KEST_SC_COL_SEQ, r);
+        const std::string line = file.Text(KEST_SC_COL_LINE, r);
+        const char kind = seq.empty() ? '\0' : seq[0];
+        if (kind == '#') continue;
+        if (kind == '@' || kind == '&' || kind == '*') {
+            if (line == down || line.empty()) {
+                ReportError(kp::Lit("行番号行以外でのラベルは不正です [%d]"), r);
+            }
+            KestScLabel label;
+            const std::string rest = seq.substr(1);
+            if (kind == '@' || kind == '&') {
+                label.owner = label.key = rest;
+                label.type = kind == '@' ? KEST_SC_LABEL_BIG : KEST_SC_LABEL_SUB;
+                owner = rest;
+                underSub = kind == '&';
+            } else {
+                if (owner.empty()) {
+                    ReportError(kp::Lit("不正な小ラベルです [%s]"), seq.c_str());
+                    return E_FAIL;
+                }
+                label.owner = owner;
+                label.small = rest;
+                label.key = owner + "." + rest;
+                label.type = underSub ? KEST_SC_LABEL_SMALL_SUB : KEST_SC_LABEL_SMALL_BIG;
+            }
+            label.startRow = r;
+            label.lineNumber = table.GetInt(file.columns[KEST_SC_COL_LINE], r);  // 0 without the column
+            label.fileIndex = file.index;
+            if (labels_.count(label.key) != 0) {
+                ReportError(kp::Lit("同名のラベルが存在します[%s]"), seq.c_str());
+                return E_FAIL;
+            }
+            labels_[label.key] = label;
+        } else if (kind != '$' && kind != '\0') {
+            ReportError(kp::Lit("シーケンス行に不正な文字列があります。[%s]"), seq.c_str());
+            return E_FAIL;
+        }
+        // Every row with content needs a line number (a "↓" counts as one).
+        if (table.GetType(file.columns[KEST_SC_COL_LINE], r) != KestCsvCell::kEmpty) continue;
+        bool content = false;
+        for (int32_t c = 0; c < table.GetColumnCount(r) && !content; ++c) {
+            content = table.GetType(c, r) != KestCsvCell::kEmpty;
+        }
+        if (content) {
+            ReportError(kp::Lit("行番号が指定されていません At #%d (%d)"), file.index, r);
+            return E_FAIL;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT KestScenario::RemoveFile(const char* name) {
+    const std::string wanted = name != nullptr ? name : "";
+    for (auto it = files_.begin(); it != files_.end(); ++it) {
+        if (!EqualNoCase(it->second.name, wanted)) continue;
+        const int32_t index = it->first;
+        files_.erase(it);
+        for (auto label = labels_.begin(); label != labels_.end();) {
+            label = label->second.fileIndex == index ? labels_.erase(label) : std::next(label);
+        }
+        return S_OK;
+    }
+    return E_FAIL;
+}
+
+HRESULT KestScenario::ClearScripts() {
+    files_.clear();
+    labels_.clear();
+    return S_OK;
+}
+
+HRESULT KestScenario::LoadProject(bool macro) {
+    ClearScripts();
+    IKCDBNode* tables = table_.get();
+    IKCDBData* list = tables != nullptr ? tables->GetData(macro ? "project/macrofiles" : "project/files") : nullptr;
+    if (list == nullptr || list->GetType() != KEST_CDB_STRINGARRAY) return S_OK;
+    auto* entries = static_cast<IKCDBDataStringArray*>(list);
+    for (int32_t i = 0; i < entries->GetCount(); ++i) {
+        const std::string entry = entries->GetAt(i);
+        // A name that climbs out of the script folder ("../x", "/x", "c:x") is not opened.
+        std::vector<std::string> segments;
+        if (!entry.empty() && !kp::SplitResourcePath(entry, segments)) {
+            KestSystemLog().Printf("LoadProject: refused script name \"%s\"", entry.c_str());
+            continue;
+        }
+        const std::string base = "scenario/" + entry;
+        ref_ptr<IKStream> stream = KestOpenStream((base + ".csv").c_str());
+        if (stream.get() == nullptr) stream = KestOpenStream((base + ".bcs").c_str());
+        if (stream.get() == nullptr) continue;
+        const HRESULT result = AppendFile(stream.get(), entry.c_str());
+        if (FAILED(result)) return result;
+    }
+    return S_OK;
+}

@@ -1,0 +1,121 @@
+// KestRecordingDirector (see recording_director.h).
+#include "tools/common/recording_director.h"
+
+#include "data/cdb.h"
+#include "platform/text.h"
+#include "scenario/sc_player.h"
+
+namespace {
+
+// A value looked up without creating it: a string's text, a long's digits, else "".
+std::string Value(IKCDBNode* node, const char* path) {
+    IKCDBData* value = node != nullptr ? node->GetData(path) : nullptr;
+    if (value == nullptr) return std::string();
+    if (value->GetType() == KEST_CDB_STRING) return static_cast<IKCDBDataString*>(value)->Get();
+    if (value->GetType() == KEST_CDB_LONG) return std::to_string(static_cast<IKCDBDataLong*>(value)->Get());
+    return std::string();
+}
+
+int32_t Long(IKCDBNode* node, const char* path) {
+    IKCDBData* value = node != nullptr ? node->GetData(path) : nullptr;
+    if (value == nullptr || value->GetType() != KEST_CDB_LONG) return 0;
+    return static_cast<IKCDBDataLong*>(value)->Get();
+}
+
+}  // namespace
+
+std::string KestRecordingDirector::Text() const {
+    std::string out;
+    for (const std::string& line : lines_) out += line + "\n";
+    return out;
+}
+
+void KestRecordingDirector::Record(const std::string& cp932) { lines_.push_back(kp::SjisToUtf8Lossy(cp932)); }
+
+HRESULT KestRecordingDirector::Init(IKScPlayer* player) {
+    player_ = player;
+    Record("init");
+    return S_OK;
+}
+
+HRESULT KestRecordingDirector::Term() {
+    player_ = nullptr;
+    Record("term");
+    return S_OK;
+}
+
+HRESULT KestRecordingDirector::FillSaveInfo(IKCDBNode*) {
+    Record("saveinfo");
+    return S_OK;
+}
+
+KEST_SC_SEQ_RESULT KestRecordingDirector::PlayPage() {
+    IKCDBNode* page = player_ != nullptr ? player_->GetPageNode() : nullptr;
+    Record("page " + Value(page, "exec_ptr/label") + ":" + Value(page, "exec_ptr/lineno") + " [" +
+           Value(page, "text/name") + "] [" + Value(page, "text/text") + "]");
+    ++pages_;
+    if (pageLimit_ >= 0 && pages_ > pageLimit_) return KEST_SC_SEQ_END;
+    if (pageResults_.empty()) return KEST_SC_SEQ_CONTINUE;
+    const KEST_SC_SEQ_RESULT result = pageResults_.front();
+    pageResults_.pop_front();
+    return result;
+}
+
+HRESULT KestRecordingDirector::ReservedA(const char* label) {
+    Record(std::string("label ") + (label != nullptr ? label : ""));
+    return S_OK;
+}
+
+KEST_SC_SEQ_RESULT KestRecordingDirector::RunChoiceMenu(IKCDBNode* menu) {
+    std::string line = "menu";
+    int32_t chosen = -1;
+    IKCDBData* order = menu != nullptr ? menu->GetData("menu_info/order") : nullptr;
+    if (order != nullptr && order->GetType() == KEST_CDB_LONGARRAY) {
+        auto* ids = static_cast<IKCDBDataLongArray*>(order);
+        for (int32_t i = 0; i < ids->GetCount(); ++i) {
+            const int32_t id = ids->GetAt(i);
+            const std::string item = "menu_item/" + std::to_string(id);
+            const int32_t show = Long(menu, (item + "/show").c_str());
+            const std::string text = Value(menu, (item + "/text").c_str());
+            line += " [" + std::to_string(id) + ":" + std::to_string(show) + ":" + text + "]";
+            if (chosen < 0 && show == 1) chosen = id;
+        }
+    }
+    if (!menuChoices_.empty()) {
+        chosen = menuChoices_.front();
+        menuChoices_.pop_front();
+    }
+    if (chosen < 0 || menu == nullptr) {
+        Record(line + " -> none");
+        return KEST_SC_SEQ_END;
+    }
+    menu->GetLong("result/id")->Set(chosen);
+    Record(line + " -> " + std::to_string(chosen));
+    return KEST_SC_SEQ_CONTINUE;
+}
+
+HRESULT KestRecordingDirector::CheckPage(IKScPlayer*, IKCDBNode*, IKStream*) {
+    Record("check");
+    return S_OK;
+}
+
+KEST_SC_SEQ_RESULT KestRecordingDirector::ExecCommand(IKCDBNode* page) {
+    std::string line = "command " + Value(page, "sequence/command");
+    IKCDBData* params = page != nullptr ? page->GetData("sequence/param") : nullptr;
+    if (params != nullptr && params->GetType() == KEST_CDB_STRINGARRAY) {
+        auto* list = static_cast<IKCDBDataStringArray*>(params);
+        for (int32_t i = 0; i < list->GetCount(); ++i) line += std::string(" [") + list->GetAt(i) + "]";
+    }
+    Record(line);
+    if (commandResults_.empty()) return KEST_SC_SEQ_CONTINUE;
+    const KEST_SC_SEQ_RESULT result = commandResults_.front();
+    commandResults_.pop_front();
+    return result;
+}
+
+HRESULT KestRecordingDirector::ShowHistory(IKCDBNode*, int32_t) {
+    Record("history");
+    return S_OK;
+}
+
+void KestRecordingDirector::ReservedB() { Record("config-applied"); }

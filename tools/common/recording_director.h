@@ -1,0 +1,77 @@
+// KestRecordingDirector: a scene director for tests and tools that plays nothing and writes
+// one UTF-8 line per call instead:
+//
+//   init | term | label <key> | page <exec label>:<lineno> [<name>] [<text>]
+//   menu [<id>:<show>:<text>] ... -> <id> | command <word> [<param>] ...
+//   check | saveinfo | history | config-applied
+//
+// PlayPage and ExecCommand answer from queues (1 when a queue is empty); past the page limit
+// every page answers 2. RunChoiceMenu takes the ids from a queue, else the first item whose
+// "show" is 1, writes it to "result/id" and answers 1 ("-> none" and 2 when nothing can be
+// picked). The stage operations (layers, windows, planes) do nothing.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/object.h"
+#include "director/sc_director.h"
+
+class KestRecordingDirector : public KestUnknown<IKScDirector> {
+public:
+    KestRecordingDirector() = default;
+
+    // The lines written so far, oldest first.
+    const std::vector<std::string>& Lines() const { return lines_; }
+    void ClearLines() { lines_.clear(); }
+    // All lines joined, each followed by "\n".
+    std::string Text() const;
+
+    void QueuePageResult(KEST_SC_SEQ_RESULT result) { pageResults_.push_back(result); }
+    void QueueCommandResult(KEST_SC_SEQ_RESULT result) { commandResults_.push_back(result); }
+    void QueueMenuChoice(int32_t id) { menuChoices_.push_back(id); }
+    // Pages after the first `limit` answer 2 (a negative limit: no limit).
+    void SetPageLimit(int32_t limit) { pageLimit_ = limit; }
+    int32_t GetPageCount() const { return pages_; }
+    IKScPlayer* GetPlayer() const { return player_; }
+
+    // IKScDirector
+    HRESULT Start() override { return S_OK; }
+    HRESULT Stop() override { return S_OK; }
+    bool IsStarted() override { return false; }
+    KestSprite* GetRootSprite() override { return nullptr; }
+    HRESULT Init(IKScPlayer* player) override;
+    HRESULT Term() override;
+    HRESULT FillSaveInfo(IKCDBNode* info) override;
+    KEST_SC_SEQ_RESULT PlayPage() override;
+    HRESULT ReservedA(const char* label) override;
+    KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) override;
+    HRESULT CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream* stream) override;
+    KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* page) override;
+    HRESULT ShowHistory(IKCDBNode* history, int32_t reserved) override;
+    uint32_t BuildPlanes(IKCDBNode*) override { return 0; }
+    KestScTextWindow* GetTextWindow() override { return nullptr; }
+    KestScMenuWindow* GetMenuWindow() override { return nullptr; }
+    IKScLayer* CreateLayer(const char*, int32_t) override { return nullptr; }
+    HRESULT RemoveLayer(const char*) override { return E_FAIL; }
+    IKScLayer* GetLayer(const char*) override { return nullptr; }
+    int32_t GetLayerCount() override { return 0; }
+    const char* GetLayerName(int32_t) override { return nullptr; }
+    IKScLayer* GetLayerAt(int32_t) override { return nullptr; }
+    void ReservedB() override;
+    void BreakWait() override {}
+    ~KestRecordingDirector() override = default;
+
+private:
+    // Appends one line given in CP932 (converted to UTF-8; bytes that do not convert become '?').
+    void Record(const std::string& cp932);
+
+    std::vector<std::string> lines_;
+    std::deque<KEST_SC_SEQ_RESULT> pageResults_;
+    std::deque<KEST_SC_SEQ_RESULT> commandResults_;
+    std::deque<int32_t> menuChoices_;
+    int32_t pageLimit_ = -1;
+    int32_t pages_ = 0;
+    IKScPlayer* player_ = nullptr;  // kept between init and term (not counted)
+};

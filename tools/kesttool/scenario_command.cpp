@@ -1,0 +1,70 @@
+// kesttool scenario cell <text>  the word and the parameters of a script command cell
+// kesttool scenario tags <text>  the tags of an effect line with their parameters
+//
+// The argument is UTF-8 and is read as the script's code page 932; the output is UTF-8, one
+// result per line:
+//   word $go            tag wav
+//   param label         (two spaces)file=se/a.wav
+// A report of the parser ("書式エラー [...]") goes to standard error, with status 1.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/tag.h"
+#include "data/mem_stream.h"
+#include "platform/text.h"
+#include "scenario/sc_command_cell.h"
+#include "scenario/sc_scenario.h"
+#include "tools/kesttool/command.h"
+
+namespace {
+
+void PrintLine(const std::string& cp932) { std::printf("%s\n", kp::SjisToUtf8Lossy(cp932).c_str()); }
+
+// The reports a player wrote into its log stream, one failure line each.
+int FailWithReports(KestMemStream* log) {
+    std::string text(log->GetSize(), '\0');
+    log->Seek(0);
+    if (!text.empty()) log->Read(text.data(), static_cast<uint32_t>(text.size()));
+    int status = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        status = kesttool::Fail(kp::SjisToUtf8Lossy(text.substr(start, end - start)));
+        start = end + 2;
+    }
+    return status != 0 ? status : kesttool::Fail("the text was refused");
+}
+
+int RunScenario(const kesttool::Args& args) {
+    if (args.size() != 2 || (args[0] != "cell" && args[0] != "tags")) return kesttool::UsageError("scenario");
+    std::string text;
+    if (!kp::Utf8ToSjis(args[1], text)) return kesttool::Fail("the text has characters without a code page 932 form");
+
+    // A player that is never initialised takes the parsers' reports into a memory stream.
+    ref_ptr<KestScenario> player(new KestScenario());
+    ref_ptr<KestMemStream> log(new KestMemStream());
+    player->SetLogStream(log.get(), false);
+
+    if (args[0] == "cell") {
+        KestScCommandCell cell;
+        const HRESULT result = KestScParseCommandCell(player.get(), text.c_str(), cell);
+        if (result == E_FAIL) return kesttool::Fail("a command cell begins with $");
+        if (FAILED(result)) return FailWithReports(log.get());
+        PrintLine("word " + cell.word);
+        for (const std::string& param : cell.params) PrintLine("param " + param);
+        return 0;
+    }
+    std::vector<KestTag> tags;
+    if (FAILED(KestScScanEffectTags(player.get(), text.c_str(), tags))) return FailWithReports(log.get());
+    for (const KestTag& tag : tags) {
+        PrintLine("tag " + tag.word);
+        for (const auto& [key, value] : tag.params) PrintLine("  " + key + "=" + value);
+    }
+    return 0;
+}
+
+}  // namespace
+
+KESTTOOL_COMMAND("scenario", "scenario cell <text> | scenario tags <text>", RunScenario);

@@ -25,7 +25,7 @@ int64_t PixelsWithRightNeighbour(const KestBltClip& rec, int32_t srcWidth)
 
 // The bilinear walk over a record from ClipStretchBlt: the increments come before the sample,
 // rows and columns advance by step and remainder without dividing, and the samples are
-// clamped to the source surface (not the source rect). op(d, samples, wx, wy).
+// clamped to the source surface (not the source rect). op(d, upper pair, lower pair, wx, wy).
 template <class Op>
 void BilinearWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltClip& rec,
                   const KestStretchMirror& mirror, Op op)
@@ -63,15 +63,16 @@ void BilinearWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltC
                 ++col;
             }
             const uint32_t wx = uint32_t((xError + 65536) >> 8) & 0xFF;
-            op(*d, KestBilinearSamples{upper[col], upper[col + 1], lower[col], lower[col + 1]}, wx, wy);
+            op(*d, upper + col, lower + col, wx, wy);
             col += rec.xStep;
         }
         // The rest lies on or beyond the last column: the column is its own neighbour.
-        const KestBilinearSamples edge{upper[w - 1], upper[w - 1], lower[w - 1], lower[w - 1]};
+        const uint32_t edgeUpper[2] = {upper[w - 1], upper[w - 1]};
+        const uint32_t edgeLower[2] = {lower[w - 1], lower[w - 1]};
         for (; j < width; ++j, d += dir) {
             xError += rec.xRemainder;
             if (xError >= 0) xError -= 65536;
-            op(*d, edge, uint32_t((xError + 65536) >> 8) & 0xFF, wy);
+            op(*d, edgeUpper, edgeLower, uint32_t((xError + 65536) >> 8) & 0xFF, wy);
         }
         row += rec.yStep;
     }
@@ -101,7 +102,9 @@ int32_t KestBltBilinearAlpha(const Surface<PixelXRGB>& dst, const Surface<PixelA
     bool sameSize;
     const int32_t r = BilinearLoop(
         dst, src, x, y, srcRect, dstSize, clip,
-        [](uint32_t& d, const KestBilinearSamples& s, uint32_t wx, uint32_t wy) { KestBilinearPixelAlpha(d, s, wx, wy); },
+        [](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy) {
+            KestBilinearPixelAlpha(d, u, l, wx, wy);
+        },
         sameSize);
     return sameSize ? KestBltAlpha(dst, src, x, y, opacity, srcRect, dstSize, clip) : r;
 }
@@ -114,8 +117,8 @@ int32_t KestBltBilinearAlphaFade(const Surface<PixelXRGB>& dst, const Surface<Pi
     bool sameSize;
     const int32_t r = BilinearLoop(
         dst, src, x, y, srcRect, dstSize, clip,
-        [op](uint32_t& d, const KestBilinearSamples& s, uint32_t wx, uint32_t wy) {
-            KestBilinearPixelAlphaFade(d, s, wx, wy, op);
+        [op](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy) {
+            KestBilinearPixelAlphaFade(d, u, l, wx, wy, op);
         },
         sameSize);
     return sameSize ? KestBltAlphaFade(dst, src, x, y, opacity, srcRect, dstSize, clip) : r;
@@ -127,7 +130,9 @@ int32_t KestBltBilinearOpaque(const Surface<PixelXRGB>& dst, const Surface<Pixel
     bool sameSize;
     const int32_t r = BilinearLoop(
         dst, src, x, y, srcRect, dstSize, clip,
-        [](uint32_t& d, const KestBilinearSamples& s, uint32_t wx, uint32_t wy) { KestBilinearPixel(d, s, wx, wy); },
+        [](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy) {
+            KestBilinearPixel(d, u, l, wx, wy);
+        },
         sameSize);
     return sameSize ? KestBltOpaqueCopy(dst, src, x, y, opacity, srcRect, dstSize, clip) : r;
 }
@@ -140,8 +145,8 @@ int32_t KestBltBilinearOpaqueFade(const Surface<PixelXRGB>& dst, const Surface<P
     bool sameSize;
     const int32_t r = BilinearLoop(
         dst, src, x, y, srcRect, dstSize, clip,
-        [op](uint32_t& d, const KestBilinearSamples& s, uint32_t wx, uint32_t wy) {
-            KestBilinearPixelFade(d, s, wx, wy, op);
+        [op](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy) {
+            KestBilinearPixelFade(d, u, l, wx, wy, op);
         },
         sameSize);
     return sameSize ? KestBltOpaqueFade(dst, src, x, y, opacity, srcRect, dstSize, clip) : r;

@@ -8,6 +8,7 @@
 
 #include "bg_fixture.h"
 #include "render/bg.h"
+#include "render/blend_tables.h"
 #include "render/lane_ops.h"
 
 namespace {
@@ -301,6 +302,38 @@ TEST(Bilinear, LaneArithmetic)
     // M = 256 * floor(255 * w / 512): w 255 moves 2 * floor(255 * 127 / 256) = 252 of 255.
     EXPECT_EQ(KestLerpPixels(0xFF000000, 0x00FFFFFF, 255), 0x00FCFCFCu);
     EXPECT_EQ(KestLerpPixels(0x00FFFFFF, 0x00000000, 1), 0x00FFFFFFu);
+}
+
+// The packed forms of the four operations give the plain forms' pixels, weights and opacities
+// over their whole range, with random and extreme bytes.
+TEST(Bilinear, PackedFormsGiveThePlainPixels)
+{
+    KestBuildBlendTables();
+    std::mt19937 rng(17);
+    const uint32_t extremes[] = {0x00000000, 0xFFFFFFFF, 0xFF000000, 0x00FFFFFF, 0x01FE01FE, 0x80808080};
+    auto pick = [&]() { return rng() % 4 == 0 ? extremes[rng() % 6] : uint32_t(rng()); };
+    for (uint32_t wx = 0; wx < 256; ++wx)
+        for (int32_t i = 0; i < 200; ++i) {
+            const KestBilinearSamples s{pick(), pick(), pick(), pick()};
+            const uint32_t upper[2] = {s.s00, s.s01}, lower[2] = {s.s10, s.s11};
+            const uint32_t wy = rng() & 0xFF, op = 1 + rng() % 254, d = pick();
+            uint32_t a = d, b = d;
+            KestBilinearPixel(a, upper, lower, wx, wy);
+            kest_lane_plain::BilinearPixel(b, s, wx, wy);
+            ASSERT_EQ(a, b);
+            a = b = d;
+            KestBilinearPixelFade(a, upper, lower, wx, wy, op);
+            kest_lane_plain::BilinearPixelFade(b, s, wx, wy, op);
+            ASSERT_EQ(a, b);
+            a = b = d;
+            KestBilinearPixelAlpha(a, upper, lower, wx, wy);
+            kest_lane_plain::BilinearPixelAlpha(b, s, wx, wy);
+            ASSERT_EQ(a, b);
+            a = b = d;
+            KestBilinearPixelAlphaFade(a, upper, lower, wx, wy, op);
+            kest_lane_plain::BilinearPixelAlphaFade(b, s, wx, wy, op);
+            ASSERT_EQ(a, b);
+        }
 }
 
 }  // namespace

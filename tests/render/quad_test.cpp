@@ -113,22 +113,58 @@ TEST(BltQuad, CongruentRectangle)
         }
 }
 
-TEST(BltQuad, ClockwiseCornersDrawTheTopTriangle)
+// Shapes through each plan of edges, traced by hand from the 13.19 steps (rows drawn with the
+// positions of the next row; the right position's column not drawn).
+TEST(FillPolygon, ShapesOfEachEdgePlan)
 {
-    auto dst = MakeBg(10, 10, false, kSentinel);
-    const POINT square[4] = {{1, 1}, {9, 1}, {9, 9}, {1, 9}};  // around the outline, not corner order
-    ASSERT_EQ(dst->FillPolygon(square, 0xFFFFFF, 255, nullptr, 0), S_OK);
-    EXPECT_EQ(Map(dst.get()),
-              ".........."
-              "\n..######.."
-              "\n...####..."
-              "\n....##...."
-              "\n.........."
-              "\n.........."
-              "\n.........."
-              "\n.........."
-              "\n.........."
-              "\n..........\n");
+    struct Case {
+        const char* what;
+        POINT corners[4];
+        int32_t width, height;
+        const char* map;
+    };
+    const Case cases[] = {
+        // Corners around the outline instead of in corner order: treated as twisted, only the
+        // triangle between the top side and the crossing of the diagonals is drawn.
+        {"clockwise square", {{1, 1}, {9, 1}, {9, 9}, {1, 9}}, 10, 6,
+         "..........\n"
+         "..######..\n"
+         "...####...\n"
+         "....##....\n"
+         "..........\n"
+         "..........\n"},
+        // Second corner the left neighbour, third the right one.
+        {"diamond", {{4, 0}, {8, 5}, {0, 3}, {4, 8}}, 9, 8,
+         "..##.....\n"
+         ".####....\n"
+         "######...\n"
+         "#######..\n"
+         ".######..\n"
+         "..####...\n"
+         "...##....\n"
+         ".........\n"},
+        // Second corner the left neighbour, third the opposite corner.
+        {"left then opposite", {{4, 0}, {9, 8}, {0, 2}, {3, 5}}, 10, 8,
+         "..##......\n"
+         "#####.....\n"
+         ".####.....\n"
+         "..####....\n"
+         "...####...\n"
+         ".....##...\n"
+         ".......#..\n"
+         "..........\n"},
+        // The opposite corner second highest: nothing.
+        {"opposite second", {{0, 0}, {9, 9}, {0, 9}, {5, 1}}, 10, 4,
+         "..........\n"
+         "..........\n"
+         "..........\n"
+         "..........\n"},
+    };
+    for (const Case& c : cases) {
+        auto dst = MakeBg(c.width, c.height, false, kSentinel);
+        ASSERT_EQ(dst->FillPolygon(c.corners, 0xFFFFFF, 255, nullptr, 0), S_OK);
+        EXPECT_EQ(Map(dst.get()), c.map) << c.what;
+    }
 }
 
 // Clipping never changes the mapping: a clip on the left or the top leaves exactly the

@@ -3,9 +3,9 @@
 // the results are exactly those of a packed multiply-high. Serves the bilinear stretch and the
 // alpha lerp of the quad walk.
 //
-// The bilinear operations have a plain form (namespace kest_lane_plain, the reference) and,
-// where SSE2 exists, a packed form that gives the same pixels; KestBilinearPixel* are the
-// packed form when there is one.
+// The operations have a plain form (namespace kest_lane_plain, the reference) and, where SSE2
+// exists, a packed form that gives the same pixels; KestLerpPixelAlpha and KestBilinearPixel*
+// are the packed form when there is one.
 #pragma once
 #include <cstdint>
 #if defined(__SSE2__)
@@ -45,13 +45,6 @@ inline KestLanes KestMixLanes(const KestLanes& a, const KestLanes& b, int32_t t)
     return r;
 }
 
-// Each byte d + 2 * floor((s - d) * sA / 512), alpha included, clamped: the source weighted
-// by its own alpha without a shortcut for alpha 0 or 255 (alpha 255 and s - d = 255 add 254).
-inline void KestLerpPixelAlpha(uint32_t& d, uint32_t s)
-{
-    d = KestPackLanes(KestMixLanes(KestUnpackLanes(d), KestUnpackLanes(s), int32_t(s >> 24) * 128));
-}
-
 // Each lane p + 2 * floor((q - p) * M / 65536) with M = 256 * floor(255 * w * 128 / 65536),
 // clamped, then the alpha byte cleared. w is a weight 0..255.
 inline uint32_t KestLerpPixels(uint32_t p, uint32_t q, uint32_t w)
@@ -77,6 +70,13 @@ inline KestLanes KestBilinearLanes(const KestBilinearSamples& s, uint32_t wx, ui
 
 namespace kest_lane_plain {
 
+// Each byte d + 2 * floor((s - d) * sA / 512), alpha included, clamped: the source weighted
+// by its own alpha without a shortcut for alpha 0 or 255 (alpha 255 and s - d = 255 add 254).
+inline void LerpPixelAlpha(uint32_t& d, uint32_t s)
+{
+    d = KestPackLanes(KestMixLanes(KestUnpackLanes(d), KestUnpackLanes(s), int32_t(s >> 24) * 128));
+}
+
 // Opaque source at full opacity: the destination becomes the mix, alpha byte mixed alike.
 inline void BilinearPixel(uint32_t& d, const KestBilinearSamples& s, uint32_t wx, uint32_t wy)
 {
@@ -95,10 +95,10 @@ inline void BilinearPixelFade(uint32_t& d, const KestBilinearSamples& s, uint32_
 inline void BilinearPixelAlpha(uint32_t& d, const KestBilinearSamples& s, uint32_t wx, uint32_t wy)
 {
     uint32_t t00 = d, t01 = d, t10 = d, t11 = d;
-    KestLerpPixelAlpha(t00, s.s00);
-    KestLerpPixelAlpha(t01, s.s01);
-    KestLerpPixelAlpha(t10, s.s10);
-    KestLerpPixelAlpha(t11, s.s11);
+    LerpPixelAlpha(t00, s.s00);
+    LerpPixelAlpha(t01, s.s01);
+    LerpPixelAlpha(t10, s.s10);
+    LerpPixelAlpha(t11, s.s11);
     d = KestLerpPixels(KestLerpPixels(t00, t01, wx), KestLerpPixels(t10, t11, wx), wy);
 }
 
@@ -168,7 +168,8 @@ inline uint32_t LerpFour(__m128i left, __m128i right, uint32_t wx, uint32_t wy)
     return Pack(v) & 0x00FFFFFFu;
 }
 
-// Each pixel of a widened pair laid over d by its own alpha (KestLerpPixelAlpha).
+// Each pixel of a widened pair laid over d by its own alpha: KestLerpPixelAlpha on one or two
+// pixels at once.
 inline __m128i LerpAlpha(__m128i d, __m128i s)
 {
     const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
@@ -177,6 +178,19 @@ inline __m128i LerpAlpha(__m128i d, __m128i s)
 
 }  // namespace kest_lane_sse2
 #endif
+
+// Each byte d + 2 * floor((s - d) * sA / 512), alpha included, clamped: the source weighted
+// by its own alpha without a shortcut for alpha 0 or 255 (alpha 255 and s - d = 255 add 254).
+// The pixel operation of the quad walk and the per-sample step of KestBilinearPixelAlpha.
+inline void KestLerpPixelAlpha(uint32_t& d, uint32_t s)
+{
+#if defined(__SSE2__)
+    namespace v = kest_lane_sse2;
+    d = v::Pack(v::LerpAlpha(v::Widen(d, 0), v::Widen(s, 0)));
+#else
+    kest_lane_plain::LerpPixelAlpha(d, s);
+#endif
+}
 
 // The operations of the bilinear loops. upper points at s00 with s01 after it, lower at s10
 // with s11 after it; wx and wy are the weights 0..255.

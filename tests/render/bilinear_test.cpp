@@ -304,7 +304,7 @@ TEST(Bilinear, LaneArithmetic)
     EXPECT_EQ(KestLerpPixels(0x00FFFFFF, 0x00000000, 1), 0x00FFFFFFu);
 }
 
-// The packed forms of the four operations give the plain forms' pixels, weights and opacities
+// The packed forms of the alpha lerp and the four bilinear operations give the plain forms' pixels, weights and opacities
 // over their whole range, with random and extreme bytes.
 TEST(Bilinear, PackedFormsGiveThePlainPixels)
 {
@@ -318,6 +318,10 @@ TEST(Bilinear, PackedFormsGiveThePlainPixels)
             const uint32_t upper[2] = {s.s00, s.s01}, lower[2] = {s.s10, s.s11};
             const uint32_t wy = rng() & 0xFF, op = 1 + rng() % 254, d = pick();
             uint32_t a = d, b = d;
+            KestLerpPixelAlpha(a, s.s00);
+            kest_lane_plain::LerpPixelAlpha(b, s.s00);
+            ASSERT_EQ(a, b);
+            a = b = d;
             KestBilinearPixel(a, upper, lower, wx, wy);
             kest_lane_plain::BilinearPixel(b, s, wx, wy);
             ASSERT_EQ(a, b);

@@ -78,19 +78,27 @@ void BilinearWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltC
     }
 }
 
-template <class Op>
-int32_t BilinearLoop(const SurfaceBase& dst, const SurfaceBase& src, int32_t x, int32_t y, const RECT* srcRect,
-                     const SIZE* dstSize, const RECT* clip, Op op, bool& sameSize)
+// The type-0 loop a 1:1 stretch falls back to, with the same arguments.
+template <class Src>
+using Fallback = int32_t (*)(const Surface<PixelXRGB>&, const Surface<Src>&, int32_t, int32_t, uint32_t, const RECT*,
+                             const SIZE*, const RECT*);
+
+// Clips, hands a 1:1 stretch to the fallback and otherwise walks with
+// op(d, upper pair, lower pair, wx, wy, opacity byte), an empty function object expanded in
+// the pixel loop.
+template <class Src, class Op>
+int32_t BilinearLoop(const Surface<PixelXRGB>& dst, const Surface<Src>& src, int32_t x, int32_t y, uint32_t opacity,
+                     const RECT* srcRect, const SIZE* dstSize, const RECT* clip, Op op, Fallback<Src> fallback)
 {
     KestBltClip rec = KestBltClip::Initial();
     KestStretchMirror mirror;
-    sameSize = false;
     if (!KestBg::ClipStretchBlt(rec, dst, src, x, y, srcRect, dstSize, clip, &mirror)) return 0;
-    if (rec.sameSize) {
-        sameSize = true;
-        return 0;
-    }
-    BilinearWalk(dst, src, rec, mirror, op);
+    if (rec.sameSize) return fallback(dst, src, x, y, opacity, srcRect, dstSize, clip);
+    const uint32_t o = opacity & 0xFF;
+    BilinearWalk(dst, src, rec, mirror,
+                 [o, op](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy) {
+                     op(d, u, l, wx, wy, o);
+                 });
     return 0;
 }
 
@@ -99,55 +107,45 @@ int32_t BilinearLoop(const SurfaceBase& dst, const SurfaceBase& src, int32_t x, 
 int32_t KestBltBilinearAlpha(const Surface<PixelXRGB>& dst, const Surface<PixelARGB>& src, int32_t x, int32_t y,
                              uint32_t opacity, const RECT* srcRect, const SIZE* dstSize, const RECT* clip)
 {
-    bool sameSize;
-    const int32_t r = BilinearLoop(
-        dst, src, x, y, srcRect, dstSize, clip,
-        [](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy) {
+    return BilinearLoop(
+        dst, src, x, y, opacity, srcRect, dstSize, clip,
+        [](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy, uint32_t) {
             KestBilinearPixelAlpha(d, u, l, wx, wy);
         },
-        sameSize);
-    return sameSize ? KestBltAlpha(dst, src, x, y, opacity, srcRect, dstSize, clip) : r;
+        KestBltAlpha);
 }
 
 int32_t KestBltBilinearAlphaFade(const Surface<PixelXRGB>& dst, const Surface<PixelARGB>& src, int32_t x,
                                  int32_t y, uint32_t opacity, const RECT* srcRect, const SIZE* dstSize,
                                  const RECT* clip)
 {
-    const uint32_t op = opacity & 0xFF;
-    bool sameSize;
-    const int32_t r = BilinearLoop(
-        dst, src, x, y, srcRect, dstSize, clip,
-        [op](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy) {
+    return BilinearLoop(
+        dst, src, x, y, opacity, srcRect, dstSize, clip,
+        [](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy, uint32_t op) {
             KestBilinearPixelAlphaFade(d, u, l, wx, wy, op);
         },
-        sameSize);
-    return sameSize ? KestBltAlphaFade(dst, src, x, y, opacity, srcRect, dstSize, clip) : r;
+        KestBltAlphaFade);
 }
 
 int32_t KestBltBilinearOpaque(const Surface<PixelXRGB>& dst, const Surface<PixelXRGB>& src, int32_t x, int32_t y,
                               uint32_t opacity, const RECT* srcRect, const SIZE* dstSize, const RECT* clip)
 {
-    bool sameSize;
-    const int32_t r = BilinearLoop(
-        dst, src, x, y, srcRect, dstSize, clip,
-        [](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy) {
+    return BilinearLoop(
+        dst, src, x, y, opacity, srcRect, dstSize, clip,
+        [](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy, uint32_t) {
             KestBilinearPixel(d, u, l, wx, wy);
         },
-        sameSize);
-    return sameSize ? KestBltOpaqueCopy(dst, src, x, y, opacity, srcRect, dstSize, clip) : r;
+        KestBltOpaqueCopy);
 }
 
 int32_t KestBltBilinearOpaqueFade(const Surface<PixelXRGB>& dst, const Surface<PixelXRGB>& src, int32_t x,
                                   int32_t y, uint32_t opacity, const RECT* srcRect, const SIZE* dstSize,
                                   const RECT* clip)
 {
-    const uint32_t op = opacity & 0xFF;
-    bool sameSize;
-    const int32_t r = BilinearLoop(
-        dst, src, x, y, srcRect, dstSize, clip,
-        [op](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy) {
+    return BilinearLoop(
+        dst, src, x, y, opacity, srcRect, dstSize, clip,
+        [](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy, uint32_t op) {
             KestBilinearPixelFade(d, u, l, wx, wy, op);
         },
-        sameSize);
-    return sameSize ? KestBltOpaqueFade(dst, src, x, y, opacity, srcRect, dstSize, clip) : r;
+        KestBltOpaqueFade);
 }

@@ -14,25 +14,10 @@
 namespace {
 
 using kest_bg_test::MakeBg;
+using kest_bg_test::Pixels;
+using kest_bg_test::RandomBg;
 
 constexpr uint32_t kSentinel = 0x5A123456;
-
-std::vector<uint32_t> Pixels(IKBg* bg)
-{
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < bg->GetSize()->cy; ++y)
-        for (int32_t x = 0; x < bg->GetSize()->cx; ++x) out.push_back(bg->GetRowTable()[y][x]);
-    return out;
-}
-
-ref_ptr<IKBg> RandomBg(int32_t w, int32_t h, bool alpha, uint32_t seed)
-{
-    auto bg = MakeBg(w, h, alpha);
-    std::mt19937 rng(seed);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) bg->GetRowTable()[y][x] = rng();
-    return bg;
-}
 
 ref_ptr<IKBg> Row(std::initializer_list<uint32_t> pixels, bool alpha)
 {
@@ -308,35 +293,37 @@ TEST(Bilinear, LaneArithmetic)
 // over their whole range, with random and extreme bytes.
 TEST(Bilinear, PackedFormsGiveThePlainPixels)
 {
+    namespace plain = kest_lane_plain;
     KestBuildBlendTables();
     std::mt19937 rng(17);
     const uint32_t extremes[] = {0x00000000, 0xFFFFFFFF, 0xFF000000, 0x00FFFFFF, 0x01FE01FE, 0x80808080};
     auto pick = [&]() { return rng() % 4 == 0 ? extremes[rng() % 6] : uint32_t(rng()); };
     for (uint32_t wx = 0; wx < 256; ++wx)
         for (int32_t i = 0; i < 200; ++i) {
+            const uint32_t d0 = pick(), wy = uint32_t(rng() & 0xFF), op = uint32_t(1 + rng() % 254);
             const KestBilinearSamples s{pick(), pick(), pick(), pick()};
             const uint32_t upper[2] = {s.s00, s.s01}, lower[2] = {s.s10, s.s11};
-            const uint32_t wy = rng() & 0xFF, op = 1 + rng() % 254, d = pick();
-            uint32_t a = d, b = d;
-            KestLerpPixelAlpha(a, s.s00);
-            kest_lane_plain::LerpPixelAlpha(b, s.s00);
-            ASSERT_EQ(a, b);
-            a = b = d;
-            KestBilinearPixel(a, upper, lower, wx, wy);
-            kest_lane_plain::BilinearPixel(b, s, wx, wy);
-            ASSERT_EQ(a, b);
-            a = b = d;
-            KestBilinearPixelFade(a, upper, lower, wx, wy, op);
-            kest_lane_plain::BilinearPixelFade(b, s, wx, wy, op);
-            ASSERT_EQ(a, b);
-            a = b = d;
-            KestBilinearPixelAlpha(a, upper, lower, wx, wy);
-            kest_lane_plain::BilinearPixelAlpha(b, s, wx, wy);
-            ASSERT_EQ(a, b);
-            a = b = d;
-            KestBilinearPixelAlphaFade(a, upper, lower, wx, wy, op);
-            kest_lane_plain::BilinearPixelAlphaFade(b, s, wx, wy, op);
-            ASSERT_EQ(a, b);
+            auto run = [d0](auto form) {
+                uint32_t d = d0;
+                form(d);
+                return d;
+            };
+            const struct {
+                const char* what;
+                uint32_t packed, plain;
+            } results[] = {
+                {"lerp alpha", run([&](uint32_t& d) { KestLerpPixelAlpha(d, s.s01); }),
+                 run([&](uint32_t& d) { plain::LerpPixelAlpha(d, s.s01); })},
+                {"opaque", run([&](uint32_t& d) { KestBilinearPixel(d, upper, lower, wx, wy); }),
+                 run([&](uint32_t& d) { plain::BilinearPixel(d, s, wx, wy); })},
+                {"opaque fade", run([&](uint32_t& d) { KestBilinearPixelFade(d, upper, lower, wx, wy, op); }),
+                 run([&](uint32_t& d) { plain::BilinearPixelFade(d, s, wx, wy, op); })},
+                {"alpha", run([&](uint32_t& d) { KestBilinearPixelAlpha(d, upper, lower, wx, wy); }),
+                 run([&](uint32_t& d) { plain::BilinearPixelAlpha(d, s, wx, wy); })},
+                {"alpha fade", run([&](uint32_t& d) { KestBilinearPixelAlphaFade(d, upper, lower, wx, wy, op); }),
+                 run([&](uint32_t& d) { plain::BilinearPixelAlphaFade(d, s, wx, wy, op); })},
+            };
+            for (const auto& r : results) ASSERT_EQ(r.packed, r.plain) << r.what;
         }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,29 +16,13 @@
 namespace {
 
 using kest_bg_test::MakeBg;
+using kest_bg_test::Pixels;
+using kest_bg_test::RandomBg;
 
 constexpr uint32_t kSentinel = 0x5A123456;
 
 uint32_t At(IKBg* bg, int32_t x, int32_t y) { return bg->GetRowTable()[y][x]; }
-
-std::vector<uint32_t> Pixels(IKBg* bg)
-{
-    std::vector<uint32_t> out;
-    for (int32_t y = 0; y < bg->GetSize()->cy; ++y)
-        for (int32_t x = 0; x < bg->GetSize()->cx; ++x) out.push_back(At(bg, x, y));
-    return out;
-}
-
-// Rows of '#' (written) and '.' (still the sentinel).
-std::string Map(IKBg* bg)
-{
-    std::string out;
-    for (int32_t y = 0; y < bg->GetSize()->cy; ++y) {
-        for (int32_t x = 0; x < bg->GetSize()->cx; ++x) out += At(bg, x, y) == kSentinel ? '.' : '#';
-        out += '\n';
-    }
-    return out;
-}
+std::string Map(IKBg* bg) { return kest_bg_test::Map(bg, kSentinel); }
 
 // Opaque source whose pixel at column c of row r is (r << 12) | c.
 ref_ptr<IKBg> IndexSource(int32_t w, int32_t h)
@@ -47,15 +30,6 @@ ref_ptr<IKBg> IndexSource(int32_t w, int32_t h)
     auto bg = MakeBg(w, h, false);
     for (int32_t r = 0; r < h; ++r)
         for (int32_t c = 0; c < w; ++c) bg->GetRowTable()[r][c] = uint32_t(r) << 12 | uint32_t(c);
-    return bg;
-}
-
-ref_ptr<IKBg> RandomBg(int32_t w, int32_t h, bool alpha, uint32_t seed)
-{
-    auto bg = MakeBg(w, h, alpha);
-    std::mt19937 rng(seed);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) bg->GetRowTable()[y][x] = rng();
     return bg;
 }
 

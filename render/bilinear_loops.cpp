@@ -1,3 +1,4 @@
+// The four bilinear loops of Blt type 2 and the walk they share (render/bilinear_loops.h).
 #include "render/bilinear_loops.h"
 
 #include <algorithm>

@@ -16,6 +16,8 @@
 
 class IKBuffer;
 class IKCDBNode;
+class SurfaceBase;
+struct KestStretchMirror;
 
 // Blit types.
 constexpr int32_t KEST_BLT_NORMAL = 0;
@@ -145,6 +147,11 @@ public:
                    const SIZE* dstSize, const RECT* clip);
     HRESULT BltAddAlpha(IKBg* source, int32_t x, int32_t y, uint32_t colour, uint32_t opacityWord,
                         const RECT* srcRect, const SIZE* dstSize, const RECT* clip);
+    // Clips a bilinear stretch of src onto dst into a 16.16 walk (render/bilinear_loops.h);
+    // true when something is left to draw. With the same-size flag set nothing else is filled.
+    static bool ClipStretchBlt(KestBltClip& rec, const SurfaceBase& dst, const SurfaceBase& src, int32_t x,
+                               int32_t y, const RECT* srcRect, const SIZE* dstSize, const RECT* clip,
+                               KestStretchMirror* mirror = nullptr);
     // Paints colour through the mask's alpha (the mask's alpha flag is not looked at).
     HRESULT FillAlphaRect(IKBg* mask, int32_t x, int32_t y, uint32_t colour, int32_t opacity, const RECT* srcRect,
                           const SIZE* dstSize, const RECT* clip);

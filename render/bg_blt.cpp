@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "render/bg.h"
 #include "render/bg_view.h"
+#include "render/bilinear_loops.h"
 #include "render/blt_loops.h"
 
 HRESULT KestBg::Blt(IKBg* source, int32_t x, int32_t y, int32_t opacity, const RECT* srcRect, const SIZE* dstSize,
@@ -52,8 +53,15 @@ HRESULT KestBg::Blt(IKBg* source, int32_t x, int32_t y, int32_t opacity, const R
                         : BltAdd(source, x, y, 0x00FFFFFFu, word, srcRect, dstSize, clip);
     }
     case KEST_BLT_BILINEAR:
-        // Bilinear stretching onto an opaque destination is not part of this build yet.
-        return S_OK;
+        if (srcAlpha) {
+            const auto src = KestBgView<PixelARGB>(source);
+            return op == 255 ? KestBltBilinearAlpha(dst, src, x, y, op, srcRect, dstSize, clip)
+                             : KestBltBilinearAlphaFade(dst, src, x, y, op, srcRect, dstSize, clip);
+        } else {
+            const auto src = KestBgView<PixelXRGB>(source);
+            return op == 255 ? KestBltBilinearOpaque(dst, src, x, y, op, srcRect, dstSize, clip)
+                             : KestBltBilinearOpaqueFade(dst, src, x, y, op, srcRect, dstSize, clip);
+        }
     default:
         return S_OK;
     }
@@ -110,9 +118,6 @@ HRESULT KestBg::FillAlpha(IKBg* mask, int32_t x, int32_t y, uint32_t colour, int
     return FillArea(colour, opacity, &area, clip, 0);
 }
 
-// Quad, affine and polygon drawing and the box blur belong to later parts of the renderer;
-// until they are built these operations draw nothing. FillArea lives in bg_fill.cpp.
-HRESULT KestBg::BltQuad(IKBg*, const POINT*, const POINT*, int32_t, const RECT*, uint8_t, int32_t) { return E_NOTIMPL; }
-HRESULT KestBg::BltAffine(IKBg*, const RECT*, const POINT*, int32_t, const RECT*, int32_t) { return E_NOTIMPL; }
-HRESULT KestBg::FillPolygon(const POINT*, uint32_t, int32_t, const RECT*, int32_t) { return E_NOTIMPL; }
+// The box blur belongs to a later part of the renderer; until it is built it draws nothing.
+// FillArea lives in bg_fill.cpp; BltQuad, BltAffine and FillPolygon in bg_quad.cpp.
 HRESULT KestBg::Blur(int32_t, int32_t, int32_t, int32_t, const RECT*) { return E_NOTIMPL; }

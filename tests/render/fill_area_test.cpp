@@ -15,17 +15,7 @@ constexpr uint32_t kSentinel = 0x5A123456;
 using kest_bg_test::MakeBg;
 
 uint32_t At(IKBg* bg, int32_t x, int32_t y) { return bg->GetRowTable()[y][x]; }
-
-// Rows of '#' (written) and '.' (untouched), compared against the sentinel.
-std::string Map(IKBg* bg)
-{
-    std::string out;
-    for (int32_t y = 0; y < bg->GetSize()->cy; ++y) {
-        for (int32_t x = 0; x < bg->GetSize()->cx; ++x) out += At(bg, x, y) == kSentinel ? '.' : '#';
-        out += '\n';
-    }
-    return out;
-}
+std::string Map(IKBg* bg) { return kest_bg_test::Map(bg, kSentinel); }
 
 TEST(FillArea, PixelWrittenByAlphaFlagOpacityAndType)
 {

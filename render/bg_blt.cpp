@@ -4,6 +4,7 @@
 #include "core/report.h"
 #include "platform/text.h"
 #include "render/bg.h"
+#include "render/bg_layer.h"
 #include "render/bg_view.h"
 #include "render/blt_loops.h"
 
@@ -14,11 +15,7 @@ HRESULT KestBg::Blt(IKBg* source, int32_t x, int32_t y, int32_t opacity, const R
     const uint32_t op = uint32_t(opacity) & 0xFF;
     if (op == 0) return S_OK;
 
-    if (type == KEST_BLT_LAYER) {
-        // Layer blend (mode 21) goes through the kernel dispatch, which is not part of this
-        // build yet: nothing is drawn.
-        return S_OK;
-    }
+    if (type == KEST_BLT_LAYER) return KestBltLayer(this, source, x, y, op, srcRect, dstSize, clip);
 
     const bool srcAlpha = source->GetAlphaChannel();
     if (alpha_) {
@@ -110,9 +107,8 @@ HRESULT KestBg::FillAlpha(IKBg* mask, int32_t x, int32_t y, uint32_t colour, int
     return FillArea(colour, opacity, &area, clip, 0);
 }
 
-// Quad, affine and polygon drawing and the box blur belong to later parts of the renderer;
-// until they are built these operations draw nothing. FillArea lives in bg_fill.cpp.
+// Quad, affine and polygon drawing belong to a later part of the renderer; until it is built
+// these operations draw nothing. FillArea lives in bg_fill.cpp, Blur in bg_layer.cpp.
 HRESULT KestBg::BltQuad(IKBg*, const POINT*, const POINT*, int32_t, const RECT*, uint8_t, int32_t) { return E_NOTIMPL; }
 HRESULT KestBg::BltAffine(IKBg*, const RECT*, const POINT*, int32_t, const RECT*, int32_t) { return E_NOTIMPL; }
 HRESULT KestBg::FillPolygon(const POINT*, uint32_t, int32_t, const RECT*, int32_t) { return E_NOTIMPL; }
-HRESULT KestBg::Blur(int32_t, int32_t, int32_t, int32_t, const RECT*) { return E_NOTIMPL; }

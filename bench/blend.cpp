@@ -11,6 +11,7 @@
 #include "pixel/blend_dispatch.h"
 #include "pixel/kernel_table.h"
 #include "render/bg.h"
+#include "tools/common/bench_pixels.h"
 
 #ifdef KEST_HAVE_PIXMAN
 #include <pixman.h>
@@ -21,25 +22,10 @@ namespace {
 constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 600;
 
-uint32_t SourcePixel(int32_t x, int32_t y)
-{
-    const uint32_t a = uint32_t((x * 7 + y * 3) % 256);
-    return a << 24 | uint32_t((x * 5) & 0xFF) << 16 | uint32_t((y * 9) & 0xFF) << 8 | uint32_t((x + y) & 0xFF);
-}
+using kest_bench::DestPixel;
+using kest_bench::SourcePixel;
 
-uint32_t DestPixel(int32_t x, int32_t y)
-{
-    const uint32_t a = uint32_t(128 + (x + y) % 128);
-    return a << 24 | uint32_t((y * 3) & 0xFF) << 16 | uint32_t((x * 11) & 0xFF) << 8 | uint32_t((x ^ y) & 0xFF);
-}
-
-std::vector<uint32_t> Fill(uint32_t (*pixel)(int32_t, int32_t))
-{
-    std::vector<uint32_t> v(size_t(kWidth) * kHeight);
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) v[size_t(y) * kWidth + size_t(x)] = pixel(x, y);
-    return v;
-}
+std::vector<uint32_t> Fill(uint32_t (*pixel)(int32_t, int32_t)) { return kest_bench::MakePixels(kWidth, kHeight, pixel); }
 
 void BM_Blend(benchmark::State& state)
 {
@@ -80,12 +66,7 @@ void BM_BltType14Tint_600x600(benchmark::State& state)
 BENCHMARK(BM_BltType14Tint_600x600)->Unit(benchmark::kMillisecond);
 
 #ifdef KEST_HAVE_PIXMAN
-uint32_t Premultiply(uint32_t p)
-{
-    const uint32_t a = p >> 24;
-    auto ch = [&](int shift) { return (((p >> shift) & 0xFF) * a + 127) / 255 << shift; };
-    return a << 24 | ch(16) | ch(8) | ch(0);
-}
+using kest_bench::Premultiply;
 
 struct PixmanOp {
     pixman_op_t op;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/bg.h"
+#include "tools/common/bench_pixels.h"
 
 #ifdef KEST_HAVE_PIXMAN
 #include <pixman.h>
@@ -19,18 +20,14 @@ namespace {
 constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 600;
 
-uint32_t Pixel(int32_t x, int32_t y)
-{
-    const uint32_t a = uint32_t((x * 7 + y * 3) % 256);
-    return a << 24 | uint32_t((x * 5 + y) & 0xFF) << 16 | uint32_t((y * 9) & 0xFF) << 8 | uint32_t((x ^ y) & 0xFF);
-}
+using kest_bench::SourcePixel;
 
 ref_ptr<IKBg> Picture(bool alpha)
 {
     ref_ptr<IKBg> bg(new KestBg);
     bg->Create(kWidth, kHeight, alpha, false);
     for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) bg->GetRowTable()[y][x] = Pixel(x, y);
+        for (int32_t x = 0; x < kWidth; ++x) bg->GetRowTable()[y][x] = SourcePixel(x, y);
     return bg;
 }
 
@@ -55,18 +52,11 @@ void BM_KestBlurReach(benchmark::State& state) { RunBlur(state, true, int32_t(st
 BENCHMARK(BM_KestBlurReach)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 #ifdef KEST_HAVE_PIXMAN
-uint32_t Premultiply(uint32_t p)
-{
-    const uint32_t a = p >> 24;
-    auto ch = [&](int shift) { return (((p >> shift) & 0xFF) * a + 127) / 255 << shift; };
-    return a << 24 | ch(16) | ch(8) | ch(0);
-}
-
 void BM_PixmanSeparableBox11_800x600(benchmark::State& state)
 {
     std::vector<uint32_t> src(size_t(kWidth) * kHeight), dst(src.size());
     for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) src[size_t(y) * kWidth + size_t(x)] = Premultiply(Pixel(x, y));
+        for (int32_t x = 0; x < kWidth; ++x) src[size_t(y) * kWidth + size_t(x)] = kest_bench::Premultiply(SourcePixel(x, y));
     // Width, height, no subpixel phases, then one 11-tap table each way summing to 1.0.
     std::vector<pixman_fixed_t> params{pixman_int_to_fixed(11), pixman_int_to_fixed(11), 0, 0};
     for (int axis = 0; axis < 2; ++axis)

@@ -20,6 +20,12 @@ struct KestBlendSurface {
     int32_t height = 0;
 };
 
+// Row y of a surface (no bounds check: callers clip first).
+inline uint32_t* KestBlendRowOf(const KestBlendSurface& s, int64_t y)
+{
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(s.bits) + y * s.pitch);
+}
+
 // A rectangle with 64-bit edges (right and bottom exclusive), for callers whose edges are sums
 // that may not fit 32 bits.
 struct KestRect64 {

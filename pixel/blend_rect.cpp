@@ -48,9 +48,22 @@ struct BlendSlotTable {
     }
 };
 
-uint32_t* Row(const KestBlendSurface& s, int64_t y, int64_t x)
+uint32_t* Row(const KestBlendSurface& s, int64_t y, int64_t x) { return KestBlendRowOf(s, y) + x; }
+
+// Copies the clipped rows with the kernel, or whole words (overlap-safe) without one. The same
+// pixels may be passed as two records: the order follows the addresses, so a destination lower
+// in memory than its overlapping source is walked from the bottom.
+void CopyRows(const KestBlendSurface& dst, const KestBlendSurface& src, const KestClippedRect& c, KestBlendRowFn kernel)
 {
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(s.bits) + y * s.pitch) + x;
+    const bool upward = KestRowSpansOverlap(dst, c.dstX, c.dstY, src, c.srcX, c.srcY, c.width, c.height) &&
+                        Row(dst, c.dstY, c.dstX) > Row(src, c.srcY, c.srcX);
+    for (int32_t i = 0; i < c.height; ++i) {
+        const int32_t r = upward ? c.height - 1 - i : i;
+        uint32_t* d = Row(dst, int64_t(c.dstY) + r, c.dstX);
+        const uint32_t* s = Row(src, int64_t(c.srcY) + r, c.srcX);
+        if (kernel) kernel(d, s, c.width);
+        else std::memmove(d, s, size_t(c.width) * 4);
+    }
 }
 
 }  // namespace
@@ -129,17 +142,7 @@ bool KestCopyRect(const KestBlendSurface& dst, int32_t dstX, int32_t dstY, const
     else if (type == 2) kernel = KestPixelKernels.copyAlphaRow.fn;
     else if (type != 3) return true;
     if (type != 3 && !kernel) return true;
-    // The same pixels may be passed as two records: the order follows the addresses, so a
-    // destination lower in memory than its overlapping source is walked from the bottom.
-    const bool upward = KestRowSpansOverlap(dst, c.dstX, c.dstY, src, c.srcX, c.srcY, c.width, c.height) &&
-                        Row(dst, c.dstY, c.dstX) > Row(src, c.srcY, c.srcX);
-    for (int32_t i = 0; i < c.height; ++i) {
-        const int32_t r = upward ? c.height - 1 - i : i;
-        uint32_t* d = Row(dst, int64_t(c.dstY) + r, c.dstX);
-        const uint32_t* s = Row(src, int64_t(c.srcY) + r, c.srcX);
-        if (type == 3) std::memmove(d, s, size_t(c.width) * 4);
-        else kernel(d, s, c.width);
-    }
+    CopyRows(dst, src, c, kernel);
     return true;
 }
 
@@ -151,13 +154,7 @@ bool KestBlendRectWide(const KestBlendSurface& dst, int64_t dstX, int64_t dstY, 
     KestClippedRect c;
     if (!KestClipBlendRect(dst, dstX, dstY, src, srcRect, c)) return false;
     if (op == 255 && mode == 0 && !dstAlpha) {
-        const bool upward = KestRowSpansOverlap(dst, c.dstX, c.dstY, src, c.srcX, c.srcY, c.width, c.height) &&
-                            Row(dst, c.dstY, c.dstX) > Row(src, c.srcY, c.srcX);
-        for (int32_t i = 0; i < c.height; ++i) {
-            const int32_t r = upward ? c.height - 1 - i : i;
-            std::memmove(Row(dst, int64_t(c.dstY) + r, c.dstX), Row(src, int64_t(c.srcY) + r, c.srcX),
-                         size_t(c.width) * 4);
-        }
+        CopyRows(dst, src, c, nullptr);
         return true;
     }
     const Id slot = KestBlendRectSlot(mode, op, dstAlpha);

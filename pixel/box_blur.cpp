@@ -36,11 +36,6 @@ private:
     T* p_ = nullptr;
 };
 
-uint32_t* Row(const KestBlendSurface& s, int64_t y)
-{
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(s.bits) + y * s.pitch);
-}
-
 template <class Sum, bool Alpha>
 uint32_t AveragePixel(const Sum* sums, uint32_t n)
 {
@@ -77,12 +72,12 @@ bool RunPass(const KestBlendSurface& s, const KestRect64& region, const KestBlur
     Sum* const records = sums.get();
     auto record = [&](int64_t x) { return records + 4 * (x - c0); };
     auto writeBack = [&](int64_t y) {
-        std::memcpy(Row(s, y) + rl, ring.get() + ((y - rt) % ringSize) * regionW, size_t(regionW) * 4);
+        std::memcpy(KestBlendRowOf(s, y) + rl, ring.get() + ((y - rt) % ringSize) * regionW, size_t(regionW) * 4);
     };
 
     int64_t V = 0;
     for (int64_t y = std::max<int64_t>(0, rt + T); y <= std::min<int64_t>(H - 1, rt + B); ++y, ++V)
-        column(records, Row(s, y) + c0, zero.get(), int32_t(cols));
+        column(records, KestBlendRowOf(s, y) + c0, zero.get(), int32_t(cols));
 
     // Columns where the window neither starts nor ends at the surface's edge slide in one call.
     const int64_t slideFrom = std::max(rl, -L), slideTo = std::min(rr - 2, W - 2 - R);
@@ -112,8 +107,8 @@ bool RunPass(const KestBlendSurface& s, const KestRect64& region, const KestBlur
         const int64_t leaving = y + T, entering = y + B + 1;
         const bool leavingOn = leaving >= 0, enteringOn = entering < H;
         if (leavingOn || enteringOn) {
-            column(records, enteringOn ? Row(s, entering) + c0 : zero.get(),
-                   leavingOn ? Row(s, leaving) + c0 : zero.get(), int32_t(cols));
+            column(records, enteringOn ? KestBlendRowOf(s, entering) + c0 : zero.get(),
+                   leavingOn ? KestBlendRowOf(s, leaving) + c0 : zero.get(), int32_t(cols));
             V += (enteringOn ? 1 : 0) - (leavingOn ? 1 : 0);
         }
     }

@@ -23,10 +23,6 @@ namespace {
 constexpr int64_t kOne = 65536;
 constexpr int64_t kMaxSourceSide = 32768;
 
-uint32_t* Row(const KestBlendSurface& s, int64_t y) {
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(s.bits) + y * s.pitch);
-}
-
 // The walk of a scaled rect after clipping and mirroring.
 struct Plan {
     int32_t firstCol = 0, count = 0, firstRow = 0, rows = 0;
@@ -100,6 +96,21 @@ Shape MakePlan(const KestBlendSurface& dst, KestRect64 clip, KestRect64 d, const
     return Shape::Scaled;
 }
 
+// MakePlan, with equal sizes blended unscaled at once: true when a scaled rect is left to draw,
+// else false with the operation's result.
+bool PlanScaled(const KestBlendSurface& dst, const KestRect64& clip, const KestRect64& d, const KestBlendSurface& src,
+                const KestRect64& s, uint32_t mode, uint32_t opacity, bool dstAlpha, Plan& p, bool& result)
+{
+    int64_t ux = 0, uy = 0;
+    KestRect64 us;
+    switch (MakePlan(dst, clip, d, src, s, p, ux, uy, us)) {
+    case Shape::Nothing: result = false; return false;
+    case Shape::Unscaled: result = KestBlendRectWide(dst, ux, uy, src, us, mode, opacity, dstAlpha); return false;
+    case Shape::Scaled: break;
+    }
+    return true;
+}
+
 // Slot ids of the scaled dispatch: [mode][case], case = fade * 2 + alpha destination.
 struct StretchSlotTable {
     Id nearest[16][4];
@@ -145,8 +156,8 @@ void NearestRowLoop(const Plan& p, const KestBlendSurface& dst, const KestBlendS
     const int64_t base = p.src.left;
     int64_t y = p.y;
     for (int32_t r = 0; r < p.rows; ++r, y += p.yStep) {
-        uint32_t* d = Row(dst, int64_t(p.firstRow) + r) + p.firstCol;
-        const uint32_t* s = Row(src, y >> 16) + base;
+        uint32_t* d = KestBlendRowOf(dst, int64_t(p.firstRow) + r) + p.firstCol;
+        const uint32_t* s = KestBlendRowOf(src, y >> 16) + base;
         const int32_t x = int32_t(p.x - base * kOne);
         if (fn) fn(d, p.count, s, x, int32_t(p.xStep));
         else fnOp(d, p.count, s, x, int32_t(p.xStep), op);
@@ -170,10 +181,10 @@ void BilinearRowLoop(const Plan& p, const KestBlendSurface& dst, const KestBlend
     auto outside = [&](int64_t pos) { return pos < lo || pos >= hi; };
     for (int32_t r = 0; r < p.rows; ++r, y += p.yStep) {
         const int64_t j = y >> 16;
-        const uint32_t* upper = Row(src, std::clamp(j, b.top, b.bottom - 1));
-        const uint32_t* lower = Row(src, std::clamp(j + 1, b.top, b.bottom - 1));
+        const uint32_t* upper = KestBlendRowOf(src, std::clamp(j, b.top, b.bottom - 1));
+        const uint32_t* lower = KestBlendRowOf(src, std::clamp(j + 1, b.top, b.bottom - 1));
         const int32_t w = int32_t((y >> 8) & 255);
-        uint32_t* d = Row(dst, int64_t(p.firstRow) + r) + p.firstCol;
+        uint32_t* d = KestBlendRowOf(dst, int64_t(p.firstRow) + r) + p.firstCol;
         auto write = [&](int32_t i, int64_t pos) {
             const int64_t col = pos < lo ? b.left : b.right - 1;
             const uint32_t e = Lerp(upper[col], lower[col], w);
@@ -213,13 +224,8 @@ bool KestStretchBlendRectWide(const KestBlendSurface& dst, const KestRect64& cli
                               uint32_t opacity, bool dstAlpha, uint32_t flags)
 {
     Plan p;
-    int64_t ux = 0, uy = 0;
-    KestRect64 us;
-    switch (MakePlan(dst, clip, dstRect, src, srcRect, p, ux, uy, us)) {
-    case Shape::Nothing: return false;
-    case Shape::Unscaled: return KestBlendRectWide(dst, ux, uy, src, us, mode, opacity, dstAlpha);
-    case Shape::Scaled: break;
-    }
+    bool result = false;
+    if (!PlanScaled(dst, clip, dstRect, src, srcRect, mode, opacity, dstAlpha, p, result)) return result;
     const uint32_t op = opacity & 0xFF;
     const KestStretchSlots slots = KestStretchBlendRectSlots(mode, op, dstAlpha, flags);
     if (slots.bilinear != Id::Count) {
@@ -258,13 +264,8 @@ bool KestGatherBlendRect(const KestBlendSurface& dst, const KestRect64& clip, co
     const uint32_t op = opacity & 0xFF;
     if (op == 0) return false;
     Plan p;
-    int64_t ux = 0, uy = 0;
-    KestRect64 us;
-    switch (MakePlan(dst, clip, dstRect, src, srcRect, p, ux, uy, us)) {
-    case Shape::Nothing: return false;
-    case Shape::Unscaled: return KestBlendRectWide(dst, ux, uy, src, us, mode, opacity, dstAlpha);
-    case Shape::Scaled: break;
-    }
+    bool result = false;
+    if (!PlanScaled(dst, clip, dstRect, src, srcRect, mode, opacity, dstAlpha, p, result)) return result;
     const bool copy = op == 255 && mode == 0 && !dstAlpha;
     const Id slot = KestBlendRectSlot(mode, op, dstAlpha);
     const auto full = op == 255 ? KestKernelSlotFn<KestBlendRowFn>(slot) : nullptr;
@@ -276,10 +277,10 @@ bool KestGatherBlendRect(const KestBlendSurface& dst, const KestRect64& clip, co
     int64_t originX = 0, originY = 0;
     std::vector<uint32_t> held, scratch;
     const int32_t sx = int32_t(p.src.left), sy = int32_t(p.src.top), sw = int32_t(p.srcW), sh = int32_t(p.srcH);
-    const auto* dstFirst = reinterpret_cast<const uint8_t*>(Row(dst, p.firstRow));
-    const auto* dstEnd = reinterpret_cast<const uint8_t*>(Row(dst, int64_t(p.firstRow) + p.rows));
-    const auto* srcFirst = reinterpret_cast<const uint8_t*>(Row(src, sy));
-    const auto* srcEnd = reinterpret_cast<const uint8_t*>(Row(src, int64_t(sy) + sh));
+    const auto* dstFirst = reinterpret_cast<const uint8_t*>(KestBlendRowOf(dst, p.firstRow));
+    const auto* dstEnd = reinterpret_cast<const uint8_t*>(KestBlendRowOf(dst, int64_t(p.firstRow) + p.rows));
+    const auto* srcFirst = reinterpret_cast<const uint8_t*>(KestBlendRowOf(src, sy));
+    const auto* srcEnd = reinterpret_cast<const uint8_t*>(KestBlendRowOf(src, int64_t(sy) + sh));
     if (dstFirst < srcEnd && srcFirst < dstEnd) {
         if (!KestCopySourceRect(src, sx, sy, sw, sh, held, from)) return true;
         originX = sx, originY = sy;
@@ -291,10 +292,10 @@ bool KestGatherBlendRect(const KestBlendSurface& dst, const KestRect64& clip, co
     }
     int64_t y = p.y;
     for (int32_t r = 0; r < p.rows; ++r, y += p.yStep) {
-        const uint32_t* s = Row(from, (y >> 16) - originY);
+        const uint32_t* s = KestBlendRowOf(from, (y >> 16) - originY);
         int64_t x = p.x;
         for (int32_t i = 0; i < p.count; ++i, x += p.xStep) scratch[size_t(i)] = s[(x >> 16) - originX];
-        uint32_t* d = Row(dst, int64_t(p.firstRow) + r) + p.firstCol;
+        uint32_t* d = KestBlendRowOf(dst, int64_t(p.firstRow) + r) + p.firstCol;
         if (copy) std::memcpy(d, scratch.data(), size_t(p.count) * 4);
         else if (full) full(d, scratch.data(), p.count);
         else fade(d, scratch.data(), p.count, op);

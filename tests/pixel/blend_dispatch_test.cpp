@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel_stubs.h"
+#include "pixels_fixture.h"
 #include "pixel/blend_dispatch.h"
 #include "pixel/composite_ops.h"
 #include "pixel/copy_rows.h"
@@ -25,17 +26,7 @@ protected:
     static void SetUpTestSuite() { KestInstallPixelKernels(0); }
 };
 
-// A surface over its own pixel vector.
-struct Pixels {
-    int32_t w, h;
-    std::vector<uint32_t> px;
-    Pixels(int32_t width, int32_t height, uint32_t fill = 0) : w(width), h(height), px(size_t(width * height), fill) {}
-    KestBlendSurface View() { return KestBlendSurface{px.data(), w * 4, w, h}; }
-    uint32_t& At(int32_t x, int32_t y) { return px[size_t(y * w + x)]; }
-    // Column and row of a pointer into this surface.
-    int32_t Col(const uint32_t* p) const { return int32_t((p - px.data()) % w); }
-    int32_t RowOf(const uint32_t* p) const { return int32_t((p - px.data()) / w); }
-};
+using kest_pixel_test::Pixels;
 
 // Every pixel names its own position: 0x01RRCC00 with row and column.
 Pixels Numbered(int32_t w, int32_t h)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pixel/box_blur.h"
+#include "pixels_fixture.h"
 #include "pixel/kernel_slot_fn.h"
 #include "pixel/kernel_table.h"
 
@@ -18,14 +19,7 @@ protected:
     void TearDown() override { KestInstallPixelKernels(0); }
 };
 
-struct Pixels {
-    int32_t w, h;
-    std::vector<uint32_t> px;
-    Pixels(int32_t width, int32_t height, uint32_t fill = 0) : w(width), h(height), px(size_t(width * height), fill) {}
-    KestBlendSurface View() { return KestBlendSurface{px.data(), w * 4, w, h}; }
-    uint32_t& At(int32_t x, int32_t y) { return px[size_t(y * w + x)]; }
-    KestRect64 All() const { return KestRect64{0, 0, w, h}; }
-};
+using kest_pixel_test::Pixels;
 
 TEST_F(BoxBlur, RefusedBoxesAndRegionsChangeNothing)
 {

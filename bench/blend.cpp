@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pixel/blend_dispatch.h"
@@ -45,7 +46,6 @@ void BM_Blend(benchmark::State& state)
 }
 BENCHMARK(BM_Blend)
     ->ArgsProduct({benchmark::CreateDenseRange(16, 31, 1), {0, 1, 2, 3}})
-    ->ArgNames({"mode", "case"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_BltType14Tint_600x600(benchmark::State& state)
@@ -79,10 +79,8 @@ const PixmanOp kOps[] = {
     {PIXMAN_OP_DIFFERENCE, "DIFFERENCE"},
 };
 
-void BM_Pixman(benchmark::State& state)
+void BM_Pixman(benchmark::State& state, const PixmanOp& op)
 {
-    const PixmanOp& op = kOps[state.range(0)];
-    state.SetLabel(op.name);
     std::vector<uint32_t> src = Fill(SourcePixel), dst = Fill(DestPixel);
     for (auto& p : src) p = Premultiply(p);
     for (auto& p : dst) p = Premultiply(p);
@@ -97,7 +95,13 @@ void BM_Pixman(benchmark::State& state)
     pixman_image_unref(s);
     pixman_image_unref(d);
 }
-BENCHMARK(BM_Pixman)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+// One benchmark per operation, named BM_Pixman/<operation>.
+const bool kPixmanRegistered = [] {
+    for (const PixmanOp& op : kOps)
+        benchmark::RegisterBenchmark((std::string("BM_Pixman/") + op.name).c_str(), BM_Pixman, op)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 #endif
 
 }  // namespace

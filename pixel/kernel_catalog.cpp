@@ -1,6 +1,9 @@
 // The implementations of every kernel role, by slot. A family adds its kernels here as it is
 // written; a role left null installs an empty slot.
+#include "pixel/box_blur.h"
+#include "pixel/copy_rows.h"
 #include "pixel/kernel_table.h"
+#include "pixel/layer_kernels.h"
 
 namespace {
 
@@ -10,6 +13,9 @@ KestPixelKernelCatalog MakeCatalog()
 {
     KestPixelKernelCatalog c;
     c.emptyKernel.plain = &KestEmptyKernel;
+    KestAddCopyRowKernels(c);
+    KestAddLayerBlendKernels(c);
+    KestAddBoxBlurKernels(c);
     return c;
 }
 

@@ -16,6 +16,7 @@ const StoreFn kStore[] = {
     [](Role r) {                                                   \
         KestPixelKernels.name.role = r;                            \
         KestPixelKernels.name.fn = KestKernelCatalog().name.Get(r); \
+        KestPixelKernels.name.impl = KestKernelCatalog().name.Implementation(r); \
     },
 #include "pixel/kernel_slots.def"
 #undef KEST_KERNEL_SLOT
@@ -31,6 +32,13 @@ const RoleFn kRole[] = {
 using FilledFn = bool (*)();
 const FilledFn kFilled[] = {
 #define KEST_KERNEL_SLOT(name, Fn) []() { return KestPixelKernels.name.fn != nullptr; },
+#include "pixel/kernel_slots.def"
+#undef KEST_KERNEL_SLOT
+};
+
+using ImplFn = const char* (*)();
+const ImplFn kImpl[] = {
+#define KEST_KERNEL_SLOT(name, Fn) []() { return KestPixelKernels.name.impl; },
 #include "pixel/kernel_slots.def"
 #undef KEST_KERNEL_SLOT
 };
@@ -171,3 +179,17 @@ void KestInstallPixelKernels(uint32_t features)
 KestKernelRole KestKernelSlotRole(KestKernelSlotId id) { return kRole[static_cast<int32_t>(id)](); }
 bool KestKernelSlotFilled(KestKernelSlotId id) { return kFilled[static_cast<int32_t>(id)](); }
 const char* KestKernelSlotName(KestKernelSlotId id) { return kName[static_cast<int32_t>(id)]; }
+const char* KestKernelSlotImplementation(KestKernelSlotId id) { return kImpl[static_cast<int32_t>(id)](); }
+
+const char* KestKernelRoleName(KestKernelRole role)
+{
+    switch (role) {
+    case Role::Plain: return "plain";
+    case Role::Integer: return "integer";
+    case Role::Mmx: return "MMX";
+    case Role::MmxExt: return "MMX extensions";
+    case Role::Sse: return "SSE";
+    case Role::Cmov: return "CMOV";
+    default: return "empty";
+    }
+}

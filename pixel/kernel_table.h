@@ -24,9 +24,12 @@ template <class Fn>
 struct KestKernelSlot {
     Fn fn = nullptr;
     KestKernelRole role = KestKernelRole::Empty;
+    const char* impl = "empty";  // what implements the role (KestKernelImpls::Implementation)
 };
 
-// The implementations available for one slot, by role.
+// The implementations available for one slot, by role. A role's implementation is the scalar
+// reference unless a fast implementation replaces it and names itself in `names` (indexed by
+// the role), e.g. c.layer16Full.mmx = &FastLayer16; c.layer16Full.names[int(KestKernelRole::Mmx)] = "sse2".
 template <class Fn>
 struct KestKernelImpls {
     Fn plain = nullptr;
@@ -35,6 +38,15 @@ struct KestKernelImpls {
     Fn mmxExt = nullptr;
     Fn sse = nullptr;
     Fn cmov = nullptr;
+    const char* names[7] = {};
+
+    // "empty" without an implementation, the given name, else "reference".
+    const char* Implementation(KestKernelRole role) const
+    {
+        if (!Get(role)) return "empty";
+        const char* n = names[static_cast<int>(role)];
+        return n ? n : "reference";
+    }
 
     Fn Get(KestKernelRole role) const
     {
@@ -103,6 +115,10 @@ void KestInstallPixelKernels(uint32_t features);
 KestKernelRole KestKernelSlotRole(KestKernelSlotId id);
 bool KestKernelSlotFilled(KestKernelSlotId id);
 const char* KestKernelSlotName(KestKernelSlotId id);
+// "empty", "reference" or the name of the fast implementation the slot holds.
+const char* KestKernelSlotImplementation(KestKernelSlotId id);
+// "empty", "plain", "integer", "MMX", "MMX extensions", "SSE" or "CMOV".
+const char* KestKernelRoleName(KestKernelRole role);
 
 // The one-time set-up: detect the features (or take KEST_CPU_FEATURES=<hex> from the
 // environment), install the kernels and build the tables. Runs once per process; an exception

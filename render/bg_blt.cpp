@@ -4,6 +4,7 @@
 #include "core/report.h"
 #include "platform/text.h"
 #include "render/bg.h"
+#include "render/bg_layer.h"
 #include "render/bg_view.h"
 #include "render/bilinear_loops.h"
 #include "render/blt_loops.h"
@@ -15,11 +16,7 @@ HRESULT KestBg::Blt(IKBg* source, int32_t x, int32_t y, int32_t opacity, const R
     const uint32_t op = uint32_t(opacity) & 0xFF;
     if (op == 0) return S_OK;
 
-    if (type == KEST_BLT_LAYER) {
-        // Layer blend (mode 21) goes through the kernel dispatch, which is not part of this
-        // build yet: nothing is drawn.
-        return S_OK;
-    }
+    if (type == KEST_BLT_LAYER) return KestBltLayer(this, source, x, y, op, srcRect, dstSize, clip);
 
     const bool srcAlpha = source->GetAlphaChannel();
     if (alpha_) {
@@ -118,6 +115,5 @@ HRESULT KestBg::FillAlpha(IKBg* mask, int32_t x, int32_t y, uint32_t colour, int
     return FillArea(colour, opacity, &area, clip, 0);
 }
 
-// The box blur belongs to a later part of the renderer; until it is built it draws nothing.
-// FillArea lives in bg_fill.cpp; BltQuad, BltAffine and FillPolygon in bg_quad.cpp.
-HRESULT KestBg::Blur(int32_t, int32_t, int32_t, int32_t, const RECT*) { return E_NOTIMPL; }
+// FillArea lives in bg_fill.cpp, Blur in bg_layer.cpp, BltQuad, BltAffine and FillPolygon in
+// bg_quad.cpp.

@@ -5,6 +5,19 @@
 #include "core/float_int.h"
 #include "sprite/sprite_base.h"
 
+namespace {
+
+// One coordinate of the origin from three flag bits (tested lowest first): 0, half the size,
+// the size; without any of them the explicit value.
+float ResolveAxis(int32_t bits, int32_t size, float explicitValue) {
+    if (bits & 1) return 0.0f;
+    if (bits & 2) return static_cast<float>(size) * 0.5f;
+    if (bits & 4) return static_cast<float>(size);
+    return explicitValue;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // DrawState
 
@@ -175,26 +188,8 @@ HRESULT KestSprite::SetOriginFlags(int32_t flags) {
 
 float* KestSprite::ResolveOrigin() {
     const int32_t f = local_.originFlags;
-    const float w = static_cast<float>(local_.width);
-    const float h = static_cast<float>(local_.height);
-    if (f & kOriginLeft) {
-        resolvedOrigin_[0] = 0.0f;
-    } else if (f & kOriginCenterX) {
-        resolvedOrigin_[0] = w * 0.5f;
-    } else if (f & kOriginRight) {
-        resolvedOrigin_[0] = w;
-    } else {
-        resolvedOrigin_[0] = local_.origin[0];
-    }
-    if (f & kOriginTop) {
-        resolvedOrigin_[1] = 0.0f;
-    } else if (f & kOriginCenterY) {
-        resolvedOrigin_[1] = h * 0.5f;
-    } else if (f & kOriginBottom) {
-        resolvedOrigin_[1] = h;
-    } else {
-        resolvedOrigin_[1] = local_.origin[1];
-    }
+    resolvedOrigin_[0] = ResolveAxis(f & 7, local_.width, local_.origin[0]);
+    resolvedOrigin_[1] = ResolveAxis((f >> 4) & 7, local_.height, local_.origin[1]);
     resolvedOrigin_[2] = local_.origin[2];
     return resolvedOrigin_;
 }

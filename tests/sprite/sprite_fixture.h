@@ -1,7 +1,8 @@
-// A frame of the engine for sprite and widget tests, on the headless virtual clock: the
-// interface manager, the published counter, a published 800 x 600 root job with its draw
-// target, an 800 x 600 borderless window at the screen's origin (client = screen = logical
-// coordinates), and the published mouse and input, both handed to the root job.
+// A frame of the engine for sprite and widget tests, on the headless virtual clock: the input
+// test frame (the interface manager, the published counter, an 800 x 600 borderless window at
+// the screen's origin, so client = screen = logical coordinates, and the published mouse),
+// plus the published input and a published 800 x 600 root job with its draw target, which
+// gets the mouse and the input.
 //
 // Frame(ms) runs one application frame: the clock moves, messages are delivered, the counter,
 // mouse and input take the frame's state, and the root job runs its frame pass. Input comes
@@ -12,18 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "core/counter.h"
 #include "core/guids.h"
-#include "core/input.h"
-#include "core/interface_mng.h"
-#include "core/mouse.h"
 #include "core/root_job.h"
-#include "core/singleton.h"
-#include "core/window.h"
 #include "platform/headless.h"
-#include "platform/message.h"
-#include "platform/window.h"
 #include "sprite/sprite_base.h"
+#include "tests/core/input_fixture.h"
 
 namespace sprite_test {
 
@@ -77,63 +71,39 @@ inline std::vector<std::string> Logged(const std::string& prefix) {
     return out;
 }
 
-class SpriteFrameTest : public ::testing::Test {
+class SpriteFrameTest : public InputFrameTest {
 public:
     void SetUp() override {
-        ASSERT_TRUE(kp::headless::IsActive());
+        InputFrameTest::SetUp();
+        if (HasFatalFailure()) return;
         log.clear();
-        kp::headless::SetScreenSize(1920, 1080);
-        ASSERT_EQ(KestCreateInterfaceMng(), S_OK);
-        counter = ref_ptr<IKCounter>(new KestCounter());
-        counter->Reset(0);
-        KestIfSingleton<IKCounter>::Set(IID_KestCounterInstance, counter.get());
         root = ref_ptr<KestRootJob>(new KestRootJob());
         const int32_t size[2] = {800, 600};
         ASSERT_EQ(root->Init(size), S_OK);
         KestRegisterInstance(IID_KestRootJobInstance, static_cast<KestJob*>(root.get()));
-        window = ref_ptr<KestWindow>(new KestWindow());
-        window->CreateEx(0, "sprite-test", kp::WS_POPUP | kp::WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr);
-        ASSERT_NE(window->GetHandle(), nullptr);
-        kp::headless::SetForeground(true);
-        mouse = ref_ptr<KestMouse>(new KestMouse());
-        mouse->SetWindow(window.get());
-        KestRegisterInstance(IID_KestMouseInstance, static_cast<IKMouse*>(mouse.get()));
-        input = ref_ptr<KestInput>(new KestInput());
         KestRegisterInstance(IID_KestInputInstance, static_cast<IKInput*>(input.get()));
         root->SetMouseAndInput(mouse.get(), input.get());
         const RECT area{0, 0, 800, 600};
         root->SetRects(&area, &area);
-        Pump();
     }
 
     void TearDown() override {
-        if (root.get()) root->RemoveAllChildren();
+        if (root.get()) {
+            root->RemoveAllChildren();
+            root->SetMouseAndInput(nullptr, nullptr);
+        }
         KestRegisterInstance(IID_KestInputInstance, nullptr);
-        KestRegisterInstance(IID_KestMouseInstance, nullptr);
         KestRegisterInstance(IID_KestRootJobInstance, nullptr);
-        if (root.get()) root->SetMouseAndInput(nullptr, nullptr);
-        input.release();
-        if (mouse.get()) mouse->SetWindow(nullptr);
-        mouse.release();
-        window.release();
         root.release();
-        KestReleaseInterfaceMng();
-    }
-
-    void Pump() {
-        kp::MSG msg{};
-        while (kp::PeekMessage(&msg, nullptr, 0, 0, kp::PM_REMOVE)) kp::DispatchMessage(&msg);
+        InputFrameTest::TearDown();
     }
 
     // Input script lines, timed from now.
     void Script(const std::string& text) { ASSERT_TRUE(kp::headless::LoadScriptText(text)); }
 
+    // One application frame, then the root job's frame pass.
     void Frame(uint32_t ms = 16) {
-        kp::headless::Advance(ms);
-        Pump();
-        counter->Update();
-        mouse->Update(1);
-        input->Update(1);
+        InputFrameTest::Frame(ms);
         root->FramePass();
     }
 
@@ -154,11 +124,7 @@ public:
         return focus ? focus->Name() : "-";
     }
 
-    ref_ptr<IKCounter> counter;
     ref_ptr<KestRootJob> root;
-    ref_ptr<KestWindow> window;
-    ref_ptr<KestMouse> mouse;
-    ref_ptr<KestInput> input;
 };
 
 }  // namespace sprite_test

@@ -32,14 +32,23 @@ void Rotation(float* m, char axis, float angle) {
     const float s = std::sin(angle);
     Identity(m);
     switch (axis) {
-        case 'x':
-            m[5] = c, m[6] = s, m[9] = -s, m[10] = c;
+        case 'x':  // rows (1, 0, 0), (0, c, s), (0, -s, c)
+            m[5] = c;
+            m[6] = s;
+            m[9] = -s;
+            m[10] = c;
             break;
-        case 'y':
-            m[0] = c, m[2] = -s, m[8] = s, m[10] = c;
+        case 'y':  // rows (c, 0, -s), (0, 1, 0), (s, 0, c)
+            m[0] = c;
+            m[2] = -s;
+            m[8] = s;
+            m[10] = c;
             break;
-        default:
-            m[0] = c, m[1] = s, m[4] = -s, m[5] = c;
+        default:  // z: rows (c, s, 0), (-s, c, 0), (0, 0, 1)
+            m[0] = c;
+            m[1] = s;
+            m[4] = -s;
+            m[5] = c;
             break;
     }
 }

@@ -3,7 +3,7 @@
 #include "core/job.h"
 
 #include "core/root_job.h"
-#include "core/sprite_base.h"
+#include "sprite/sprite_base.h"
 
 HRESULT KestJob::TraversePreOrder(KestJob* node, KestJobCallback* callback) {
     if (!node || !callback) return S_OK;

@@ -119,6 +119,7 @@ private:
     KestJob* FirstPick();
     KestJob* Search(int32_t direction);
     bool Triggered(uint32_t action);
+    KestJob* CollectedReceiver(intptr_t value);
 
     std::vector<NodeEntry> drawables_;
     std::vector<NodeEntry> receivers_;

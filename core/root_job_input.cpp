@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/float_int.h"
 #include "core/input.h"
 #include "core/mouse.h"
 #include "core/root_job.h"
-#include "core/sprite_base.h"
+#include "sprite/sprite_base.h"
 
 namespace {
 
@@ -103,6 +104,16 @@ KestRootJob::SpriteRect KestRootJob::RectOf(KestSprite* sprite) {
     r.width = KestTruncToInt32(maxX - minX);
     r.height = KestTruncToInt32(maxY - minY);
     return r;
+}
+
+// The interface sprite of this pass whose address a navigation record holds, or null. The
+// value is compared before anything is called on it: a record may still name a sprite that
+// has been released.
+KestJob* KestRootJob::CollectedReceiver(intptr_t value) {
+    for (const NodeEntry& entry : receivers_) {
+        if (reinterpret_cast<intptr_t>(AsUI(entry.job)) == value) return entry.job;
+    }
+    return nullptr;
 }
 
 bool KestRootJob::Triggered(uint32_t action) {
@@ -293,8 +304,9 @@ void KestRootJob::InputPass() {
                         case -4: target = Search(kDirUp); break;
                         case -5: target = Search(kDirDown); break;
                         default:
-                            // Any other negative value names no sprite.
-                            if (value > 0) target = reinterpret_cast<KestUISprite*>(value);
+                            // Any other negative value names no sprite; a positive one only
+                            // when it is an interface sprite of this pass.
+                            if (value > 0) target = CollectedReceiver(value);
                             break;
                     }
                     if (target != nullptr) SetFocusSprite(target);

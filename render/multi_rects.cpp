@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/float_int.h"
 #include "render/rect_ops.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/object.h"
-#include "core/sprite_base.h"
+#include "sprite/sprite_base.h"
 #include "platform/types.h"
 
 class IKMultiRects : public IUnknown {

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "core/object.h"
-#include "core/sprite_base.h"
+#include "sprite/sprite_base.h"
 #include "platform/types.h"
 #include "render/bg.h"
 #include "render/draw_target.h"

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/float_int.h"
 #include "core/input.h"
 #include "core/interface_mng.h"
 #include "core/mouse.h"
 #include "core/root_job.h"
-#include "core/sprite_base.h"
+#include "sprite/sprite_base.h"
 #include "render/draw_target.h"
 #include "render/multi_rects.h"
 #include "render/sprite_effector.h"

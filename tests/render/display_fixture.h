@@ -13,7 +13,7 @@
 #include "core/interface_mng.h"
 #include "core/report.h"
 #include "core/root_job.h"
-#include "core/sprite_base.h"
+#include "sprite/sprite_base.h"
 #include "platform/display_gdi.h"
 #include "platform/display_headless.h"
 #include "platform/headless.h"
@@ -33,26 +33,6 @@ public:
         flags_ = 3;  // drawn, and its old and new areas become dirty
         SetPosition(x, y, 0);
         SetSize(w, h);
-    }
-    bool HitTest(const POINT*) override { return false; }
-    float* ScreenToLocal(float* out, const float*) override { return out; }
-    float* ResolveOrigin() override { return resolvedOrigin_; }
-    bool UpdateWorldState(DrawState* parent, IKDrawTarget* target) override {
-        prevWorld_ = world_;
-        world_ = local_;
-        world_.target = target;
-        world_.updated = 1;
-        const bool changed = !world_.Equals(prevWorld_);
-        local_.dirty = 0;
-        world_.dirty = 0;
-        return changed;
-    }
-    void ReleaseDrawState(bool reset) override {
-        if (world_.visible && world_.target && HasParent()) world_.target->GetDirtyRects()->AddDrawState(&world_);
-        if (reset) {
-            world_.Reset();
-            prevWorld_.Reset();
-        }
     }
     void Draw(IKBg* picture, DrawState* world, const RECT* rect) override {
         const int32_t x = static_cast<int32_t>(world->position[0]), y = static_cast<int32_t>(world->position[1]);

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     ref_ptr<IKBg> pattern = MakePattern();
     if (!pattern) return 1;
     ref_ptr<smoke::Backdrop> backdrop(new smoke::Backdrop(pattern.get()));
-    ref_ptr<smoke::Box> box(new smoke::Box(pattern.get(), 0xFFFFFFFFu, 64, 64));
+    ref_ptr<smoke::Box> box(new smoke::Box(0xFFFFFFFFu, 64, 64));
     KestRootJob* root = display->GetRootJob();
     root->AddChild(backdrop.get(), 0);
     root->AddChild(box.get(), 1);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/sprite_base.h"
+#include "sprite/sprite_base.h"
 #include "render/bg.h"
 #include "render/draw_target.h"
 
@@ -17,26 +17,6 @@ public:
         flags_ = 3;
         SetSize(pattern->GetSize()->cx, pattern->GetSize()->cy);
     }
-    bool HitTest(const POINT*) override { return false; }
-    float* ScreenToLocal(float* out, const float*) override { return out; }
-    float* ResolveOrigin() override { return resolvedOrigin_; }
-    bool UpdateWorldState(DrawState*, IKDrawTarget* target) override {
-        prevWorld_ = world_;
-        world_ = local_;
-        world_.target = target;
-        world_.updated = 1;
-        const bool changed = !world_.Equals(prevWorld_);
-        local_.dirty = 0;
-        world_.dirty = 0;
-        return changed;
-    }
-    void ReleaseDrawState(bool reset) override {
-        if (world_.visible && world_.target && HasParent()) world_.target->GetDirtyRects()->AddDrawState(&world_);
-        if (reset) {
-            world_.Reset();
-            prevWorld_.Reset();
-        }
-    }
     void Draw(IKBg* picture, DrawState*, const RECT* rect) override {
         picture->Blt(pattern_.get(), rect->left, rect->top, 255, rect, nullptr, nullptr, 0);
     }
@@ -46,9 +26,10 @@ protected:
 };
 
 // A solid box; its position is set from outside every frame.
-class Box : public Backdrop {
+class Box : public KestSprite {
 public:
-    Box(IKBg* pattern, uint32_t colour, int32_t w, int32_t h) : Backdrop(pattern), colour_(colour) {
+    Box(uint32_t colour, int32_t w, int32_t h) : colour_(colour) {
+        flags_ = 3;
         SetSize(w, h);
     }
     void Draw(IKBg* picture, DrawState* world, const RECT* rect) override {

@@ -1,5 +1,7 @@
 // The implementations of every kernel role, by slot. A family adds its kernels here as it is
 // written; a role left null installs an empty slot.
+#include "pixel/convert_kernels.h"
+#include "pixel/filter_row_decoder.h"
 #include "pixel/kernel_table.h"
 
 namespace {
@@ -10,6 +12,8 @@ KestPixelKernelCatalog MakeCatalog()
 {
     KestPixelKernelCatalog c;
     c.emptyKernel.plain = &KestEmptyKernel;
+    KestAddConvertKernels(c);
+    KestAddFilterRowKernels(c);
     return c;
 }
 

@@ -203,6 +203,36 @@ TEST_F(FilterRow, FromLaterBlockTakesItsNeighbours)
     EXPECT_EQ(current[16], sum);
 }
 
+struct FromCall {
+    int32_t width, start, limit, typeCount, residualCount;
+};
+std::vector<FromCall> g_fromCalls;
+
+bool RecordFrom(const uint32_t*, int32_t, uint32_t*, int32_t, int32_t width, int32_t start, int32_t limit,
+                const uint8_t*, int32_t typeCount, int32_t, const uint32_t*, int32_t residualCount, uint32_t, int32_t,
+                uint32_t)
+{
+    g_fromCalls.push_back({width, start, limit, typeCount, residualCount});
+    return true;
+}
+
+TEST_F(FilterRow, PlainRowCallsTheSlotOfFrom)
+{
+    std::vector<uint32_t> previous(24, 0), current(24, 0), words(24, 0);
+    const KestDecodeFilterRowFromFn installed = KestPixelKernels.decodeFilterRowFrom.fn;
+    KestPixelKernels.decodeFilterRowFrom.fn = &RecordFrom;
+    g_fromCalls.clear();
+    const bool ok = Plain(previous, current, 20, 3, {0, 1, 2}, 8, words, 0, 0, 1);
+    KestPixelKernels.decodeFilterRowFrom.fn = installed;
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(g_fromCalls.size(), 1u);
+    EXPECT_EQ(g_fromCalls[0].width, 20);
+    EXPECT_EQ(g_fromCalls[0].start, 0);
+    EXPECT_EQ(g_fromCalls[0].limit, 3);
+    EXPECT_EQ(g_fromCalls[0].typeCount, 3);
+    EXPECT_EQ(g_fromCalls[0].residualCount, 24);
+}
+
 // Every type and direction, with and without the odd-block skip, against the per-byte decoder.
 TEST_F(FilterRow, EveryTypeAgainstPerByteDecoder)
 {

@@ -4,6 +4,7 @@
 // byte for quotients that do not fit the decoder's 32-bit look-ahead.
 #pragma once
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kest_tools {

@@ -14,6 +14,15 @@ constexpr uint32_t kLow7 = 0x7F7F7F7F;
 
 // Per byte, modulo 256.
 inline uint32_t AddBytes(uint32_t a, uint32_t b) { return ((a & kLow7) + (b & kLow7)) ^ ((a ^ b) & 0x80808080); }
+// Per byte, modulo 256.
+inline uint32_t SubBytes(uint32_t a, uint32_t b) { return ((a | ~kLow7) - (b & kLow7)) ^ ((a ^ ~b) & ~kLow7); }
+// 0xFF in each byte where a's byte >= b's byte, else 0; no carry crosses a byte.
+inline uint32_t GreaterOrEqualMask(uint32_t a, uint32_t b)
+{
+    const uint32_t lowBits = (a | ~kLow7) - (b & kLow7);  // top bit of a byte: low 7 bits of a >= b's
+    const uint32_t top = ((a & ~b) | (~(a ^ b) & lowBits)) & ~kLow7;
+    return (top >> 7) * 0xFF;
+}
 // Per byte, floor((a + b + 1) / 2).
 inline uint32_t AverageUp(uint32_t a, uint32_t b) { return (a | b) - (((a ^ b) >> 1) & kLow7); }
 
@@ -116,17 +125,14 @@ bool Decode(const uint32_t* previous, uint32_t* current, int32_t width, int32_t 
 
 uint32_t KestMedianPredict(uint32_t left, uint32_t above, uint32_t upperLeft)
 {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int32_t a = int32_t((left >> shift) & 0xFF), b = int32_t((above >> shift) & 0xFF),
-                      c = int32_t((upperLeft >> shift) & 0xFF);
-        int32_t v;
-        if (c >= std::max(a, b)) v = std::min(a, b);
-        else if (c <= std::min(a, b)) v = std::max(a, b);
-        else v = a + b - c;
-        out |= uint32_t(v) << shift;
-    }
-    return out;
+    // All four bytes at once: byte masks of the comparisons, then a choice per byte.
+    const uint32_t mask = GreaterOrEqualMask(left, above);
+    const uint32_t low = (left & ~mask) | (above & mask);
+    const uint32_t high = (left & mask) | (above & ~mask);
+    const uint32_t aboveHigh = GreaterOrEqualMask(upperLeft, high);  // c >= max(a, b): min(a, b)
+    const uint32_t belowLow = GreaterOrEqualMask(low, upperLeft) & ~aboveHigh;  // c <= min(a, b): max(a, b)
+    const uint32_t plane = SubBytes(AddBytes(left, above), upperLeft);  // otherwise a + b - c
+    return (plane & ~(aboveHigh | belowLow)) | (low & aboveHigh) | (high & belowLow);
 }
 
 bool KestDecodeFilterRowFrom(const uint32_t* previous, int32_t previousLength, uint32_t* current,

@@ -1,7 +1,9 @@
 // The implementations of every kernel role, by slot. A family adds its kernels here as it is
 // written; a role left null installs an empty slot.
 #include "pixel/box_blur.h"
+#include "pixel/convert_kernels.h"
 #include "pixel/copy_rows.h"
+#include "pixel/filter_row_decoder.h"
 #include "pixel/kernel_table.h"
 #include "pixel/layer_kernels.h"
 
@@ -16,6 +18,8 @@ KestPixelKernelCatalog MakeCatalog()
     KestAddCopyRowKernels(c);
     KestAddLayerBlendKernels(c);
     KestAddBoxBlurKernels(c);
+    KestAddConvertKernels(c);
+    KestAddFilterRowKernels(c);
     return c;
 }
 

@@ -86,18 +86,23 @@ using KestDitherTo16Fn = void (*)(uint16_t* dst, const uint32_t* src, int32_t co
 using KestDitherTo8Fn = void (*)(uint8_t* dst, const uint32_t* src, int32_t count, int32_t xPhase, int32_t yPhase);
 using KestComposePlanesFn = void (*)(uint32_t* row, const uint32_t* previous, const uint8_t* const* planes,
                                      int32_t count);
-using KestWindowDecompressFn = int32_t (*)(uint8_t* out, const uint8_t* in, int32_t inSize, uint8_t* window,
-                                           int32_t position);
-using KestDecodeResidualsFn = void (*)(uint8_t* out, int32_t count, const uint8_t* pool);
+// The decoders of compressed data take the sizes of what they read and write and answer
+// false on damaged input (see pixel/convert_kernels.h).
+using KestWindowDecompressFn = int32_t (*)(uint8_t* out, int32_t outCapacity, const uint8_t* in, int32_t inSize,
+                                           uint8_t* window, int32_t position, int32_t* written);
+using KestDecodeResidualsFn = bool (*)(uint8_t* out, int32_t count, const uint8_t* pool, int32_t poolSize);
 
-// Predictive-filter row decoder.
-using KestDecodeFilterRowFn = void (*)(const uint32_t* previous, uint32_t* current, int32_t width, int32_t blocks,
-                                       const uint8_t* types, int32_t wordsPerBlock, const uint32_t* residuals,
-                                       uint32_t initial, int32_t oddSkip, uint32_t direction);
-using KestDecodeFilterRowFromFn = void (*)(const uint32_t* previous, uint32_t* current, int32_t width, int32_t start,
-                                           int32_t limit, const uint8_t* types, int32_t wordsPerBlock,
-                                           const uint32_t* residuals, uint32_t initial, int32_t oddSkip,
-                                           uint32_t direction);
+// Predictive-filter row decoder: rows, filter types and residual words with their lengths
+// (pixels, bytes, words).
+using KestDecodeFilterRowFn = bool (*)(const uint32_t* previous, int32_t previousLength, uint32_t* current,
+                                       int32_t currentLength, int32_t width, int32_t blocks, const uint8_t* types,
+                                       int32_t typeCount, int32_t wordsPerBlock, const uint32_t* residuals,
+                                       int32_t residualCount, uint32_t initial, int32_t oddSkip, uint32_t direction);
+using KestDecodeFilterRowFromFn = bool (*)(const uint32_t* previous, int32_t previousLength, uint32_t* current,
+                                           int32_t currentLength, int32_t width, int32_t start, int32_t limit,
+                                           const uint8_t* types, int32_t typeCount, int32_t wordsPerBlock,
+                                           const uint32_t* residuals, int32_t residualCount, uint32_t initial,
+                                           int32_t oddSkip, uint32_t direction);
 
 // The kernel that does nothing.
 using KestEmptyKernelFn = void (*)();

@@ -12,6 +12,7 @@
 #include "core/factory.h"
 #include "core/interface_mng.h"
 #include "core/interface_mng_impl.h"
+#include "data/buffer.h"
 #include "data/le_bytes.h"
 #include "data/mem_stream.h"
 #include "platform/bitmap.h"

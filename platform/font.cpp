@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/dc_font.h"
 #include "platform/text.h"
@@ -22,6 +23,12 @@ struct KpFontObject {
     std::string family;  // UTF-8
     kp::TEXTMETRIC metrics{};
     int32_t selectedIn = 0;  // contexts that hold it
+    // The last glyph rendered: the engine asks for a glyph's size, then for its bitmap, and
+    // rendering an oversampled outline is the costly step.
+    uint32_t lastCode = 0;
+    bool lastValid = false;
+    kp::GLYPHMETRICS lastMetrics{};
+    std::vector<uint8_t> lastBits;  // rows top first, DWORD-padded; empty for a blank glyph
 };
 
 namespace kp {
@@ -269,46 +276,58 @@ void CopyMonoRows(const uint8_t* bits, int32_t pitch, uint32_t width, uint32_t r
     }
 }
 
+namespace {
+
+// Renders a glyph into the font's last-glyph record; false when the face cannot draw it.
+bool RenderGlyph(KpFontObject* font, uint32_t code) {
+    if (font->lastValid && font->lastCode == code) return true;
+    font->lastValid = false;
+    const uint32_t ch = Cp932ToUnicode(code);
+    if (ch == 0) return false;
+    std::lock_guard<std::mutex> guard(LibraryLock());
+    FT_Face face = font->face;
+    const FT_UInt index = FT_Get_Char_Index(face, ch);
+    if (index == 0) return false;
+    // The face's own hinting for a 1-bit target; outlines only.
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return false;
+    FT_GlyphSlot slot = face->glyph;
+    GLYPHMETRICS gm{};
+    gm.gmCellIncX = static_cast<int16_t>((slot->advance.x + 32) >> 6);
+    font->lastBits.clear();
+    const bool blank = slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_contours == 0;
+    if (!blank) {
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return false;
+        const FT_Bitmap& bm = slot->bitmap;
+        if (bm.width > 0 && bm.rows > 0) {
+            const uint32_t outPitch = ((bm.width + 31) / 32) * 4;
+            if (uint64_t(outPitch) * bm.rows > 0xFFFFFFFEu) return false;
+            gm.gmBlackBoxX = bm.width;
+            gm.gmBlackBoxY = bm.rows;
+            gm.gmptGlyphOrigin = POINT{slot->bitmap_left, slot->bitmap_top};
+            font->lastBits.resize(size_t(outPitch) * bm.rows);
+            CopyMonoRows(bm.buffer, bm.pitch, bm.width, bm.rows, font->lastBits.data(), outPitch);
+        }
+    }
+    font->lastMetrics = gm;
+    font->lastCode = code;
+    font->lastValid = true;
+    return true;
+}
+
+}  // namespace
+
 uint32_t GetGlyphOutline(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* metrics, uint32_t bufferSize,
                          void* buffer, const MAT2* matrix) {
     KpFontObject* font = KpDcFont(dc);
     if (!font || format != GGO_BITMAP || !IsIdentity(matrix)) return GDI_ERROR;
-    const uint32_t ch = Cp932ToUnicode(code);
-    if (ch == 0) return GDI_ERROR;
-    std::lock_guard<std::mutex> guard(LibraryLock());
-    FT_Face face = font->face;
-    const FT_UInt index = FT_Get_Char_Index(face, ch);
-    if (index == 0) return GDI_ERROR;
-    // The face's own hinting for a 1-bit target; outlines only.
-    if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return GDI_ERROR;
-    FT_GlyphSlot slot = face->glyph;
-    GLYPHMETRICS gm{};
-    gm.gmCellIncX = static_cast<int16_t>((slot->advance.x + 32) >> 6);
-    const bool blank = slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_contours == 0;
-    if (blank) {
-        if (metrics) *metrics = gm;
-        return 0;
+    if (!RenderGlyph(font, code)) return GDI_ERROR;
+    const uint32_t size = static_cast<uint32_t>(font->lastBits.size());
+    if (size != 0 && bufferSize != 0 && buffer) {
+        if (bufferSize < size) return GDI_ERROR;
+        std::memcpy(buffer, font->lastBits.data(), size);
     }
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return GDI_ERROR;
-    const FT_Bitmap& bm = slot->bitmap;
-    if (bm.width == 0 || bm.rows == 0) {
-        if (metrics) *metrics = gm;
-        return 0;
-    }
-    gm.gmBlackBoxX = bm.width;
-    gm.gmBlackBoxY = bm.rows;
-    gm.gmptGlyphOrigin = POINT{slot->bitmap_left, slot->bitmap_top};
-    const uint32_t outPitch = ((bm.width + 31) / 32) * 4;
-    const uint64_t size = uint64_t(outPitch) * bm.rows;
-    if (size > 0xFFFFFFFEu) return GDI_ERROR;
-    if (bufferSize == 0 || !buffer) {
-        if (metrics) *metrics = gm;
-        return static_cast<uint32_t>(size);
-    }
-    if (bufferSize < size) return GDI_ERROR;
-    CopyMonoRows(bm.buffer, bm.pitch, bm.width, bm.rows, static_cast<uint8_t*>(buffer), outPitch);
-    if (metrics) *metrics = gm;
-    return static_cast<uint32_t>(size);
+    if (metrics) *metrics = font->lastMetrics;
+    return size;
 }
 
 std::string FontFamilyName(HFONT font) { return font ? font->family : std::string(); }

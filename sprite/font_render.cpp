@@ -99,13 +99,30 @@ std::vector<uint8_t> KestEdgeMask(IKBg* glyph, int32_t widen, int32_t reach) {
         return mask;
     }
     const int32_t span = 2 * reach;
+    // Counts of inked pixels above and left of each point: a square without ink keeps 0, and
+    // most squares of a glyph's surroundings have none.
+    std::vector<int32_t> inked(size_t(w + 1) * (h + 1), 0);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            inked[size_t(y + 1) * (w + 1) + x + 1] = inked[size_t(y) * (w + 1) + x + 1] +
+                                                     inked[size_t(y + 1) * (w + 1) + x] -
+                                                     inked[size_t(y) * (w + 1) + x] + (alpha(x, y) != 0);
+        }
+    }
+    auto inkIn = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {  // [x0, x1] x [y0, y1]
+        return inked[size_t(y1 + 1) * (w + 1) + x1 + 1] - inked[size_t(y0) * (w + 1) + x1 + 1] -
+               inked[size_t(y1 + 1) * (w + 1) + x0] + inked[size_t(y0) * (w + 1) + x0];
+    };
     for (int32_t y = 0; y < mh; ++y) {
         for (int32_t x = 0; x < mw; ++x) {
+            const int32_t gx0 = std::max(0, x - span), gx1 = std::min(w - 1, x);
+            const int32_t gy0 = std::max(0, y - span), gy1 = std::min(h - 1, y);
+            if (gx0 > gx1 || gy0 > gy1 || inkIn(gx0, gy0, gx1, gy1) == 0) continue;
             // Union over the square: rows top to bottom, each row left to right; the order
             // matters because the rounding of each step depends on the coverage so far.
             int32_t c = 0;
-            for (int32_t gy = std::max(0, y - span); gy <= std::min(h - 1, y); ++gy) {
-                for (int32_t gx = std::max(0, x - span); gx <= std::min(w - 1, x); ++gx) {
+            for (int32_t gy = gy0; gy <= gy1; ++gy) {
+                for (int32_t gx = gx0; gx <= gx1; ++gx) {
                     const int32_t a = alpha(gx, gy);
                     c = a + (((255 - a) * c) >> 8);
                 }

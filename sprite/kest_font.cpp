@@ -33,7 +33,6 @@ void KestFont::FreeAll() {
     }
     bits_.clear();
     bits_.shrink_to_fit();
-    rowSize_ = 0;
     fileData_.clear();
     fileData_.shrink_to_fit();
     table_.clear();
@@ -87,9 +86,8 @@ HRESULT KestFont::CreateIndirect(int32_t height, const kp::LOGFONT* font, int32_
     cell_.cy = height;
     cell_.cx = (textMetrics_.tmMaxCharWidth + oversampling_ - 1) / oversampling_;
     ascent_ = textMetrics_.tmAscent;
-    const int64_t rowSize = ((int64_t{oversampling_} * cell_.cx + 31) >> 3) & ~int64_t{3};
-    rowSize_ = static_cast<uint32_t>(rowSize);
-    bits_.assign(static_cast<size_t>(rowSize * oversampling_ * height), 0);
+    // The 1-bit buffer grows to each glyph as it is asked for (GlyphFromSystem).
+    bits_.clear();
     return S_OK;
 }
 

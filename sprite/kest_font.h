@@ -64,7 +64,6 @@ private:
     kp::TEXTMETRIC textMetrics_{};
     int32_t ascent_ = 0;
     std::vector<uint8_t> bits_;  // the 1-bit glyph buffer; grows to what a glyph needs
-    uint32_t rowSize_ = 0;
     // The file side: the data block and the index by code (empty unless loaded from a file).
     std::vector<uint8_t> fileData_;
     std::vector<KestFontFileIndex> table_;

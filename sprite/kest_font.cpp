@@ -106,11 +106,8 @@ HRESULT KestFont::LoadFromStream(IKStream* stream) {
 }
 
 HRESULT KestFont::LoadFromFile(const char* path) {
-    ref_ptr<IKStream> stream = KestOpenStream(path);
-    if (!stream) {
-        Reset();
-        return E_FAIL;
-    }
+    ref_ptr<IKStream> stream = path ? KestOpenStream(path) : ref_ptr<IKStream>();
+    if (!stream) return E_FAIL;  // nothing read: the font stays as it was
     return LoadFromStream(stream.get());
 }
 

@@ -167,6 +167,15 @@ TEST_F(FontMakerTest, PartsOnAOnePixelGlyph) {
             EXPECT_EQ(got, want[y][x]) << x << "," << y << " " << std::hex << p;
         }
     }
+    // Shadow (-3, 0) without edge: the shadow at x 0, the glyph at x 3.
+    s.flags = KEST_FONTSTYLE_FILL | KEST_FONTSTYLE_SHADOW;
+    s.shadowX = -3;
+    s.shadowY = 0;
+    out = Render(glyph.get(), s, &rect);
+    ASSERT_EQ(out->GetSize()->cx, 4);
+    EXPECT_EQ(rect.left, 3);
+    const uint32_t row[4] = {0xFFFF0000, 0, 0, 0xFF0000FF};
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(out->GetRowTable()[0][x], row[x]) << x;
     // A second colour without its bit is not used.
     s.flags = KEST_FONTSTYLE_FILL;
     s.fill2 = Rgba(255, 0, 0, 255);

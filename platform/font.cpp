@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -80,7 +81,13 @@ bool FindFamily(const std::string& family, FaceFile& out) {
     }
     bool found = false;
     FaceFile file;
-    if (FcInit()) {
+    static const bool started = [] {
+        if (!FcInit()) return false;
+        // fontconfig keeps blocks that only FcFini lets go of.
+        std::atexit([] { FcFini(); });
+        return true;
+    }();
+    if (started) {
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
         FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);

@@ -20,6 +20,8 @@
 #include "render/blend_tables.h"
 #include "render/display_dx9.h"
 #include "render/draw_target.h"
+#include "sprite/font_maker.h"
+#include "sprite/kest_font.h"
 
 HRESULT KestRegisterEngineClasses() {
     KestRegisterFactory<KestBuffer>(CLSID_KestBuffer);                  //  1 data/buffer.h
@@ -32,8 +34,8 @@ HRESULT KestRegisterEngineClasses() {
     KestRegisterFactory<KestRootJob>(CLSID_KestRootJob);                //  8 core/root_job.h
     KestRegisterFactory<KestMouse>(CLSID_KestMouse);                    //  9 core/mouse.h
     KestRegisterFactory<KestInput>(CLSID_KestInput);                    // 10 core/input.h
-    // KestRegisterFactory<KestFont>(CLSID_KestFont);                   // 11 fonts
-    // KestRegisterFactory<KestFontMaker>(CLSID_KestFontMaker);         // 12
+    KestRegisterFactory<KestFont>(CLSID_KestFont);                      // 11 sprite/kest_font.h
+    KestRegisterFactory<KestFontMaker>(CLSID_KestFontMaker);            // 12 sprite/font_maker.h
     // KestRegisterFactory<KestImageEffector>(CLSID_KestImageEffector); // 13 image effector
     KestRegisterFactory<KestCDBNode>(CLSID_KestCDBNode);                // 14 data/cdb_node.h
     KestRegisterFactory<KestArchive2>(CLSID_KestArchive2);              // 15 data/archive.h

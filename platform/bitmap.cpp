@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/dc_font.h"
+
 struct KpBitmapObject {
     uint32_t* bits = nullptr;
     int32_t width = 0;
@@ -13,6 +15,7 @@ struct KpBitmapObject {
 
 struct KpDcObject {
     KpBitmapObject* selected = nullptr;
+    KpFontObject* font = nullptr;  // the glyph family's selected font (platform/font.cpp)
 };
 
 namespace kp {
@@ -77,6 +80,7 @@ BOOL DeleteDC(HDC dc)
 {
     if (!dc) return 0;
     if (dc->selected) --dc->selected->selectedIn;
+    if (dc->font) KpFontUnselected(dc->font);
     delete dc;
     --g_liveDCs;
     return 1;
@@ -92,6 +96,19 @@ BOOL DeleteObject(HBITMAP bitmap)
 }
 
 HBITMAP GetCurrentBitmap(HDC dc) { return dc ? dc->selected : nullptr; }
+
+}  // namespace kp
+
+KpFontObject* KpDcFont(HDC dc) { return dc ? dc->font : nullptr; }
+
+KpFontObject* KpDcSetFont(HDC dc, KpFontObject* font)
+{
+    KpFontObject* old = dc->font;
+    dc->font = font;
+    return old;
+}
+
+namespace kp {
 
 bool GetBitmapPixels(HBITMAP bitmap, uint32_t** bits, int32_t* width, int32_t* height)
 {

@@ -1,0 +1,223 @@
+// Glyph rendering: 1,000 kana and kanji of a 24-pixel "ＭＳ ゴシック" font set with the game's
+// text style (white fill, clear shadow at (1, 1), black edge of 2), rendered cold (cache
+// cleared each pass), served from the cache, and rendered from a ".ft" file of that font;
+// beside them FreeType's own anti-aliased rendering of the same characters. Then the three
+// gradient blends, in pixels per second.
+#include <benchmark/benchmark.h>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/interface_mng.h"
+#include "data/mem_stream.h"
+#include "pixel/gradient.h"
+#include "platform/font.h"
+#include "platform/text.h"
+#include "render/bg.h"
+#include "sprite/font_file.h"
+#include "sprite/font_maker.h"
+#include "sprite/kest_font.h"
+
+namespace {
+
+constexpr GUID kSet = KestMakeGUID("{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}");
+
+void Engine() {
+    static bool started = false;
+    if (!started) {
+        setenv("KEST_PLATFORM", "headless", 0);
+        static KestInterfaceMng mng;
+        started = true;
+    }
+}
+
+// Hiragana, katakana, then the first kanji of level one, 1,000 in all.
+const std::vector<uint16_t>& Codes() {
+    static std::vector<uint16_t> codes;
+    if (codes.empty()) {
+        for (uint16_t c : KestFontCodePageCodes()) {
+            const bool kana = (c >= 0x829F && c <= 0x82F1) || (c >= 0x8340 && c <= 0x8396);
+            if ((kana || c >= 0x889F) && kp::Cp932ToUnicode(c) != 0) codes.push_back(c);
+            if (codes.size() == 1000) break;
+        }
+    }
+    return codes;
+}
+
+KestFontStyle S1() {
+    KestFontStyle s;
+    s.flags = KEST_FONTSTYLE_FILL | KEST_FONTSTYLE_FILL2 | KEST_FONTSTYLE_SHADOW | KEST_FONTSTYLE_SHADOW2 |
+              KEST_FONTSTYLE_EDGE | KEST_FONTSTYLE_EDGE2;
+    s.fill = s.fill2 = KestFontColor{255, 255, 255, 255};
+    s.shadowX = s.shadowY = 1;
+    s.edge = s.edge2 = KestFontColor{0, 0, 0, 0xBF};
+    s.edgeSize = 2;
+    return s;
+}
+
+ref_ptr<IKFont> SystemFont() {
+    ref_ptr<KestFont> font(new KestFont());
+    font->Create(24, kp::Lit("ＭＳ ゴシック"), 4);
+    return ref_ptr<IKFont>(font);
+}
+
+ref_ptr<IKFont> FileFont() {
+    ref_ptr<IKFont> system = SystemFont();
+    KestFontFileBuild build;
+    KestBuildFontFile(system.get(), Codes(), build);
+    ref_ptr<KestMemStream> file(new KestMemStream());
+    KestWriteFontFile(build, file.get());
+    file->Seek(0);
+    ref_ptr<KestFont> font(new KestFont());
+    font->LoadFromStream(file.get());
+    return ref_ptr<IKFont>(font);
+}
+
+ref_ptr<KestFontMaker> Maker(IKFont* font) {
+    ref_ptr<KestFontMaker> maker(new KestFontMaker());
+    const KestFontStyle style = S1();
+    maker->RegisterFontSet(kSet, font, &style);
+    return maker;
+}
+
+void RenderAll(KestFontMaker* maker) {
+    for (uint16_t code : Codes()) {
+        IKBg* picture = nullptr;
+        if (SUCCEEDED(maker->GetFont(code, kSet, &picture, nullptr, nullptr))) picture->Release();
+    }
+}
+
+void BM_GlyphCold1000At24(benchmark::State& state) {
+    Engine();
+    ref_ptr<IKFont> font = SystemFont();
+    ref_ptr<KestFontMaker> maker = Maker(font.get());
+    for (auto _ : state) {
+        maker->ClearCache();
+        maker->SetCacheLimit(1000);
+        RenderAll(maker.get());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(Codes().size()));
+}
+BENCHMARK(BM_GlyphCold1000At24)->Unit(benchmark::kMillisecond);
+
+void BM_GlyphCached1000At24(benchmark::State& state) {
+    Engine();
+    ref_ptr<IKFont> font = SystemFont();
+    ref_ptr<KestFontMaker> maker = Maker(font.get());
+    maker->SetCacheLimit(2000);
+    RenderAll(maker.get());
+    for (auto _ : state) RenderAll(maker.get());
+    state.SetItemsProcessed(state.iterations() * int64_t(Codes().size()));
+}
+BENCHMARK(BM_GlyphCached1000At24)->Unit(benchmark::kMicrosecond);
+
+void BM_GlyphFromFile1000At24(benchmark::State& state) {
+    Engine();
+    ref_ptr<IKFont> font = FileFont();
+    ref_ptr<KestFontMaker> maker = Maker(font.get());
+    for (auto _ : state) {
+        maker->ClearCache();
+        maker->SetCacheLimit(1000);
+        RenderAll(maker.get());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(Codes().size()));
+}
+BENCHMARK(BM_GlyphFromFile1000At24)->Unit(benchmark::kMillisecond);
+
+// FreeType's own anti-aliased glyphs of the same characters at the same em (24-pixel cell of
+// IPAGothic: 2048 / (1802 + 401) of 24).
+std::string IpaGothicFile() {
+    std::string path;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("IPAGothic"));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<char*>(file);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return path;
+}
+
+void BM_FreeTypeRender1000At24(benchmark::State& state) {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, IpaGothicFile().c_str(), 0, &face) != 0) {
+        state.SkipWithError("IPAGothic not found");
+        return;
+    }
+    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(24.0 * 2048 / 2203 * 64 + 0.5), 72, 72);
+    std::vector<uint32_t> chars;
+    for (uint16_t code : Codes()) chars.push_back(kp::Cp932ToUnicode(code));
+    for (auto _ : state) {
+        for (uint32_t ch : chars) {
+            FT_Load_Char(face, ch, FT_LOAD_RENDER);
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(chars.size()));
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+BENCHMARK(BM_FreeTypeRender1000At24)->Unit(benchmark::kMillisecond);
+
+// --- Gradient blends over a 256 x 256 block of random pixels ----------------------------------
+
+constexpr int32_t kSide = 256;
+
+struct GradientData {
+    std::vector<uint32_t> dst, src, fresh;
+    std::vector<uint8_t> mask;
+    GradientData() {
+        std::mt19937 rng(1);
+        fresh.resize(size_t(kSide) * kSide);
+        src.resize(fresh.size());
+        mask.resize(fresh.size());
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            fresh[i] = rng();
+            src[i] = rng();
+            mask[i] = static_cast<uint8_t>(rng());
+        }
+        dst = fresh;
+    }
+};
+
+void BM_GradientA8(benchmark::State& state) {
+    GradientData d;
+    for (auto _ : state) {
+        KestBlendGradientA8(d.dst.data(), kSide * 4, d.mask.data(), kSide, kSide, 0xFFFFFFFF, 0x80000000);
+        benchmark::DoNotOptimize(d.dst.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_GradientA8);
+
+void BM_GradientA32(benchmark::State& state) {
+    GradientData d;
+    for (auto _ : state) {
+        KestBlendGradientA32(d.dst.data(), kSide * 4, d.src.data(), kSide, kSide, 0xFFFFFFFF, 0x80000000);
+        benchmark::DoNotOptimize(d.dst.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_GradientA32);
+
+void BM_GradientFill(benchmark::State& state) {
+    GradientData d;
+    for (auto _ : state) {
+        KestBlendGradientFill(d.dst.data(), kSide * 4, kSide, kSide, 0xC0FFFFFF, 0x40000000);
+        benchmark::DoNotOptimize(d.dst.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_GradientFill);
+
+}  // namespace

@@ -63,4 +63,25 @@ inline Strings RectsOf(IKMultiRects* set) {
     return out;
 }
 
+// The root job's frame with a scene below any effector: "scene", a full-screen painter at
+// order 0, and "mover", a 48 x 32 painter at (96, 64), order 1, on the dirty grid. Both record
+// the rectangles they are asked to draw.
+class SceneFrameTest : public sprite_test::SpriteFrameTest {
+protected:
+    void SetUp() override {
+        SpriteFrameTest::SetUp();
+        if (HasFatalFailure()) return;
+        scene = Add(new sprite_test::Painter("scene"), 0);
+        scene->SetSize(800, 600);
+        mover = Add(new sprite_test::Painter("mover"), 1);
+        mover->SetPosition(96, 64, 0);
+        mover->SetSize(48, 32);
+        Frame();
+        log.clear();
+    }
+
+    ref_ptr<sprite_test::Painter> scene;
+    ref_ptr<sprite_test::Painter> mover;
+};
+
 }  // namespace effector_test

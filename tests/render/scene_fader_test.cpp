@@ -12,8 +12,6 @@
 namespace effector_test {
 namespace {
 
-using sprite_test::Painter;
-using sprite_test::SpriteFrameTest;
 
 // A display that only hands out a root job (or none).
 class RootOnlyDisplay : public KestUnknown<IKDisplay> {
@@ -72,24 +70,18 @@ private:
     uint32_t flags_;
 };
 
-class SceneFaderTest : public SpriteFrameTest {
+class SceneFaderTest : public SceneFrameTest {
 protected:
     void SetUp() override {
-        SpriteFrameTest::SetUp();
+        SceneFrameTest::SetUp();
         if (HasFatalFailure()) return;
         destroyedFaders = 0;
         display = ref_ptr<IKDisplay>(new RootOnlyDisplay(root.get()));
         fader = ref_ptr<KestSceneFader>(new KestSceneFader(display.get()));
-        scene = Add(new Painter("scene"), 0);
-        scene->SetSize(800, 600);
-        mover = Add(new Painter("mover"), 1);
-        mover->SetPosition(96, 64, 0);
-        mover->SetSize(48, 32);
-        Frame();
     }
     void TearDown() override {
         fader.release();
-        SpriteFrameTest::TearDown();
+        SceneFrameTest::TearDown();
         display.release();
     }
 
@@ -117,8 +109,6 @@ protected:
 
     ref_ptr<IKDisplay> display;
     ref_ptr<KestSceneFader> fader;
-    ref_ptr<Painter> scene;
-    ref_ptr<Painter> mover;
     std::vector<std::string> frames;
 };
 

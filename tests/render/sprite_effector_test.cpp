@@ -16,7 +16,6 @@ namespace effector_test {
 namespace {
 
 using sprite_test::Painter;
-using sprite_test::SpriteFrameTest;
 
 // Effectors out of any tree; draw targets need the engine's classes.
 class SpriteEffectorTest : public ::testing::Test {
@@ -162,20 +161,8 @@ TEST_F(SpriteEffectorTest, MergeAndResetFollowThePluginFlags) {
 
 // An effector in the root job's real frame pass, with painters that record what is drawn:
 // "scene" fills the layer below, "over" (later in the traversal) the effector's own layer.
-class EffectorFrameTest : public SpriteFrameTest {
+class EffectorFrameTest : public SceneFrameTest {
 protected:
-    void SetUp() override {
-        SpriteFrameTest::SetUp();
-        if (HasFatalFailure()) return;
-        scene = Add(new Painter("scene"), 0);
-        scene->SetSize(800, 600);
-        mover = Add(new Painter("mover"), 1);
-        mover->SetPosition(96, 64, 0);
-        mover->SetSize(48, 32);
-        Frame();
-        log.clear();
-    }
-
     // The rectangles a painter drew in the next frame.
     Strings Drawn(const std::string& name, uint32_t ms = 16) {
         log.clear();
@@ -185,9 +172,6 @@ protected:
         for (const std::string& line : Logged(prefix)) out.push_back(line.substr(prefix.size()));
         return out;
     }
-
-    ref_ptr<Painter> scene;
-    ref_ptr<Painter> mover;
 };
 
 TEST_F(EffectorFrameTest, AttachmentMakesARenderTargetOfTheRootSize) {

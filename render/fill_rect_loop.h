@@ -26,19 +26,8 @@ struct KestFillOverOpaqueFade {
 struct KestFillStoreColour {
     void operator()(uint32_t& d, uint32_t s, uint32_t) const { d = s & 0x00FFFFFFu; }
 };
-// KestBlendPixelOpaque in arithmetic, for the fill's long runs of one colour: Mul[w][a] and
-// Inv[w][a] are a * w / 255 and a * (255 - w) / 255 rounded down. Red and blue share one
-// multiply in two 16-bit lanes (255 * 255 fits), and x / 255 rounded down is
-// (x + 1 + (x >> 8)) >> 8 for every such x, so the result is the tables' to the bit while the
-// colour's half is computed once per fill.
 struct KestFillBlendOpaque {
-    static uint32_t Div255Lanes(uint32_t x) { return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu; }
-    void operator()(uint32_t& d, uint32_t s, uint32_t op) const {
-        const uint32_t inv = 255 - op;
-        const uint32_t rb = Div255Lanes((s & 0x00FF00FFu) * op) + Div255Lanes((d & 0x00FF00FFu) * inv);
-        const uint32_t g = Div255Lanes(((s >> 8) & 0xFFu) * op) + Div255Lanes(((d >> 8) & 0xFFu) * inv);
-        d = (d & 0xFF000000u) | rb | g << 8;
-    }
+    void operator()(uint32_t& d, uint32_t s, uint32_t op) const { KestBlendPixelOpaque(d, s, op); }
 };
 struct KestFillAddOpaque {
     void operator()(uint32_t& d, uint32_t s, uint32_t op) const { KestAddPixelOpaque(d, s, op); }

@@ -10,6 +10,7 @@ KestPixelKernelCatalog MakeCatalog()
 {
     KestPixelKernelCatalog c;
     c.emptyKernel.plain = &KestEmptyKernel;
+    KestAddFastKernels(c);
     return c;
 }
 

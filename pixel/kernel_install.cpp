@@ -1,4 +1,5 @@
 // The generic installer and the processor installer of the pixel-kernel table.
+#include "pixel/blit_rows.h"
 #include "pixel/composite_tables.h"
 #include "pixel/kernel_table.h"
 
@@ -12,10 +13,10 @@ using Id = KestKernelSlotId;
 
 using StoreFn = void (*)(Role);
 const StoreFn kStore[] = {
-#define KEST_KERNEL_SLOT(name, Fn)                                 \
-    [](Role r) {                                                   \
-        KestPixelKernels.name.role = r;                            \
-        KestPixelKernels.name.fn = KestKernelCatalog().name.Get(r); \
+#define KEST_KERNEL_SLOT(name, Fn)                                                                          \
+    [](Role r) {                                                                                            \
+        KestPixelKernels.name.role = r;                                                                     \
+        KestPixelKernels.name.fn = KestKernelCatalog().name.Pick(r, KestSimdActive, KestPixelKernels.name.impl); \
     },
 #include "pixel/kernel_slots.def"
 #undef KEST_KERNEL_SLOT
@@ -31,6 +32,13 @@ const RoleFn kRole[] = {
 using FilledFn = bool (*)();
 const FilledFn kFilled[] = {
 #define KEST_KERNEL_SLOT(name, Fn) []() { return KestPixelKernels.name.fn != nullptr; },
+#include "pixel/kernel_slots.def"
+#undef KEST_KERNEL_SLOT
+};
+
+using ImplFn = const char* (*)();
+const ImplFn kImpl[] = {
+#define KEST_KERNEL_SLOT(name, Fn) []() { return KestPixelKernels.name.impl; },
 #include "pixel/kernel_slots.def"
 #undef KEST_KERNEL_SLOT
 };
@@ -161,13 +169,18 @@ void KestInstallCpuKernels(uint32_t features)
         if ((features & s.need) == s.need) kStore[static_cast<int32_t>(s.slot)](s.role);
 }
 
-void KestInstallPixelKernels(uint32_t features)
+void KestInstallPixelKernels(uint32_t features, KestSimdLevel simd)
 {
     KestCpuFeatures = features;
+    KestSimdActive = simd;
     KestInstallGenericKernels();
     KestInstallCpuKernels(features);
+    KestInstallBlitRows(simd);
 }
+
+void KestInstallPixelKernels(uint32_t features) { KestInstallPixelKernels(features, KestSimdSetting()); }
 
 KestKernelRole KestKernelSlotRole(KestKernelSlotId id) { return kRole[static_cast<int32_t>(id)](); }
 bool KestKernelSlotFilled(KestKernelSlotId id) { return kFilled[static_cast<int32_t>(id)](); }
 const char* KestKernelSlotName(KestKernelSlotId id) { return kName[static_cast<int32_t>(id)]; }
+const char* KestKernelSlotImpl(KestKernelSlotId id) { return kImpl[static_cast<int32_t>(id)](); }

@@ -13,8 +13,9 @@
 
 // Fill rows: row, count, colour 0x00RRGGBB, opacity 0..255.
 using KestColourRowFn = void (*)(uint32_t* row, int32_t count, uint32_t colour, uint32_t opacity);
-// Colour through a mask row's alpha bytes: destination row, mask row, count, colour, opacity.
-using KestMaskColourRowFn = void (*)(uint32_t* dst, const uint32_t* mask, int32_t count, uint32_t colour,
+// Colour blits: destination row, source (or mask) row, count, colour, opacity (a byte, or a word
+// 0x00RRGGBB of one opacity per channel).
+using KestColourBlitRowFn = void (*)(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t colour,
                                      uint32_t opacity);
 
 template <class Fn>

@@ -178,6 +178,68 @@ void AlphaFadeRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t op
     });
 }
 
+// ---- Colour blits onto an opaque destination ----
+
+// Channel bytes of a word as 16-bit lanes, the same for every pixel; the alpha lane 0.
+template <class V>
+inline typename V::R ChannelWords(uint32_t word)
+{
+    return V::UnpackLo8(V::Set32(word & 0x00FFFFFFu), V::Zero());
+}
+
+// Per channel: min(255, floor(s ws / 256) + floor(d wd / 256)), the weights 16-bit lanes.
+template <class V>
+inline typename V::R AddChannels(typename V::R s, typename V::R d, typename V::R wsLo, typename V::R wsHi,
+                                 typename V::R wdLo, typename V::R wdHi)
+{
+    using R = typename V::R;
+    const R z = V::Zero();
+    const R lo = V::Add16(V::template Srl16<8>(V::Mullo16(V::UnpackLo8(s, z), wsLo)),
+                          V::template Srl16<8>(V::Mullo16(V::UnpackLo8(d, z), wdLo)));
+    const R hi = V::Add16(V::template Srl16<8>(V::Mullo16(V::UnpackHi8(s, z), wsHi)),
+                          V::template Srl16<8>(V::Mullo16(V::UnpackHi8(d, z), wdHi)));
+    return V::PackUs16(lo, hi);
+}
+
+// Per channel i: min(255, floor(s o_i / 256) + floor(d c_i / 256)); the destination's alpha kept.
+template <class V>
+void AddOpaqueRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t colour, uint32_t opacityWord)
+{
+    using R = typename V::R;
+    const R o = ChannelWords<V>(opacityWord);
+    const R c = ChannelWords<V>(colour);
+    const R alpha = V::Set32(0xFF000000u);
+    Rows2<V>(dst, src, count, [o, c, alpha](R s, R d) {
+        return V::Or(V::AndNot(alpha, AddChannels<V>(s, d, o, o, c, c)), V::And(d, alpha));
+    });
+}
+
+// a = 0: d stays; otherwise per channel i: min(255, floor(s W(a, o_i) / 256) +
+// floor(d (255 - W(a, 255 - c_i)) / 256)), W(a, k) = floor(a k / 256) and k itself at a = 255;
+// the destination's alpha kept.
+template <class V>
+void AddAlphaRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t colour, uint32_t opacityWord)
+{
+    using R = typename V::R;
+    const R o = ChannelWords<V>(opacityWord);
+    const R ci = ChannelWords<V>(~colour);
+    const R alpha = V::Set32(0xFF000000u);
+    Rows2<V>(dst, src, count, [o, ci, alpha](R s, R d) {
+        if (V::AllAlphaZero(s)) return d;
+        const R a = V::template Srl32<24>(s);
+        const R k255 = V::Set16(255);
+        R aLo, aHi;
+        Spread<V>(a, aLo, aHi);
+        const R fullLo = V::CmpEq16(aLo, k255), fullHi = V::CmpEq16(aHi, k255);
+        const R wsLo = V::Select(fullLo, o, V::template Srl16<8>(V::Mullo16(aLo, o)));
+        const R wsHi = V::Select(fullHi, o, V::template Srl16<8>(V::Mullo16(aHi, o)));
+        const R wdLo = V::Sub16(k255, V::Select(fullLo, ci, V::template Srl16<8>(V::Mullo16(aLo, ci))));
+        const R wdHi = V::Sub16(k255, V::Select(fullHi, ci, V::template Srl16<8>(V::Mullo16(aHi, ci))));
+        const R r = V::Or(V::AndNot(alpha, AddChannels<V>(s, d, wsLo, wsHi, wdLo, wdHi)), V::And(d, alpha));
+        return V::Select(V::CmpEq32(a, V::Zero()), d, r);
+    });
+}
+
 // ---- Source-over onto a destination with alpha ----
 
 template <class V>
@@ -312,6 +374,8 @@ void SetBlitRows(KestBlitRowTable& t, const char* impl)
     set(t.opaqueFade, &OpaqueFadeRow<V>);
     set(t.alpha, &AlphaRow<V>);
     set(t.alphaFade, &AlphaFadeRow<V>);
+    set(t.addOpaque, &AddOpaqueRow<V>);
+    set(t.addAlpha, &AddAlphaRow<V>);
     set(t.overAlpha, &OverAlphaRow<V>);
     set(t.overAlphaFade, &OverAlphaFadeRow<V>);
     set(t.overOpaque, &OverOpaqueRow<V>);

@@ -32,6 +32,7 @@ struct V128 {
     template <int n> static R Srl32(R a) { return _mm_srli_epi32(a, n); }
     template <int n> static R Sll32(R a) { return _mm_slli_epi32(a, n); }
 
+    static R CmpEq16(R a, R b) { return _mm_cmpeq_epi16(a, b); }
     static R Add16(R a, R b) { return _mm_add_epi16(a, b); }
     static R Sub16(R a, R b) { return _mm_sub_epi16(a, b); }
     static R Mullo16(R a, R b) { return _mm_mullo_epi16(a, b); }

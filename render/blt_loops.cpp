@@ -176,8 +176,9 @@ int32_t KestBltAlphaFade(const Surface<PixelXRGB>& dst, const Surface<PixelARGB>
 void KestBltAddWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltClip& rec, uint32_t colour,
                     uint32_t opacityWord)
 {
-    KestBltWalk(dst, src, rec,
-                [colour, opacityWord](uint32_t& d, uint32_t s) { d = AddSaturated(d, s, opacityWord, colour); });
+    KestBltWalkRows(
+        dst, src, rec, [colour, opacityWord](uint32_t& d, uint32_t s) { d = AddSaturated(d, s, opacityWord, colour); },
+        KestBlitRows.addOpaque.fn, colour, opacityWord);
 }
 
 void KestBltAddAlphaWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltClip& rec, uint32_t colour,
@@ -186,10 +187,13 @@ void KestBltAddAlphaWalk(const SurfaceBase& dst, const SurfaceBase& src, const K
     BuildAddAlphaWeights(colour & 0x00FFFFFFu, opacityWord & 0x00FFFFFFu);
     const uint32_t* wsTable = g_addAlpha.src;
     const uint32_t* wdTable = g_addAlpha.dst;
-    KestBltWalk(dst, src, rec, [wsTable, wdTable](uint32_t& d, uint32_t s) {
-        const uint32_t a = s >> 24;
-        if (a != 0) d = AddSaturated(d, s, wsTable[a], wdTable[a]);
-    });
+    KestBltWalkRows(
+        dst, src, rec,
+        [wsTable, wdTable](uint32_t& d, uint32_t s) {
+            const uint32_t a = s >> 24;
+            if (a != 0) d = AddSaturated(d, s, wsTable[a], wdTable[a]);
+        },
+        KestBlitRows.addAlpha.fn, colour & 0x00FFFFFFu, opacityWord & 0x00FFFFFFu);
 }
 
 void KestFillAlphaWalk(const SurfaceBase& dst, const SurfaceBase& mask, const KestBltClip& rec, uint32_t colour,

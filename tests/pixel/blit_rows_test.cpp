@@ -33,6 +33,9 @@ private:
 
 // The fill colour of a case: the low word of its salt (top byte included, which the fills ignore).
 uint32_t CaseColour(const RowCase& c) { return uint32_t(c.salt); }
+// The opacity word of the additive blits: the opacity in every channel, as Blt passes it, or
+// (top bit of the salt) three bytes of the salt.
+uint32_t CaseWord(const RowCase& c) { return (c.salt >> 63) ? uint32_t(c.salt >> 32) : c.opacity * 0x010101u; }
 
 // References: the loops themselves with no fast row installed, over one-row views of the rows.
 template <class D, class S>
@@ -62,16 +65,19 @@ RowRun FillReference()
     };
 }
 
-RowRun MaskReference()
+// The walks of the colour blits over a record clipped to the row.
+using ColourWalkFn = void (*)(const SurfaceBase&, const SurfaceBase&, const KestBltClip&, uint32_t, uint32_t);
+
+RowRun WalkReference(ColourWalkFn walk, bool word)
 {
-    return [](RowSet& r, const RowCase& c) {
+    return [walk, word](RowSet& r, const RowCase& c) {
         ScopedBlitRows none{KestBlitRowTable{}};
         uint32_t* d = r[0];
-        uint32_t* m = r[1];
-        const SurfaceBase dv(d, c.width, 1, c.width * 4, &d), mv(m, c.width, 1, c.width * 4, &m);
+        uint32_t* s = r[1];
+        const SurfaceBase dv(d, c.width, 1, c.width * 4, &d), sv(s, c.width, 1, c.width * 4, &s);
         KestBltClip rec = KestBltClip::Initial();
-        if (!KestClipBltRecord(rec, dv.GetRect(), mv.GetRect(), 0, 0, nullptr, nullptr, nullptr)) return;
-        KestFillAlphaWalk(dv, mv, rec, CaseColour(c), c.opacity);
+        if (!KestClipBltRecord(rec, dv.GetRect(), sv.GetRect(), 0, 0, nullptr, nullptr, nullptr)) return;
+        walk(dv, sv, rec, CaseColour(c), word ? CaseWord(c) : c.opacity);
     };
 }
 
@@ -88,9 +94,11 @@ RowRun Fast(KestColourRowFn f)
 {
     return [f](RowSet& r, const RowCase& c) { f(r[0], c.width, CaseColour(c), c.opacity); };
 }
-RowRun Fast(KestMaskColourRowFn f)
+RowRun Fast(KestColourBlitRowFn f, bool word = false)
 {
-    return [f](RowSet& r, const RowCase& c) { f(r[0], r[1], c.width, CaseColour(c), c.opacity); };
+    return [f, word](RowSet& r, const RowCase& c) {
+        f(r[0], r[1], c.width, CaseColour(c), word ? CaseWord(c) : c.opacity);
+    };
 }
 
 // A pixel from its alpha and three colour bytes.
@@ -173,6 +181,21 @@ const std::vector<RowKernel>& Kernels()
              return PairRows([](uint32_t u, uint32_t v) { return Colours(v) | (u * 7 & 255) << 24; },
                              [a](uint32_t u, uint32_t v) { return Colours(u) | a << 24; }, ops[i >> 8]);
          }},
+        // Colour blits: every (source byte, destination byte) for channel weights through every value.
+        {"addOpaque", KestBlitRowId::addOpaque, blitOp, WalkReference(&KestBltAddWalk, true),
+         [](const KestBlitRowTable& t) { return Fast(t.addOpaque.fn, true); }, 256,
+         [](int32_t k) {
+             return PairRows([](uint32_t u, uint32_t v) { return Colours(v) | (u * 7 & 255) << 24; },
+                             [](uint32_t u, uint32_t v) { return Colours(u) | v << 24; }, 0,
+                             uint64_t(Colours(uint32_t(k))) << 32 | 1ull << 63 | Colours(uint32_t(k) * 37 & 255));
+         }},
+        {"addAlpha", KestBlitRowId::addAlpha, blitOp, WalkReference(&KestBltAddAlphaWalk, true),
+         [](const KestBlitRowTable& t) { return Fast(t.addAlpha.fn, true); }, 256,
+         [](int32_t k) {
+             return PairRows([](uint32_t u, uint32_t v) { return Colours(u * 29 & 255) | (u * 7 & 255) << 24; },
+                             [](uint32_t u, uint32_t v) { return Colours(u) | v << 24; }, 0,
+                             uint64_t(Colours(uint32_t(k))) << 32 | 1ull << 63 | Colours(uint32_t(k) * 37 & 255));
+         }},
         // Destination with alpha: every (source weight, destination alpha), colours through every value.
         {"overAlpha", KestBlitRowId::overAlpha, blit, LoopReference(&KestBltAlphaOver),
          [](const KestBlitRowTable& t) { return Fast(t.overAlpha.fn); }, 256,
@@ -215,7 +238,7 @@ const std::vector<RowKernel>& Kernels()
         {"fillAddOpaque", KestBlitRowId::fillAddOpaque, fill, FillReference<PixelXRGB, KestFillAddOpaque>(),
          [](const KestBlitRowTable& t) { return Fast(t.fillAddOpaque.fn); }, 65536,
          [](int32_t c) { return ColourByOpacity(uint32_t(c)); }},
-        {"fillAlphaMask", KestBlitRowId::fillAlphaMask, blitOp, MaskReference(),
+        {"fillAlphaMask", KestBlitRowId::fillAlphaMask, blitOp, WalkReference(&KestFillAlphaWalk, false),
          [](const KestBlitRowTable& t) { return Fast(t.fillAlphaMask.fn); }, 256 * 2,
          [](int32_t i) {
              static const uint32_t ops[] = {255, 128};
@@ -236,9 +259,16 @@ std::vector<KestSimdLevel> FastLevels()
     return levels;
 }
 
+// The fast implementations of a row at every level this processor has.
+kest_diff::FastRuns FastRuns(const RowKernel& k)
+{
+    kest_diff::FastRuns runs;
+    for (KestSimdLevel level : FastLevels()) runs.push_back({KestSimdLevelName(level), k.fast(KestBlitRowsAt(level))});
+    return runs;
+}
+
 TEST(BlitRows, EveryRowHasAKernelCaseAndFastImplementations)
 {
-    KestBuildBlendTables();
     std::vector<bool> seen(size_t(kKestBlitRowCount), false);
     for (const RowKernel& k : Kernels()) {
         seen[size_t(k.id)] = true;
@@ -246,36 +276,40 @@ TEST(BlitRows, EveryRowHasAKernelCaseAndFastImplementations)
     }
     for (int32_t i = 0; i < kKestBlitRowCount; ++i) EXPECT_TRUE(seen[size_t(i)]) << KestBlitRowName(KestBlitRowId(i));
 #if defined(__x86_64__)
-    for (KestSimdLevel level : FastLevels())
-        for (const RowKernel& k : Kernels()) {
-            const KestBlitRowTable table = KestBlitRowsAt(level);
-            ScopedBlitRows installed(table);
-            EXPECT_STREQ(KestBlitRowImpl(k.id), KestSimdLevelName(level)) << k.name;
-        }
+    for (KestSimdLevel level : FastLevels()) {
+        ScopedBlitRows installed(KestBlitRowsAt(level));
+        for (const RowKernel& k : Kernels()) EXPECT_STREQ(KestBlitRowImpl(k.id), KestSimdLevelName(level)) << k.name;
+    }
 #endif
 }
 
-TEST(BlitRows, MatchTheLoopsOnRandomRows)
+class BlitRowKernel : public ::testing::TestWithParam<int32_t> {
+protected:
+    void SetUp() override { KestBuildBlendTables(); }
+    const RowKernel& Kernel() const { return Kernels()[size_t(GetParam())]; }
+};
+
+TEST_P(BlitRowKernel, MatchesTheLoopOnRandomRows)
 {
-    KestBuildBlendTables();
-    for (KestSimdLevel level : FastLevels())
-        for (const RowKernel& k : Kernels())
-            kest_diff::ExpectSameRows(std::string(k.name) + "/" + KestSimdLevelName(level), k.spec, k.reference,
-                                      k.fast(KestBlitRowsAt(level)));
+    const RowKernel& k = Kernel();
+    kest_diff::ExpectSameRows(k.name, k.spec, k.reference, FastRuns(k));
 }
 
-TEST(BlitRows, MatchTheLoopsOverTheWholeDomain)
+TEST_P(BlitRowKernel, MatchesTheLoopOverTheWholeDomain)
 {
-    KestBuildBlendTables();
-    for (KestSimdLevel level : FastLevels())
-        for (const RowKernel& k : Kernels()) {
-            const RowRun fast = k.fast(KestBlitRowsAt(level));
-            const std::string what = std::string(k.name) + "/" + KestSimdLevelName(level) + " (domain)";
-            for (int32_t i = 0; i < k.domainCases; ++i) {
-                DomainCase c = k.domain(i);
-                if (!kest_diff::ExpectSameOnRows(what, std::move(c.rows), c.opacity, c.salt, k.reference, fast)) break;
-            }
-        }
+    const RowKernel& k = Kernel();
+    const kest_diff::FastRuns fasts = FastRuns(k);
+    for (int32_t i = 0; i < k.domainCases; ++i) {
+        DomainCase c = k.domain(i);
+        if (!kest_diff::ExpectSameOnRows(std::string(k.name) + " (domain)", std::move(c.rows), c.opacity, c.salt,
+                                         k.reference, fasts))
+            break;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, BlitRowKernel, ::testing::Range(0, int32_t(Kernels().size())),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                             return std::string(Kernels()[size_t(info.param)].name);
+                         });
 
 }  // namespace

@@ -9,8 +9,8 @@
 // kernels take more (steps, weights, tables) draws them from Rng(c.salt) inside its run
 // functions, so both sides get the same values.
 //
-//   kest_diff::ExpectSameRows("overAlpha", {2, false}, reference, fast);
-//   with reference / fast: void(kest_diff::RowSet& rows, const kest_diff::RowCase& c)
+//   kest_diff::ExpectSameRows("overAlpha", {2, false}, reference, {{"sse2", sse2}, {"avx2", avx2}});
+//   with reference and each fast run: void(kest_diff::RowSet& rows, const kest_diff::RowCase& c)
 #pragma once
 #include <gtest/gtest.h>
 
@@ -145,34 +145,46 @@ inline std::string Describe(const RowCase& c)
     return s + ", tail " + std::to_string(c.tail);
 }
 
-// Runs both sides on one case; false (with a test failure naming the first difference) when
-// they differ or a guard changed.
-inline bool SameOnCase(const std::string& what, const RowCase& c, const RowRun& reference, const RowRun& fast)
+// A fast implementation under test, named for the messages ("sse2", "avx2").
+struct FastRun {
+    std::string name;
+    RowRun run;
+};
+using FastRuns = std::vector<FastRun>;
+
+// Runs the reference once and every fast implementation on its own copy of the case; false
+// (with a test failure naming the first difference) when one differs or a guard changed.
+inline bool SameOnCase(const std::string& what, const RowCase& c, const RowRun& reference, const FastRuns& fasts)
 {
-    RowSet a(c), b(c);
+    RowSet a(c);
     reference(a, c);
-    fast(b, c);
-    for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t i = 0; i < a.size(); ++i)
         if (!a.Row(i).GuardsIntact()) {
             ADD_FAILURE() << what << ": the reference wrote outside row " << i << " (" << Describe(c) << ")";
             return false;
         }
-        if (!b.Row(i).GuardsIntact()) {
-            ADD_FAILURE() << what << ": the fast kernel wrote outside row " << i << " (" << Describe(c) << ")";
-            return false;
-        }
-        const uint32_t* ra = a.Row(i).Data();
-        const uint32_t* rb = b.Row(i).Data();
-        const int32_t count = a.Row(i).Count();
-        if (std::equal(ra, ra + count, rb)) continue;
-        for (int32_t k = 0; k < count; ++k)
-            if (ra[k] != rb[k]) {
-                std::string inputs;
-                for (const auto& row : c.rows) inputs += " " + Hex(row[size_t(k)]);
-                ADD_FAILURE() << what << ": row " << i << " pixel " << k << ": reference " << Hex(ra[k]) << ", fast "
-                              << Hex(rb[k]) << "; inputs" << inputs << " (" << Describe(c) << ")";
+    for (const FastRun& fast : fasts) {
+        RowSet b(c);
+        fast.run(b, c);
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (!b.Row(i).GuardsIntact()) {
+                ADD_FAILURE() << what << "/" << fast.name << ": wrote outside row " << i << " (" << Describe(c) << ")";
                 return false;
             }
+            const uint32_t* ra = a.Row(i).Data();
+            const uint32_t* rb = b.Row(i).Data();
+            const int32_t count = a.Row(i).Count();
+            if (std::equal(ra, ra + count, rb)) continue;
+            for (int32_t k = 0; k < count; ++k)
+                if (ra[k] != rb[k]) {
+                    std::string inputs;
+                    for (const auto& row : c.rows) inputs += " " + Hex(row[size_t(k)]);
+                    ADD_FAILURE() << what << "/" << fast.name << ": row " << i << " pixel " << k << ": reference "
+                                  << Hex(ra[k]) << ", fast " << Hex(rb[k]) << "; inputs" << inputs << " ("
+                                  << Describe(c) << ")";
+                    return false;
+                }
+        }
     }
     return true;
 }
@@ -186,7 +198,7 @@ struct RowSpec {
 };
 
 // Every width, alignment and opacity, random rows; stops at the first difference.
-inline void ExpectSameRows(const std::string& what, const RowSpec& spec, const RowRun& reference, const RowRun& fast,
+inline void ExpectSameRows(const std::string& what, const RowSpec& spec, const RowRun& reference, const FastRuns& fasts,
                            uint64_t seed = 46)
 {
     Rng rng(seed);
@@ -205,7 +217,7 @@ inline void ExpectSameRows(const std::string& what, const RowSpec& spec, const R
                 c.rows.push_back(std::move(row));
                 c.leads.push_back(int32_t(rng.Below(16)));
             }
-            if (!SameOnCase(what, c, reference, fast)) return;
+            if (!SameOnCase(what, c, reference, fasts)) return;
         }
     }
 }
@@ -213,7 +225,7 @@ inline void ExpectSameRows(const std::string& what, const RowSpec& spec, const R
 // Whole-domain checks: the caller lays (part of) the domain out over rows of equal width, the
 // domain's inputs are the rows of one case, run at the given opacity; false after a difference.
 inline bool ExpectSameOnRows(const std::string& what, std::vector<std::vector<uint32_t>> rows, uint32_t opacity,
-                             uint64_t salt, const RowRun& reference, const RowRun& fast)
+                             uint64_t salt, const RowRun& reference, const FastRuns& fasts)
 {
     RowCase c;
     c.width = rows.empty() ? 0 : int32_t(rows[0].size());
@@ -221,7 +233,7 @@ inline bool ExpectSameOnRows(const std::string& what, std::vector<std::vector<ui
     c.salt = salt;
     c.rows = std::move(rows);
     c.leads.assign(c.rows.size(), 1);
-    return SameOnCase(what, c, reference, fast);
+    return SameOnCase(what, c, reference, fasts);
 }
 
 }  // namespace kest_diff

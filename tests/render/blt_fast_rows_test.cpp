@@ -101,8 +101,10 @@ TEST(BltFastRows, SurfacesMatchTheReference)
     };
     for (const Case& c : cases) {
         const std::vector<uint32_t> reference = Draw(c, KestSimdLevel::Scalar);
-        for (KestSimdLevel level : {KestSimdLevel::Sse2, KestSimdLevel::Avx2})
-            if (level <= KestSimdBest()) EXPECT_EQ(Draw(c, level), reference) << c.name << " " << KestSimdLevelName(level);
+        for (KestSimdLevel level : {KestSimdLevel::Sse2, KestSimdLevel::Avx2}) {
+            if (level > KestSimdBest()) continue;
+            EXPECT_EQ(Draw(c, level), reference) << c.name << " " << KestSimdLevelName(level);
+        }
     }
     KestInstallBlitRows(KestSimdSetting());
 }

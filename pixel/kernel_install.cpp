@@ -13,10 +13,11 @@ using Id = KestKernelSlotId;
 
 using StoreFn = void (*)(Role);
 const StoreFn kStore[] = {
-#define KEST_KERNEL_SLOT(name, Fn)                                                                          \
-    [](Role r) {                                                                                            \
-        KestPixelKernels.name.role = r;                                                                     \
-        KestPixelKernels.name.fn = KestKernelCatalog().name.Pick(r, KestSimdActive, KestPixelKernels.name.impl); \
+#define KEST_KERNEL_SLOT(name, Fn)                                              \
+    [](Role r) {                                                                \
+        KestKernelSlot<Fn>& slot = KestPixelKernels.name;                       \
+        slot.role = r;                                                          \
+        slot.fn = KestKernelCatalog().name.Pick(r, KestSimdActive, slot.impl);  \
     },
 #include "pixel/kernel_slots.def"
 #undef KEST_KERNEL_SLOT

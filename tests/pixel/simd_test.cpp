@@ -20,9 +20,11 @@ TEST(SimdSwitch, SettingCapsTheProcessorsLevel)
         Level best, expected;
     };
     const Case cases[] = {
-        {nullptr, Level::Avx2, Level::Avx2}, {"off", Level::Avx2, Level::Scalar}, {"sse2", Level::Avx2, Level::Sse2},
-        {"avx2", Level::Avx2, Level::Avx2},  {"avx2", Level::Sse2, Level::Sse2},  {"off", Level::Sse2, Level::Scalar},
-        {"", Level::Sse2, Level::Sse2},      {"on", Level::Avx2, Level::Avx2},    {"avx2", Level::Scalar, Level::Scalar},
+        {nullptr, Level::Avx2, Level::Avx2}, {"off", Level::Avx2, Level::Scalar},
+        {"sse2", Level::Avx2, Level::Sse2},  {"avx2", Level::Avx2, Level::Avx2},
+        {"avx2", Level::Sse2, Level::Sse2},  {"off", Level::Sse2, Level::Scalar},
+        {"", Level::Sse2, Level::Sse2},      {"on", Level::Avx2, Level::Avx2},
+        {"avx2", Level::Scalar, Level::Scalar},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KestSimdFromSetting(c.text, c.best), c.expected) << (c.text ? c.text : "(unset)");

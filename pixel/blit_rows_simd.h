@@ -49,20 +49,29 @@ inline typename V::R MixDiv255(typename V::R s, typename V::R d, typename V::R w
     return V::PackUs16(lo, hi);
 }
 
-// Per channel: floor(s ws / 256) + floor(d wd / 256), weights up to 256.
+// Per channel: min(255, floor(s ws / 256) + floor(d wd / 256)), the weights as 16-bit channel
+// lanes (up to 256) for the low and the high half of the pixels.
 template <class V>
-inline typename V::R MixShift8(typename V::R s, typename V::R d, typename V::R ws, typename V::R wd)
+inline typename V::R MixShift8Lanes(typename V::R s, typename V::R d, typename V::R wsLo, typename V::R wsHi,
+                                    typename V::R wdLo, typename V::R wdHi)
 {
     using R = typename V::R;
     const R z = V::Zero();
-    R wsLo, wsHi, wdLo, wdHi;
-    Spread<V>(ws, wsLo, wsHi);
-    Spread<V>(wd, wdLo, wdHi);
     const R lo = V::Add16(V::template Srl16<8>(V::Mullo16(V::UnpackLo8(s, z), wsLo)),
                           V::template Srl16<8>(V::Mullo16(V::UnpackLo8(d, z), wdLo)));
     const R hi = V::Add16(V::template Srl16<8>(V::Mullo16(V::UnpackHi8(s, z), wsHi)),
                           V::template Srl16<8>(V::Mullo16(V::UnpackHi8(d, z), wdHi)));
     return V::PackUs16(lo, hi);
+}
+
+// The same with one weight per pixel (32-bit lanes).
+template <class V>
+inline typename V::R MixShift8(typename V::R s, typename V::R d, typename V::R ws, typename V::R wd)
+{
+    typename V::R wsLo, wsHi, wdLo, wdHi;
+    Spread<V>(ws, wsLo, wsHi);
+    Spread<V>(wd, wdLo, wdHi);
+    return MixShift8Lanes<V>(s, d, wsLo, wsHi, wdLo, wdHi);
 }
 
 // Source-over with source weight w (32-bit lanes, 0..255): result alpha A = w + e with
@@ -187,20 +196,6 @@ inline typename V::R ChannelWords(uint32_t word)
     return V::UnpackLo8(V::Set32(word & 0x00FFFFFFu), V::Zero());
 }
 
-// Per channel: min(255, floor(s ws / 256) + floor(d wd / 256)), the weights 16-bit lanes.
-template <class V>
-inline typename V::R AddChannels(typename V::R s, typename V::R d, typename V::R wsLo, typename V::R wsHi,
-                                 typename V::R wdLo, typename V::R wdHi)
-{
-    using R = typename V::R;
-    const R z = V::Zero();
-    const R lo = V::Add16(V::template Srl16<8>(V::Mullo16(V::UnpackLo8(s, z), wsLo)),
-                          V::template Srl16<8>(V::Mullo16(V::UnpackLo8(d, z), wdLo)));
-    const R hi = V::Add16(V::template Srl16<8>(V::Mullo16(V::UnpackHi8(s, z), wsHi)),
-                          V::template Srl16<8>(V::Mullo16(V::UnpackHi8(d, z), wdHi)));
-    return V::PackUs16(lo, hi);
-}
-
 // Per channel i: min(255, floor(s o_i / 256) + floor(d c_i / 256)); the destination's alpha kept.
 template <class V>
 void AddOpaqueRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t colour, uint32_t opacityWord)
@@ -210,7 +205,7 @@ void AddOpaqueRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t co
     const R c = ChannelWords<V>(colour);
     const R alpha = V::Set32(0xFF000000u);
     Rows2<V>(dst, src, count, [o, c, alpha](R s, R d) {
-        return V::Or(V::AndNot(alpha, AddChannels<V>(s, d, o, o, c, c)), V::And(d, alpha));
+        return V::Or(V::AndNot(alpha, MixShift8Lanes<V>(s, d, o, o, c, c)), V::And(d, alpha));
     });
 }
 
@@ -235,7 +230,7 @@ void AddAlphaRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t col
         const R wsHi = V::Select(fullHi, o, V::template Srl16<8>(V::Mullo16(aHi, o)));
         const R wdLo = V::Sub16(k255, V::Select(fullLo, ci, V::template Srl16<8>(V::Mullo16(aLo, ci))));
         const R wdHi = V::Sub16(k255, V::Select(fullHi, ci, V::template Srl16<8>(V::Mullo16(aHi, ci))));
-        const R r = V::Or(V::AndNot(alpha, AddChannels<V>(s, d, wsLo, wsHi, wdLo, wdHi)), V::And(d, alpha));
+        const R r = V::Or(V::AndNot(alpha, MixShift8Lanes<V>(s, d, wsLo, wsHi, wdLo, wdHi)), V::And(d, alpha));
         return V::Select(V::CmpEq32(a, V::Zero()), d, r);
     });
 }
@@ -311,16 +306,21 @@ void FillOverOpaqueFadeRow(uint32_t* row, int32_t count, uint32_t colour, uint32
     Rows1<V>(row, count, [s, w](R d) { return Over<V>(s, d, w); });
 }
 
+// The colour bytes floor(op c / 255), alpha byte 0.
+inline uint32_t ScaledColour(uint32_t colour, uint32_t op)
+{
+    uint32_t scaled = 0;
+    for (int shift = 0; shift < 24; shift += 8) scaled |= (((colour >> shift) & 0xFF) * op / 255) << shift;
+    return scaled;
+}
+
 // Each colour byte floor(op c / 255) + floor((255 - op) d / 255); alpha kept.
 template <class V>
 void FillBlendOpaqueRow(uint32_t* row, int32_t count, uint32_t colour, uint32_t opacity)
 {
     using R = typename V::R;
-    const uint32_t op = opacity & 0xFF;
-    uint32_t scaled = 0;
-    for (int shift = 0; shift < 24; shift += 8) scaled |= (((colour >> shift) & 0xFF) * op / 255) << shift;
-    const R add = V::Set32(scaled);
-    const R inv = V::Set32(255 - op);
+    const R add = V::Set32(ScaledColour(colour, opacity & 0xFF));
+    const R inv = V::Set32(255 - (opacity & 0xFF));
     const R alpha = V::Set32(0xFF000000u);
     Rows1<V>(row, count, [add, inv, alpha](R d) {
         const R z = V::Zero();
@@ -337,10 +337,7 @@ template <class V>
 void FillAddOpaqueRow(uint32_t* row, int32_t count, uint32_t colour, uint32_t opacity)
 {
     using R = typename V::R;
-    const uint32_t op = opacity & 0xFF;
-    uint32_t scaled = 0;
-    for (int shift = 0; shift < 24; shift += 8) scaled |= (((colour >> shift) & 0xFF) * op / 255) << shift;
-    const R add = V::Set32(scaled);
+    const R add = V::Set32(ScaledColour(colour, opacity & 0xFF));
     Rows1<V>(row, count, [add](R d) { return V::AddSatU8(d, add); });
 }
 

@@ -1,4 +1,5 @@
-// The fast blit and fill rows for AVX2, eight pixels at a time.
+// The fast blit and fill rows for AVX2, eight pixels at a time. Only this file is compiled for
+// AVX2 (its target region), so the program still starts on a processor without it.
 #include <cstdint>
 
 #include "pixel/blit_rows.h"
@@ -78,6 +79,7 @@ struct V256 {
 
 #include "pixel/blit_rows_simd.h"
 
+// Compiled for AVX2 like the rows it names: called only when the processor has AVX2.
 void KestSetBlitRowsAvx2(KestBlitRowTable& table) { SetBlitRows<V256>(table, "avx2"); }
 
 #pragma GCC pop_options

@@ -218,6 +218,8 @@ public:
     // Points the current frame at the top of the call stack (null when it is empty).
     void SyncCurrentFrame() { currentFrame_ = callStack_.empty() ? nullptr : &callStack_.back(); }
     std::deque<ref_ptr<IKCDBNode>>& GetBacklog() { return backlog_; }
+    int32_t GetRunDepth() const { return runDepth_; }
+    bool GetSavePointSwitch() const { return savePointSwitch_ != 0; }
 
 protected:
     // A new global node: "%memory%", the settings' "app" group, the configuration defaults,

@@ -99,23 +99,31 @@ void KestScenario::SweepContinualEffects() {
     for (const std::string& name : deleted) effects->RemoveChild(name.c_str());
 }
 
-HRESULT KestScenario::GoTo(const char* name, bool checkOnly) {
-    const std::string wanted = name != nullptr ? name : "";
-    const bool pushed = callStack_.empty();
-    const KestScLabel* target = nullptr;
+const KestScLabel* KestScenario::FindGoTarget(const std::string& name, bool& pushed) {
+    pushed = callStack_.empty();
     if (pushed) {
         callStack_.emplace_back();
         SyncCurrentFrame();
-        target = FindLabel(wanted);
-    } else {
-        target = FindLabel(currentFrame_->label.owner + "." + wanted);
-        if (target == nullptr) target = FindLabel(wanted);
+        return FindLabel(name);
     }
+    // A small label of the current big or sub label before any label of that name.
+    const KestScLabel* target = FindLabel(currentFrame_->label.owner + "." + name);
+    return target != nullptr ? target : FindLabel(name);
+}
+
+HRESULT KestScenario::GoTo(const char* name, bool checkOnly) { return GoToLabel(name, checkOnly, true); }
+HRESULT KestScenario::GoToEx(const char* name, bool checkOnly) { return GoToLabel(name, checkOnly, false); }
+
+HRESULT KestScenario::GoToLabel(const char* name, bool checkOnly, bool kindRules) {
+    const std::string wanted = name != nullptr ? name : "";
+    bool pushed = false;
+    const KestScLabel* target = FindGoTarget(wanted, pushed);
     if (target == nullptr) {
         LogError(kp::Lit("go:指定ラベルが見つからない:(%s);"), wanted.c_str());
         return E_FAIL;
     }
-    if (!pushed) {
+    // A fresh frame has no label whose rules could apply.
+    if (kindRules && !pushed) {
         const KestScLabel& here = currentFrame_->label;
         if (!target->small.empty()) {
             if (target->owner != here.owner) {
@@ -129,25 +137,6 @@ HRESULT KestScenario::GoTo(const char* name, bool checkOnly) {
             LogError(kp::Lit("go:飛び先が、サブラベルです(%s)"), wanted.c_str());
             return E_FAIL;
         }
-    }
-    if (!checkOnly) SetFrameLabel(*target);
-    return S_OK;
-}
-
-HRESULT KestScenario::GoToEx(const char* name, bool checkOnly) {
-    const std::string wanted = name != nullptr ? name : "";
-    const KestScLabel* target = nullptr;
-    if (callStack_.empty()) {
-        callStack_.emplace_back();
-        SyncCurrentFrame();
-        target = FindLabel(wanted);
-    } else {
-        target = FindLabel(currentFrame_->label.owner + "." + wanted);
-        if (target == nullptr) target = FindLabel(wanted);
-    }
-    if (target == nullptr) {
-        LogError(kp::Lit("go:指定ラベルが見つからない:(%s);"), wanted.c_str());
-        return E_FAIL;
     }
     if (!checkOnly) SetFrameLabel(*target);
     return S_OK;

@@ -162,6 +162,28 @@ struct KestScenario::NestedRun {
     std::list<KestScCallFrame> stack;
 };
 
+void KestScenario::RunNestedLoop(NestedRun& nested, bool raiseDepth) {
+    savePointSwitch_ = 0;
+    IKScDirector* running = director_.get();
+    if (nested.hadNone) {
+        running->Init(this);
+        StepApp();
+    }
+    try {
+        if (raiseDepth) ++runDepth_;
+        RunLoop();
+        if (raiseDepth) --runDepth_;
+        if (nested.hadNone) {
+            StepApp();
+            running->Term();
+        }
+    } catch (KestAppQuitException&) {
+        if (nested.hadNone) running->Term();
+        throw;
+    }
+    savePointSwitch_ = nested.savePointSwitch;
+}
+
 HRESULT KestScenario::CallLabel(IKScDirector* director, const char* label, const char* arg1, const char* arg2,
                                 const char* arg3, const char* arg4, const char* arg5, const char* arg6,
                                 const char* arg7, const char* arg8, const char* arg9) {
@@ -172,51 +194,19 @@ HRESULT KestScenario::CallLabel(IKScDirector* director, const char* label, const
     SetArguments(nullptr);
     const char* const args[9] = {arg1, arg2, arg3, arg4, arg5, arg6, arg7, arg8, arg9};
     SetArguments(args);
-    savePointSwitch_ = 0;
-    IKScDirector* running = director_.get();
-    if (nested.hadNone) {
-        running->Init(this);
-        StepApp();
-    }
-    try {
-        RunLoop();
-        if (nested.hadNone) {
-            StepApp();
-            running->Term();
-        }
-    } catch (KestAppQuitException&) {
-        if (nested.hadNone) running->Term();
-        throw;
-    }
-    savePointSwitch_ = nested.savePointSwitch;
+    RunNestedLoop(nested, false);
     SetArguments(nullptr);
     return S_OK;
 }
 
+// As CallLabel without arguments; the run depth is raised around the loop only, and
+// "%memory%" tells the scene that it is a replay (1 with `first`, else 2) until it ends.
 HRESULT KestScenario::RunMemory(IKScDirector* director, const char* label, bool first) {
     if (director == nullptr && director_.get() == nullptr) return E_FAIL;
     NestedRun nested(*this, director);
     if (FAILED(GoEx(label))) return S_OK;
     SetVariable("%memory%", first ? 1 : 2);
-    savePointSwitch_ = 0;
-    IKScDirector* running = director_.get();
-    if (nested.hadNone) {
-        running->Init(this);
-        StepApp();
-    }
-    try {
-        ++runDepth_;
-        RunLoop();
-        --runDepth_;
-        if (nested.hadNone) {
-            StepApp();
-            running->Term();
-        }
-    } catch (KestAppQuitException&) {
-        if (nested.hadNone) running->Term();
-        throw;
-    }
-    savePointSwitch_ = nested.savePointSwitch;
+    RunNestedLoop(nested, true);
     SetVariable("%memory%", 0);
     return S_OK;
 }

@@ -236,10 +236,18 @@ private:
     // The "_stand" table's characters, costumes and face maps (part of LoadTables).
     HRESULT LoadStandTable(const KestCsvRead& table);
     struct NestedRun;  // what CallLabel and RunMemory put back (sc_run.cpp)
+    // The loop of a nested run with the save-point switch off; a director that was not running
+    // before is started and ended around it (also when the quit exception passes).
+    void RunNestedLoop(NestedRun& nested, bool raiseDepth);
     // Rebinds or deletes the continual effects of the current page whose scope was left.
     void SweepContinualEffects();
     // One frame of the current application (nothing when there is none).
     static void StepApp();
+    // The target of a go: on an empty stack (a fresh frame is pushed, `pushed` set) the name as
+    // given; else the current label's small label of that name, then the name as given.
+    const KestScLabel* FindGoTarget(const std::string& name, bool& pushed);
+    // GoTo (with the label-kind rules) and GoToEx (without).
+    HRESULT GoToLabel(const char* name, bool checkOnly, bool kindRules);
     // The label of a key, or null.
     const KestScLabel* FindLabel(const std::string& key) const;
     // The file record of a file index, or null.

@@ -52,7 +52,9 @@ TEST_F(Variables, LookupOrderByTheFirstCharacter) {
     } cases[] = {{"$both", true, 2}, {"both", true, 3}, {"g_only", true, 5}, {"$g_only", false, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(player->IsVariableDefined(c.name), c.defined) << c.name;
-        if (c.defined) EXPECT_EQ(player->GetVariable(c.name), c.value) << c.name;
+        if (c.defined) {
+            EXPECT_EQ(player->GetVariable(c.name), c.value) << c.name;
+        }
     }
     EXPECT_EQ(player->SetVariable("both", 30), S_OK);
     EXPECT_EQ(LongAt(player->GetLocalNode(), "flags/both"), 30);

@@ -100,8 +100,7 @@ HRESULT KestScenario::Run(IKScDirector* director) {
     SetVariable("%memory%", 0);
     SaveGlobalData();
     StepApp();
-    director_.release();
-    director_.reset(director);
+    director_ = ref_ptr<IKScDirector>(director);  // held before the one held so far goes
     const int32_t depth = runDepth_;
     try {
         director_->Init(this);
@@ -139,10 +138,7 @@ struct KestScenario::NestedRun {
     explicit NestedRun(KestScenario& player, IKScDirector* director)
         : player(player), hadNone(player.director_.get() == nullptr), director(player.director_),
           savePointSwitch(player.savePointSwitch_), depth(player.runDepth_) {
-        if (director != nullptr) {
-            player.director_.release();
-            player.director_.reset(director);
-        }
+        if (director != nullptr) player.director_ = ref_ptr<IKScDirector>(director);
         stack.swap(player.callStack_);
         player.currentFrame_ = nullptr;
     }

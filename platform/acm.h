@@ -103,6 +103,12 @@ struct AcmFaults {
 };
 void SetAcmFaults(const AcmFaults& faults);
 
+// One IMA ADPCM code applied to a channel's predictor and step index (both kept in range);
+// the new sample. The encoder of the tools uses it to stay in step with the decoder.
+int16_t ImaAdpcmNextSample(int32_t& predictor, int32_t& index, uint8_t code);
+// The quantiser step of a step index (0 to 88).
+int32_t ImaAdpcmStep(int32_t index);
+
 // The IMA ADPCM decoder behind the system converter, for tests and tools: decodes `blocks`
 // whole blocks of `src` into 16-bit samples (spb × channels per block).
 void DecodeImaAdpcmBlocks(const uint8_t* src, uint32_t blocks, uint32_t blockAlign, uint32_t channels,

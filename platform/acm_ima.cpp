@@ -21,20 +21,24 @@ constexpr int8_t kIndexTable[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 
 struct ImaChannel {
     int32_t predictor;
     int32_t index;
-    int16_t Next(uint8_t code) {
-        const int32_t step = kStepTable[index];
-        int32_t diff = step >> 3;
-        if (code & 1) diff += step >> 2;
-        if (code & 2) diff += step >> 1;
-        if (code & 4) diff += step;
-        predictor += (code & 8) ? -diff : diff;
-        predictor = std::clamp(predictor, -32768, 32767);
-        index = std::clamp(index + kIndexTable[code], 0, 88);
-        return static_cast<int16_t>(predictor);
-    }
+    int16_t Next(uint8_t code) { return ImaAdpcmNextSample(predictor, index, code); }
 };
 
 }  // namespace
+
+int16_t ImaAdpcmNextSample(int32_t& predictor, int32_t& index, uint8_t code) {
+    const int32_t step = kStepTable[std::clamp(index, 0, 88)];
+    int32_t diff = step >> 3;
+    if (code & 1) diff += step >> 2;
+    if (code & 2) diff += step >> 1;
+    if (code & 4) diff += step;
+    predictor += (code & 8) ? -diff : diff;
+    predictor = std::clamp(predictor, -32768, 32767);
+    index = std::clamp(index + kIndexTable[code & 15], 0, 88);
+    return static_cast<int16_t>(predictor);
+}
+
+int32_t ImaAdpcmStep(int32_t index) { return kStepTable[std::clamp(index, 0, 88)]; }
 
 void DecodeImaAdpcmBlocks(const uint8_t* src, uint32_t blocks, uint32_t blockAlign, uint32_t channels,
                           uint32_t samplesPerBlock, int16_t* out) {

@@ -196,10 +196,11 @@ bool KestPcmDecorder::ConvertStep(uint32_t bytes, bool end) {
 }
 
 bool KestPcmDecorder::ConvertChunk(bool& end) {
-    std::fill(srcBuffer_.begin(), srcBuffer_.end(), 0);
     const uint32_t align = srcFormat_->nBlockAlign;
     const uint32_t start = wave_->Tell();
     uint32_t got = wave_->Read(srcBuffer_.data(), srcChunk_);
+    // Zeros after the data read pad a short last block.
+    std::fill(srcBuffer_.begin() + got, srcBuffer_.begin() + std::min<uint64_t>(uint64_t{got} + align, srcChunk_), 0);
     bool last = got < srcChunk_;
     if (ima_) last = last || uint64_t{wave_->Tell() / align} * samplesPerBlock_ >= imaFrames_;
     // The last read is converted as whole blocks (the zeroed rest pads a short block).

@@ -138,8 +138,9 @@ void KestPcmDecorder::SeekPcm(uint32_t sampleFrame) {
     wave_->Seek(static_cast<uint32_t>(std::min<uint64_t>(offset, 0xFFFFFFFFu)));
 }
 
-void KestPcmDecorder::RestartConversion(uint32_t sampleFrame) {
-    ring_->Clear();
+void KestPcmDecorder::RestartConversion(uint32_t sampleFrame, bool clearRing) {
+    // A loop wrap finds the ring empty already; only a seek throws away (and zeroes) its data.
+    if (clearRing) ring_->Clear();
     kp::acmStreamReset(acm_, 0);
     draining_ = false;
     if (ima_) {
@@ -156,7 +157,7 @@ HRESULT KestPcmDecorder::Seek(uint32_t sampleFrame) {
     if (passThrough_) {
         SeekPcm(sampleFrame);
     } else {
-        RestartConversion(sampleFrame);
+        RestartConversion(sampleFrame, true);
     }
     return 0;
 }
@@ -250,7 +251,7 @@ int32_t KestPcmDecorder::DecodeConverted(uint8_t* out, int32_t bytes) {
         }
         if (ring_->GetFill() == 0 && end && !draining_ && loop_) {
             if (wrapped) break;
-            RestartConversion(loopStart_);
+            RestartConversion(loopStart_, false);
             end = false;
             wrapped = true;
             continue;

@@ -49,8 +49,8 @@ private:
     bool ConvertStep(uint32_t bytes, bool end);
     void SeekPcm(uint32_t sampleFrame);
     // Puts the source at the block holding sampleFrame (IMA ADPCM) or at 0, and restarts the
-    // codec.
-    void RestartConversion(uint32_t sampleFrame);
+    // codec; a seek also empties the ring.
+    void RestartConversion(uint32_t sampleFrame, bool clearRing);
 
     ref_ptr<KestWavStream> wave_;
     kp::HACMSTREAM acm_ = nullptr;

@@ -17,6 +17,10 @@ namespace {
 constexpr size_t kLargestOggPage = 65307;
 constexpr DWORD kMinSourceChunk = 4096;
 constexpr DWORD kMaxSourceChunk = 1u << 20;
+// Output estimates stop here: a format block claiming a tiny average rate must not make the
+// caller allocate gigabytes (real streams stay far below: 4 KiB of the thinnest Vorbis gives
+// well under 1 MiB of PCM).
+constexpr uint64_t kMaxOutputEstimate = 4u << 20;
 
 class VorbisConverter final : public AcmConverter {
 public:
@@ -30,9 +34,9 @@ public:
             const uint64_t bytes = uint64_t{input} * srcRate / pcmRate;
             *output = static_cast<DWORD>(std::clamp<uint64_t>(bytes, kMinSourceChunk, kMaxSourceChunk));
         } else {
-            uint64_t bytes = uint64_t{input} * pcmRate / srcRate;
+            uint64_t bytes = std::min(uint64_t{input} * pcmRate / srcRate, kMaxOutputEstimate);
             bytes -= bytes % out_.nBlockAlign;
-            *output = static_cast<DWORD>(std::min<uint64_t>(bytes, 0x7FFFFFF0u));
+            *output = static_cast<DWORD>(bytes);
         }
         return MMSYSERR_NOERROR;
     }

@@ -128,8 +128,13 @@ TEST(VorbisCodec, DataThatIsNotOggOrDisagreesWithFmtDecodesNothing) {
         std::vector<uint8_t> buf(50000);
         EXPECT_EQ(d->Decode(buf.data(), 50000), 0) << c.name;
     }
-    // An average rate of 0 cannot size the chunks.
-    ref_ptr<KestPcmDecorder> d = OpenDecoder(kestwave::VorbisWave(v.ogg, 2, 22050, 0), E_FAIL);
+    // An average rate of 0 cannot size the chunks; one of 1 byte a second must not make the
+    // decoder allocate without bound.
+    OpenDecoder(kestwave::VorbisWave(v.ogg, 2, 22050, 0), E_FAIL);
+    ref_ptr<KestPcmDecorder> thin = OpenDecoder(kestwave::VorbisWave(v.ogg, 2, 22050, v.ogg.size() * 22050), 1);
+    EXPECT_EQ(thin->GetSourceChunk(), 4096u);
+    EXPECT_LE(thin->GetOutputChunk(), 4u << 20);
+    EXPECT_EQ(DecodeFrames(*thin, 2), 30011u);
 }
 
 class CodecFaults : public ::testing::Test {

@@ -20,21 +20,6 @@ void SoundSideGains(int32_t volume, int32_t pan, int32_t& left, int32_t& right) 
     right = SoundGainQ16(volume + (pan < 0 ? pan : 0));
 }
 
-namespace {
-
-// One sample as a signed 16-bit value: 8-bit data is unsigned, wider data keeps its two most
-// significant bytes.
-inline int32_t SampleAt(const uint8_t* p, uint32_t bytesPerSample) {
-    switch (bytesPerSample) {
-    case 1: return (int32_t{p[0]} - 128) * 256;
-    case 2: return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-    case 3: return static_cast<int16_t>(static_cast<uint16_t>(p[1] | (p[2] << 8)));
-    default: return static_cast<int16_t>(static_cast<uint16_t>(p[2] | (p[3] << 8)));
-    }
-}
-
-}  // namespace
-
 void MixVoice(SoundVoice& v, int32_t* acc, uint32_t frames) {
     if (!v.playing) return;
     if (v.frames == 0) {
@@ -60,13 +45,13 @@ void MixVoice(SoundVoice& v, int32_t* acc, uint32_t frames) {
         const uint32_t f = static_cast<uint32_t>(pos >> 32);
         const int64_t frac = static_cast<int64_t>((pos >> 16) & 0xFFFF);
         const uint8_t* a = data + size_t{f} * v.blockAlign;
-        int32_t l = SampleAt(a, bps), r = SampleAt(a + rightOffset, bps);
+        int32_t l = SampleAs16(a, bps), r = SampleAs16(a + rightOffset, bps);
         if (frac) {
             uint32_t g = f + 1;
             if (g >= v.frames) g = v.looping ? 0 : f;
             const uint8_t* b = data + size_t{g} * v.blockAlign;
-            l += static_cast<int32_t>(((SampleAt(b, bps) - l) * frac) >> 16);
-            r += static_cast<int32_t>(((SampleAt(b + rightOffset, bps) - r) * frac) >> 16);
+            l += static_cast<int32_t>(((SampleAs16(b, bps) - l) * frac) >> 16);
+            r += static_cast<int32_t>(((SampleAs16(b + rightOffset, bps) - r) * frac) >> 16);
         }
         acc[2 * i] += static_cast<int32_t>((l * gl + 32768) >> 16);
         acc[2 * i + 1] += static_cast<int32_t>((r * gr + 32768) >> 16);

@@ -29,4 +29,14 @@ inline bool IsVorbisFormatTag(WORD tag) {
     return (tag >= 0x674F && tag <= 0x6751) || (tag >= 0x676F && tag <= 0x6771);
 }
 
+// One sample of PCM data as a signed 16-bit value: 8-bit data is unsigned ((byte - 128) ×
+// 256), wider samples keep their two most significant bytes.
+inline int16_t SampleAs16(const uint8_t* p, uint32_t bytesPerSample) {
+    switch (bytesPerSample) {
+    case 1: return static_cast<int16_t>((int32_t{p[0]} - 128) * 256);
+    case 2: return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+    default: return static_cast<int16_t>(static_cast<uint16_t>(p[bytesPerSample - 2] | (p[bytesPerSample - 1] << 8)));
+    }
+}
+
 }  // namespace kp

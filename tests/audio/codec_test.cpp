@@ -13,12 +13,6 @@ namespace {
 using namespace audio_test;
 using kestwave::Bytes;
 
-ref_ptr<KestPcmDecorder> OpenDecoder(const Bytes& file, HRESULT expected) {
-    ref_ptr<KestPcmDecorder> d(new KestPcmDecorder());
-    EXPECT_EQ(d->Open(StreamOf(file).get()), expected) << d->LastError();
-    return d;
-}
-
 size_t DecodeFrames(KestPcmDecorder& d, uint32_t channels, std::vector<int16_t>* out = nullptr) {
     std::vector<int16_t> buf(8192);
     size_t samples = 0;

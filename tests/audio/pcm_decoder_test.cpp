@@ -13,12 +13,6 @@ namespace {
 using namespace audio_test;
 using kestwave::Bytes;
 
-ref_ptr<KestPcmDecorder> Opened(const Bytes& file, HRESULT expected) {
-    ref_ptr<KestPcmDecorder> d(new KestPcmDecorder());
-    EXPECT_EQ(d->Open(StreamOf(file).get()), expected) << d->LastError();
-    return d;
-}
-
 // Decodes until a call gives less than asked; all 16-bit samples.
 std::vector<int16_t> DecodeAll(KestPcmDecorder& d, int32_t piece = 10000) {
     std::vector<int16_t> out;
@@ -60,7 +54,7 @@ TEST(PcmDecoder, PassThroughLoopsFromTheLoopLabelOrTheStart) {
         {"no label: the first sample", {}, 0},
     };
     for (const Case& c : cases) {
-        ref_ptr<KestPcmDecorder> d = Opened(PcmWithLabels(samples, 2, c.labels), 0);
+        ref_ptr<KestPcmDecorder> d = OpenDecoder(PcmWithLabels(samples, 2, c.labels), 0);
         d->SetLoopFromLabel(true);
         const std::vector<int16_t> out = DecodeSamples(*d, samples.size() + 8);
         EXPECT_TRUE(std::equal(samples.begin(), samples.end(), out.begin())) << c.name;
@@ -69,7 +63,7 @@ TEST(PcmDecoder, PassThroughLoopsFromTheLoopLabelOrTheStart) {
 }
 
 TEST(PcmDecoder, WithoutLoopTheLastCallGivesWhatIsLeftThenNothing) {
-    ref_ptr<KestPcmDecorder> d = Opened(kestwave::PcmWave16(Ramp(100, 1), 1, 44100), 0);
+    ref_ptr<KestPcmDecorder> d = OpenDecoder(kestwave::PcmWave16(Ramp(100, 1), 1, 44100), 0);
     uint8_t buf[1000];
     EXPECT_EQ(d->Decode(buf, 150), 150);
     EXPECT_EQ(d->Decode(buf, 1000), 50);
@@ -90,26 +84,26 @@ TEST(PcmDecoder, NoCallLoopsForEverOnEmptyData) {
         HRESULT open;
     } cases[] = {{"PCM", emptyPcm, 0}, {"IMA ADPCM", ima.Build(), 1}};
     for (const Case& c : cases) {
-        ref_ptr<KestPcmDecorder> d = Opened(c.file, c.open);
+        ref_ptr<KestPcmDecorder> d = OpenDecoder(c.file, c.open);
         d->SetLoop(true, 0);
         uint8_t buf[64];
         EXPECT_EQ(d->Decode(buf, 64), 0) << c.name;
     }
     // A loop point past the end wraps to nothing: the call ends with what it has.
-    ref_ptr<KestPcmDecorder> d = Opened(kestwave::PcmWave16(Ramp(10, 1), 1, 44100), 0);
+    ref_ptr<KestPcmDecorder> d = OpenDecoder(kestwave::PcmWave16(Ramp(10, 1), 1, 44100), 0);
     d->SetLoop(true, 500);
     uint8_t buf[64];
     EXPECT_EQ(d->Decode(buf, 64), 20);
 }
 
 TEST(PcmDecoder, LengthAndBufferBytes) {
-    ref_ptr<KestPcmDecorder> d = Opened(kestwave::PcmWave16(std::vector<int16_t>(441000 * 2), 2, 44100), 0);
+    ref_ptr<KestPcmDecorder> d = OpenDecoder(kestwave::PcmWave16(std::vector<int16_t>(441000 * 2), 2, 44100), 0);
     EXPECT_EQ(d->GetLength(), 10000u);
     EXPECT_EQ(d->GetBufferBytes(4), 705600u);
     kestwave::Writer zero;
     Bytes fmt = kestwave::FmtPcm(2, 44100, 16);
     std::fill(fmt.begin() + 8, fmt.begin() + 12, 0);  // average bytes per second 0
-    ref_ptr<KestPcmDecorder> z = Opened(zero.Add("fmt ", fmt).Add("data", Bytes(400, 0)).Build(), 0);
+    ref_ptr<KestPcmDecorder> z = OpenDecoder(zero.Add("fmt ", fmt).Add("data", Bytes(400, 0)).Build(), 0);
     EXPECT_EQ(z->GetLength(), 0u);
     ref_ptr<KestPcmDecorder> closed(new KestPcmDecorder());
     EXPECT_EQ(closed->GetLength(), 0u);
@@ -117,7 +111,7 @@ TEST(PcmDecoder, LengthAndBufferBytes) {
 
 TEST(PcmDecoder, ImaChunkSizesFollowTheBlocks) {
     // Mono at 1017 samples a block (512-byte blocks): 100000 output bytes need 49 blocks.
-    ref_ptr<KestPcmDecorder> d = Opened(ImaFile(5000, 1, 1017, 5000), 1);
+    ref_ptr<KestPcmDecorder> d = OpenDecoder(ImaFile(5000, 1, 1017, 5000), 1);
     EXPECT_EQ(d->GetSourceChunk(), 25088u);
     EXPECT_EQ(d->GetOutputChunk(), 99666u);
     EXPECT_EQ(d->GetFormat()->wBitsPerSample, 16);
@@ -143,7 +137,7 @@ TEST(PcmDecoder, ImaOutputEndsAtTheFactCountOrTheEndOfTheData) {
     for (const Case& c : cases) {
         std::vector<int16_t> source;
         const Bytes file = ImaFile(c.frames, 1, 1017, c.fact, &source);
-        ref_ptr<KestPcmDecorder> d = Opened(file, 1);
+        ref_ptr<KestPcmDecorder> d = OpenDecoder(file, 1);
         const std::vector<int16_t> out = DecodeAll(*d, 7000);
         EXPECT_EQ(out.size(), c.expected) << c.name;
         const std::vector<int16_t> reference = ImaReference(file, 1, 1017);
@@ -154,7 +148,7 @@ TEST(PcmDecoder, ImaOutputEndsAtTheFactCountOrTheEndOfTheData) {
 TEST(PcmDecoder, ImaLoopsAndSeeksStartAtTheBlockHoldingTheSample) {
     const Bytes file = ImaFile(4000, 2, 1017, 4000);
     const std::vector<int16_t> reference = ImaReference(file, 2, 1017);
-    ref_ptr<KestPcmDecorder> d = Opened(file, 1);
+    ref_ptr<KestPcmDecorder> d = OpenDecoder(file, 1);
     d->SetLoop(true, 2500);  // restarts at block 2: sample 2034
     const std::vector<int16_t> out = DecodeSamples(*d, (4000 + 100) * 2);
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + 8000, reference.begin()));
@@ -197,7 +191,7 @@ TEST(PcmDecoder, RefusesWhatItCannotDecode) {
     }
     // A file cut inside its data still plays what is there.
     const Bytes whole = kestwave::PcmWave16(Ramp(100, 1), 1, 44100);
-    ref_ptr<KestPcmDecorder> cut = Opened(Bytes(whole.begin(), whole.end() - 50), 0);
+    ref_ptr<KestPcmDecorder> cut = OpenDecoder(Bytes(whole.begin(), whole.end() - 50), 0);
     EXPECT_EQ(DecodeAll(*cut).size(), 75u);
 }
 

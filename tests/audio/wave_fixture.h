@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "audio/pcm_decorder.h"
 #include "data/mem_stream.h"
 #include "platform/headless.h"
 #include "platform/text.h"
@@ -52,6 +55,13 @@ inline kestwave::Bytes ImaFile(uint32_t frames, uint16_t channels, uint16_t spb,
     if (fact >= 0) w.Add("fact", kestwave::Fact(static_cast<uint32_t>(fact)));
     w.Add("data", kestwave::ImaEncode(s, channels, spb));
     return w.Build();
+}
+
+// A decoder opened on the file, checked for the expected result of Open.
+inline ref_ptr<KestPcmDecorder> OpenDecoder(const kestwave::Bytes& file, HRESULT expected) {
+    ref_ptr<KestPcmDecorder> d(new KestPcmDecorder());
+    EXPECT_EQ(d->Open(StreamOf(file).get()), expected) << d->LastError();
+    return d;
 }
 
 inline size_t WarningsShown(const std::string& utf8) {

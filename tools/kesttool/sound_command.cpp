@@ -58,16 +58,6 @@ int Info(const std::string& path) {
     return 0;
 }
 
-// One sample of the decoder's output as a signed 16-bit value (8-bit data is unsigned; wider
-// samples keep their two most significant bytes).
-int16_t Sample16(const uint8_t* p, uint32_t bytesPerSample) {
-    switch (bytesPerSample) {
-    case 1: return static_cast<int16_t>((p[0] - 128) * 256);
-    case 2: return static_cast<int16_t>(KestGetLe16(p));
-    default: return static_cast<int16_t>(KestGetLe16(p + bytesPerSample - 2));
-    }
-}
-
 int Decode(const std::string& in, const std::string& outPath) {
     std::vector<uint8_t> bytes;
     ref_ptr<KestPcmDecorder> decoder;
@@ -85,7 +75,7 @@ int Decode(const std::string& in, const std::string& outPath) {
         const int32_t got = decoder->Decode(chunk.data(), static_cast<int32_t>(chunk.size()));
         if (got <= 0) break;
         for (int32_t i = 0; i + static_cast<int32_t>(bytesPerSample) <= got; i += static_cast<int32_t>(bytesPerSample)) {
-            samples.push_back(Sample16(chunk.data() + i, bytesPerSample));
+            samples.push_back(kp::SampleAs16(chunk.data() + i, bytesPerSample));
         }
         if (got < static_cast<int32_t>(chunk.size())) break;
     }

@@ -166,8 +166,6 @@ namespace headless {
 void StartSoundCapture();
 void StopSoundCapture();
 const std::vector<int16_t>& SoundCapture();
-// Output frames mixed by the live headless device since it was created (0 without one).
-uint64_t SoundFramesMixed();
 }  // namespace headless
 
 }  // namespace kp

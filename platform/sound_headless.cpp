@@ -79,8 +79,6 @@ public:
         std::fflush(file_);
     }
 
-    uint64_t Mixed() const { return mixed_; }
-
 private:
     void WriteHeader() {
         const uint32_t data = dataBytes_ > 0xFFFFFFD3u ? 0xFFFFFFD3u : static_cast<uint32_t>(dataBytes_);
@@ -118,6 +116,5 @@ void StartSoundCapture() {
 }
 void StopSoundCapture() { HS().capturing = false; }
 const std::vector<int16_t>& SoundCapture() { return HS().capture; }
-uint64_t SoundFramesMixed() { return HS().live ? HS().live->Mixed() : 0; }
 
 }  // namespace kp::headless

@@ -3,6 +3,7 @@
 // class turns its line into a registration.
 #include "core/class_registry.h"
 
+#include "audio/pcm_decorder.h"
 #include "core/counter.h"
 #include "core/factory.h"
 #include "core/guids.h"
@@ -48,7 +49,7 @@ HRESULT KestRegisterEngineClasses() {
     // KestRegisterFactory<KestSpriteBg>(CLSID_KestSpriteBg);           // 20 sprites
     KestRegisterFactory<KestSpriteBox>(CLSID_KestSpriteBox);            // 21 sprite/sprite_box.h
     KestRegisterFactory<KestSpriteEffector>(CLSID_KestSpriteEffector);  // 22 render/sprite_effector.h
-    // KestRegisterFactory<KestPcmDecorder>(CLSID_KestPcmDecorder);     // 23 audio
+    KestRegisterFactory<KestPcmDecorder>(CLSID_KestPcmDecorder);        // 23 audio/pcm_decorder.h
     // KestRegisterFactory<KestPcmDevice>(CLSID_KestPcmDevice);         // 24
     // KestRegisterFactory<KestMusicMng>(CLSID_KestMusicMng);           // 25
     // KestRegisterFactory<KestSeMng>(CLSID_KestSeMng);                 // 26

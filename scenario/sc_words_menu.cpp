@@ -56,9 +56,9 @@ const Group& JumpGroup() {
 // moving the frame. It also stops, without a further report, where the script's rows end: at
 // the end of the file or at a row with an empty %line% cell, which ends every label in play
 // too (a file that ends with a line break has such a row last).
-int32_t CheckScan(KestScenario& player, const Group& group) {
+void CheckScan(KestScenario& player, const Group& group) {
     const KestScCallFrame* frame = player.GetCurrentFrame();
-    if (frame == nullptr || frame->file == nullptr) return KEST_SC_SEQ_CONTINUE;
+    if (frame == nullptr || frame->file == nullptr) return;
     const std::string down = kp::Lit("↓");
     const int32_t rows = frame->file->table->GetRows();
     for (int32_t row = frame->row + 1; row < rows; ++row) {
@@ -69,10 +69,9 @@ int32_t CheckScan(KestScenario& player, const Group& group) {
         // Format faults are the checker's to report when it reaches the row itself.
         KestScParseCommandCell(nullptr, frame->file->Text(KEST_SC_COL_SEQ, row).c_str(), cell);
         if (cell.word == group.item) continue;
-        if (cell.word == group.end) return KEST_SC_SEQ_CONTINUE;
+        if (cell.word == group.end) return;
         player.LogError(group.foreign, cell.word.c_str());
     }
-    return KEST_SC_SEQ_CONTINUE;
 }
 
 // Moves one row on and parses the new current row's command cell (a row that is no command
@@ -91,6 +90,41 @@ RowStep NextGroupRow(KestScenario& player, const Group& group, KestScCommandCell
     return RowStep::kRow;
 }
 
+// Reads the group's rows up to its end word and hands every other row to `onRow`. kRow when
+// the end word was reached (it is the current row then), else how the rows ended.
+template <typename F>
+RowStep ReadGroup(KestScenario& player, const Group& group, F onRow) {
+    for (;;) {
+        KestScCommandCell cell;
+        const RowStep step = NextGroupRow(player, group, cell);
+        if (step != RowStep::kRow) return step;
+        if (cell.word == group.end) return RowStep::kRow;
+        onRow(cell);
+    }
+}
+
+// What both begin words do first: the line-top report, then the check scan in the checker's
+// mode (true: the word is done), else one application frame and the save point.
+bool StartGroup(KestScCall& call, const Group& group) {
+    KestScenario& player = call.player;
+    if (!call.lineTop) player.LogError(kp::Lit("%s:このコマンドはライントップである必要があります"), call.lowered.c_str());
+    if (call.checkOnly) {
+        CheckScan(player, group);
+        return true;
+    }
+    KestScWords::Step();
+    player.UpdateSavePoint();
+    return false;
+}
+
+// The id the menu window chose; false (reported) when it wrote none.
+bool ChosenId(KestScenario& player, IKCDBNode* menu, IKCDBDataLong*& chosen) {
+    chosen = KestScFindLong(menu, "result/id");
+    if (chosen != nullptr) return true;
+    player.LogError("%s", kp::Lit("$menu_end:メニューからの戻り値が異常です(1)"));
+    return false;
+}
+
 // Appends an item id to the menu's order.
 void AppendOrder(IKCDBNode* menu, int32_t& count, int32_t id) {
     menu->GetLongArray("menu_info/order")->SetAt(id, count);
@@ -101,17 +135,12 @@ void AppendOrder(IKCDBNode* menu, int32_t& count, int32_t id) {
 
 int32_t KestScWords::MenuBegin(KestScCall& call) {
     KestScenario& player = call.player;
-    if (!call.lineTop) player.LogError(kp::Lit("%s:このコマンドはライントップである必要があります"), call.lowered.c_str());
-    if (call.checkOnly) return CheckScan(player, MenuGroup());
-
     const std::string& mode = call.params[1];
     const bool memOnly = KestScEqualNoCase(mode, "mem_only");
     const bool memNo = KestScEqualNoCase(mode, "mem_no");
+    if (StartGroup(call, MenuGroup())) return KEST_SC_SEQ_CONTINUE;
     const bool replay = player.GetVariable("%memory%") != 0;
     const bool show = !((memOnly && !replay) || (memNo && replay));
-
-    Step();
-    player.UpdateSavePoint();
 
     ref_ptr<IKCDBNode> menu = KestCreateCDBNode();
     if (menu.get() == nullptr) return KEST_SC_SEQ_FAILED;
@@ -119,22 +148,17 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
     if (call.given >= 2) menu->GetString("menu_info/param")->Set(call.Param(1));
     int32_t count = 0;
     IKCDBNode* global = player.GetGlobalNode();
-    for (;;) {
-        KestScCommandCell cell;
-        const RowStep step = NextGroupRow(player, MenuGroup(), cell);
-        if (step == RowStep::kEnded) return KEST_SC_SEQ_CONTINUE;
-        if (step == RowStep::kOffLine) return KEST_SC_SEQ_FAILED;
-        if (cell.word == "$menu_end") break;
+    const RowStep end = ReadGroup(player, MenuGroup(), [&](const KestScCommandCell& cell) {
         if (cell.word == "$menu_disable") {
             if (cell.params.size() == 1) {
                 menu->GetLong(ItemPath(KestCsvParseInt(cell.params[0].c_str()), "show").c_str())->Set(2);
             }
-            continue;
+            return;
         }
-        if (cell.word != "$menu_item") continue;  // rows of any other kind are never run
+        if (cell.word != "$menu_item") return;  // rows of any other kind are never run
         if (cell.params.size() != 3 && cell.params.size() != 4) {
             player.LogError("%s", kp::Lit("$menu_item:パラメータが異常です"));
-            continue;
+            return;
         }
         const bool replay2 = player.GetVariable("%memory%") == 2;
         const int32_t id = KestCsvParseInt(cell.params[0].c_str());
@@ -146,7 +170,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
         if (found == labels.end()) found = labels.find(label);
         const bool read = found != labels.end() &&
                           KestScFindLong(global, ("labels/" + found->second.key).c_str()) != nullptr;
-        if (replay2 && !read) continue;  // a replay offers only what was read
+        if (replay2 && !read) return;  // a replay offers only what was read
         menu->GetString(ItemPath(id, "text").c_str())->Set(cell.params[1].c_str());
         menu->GetString(ItemPath(id, "jump").c_str())->Set(label.c_str());
         menu->GetLong(ItemPath(id, "jumpflag").c_str())->Set(read ? 1 : 0);
@@ -154,7 +178,9 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
         if (cell.params.size() == 4) offered = player.EvaluateNumberOrVariable(cell.params[3].c_str()) != 0 ? 1 : 0;
         menu->GetLong(ItemPath(id, "show").c_str())->Set(offered);
         AppendOrder(menu.get(), count, id);
-    }
+    });
+    if (end == RowStep::kEnded) return KEST_SC_SEQ_CONTINUE;
+    if (end == RowStep::kOffLine) return KEST_SC_SEQ_FAILED;
 
     if (!show) {
         if (!(memNo && replay)) return KEST_SC_SEQ_CONTINUE;  // "mem_only" outside a replay
@@ -178,11 +204,8 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
     if (director == nullptr) return KEST_SC_SEQ_CONTINUE;
     const int32_t result = director->RunChoiceMenu(menu.get());
     if (result != KEST_SC_SEQ_CONTINUE) return result;
-    IKCDBDataLong* chosen = KestScFindLong(menu.get(), "result/id");
-    if (chosen == nullptr) {
-        player.LogError("%s", kp::Lit("$menu_end:メニューからの戻り値が異常です(1)"));
-        return KEST_SC_SEQ_FAILED;
-    }
+    IKCDBDataLong* chosen = nullptr;
+    if (!ChosenId(player, menu.get(), chosen)) return KEST_SC_SEQ_FAILED;
     const int32_t selected = chosen->Get();
     if (memOnly && replay) {
         // Remembered for a later "mem_no" menu; the run goes on at the $menu_end row.
@@ -200,11 +223,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
 
 int32_t KestScWords::JumpBegin(KestScCall& call) {
     KestScenario& player = call.player;
-    if (!call.lineTop) player.LogError(kp::Lit("%s:このコマンドはライントップである必要があります"), call.lowered.c_str());
-    if (call.checkOnly) return CheckScan(player, JumpGroup());
-
-    Step();
-    player.UpdateSavePoint();
+    if (StartGroup(call, JumpGroup())) return KEST_SC_SEQ_CONTINUE;
 
     ref_ptr<IKCDBNode> menu = KestCreateCDBNode();
     if (menu.get() == nullptr) return KEST_SC_SEQ_FAILED;
@@ -213,34 +232,28 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
     menu->GetLong(ItemPath(kFollowFlagItem, "show").c_str())->Set(1);
     int32_t count = 0;
     AppendOrder(menu.get(), count, kFollowFlagItem);
-    for (;;) {
-        KestScCommandCell cell;
-        const RowStep step = NextGroupRow(player, JumpGroup(), cell);
-        if (step == RowStep::kEnded) return KEST_SC_SEQ_CONTINUE;
-        if (step == RowStep::kOffLine) return KEST_SC_SEQ_FAILED;
-        if (cell.word == "$jump_end") break;
-        if (cell.word != "$jump_item") continue;
+    const RowStep end = ReadGroup(player, JumpGroup(), [&](const KestScCommandCell& cell) {
+        if (cell.word != "$jump_item") return;
         if (cell.params.size() != 3) {
             player.LogError("%s", kp::Lit("$jump_item:パラメータが異常です"));
-            continue;
+            return;
         }
         const int32_t id = KestCsvParseInt(cell.params[0].c_str());
         menu->GetString(ItemPath(id, "text").c_str())->Set(cell.params[1].c_str());
         menu->GetString(ItemPath(id, "jump").c_str())->Set(cell.params[2].c_str());
         menu->GetLong(ItemPath(id, "show").c_str())->Set(1);
         AppendOrder(menu.get(), count, id);
-    }
+    });
+    if (end == RowStep::kEnded) return KEST_SC_SEQ_CONTINUE;
+    if (end == RowStep::kOffLine) return KEST_SC_SEQ_FAILED;
 
     int32_t key = 0;
     IKScDirector* director = player.GetDirector();
     if (director != nullptr && player.IsVariableDefined("%debug%") && player.GetVariable("%debug%") == 1) {
         const int32_t result = director->RunChoiceMenu(menu.get());
         if (result != KEST_SC_SEQ_CONTINUE) return result;
-        IKCDBDataLong* chosen = KestScFindLong(menu.get(), "result/id");
-        if (chosen == nullptr) {
-            player.LogError("%s", kp::Lit("$menu_end:メニューからの戻り値が異常です(1)"));
-            return KEST_SC_SEQ_FAILED;
-        }
+        IKCDBDataLong* chosen = nullptr;
+        if (!ChosenId(player, menu.get(), chosen)) return KEST_SC_SEQ_FAILED;
         if (chosen->Get() == kFollowFlagItem) chosen->Set(player.GetVariable("%jump%"));
         key = chosen->Get();
     } else {

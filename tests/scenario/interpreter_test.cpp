@@ -97,6 +97,25 @@ TEST_F(Interpreter, UnknownWordsInTheCheckersMode) {
     EXPECT_EQ(out.lines, (Lines{"init", "label t", "command $Shake [1]", "command $menu_disable [1]", "term"}));
 }
 
+TEST_F(Interpreter, EveryWordInTheCheckersMode) {
+    // The check pass of RunScript finds every row's state left alone; only the parameter rule
+    // has something to report there.
+    player->DefineVariable("v", true, 0, true);
+    const Outcome out = RunScript(
+        "1,@t,\n2,\"$fset v,3\"\n3,\"$fsub v,1\"\n4,\"$fmul v,2\"\n5,\"$fdiv v,0\"\n6,\"$fmod v,3\"\n"
+        "7,\"$frand v,6\"\n8,\"$fcdb_get_local v,flags/v\"\n9,\"$fcdb_get_global v,x\"\n10,\"$fcdb_get_table v,x\"\n"
+        "11,\"$fcdb_set_local flags/v,5\"\n12,\"$fcdb_set_global x,1\"\n13,\"$fcdb_set_table x,1\"\n"
+        "14,$request_enable,\n15,$request_disable,\n16,\"$request quit,now\"\n17,$request_proc,\n"
+        "18,\"$stand ken,dress\"\n19,$stand_reset,\n20,$true_end,\n21,$true_begin,\n↓,$false_end,\n"
+        "22,$event_return,\n23,$cmp 1,\n24,\"$macro m,back,a\"\n25,*back,\n26,$exit code,\n27,&m,\n28,$return,\n");
+    EXPECT_EQ(out.checkMessages, Lines{"$cmp:パラメータが異常です"});
+    EXPECT_EQ(out.messages, (Lines{"$fdiv:0で割ることはできません", "$true_end:スコープ対応が異常です",
+                                   "$true_begin:スコープ対応が異常です", "$cmp:パラメータが異常です"}));
+    EXPECT_EQ(out.lines, (Lines{"init", "label t", "label m", "label t.back", "term"}));
+    EXPECT_EQ(player->GetVariable("v"), 5);
+    EXPECT_EQ(TextAt(settings.get(), "exit/code"), "code");
+}
+
 TEST_F(Interpreter, Comparisons) {
     player->DefineVariable("v", true, 3, true);
     struct Case {

@@ -6,7 +6,6 @@
 //
 // Every skip stays on the rows of one script line ("↓" rows). A skip that runs off the last
 // row of the last frame stops there: the call stack is empty and the run ends.
-#include <cstring>
 #include <string>
 
 #include "platform/text.h"

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/ease_value.h"
 #include "render/bg.h"
 #include "render/rect_ops.h"
@@ -20,10 +24,60 @@ RECT RectOf(IKBg* bg) {
 
 uint8_t* RowOf(IKBg* bg, int32_t y) { return reinterpret_cast<uint8_t*>(bg->GetBits()) + int64_t(y) * bg->GetPitch(); }
 
-// One byte: to + 2 * ((from - to) * w >> 16), the high half of a signed 16-bit product.
+// One byte: to + 2 * ((from - to) * w >> 16), the high half of a signed 16-bit product (w is
+// at most 32640), held to 0..255 (0 over 255 at level 255 gives -1).
 inline uint8_t MixByte(int32_t from, int32_t to, int32_t w) {
-    const int32_t v = to + 2 * (((from - to) * w) >> 16);
-    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+    const int16_t high = static_cast<int16_t>((int32_t(int16_t(from - to)) * w) >> 16);
+    const int32_t v = to + 2 * high;
+    return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+#if defined(__SSE2__)
+// Four pixels (16 bytes) at once in 16-bit lanes: the first two pixels with the weights of wLow,
+// the last two with wHigh. The saturating pack is the clamp to 0..255.
+inline void Mix16(uint8_t* out, const uint8_t* from, const uint8_t* to, __m128i wLow, __m128i wHigh) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+    const __m128i bLow = _mm_unpacklo_epi8(b, zero);
+    const __m128i bHigh = _mm_unpackhi_epi8(b, zero);
+    const __m128i dLow = _mm_sub_epi16(_mm_unpacklo_epi8(a, zero), bLow);
+    const __m128i dHigh = _mm_sub_epi16(_mm_unpackhi_epi8(a, zero), bHigh);
+    const __m128i hLow = _mm_mulhi_epi16(dLow, wLow);
+    const __m128i hHigh = _mm_mulhi_epi16(dHigh, wHigh);
+    const __m128i vLow = _mm_add_epi16(bLow, _mm_add_epi16(hLow, hLow));
+    const __m128i vHigh = _mm_add_epi16(bHigh, _mm_add_epi16(hHigh, hHigh));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(vLow, vHigh));
+}
+
+inline __m128i TwoWeights(int32_t w0, int32_t w1) {
+    return _mm_set_epi16(short(w1), short(w1), short(w1), short(w1), short(w0), short(w0), short(w0), short(w0));
+}
+#endif
+
+// A run of n bytes at one weight.
+void MixRun(uint8_t* out, const uint8_t* from, const uint8_t* to, int32_t n, int32_t w) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i wv = _mm_set1_epi16(short(w));
+    for (; i + 16 <= n; i += 16) Mix16(out + i, from + i, to + i, wv, wv);
+#endif
+    for (; i < n; ++i) out[i] = MixByte(from[i], to[i], w);
+}
+
+// n pixels, each at the weight of its rule value.
+void RuleRun(uint8_t* out, const uint8_t* from, const uint8_t* to, const uint8_t* rule, int32_t n,
+             const uint16_t* weights) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= n; x += 4)
+        Mix16(out + x * 4, from + x * 4, to + x * 4, TwoWeights(weights[rule[x]], weights[rule[x + 1]]),
+              TwoWeights(weights[rule[x + 2]], weights[rule[x + 3]]));
+#endif
+    for (; x < n; ++x) {
+        const int32_t w = weights[rule[x]];
+        for (int32_t k = 0; k < 4; ++k) out[x * 4 + k] = MixByte(from[x * 4 + k], to[x * 4 + k], w);
+    }
 }
 
 }  // namespace
@@ -147,7 +201,7 @@ HRESULT SfCrossFade::DrawMix(IKBg* target, const RECT* clip, IKBg* to) {
         uint8_t* out = RowOf(target, y);
         const uint8_t* a = RowOf(from_.get(), y);
         const uint8_t* b = RowOf(to, y);
-        for (int32_t i = first; i < last; ++i) out[i] = MixByte(a[i], b[i], w);
+        MixRun(out + first, a + first, b + first, last - first, w);
     }
     return S_OK;
 }
@@ -165,14 +219,7 @@ HRESULT SfCrossFade::DrawRule(IKBg* target, const RECT* clip, IKBg* to) {
         const uint8_t* a = RowOf(from_.get(), y);
         const uint8_t* b = RowOf(to, y);
         const uint8_t* rule = rule_->GetBits() + int64_t(y) * rule_->GetPitch();
-        for (int32_t x = r.left; x < r.right; ++x) {
-            const int32_t w = weights_[rule[x]];
-            const int32_t i = x * 4;
-            out[i] = MixByte(a[i], b[i], w);
-            out[i + 1] = MixByte(a[i + 1], b[i + 1], w);
-            out[i + 2] = MixByte(a[i + 2], b[i + 2], w);
-            out[i + 3] = MixByte(a[i + 3], b[i + 3], w);
-        }
+        RuleRun(out + r.left * 4, a + r.left * 4, b + r.left * 4, rule + r.left, r.right - r.left, weights_);
     }
     return S_OK;
 }

@@ -2,6 +2,8 @@
 // and pictures of different sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,18 +56,52 @@ TEST_F(CrossFadeTest, MixValuesOnAllFourBytes) {
         {498, 128, 0x96967E7F},  // 150, 150, 126, 127
         {1000, 0, 0x64C800FF},   // the new picture exactly
     };
-    auto from = Solid(3, 2, 0xC864FF00);
-    auto to = Solid(3, 2, 0x64C800FF);
+    auto from = Solid(9, 2, 0xC864FF00);  // two runs of four pixels and an odd last one
+    auto to = Solid(9, 2, 0x64C800FF);
     for (const Case& c : cases) {
         ref_ptr<SfCrossFade> fade(new SfCrossFade(0));
         fade->BeginFrom(1000, from.get());
         fade->Step(1000, c.elapsed, to.get());
         EXPECT_EQ(fade->GetLevel(), c.level);
-        auto target = Solid(3, 2, 0x12345678);
-        const RECT all{0, 0, 3, 2};
+        auto target = Solid(9, 2, 0x12345678);
+        const RECT all{0, 0, 9, 2};
         fade->Draw(target.get(), &all, to.get());
-        for (int32_t x = 0; x < 3; ++x)  // an odd row: the last pixel alone
+        for (int32_t x = 0; x < 9; ++x)
             EXPECT_EQ(At(target.get(), x, 1), c.expected) << std::hex << c.expected << " at " << x;
+    }
+}
+
+// Varied pixels and rule values through both loops, against the mix written out per byte.
+TEST_F(CrossFadeTest, MixOfVariedPixels) {
+    std::mt19937 rng(11);
+    auto random = [&](int32_t w, int32_t h) {
+        auto bg = Solid(w, h, 0);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) bg->GetRowTable()[y][x] = rng();
+        return bg;
+    };
+    auto from = random(23, 5);
+    auto to = random(23, 5);
+    auto map = MakeMap(23, 5, [&](int, int) { return rng() & 0xFF; });
+    for (bool rule : {false, true}) {
+        ref_ptr<SfCrossFade> fade(rule ? new SfCrossFade(map.get(), 40, false, nullptr, 0) : new SfCrossFade(0));
+        fade->BeginFrom(1000, from.get());
+        fade->Step(1000, 377, to.get());
+        auto target = Solid(23, 5, 0);
+        const RECT clip{1, 1, 22, 5};
+        fade->Draw(target.get(), &clip, to.get());
+        for (int32_t y = 1; y < 5; ++y)
+            for (int32_t x = 1; x < 22; ++x) {
+                const int32_t w = rule ? fade->GetWeights()[map->GetBits()[y * 23 + x]] : fade->GetLevel() * 128;
+                for (int k = 0; k < 4; ++k) {
+                    const int32_t a = (At(from.get(), x, y) >> (8 * k)) & 0xFF;
+                    const int32_t b = (At(to.get(), x, y) >> (8 * k)) & 0xFF;
+                    const int32_t v = std::clamp(b + 2 * (((a - b) * w) >> 16), 0, 255);
+                    ASSERT_EQ(int32_t((At(target.get(), x, y) >> (8 * k)) & 0xFF), v) << rule << " " << x << "," << y;
+                }
+            }
+        EXPECT_EQ(At(target.get(), 0, 1), 0u);
+        EXPECT_EQ(At(target.get(), 22, 1), 0u);
     }
 }
 

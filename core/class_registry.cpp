@@ -22,6 +22,7 @@
 #include "render/draw_target.h"
 #include "sprite/font_maker.h"
 #include "sprite/kest_font.h"
+#include "sprite/sprite_bg.h"
 
 HRESULT KestRegisterEngineClasses() {
     KestRegisterFactory<KestBuffer>(CLSID_KestBuffer);                  //  1 data/buffer.h
@@ -43,7 +44,7 @@ HRESULT KestRegisterEngineClasses() {
     // KestRegisterFactory<KestAlphaMap>(CLSID_KestAlphaMap);           // 17 alpha maps
     KestRegisterFactory<KestDisplayDx9>(CLSID_KestDisplayDx9);          // 18 render/display_dx9.h
     KestRegisterFactory<KestDrawTarget2D>(CLSID_KestDrawTarget2D);      // 19 render/draw_target.h
-    // KestRegisterFactory<KestSpriteBg>(CLSID_KestSpriteBg);           // 20 sprites
+    KestRegisterFactory<KestSpriteBg>(CLSID_KestSpriteBg);              // 20 sprite/sprite_bg.h
     // KestRegisterFactory<KestSpriteBox>(CLSID_KestSpriteBox);         // 21
     // KestRegisterFactory<KestSpriteEffector>(CLSID_KestSpriteEffector); // 22
     // KestRegisterFactory<KestPcmDecorder>(CLSID_KestPcmDecorder);     // 23 audio

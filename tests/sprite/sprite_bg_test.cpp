@@ -227,13 +227,13 @@ TEST_F(SpriteBgTest, TheTransformChoosesTheBlit) {
          }, "affine"},
         {"perspective about x", [](KestSpriteBg* s) {
              KestSpriteMatrix m;
-             m.SetRotation(0, 0.6f, 0);
+             m.SetRotation(0, 1.0f, 0);
              m.params.depthMode = 1;
              m.ApplyTo(s);
          }, "quad"},
         {"perspective about the vertical axis", [](KestSpriteBg* s) {
              KestSpriteMatrix m;
-             m.SetRotation(0, 0, 0.6f);
+             m.SetRotation(0, 0, 1.0f);
              m.params.depthMode = 2;
              m.ApplyTo(s);
          }, "quad"},
@@ -265,6 +265,10 @@ TEST_F(SpriteBgTest, TheTransformChoosesTheBlit) {
             const POINT want[4] = {p[0], p[1], p[2], last};
             EXPECT_EQ(calls[0], "affine src 0,0,100,50 dst " + picture_test::Text(want, 4) + " op 200 type 1");
         } else if (path == "quad") {
+            // Top and bottom are equally long about the vertical axis: only the y test tells.
+            if (std::string(c.name).find("vertical") != std::string::npos) {
+                EXPECT_LT(std::fabs((k[3][0] - k[2][0]) - (k[1][0] - k[0][0])), 1.0f);
+            }
             EXPECT_EQ(calls[0], "quad src 0,0 100,0 0,50 100,50 dst " + picture_test::Text(p, 4) + " op 200 step 0 type 1");
         }
     }

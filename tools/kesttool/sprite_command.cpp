@@ -265,16 +265,16 @@ int RunRender(const kesttool::Args& a) {
     root->SetDrawTarget(root->GetDrawTarget(), true);
     root->AddChild(sprite.get(), 0);
     root->FramePass();
-    const bool written = kesttool::WritePictureFile(root->GetDrawTarget()->GetPicture(), a[2], error);
-    root->RemoveAllChildren();
-    if (!written) return kesttool::Fail(error);
-
     RECT source{0, 0, 0, 0};
     sprite->GetSourceRect(&source);
     int32_t w = 0, h = 0;
     sprite->GetSizeTo(&w, &h);
     POINT corners[4];
+    // Read before the sprite leaves the tree, which resets its world state.
     const KestBgDrawPath path = KestChooseBgDrawPath(*sprite->GetWorldState(), source, corners);
+    const bool written = kesttool::WritePictureFile(root->GetDrawTarget()->GetPicture(), a[2], error);
+    root->RemoveAllChildren();
+    if (!written) return kesttool::Fail(error);
     std::printf("source %d,%d,%d,%d size %dx%d path %s\n", source.left, source.top, source.right, source.bottom, w, h,
                 KestBgDrawPathName(path));
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");

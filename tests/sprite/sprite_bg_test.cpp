@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
 
@@ -197,50 +196,35 @@ TEST_F(SpriteBgTest, ALaterSizeStretchesTheRectangle) {
     }
 }
 
+// Sprite-matrix parameters: scales, turns (z, x, y) with a depth mode, a skew in x.
+KestSpriteMatrix::Params Matrix(float sx, float sy, float z, float x, float y, int32_t depth, float skew) {
+    KestSpriteMatrix::Params p;
+    p.scale[0] = sx;
+    p.scale[1] = sy;
+    p.angle[2] = z;
+    p.angle[0] = x;
+    p.angle[1] = y;
+    p.depthMode = depth;
+    p.skew[0] = skew;
+    return p;
+}
+
 TEST_F(SpriteBgTest, TheTransformChoosesTheBlit) {
-    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    enum Kind { kNoMatrix, kSpriteMatrix, kNotFinite };
     struct Case {
         const char* name;
-        std::function<void(KestSpriteBg*)> set;
+        Kind kind;
+        KestSpriteMatrix::Params params;
         const char* path;  // "blt", "affine", "quad" or "none"
     } cases[] = {
-        {"plain", [](KestSpriteBg*) {}, "blt"},
-        {"scaled", [](KestSpriteBg* s) {
-             KestSpriteMatrix m;
-             m.SetScale(2, 3);
-             m.ApplyTo(s);
-         }, "blt"},
-        {"mirrored", [](KestSpriteBg* s) {
-             KestSpriteMatrix m;
-             m.SetScale(-1, 1);
-             m.ApplyTo(s);
-         }, "affine"},
-        {"turned", [](KestSpriteBg* s) {
-             KestSpriteMatrix m;
-             m.SetRotation(0.5f, 0, 0);
-             m.ApplyTo(s);
-         }, "affine"},
-        {"skewed", [](KestSpriteBg* s) {
-             KestSpriteMatrix m;
-             m.params.skew[0] = 0.4f;
-             m.ApplyTo(s);
-         }, "affine"},
-        {"perspective about x", [](KestSpriteBg* s) {
-             KestSpriteMatrix m;
-             m.SetRotation(0, 1.0f, 0);
-             m.params.depthMode = 1;
-             m.ApplyTo(s);
-         }, "quad"},
-        {"perspective about the vertical axis", [](KestSpriteBg* s) {
-             KestSpriteMatrix m;
-             m.SetRotation(0, 0, 1.0f);
-             m.params.depthMode = 2;
-             m.ApplyTo(s);
-         }, "quad"},
-        {"corners not finite", [kNaN](KestSpriteBg* s) {
-             float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kNaN, 0, 0, 1};
-             s->SetMatrix(m);
-         }, "none"},
+        {"plain", kNoMatrix, {}, "blt"},
+        {"scaled", kSpriteMatrix, Matrix(2, 3, 0, 0, 0, 0, 0), "blt"},
+        {"mirrored", kSpriteMatrix, Matrix(-1, 1, 0, 0, 0, 0, 0), "affine"},
+        {"turned", kSpriteMatrix, Matrix(1, 1, 0.5f, 0, 0, 0, 0), "affine"},
+        {"skewed", kSpriteMatrix, Matrix(1, 1, 0, 0, 0, 0, 0.4f), "affine"},
+        {"perspective about x", kSpriteMatrix, Matrix(1, 1, 0, 1.0f, 0, 1, 0), "quad"},
+        {"perspective about the vertical axis", kSpriteMatrix, Matrix(1, 1, 0, 0, 1.0f, 2, 0), "quad"},
+        {"corners not finite", kNotFinite, {}, "none"},
     };
     ref_ptr<IKBg> bg = Coded(100, 50);
     for (const Case& c : cases) {
@@ -249,7 +233,15 @@ TEST_F(SpriteBgTest, TheTransformChoosesTheBlit) {
         s->SetPosition(400, 300, 0);
         s->SetAlpha(200);
         s->SetBlendType(1);
-        c.set(s.get());
+        if (c.kind == kSpriteMatrix) {
+            KestSpriteMatrix m;
+            m.params = c.params;
+            m.ApplyTo(s.get());
+        } else if (c.kind == kNotFinite) {
+            const float nan = std::numeric_limits<float>::quiet_NaN();
+            const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, nan, 0, 0, 1};
+            s->SetMatrix(m);
+        }
         const std::vector<std::string> calls = DrawOnce(s.get());
         const std::string path = calls.empty() ? "none" : calls[0].substr(0, calls[0].find(' '));
         EXPECT_EQ(path, c.path) << c.name;

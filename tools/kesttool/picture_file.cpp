@@ -10,6 +10,7 @@
 #include "platform/picture_codec.h"
 #include "render/bg.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/pixel_args.h"
 
 namespace kesttool {
 
@@ -78,16 +79,7 @@ bool WritePictureFile(IKBg* picture, const std::string& path, std::string& error
         const uint32_t* row = picture->GetRowTable()[y];
         for (int32_t x = 0; x < data.width; ++x) data.pixels.push_back(data.alpha ? row[x] : (row[x] & 0x00FFFFFFu));
     }
-    std::vector<uint8_t> png;
-    if (!kp::EncodePng(data, png)) {
-        error = "the PNG cannot be made";
-        return false;
-    }
-    if (!WriteFile(path, png.data(), png.size())) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return WritePng(path, data, error);
 }
 
 }  // namespace kesttool

@@ -31,6 +31,7 @@
 #include "sprite/sprite_bg.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/picture_file.h"
+#include "tools/kesttool/pixel_args.h"
 
 namespace {
 
@@ -178,17 +179,9 @@ int RunMatrix(const kesttool::Args& a) {
 
 // "a,b,c,d" into exactly n 32-bit integers.
 bool ParseInts(const std::string& text, size_t n, int32_t* out) {
-    size_t start = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const size_t comma = text.find(',', start);
-        const bool last = i + 1 == n;
-        if (last != (comma == std::string::npos)) return false;
-        const char* b = text.data() + start;
-        const char* e = last ? text.data() + text.size() : text.data() + comma;
-        const auto r = std::from_chars(b, e, out[i]);
-        if (b == e || r.ec != std::errc() || r.ptr != e) return false;
-        start = comma + 1;
-    }
+    std::vector<int32_t> values;
+    if (!kesttool::ParseI32List(text, n, values)) return false;
+    for (size_t i = 0; i < n; ++i) out[i] = values[i];
     return true;
 }
 

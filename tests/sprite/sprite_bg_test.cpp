@@ -68,17 +68,21 @@ TEST_F(SpriteBgTest, WholePictureWithoutCellsAndNothingForAMissingLayer) {
     ref_ptr<IKBg> plain = Coded(40, 20);
     ref_ptr<IKBg> single = Described(40, 20, one);
     ref_ptr<IKBg> layered = Described(40, 20, layers);
+    Description wide;
+    wide.Cells(2, 80, 10);  // cells wider than the picture
+    ref_ptr<IKBg> bad = Described(40, 20, wide);
     ref_ptr<KestSpriteBg> s(new KestSpriteBg());
     struct Case {
         IKBg* picture;
         const char* layer;  // null: SetBgCell
         int32_t index;
         const char* source;
-        size_t logLines;
+        size_t logLines;  // lines in the log so far
     } cases[] = {
         {plain.get(), nullptr, 0, "0,0,40,20 40x20", 0},  {single.get(), nullptr, 0, "0,0,40,20 40x20", 0},
         {layered.get(), "%parts", 0, "2,4,12,10 10x6", 0}, {layered.get(), "nope", 0, "0,0,0,0 0x0", 0},
         {plain.get(), "%parts", 0, "0,0,0,0 0x0", 0},      {layered.get(), "%parts", 1, "0,0,0,0 0x0", 1},
+        {bad.get(), nullptr, 0, "0,0,0,0 0x0", 2},
     };
     for (const Case& c : cases) {
         const HRESULT hr = c.layer ? s->SetBgLayer(c.picture, c.layer, c.index) : s->SetBgCell(c.picture);

@@ -38,11 +38,6 @@ struct Row {
     std::vector<uint32_t> Get(size_t n) const { return std::vector<uint32_t>(buf + off, buf + off + n); }
 };
 
-struct ModeCase {
-    int mode;
-    bool fade, set;
-};
-
 // Every mode and case that has a kernel slot of its own (mode 0 at 255 onto an opaque destination
 // is the dispatch's row copy, mode 0 at 255 onto alpha is KestCopyColorRow).
 std::vector<ModeCase> KernelCases()
@@ -72,18 +67,6 @@ bool RunKernel(const ModeCase& c, Role role, uint32_t* d, const uint32_t* s, int
         fn(d, s, n);
     }
     return true;
-}
-
-std::string Name(const ModeCase& c)
-{
-    return "mode " + std::to_string(c.mode) + (c.fade ? " fade" : " full") + (c.set ? " set" : " clear");
-}
-
-uint32_t RandomPixel(std::mt19937& rng)
-{
-    // Alphas 0 and 255 often, so that pairs of both kinds occur.
-    const uint32_t a = rng() % 4 == 0 ? 0 : rng() % 3 == 0 ? 255 : rng() & 0xFF;
-    return a << 24 | (rng() & 0xFFFFFF);
 }
 
 TEST_F(BlendKernels, EveryKernelMatchesItsFormula)

@@ -4,11 +4,31 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "pixel/composite_tables.h"
 
 namespace kest_blend_test {
+
+// A mode and one of its four cases: below opacity 255 (fade) or at it, destination alpha flag.
+struct ModeCase {
+    int mode;
+    bool fade, set;
+};
+
+inline std::string Name(const ModeCase& c)
+{
+    return "mode " + std::to_string(c.mode) + (c.fade ? " fade" : " full") + (c.set ? " set" : " clear");
+}
+
+// Alphas 0 and 255 often, so that pairs of both kinds occur.
+inline uint32_t RandomPixel(std::mt19937& rng)
+{
+    const uint32_t a = rng() % 4 == 0 ? 0 : rng() % 3 == 0 ? 255 : rng() & 0xFF;
+    return a << 24 | (rng() & 0xFFFFFF);
+}
 
 inline int Ch(uint32_t p, int c) { return int(p >> (8 * c) & 0xFF); }  // 0 blue, 1 green, 2 red, 3 alpha
 inline uint32_t Pack(const int v[4])

@@ -24,22 +24,12 @@ protected:
     static void SetUpTestSuite() { KestInstallPixelKernels(0); }
 };
 
-struct ModeCase {
-    int mode;
-    bool fade, set;
-};
-
 std::vector<ModeCase> StretchCases()
 {
     std::vector<ModeCase> out;
     for (int m : {0, 1, 2, 3, 11, 12, 14, 15})
         for (int k = 0; k < 4; ++k) out.push_back({m, k >= 2, k % 2 == 1});
     return out;
-}
-
-std::string Name(const ModeCase& c)
-{
-    return "mode " + std::to_string(c.mode) + (c.fade ? " fade" : " full") + (c.set ? " set" : " clear");
 }
 
 uint32_t Op(const ModeCase& c) { return c.fade ? 100 : 255; }
@@ -98,12 +88,6 @@ bool RunBilinear(Id slot, bool fade, Role role, uint32_t* d, int32_t n, const ui
     auto fn = KestKernelCatalogFn<KestBilinearRowFn>(slot, role);
     if (fn) fn(d, n, u, l, wy, x, step);
     return fn != nullptr;
-}
-
-uint32_t RandomPixel(std::mt19937& rng)
-{
-    const uint32_t a = rng() % 4 == 0 ? 0 : rng() % 3 == 0 ? 255 : rng() & 0xFF;
-    return a << 24 | (rng() & 0xFFFFFF);
 }
 
 int Expand(int w) { return w + (w >> 7); }

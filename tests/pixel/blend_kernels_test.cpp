@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "blend_reference.h"
+#include "pixel/blend_arith.h"
 #include "pixel/blend_dispatch.h"
 #include "pixel/blend_kernels.h"
 #include "pixel/kernel_slot_fn.h"
@@ -108,6 +109,30 @@ TEST_F(BlendKernels, EveryKernelMatchesItsFormula)
     }
     // Every slot the installer gives an MMX role has a reference (blend4/5 opacity slots included).
     EXPECT_EQ(mmxSlots.size(), 29u);
+}
+
+// The packed lerp equals the per-channel floor exactly, also where (xR - dR) w is a multiple of 256
+// and the blue term is negative: the borrow from blue is given back when d's blue byte is added.
+TEST_F(BlendKernels, PackedLerpIsExactPerChannel)
+{
+    struct Case {
+        uint32_t d, x, w, want;
+    } cases[] = {
+        {0x000A000A, 0x000A0000, 128, 0x000A0005},  // red difference 0, blue term -1280
+        {0x000A000A, 0x000C0000, 128, 0x000B0005},  // red term 256
+        {0x00000010, 0x00000000, 255, 0x00000000},  // red 0 stays 0
+        {0x00000000, 0xFFFFFFFF, 255, 0x00FEFEFE},  // black under opaque white: 254
+    };
+    for (const Case& c : cases) EXPECT_EQ(KestPackedLerp(c.d, c.x, c.w), c.want) << std::hex << c.d << " " << c.x;
+    std::mt19937 rng(2730);
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t d = rng(), x = rng(), w = rng() % 257;
+        if (w < 256) {
+            ASSERT_EQ(KestPackedLerp(d, x, w), LerpAll(d, x, int(w)) & 0x00FFFFFFu);
+        }
+        ASSERT_EQ(KestPackedLerp4(d, x, w), LerpAll(d, x, int(w)));
+        ASSERT_EQ(KestByteLerp4(d, x, w), LerpAll(d, x, int(w)));
+    }
 }
 
 TEST_F(BlendKernels, CountsOfZeroAndBelowTouchNothing)

@@ -108,8 +108,14 @@ pixman_transform_t HalfScale()
     return t;
 }
 
-void BM_PixmanScaleNearest(benchmark::State& state) { PixmanTransformed(state, kSrcW, kSrcH, HalfScale(), PIXMAN_FILTER_NEAREST); }
-void BM_PixmanScaleBilinear(benchmark::State& state) { PixmanTransformed(state, kSrcW, kSrcH, HalfScale(), PIXMAN_FILTER_BILINEAR); }
+void BM_PixmanScaleNearest(benchmark::State& state)
+{
+    PixmanTransformed(state, kSrcW, kSrcH, HalfScale(), PIXMAN_FILTER_NEAREST);
+}
+void BM_PixmanScaleBilinear(benchmark::State& state)
+{
+    PixmanTransformed(state, kSrcW, kSrcH, HalfScale(), PIXMAN_FILTER_BILINEAR);
+}
 BENCHMARK(BM_PixmanScaleNearest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanScaleBilinear)->Unit(benchmark::kMillisecond);
 

@@ -31,16 +31,16 @@ inline void Nearest(uint32_t* dst, int32_t count, const uint32_t* src, int32_t x
 }
 
 template <uint32_t Mode, bool Set>
-void NearestFull(uint32_t* dst, int32_t count, const uint32_t* src, int32_t x, int32_t y, int32_t xStep,
-                 int32_t yStep, int32_t pitch)
+void NearestFull(uint32_t* dst, int32_t count, const uint32_t* src, int32_t x, int32_t y, int32_t xStep, int32_t yStep,
+                 int32_t pitch)
 {
     Nearest(dst, count, src, x, y, xStep, yStep, pitch,
             [](uint32_t d, uint32_t s) { return KestBlendPixel<Mode, false, Set>(d, s, 255); });
 }
 
 template <uint32_t Mode, bool Set>
-void NearestFade(uint32_t* dst, int32_t count, const uint32_t* src, int32_t x, int32_t y, int32_t xStep,
-                 int32_t yStep, int32_t pitch, uint32_t opacity)
+void NearestFade(uint32_t* dst, int32_t count, const uint32_t* src, int32_t x, int32_t y, int32_t xStep, int32_t yStep,
+                 int32_t pitch, uint32_t opacity)
 {
     const uint32_t o = opacity & 0xFF;
     Nearest(dst, count, src, x, y, xStep, yStep, pitch,
@@ -89,7 +89,8 @@ void Bilinear0Fade(uint32_t* dst, int32_t count, const uint32_t* src, int32_t x,
 {
     const uint32_t e = KestExpandWeight(opacity & 0xFF);
     const auto lerp = Mmx ? &KestByteLerp4 : &KestPackedLerp4;
-    Bilinear<Mmx>(dst, count, src, x, y, xStep, yStep, pitch, [e, lerp](uint32_t d, uint32_t v) { return lerp(d, v, e); });
+    Bilinear<Mmx>(dst, count, src, x, y, xStep, yStep, pitch,
+                  [e, lerp](uint32_t d, uint32_t v) { return lerp(d, v, e); });
 }
 
 template <bool Mmx>

@@ -24,7 +24,8 @@ inline void Nearest(uint32_t* dst, int32_t count, const uint32_t* src, int32_t x
 template <uint32_t Mode, bool Set>
 void NearestFull(uint32_t* dst, int32_t count, const uint32_t* src, int32_t x, int32_t step)
 {
-    Nearest(dst, count, src, x, step, [](uint32_t d, uint32_t s) { return KestBlendPixel<Mode, false, Set>(d, s, 255); });
+    Nearest(dst, count, src, x, step,
+            [](uint32_t d, uint32_t s) { return KestBlendPixel<Mode, false, Set>(d, s, 255); });
 }
 
 template <uint32_t Mode, bool Set>
@@ -40,7 +41,8 @@ void Nearest1Fade(uint32_t* dst, int32_t count, const uint32_t* src, int32_t x, 
 {
     const uint32_t o = opacity & 0xFF;
     const uint32_t o1 = o > 128 ? o + 1 : o;
-    Nearest(dst, count, src, x, step, [o1](uint32_t d, uint32_t s) { return AlphaComposite(d, s, (AlphaOf(s) * o1) >> 8); });
+    Nearest(dst, count, src, x, step,
+            [o1](uint32_t d, uint32_t s) { return AlphaComposite(d, s, (AlphaOf(s) * o1) >> 8); });
 }
 
 // The bilinear sample: lerp of the two neighbours by gx (not expanded) in both rows, then of the
@@ -55,12 +57,13 @@ inline uint32_t Sample(const uint32_t* upper, const uint32_t* lower, uint32_t po
 }
 
 template <bool PerByte, class Combine>
-inline void Bilinear(uint32_t* dst, int32_t count, const uint32_t* upper, const uint32_t* lower, uint32_t wy,
-                     int32_t x, int32_t step, Combine f)
+inline void Bilinear(uint32_t* dst, int32_t count, const uint32_t* upper, const uint32_t* lower, uint32_t wy, int32_t x,
+                     int32_t step, Combine f)
 {
     uint32_t pos = uint32_t(x);
     wy &= 255;
-    for (int32_t i = 0; i < count; ++i, pos += uint32_t(step)) dst[i] = f(dst[i], Sample<PerByte>(upper, lower, pos, wy));
+    for (int32_t i = 0; i < count; ++i, pos += uint32_t(step))
+        dst[i] = f(dst[i], Sample<PerByte>(upper, lower, pos, wy));
 }
 
 template <bool Mmx>

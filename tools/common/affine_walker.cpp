@@ -1,3 +1,4 @@
+// The row walker of the affine kernels and the kernel choice for them (see affine_walker.h).
 #include "tools/common/affine_walker.h"
 
 #include <algorithm>
@@ -61,10 +62,10 @@ KestAffineMap KestAffineRotation(double degrees, double scale, double srcX, doub
 }
 
 int64_t KestWalkAffineRows(const KestBlendSurface& dst, const KestRect64& rect, int32_t srcWidth, int32_t srcHeight,
-                           const KestAffineMap& m, bool neighbours, const std::function<void(const KestAffineRun&)>& run)
+                           const KestAffineMap& m, bool neighbours,
+                           const std::function<void(const KestAffineRun&)>& run)
 {
-    if (!Usable(dst) || srcWidth <= 0 || srcHeight <= 0 || srcWidth >= kMaxSourceSide ||
-        srcHeight >= kMaxSourceSide)
+    if (!Usable(dst) || srcWidth <= 0 || srcHeight <= 0 || srcWidth >= kMaxSourceSide || srcHeight >= kMaxSourceSide)
         return 0;
     const int64_t left = std::max<int64_t>(rect.left, 0), right = std::min<int64_t>(rect.right, dst.width);
     const int64_t top = std::max<int64_t>(rect.top, 0), bottom = std::min<int64_t>(rect.bottom, dst.height);
@@ -130,8 +131,8 @@ bool KestAffineBlend(const KestBlendSurface& dst, const KestRect64& rect, const 
     const auto full = op == 255 ? KestKernelSlotFn<KestAffineRowFn>(slot) : nullptr;
     const auto fade = op != 255 ? KestKernelSlotFn<KestAffineRowOpacityFn>(slot) : nullptr;
     if (!full && !fade) return false;
-    const int64_t drawn =
-        KestWalkAffineRows(dst, rect, src.width, src.height, map, KestAffineSlotIsBilinear(slot), [&](const KestAffineRun& r) {
+    const int64_t drawn = KestWalkAffineRows(
+        dst, rect, src.width, src.height, map, KestAffineSlotIsBilinear(slot), [&](const KestAffineRun& r) {
             if (full) full(r.dst, r.count, src.bits, r.x, r.y, r.xStep, r.yStep, src.pitch);
             else fade(r.dst, r.count, src.bits, r.x, r.y, r.xStep, r.yStep, src.pitch, op);
         });

@@ -38,7 +38,8 @@ struct KestAffineRun {
 // kernels lerp from the pixel at the position's integer part to the next one) and the right and
 // lower neighbours stay inside too. Answers the number of pixels handed to `run`.
 int64_t KestWalkAffineRows(const KestBlendSurface& dst, const KestRect64& rect, int32_t srcWidth, int32_t srcHeight,
-                           const KestAffineMap& map, bool neighbours, const std::function<void(const KestAffineRun&)>& run);
+                           const KestAffineMap& map, bool neighbours,
+                           const std::function<void(const KestAffineRun&)>& run);
 
 // The affine slot for a mode, opacity and kind of destination, chosen as the stretch dispatch
 // chooses: the bilinear kernel for modes 0 and 11 onto a destination without alpha when asked

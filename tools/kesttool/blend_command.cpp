@@ -24,8 +24,8 @@ namespace {
 
 std::string SlotText(KestKernelSlotId slot)
 {
-    std::string text = std::string("slot ") + KestKernelSlotName(slot) + ", role " +
-                       KestKernelRoleName(KestKernelSlotRole(slot));
+    std::string text =
+        std::string("slot ") + KestKernelSlotName(slot) + ", role " + KestKernelRoleName(KestKernelSlotRole(slot));
     const std::string impl = KestKernelSlotImplementation(slot);
     if (impl == "empty") text += ", empty: nothing drawn";
     else if (impl != "reference") text += ", " + impl;
@@ -137,18 +137,19 @@ int RunBlend(const kesttool::Args& a)
                              o.from[1], o.from[2], o.from[3], o.mode, o.opacity, dst.alpha, flags);
         // Equal sizes in the same direction are drawn unscaled.
         const bool unscaled = o.to[2] - o.to[0] == o.from[2] - o.from[0] && o.to[3] - o.to[1] == o.from[3] - o.from[1];
-        line += "to " + RectText(o.to) + " from " + RectText(o.from) + ", " + filter + (o.wholeSource ? ", whole source" : "") +
-                ", " + kind + ": " +
+        line += "to " + RectText(o.to) + " from " + RectText(o.from) + ", " + filter +
+                (o.wholeSource ? ", whole source" : "") + ", " + kind + ": " +
                 (unscaled ? "unscaled, " + KernelText(o.mode, o.opacity, dst.alpha)
                           : StretchText(o.mode, o.opacity, dst.alpha, flags));
     } else if (o.rotate) {
-        const KestAffineMap m =
-            KestAffineRotation(o.degrees, o.scale, src.width / 2.0, src.height / 2.0, dst.width / 2.0, dst.height / 2.0);
+        const KestAffineMap m = KestAffineRotation(o.degrees, o.scale, src.width / 2.0, src.height / 2.0,
+                                                   dst.width / 2.0, dst.height / 2.0);
         const KestKernelSlotId slot = KestAffineSlot(o.mode, o.opacity, dst.alpha, o.bilinear);
         KestAffineBlend(d, KestRect64{0, 0, dst.width, dst.height}, s, m, o.mode, o.opacity, dst.alpha, o.bilinear);
         line += "rotate " + NumberText(o.degrees) + ", scale " + NumberText(o.scale) + ", " + filter + ", " + kind +
-                ": " + (slot == KestKernelSlotId::Count ? (o.mode == 13 ? "mode 13 draws nothing" : "no kernel, nothing drawn")
-                                                         : SlotText(slot));
+                ": " +
+                (slot == KestKernelSlotId::Count ? (o.mode == 13 ? "mode 13 draws nothing" : "no kernel, nothing drawn")
+                                                 : SlotText(slot));
     } else {
         KestBlendRect(d, o.at[0], o.at[1], s, 0, 0, src.width, src.height, o.mode, o.opacity, dst.alpha);
         line += "at (" + std::to_string(o.at[0]) + "," + std::to_string(o.at[1]) + "), " + kind + ": " +

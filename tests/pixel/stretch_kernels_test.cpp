@@ -241,10 +241,10 @@ TEST_F(StretchKernels, EdgeCasesOfTheBilinearKernels)
             EXPECT_EQ(d, k.want) << KestKernelRoleName(role) << " wy " << k.wy << " x " << k.x;
         }
         // Mode 0 below 255 expands the opacity: 254 counts as 255, 128 as 129, 0 leaves d.
-        const uint32_t white = 0xFFFFFFFF;
+        const uint32_t white[2] = {0xFFFFFFFF, 0xFFFFFFFF};  // the right neighbour is read too
         for (const auto& [o, want] : {std::pair{254u, 0xFEFEFEFEu}, std::pair{128u, 0x80808080u}, std::pair{0u, 0u}}) {
             uint32_t d = 0;
-            RunBilinear(Id::stretchBilinear0Fade, true, role, &d, 1, &white, &white, 0, 0, 0, o);
+            RunBilinear(Id::stretchBilinear0Fade, true, role, &d, 1, white, white, 0, 0, 0, o);
             EXPECT_EQ(d, want) << KestKernelRoleName(role) << " opacity " << o;
         }
     }

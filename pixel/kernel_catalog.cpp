@@ -26,6 +26,7 @@ KestPixelKernelCatalog MakeCatalog()
     KestAddBlendRowKernels(c);
     KestAddStretchRowKernels(c);
     KestAddAffineRowKernels(c);
+    KestAddFastKernels(c);
     return c;
 }
 

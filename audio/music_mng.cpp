@@ -66,9 +66,16 @@ HRESULT KestMusicMng::PlayTrack(int32_t track, bool loop, int32_t fadeInMs, int3
     return PlayFile(name.c_str(), loop, fadeInMs, fadeOutMs, startFrame);
 }
 
-void KestMusicMng::MakeRoom(int32_t fadeOutMs) {
+HRESULT KestMusicMng::StartNewTrack(Track track, bool loop, int32_t fadeInMs, int32_t fadeOutMs, int32_t startFrame) {
+    // The oldest go at once (their streams stop when released); the current one fades out.
     while (tracks_.size() > 2) tracks_.pop_back();
     Stop(fadeOutMs);
+    track.loop = loop;
+    track.start = startFrame;
+    tracks_.push_front(std::move(track));
+    const HRESULT hr = StartCurrentTrack(fadeInMs);
+    Update();
+    return hr;
 }
 
 HRESULT KestMusicMng::PlayFile(const char* name, bool loop, int32_t fadeInMs, int32_t fadeOutMs, int32_t startFrame) {
@@ -78,15 +85,9 @@ HRESULT KestMusicMng::PlayFile(const char* name, bool loop, int32_t fadeInMs, in
         Update();
         return S_OK;
     }
-    MakeRoom(fadeOutMs);
     Track track;
-    track.loop = loop;
-    track.start = startFrame;
     track.fileName = name;
-    tracks_.push_front(std::move(track));
-    const HRESULT hr = StartCurrentTrack(fadeInMs);
-    Update();
-    return hr;
+    return StartNewTrack(std::move(track), loop, fadeInMs, fadeOutMs, startFrame);
 }
 
 HRESULT KestMusicMng::PlayStream(IKStream* stream, bool loop, int32_t fadeInMs, int32_t fadeOutMs, int32_t startFrame) {
@@ -94,14 +95,9 @@ HRESULT KestMusicMng::PlayStream(IKStream* stream, bool loop, int32_t fadeInMs, 
         Update();
         return S_OK;
     }
-    MakeRoom(fadeOutMs);
     Track track;
-    track.loop = loop;
-    track.start = startFrame;
     track.source = stream;
-    tracks_.push_front(std::move(track));
-    StartCurrentTrack(fadeInMs);
-    Update();
+    StartNewTrack(std::move(track), loop, fadeInMs, fadeOutMs, startFrame);
     return S_OK;
 }
 

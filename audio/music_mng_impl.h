@@ -56,8 +56,9 @@ public:
 private:
     HRESULT StartCurrentTrack(int32_t fadeInMs);
     void FadeOutCurrentTrack(int32_t ms);
-    // Drops the oldest tracks while more than two exist, and fades out the current one.
-    void MakeRoom(int32_t fadeOutMs);
+    // Drops the oldest tracks while more than two exist, fades out the current one, puts the
+    // new track in front and starts it; the result of starting.
+    HRESULT StartNewTrack(Track track, bool loop, int32_t fadeInMs, int32_t fadeOutMs, int32_t startFrame);
     void ApplyMusicVolume();
 
     ref_ptr<IKPcmDevice> device_;

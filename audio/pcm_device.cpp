@@ -98,13 +98,14 @@ HRESULT KestPcmDevice::SetMasterVolume(int32_t volume) {
 
 int32_t KestPcmDevice::GetMasterVolume() { return masterVolume_; }
 
-HRESULT KestPcmDevice::CreatePcmMem(IKPcmMem** out) {
+template <class Real, class Null, class I>
+HRESULT KestPcmDevice::CreateSound(I** out) {
     if (out == nullptr) return E_POINTER;
-    IKPcmMem* sound = nullptr;
+    I* sound = nullptr;
     if (sound_ == nullptr) {
-        sound = new KestNullPcmMem();
+        sound = new Null();  // silent, and not entered in the list
     } else {
-        sound = new KestPcmMem(this);
+        sound = new Real(this);
         registry_.push_back(sound);
     }
     sound->AddRef();
@@ -112,19 +113,8 @@ HRESULT KestPcmDevice::CreatePcmMem(IKPcmMem** out) {
     return S_OK;
 }
 
-HRESULT KestPcmDevice::CreatePcmStream(IKPcmStream** out) {
-    if (out == nullptr) return E_POINTER;
-    IKPcmStream* sound = nullptr;
-    if (sound_ == nullptr) {
-        sound = new KestNullPcmStream();
-    } else {
-        sound = new KestPcmStream(this);
-        registry_.push_back(sound);
-    }
-    sound->AddRef();
-    *out = sound;
-    return S_OK;
-}
+HRESULT KestPcmDevice::CreatePcmMem(IKPcmMem** out) { return CreateSound<KestPcmMem, KestNullPcmMem>(out); }
+HRESULT KestPcmDevice::CreatePcmStream(IKPcmStream** out) { return CreateSound<KestPcmStream, KestNullPcmStream>(out); }
 
 HRESULT KestPcmDevice::CreateBuffer(kp::SoundBufferDesc* description, kp::SoundBuffer** out) {
     if (sound_ == nullptr || description == nullptr) return E_FAIL;

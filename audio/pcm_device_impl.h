@@ -39,6 +39,9 @@ public:
 private:
     LRESULT OnWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, KestWindowCallbackInfo& info);
     void ReleaseOutput();
+    // A new real sound entered in the list, or a null sound without output.
+    template <class Real, class Null, class I>
+    HRESULT CreateSound(I** out);
 
     ref_ptr<IKWindow> window_;
     kp::SoundDevice* sound_ = nullptr;     // one reference while held

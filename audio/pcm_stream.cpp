@@ -94,6 +94,12 @@ HRESULT KestPcmStream::PlayWithLoop(bool loop, int32_t loopStart) {
     loop_ = loop;
     stopRequested_ = false;
     if (!opened_) return E_FAIL;
+    // A job from an earlier Play must not feed this stream any more (two jobs would tick it
+    // twice per timer message).
+    if (job_.get() != nullptr) {
+        job_->StopPlayback();
+        job_->RemoveFromParent();
+    }
     playing_ = true;
     if (loopStart == -1) {
         decoder_->SetLoopFromLabel(loop);
@@ -101,14 +107,8 @@ HRESULT KestPcmStream::PlayWithLoop(bool loop, int32_t loopStart) {
         decoder_->SetLoop(loop, static_cast<uint32_t>(loopStart));
     }
     fadeState_ = kFadeIn;
-    // A job from an earlier Play must not feed this stream any more.
-    if (job_.get() != nullptr) {
-        job_->StopPlayback();
-        job_->RemoveFromParent();
-    }
     job_ = ref_ptr<KestPcmStreamJob>(new KestPcmStreamJob(this));
     job_->MarkPersistent();
-    playing_ = true;
     if (KestRootJob* root = device_->GetRootJob()) root->AddChild(job_.get(), 0);
     return S_OK;
 }

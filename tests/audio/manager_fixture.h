@@ -15,7 +15,6 @@ protected:
         SoundTest::SetUp();
         kp::SetGameDir(dir.str());
         Init();
-        initTime = kp::GetTime();
     }
     void TearDown() override {
         SoundTest::TearDown();
@@ -25,11 +24,7 @@ protected:
         std::filesystem::create_directories((dir / name).parent_path());
         kest_test::WriteFile(dir / name, std::string(file.begin(), file.end()));
     }
-    // Pumps up to and including the next timer message (every 50 ms from Init).
-    void ToNextTick() { PumpFor(50 - (kp::GetTime() - initTime) % 50); }
-
     kest_test::TempDir dir;
-    uint32_t initTime = 0;
 };
 
 }  // namespace audio_test

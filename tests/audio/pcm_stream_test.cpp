@@ -27,15 +27,11 @@ protected:
         EXPECT_NE(Of(stream)->GetBuffer(), nullptr);
         return stream;
     }
-    // Pumps up to and including the next timer message (timers fall every 50 ms from Init).
-    void ToNextTick() { PumpFor(50 - (kp::GetTime() - initTime) % 50); }
     static KestPcmStream* Of(const ref_ptr<IKPcmStream>& s) { return static_cast<KestPcmStream*>(s.get()); }
     void SetUp() override {
         SoundTest::SetUp();
         Init();
-        initTime = kp::GetTime();
     }
-    uint32_t initTime = 0;
 };
 
 const kestwave::Bytes& LongSound() {
@@ -265,6 +261,29 @@ TEST_F(StreamTest, LoopSeamFollowsTheLastFrameWithTheLoopLabel) {
     }
 }
 
+size_t JobsUnder(KestRootJob* root) {
+    size_t n = 0;
+    KestJobEnumHandle h = root->BeginEnum();
+    while (root->NextEnum(h) != nullptr) ++n;
+    root->EndEnum(h);
+    return n;
+}
+
+TEST_F(StreamTest, PlayingAgainRestartsFromTheStartWithOneJob) {
+    ref_ptr<IKPcmStream> stream = Started(LongSound(), true);
+    PumpFor(500);
+    EXPECT_GT(Of(stream)->GetBytesPlayed(), 0u);
+    ASSERT_EQ(stream->Seek(0), S_OK);
+    ASSERT_EQ(stream->Play(true), S_OK);
+    EXPECT_TRUE(stream->IsPlaying());
+    ToNextTick();
+    EXPECT_TRUE(stream->IsPlaying());
+    EXPECT_EQ(Of(stream)->GetBytesPlayed(), 0u);
+    EXPECT_EQ(JobsUnder(device->GetRootJob()), 1u);
+    PumpFor(200);
+    EXPECT_EQ(Of(stream)->GetBytesPlayed(), 200u * 176400 / 1000);
+}
+
 TEST_F(StreamTest, ReleasingAPlayingStreamStopsItAtOnce) {
     ref_ptr<IKPcmStream> stream = Started(LongSound(), true);
     kp::SoundBuffer* ring = Of(stream)->GetBuffer();
@@ -281,9 +300,7 @@ TEST_F(StreamTest, ReleasingAPlayingStreamStopsItAtOnce) {
     ring->Release();
     // The job leaves the root job at its next commit without reaching the freed stream.
     PumpFor(200);
-    KestJobEnumHandle h = device->GetRootJob()->BeginEnum();
-    EXPECT_EQ(device->GetRootJob()->NextEnum(h), nullptr);
-    device->GetRootJob()->EndEnum(h);
+    EXPECT_EQ(JobsUnder(device->GetRootJob()), 0u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "tests/audio/wave_fixture.h"
+#include "tools/common/message_pump.h"
 
 namespace audio_test {
 
@@ -42,19 +43,15 @@ protected:
         kp::ClearSoundFaults();
     }
 
-    void Init() { ASSERT_EQ(device->Init(window.get()), S_OK); }
+    void Init() {
+        ASSERT_EQ(device->Init(window.get()), S_OK);
+        initTime = kp::GetTime();
+    }
+    // Pumps up to and including the next timer message (every 50 ms from Init).
+    void ToNextTick() { PumpFor(50 - (kp::GetTime() - initTime) % 50); }
 
     // Runs the message loop for ms of the virtual clock; the refill timer fires inside.
-    static void PumpFor(uint32_t ms) {
-        const uint32_t start = kp::GetTime();
-        HANDLE never = kp::CreateEvent(false, false);
-        while (kp::GetTime() - start < ms) {
-            kp::MsgWaitForMultipleObjects(1, &never, 0, ms - (kp::GetTime() - start), kp::QS_ALLEVENTS);
-            kp::MSG m;
-            while (kp::PeekMessage(&m, nullptr, 0, 0, kp::PM_REMOVE)) kp::DispatchMessage(&m);
-        }
-        kp::CloseHandle(never);
-    }
+    static void PumpFor(uint32_t ms) { kestpump::PumpFor(ms); }
 
     ref_ptr<IKPcmMem> NewMem() {
         IKPcmMem* raw = nullptr;
@@ -89,6 +86,7 @@ protected:
 
     ref_ptr<KestWindow> window;
     ref_ptr<KestPcmDevice> device;
+    uint32_t initTime = 0;
 };
 
 // A short 16-bit stereo sound of `frames` frames.

@@ -15,12 +15,11 @@
 #include "audio/pcm_device_impl.h"
 #include "core/window.h"
 #include "platform/headless.h"
-#include "platform/message.h"
 #include "platform/sound.h"
-#include "platform/timer.h"
 #include "platform/window.h"
 #include "data/le_bytes.h"
 #include "data/mem_stream.h"
+#include "tools/common/message_pump.h"
 #include "tools/common/wave_writer.h"
 #include "tools/kesttool/command.h"
 
@@ -101,19 +100,6 @@ int Decode(const std::string& in, const std::string& outPath) {
     return 0;
 }
 
-// Runs the message loop for ms of the virtual clock: due timers fire inside the wait and are
-// dispatched to the window, which hands WM_TIMER to the sound device.
-void PumpFor(uint32_t ms) {
-    const uint32_t start = kp::GetTime();
-    HANDLE never = kp::CreateEvent(false, false);
-    while (kp::GetTime() - start < ms) {
-        kp::MsgWaitForMultipleObjects(1, &never, 0, ms - (kp::GetTime() - start), kp::QS_ALLEVENTS);
-        kp::MSG m;
-        while (kp::PeekMessage(&m, nullptr, 0, 0, kp::PM_REMOVE)) kp::DispatchMessage(&m);
-    }
-    kp::CloseHandle(never);
-}
-
 int Render(const std::string& in, const std::string& outPath, const std::string& secondsText) {
     int32_t seconds = 0;
     const char* end = secondsText.data() + secondsText.size();
@@ -144,7 +130,7 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
         kp::headless::StopSoundCapture();
         return kesttool::Fail(in + ": cannot be played");
     }
-    PumpFor(static_cast<uint32_t>(seconds) * 1000u);
+    kestpump::PumpFor(static_cast<uint32_t>(seconds) * 1000u);
     // Term stops every stream, which mixes the output up to now first.
     music->Term();
     device->Term();

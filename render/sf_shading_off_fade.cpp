@@ -95,6 +95,19 @@ void SfShadingOffFade::BoxBlur11(IKBg* dst, IKBg* src) {
     }
 }
 
+// Edge extension and a blur into a new padded picture, count times; false when a picture
+// cannot be made.
+bool SfShadingOffFade::BlurTimes(ref_ptr<IKBg>& current, int32_t count, int32_t w, int32_t h) {
+    for (int32_t i = 0; i < count; ++i) {
+        ref_ptr<IKBg> next = NewPadded(w, h);
+        if (!next) return false;
+        ExtendEdges(current.get());
+        BoxBlur11(next.get(), current.get());
+        current = next;
+    }
+    return true;
+}
+
 std::vector<ref_ptr<IKBg>> SfShadingOffFade::BuildLevels(IKBg* picture) {
     std::vector<ref_ptr<IKBg>> levels;
     int32_t w = 0, h = 0;
@@ -104,13 +117,7 @@ std::vector<ref_ptr<IKBg>> SfShadingOffFade::BuildLevels(IKBg* picture) {
     current->Blt(picture, 5, 5, 255, nullptr, nullptr, nullptr, 0);
     const int32_t blurs[6] = {1, 2, 4, 4, 4, 4};
     for (int32_t pass = 0; pass < 6; ++pass) {
-        for (int32_t i = 0; i < blurs[pass]; ++i) {
-            ref_ptr<IKBg> next = NewPadded(w, h);
-            if (!next) return levels;
-            ExtendEdges(current.get());
-            BoxBlur11(next.get(), current.get());
-            current = next;
-        }
+        if (!BlurTimes(current, blurs[pass], w, h)) return levels;
         if (pass % 2 == 1) levels.push_back(current);
     }
     return levels;
@@ -126,13 +133,7 @@ std::vector<ref_ptr<IKBg>> SfShadingOffFade::BuildMixedLevels(IKBg* from, IKBg* 
     mixed->Blt(from, 5, 5, 255, nullptr, nullptr, nullptr, 0);
     const int32_t blurs[kLevels] = {1, 2, 6};
     for (int32_t j = 0; j < kLevels; ++j) {
-        for (int32_t i = 0; i < blurs[j]; ++i) {
-            ref_ptr<IKBg> next = NewPadded(w, h);
-            if (!next) return levels;
-            ExtendEdges(mixed.get());
-            BoxBlur11(next.get(), mixed.get());
-            mixed = next;
-        }
+        if (!BlurTimes(mixed, blurs[j], w, h)) return levels;
         const size_t t = size_t(kLevels - 1 - j);
         if (t < fromTo.size()) Blt(mixed.get(), fromTo[t].get(), 0, 0, uint32_t((j + 1) * 255 / 4));
         levels.push_back(mixed);

@@ -58,6 +58,7 @@ public:
     const std::vector<ref_ptr<IKBg>>& GetLevels() const { return levels_; }
 
 private:
+    static bool BlurTimes(ref_ptr<IKBg>& current, int32_t count, int32_t w, int32_t h);
     void DrawLevel(IKBg* target, size_t index, uint32_t opacity) const;
 
     ref_ptr<IKBg> from_;

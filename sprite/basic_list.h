@@ -26,11 +26,13 @@
 #include "sprite/sprite_parts.h"
 #include "sprite/ui_button.h"
 
-// Decides which items a list shows and in which order. The engine has no implementation.
-class KestBasicListFilter : public KestObject {
+// Decides which items a list shows and in which order. The engine has no implementation
+// (an owner derives from KestUnknown<KestBasicListFilter>).
+class KestBasicListFilter : public IUnknown {
 public:
     virtual bool IsExcluded(int32_t id) = 0;
     virtual bool IsBefore(int32_t a, int32_t b) = 0;
+    virtual ~KestBasicListFilter() {}
 };
 
 // An item view: a parts sprite that shows one item's picture.

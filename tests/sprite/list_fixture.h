@@ -60,6 +60,15 @@ inline ref_ptr<IKBg> Picture(int32_t w, int32_t h) {
 
 class ListTest : public WidgetTest {
 public:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        picture = Picture(20, 10);  // needs the interface manager
+    }
+    void TearDown() override {
+        picture.release();
+        WidgetTest::TearDown();
+    }
+
     // count items (ids 10, 11, ...) in cells of 40 x 40; the list at (100, 100).
     ref_ptr<RecList> MakeList(int32_t count, int32_t columns, int32_t w, int32_t h, bool attach = true) {
         const int32_t cell[2] = {40, 40};
@@ -77,7 +86,7 @@ public:
     static std::string At(int32_t i, int32_t dx = 0, int32_t dy = 0) {
         return std::to_string(105 + i % 3 * 40 + dx) + " " + std::to_string(105 + i / 3 * 40 + dy);
     }
-    ref_ptr<IKBg> picture = Picture(20, 10);
+    ref_ptr<IKBg> picture;
 };
 
 }  // namespace sprite_test

@@ -44,6 +44,10 @@ public:
     void OnItemRefused(int32_t id) override { log.push_back("refused:" + std::to_string(id)); }
     RecItem* View(int32_t id) { return static_cast<RecItem*>(GetItemView(id)); }
     int32_t InputState() const { return inputState_; }
+    // The press point in screen coordinates (the list sits at (100, 100)).
+    std::string PressedAt(int32_t dx, int32_t dy) const {
+        return std::to_string(100 + pressPoint_.x + dx) + " " + std::to_string(100 + pressPoint_.y + dy);
+    }
     // The display order as ids.
     std::string Order() const {
         std::string out;

@@ -60,6 +60,14 @@ TEST_F(ListTest, ScrollToClampsToTheContent) {
         EXPECT_EQ(list->GetScrollPosition().y, c.expected.y) << c.count;
         list->RemoveFromParent();
     }
+    // ScrollToItem centres the item's cell: row 5 of 40 in a 100-pixel view.
+    ref_ptr<RecList> list = MakeList(30, 3, 120, 100);
+    list->Relayout(false);
+    list->ScrollToItem(25, false);
+    EXPECT_EQ(list->GetScrollPosition().x, 0);
+    EXPECT_EQ(list->GetScrollPosition().y, 5 * 40 + 20 - 50);
+    list->ScrollToItem(99, false);  // unknown: nothing
+    EXPECT_EQ(list->GetScrollPosition().y, 170);
 }
 
 TEST_F(ListTest, ScrollAnimationOnTheVirtualClock) {

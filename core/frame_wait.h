@@ -16,5 +16,5 @@ HRESULT KestRunFrame();
 
 // Runs frames until a time counter started now shows at least `ms` milliseconds (the
 // counter moves with the application's frame clock). ms <= 0 runs no frame. Without a
-// current application nothing runs.
+// current application or the engine's counter nothing runs.
 void KestWaitTime(int32_t ms);

@@ -1,17 +1,23 @@
 // The scenario player's script reading: AppendFile of a generated 50,000-row script from its
 // CSV text and from its binary "BCS" form, beside the floor of reading the same bytes and
-// converting them to UTF-8 through the platform; and the command-cell and effect-line parsers.
+// converting them to UTF-8 through the platform; the command-cell and effect-line parsers;
+// and the execution loop: 10,000 page rows with stand, music and effect cells through Run
+// with a silent recording director, beside one roll-over of the same page (NextPage).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "core/app.h"
+#include "core/guids.h"
+#include "core/interface_mng.h"
 #include "core/tag.h"
 #include "data/csv_read.h"
 #include "data/mem_stream.h"
 #include "platform/text.h"
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_scenario.h"
+#include "tools/common/recording_director.h"
 
 namespace {
 
@@ -102,6 +108,85 @@ void BM_ScanEffectTags(benchmark::State& state) {
     }
 }
 
+// One label of 10,000 page rows, each with a standing picture, music, two effect lines, a
+// speaker and a text.
+const std::string& PagesCsv() {
+    static const std::string text = [] {
+        const std::string row = std::string(",,\"ken,dress\",\"1,2\",\"120,40\",\"12,80\",") +
+                                "<shake x=4 y=2> <wav file=se/a.wav>," + kp::Lit("表示") + "," +
+                                kp::Lit("今日はいい天気ですね、と彼女は言った。") + "\r\n";
+        std::string t = "%line%,%seq%,%st0_name%,%st0_face%,%st0_pos%,%music%,%effect%,%name%,%text%\r\n";
+        t += "1,@bench,,,,,,,\r\n";
+        for (int i = 2; i <= 10001; ++i) t += std::to_string(i) + row;
+        return t;
+    }();
+    return text;
+}
+
+// A player with the page script loaded, an application whose Step does nothing, and a
+// director that records nothing.
+struct PageRun {
+    PageRun() {
+        app = new KestAppBase();
+        KestRegisterCurrentApp(app.get());
+        KestRegisterScenarioFactory();
+        ref_ptr<IKScPlayer> made;
+        KestCreateInstance(CLSID_KestScenario, made);
+        player.reset(static_cast<KestScenario*>(made.get()));
+        settings = KestCreateCDBNode();
+        player->Initialize(settings.get(), false);
+        const std::string& text = PagesCsv();
+        ref_ptr<KestMemStream> in(new KestMemStream(const_cast<char*>(text.data()), static_cast<uint32_t>(text.size())));
+        ok = player->AppendFile(in.get(), "bench") == S_OK;
+        director = new KestRecordingDirector();
+        director->SetKeepLines(false);
+    }
+    ~PageRun() {
+        player.release();
+        KestRegisterCurrentApp(nullptr);
+    }
+
+    KestInterfaceMng mng;
+    ref_ptr<KestAppBase> app;
+    ref_ptr<KestScenario> player;
+    ref_ptr<IKCDBNode> settings;
+    ref_ptr<KestRecordingDirector> director;
+    bool ok = false;
+};
+
+void BM_RunPages10000(benchmark::State& state) {
+    PageRun run;
+    if (!run.ok) state.SkipWithError("the script was refused");
+    for (auto _ : state) {
+        run.player->Restart("bench");
+        run.player->Run(run.director.get());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10000);
+    state.counters["pages"] = static_cast<double>(run.director->GetPageCount()) / static_cast<double>(state.iterations());
+}
+
+// One roll-over of the page that the run above builds (restored before each roll-over).
+void BM_NextPage(benchmark::State& state) {
+    PageRun run;
+    run.director->SetPageLimit(0);  // one page is built and played, then the run ends
+    run.player->Restart("bench");
+    run.player->Run(run.director.get());
+    ref_ptr<IKCDBNode> built = KestCreateCDBNode();
+    built->CopyFrom(run.player->GetPageNode());
+    KestScPageSet set;
+    set.current = KestCreateCDBNode();
+    set.previous = KestCreateCDBNode();
+    set.defaults = KestCreateCDBNode();
+    set.defaults->GetLong("music_fade/fadeout_time")->Set(700);
+    for (auto _ : state) {
+        state.PauseTiming();
+        set.current->CopyFrom(built.get());
+        state.ResumeTiming();
+        set.NextPage();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_AppendFileCsv)->Unit(benchmark::kMillisecond);
@@ -109,3 +194,5 @@ BENCHMARK(BM_AppendFileBcs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndConvertScript)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseCommandCell);
 BENCHMARK(BM_ScanEffectTags);
+BENCHMARK(BM_RunPages10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextPage)->Unit(benchmark::kMicrosecond);

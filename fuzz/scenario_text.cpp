@@ -1,16 +1,19 @@
 // libFuzzer target: the script text readers on arbitrary bytes: the command-cell parser, the
-// effect-line reader, the comma list, and AppendFile of a whole script file (the table reader
-// with the header, row-kind and label checks).
+// effect-line reader, the comma list, the define marks of a text (ExpandDefines), and
+// AppendFile of a whole script file (the table reader with the header, row-kind and label
+// checks).
 //
 // What a parser accepted is written back and read again, and must come back the same: cells
 // with every parameter quoted, effect lines with every value double-quoted, comma lists joined.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/interface_mng.h"
+#include "core/report.h"
 #include "core/tag.h"
 #include "data/mem_stream.h"
 #include "platform/headless.h"
@@ -82,6 +85,17 @@ void FuzzCommas(const std::string& text) {
     if (joined != text) std::abort();
 }
 
+// A player without nodes replaces every mark by the error text: the scan ends, a text without
+// a mark comes back trimmed, and nothing grows beyond one error text per mark.
+void FuzzDefines(KestScenario* player, const std::string& text) {
+    const std::string out = player->ExpandDefines(text.c_str());
+    const std::string trimmed = KestTrim(text);
+    size_t marks = 0;
+    for (size_t at = trimmed.find("<!"); at != std::string::npos; at = trimmed.find("<!", at + 2)) ++marks;
+    if (marks == 0 && out != trimmed) std::abort();
+    if (out.size() > trimmed.size() + marks * std::strlen(kp::Lit("[置き換えエラー]"))) std::abort();
+}
+
 void FuzzScript(const uint8_t* data, size_t size) {
     ref_ptr<KestScenario> player(new KestScenario());
     player->SetLogStream(nullptr, false);
@@ -115,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzCell(player.get(), cstr);
     FuzzTags(player.get(), cstr);
     FuzzCommas(cstr);
+    FuzzDefines(player.get(), cstr);
     FuzzScript(data, size);
     kp::headless::ClearMessageBoxes();  // the loader's reports go to the error box
     return 0;

@@ -20,6 +20,7 @@ KestPixelKernelCatalog MakeCatalog()
     KestAddBoxBlurKernels(c);
     KestAddConvertKernels(c);
     KestAddFilterRowKernels(c);
+    KestAddFastKernels(c);
     return c;
 }
 

@@ -1,4 +1,5 @@
 // The generic installer and the processor installer of the pixel-kernel table.
+#include "pixel/blit_rows.h"
 #include "pixel/composite_tables.h"
 #include "pixel/kernel_table.h"
 
@@ -12,11 +13,11 @@ using Id = KestKernelSlotId;
 
 using StoreFn = void (*)(Role);
 const StoreFn kStore[] = {
-#define KEST_KERNEL_SLOT(name, Fn)                                 \
-    [](Role r) {                                                   \
-        KestPixelKernels.name.role = r;                            \
-        KestPixelKernels.name.fn = KestKernelCatalog().name.Get(r); \
-        KestPixelKernels.name.impl = KestKernelCatalog().name.Implementation(r); \
+#define KEST_KERNEL_SLOT(name, Fn)                                              \
+    [](Role r) {                                                                \
+        KestKernelSlot<Fn>& slot = KestPixelKernels.name;                       \
+        slot.role = r;                                                          \
+        slot.fn = KestKernelCatalog().name.Pick(r, KestSimdActive, slot.impl);  \
     },
 #include "pixel/kernel_slots.def"
 #undef KEST_KERNEL_SLOT
@@ -169,12 +170,16 @@ void KestInstallCpuKernels(uint32_t features)
         if ((features & s.need) == s.need) kStore[static_cast<int32_t>(s.slot)](s.role);
 }
 
-void KestInstallPixelKernels(uint32_t features)
+void KestInstallPixelKernels(uint32_t features, KestSimdLevel simd)
 {
     KestCpuFeatures = features;
+    KestSimdActive = simd;
     KestInstallGenericKernels();
     KestInstallCpuKernels(features);
+    KestInstallBlitRows(simd);
 }
+
+void KestInstallPixelKernels(uint32_t features) { KestInstallPixelKernels(features, KestSimdSetting()); }
 
 KestKernelRole KestKernelSlotRole(KestKernelSlotId id) { return kRole[static_cast<int32_t>(id)](); }
 bool KestKernelSlotFilled(KestKernelSlotId id) { return kFilled[static_cast<int32_t>(id)](); }

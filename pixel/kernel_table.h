@@ -5,10 +5,13 @@
 // CMOV variant, chosen by the feature word) and the implementation of that role. Every role
 // has a portable implementation computing exactly what that variant computes; a family whose
 // kernels are not written yet leaves its implementations null, and callers treat a null slot as
-// "draw nothing".
+// "draw nothing". A role may also have faster implementations (SSE2, AVX2) giving the same
+// bytes; the installer takes the best one the active level allows (pixel/simd.h) and records
+// which implementation it took.
 #pragma once
 #include <cstdint>
 #include "pixel/kernel_types.h"
+#include "pixel/simd.h"
 
 enum class KestKernelRole : uint8_t {
     Empty,    // never installed
@@ -24,12 +27,19 @@ template <class Fn>
 struct KestKernelSlot {
     Fn fn = nullptr;
     KestKernelRole role = KestKernelRole::Empty;
-    const char* impl = "empty";  // what implements the role (KestKernelImpls::Implementation)
+    const char* impl = "empty";  // "reference", "sse2", "avx2"; "empty" while fn is null
 };
 
-// The implementations available for one slot, by role. A role's implementation is the scalar
-// reference unless a fast implementation replaces it and names itself in `names` (indexed by
-// the role), e.g. c.layer16Full.mmx = &FastLayer16; c.layer16Full.names[int(KestKernelRole::Mmx)] = "sse2".
+// A faster implementation of one role, for processors at `level` or above.
+template <class Fn>
+struct KestFastKernel {
+    KestKernelRole role = KestKernelRole::Empty;
+    KestSimdLevel level = KestSimdLevel::Scalar;
+    Fn fn = nullptr;
+};
+
+// The implementations available for one slot, by role: the scalar reference of each role, and
+// the fast implementations that replace a role on processors that have their level.
 template <class Fn>
 struct KestKernelImpls {
     Fn plain = nullptr;
@@ -38,14 +48,33 @@ struct KestKernelImpls {
     Fn mmxExt = nullptr;
     Fn sse = nullptr;
     Fn cmov = nullptr;
-    const char* names[7] = {};
+    // Fast implementations of the roles above (pixel/kernel_catalog_fast.cpp adds them).
+    KestFastKernel<Fn> fast[6];
 
-    // "empty" without an implementation, the given name, else "reference".
-    const char* Implementation(KestKernelRole role) const
+    void AddFast(KestKernelRole role, KestSimdLevel level, Fn fn)
     {
-        if (!Get(role)) return "empty";
-        const char* n = names[static_cast<int>(role)];
-        return n ? n : "reference";
+        for (KestFastKernel<Fn>& f : fast)
+            if (!f.fn) {
+                f = {role, level, fn};
+                return;
+            }
+        __builtin_trap();  // more fast kernels for one slot than it has room for: enlarge `fast`
+    }
+
+    // The implementation of `role` at `level`: the fast one of the highest level not above it,
+    // else the reference. `impl` receives its name.
+    Fn Pick(KestKernelRole role, KestSimdLevel level, const char*& impl) const
+    {
+        const KestFastKernel<Fn>* best = nullptr;
+        for (const KestFastKernel<Fn>& f : fast)
+            if (f.fn && f.role == role && f.level <= level && (!best || f.level > best->level)) best = &f;
+        if (best) {
+            impl = KestSimdLevelName(best->level);
+            return best->fn;
+        }
+        const Fn fn = Get(role);
+        impl = fn ? "reference" : "empty";
+        return fn;
     }
 
     Fn Get(KestKernelRole role) const
@@ -87,6 +116,8 @@ static_assert(kKestKernelSlotCount == 259, "the kernel table has 259 slots");
 // The table, read by the dispatch operations; written only by the set-up.
 extern KestPixelKernelTable KestPixelKernels;
 const KestPixelKernelCatalog& KestKernelCatalog();
+// Adds every family's fast implementations to the catalog (pixel/kernel_catalog_fast.cpp).
+void KestAddFastKernels(KestPixelKernelCatalog& catalog);
 
 // The feature word the table was installed for.
 extern uint32_t KestCpuFeatures;
@@ -108,14 +139,17 @@ constexpr uint32_t KEST_CPU_FALLBACK = 0x30000;
 void KestInstallGenericKernels();
 // Overrides slots with the variants `features` selects (the 24 store groups in order).
 void KestInstallCpuKernels(uint32_t features);
-// Both, with a given feature word (tests); sets KestCpuFeatures.
+// Both, with a given feature word (tests); sets KestCpuFeatures. The implementations behind the
+// roles (and the fast blit rows, pixel/blit_rows.h) follow `simd`, by default the KEST_SIMD
+// setting; the roles do not depend on it.
 void KestInstallPixelKernels(uint32_t features);
+void KestInstallPixelKernels(uint32_t features, KestSimdLevel simd);
 
 // Role and implementation of a slot by its id (tests and diagnostics).
 KestKernelRole KestKernelSlotRole(KestKernelSlotId id);
 bool KestKernelSlotFilled(KestKernelSlotId id);
 const char* KestKernelSlotName(KestKernelSlotId id);
-// "empty", "reference" or the name of the fast implementation the slot holds.
+// The implementation behind a slot's role: "reference", "sse2", "avx2", or "empty" when empty.
 const char* KestKernelSlotImplementation(KestKernelSlotId id);
 // "empty", "plain", "integer", "MMX", "MMX extensions", "SSE" or "CMOV".
 const char* KestKernelRoleName(KestKernelRole role);

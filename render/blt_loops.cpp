@@ -1,5 +1,6 @@
 #include "render/blt_loops.h"
 
+#include "pixel/blit_rows.h"
 #include "render/blt_walk.h"
 #include "render/pixel_ops.h"
 
@@ -108,52 +109,53 @@ void KestBltAlphaPixel(uint32_t& d, uint32_t s)
 int32_t KestBltAlphaOver(const Surface<PixelARGB>& dst, const Surface<PixelARGB>& src, int32_t x, int32_t y,
                          uint32_t, const RECT* srcRect, const SIZE* dstSize, const RECT* clip)
 {
-    return KestBltLoop(dst, src, [](uint32_t& d, uint32_t s) { KestOverPixelAlpha(d, s); }, x, y, srcRect, dstSize,
-                       clip);
+    return KestBltLoopRows(dst, src, [](uint32_t& d, uint32_t s) { KestOverPixelAlpha(d, s); },
+                           KestBlitRows.overAlpha.fn, x, y, srcRect, dstSize, clip);
 }
 
 int32_t KestBltAlphaOverFade(const Surface<PixelARGB>& dst, const Surface<PixelARGB>& src, int32_t x, int32_t y,
                              uint32_t opacity, const RECT* srcRect, const SIZE* dstSize, const RECT* clip)
 {
     const uint32_t op = opacity & 0xFF;
-    return KestBltLoop(dst, src, [op](uint32_t& d, uint32_t s) { KestOverPixelAlphaFade(d, s, op); }, x, y, srcRect,
-                       dstSize, clip);
+    return KestBltLoopRows(dst, src, [op](uint32_t& d, uint32_t s) { KestOverPixelAlphaFade(d, s, op); },
+                           KestBlitRows.overAlphaFade.fn, x, y, srcRect, dstSize, clip, op);
 }
 
 int32_t KestBltOpaqueOver(const Surface<PixelARGB>& dst, const Surface<PixelXRGB>& src, int32_t x, int32_t y,
                           uint32_t, const RECT* srcRect, const SIZE* dstSize, const RECT* clip)
 {
-    return KestBltLoop(dst, src, [](uint32_t& d, uint32_t s) { KestOverPixelOpaque(d, s); }, x, y, srcRect, dstSize,
-                       clip);
+    return KestBltLoopRows(dst, src, [](uint32_t& d, uint32_t s) { KestOverPixelOpaque(d, s); },
+                           KestBlitRows.overOpaque.fn, x, y, srcRect, dstSize, clip);
 }
 
 int32_t KestBltOpaqueOverFade(const Surface<PixelARGB>& dst, const Surface<PixelXRGB>& src, int32_t x, int32_t y,
                               uint32_t opacity, const RECT* srcRect, const SIZE* dstSize, const RECT* clip)
 {
     const uint32_t op = opacity & 0xFF;
-    return KestBltLoop(dst, src, [op](uint32_t& d, uint32_t s) { KestOverPixelOpaqueFade(d, s, op); }, x, y, srcRect,
-                       dstSize, clip);
+    return KestBltLoopRows(dst, src, [op](uint32_t& d, uint32_t s) { KestOverPixelOpaqueFade(d, s, op); },
+                           KestBlitRows.overOpaqueFade.fn, x, y, srcRect, dstSize, clip, op);
 }
 
 int32_t KestBltOpaqueCopy(const Surface<PixelXRGB>& dst, const Surface<PixelXRGB>& src, int32_t x, int32_t y,
                           uint32_t, const RECT* srcRect, const SIZE* dstSize, const RECT* clip)
 {
-    return KestBltLoop(dst, src, [](uint32_t& d, uint32_t s) { d = s; }, x, y, srcRect, dstSize, clip);
+    return KestBltLoopRows(dst, src, [](uint32_t& d, uint32_t s) { d = s; }, KestBlitRows.opaqueCopy.fn, x, y,
+                           srcRect, dstSize, clip);
 }
 
 int32_t KestBltOpaqueFade(const Surface<PixelXRGB>& dst, const Surface<PixelXRGB>& src, int32_t x, int32_t y,
                           uint32_t opacity, const RECT* srcRect, const SIZE* dstSize, const RECT* clip)
 {
     const uint32_t op = opacity & 0xFF;
-    return KestBltLoop(dst, src, [op](uint32_t& d, uint32_t s) { KestBltOpaqueFadePixel(d, s, op); }, x, y, srcRect,
-                       dstSize, clip);
+    return KestBltLoopRows(dst, src, [op](uint32_t& d, uint32_t s) { KestBltOpaqueFadePixel(d, s, op); },
+                           KestBlitRows.opaqueFade.fn, x, y, srcRect, dstSize, clip, op);
 }
 
 int32_t KestBltAlpha(const Surface<PixelXRGB>& dst, const Surface<PixelARGB>& src, int32_t x, int32_t y, uint32_t,
                      const RECT* srcRect, const SIZE* dstSize, const RECT* clip)
 {
-    return KestBltLoop(dst, src, [](uint32_t& d, uint32_t s) { KestBltAlphaPixel(d, s); }, x, y, srcRect, dstSize,
-                       clip);
+    return KestBltLoopRows(dst, src, [](uint32_t& d, uint32_t s) { KestBltAlphaPixel(d, s); }, KestBlitRows.alpha.fn,
+                           x, y, srcRect, dstSize, clip);
 }
 
 int32_t KestBltAlphaFade(const Surface<PixelXRGB>& dst, const Surface<PixelARGB>& src, int32_t x, int32_t y,
@@ -162,20 +164,21 @@ int32_t KestBltAlphaFade(const Surface<PixelXRGB>& dst, const Surface<PixelARGB>
     BuildAlphaFadeWeights(opacity & 0xFF);
     const uint8_t* ws = g_alphaFade.src;
     const uint8_t* wd = g_alphaFade.dst;
-    return KestBltLoop(
+    return KestBltLoopRows(
         dst, src,
         [ws, wd](uint32_t& d, uint32_t s) {
             const uint32_t a = s >> 24;
             if (a != 0) d = Mix(d, s, ws[a], wd[a]) | (s & 0xFF000000u);
         },
-        x, y, srcRect, dstSize, clip);
+        KestBlitRows.alphaFade.fn, x, y, srcRect, dstSize, clip, opacity & 0xFF);
 }
 
 void KestBltAddWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltClip& rec, uint32_t colour,
                     uint32_t opacityWord)
 {
-    KestBltWalk(dst, src, rec,
-                [colour, opacityWord](uint32_t& d, uint32_t s) { d = AddSaturated(d, s, opacityWord, colour); });
+    KestBltWalkRows(
+        dst, src, rec, [colour, opacityWord](uint32_t& d, uint32_t s) { d = AddSaturated(d, s, opacityWord, colour); },
+        KestBlitRows.addOpaque.fn, colour, opacityWord);
 }
 
 void KestBltAddAlphaWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltClip& rec, uint32_t colour,
@@ -184,19 +187,25 @@ void KestBltAddAlphaWalk(const SurfaceBase& dst, const SurfaceBase& src, const K
     BuildAddAlphaWeights(colour & 0x00FFFFFFu, opacityWord & 0x00FFFFFFu);
     const uint32_t* wsTable = g_addAlpha.src;
     const uint32_t* wdTable = g_addAlpha.dst;
-    KestBltWalk(dst, src, rec, [wsTable, wdTable](uint32_t& d, uint32_t s) {
-        const uint32_t a = s >> 24;
-        if (a != 0) d = AddSaturated(d, s, wsTable[a], wdTable[a]);
-    });
+    KestBltWalkRows(
+        dst, src, rec,
+        [wsTable, wdTable](uint32_t& d, uint32_t s) {
+            const uint32_t a = s >> 24;
+            if (a != 0) d = AddSaturated(d, s, wsTable[a], wdTable[a]);
+        },
+        KestBlitRows.addAlpha.fn, colour & 0x00FFFFFFu, opacityWord & 0x00FFFFFFu);
 }
 
 void KestFillAlphaWalk(const SurfaceBase& dst, const SurfaceBase& mask, const KestBltClip& rec, uint32_t colour,
                        uint32_t opacity)
 {
     const uint32_t op = opacity & 0xFF;
-    KestBltWalk(dst, mask, rec, [colour, op](uint32_t& d, uint32_t m) {
-        const uint32_t a = m >> 24;
-        const uint32_t w = (op == 255 && a == 255) ? 256 : (op * a) >> 8;
-        d = Mix(d, colour, w, 256 - w) | (d & 0xFF000000u);
-    });
+    KestBltWalkRows(
+        dst, mask, rec,
+        [colour, op](uint32_t& d, uint32_t m) {
+            const uint32_t a = m >> 24;
+            const uint32_t w = (op == 255 && a == 255) ? 256 : (op * a) >> 8;
+            d = Mix(d, colour, w, 256 - w) | (d & 0xFF000000u);
+        },
+        KestBlitRows.fillAlphaMask.fn, colour, op);
 }

@@ -49,6 +49,33 @@ inline void KestBltWalk(const SurfaceBase& dst, const SurfaceBase& src, const Ke
     }
 }
 
+// The walk with a fast row (pixel/blit_rows.h): when `row` is set, each row of an unscaled walk
+// goes to row(d, s, width, extra...), which gives the bytes op would. A row whose destination
+// starts inside its own source, after the source's start, stays with op: op reads each source
+// pixel after the writes to the pixels before it, which a row working on several pixels at once
+// would not reproduce. The scaled walk always applies op.
+template <class Op, class Row, class... Extra>
+inline void KestBltWalkRows(const SurfaceBase& dst, const SurfaceBase& src, const KestBltClip& rec, Op op, Row row,
+                            Extra... extra)
+{
+    if (!row || !rec.sameSize) {
+        KestBltWalk(dst, src, rec, op);
+        return;
+    }
+    const int32_t width = rec.dst.right - rec.dst.left;
+    int32_t sy = rec.src.top;
+    for (int32_t y = rec.dst.top; y < rec.dst.bottom; ++y, ++sy) {
+        uint32_t* d = dst.Row(y) + rec.dst.left;
+        const uint32_t* s = src.Row(sy) + rec.src.left;
+        const auto da = reinterpret_cast<uintptr_t>(d), sa = reinterpret_cast<uintptr_t>(s);
+        if (da > sa && da < sa + uintptr_t(width) * sizeof(uint32_t)) {
+            for (int32_t n = 0; n < width; ++n) op(d[n], s[n]);
+            continue;
+        }
+        row(d, s, width, extra...);
+    }
+}
+
 // Clips with the views' rects and runs the walk; 0 whether or not anything was drawn.
 template <class Op>
 inline int32_t KestBltLoop(const SurfaceBase& dst, const SurfaceBase& src, Op op, int32_t x, int32_t y,
@@ -57,5 +84,16 @@ inline int32_t KestBltLoop(const SurfaceBase& dst, const SurfaceBase& src, Op op
     KestBltClip rec = KestBltClip::Initial();
     if (!KestClipBltRecord(rec, dst.GetRect(), src.GetRect(), x, y, srcRect, dstSize, clip)) return 0;
     KestBltWalk(dst, src, rec, op);
+    return 0;
+}
+
+// KestBltLoop with a fast row for the unscaled walk (KestBltWalkRows).
+template <class Op, class Row, class... Extra>
+inline int32_t KestBltLoopRows(const SurfaceBase& dst, const SurfaceBase& src, Op op, Row row, int32_t x, int32_t y,
+                               const RECT* srcRect, const SIZE* dstSize, const RECT* clip, Extra... extra)
+{
+    KestBltClip rec = KestBltClip::Initial();
+    if (!KestClipBltRecord(rec, dst.GetRect(), src.GetRect(), x, y, srcRect, dstSize, clip)) return 0;
+    KestBltWalkRows(dst, src, rec, op, row, extra...);
     return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "pixel/blit_rows.h"
 #include "platform/types.h"
 #include "render/blend_tables.h"
 #include "render/pixel_ops.h"
@@ -15,22 +16,29 @@
 inline void KestBlendPixelOpaque(uint32_t& d, uint32_t s, uint32_t op) { kest_pixel_detail::Blend(d, s, op); }
 
 // The pixel operations a fill hands to the loop: empty function objects taking the
-// destination pixel, the fill pixel {B, G, R, 255} and the opacity.
+// destination pixel, the fill pixel {B, G, R, 255} and the opacity. An operation with a static
+// Row() names its fast row (pixel/blit_rows.h), which the loop takes for whole rows when it is
+// installed.
 struct KestFillOverOpaque {
     void operator()(uint32_t& d, uint32_t s, uint32_t) const { KestOverPixelOpaque(d, s); }
+    static KestColourRowFn Row() { return KestBlitRows.fillOverOpaque.fn; }
 };
 struct KestFillOverOpaqueFade {
     void operator()(uint32_t& d, uint32_t s, uint32_t op) const { KestOverPixelOpaqueFade(d, s, op); }
+    static KestColourRowFn Row() { return KestBlitRows.fillOverOpaqueFade.fn; }
 };
 // An opaque destination filled at full opacity gets the colour alone: the alpha byte is 0.
 struct KestFillStoreColour {
     void operator()(uint32_t& d, uint32_t s, uint32_t) const { d = s & 0x00FFFFFFu; }
+    static KestColourRowFn Row() { return KestBlitRows.fillStoreColour.fn; }
 };
 struct KestFillBlendOpaque {
     void operator()(uint32_t& d, uint32_t s, uint32_t op) const { KestBlendPixelOpaque(d, s, op); }
+    static KestColourRowFn Row() { return KestBlitRows.fillBlendOpaque.fn; }
 };
 struct KestFillAddOpaque {
     void operator()(uint32_t& d, uint32_t s, uint32_t op) const { KestAddPixelOpaque(d, s, op); }
+    static KestColourRowFn Row() { return KestBlitRows.fillAddOpaque.fn; }
 };
 
 // Fills the part of rect (the whole view when null) that lies inside the view and inside
@@ -46,8 +54,15 @@ inline int32_t KestFillRectLoop(const View& dst, Op op, const RECT* rect, uint32
     if (rect && !KestRectIntersect(area, area, *rect)) return 0;
     if (KestRectEmpty(area)) return 0;
 
-    const uint32_t fill = 0xFF000000u | (colour & 0x00FFFFFFu);
     const int32_t width = area.right - area.left;
+    KestColourRowFn row = nullptr;
+    if constexpr (requires { Op::Row(); }) row = Op::Row();
+    if (row) {
+        for (int32_t y = area.top; y < area.bottom; ++y) row(dst.Row(y) + area.left, width, colour, opacity);
+        return 0;
+    }
+
+    const uint32_t fill = 0xFF000000u | (colour & 0x00FFFFFFu);
     for (int32_t y = area.top; y < area.bottom; ++y) {
         uint32_t* d = dst.Row(y) + area.left;
         int32_t n = width;

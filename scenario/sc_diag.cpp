@@ -83,8 +83,8 @@ HRESULT KestScenario::WriteStateReport(IKStream* stream, uint32_t flags) {
             ++i;
         }
     }
-    if (flags & KEST_SC_REPORT_PAGE) DumpSection(stream, "\n[現在のページ情報]\n", page_.get());
-    if (flags & KEST_SC_REPORT_PREV_PAGE) DumpSection(stream, "\n[一つ前のページ情報]\n", prevPage_.get());
+    if (flags & KEST_SC_REPORT_PAGE) DumpSection(stream, "\n[現在のページ情報]\n", pages_.current.get());
+    if (flags & KEST_SC_REPORT_PREV_PAGE) DumpSection(stream, "\n[一つ前のページ情報]\n", pages_.previous.get());
     if (flags & KEST_SC_REPORT_HISTORY) {
         Put(stream, kp::Lit("\n[ヒストリー要約]\n"));
         int32_t i = 0;

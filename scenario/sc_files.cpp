@@ -14,11 +14,7 @@
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 
-namespace {
-
-// Equal texts when single-byte ASCII letters are folded; a double-byte character compares
-// exactly (its trail byte may be a letter: "ア" 0x83 0x41 and "ヂ" 0x83 0x61 differ).
-bool EqualNoCase(const std::string& a, const std::string& b) {
+bool KestScEqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     size_t i = 0;
     while (i < a.size()) {
@@ -33,6 +29,8 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     }
     return true;
 }
+
+namespace {
 
 struct ColumnName {
     const char* name;
@@ -50,12 +48,12 @@ constexpr ColumnName kColumnNames[] = {
 // The column slot a header text names, or -1.
 int32_t ColumnOf(const std::string& header) {
     for (const ColumnName& c : kColumnNames) {
-        if (EqualNoCase(header, c.name)) return c.column;
+        if (KestScEqualNoCase(header, c.name)) return c.column;
     }
     for (int32_t n = 0; n < 10; ++n) {
-        if (EqualNoCase(header, KestFormatMessage("%%st%d_name%%", n))) return KEST_SC_COL_ST_NAME + n;
-        if (EqualNoCase(header, KestFormatMessage("%%st%d_face%%", n))) return KEST_SC_COL_ST_FACE + n;
-        if (EqualNoCase(header, KestFormatMessage("%%st%d_pos%%", n))) return KEST_SC_COL_ST_POS + n;
+        if (KestScEqualNoCase(header, KestFormatMessage("%%st%d_name%%", n))) return KEST_SC_COL_ST_NAME + n;
+        if (KestScEqualNoCase(header, KestFormatMessage("%%st%d_face%%", n))) return KEST_SC_COL_ST_FACE + n;
+        if (KestScEqualNoCase(header, KestFormatMessage("%%st%d_pos%%", n))) return KEST_SC_COL_ST_POS + n;
     }
     return -1;
 }
@@ -82,12 +80,13 @@ HRESULT KestScenario::AppendFile(IKStream* stream, const char* name) {
         if (file.columns[KEST_SC_COL_LINE] < 0) ReportError("%s", kp::Lit("lineは必須です"));
         return E_FAIL;
     }
-    const int32_t index = file.index;
-    KestScScriptFile& stored = files_[index] = std::move(file);
-    return ReadRows(stored);
+    // The record is complete before its rows are read: frames share it from now on.
+    auto stored = std::make_shared<const KestScScriptFile>(std::move(file));
+    files_[stored->index] = stored;
+    return ReadRows(*stored);
 }
 
-HRESULT KestScenario::ReadRows(KestScScriptFile& file) {
+HRESULT KestScenario::ReadRows(const KestScScriptFile& file) {
     const KestCsvRead& table = *file.table;
     const std::string implicit = KestFormatMessage("__label_%d__", file.index);
     KestScLabel first;
@@ -155,7 +154,7 @@ HRESULT KestScenario::ReadRows(KestScScriptFile& file) {
 HRESULT KestScenario::RemoveFile(const char* name) {
     const std::string wanted = name != nullptr ? name : "";
     for (auto it = files_.begin(); it != files_.end(); ++it) {
-        if (!EqualNoCase(it->second.name, wanted)) continue;
+        if (!KestScEqualNoCase(it->second->name, wanted)) continue;
         const int32_t index = it->first;
         files_.erase(it);
         for (auto label = labels_.begin(); label != labels_.end();) {

@@ -1,35 +1,9 @@
-// KestScenario operations whose subjects are built by later changes: the execution loop and
-// call stack, variables, the page builder, backlog and save point, configuration editing,
-// named requests, saves and the save folder, global data and the developer tools. Until their
-// own files replace these, each answers E_NOTIMPL where it returns a result code and its
-// empty value otherwise (false, 0, null; ProcessRequest "continue").
+// KestScenario operations whose subjects are built by later changes: backlog and save point,
+// configuration editing, named requests, saves and the save folder, global data and the
+// developer tools. Until their own files replace these, each answers E_NOTIMPL where it
+// returns a result code and its empty value otherwise (false, 0, null; ProcessRequest
+// "continue").
 #include "scenario/sc_scenario.h"
-
-// Execution loop and call stack.
-HRESULT KestScenario::Run(IKScDirector*) { return E_NOTIMPL; }
-HRESULT KestScenario::Restart(const char*) { return E_NOTIMPL; }
-bool KestScenario::IsCallStackEmpty() { return callStack_.empty(); }
-HRESULT KestScenario::Go(const char*) { return E_NOTIMPL; }
-HRESULT KestScenario::Gosub(const char*, const char*) { return E_NOTIMPL; }
-HRESULT KestScenario::Return() { return E_NOTIMPL; }
-HRESULT KestScenario::Exit(const char*) { return E_NOTIMPL; }
-HRESULT KestScenario::GoEx(const char*) { return E_NOTIMPL; }
-HRESULT KestScenario::CallLabel(IKScDirector*, const char*, const char*, const char*, const char*, const char*,
-                                const char*, const char*, const char*, const char*, const char*) {
-    return E_NOTIMPL;
-}
-HRESULT KestScenario::RunMemory(IKScDirector*, const char*, bool) { return E_NOTIMPL; }
-
-// Variables.
-HRESULT KestScenario::ResetLocalFromDefaults() { return E_NOTIMPL; }
-bool KestScenario::DefineVariable(const char*, bool, int32_t, bool) { return false; }
-bool KestScenario::IsVariableDefined(const char*) { return false; }
-int32_t KestScenario::GetVariable(const char*) { return 0; }
-HRESULT KestScenario::SetVariable(const char*, int32_t) { return E_NOTIMPL; }
-int32_t KestScenario::EvaluateOperand(const char*) { return 0; }
-
-// Page builder.
-HRESULT KestScenario::BuildPage(IKCDBNode*, IKCDBNode*) { return E_NOTIMPL; }
 
 // Saves, save folder and global data.
 HRESULT KestScenario::LoadFromStream(IKStream*) { return E_NOTIMPL; }

@@ -118,10 +118,10 @@ HRESULT KestScenario::Terminate() {
 }
 
 HRESULT KestScenario::ResetPageNodes() {
-    page_ = KestCreateCDBNode();
-    prevPage_ = KestCreateCDBNode();
-    pageDefaults_ = KestCreateCDBNode();
-    if (IKCDBNode* page = page_.get()) {
+    pages_.current = KestCreateCDBNode();
+    pages_.previous = KestCreateCDBNode();
+    pages_.defaults = KestCreateCDBNode();
+    if (IKCDBNode* page = pages_.current.get()) {
         page->GetLong("plane/bg/no")->Set(0);
         IKCDBDataLongArray* pos = page->GetLongArray("plane/bg/plane_info/pos");
         pos->SetAt(0, 0);
@@ -133,7 +133,7 @@ HRESULT KestScenario::ResetPageNodes() {
         page->GetLong("music/no")->Set(0);
         page->GetLong("music/volume")->Set(0);
     }
-    if (IKCDBNode* defaults = pageDefaults_.get()) {
+    if (IKCDBNode* defaults = pages_.defaults.get()) {
         defaults->GetLong("music_fade/fadeout_time")->Set(700);
         defaults->GetLong("music_fade/fadein_time")->Set(0);
     }
@@ -146,22 +146,6 @@ HRESULT KestScenario::ResetPlayStates() {
         settings->GetLong("avg/skip_to_menu/state")->Set(0);
         settings->GetLong("avg/viewpoint/frametype")->Set(0);
     }
-    return S_OK;
-}
-
-HRESULT KestScenario::LoadTables() {
-    table_ = KestCreateCDBNode();
-    return S_OK;
-}
-
-HRESULT KestScenario::ResetGlobalNode() {
-    global_ = KestCreateCDBNode();
-    return S_OK;
-}
-
-HRESULT KestScenario::ResetLocalNodes() {
-    defaultLocal_ = KestCreateCDBNode();
-    local_ = KestCreateCDBNode();
     return S_OK;
 }
 

@@ -8,8 +8,12 @@
 //   player->Initialize(settings, true);
 //
 // The operations of the player are spread over files by subject: sc_scenario.cpp (life cycle,
-// nodes, return stream), sc_files.cpp (script files and labels), sc_diag.cpp (messages and the
-// state report), sc_pending.cpp (operations whose subjects are not built yet).
+// nodes, return stream), sc_files.cpp (script files and labels), sc_rows.cpp (the decoding of
+// the current row), sc_tables.cpp (project tables), sc_variables.cpp (variables and defines),
+// sc_run.cpp (the execution loop, the runs and Restart), sc_callstack.cpp (the call-stack
+// operations and continual effects), sc_page.cpp (the page node), sc_interpreter.cpp (command
+// rows), sc_diag.cpp (messages and the state report), sc_pending.cpp (operations whose
+// subjects are not built yet).
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -23,6 +27,7 @@
 #include "data/cdb.h"
 #include "data/stream.h"
 #include "director/sc_director.h"
+#include "scenario/sc_page.h"
 #include "scenario/sc_player.h"
 #include "scenario/sc_script.h"
 
@@ -60,8 +65,8 @@ public:
     IKCDBNode* GetLocalDefaultNode() override { return defaultLocal_.get(); }
     IKCDBNode* GetLocalNode() override { return local_.get(); }
     IKCDBNode* GetGlobalNode() override { return global_.get(); }
-    IKCDBNode* GetPageNode() override { return page_.get(); }
-    IKCDBNode* GetPrevPageNode() override { return prevPage_.get(); }
+    IKCDBNode* GetPageNode() override { return pages_.current.get(); }
+    IKCDBNode* GetPrevPageNode() override { return pages_.previous.get(); }
     IKScDirector* GetDirector() override { return director_.get(); }
     HRESULT Run(IKScDirector* director) override;
     HRESULT Restart(const char* label) override;
@@ -139,6 +144,53 @@ public:
     // Clears the settings' auto-play, skip-to-menu and viewpoint states. 0.
     HRESULT ResetPlayStates();
 
+    // Shows the stage of a run that starts with a menu: once per depth-1 run and only before
+    // the first page, the current page without its text, effect lines and page settings is
+    // played with the text window hidden. 0.
+    HRESULT ShowStageBeforeMenu();
+
+    // Project tables: the eight tables into a new table node. 0, or E_FAIL after an error box
+    // (a required column missing, a character without its stx file).
+    HRESULT LoadTables();
+
+    // Variables and defines.
+    // A text starting with '+', '-' or a digit is read as a number; anything else is a variable
+    // name (an undefined one is reported and reads 0).
+    int32_t EvaluateNumberOrVariable(const char* text);
+    // The trimmed text with every define mark "<!name>" replaced by the local define, else the
+    // table's, else "[置き換えエラー]". A mark without its ">" stays as plain text.
+    std::string ExpandDefines(const char* text);
+
+    // The execution loop and the call stack. The operations with checkOnly report exactly as
+    // without it but leave the call stack and the settings as they are (the interpreter's check
+    // mode), except that GoTo and GoToEx still push a fresh frame onto an empty stack.
+    HRESULT RunLoop();                  // runs until the call stack is empty; 0
+    int32_t AdvanceRow();               // 1 continue, 2 the call stack became empty
+    bool MarkLabelRead();               // true: this line of the label was read before
+    HRESULT GoTo(const char* name, bool checkOnly);
+    HRESULT GoToEx(const char* name, bool checkOnly);  // without the label-kind rules
+    HRESULT GosubTo(const char* target, const char* returnLabel, bool checkOnly);
+    HRESULT ReturnFrame(bool checkOnly);               // nothing on an empty stack; 0
+    HRESULT ExitRun(const char* code, bool checkOnly);
+    // Enters the label and moves to its first row numbered `line`; E_FAIL (silently) for an
+    // unknown label or a line that the label's rows do not reach.
+    HRESULT EnterLabel(const char* key, int32_t line);
+    HRESULT AgeContinualEffects();      // "sys/lifetime" + 1 for every continual effect; 0
+    // The interpreter: runs the command of the current row ("sequence/command" and
+    // "sequence/param" of the current page). 0 failed, 1 continue, 2 end of the sequence,
+    // other values passed through from the director.
+    int32_t ExecSequenceCommand(bool checkOnly);
+
+    // Row decoding on the current frame.
+    // 0 comment, 1 label, 2 command (its word and parameters written to the current page),
+    // 3 page; sets the frame's line from a %line% cell that is not "↓".
+    int32_t ClassifyRow();
+    // Enters the label of the current label row and tells the director its key. 1.
+    int32_t EnterRowLabel();
+    // Points the current frame at the label's file and first row, marks it read and sweeps the
+    // continual effects. 0 (E_FAIL without a current frame).
+    HRESULT SetFrameLabel(const KestScLabel& label);
+
     // Script files and labels.
     // Loads "scenario/<entry>.csv" (else ".bcs") for every entry of the project list ("project/
     // macrofiles" with `macro`, else "project/files"). Missing and refused names are skipped;
@@ -155,7 +207,7 @@ public:
     void SetLogStream(IKStream* stream, bool toErrorBox);
 
     // Read access for the developer tools and tests.
-    const std::map<int32_t, KestScScriptFile>& GetFiles() const { return files_; }
+    const std::map<int32_t, std::shared_ptr<const KestScScriptFile>>& GetFiles() const { return files_; }
     const std::map<std::string, KestScLabel>& GetLabels() const { return labels_; }
     int32_t GetNextFileIndex() const { return nextFileIndex_; }
     const std::string& GetSaveFolder() const { return saveFolder_; }
@@ -166,20 +218,45 @@ public:
     // Points the current frame at the top of the call stack (null when it is empty).
     void SyncCurrentFrame() { currentFrame_ = callStack_.empty() ? nullptr : &callStack_.back(); }
     std::deque<ref_ptr<IKCDBNode>>& GetBacklog() { return backlog_; }
+    int32_t GetRunDepth() const { return runDepth_; }
+    bool GetSavePointSwitch() const { return savePointSwitch_ != 0; }
 
 protected:
-    // Steps of Initialize whose subjects come with later changes: each makes its new empty
-    // nodes (tables; global; default-local and local) or does nothing (input actions). 0.
-    HRESULT LoadTables();
+    // A new global node: "%memory%", the settings' "app" group, the configuration defaults,
+    // the global save data and the global variables of the table. 0.
     HRESULT ResetGlobalNode();
+    // New default-local and local nodes with the built-in and the table's local variables. 0.
     HRESULT ResetLocalNodes();
+    // Input actions come with the configuration editing; nothing yet. 0.
     HRESULT BindInputActions();
 
 private:
     void AppendFolderAliases(IKCDBNode* settings);
     void FindSaveFolder(IKCDBNode* settings);
+    // The "_stand" table's characters, costumes and face maps (part of LoadTables).
+    HRESULT LoadStandTable(const KestCsvRead& table);
+    struct NestedRun;  // what CallLabel and RunMemory put back (sc_run.cpp)
+    // The loop of a nested run with the save-point switch off; a director that was not running
+    // before is started and ended around it (also when the quit exception passes).
+    void RunNestedLoop(NestedRun& nested, bool raiseDepth);
+    // Rebinds or deletes the continual effects of the current page whose scope was left.
+    void SweepContinualEffects();
+    // One frame of the current application (nothing when there is none).
+    static void StepApp();
+    // The target of a go: on an empty stack (a fresh frame is pushed, `pushed` set) the name as
+    // given; else the current label's small label of that name, then the name as given.
+    const KestScLabel* FindGoTarget(const std::string& name, bool& pushed);
+    // GoTo (with the label-kind rules) and GoToEx (without).
+    HRESULT GoToLabel(const char* name, bool checkOnly, bool kindRules);
+    // The label of a key, or null.
+    const KestScLabel* FindLabel(const std::string& key) const;
+    // The file record of a file index, or null.
+    std::shared_ptr<const KestScScriptFile> FindFile(int32_t index) const;
+    // Sets the nine argument defines of the local node (null texts as empty).
+    void SetArguments(const char* const* args);
+
     // The implicit label and the labels of every row (steps 7 to 10 of AppendFile).
-    HRESULT ReadRows(KestScScriptFile& file);
+    HRESULT ReadRows(const KestScScriptFile& file);
 
     uint8_t firstPage_ = 1;
     uint8_t initialized_ = 0;
@@ -189,7 +266,7 @@ private:
     ref_ptr<IKCDBNode> table_;
     ref_ptr<IKCDBNode> global_;
     ref_ptr<IKCDBNode> defaultLocal_;
-    std::map<int32_t, KestScScriptFile> files_;
+    std::map<int32_t, std::shared_ptr<const KestScScriptFile>> files_;
     int32_t nextFileIndex_ = 0;
     std::map<std::string, KestScLabel> labels_;
     ref_ptr<IKScDirector> director_;
@@ -198,10 +275,7 @@ private:
     std::list<KestScCallFrame> callStack_;
     uint8_t savePointSwitch_ = 1;
     int32_t runDepth_ = 0;
-    // The page set.
-    ref_ptr<IKCDBNode> page_;
-    ref_ptr<IKCDBNode> prevPage_;
-    ref_ptr<IKCDBNode> pageDefaults_;
+    KestScPageSet pages_;
     std::deque<ref_ptr<IKCDBNode>> backlog_;  // newest first
     uint8_t continuation_ = 0;
     int32_t skipMode_ = 0;

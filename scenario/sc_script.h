@@ -2,6 +2,7 @@
 // that jumps, calls and read marks use, and one frame of the player's call stack.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/object.h"
@@ -45,6 +46,10 @@ struct KestScScriptFile {
     std::string Text(int32_t column, int32_t row) const { return table->GetText(columns[column], row); }
 };
 
+// Equal texts when single-byte ASCII letters are folded; a double-byte character compares
+// exactly (its trail byte may be a letter: "ア" 0x83 0x41 and "ヂ" 0x83 0x61 differ).
+bool KestScEqualNoCase(const std::string& a, const std::string& b);
+
 // Label kinds (type values of KestScLabel).
 enum : int32_t {
     KEST_SC_LABEL_BIG = 1,        // '@' and the implicit label of a file
@@ -63,9 +68,11 @@ struct KestScLabel {
     int32_t type = 0;
 };
 
-// One frame of the call stack: where a label's rows are being walked.
+// One frame of the call stack: where a label's rows are being walked. The frame shares the
+// file record with the player's file map, so removing the file while a frame still walks it
+// (RemoveFile, ClearScripts during a run) leaves the frame reading the rows it had.
 struct KestScCallFrame {
-    const KestScScriptFile* file = nullptr;  // null in a fresh frame and for text from memory
+    std::shared_ptr<const KestScScriptFile> file;  // null in a fresh frame and for text from memory
     int32_t row = -1;
     int32_t line = 0;   // the number in the last %line% cell that was not "↓"
     KestScLabel label;  // the label last entered in this frame

@@ -2,6 +2,7 @@
 // ReportError, and the state report.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,9 @@ TEST_F(Diagnostics, LogPrefixStreamAndBox) {
 
     player->SetLogStream(log.get(), false);
     player->Log("to the stream");
-    KestScScriptFile file;
-    file.name = Sjis("第一話");
-    player->GetCallStack().push_back(KestScCallFrame{&file, 12, 30, {}});
+    auto file = std::make_shared<KestScScriptFile>();
+    file->name = Sjis("第一話");
+    player->GetCallStack().push_back(KestScCallFrame{file, 12, 30, {}});
     player->GetCallStack().push_back(KestScCallFrame{nullptr, 3, 7, {}});
     player->SyncCurrentFrame();
     player->LogError("%s", "from memory");

@@ -60,6 +60,50 @@ inline std::vector<std::string> TakeBoxes() {
     return out;
 }
 
+// A long value looked up without creating it; -999 when missing or of another type.
+inline int32_t LongAt(IKCDBNode* node, const std::string& path) {
+    IKCDBData* value = node != nullptr ? node->GetData(path.c_str()) : nullptr;
+    return value != nullptr && value->GetType() == KEST_CDB_LONG ? static_cast<IKCDBDataLong*>(value)->Get() : -999;
+}
+
+// A string value in UTF-8, looked up without creating it; "<none>" when missing or of
+// another type.
+inline std::string TextAt(IKCDBNode* node, const std::string& path) {
+    IKCDBData* value = node != nullptr ? node->GetData(path.c_str()) : nullptr;
+    if (value == nullptr || value->GetType() != KEST_CDB_STRING) return "<none>";
+    return Utf8(static_cast<IKCDBDataString*>(value)->Get());
+}
+
+// A long array as a vector; empty when missing.
+inline std::vector<int32_t> LongsAt(IKCDBNode* node, const std::string& path) {
+    std::vector<int32_t> out;
+    IKCDBData* value = node != nullptr ? node->GetData(path.c_str()) : nullptr;
+    if (value == nullptr || value->GetType() != KEST_CDB_LONGARRAY) return out;
+    auto* array = static_cast<IKCDBDataLongArray*>(value);
+    for (int32_t i = 0; i < array->GetCount(); ++i) out.push_back(array->GetAt(i));
+    return out;
+}
+
+// The names of a node's children in enumeration order (in UTF-8).
+inline std::vector<std::string> ChildNames(IKCDBNode* node) {
+    std::vector<std::string> out;
+    if (node == nullptr) return out;
+    KestCDBNodeEnum* position = node->BeginNodeEnum();
+    while (IKCDBNode* child = node->NextNode(position)) out.push_back(Utf8(child->GetName()));
+    node->EndEnum(position);
+    return out;
+}
+
+// The names of a node's values in enumeration order (in UTF-8).
+inline std::vector<std::string> ValueNames(IKCDBNode* node) {
+    std::vector<std::string> out;
+    if (node == nullptr) return out;
+    KestCDBDataEnum* position = node->BeginDataEnum();
+    while (IKCDBData* value = node->NextData(position)) out.push_back(Utf8(value->GetName()));
+    node->EndEnum(position);
+    return out;
+}
+
 // A player made through its factory in a fresh game folder, with a settings node.
 class PlayerTest : public ::testing::Test {
 protected:
@@ -81,6 +125,11 @@ protected:
     HRESULT Append(const std::string& utf8Csv, const char* name) {
         ref_ptr<KestMemStream> s = StreamOf(Script(utf8Csv));
         return player->AppendFile(s.get(), name);
+    }
+
+    // Writes a table or script given as UTF-8 CSV into the game folder as CP932 ("scenario/x.csv").
+    void WriteGameFile(const std::string& name, const std::string& utf8Csv) {
+        kest_test::WriteFile(dir / name, Script(utf8Csv));
     }
 
     kest_test::TempDir dir;

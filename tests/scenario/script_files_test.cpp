@@ -101,7 +101,7 @@ TEST_F(ScriptFiles, ColumnsAndRecord) {
     for (int i = 0; i < 130; ++i) header += "x,";
     ASSERT_EQ(Append(header + "%seq%,%line%,%st3_face%,%LINE%\n" + std::string(130, ',') + "@a,,f,7\n", nullptr),
               S_OK);
-    const KestScScriptFile& file = player->GetFiles().begin()->second;
+    const KestScScriptFile& file = *player->GetFiles().begin()->second;
     EXPECT_EQ(file.name, "");
     EXPECT_EQ(file.columns[KEST_SC_COL_SEQ], 130);
     EXPECT_EQ(file.columns[KEST_SC_COL_LINE], 133);
@@ -134,7 +134,7 @@ TEST_F(ScriptFiles, RemoveFileFoldsSingleByteLettersOnly) {
     EXPECT_EQ(player->GetLabels().count("b"), 1u);
     EXPECT_EQ(player->RemoveFile(Sjis("ヂ").c_str()), S_OK);  // not the file named "ア" before it
     ASSERT_EQ(player->GetFiles().size(), 1u);
-    EXPECT_EQ(Utf8(player->GetFiles().begin()->second.name), "ア");
+    EXPECT_EQ(Utf8(player->GetFiles().begin()->second->name), "ア");
     EXPECT_EQ(player->GetLabels().count("c"), 0u);
     EXPECT_EQ(player->RemoveFile(Sjis("ヂ").c_str()), E_FAIL);
     EXPECT_EQ(player->RemoveFile("main"), E_FAIL);
@@ -170,7 +170,7 @@ TEST_F(ScriptFiles, LoadProject) {
     EXPECT_EQ(player->LoadProject(false), E_FAIL);
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"シーケンス行に不正な文字列があります。[bad]"});
     std::vector<std::string> names;
-    for (const auto& [index, file] : player->GetFiles()) names.push_back(file.name);
+    for (const auto& [index, file] : player->GetFiles()) names.push_back(file->name);
     EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "e"}));
     EXPECT_EQ(player->GetLabels().count("old"), 0u);  // the maps were emptied first
     EXPECT_EQ(player->GetLabels().count("c_csv"), 1u);

@@ -30,7 +30,12 @@ std::string KestRecordingDirector::Text() const {
     return out;
 }
 
-void KestRecordingDirector::Record(const std::string& cp932) { lines_.push_back(kp::SjisToUtf8Lossy(cp932)); }
+void KestRecordingDirector::Record(const std::string& cp932) {
+    if (!keepLines_ && !sink_) return;
+    std::string line = kp::SjisToUtf8Lossy(cp932);
+    if (sink_) sink_(line);
+    if (keepLines_) lines_.push_back(std::move(line));
+}
 
 HRESULT KestRecordingDirector::Init(IKScPlayer* player) {
     player_ = player;
@@ -51,8 +56,10 @@ HRESULT KestRecordingDirector::FillSaveInfo(IKCDBNode*) {
 
 KEST_SC_SEQ_RESULT KestRecordingDirector::PlayPage() {
     IKCDBNode* page = player_ != nullptr ? player_->GetPageNode() : nullptr;
-    Record("page " + Value(page, "exec_ptr/label") + ":" + Value(page, "exec_ptr/lineno") + " [" +
-           Value(page, "text/name") + "] [" + Value(page, "text/text") + "]");
+    if (keepLines_ || sink_) {
+        Record("page " + Value(page, "exec_ptr/label") + ":" + Value(page, "exec_ptr/lineno") + " [" +
+               Value(page, "text/name") + "] [" + Value(page, "text/text") + "]");
+    }
     ++pages_;
     if (pageLimit_ >= 0 && pages_ > pageLimit_) return KEST_SC_SEQ_END;
     if (pageResults_.empty()) return KEST_SC_SEQ_CONTINUE;

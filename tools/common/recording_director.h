@@ -8,10 +8,13 @@
 // PlayPage and ExecCommand answer from queues (1 when a queue is empty); past the page limit
 // every page answers 2. RunChoiceMenu takes the ids from a queue, else the first item whose
 // "show" is 1, writes it to "result/id" and answers 1 ("-> none" and 2 when nothing can be
-// picked). The stage operations (layers, windows, planes) do nothing.
+// picked). The stage operations (layers, windows, planes) do nothing. A sink sees every line
+// as it is written (kesttool scenario trace prints them so); a director that keeps no lines
+// and has no sink writes nothing at all (the benchmarks' silent director).
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,10 @@ public:
     // The lines written so far, oldest first.
     const std::vector<std::string>& Lines() const { return lines_; }
     void ClearLines() { lines_.clear(); }
+    // Whether lines are kept in Lines() (the default).
+    void SetKeepLines(bool keep) { keepLines_ = keep; }
+    // Called with every line (UTF-8) as it is written; an empty function for none.
+    void SetLineSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
     // All lines joined, each followed by "\n".
     std::string Text() const;
 
@@ -68,6 +75,8 @@ private:
     void Record(const std::string& cp932);
 
     std::vector<std::string> lines_;
+    bool keepLines_ = true;
+    std::function<void(const std::string&)> sink_;
     std::deque<KEST_SC_SEQ_RESULT> pageResults_;
     std::deque<KEST_SC_SEQ_RESULT> commandResults_;
     std::deque<int32_t> menuChoices_;

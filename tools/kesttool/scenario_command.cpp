@@ -1,5 +1,7 @@
 // kesttool scenario cell <text>  the word and the parameters of a script command cell
 // kesttool scenario tags <text>  the tags of an effect line with their parameters
+// kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>]
+//                                  a headless run of the project (scenario_trace.cpp)
 //
 // The argument is UTF-8 and is read as the script's code page 932; the output is UTF-8, one
 // result per line:
@@ -16,6 +18,7 @@
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_scenario.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/scenario_trace.h"
 
 namespace {
 
@@ -38,6 +41,7 @@ int FailWithReports(KestMemStream* log) {
 }
 
 int RunScenario(const kesttool::Args& args) {
+    if (!args.empty() && args[0] == "trace") return kesttool::RunScenarioTrace(args);
     if (args.size() != 2 || (args[0] != "cell" && args[0] != "tags")) return kesttool::UsageError("scenario");
     std::string text;
     if (!kp::Utf8ToSjis(args[1], text)) return kesttool::Fail("the text has characters without a code page 932 form");
@@ -67,4 +71,7 @@ int RunScenario(const kesttool::Args& args) {
 
 }  // namespace
 
-KESTTOOL_COMMAND("scenario", "scenario cell <text> | scenario tags <text>", RunScenario);
+KESTTOOL_COMMAND("scenario",
+                 "scenario cell <text> | scenario tags <text> | "
+                 "scenario trace <game folder> [--label <label>] [--answers <n,n,...>]",
+                 RunScenario);

@@ -1,0 +1,388 @@
+// The fast blit and fill rows, written once over a vector type V (V128: SSE2, four pixels;
+// V256: AVX2, eight pixels). Included only by pixel/blit_rows_sse2.cpp and
+// pixel/blit_rows_avx2.cpp, after <immintrin.h> and inside their target region, so that each
+// file compiles its own copy for its own instruction set. Everything here has internal linkage:
+// a shared inline definition could let the linker run AVX2 code on a processor without it.
+//
+// Exactness. Every rule is integer arithmetic on bytes, computed in 16-bit lanes:
+// - floor(x / 255) for 0 <= x <= 65025 is ((x + 1) * 257) >> 16, the high half of a 16-bit
+//   product; it replaces the product tables Mul and Inv (Mul[i][a] = floor(i a / 255)).
+// - The source-over weights floor(255 w / A) and floor(255 e / A) (e = A - w, 0 < A <= 255) come
+//   from one single-precision division: 255 w and A are exact in single precision, the quotient
+//   is correctly rounded, and a non-integer quotient lies at least 1/255 from the next integer
+//   while its rounding error is below 2^-16, so truncating it gives the floor. The second weight
+//   is 255 - floor(255 w / A), less one when A does not divide 255 w.
+// The differential tests check both over their whole input domains.
+#pragma once
+
+namespace {
+
+// floor(x / 255) per 16-bit lane, 0 <= x <= 65025.
+template <class V>
+inline typename V::R Div255(typename V::R x)
+{
+    return V::MulhiU16(V::Add16(x, V::Set16(1)), V::Set16(257));
+}
+
+// Per-pixel weights (32-bit lanes, below 65536) as four 16-bit channel weights per pixel, in the
+// lane order of UnpackLo8 / UnpackHi8 of a pixel vector.
+template <class V>
+inline void Spread(typename V::R w, typename V::R& lo, typename V::R& hi)
+{
+    lo = V::SpreadLo(w);
+    hi = V::SpreadHi(w);
+}
+
+// Per channel: floor(s ws / 255) + floor(d wd / 255), weights per pixel in 32-bit lanes.
+template <class V>
+inline typename V::R MixDiv255(typename V::R s, typename V::R d, typename V::R ws, typename V::R wd)
+{
+    using R = typename V::R;
+    const R z = V::Zero();
+    R wsLo, wsHi, wdLo, wdHi;
+    Spread<V>(ws, wsLo, wsHi);
+    Spread<V>(wd, wdLo, wdHi);
+    const R lo = V::Add16(Div255<V>(V::Mullo16(V::UnpackLo8(s, z), wsLo)),
+                          Div255<V>(V::Mullo16(V::UnpackLo8(d, z), wdLo)));
+    const R hi = V::Add16(Div255<V>(V::Mullo16(V::UnpackHi8(s, z), wsHi)),
+                          Div255<V>(V::Mullo16(V::UnpackHi8(d, z), wdHi)));
+    return V::PackUs16(lo, hi);
+}
+
+// Per channel: min(255, floor(s ws / 256) + floor(d wd / 256)), the weights as 16-bit channel
+// lanes (up to 256) for the low and the high half of the pixels.
+template <class V>
+inline typename V::R MixShift8Lanes(typename V::R s, typename V::R d, typename V::R wsLo, typename V::R wsHi,
+                                    typename V::R wdLo, typename V::R wdHi)
+{
+    using R = typename V::R;
+    const R z = V::Zero();
+    const R lo = V::Add16(V::template Srl16<8>(V::Mullo16(V::UnpackLo8(s, z), wsLo)),
+                          V::template Srl16<8>(V::Mullo16(V::UnpackLo8(d, z), wdLo)));
+    const R hi = V::Add16(V::template Srl16<8>(V::Mullo16(V::UnpackHi8(s, z), wsHi)),
+                          V::template Srl16<8>(V::Mullo16(V::UnpackHi8(d, z), wdHi)));
+    return V::PackUs16(lo, hi);
+}
+
+// The same with one weight per pixel (32-bit lanes).
+template <class V>
+inline typename V::R MixShift8(typename V::R s, typename V::R d, typename V::R ws, typename V::R wd)
+{
+    typename V::R wsLo, wsHi, wdLo, wdHi;
+    Spread<V>(ws, wsLo, wsHi);
+    Spread<V>(wd, wdLo, wdHi);
+    return MixShift8Lanes<V>(s, d, wsLo, wsHi, wdLo, wdHi);
+}
+
+// Source-over with source weight w (32-bit lanes, 0..255): result alpha A = w + e with
+// e = floor(d.alpha (255 - w) / 255), colours floor(ws s / 255) + floor(wd d / 255) with the
+// over weights ws = floor(255 w / A) and wd = floor(255 e / A). With q = 255 w / A in single
+// precision (exact when it is an integer, else within 2^-17 of the true value and at least 1/255
+// from an integer; q is 0 or at least 1), ws = trunc(q) and wd = trunc(255 - q): 255 - q adds
+// at most 2^-17 of rounding, so it truncates to 255 - ws when q is an integer and to 254 - ws
+// otherwise. w = 0 leaves the pixel as it is: where A is 0 the division runs with A = 1, which
+// gives ws = 0 and wd = 255, that is the destination's own colour and alpha 0.
+template <class V>
+inline typename V::R Over(typename V::R s, typename V::R d, typename V::R w)
+{
+    using R = typename V::R;
+    const R k255 = V::Set32(255);
+    const R e = Div255<V>(V::Mullo16(V::template Srl32<24>(d), V::Sub32(k255, w)));
+    const R a = V::Add32(w, e);
+    R ws, wd;
+    V::OverWeights(V::Mullo16(w, k255), a, ws, wd);
+    return V::Or(V::And(MixDiv255<V>(s, d, ws, wd), V::Set32(0x00FFFFFFu)), V::template Sll32<24>(a));
+}
+
+// Runs body(s, d) -> new d over a row, V::kN pixels at a time; the last few pixels go through a
+// small buffer so that nothing outside the rows is read or written.
+template <class V, class Body>
+inline void Rows2(uint32_t* dst, const uint32_t* src, int32_t count, Body body)
+{
+    int32_t i = 0;
+    for (; i + V::kN <= count; i += V::kN) V::Store(dst + i, body(V::Load(src + i), V::Load(dst + i)));
+    if (i >= count) return;
+    uint32_t s[V::kN] = {}, d[V::kN] = {};
+    const int32_t rest = count - i;
+    for (int32_t k = 0; k < rest; ++k) {
+        s[k] = src[i + k];
+        d[k] = dst[i + k];
+    }
+    V::Store(d, body(V::Load(s), V::Load(d)));
+    for (int32_t k = 0; k < rest; ++k) dst[i + k] = d[k];
+}
+
+// Runs body(d) -> new d over a row.
+template <class V, class Body>
+inline void Rows1(uint32_t* dst, int32_t count, Body body)
+{
+    int32_t i = 0;
+    for (; i + V::kN <= count; i += V::kN) V::Store(dst + i, body(V::Load(dst + i)));
+    if (i >= count) return;
+    uint32_t d[V::kN] = {};
+    const int32_t rest = count - i;
+    for (int32_t k = 0; k < rest; ++k) d[k] = dst[i + k];
+    V::Store(d, body(V::Load(d)));
+    for (int32_t k = 0; k < rest; ++k) dst[i + k] = d[k];
+}
+
+
+// ---- Blits onto an opaque destination ----
+
+template <class V>
+void OpaqueCopyRow(uint32_t* dst, const uint32_t* src, int32_t count)
+{
+    Rows2<V>(dst, src, count, [](typename V::R s, typename V::R) { return s; });
+}
+
+// t = floor((s - d) op / 512) per byte (alpha too): the high half of (s - d)(op 128) as signed
+// 16-bit lanes. d + 2t is clamped to 0..255 by the unsigned pack.
+template <class V>
+void OpaqueFadeRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R op = V::Set16(uint16_t((opacity & 0xFF) << 7));
+    Rows2<V>(dst, src, count, [op](R s, R d) {
+        const R z = V::Zero();
+        const R dLo = V::UnpackLo8(d, z), dHi = V::UnpackHi8(d, z);
+        const R tLo = V::MulhiS16(V::Sub16(V::UnpackLo8(s, z), dLo), op);
+        const R tHi = V::MulhiS16(V::Sub16(V::UnpackHi8(s, z), dHi), op);
+        return V::PackUs16(V::Add16(dLo, V::Add16(tLo, tLo)), V::Add16(dHi, V::Add16(tHi, tHi)));
+    });
+}
+
+// a = 0: d stays; a = 255: d = s; otherwise floor(s a / 256) + floor(d (256 - a) / 256) with the
+// source's alpha byte.
+template <class V>
+void AlphaRow(uint32_t* dst, const uint32_t* src, int32_t count)
+{
+    using R = typename V::R;
+    Rows2<V>(dst, src, count, [](R s, R d) {
+        const R a = V::template Srl32<24>(s);
+        if (V::AllAlphaZero(s)) return d;
+        if (V::AllAlphaFull(s)) return s;
+        const R zero = V::CmpEq32(a, V::Zero());
+        const R full = V::CmpEq32(a, V::Set32(255));
+        const R mixed = MixShift8<V>(s, d, a, V::Sub32(V::Set32(256), a));
+        const R r = V::Or(V::And(mixed, V::Set32(0x00FFFFFFu)), V::And(s, V::Set32(0xFF000000u)));
+        return V::Select(zero, d, V::Select(full, s, r));
+    });
+}
+
+// a = 0: d stays; otherwise w = W(a, op) (floor(a op / 256), op itself at a = 255) and
+// floor(s w / 256) + floor(d (255 - w) / 256) with the source's alpha byte.
+template <class V>
+void AlphaFadeRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R op = V::Set32(opacity & 0xFF);
+    Rows2<V>(dst, src, count, [op](R s, R d) {
+        const R a = V::template Srl32<24>(s);
+        if (V::AllAlphaZero(s)) return d;
+        const R zero = V::CmpEq32(a, V::Zero());
+        const R w = V::Select(V::CmpEq32(a, V::Set32(255)), op, V::template Srl32<8>(V::Mullo16(a, op)));
+        const R mixed = MixShift8<V>(s, d, w, V::Sub32(V::Set32(255), w));
+        const R r = V::Or(V::And(mixed, V::Set32(0x00FFFFFFu)), V::And(s, V::Set32(0xFF000000u)));
+        return V::Select(zero, d, r);
+    });
+}
+
+// ---- Colour blits onto an opaque destination ----
+
+// Channel bytes of a word as 16-bit lanes, the same for every pixel; the alpha lane 0.
+template <class V>
+inline typename V::R ChannelWords(uint32_t word)
+{
+    return V::UnpackLo8(V::Set32(word & 0x00FFFFFFu), V::Zero());
+}
+
+// Per channel i: min(255, floor(s o_i / 256) + floor(d c_i / 256)); the destination's alpha kept.
+template <class V>
+void AddOpaqueRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t colour, uint32_t opacityWord)
+{
+    using R = typename V::R;
+    const R o = ChannelWords<V>(opacityWord);
+    const R c = ChannelWords<V>(colour);
+    const R alpha = V::Set32(0xFF000000u);
+    Rows2<V>(dst, src, count, [o, c, alpha](R s, R d) {
+        return V::Or(V::AndNot(alpha, MixShift8Lanes<V>(s, d, o, o, c, c)), V::And(d, alpha));
+    });
+}
+
+// a = 0: d stays; otherwise per channel i: min(255, floor(s W(a, o_i) / 256) +
+// floor(d (255 - W(a, 255 - c_i)) / 256)), W(a, k) = floor(a k / 256) and k itself at a = 255;
+// the destination's alpha kept.
+template <class V>
+void AddAlphaRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t colour, uint32_t opacityWord)
+{
+    using R = typename V::R;
+    const R o = ChannelWords<V>(opacityWord);
+    const R ci = ChannelWords<V>(~colour);
+    const R alpha = V::Set32(0xFF000000u);
+    Rows2<V>(dst, src, count, [o, ci, alpha](R s, R d) {
+        if (V::AllAlphaZero(s)) return d;
+        const R a = V::template Srl32<24>(s);
+        const R k255 = V::Set16(255);
+        R aLo, aHi;
+        Spread<V>(a, aLo, aHi);
+        const R fullLo = V::CmpEq16(aLo, k255), fullHi = V::CmpEq16(aHi, k255);
+        const R wsLo = V::Select(fullLo, o, V::template Srl16<8>(V::Mullo16(aLo, o)));
+        const R wsHi = V::Select(fullHi, o, V::template Srl16<8>(V::Mullo16(aHi, o)));
+        const R wdLo = V::Sub16(k255, V::Select(fullLo, ci, V::template Srl16<8>(V::Mullo16(aLo, ci))));
+        const R wdHi = V::Sub16(k255, V::Select(fullHi, ci, V::template Srl16<8>(V::Mullo16(aHi, ci))));
+        const R r = V::Or(V::AndNot(alpha, MixShift8Lanes<V>(s, d, wsLo, wsHi, wdLo, wdHi)), V::And(d, alpha));
+        return V::Select(V::CmpEq32(a, V::Zero()), d, r);
+    });
+}
+
+// ---- Source-over onto a destination with alpha ----
+
+template <class V>
+void OverAlphaRow(uint32_t* dst, const uint32_t* src, int32_t count)
+{
+    using R = typename V::R;
+    Rows2<V>(dst, src, count, [](R s, R d) {
+        if (V::AllAlphaZero(s)) return d;
+        if (V::AllAlphaFull(s)) return s;
+        return Over<V>(s, d, V::template Srl32<24>(s));
+    });
+}
+
+template <class V>
+void OverAlphaFadeRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R op = V::Set32(opacity & 0xFF);
+    Rows2<V>(dst, src, count, [op](R s, R d) {
+        if (V::AllAlphaZero(s)) return d;
+        return Over<V>(s, d, Div255<V>(V::Mullo16(V::template Srl32<24>(s), op)));
+    });
+}
+
+template <class V>
+void OverOpaqueRow(uint32_t* dst, const uint32_t* src, int32_t count)
+{
+    using R = typename V::R;
+    const R alpha = V::Set32(0xFF000000u);
+    Rows2<V>(dst, src, count, [alpha](R s, R) { return V::Or(s, alpha); });
+}
+
+template <class V>
+void OverOpaqueFadeRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R w = V::Set32(opacity & 0xFF);
+    Rows2<V>(dst, src, count, [w](R s, R d) { return Over<V>(s, d, w); });
+}
+
+// ---- Fills ----
+
+template <class V>
+void FillValue(uint32_t* row, int32_t count, uint32_t value)
+{
+    using R = typename V::R;
+    const R v = V::Set32(value);
+    Rows1<V>(row, count, [v](R) { return v; });
+}
+
+template <class V>
+void FillStoreColourRow(uint32_t* row, int32_t count, uint32_t colour, uint32_t)
+{
+    FillValue<V>(row, count, colour & 0x00FFFFFFu);
+}
+
+template <class V>
+void FillOverOpaqueRow(uint32_t* row, int32_t count, uint32_t colour, uint32_t)
+{
+    FillValue<V>(row, count, colour | 0xFF000000u);
+}
+
+template <class V>
+void FillOverOpaqueFadeRow(uint32_t* row, int32_t count, uint32_t colour, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R s = V::Set32(colour | 0xFF000000u);
+    const R w = V::Set32(opacity & 0xFF);
+    Rows1<V>(row, count, [s, w](R d) { return Over<V>(s, d, w); });
+}
+
+// The colour bytes floor(op c / 255), alpha byte 0.
+inline uint32_t ScaledColour(uint32_t colour, uint32_t op)
+{
+    uint32_t scaled = 0;
+    for (int shift = 0; shift < 24; shift += 8) scaled |= (((colour >> shift) & 0xFF) * op / 255) << shift;
+    return scaled;
+}
+
+// Each colour byte floor(op c / 255) + floor((255 - op) d / 255); alpha kept.
+template <class V>
+void FillBlendOpaqueRow(uint32_t* row, int32_t count, uint32_t colour, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R add = V::Set32(ScaledColour(colour, opacity & 0xFF));
+    const R inv = V::Set32(255 - (opacity & 0xFF));
+    const R alpha = V::Set32(0xFF000000u);
+    Rows1<V>(row, count, [add, inv, alpha](R d) {
+        const R z = V::Zero();
+        R invLo, invHi;
+        Spread<V>(inv, invLo, invHi);
+        const R kept = V::PackUs16(Div255<V>(V::Mullo16(V::UnpackLo8(d, z), invLo)),
+                                   Div255<V>(V::Mullo16(V::UnpackHi8(d, z), invHi)));
+        return V::Or(V::And(d, alpha), V::Add32(V::AndNot(alpha, kept), add));
+    });
+}
+
+// Each colour byte min(255, d + floor(op c / 255)); alpha kept.
+template <class V>
+void FillAddOpaqueRow(uint32_t* row, int32_t count, uint32_t colour, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R add = V::Set32(ScaledColour(colour, opacity & 0xFF));
+    Rows1<V>(row, count, [add](R d) { return V::AddSatU8(d, add); });
+}
+
+// w = floor(op a / 256) with a the mask's alpha, 256 when op and a are both 255; each colour
+// byte floor(c w / 256) + floor(d (256 - w) / 256); the destination's alpha kept.
+template <class V>
+void FillAlphaMaskRow(uint32_t* dst, const uint32_t* mask, int32_t count, uint32_t colour, uint32_t opacity)
+{
+    using R = typename V::R;
+    const uint32_t op = opacity & 0xFF;
+    const R c = V::Set32(colour);
+    const R opv = V::Set32(op);
+    const R full = V::Set32(op == 255 ? 255 : 256);  // an alpha that never occurs below op 255
+    const R alpha = V::Set32(0xFF000000u);
+    Rows2<V>(dst, mask, count, [c, opv, full, alpha](R m, R d) {
+        const R a = V::template Srl32<24>(m);
+        const R w = V::Select(V::CmpEq32(a, full), V::Set32(256), V::template Srl32<8>(V::Mullo16(a, opv)));
+        const R mixed = MixShift8<V>(c, d, w, V::Sub32(V::Set32(256), w));
+        return V::Or(V::AndNot(alpha, mixed), V::And(d, alpha));
+    });
+}
+
+template <class V>
+void SetBlitRows(KestBlitRowTable& t, const char* impl)
+{
+    auto set = [impl](auto& row, auto fn) {
+        row.fn = fn;
+        row.impl = impl;
+    };
+    set(t.opaqueCopy, &OpaqueCopyRow<V>);
+    set(t.opaqueFade, &OpaqueFadeRow<V>);
+    set(t.alpha, &AlphaRow<V>);
+    set(t.alphaFade, &AlphaFadeRow<V>);
+    set(t.addOpaque, &AddOpaqueRow<V>);
+    set(t.addAlpha, &AddAlphaRow<V>);
+    set(t.overAlpha, &OverAlphaRow<V>);
+    set(t.overAlphaFade, &OverAlphaFadeRow<V>);
+    set(t.overOpaque, &OverOpaqueRow<V>);
+    set(t.overOpaqueFade, &OverOpaqueFadeRow<V>);
+    set(t.fillStoreColour, &FillStoreColourRow<V>);
+    set(t.fillOverOpaque, &FillOverOpaqueRow<V>);
+    set(t.fillOverOpaqueFade, &FillOverOpaqueFadeRow<V>);
+    set(t.fillBlendOpaque, &FillBlendOpaqueRow<V>);
+    set(t.fillAddOpaque, &FillAddOpaqueRow<V>);
+    set(t.fillAlphaMask, &FillAlphaMaskRow<V>);
+}
+
+}  // namespace

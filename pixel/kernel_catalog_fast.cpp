@@ -1,0 +1,12 @@
+// The fast implementations of the kernel roles, by family. Each family with fast kernels adds
+// one call here to its own adder, which lives beside its SIMD code and registers, per slot, the
+// role it speeds up and the level it needs:
+//
+//   catalog.blend1Full.AddFast(KestKernelRole::Plain, KestSimdLevel::Avx2, &Blend1FullAvx2);
+//
+// The installer then puts the best fast implementation the active level allows behind each
+// role; with KEST_SIMD=off every slot keeps its reference. Every fast kernel added here needs a
+// differential test against its reference (tests/pixel/differential.h).
+#include "pixel/kernel_table.h"
+
+void KestAddFastKernels(KestPixelKernelCatalog& catalog) { (void)catalog; }

@@ -1,0 +1,169 @@
+// KestScenario's variables and defines.
+//
+// A variable is a 32-bit Long at "flags/<name>" (the name exactly as written) in the local node
+// (one play, saved with it) or the global node (saved with the global data). A name beginning
+// with '$' is looked up in the global node first, every other name in the local node first.
+// Lookups never create anything; only DefineVariable writes a new variable.
+#include <cstring>
+#include <string>
+
+#include "core/report.h"
+#include "core/text_scanner.h"
+#include "data/csv_read.h"
+#include "platform/text.h"
+#include "scenario/sc_scenario.h"
+
+namespace {
+
+std::string FlagPath(const char* name) { return std::string("flags/") + (name != nullptr ? name : ""); }
+
+// The Long value at the path, or null (a value of another type does not count).
+IKCDBDataLong* FindLong(IKCDBNode* node, const std::string& path) {
+    if (node == nullptr) return nullptr;
+    IKCDBData* value = node->GetData(path.c_str());
+    if (value == nullptr || value->GetType() != KEST_CDB_LONG) return nullptr;
+    return static_cast<IKCDBDataLong*>(value);
+}
+
+// The String value at the path, or null.
+IKCDBDataString* FindString(IKCDBNode* node, const std::string& path) {
+    if (node == nullptr) return nullptr;
+    IKCDBData* value = node->GetData(path.c_str());
+    if (value == nullptr || value->GetType() != KEST_CDB_STRING) return nullptr;
+    return static_cast<IKCDBDataString*>(value);
+}
+
+// Calls `define` for every Long value of the table's node at `path`, in its enumeration order.
+template <typename F>
+void ForEachTableLong(IKCDBNode* table, const char* path, F define) {
+    IKCDBNode* node = table != nullptr ? table->FindNode(path) : nullptr;
+    if (node == nullptr) return;
+    KestCDBDataEnum* position = node->BeginDataEnum();
+    while (IKCDBData* value = node->NextData(position)) {
+        if (value->GetType() == KEST_CDB_LONG) define(value->GetName(), static_cast<IKCDBDataLong*>(value)->Get());
+    }
+    node->EndEnum(position);
+}
+
+}  // namespace
+
+bool KestScenario::DefineVariable(const char* name, bool local, int32_t value, bool overwrite) {
+    const std::string path = FlagPath(name);
+    IKCDBNode* node = local ? local_.get() : global_.get();
+    if (node != nullptr) {
+        if (IKCDBDataLong* held = FindLong(node, path)) {
+            if (overwrite) held->Set(value);
+        } else {
+            node->GetLong(path.c_str())->Set(value);  // replaces a value of another type
+        }
+    }
+    if (local && defaultLocal_.get() != nullptr) defaultLocal_->GetLong(path.c_str())->Set(value);
+    return true;
+}
+
+bool KestScenario::IsVariableDefined(const char* name) {
+    const std::string path = FlagPath(name);
+    return FindLong(local_.get(), path) != nullptr || FindLong(global_.get(), path) != nullptr;
+}
+
+int32_t KestScenario::GetVariable(const char* name) {
+    const std::string path = FlagPath(name);
+    const bool global = name != nullptr && name[0] == '$';
+    IKCDBNode* first = global ? global_.get() : local_.get();
+    IKCDBNode* second = global ? local_.get() : global_.get();
+    if (IKCDBDataLong* value = FindLong(first, path)) return value->Get();
+    if (IKCDBDataLong* value = FindLong(second, path)) return value->Get();
+    LogError(kp::Lit("定義されていない変数が参照されました(%s)"), name != nullptr ? name : "");
+    return 0;
+}
+
+HRESULT KestScenario::SetVariable(const char* name, int32_t value) {
+    const std::string path = FlagPath(name);
+    const bool global = name != nullptr && name[0] == '$';
+    IKCDBNode* first = global ? global_.get() : local_.get();
+    IKCDBNode* second = global ? local_.get() : global_.get();
+    IKCDBDataLong* held = FindLong(first, path);
+    if (held == nullptr) held = FindLong(second, path);
+    if (held == nullptr) {
+        ReportError(kp::Lit("定義されていない変数が参照されました(%s)"), name != nullptr ? name : "");
+        return E_FAIL;
+    }
+    held->Set(value);
+    return S_OK;
+}
+
+int32_t KestScenario::EvaluateOperand(const char* text) {
+    if (text == nullptr) return 0;
+    if (IsVariableDefined(text)) return GetVariable(text);
+    return KestCsvParseInt(text);
+}
+
+int32_t KestScenario::EvaluateNumberOrVariable(const char* text) {
+    if (text == nullptr) text = "";
+    const char c = text[0];
+    if (c == '+' || c == '-' || (c >= '0' && c <= '9')) return KestCsvParseInt(text);
+    return GetVariable(text);
+}
+
+HRESULT KestScenario::ResetLocalFromDefaults() {
+    if (local_.get() == nullptr || defaultLocal_.get() == nullptr) return E_FAIL;
+    return local_->CopyFrom(defaultLocal_.get());
+}
+
+HRESULT KestScenario::ResetGlobalNode() {
+    // The configuration defaults come with the configuration editing; until then they are empty.
+    configDefaults_ = KestCreateCDBNode();
+    global_ = KestCreateCDBNode();
+    IKCDBNode* global = global_.get();
+    if (global == nullptr) return S_OK;
+    DefineVariable("%memory%", false, 0, true);
+    if (IKCDBNode* settings = settings_.get()) global->CreateNode("app")->CopyFrom(settings->CreateNode("app"));
+    if (IKCDBNode* defaults = configDefaults_.get()) global->CreateNode("config")->CopyFrom(defaults);
+    // The switch is read, not created: a settings node without it loads the global data.
+    IKCDBData* init = settings_.get() != nullptr ? settings_->GetData("global_savedata/init") : nullptr;
+    const bool load = init == nullptr || init->GetType() != KEST_CDB_LONG || static_cast<IKCDBDataLong*>(init)->Get() == 0;
+    if (load) LoadGlobalData();
+    ForEachTableLong(table_.get(), "/variable/global",
+                     [&](const char* key, int32_t value) { DefineVariable(key, false, value, false); });
+    return S_OK;
+}
+
+HRESULT KestScenario::ResetLocalNodes() {
+    defaultLocal_ = KestCreateCDBNode();
+    local_ = KestCreateCDBNode();
+    DefineVariable("%cmp_flag%", true, 0, true);
+    DefineVariable("%jump%", true, 0, true);
+    ForEachTableLong(table_.get(), "/variable/local",
+                     [&](const char* key, int32_t value) { DefineVariable(key, true, value, true); });
+    return S_OK;
+}
+
+std::string KestScenario::ExpandDefines(const char* text) {
+    const std::string trimmed = KestTrim(text != nullptr ? text : "");
+    // '<' is never a trail byte, so a text without "<!" has no mark to replace.
+    if (trimmed.find("<!") == std::string::npos) return trimmed;
+    std::string out;
+    out.reserve(trimmed.size());
+    KestTextScanner scanner(trimmed.c_str(), false);
+    while (!scanner.IsEnd()) {
+        const char* mark = scanner.GetCursor();
+        if (!scanner.Match("<!", true)) {
+            out += scanner.GetChar();
+            scanner.Advance();
+            continue;
+        }
+        scanner.SkipBlanks();
+        std::string name;
+        if (FAILED(scanner.ReadUntil(">", &name, true))) {
+            // No closing ">": the mark and the rest stay as they are written.
+            out.append(mark, scanner.GetEnd());
+            break;
+        }
+        scanner.Match(">", true);
+        const std::string path = "define/" + KestTrim(name);
+        IKCDBDataString* value = FindString(local_.get(), path);
+        if (value == nullptr) value = FindString(table_.get(), path);
+        out += value != nullptr ? value->Get() : kp::Lit("[置き換えエラー]");
+    }
+    return out;
+}

@@ -1,0 +1,109 @@
+// kesttool scenario trace, end to end on a small game folder: the director's lines, the flags,
+// the page limit, and the projects and labels that do not load.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scenario_fixture.h"
+#include "support/support.h"
+
+using namespace kest_scenario_test;
+
+namespace {
+
+class KesttoolTrace : public ::testing::Test {
+protected:
+    void Write(const std::string& name, const std::string& utf8) { kest_test::WriteFile(dir / "game" / name, Script(utf8)); }
+    void WriteGame() {
+        Write("config.cfg", "[archive]\nscenario=data/scn\n");
+        Write("data/scn/_project.csv", "%filename%\nmain\nsub\n");
+        Write("data/scn/_variable.csv", "%name%,%type%,%default%\nf_a,,3\n$g,g,7\n");
+        Write("data/scn/_music.csv", "%no%,%filename%\n5,bgm/a\n");
+        Write("data/scn/_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,%fe%\n%face_no%,,,,1,2\n"
+                                     "%def_begin%,ken,ken.stx,制服,@,@\n%def_end%,,,,,\n");
+        Write("data/scn/main.csv",
+              "%line%,%seq%,%st0_name%,%st0_face%,%music%,%effect%,%name%,%text%\n"
+              "1,#はじめ,,,,,,\n"
+              "2,@start,,,,,,\n"
+              "3,,ken,1,5,<shake x=1>,ケン,こんにちは\n"
+              "↓,,ken,↓,,,,続き\n"
+              "4,$menu はい,,,,,,\n"
+              "5,*small,,,,,,\n"
+              "6,,,,,,,小\n"
+              "7,&sub1,,,,,,\n"
+              "8,,,,,,,サブ\n"
+              "9,@second,,,,,,\n"
+              "10,,,,,,,二\n");
+        Write("data/scn/sub.csv", "%line%,%seq%,%text%\n1,@later,\n2,,後\n");
+    }
+    kest_test::TempDir dir;
+};
+
+TEST_F(KesttoolTrace, RunsTheProject) {
+    WriteGame();
+    const std::string flags = "flag local %cmp_flag% 0\nflag local %jump% 0\nflag local f_a 3\n"
+                              "flag global $g 7\nflag global %memory% 0\n";
+    struct Case {
+        const char* options;
+        const char* out;
+    } cases[] = {
+        {"", "init\nlabel start\npage start:3 [ケン] [こんにちは]\npage start:3 [] [続き]\ncommand $menu [はい]\n"
+             "label start.small\npage start.small:6 [] [小]\nterm\n"},
+        {" --label sub1 --answers 2,1", "init\nlabel sub1\npage sub1:8 [] [サブ]\nterm\n"},
+        // The end of a file ends its last label.
+        {" --label second", "init\nlabel second\npage second:10 [] [二]\nterm\n"},
+        {" --label later", "init\nlabel later\npage later:2 [] [後]\nterm\n"},
+    };
+    for (const Case& c : cases) {
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string() + c.options);
+        EXPECT_EQ(run.status, 0) << c.options << "\n" << run.err;
+        EXPECT_EQ(run.out, std::string(c.out) + flags) << c.options;
+        EXPECT_EQ(run.err, "") << c.options;
+    }
+    // No save data was written into the game folder.
+    EXPECT_FALSE(std::filesystem::exists(dir / "game" / "save"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "game" / "savestream"));
+}
+
+TEST_F(KesttoolTrace, StopsAfterThePageLimit) {
+    // The 10,000th page is on line 10001; the page after it is refused.
+    std::string script = "%line%,%seq%,%text%\n1,@many,\n";
+    for (int i = 2; i <= 10003; ++i) script += std::to_string(i) + ",,p\n";
+    Write("scenario/_project.csv", "%filename%\nmany\n");
+    Write("scenario/many.csv", script);
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("page many:10001 [] [p]\npage many:10002 [] [p]\nterm\nstopped after 10000 pages\n"),
+              std::string::npos);
+    EXPECT_EQ(run.out.find("page many:10003"), std::string::npos);
+}
+
+TEST_F(KesttoolTrace, ProjectsAndLabelsThatDoNotLoad) {
+    WriteGame();
+    const std::string game = (dir / "game").string();
+    kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + game + " --label nope");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("go:指定ラベルが見つからない:(nope);"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("kesttool: the label did not load: nope"), std::string::npos) << run.err;
+
+    Write("data/scn/_cg.csv", "%no%,%filename%\n1,a\n");
+    run = kest_test::Kesttool(dir, "scenario trace " + game);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("列定義が異常です（cg table)"), std::string::npos) << run.err;
+
+    std::filesystem::remove(dir / "game" / "data" / "scn" / "_cg.csv");
+    Write("data/scn/sub.csv", "%line%,%seq%\n1,bad\n");
+    run = kest_test::Kesttool(dir, "scenario trace " + game);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("シーケンス行に不正な文字列があります。[bad]"), std::string::npos) << run.err;
+
+    for (const std::string& args : {"scenario trace " + (dir / "none").string(), "scenario trace " + game + " --answers x",
+                                    "scenario trace " + game + " --label"}) {
+        run = kest_test::Kesttool(dir, args);
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_EQ(run.err.rfind("kesttool: ", 0), 0u) << args << "\n" << run.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>]
+//
+// Loads the game folder's project as the game does (tables, script files, global node) and
+// runs it from the label (default: the first big label, lowest file index, then lowest row)
+// with the recording director, printing its lines as they come (UTF-8):
+//
+//   init / label start / page start:1 [name] [text] / command $word [param] / menu ... -> 2
+//   stopped after 10000 pages          (when the page limit ended the run)
+//   flag local <name> <value>          (sorted by name; then the global ones)
+//
+// Menus are answered from --answers in order, then with the first selectable item. Names
+// resolve inside the game folder; the folder's config.cfg "archive/..." keys map the
+// resource folders; no save data is read or written. Messages of the player go to standard
+// error as message boxes do headless. Status 0 when the run ended, 1 when the project or the
+// label did not load.
+#include "tools/kesttool/scenario_trace.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "core/app.h"
+#include "core/config_info.h"
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "data/data_keys.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "scenario/sc_scenario.h"
+#include "tools/common/recording_director.h"
+#include "tools/kesttool/cipher_setup.h"
+
+namespace kesttool {
+
+namespace {
+
+constexpr int32_t kPageLimit = 10000;
+
+void PrintUtf8(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);  // in step with the messages on standard error
+}
+
+// The settings node the game's start-up makes, without save data: the resource folders of
+// config.cfg.
+ref_ptr<IKCDBNode> TraceSettings() {
+    ref_ptr<IKCDBNode> settings = KestCreateCDBNode();
+    const ConfigInfo config("config.cfg");
+    for (const char* key : {"scenario", "pic", "se", "voice", "music", "score"}) {
+        const std::string value = config.ReadSetting((std::string("archive/") + key).c_str());
+        settings->GetString((std::string("folder/") + key).c_str())->Set(value.c_str());
+    }
+    const std::string pic = config.ReadSetting("archive/pic");
+    settings->GetString("folder/parts")->Set(pic.empty() ? "" : (pic + "/parts/").c_str());
+    return settings;
+}
+
+// The first big label written in the scripts: lowest file index, then lowest row; a file's
+// implicit label only when no big label is written anywhere.
+const KestScLabel* DefaultLabel(const KestScenario& player) {
+    const KestScLabel* best = nullptr;
+    auto implicit = [](const KestScLabel& l) { return l.key == KestFormatMessage("__label_%d__", l.fileIndex); };
+    for (const auto& [key, label] : player.GetLabels()) {
+        if (label.type != KEST_SC_LABEL_BIG) continue;
+        if (best == nullptr ||
+            std::make_tuple(implicit(label), label.fileIndex, label.startRow) <
+                std::make_tuple(implicit(*best), best->fileIndex, best->startRow)) {
+            best = &label;
+        }
+    }
+    return best;
+}
+
+// "flag <kind> <name> <value>" for every Long of the node's "flags" group, sorted by name.
+void PrintFlags(IKCDBNode* node, const char* kind) {
+    IKCDBNode* flags = node != nullptr ? node->FindNode("flags") : nullptr;
+    if (flags == nullptr) return;
+    std::vector<std::pair<std::string, int32_t>> values;
+    KestCDBDataEnum* position = flags->BeginDataEnum();
+    while (IKCDBData* value = flags->NextData(position)) {
+        if (value->GetType() != KEST_CDB_LONG) continue;
+        values.emplace_back(kp::SjisToUtf8Lossy(value->GetName()), static_cast<IKCDBDataLong*>(value)->Get());
+    }
+    flags->EndEnum(position);
+    std::sort(values.begin(), values.end());
+    for (const auto& [name, value] : values) {
+        PrintUtf8(std::string("flag ") + kind + " " + name + " " + std::to_string(value));
+    }
+}
+
+}  // namespace
+
+int RunScenarioTrace(const Args& args) {
+    if (args.size() < 2) return UsageError("scenario");
+    std::string label;
+    bool labelGiven = false;
+    std::vector<int32_t> answers;
+    for (size_t i = 2; i < args.size(); ++i) {
+        if (args[i] == "--label" && i + 1 < args.size()) {
+            bool ok = false;
+            label = HostToCp932(args[++i], ok);
+            if (!ok) return Fail("the label has characters without a code page 932 form");
+            labelGiven = true;
+        } else if (args[i] == "--answers" && i + 1 < args.size()) {
+            const std::string list = args[++i];
+            size_t start = 0;
+            while (start <= list.size()) {
+                const size_t comma = std::min(list.find(',', start), list.size());
+                uint32_t id = 0;
+                if (!ParseU32(list.substr(start, comma - start), id) || id > 0x7FFFFFFFu) {
+                    return Fail("--answers takes menu item ids separated by commas");
+                }
+                answers.push_back(static_cast<int32_t>(id));
+                start = comma + 1;
+            }
+        } else {
+            return UsageError("scenario");
+        }
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(args[1], ec);
+    if (ec || !fs::is_directory(folder, ec)) return Fail("not a folder: " + args[1]);
+    kp::SetGameDir(folder.string());
+    if (!KestLoadDataKeysFromConfig()) return Fail("config.cfg holds a malformed archive/ or seal/ key");
+    // Archives need the folder's own cipher module; plain folders do not.
+    if (fs::is_regular_file(folder / "module" / "secure.dll", ec)) {
+        if (IKInterfaceMng* mng = KestGetInterfaceMng(); mng == nullptr || FAILED(mng->LoadModule("module/secure.dll"))) {
+            return Fail("cannot load module/secure.dll of the game folder");
+        }
+    }
+
+    // Frames of the scenario call the current application's Step; this one only counts them.
+    ref_ptr<KestAppBase> app(new KestAppBase());
+    KestRegisterCurrentApp(app.get());
+    KestRegisterScenarioFactory();
+    ref_ptr<IKScPlayer> made;
+    if (FAILED(KestCreateInstance(CLSID_KestScenario, made)) || made.get() == nullptr) {
+        return Fail("the scenario player cannot be created");
+    }
+    auto* player = static_cast<KestScenario*>(made.get());
+    ref_ptr<IKCDBNode> settings = TraceSettings();
+    int status = 0;
+    if (FAILED(player->Initialize(settings.get(), false))) {
+        status = Fail("the project tables did not load");
+    } else if (FAILED(player->LoadProject(false))) {
+        status = Fail("the project's script files did not load");
+    } else if (!labelGiven && DefaultLabel(*player) == nullptr) {
+        status = Fail("the project has no label to start from");
+    } else {
+        if (!labelGiven) label = DefaultLabel(*player)->key;
+        if (FAILED(player->Restart(label.c_str()))) {
+            status = Fail("the label did not load: " + kp::SjisToUtf8Lossy(label));
+        }
+    }
+    if (status == 0) {
+        ref_ptr<KestRecordingDirector> director(new KestRecordingDirector());
+        director->SetKeepLines(false);
+        director->SetLineSink(PrintUtf8);
+        director->SetPageLimit(kPageLimit);
+        for (int32_t id : answers) director->QueueMenuChoice(id);
+        try {
+            player->Run(director.get());
+        } catch (KestAppQuitException&) {
+            // nothing asks to quit; a quit ends the run like its end
+        }
+        if (director->GetPageCount() > kPageLimit) PrintUtf8("stopped after " + std::to_string(kPageLimit) + " pages");
+        PrintFlags(player->GetLocalNode(), "local");
+        PrintFlags(player->GetGlobalNode(), "global");
+    }
+    player->Terminate();
+    made.release();
+    KestRegisterCurrentApp(nullptr);
+    return status;
+}
+
+}  // namespace kesttool

@@ -69,6 +69,9 @@ public:
     void PlayScenario(IKStream* saveStream);
     void RunScriptCheck();
     void RunDebugReceiveLoop(bool alternate);
+    // The minigame flags "%%battle1_clear" to "%%battle5_clear": a flag still 0 becomes 1
+    // when the global node holds the read mark of its battle (the init step's last step).
+    void SetMinigameFlags();
 
     IKScPlayer* GetPlayer() const { return player_.get(); }
 

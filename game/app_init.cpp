@@ -59,6 +59,17 @@ std::string ReadAlias(const std::string& entry) {
 
 }  // namespace
 
+void AppClass::SetMinigameFlags() {
+    IKScPlayer* player = player_.get();
+    IKCDBNode* global = player != nullptr ? player->GetGlobalNode() : nullptr;
+    if (global == nullptr) return;
+    for (const BattleFlag& flag : kBattleFlags) {
+        if (player->GetVariable(flag.variable) == 0 && global->FindLong(flag.mark) != nullptr) {
+            player->SetVariable(flag.variable, 1);
+        }
+    }
+}
+
 void AppClass::AddArchiveAliases(const std::string& list) {
     IKStreamMng* streams = KestIfSingleton<IKStreamMng>::Get(IID_KestStreamMngInstance, CLSID_KestStreamMng);
     if (streams == nullptr) return;
@@ -140,11 +151,6 @@ int32_t AppClass::InitGame() {
     // 13-15. System sounds, the replay variable, the minigame flags.
     RegisterSystemSounds();
     player->SetVariable("%memory%", 0);
-    IKCDBNode* global = player->GetGlobalNode();
-    for (const BattleFlag& flag : kBattleFlags) {
-        if (player->GetVariable(flag.variable) == 0 && global != nullptr && global->FindLong(flag.mark) != nullptr) {
-            player->SetVariable(flag.variable, 1);
-        }
-    }
+    SetMinigameFlags();
     return result;
 }

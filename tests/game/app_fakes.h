@@ -51,6 +51,7 @@ public:
         // Input times count from here, before the init step.
         if (!script.empty()) kp::headless::LoadScriptText(script);
         AppClass::Main();
+        mainEnd = kp::headless::Now();
     }
     int32_t RunTitle(int32_t previous) override {
         titleCalls.push_back(kp::headless::Now());
@@ -67,6 +68,7 @@ public:
     std::deque<int32_t> codes;
     std::string script;  // input script loaded when Main starts
     uint32_t mainStart = 0;
+    uint32_t mainEnd = 0;
     std::vector<uint32_t> titleCalls;
     std::vector<uint32_t> titleReturns;
 };

@@ -161,3 +161,32 @@ TEST(InitGame, SystemSoundsAndIcons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InitGame, MinigameFlagsFollowTheReadMarks) {
+    kest_test::TempDir dir;
+    MakeGameFolder(dir);
+    KestGameSetup game(GameDir(dir).string());
+    std::string error;
+    ASSERT_TRUE(game.Start(error)) << error;
+    IKScPlayer* player = AvgGetScPlayer();
+    EXPECT_EQ(player->GetVariable("%memory%"), 0);
+    for (const char* flag : {"%%battle1_clear", "%%battle2_clear", "%%battle3_clear", "%%battle4_clear", "%%battle5_clear"}) {
+        EXPECT_EQ(player->GetVariable(flag), 0) << flag;  // defined by the demo's tables, no mark yet
+    }
+    IKCDBNode* global = player->GetGlobalNode();
+    global->GetLong("labels/0003.won")->Set(12);
+    global->GetLong("labels/battle3_game.won")->Set(0);  // a mark counts by being there
+    global->GetString("labels/battle4_game.won")->Set("x");  // only a long is a mark
+    player->SetVariable("%%battle2_clear", 5);  // a set flag stays as it is
+    game.App()->SetMinigameFlags();
+    const struct {
+        const char* flag;
+        int32_t value;
+    } cases[] = {{"%%battle1_clear", 1}, {"%%battle2_clear", 5}, {"%%battle3_clear", 1}, {"%%battle4_clear", 0},
+                 {"%%battle5_clear", 0}};
+    for (const auto& c : cases) EXPECT_EQ(player->GetVariable(c.flag), c.value) << c.flag;
+}
+
+}  // namespace

@@ -106,3 +106,21 @@ TEST_F(MainTest, MessagesReachARegisteredDialogOnlyWhileItIsActive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainTest, AFailedPlayerSetUpEndsMainAtOnce) {
+    // A picture table without its thumbnail column.
+    kest_test::WriteFile(GameDir(dir) / "data/scenario/_cg.csv", "%no%,%filename%\r\n");
+    kp::headless::ClearMessageBoxes();
+    ScriptedApp* app = Run({});
+    EXPECT_LT(app->MainResult(), 0);
+    EXPECT_TRUE(app->titleCalls.empty());
+    EXPECT_LT(app->mainEnd - app->mainStart, 1600u) << "no logo wait";
+    ASSERT_FALSE(kp::headless::MessageBoxes().empty());
+    EXPECT_EQ(kp::SjisToUtf8Lossy(kp::headless::MessageBoxes()[0].text), "列定義が異常です（cg table)");
+    // The remaining init steps ran.
+    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"SetupFonts", "ShowLogo"}));
+}
+
+}  // namespace

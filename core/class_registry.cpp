@@ -3,6 +3,7 @@
 // class turns its line into a registration.
 #include "core/class_registry.h"
 
+#include "audio/pcm_decorder.h"
 #include "core/counter.h"
 #include "core/factory.h"
 #include "core/guids.h"
@@ -20,8 +21,10 @@
 #include "render/blend_tables.h"
 #include "render/display_dx9.h"
 #include "render/draw_target.h"
+#include "render/sprite_effector.h"
 #include "sprite/font_maker.h"
 #include "sprite/kest_font.h"
+#include "sprite/sprite_box.h"
 
 HRESULT KestRegisterEngineClasses() {
     KestRegisterFactory<KestBuffer>(CLSID_KestBuffer);                  //  1 data/buffer.h
@@ -44,9 +47,9 @@ HRESULT KestRegisterEngineClasses() {
     KestRegisterFactory<KestDisplayDx9>(CLSID_KestDisplayDx9);          // 18 render/display_dx9.h
     KestRegisterFactory<KestDrawTarget2D>(CLSID_KestDrawTarget2D);      // 19 render/draw_target.h
     // KestRegisterFactory<KestSpriteBg>(CLSID_KestSpriteBg);           // 20 sprites
-    // KestRegisterFactory<KestSpriteBox>(CLSID_KestSpriteBox);         // 21
-    // KestRegisterFactory<KestSpriteEffector>(CLSID_KestSpriteEffector); // 22
-    // KestRegisterFactory<KestPcmDecorder>(CLSID_KestPcmDecorder);     // 23 audio
+    KestRegisterFactory<KestSpriteBox>(CLSID_KestSpriteBox);            // 21 sprite/sprite_box.h
+    KestRegisterFactory<KestSpriteEffector>(CLSID_KestSpriteEffector);  // 22 render/sprite_effector.h
+    KestRegisterFactory<KestPcmDecorder>(CLSID_KestPcmDecorder);        // 23 audio/pcm_decorder.h
     // KestRegisterFactory<KestPcmDevice>(CLSID_KestPcmDevice);         // 24
     // KestRegisterFactory<KestMusicMng>(CLSID_KestMusicMng);           // 25
     // KestRegisterFactory<KestSeMng>(CLSID_KestSeMng);                 // 26

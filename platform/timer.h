@@ -61,7 +61,7 @@ uint32_t timeKillEvent(uint32_t timerId);
 
 // Window timers: every periodMs (0 counts as 1) WM_TIMER (wParam = id) is posted to hwnd,
 // at most one pending in the queue per timer. Setting an existing (hwnd, id) restarts it.
-// Returns id (non-zero) or 0 on failure (dead window, id 0).
+// Identifier 0 is valid. Returns id (1 for id 0) or 0 on failure (dead window).
 uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t periodMs);
 BOOL KillTimer(HWND hwnd, uint32_t id);
 

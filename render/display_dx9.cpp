@@ -29,6 +29,7 @@ KestDisplayDx9::~KestDisplayDx9() {
     d3d_.release();
     if (window_ && callback_) window_->RemoveCallback(callback_.get());
     window_.release();
+    sceneFader_.release();
     rootJob_.release();
     callback_.release();
 }
@@ -151,7 +152,7 @@ HRESULT KestDisplayDx9::Invalidate(const RECT* rect) {
 
 IKWindow* KestDisplayDx9::GetWindow() { return window_.get(); }
 KestRootJob* KestDisplayDx9::GetRootJob() { return rootJob_.get(); }
-IKSceneFader* KestDisplayDx9::GetSceneFader() { return sceneFader_; }
+IKSceneFader* KestDisplayDx9::GetSceneFader() { return sceneFader_.get(); }
 
 void KestDisplayDx9::PumpMessages() {
     MSG m;

@@ -14,6 +14,7 @@
 #include "platform/types.h"
 #include "render/d3d9.h"
 #include "render/display.h"
+#include "render/scene_fader.h"
 
 class KestDisplayDx9 : public KestUnknown<IKDisplay> {
 public:
@@ -90,7 +91,7 @@ private:
     RECT requestedView_{0, 0, 0, 0};
     ref_ptr<KestWindowCallback> callback_;
     ref_ptr<KestRootJob> rootJob_;
-    IKSceneFader* sceneFader_ = nullptr;  // made by the transitions' class once it exists
+    ref_ptr<IKSceneFader> sceneFader_;  // made anew with each logical screen
     bool repaintPending_ = false;
     bool repaintAll_ = false;
     RECT repaint_{0, 0, 0, 0};

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 #include "render/display_dx9.h"
 #include "render/draw_target.h"
+#include "render/kest_scene_fader.h"
 #include "render/rect_ops.h"
 
 using namespace kp;
@@ -31,7 +32,7 @@ RECT KestDisplayDx9::CurrentFittedRect() {
 }
 
 HRESULT KestDisplayDx9::Render(bool runFrame) {
-    // 1. Logical screen: (re)initialise the root job with the new size.
+    // 1. Logical screen: (re)initialise the root job with the new size; a new scene fader.
     if (requestedScreen_.width != screen_.width || requestedScreen_.height != screen_.height ||
         requestedScreen_.depth != screen_.depth || !KestRectSame(requestedScreen_.rect, screen_.rect)) {
         screen_ = requestedScreen_;
@@ -40,6 +41,7 @@ HRESULT KestDisplayDx9::Render(bool runFrame) {
             const int32_t size[2] = {screen_.width, screen_.height};
             rootJob_->Init(size);
         }
+        sceneFader_ = new KestSceneFader(this);
     }
     // 2. The frame pass.
     if (runFrame && rootJob_) rootJob_->FramePass();

@@ -3,14 +3,15 @@
 // target instead of the enclosing one; the effector itself is drawn first into that target by a
 // plug-in that reads the enclosing layer's picture as its source.
 //
-// Its flag word (GetFlags, read once per frame by the root job) is 1 while inactive, else
+// Its flag word (GetFlags, read once per frame by the root job) is 1 while inactive or without
+// a render target (under a root that has no draw target), else
 // 0x100009 (drawable, opens a layer), with 2 added when the plug-in draws (plug-in flag 0x0001)
 // and 4 added while it is frozen with no refresh pending (the layers below are then neither
 // recomposed nor redrawn). Reading the flags clears a pending refresh.
 //
 // The operations the root job calls are GetRenderTarget, SetSourceTarget, MergeDirtyRects and
-// ResetDirtyRects. The effector's own operations are declared here in their slot order; they
-// stay pure until the effector itself is built, so that test fakes can stand in for it.
+// ResetDirtyRects. Created by class identifier (CLSID_KestSpriteEffector); the scene fader is
+// its main user. Test fakes derive from it and stand in for any operation.
 #pragma once
 #include <cstdint>
 
@@ -55,30 +56,55 @@ public:
     static constexpr uint32_t kFlagDrawn = 0x2;
     static constexpr uint32_t kFlagFreezeBelow = 0x4;
 
-    KestSpriteEffector() = default;
-    ~KestSpriteEffector() override {}
+    // Inactive, not frozen, with the default plug-in.
+    KestSpriteEffector();
+    // Releases the plug-in, the source target and the render target, in this order.
+    ~KestSpriteEffector() override;
+
+    // KestJob.
+    uint32_t GetFlags() override;
+    // Makes a render target of the root's size when none is held, attaches the plug-in and
+    // restarts the drawn-frame count.
+    void OnAttachedToRoot() override;
+    // While active: the plug-in's Update with the source picture; false leaves the tree.
+    void OnFrame() override;
+    void OnDetach() override;
+
+    // KestSprite: drawing goes to the plug-in; the effector composes nothing and reports its
+    // own record (its render target's whole area) as both world states.
+    void BeginDraw() override;
+    void Draw(IKBg* picture, DrawState* world, const RECT* rect) override;
+    void EndDraw() override;
+    bool UpdateWorldState(DrawState* parent, IKDrawTarget* target) override;
+    DrawState* GetWorldState() override;
+    DrawState* GetPrevWorldState() override;
+    // Repaints the area of its own record; the record is kept (it follows the render target).
+    void ReleaseDrawState(bool reset) override;
 
     // The effector's own operations, in slot order after those of KestSprite.
-    virtual HRESULT SetRenderTarget(IKDrawTarget* target) = 0;
+    virtual HRESULT SetRenderTarget(IKDrawTarget* target);
     // The target the effector's layer is drawn into (the layer's canvas).
-    virtual IKDrawTarget* GetRenderTarget() = 0;
-    virtual HRESULT SetActive(bool active) = 0;
-    virtual bool IsActive() = 0;
+    virtual IKDrawTarget* GetRenderTarget();
+    virtual HRESULT SetActive(bool active);
+    virtual bool IsActive();
     // A change from false to true sets refresh pending.
-    virtual HRESULT SetFrozen(bool frozen) = 0;
-    virtual HRESULT RequestRefresh() = 0;
-    virtual bool IsFrozen() = 0;
+    virtual HRESULT SetFrozen(bool frozen);
+    virtual HRESULT RequestRefresh();
+    virtual bool IsFrozen();
     // The target whose picture the plug-in reads; the root job sets it every frame.
-    virtual HRESULT SetSourceTarget(IKDrawTarget* target) = 0;
-    virtual IKDrawTarget* GetSourceTarget() = 0;
-    virtual HRESULT SetPlugin(IKEffectorPlugin* plugin) = 0;
-    virtual IKEffectorPlugin* GetPlugin() = 0;
-    virtual bool IsAttached() = 0;
+    virtual HRESULT SetSourceTarget(IKDrawTarget* target);
+    virtual IKDrawTarget* GetSourceTarget();
+    virtual HRESULT SetPlugin(IKEffectorPlugin* plugin);
+    virtual IKEffectorPlugin* GetPlugin();
+    virtual bool IsAttached();
     // Moves dirty areas of the layer below (its set, or null when that layer is frozen) into
     // the render target's set, as the plug-in's flags say.
-    virtual HRESULT MergeDirtyRects(IKMultiRects* outer) = 0;
+    virtual HRESULT MergeDirtyRects(IKMultiRects* outer);
     // Clears the render target's set unless the plug-in keeps it.
-    virtual HRESULT ResetDirtyRects() = 0;
+    virtual HRESULT ResetDirtyRects();
+
+    // Frames drawn since the last attachment (EndDraw calls).
+    int32_t GetDrawnFrameCount() const { return drawnFrames_; }
 
 protected:
     ref_ptr<IKDrawTarget> renderTarget_;
@@ -89,4 +115,15 @@ protected:
     bool refreshPending_ = false;
     DrawState ownState_;
     ref_ptr<IKEffectorPlugin> plugin_;
+};
+
+// The plug-in of an effector whose caller brings none: the layer shows the source unchanged.
+class innerSpriteEffectorDefaultPlugin : public KestUnknown<IKEffectorPlugin> {
+public:
+    uint32_t GetFlags() override;
+    HRESULT Attach(KestSpriteEffector* effector) override;
+    HRESULT Detach() override;
+    bool Update(IKBg* source) override;
+    HRESULT Prepare(IKBg* render, IKBg* source) override;
+    HRESULT Draw(IKBg* target, const RECT* clip, IKBg* source) override;
 };

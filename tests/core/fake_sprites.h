@@ -184,7 +184,7 @@ public:
     // A real effector's flag read consumes its pending refresh: the reads are counted.
     uint32_t GetFlags() override {
         ++flagReads;
-        return KestSpriteEffector::GetFlags();
+        return KestJob::GetFlags();
     }
     bool HitTest(const POINT*) override { return false; }
     float* ScreenToLocal(float* out, const float*) override { return out; }

@@ -1,18 +1,14 @@
 // The game's whole-screen transitions (see screen_fade.h).
-//
-// The display has no scene fader yet: until it does, the freeze is its two frames and the
-// fade is the frames of its time, so that every screen keeps the timing it will have.
 #include "game/screen_fade.h"
 
 #include "core/frame_wait.h"
+#include "render/fade_wait.h"
 
-void AvgFreezeScreen() {
-    KestRunFrame();
-    KestRunFrame();
-}
+void AvgFreezeScreen() { KestFreezeScreen(); }
 
 void AvgCrossFade(int32_t ms) {
-    KestRunFrame();
-    KestRunFrame();
+    // The cross fade plug-in is not built yet: the frozen picture ends at once and the
+    // fade's time passes, so that every screen keeps the timing it will have.
+    KestFadeAndWait(nullptr, ms);
     KestWaitTime(ms);
 }

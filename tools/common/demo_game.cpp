@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "sprite/font_file.h"
 #include "sprite/kest_font.h"
+#include "tools/common/wave_writer.h"
 
 namespace {
 
@@ -149,6 +150,80 @@ bool MakeFont(int32_t height, Bytes& out, std::string& error) {
     out.resize(stream->GetSize());
     stream->Seek(0);
     if (!out.empty()) stream->Read(out.data(), static_cast<uint32_t>(out.size()));
+    return true;
+}
+
+// --- Sounds ---
+
+constexpr uint32_t kRate = 44100;
+
+// A tone of notes (Hz, start and length in ms) on a soft attack and decay, stereo 16-bit.
+struct Note {
+    double hz;
+    int32_t startMs;
+    int32_t lengthMs;
+};
+std::vector<int16_t> Tones(const std::vector<Note>& notes, int32_t totalMs, double amplitude) {
+    const size_t frames = static_cast<size_t>(totalMs) * kRate / 1000;
+    std::vector<double> mix(frames, 0.0);
+    for (const Note& n : notes) {
+        const size_t start = static_cast<size_t>(n.startMs) * kRate / 1000;
+        const size_t length = static_cast<size_t>(n.lengthMs) * kRate / 1000;
+        for (size_t i = 0; i < length && start + i < frames; ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double attack = std::min(1.0, static_cast<double>(i) / (kRate * 0.01));
+            const double decay = 1.0 - static_cast<double>(i) / static_cast<double>(length);
+            mix[start + i] += std::sin(2.0 * 3.141592653589793 * n.hz * t) * attack * decay;
+        }
+    }
+    std::vector<int16_t> samples(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
+        const double v = std::max(-1.0, std::min(1.0, mix[i] * amplitude));
+        samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(std::lround(v * 32767.0));
+    }
+    return samples;
+}
+
+// The system sounds (PCM), the music (Vorbis in WAVE, looping from its "loop" label after a
+// one-bar introduction) and the voice (IMA ADPCM).
+bool MakeSounds(std::vector<DataFile>& data, std::string& error) {
+    data.push_back(DataFile{"se", "se_select01.wav",
+                            kestwave::PcmWave16(Tones({{1318.5, 0, 60}}, 80, 0.5), 2, kRate)});
+    data.push_back(DataFile{"se", "se_confirm01.wav",
+                            kestwave::PcmWave16(Tones({{987.8, 0, 70}, {1318.5, 60, 140}}, 220, 0.5), 2, kRate)});
+
+    // Four bars of a slow arpeggio over A minor, F, C and G; the loop starts at bar two.
+    const double chords[4][3] = {{220.0, 261.6, 329.6}, {174.6, 220.0, 261.6}, {130.8, 164.8, 196.0}, {196.0, 246.9, 293.7}};
+    std::vector<Note> notes;
+    for (int32_t bar = 0; bar < 4; ++bar) {
+        notes.push_back(Note{chords[bar][0] / 2, bar * 1600, 1600});
+        for (int32_t step = 0; step < 4; ++step) notes.push_back(Note{chords[bar][step % 3] * 2, bar * 1600 + step * 400, 600});
+    }
+    const std::vector<int16_t> music = Tones(notes, 6400, 0.25);
+    const kestwave::Bytes ogg = kestwave::VorbisEncode(music, 2, kRate, 0.1f);
+    if (ogg.empty()) {
+        error = "the Vorbis encoder refused the music";
+        return false;
+    }
+    const uint32_t frames = static_cast<uint32_t>(music.size() / 2);
+    kestwave::Bytes wave = kestwave::VorbisWave(ogg, 2, kRate, frames);
+    // The loop label goes after the data: rebuild the file with "cue " and "LIST" chunks.
+    kestwave::Writer withLoop;
+    withLoop.AddRaw(kestwave::Bytes(wave.begin() + 12, wave.end()));
+    withLoop.Add("cue ", kestwave::Cue({{1, kRate * 1600 / 1000}}));
+    withLoop.Add("LIST", kestwave::AdtlLabels({{1, "loop"}}));
+    data.push_back(DataFile{"music", "bgm01.wav", withLoop.Build()});
+
+    // The voice: a short rising and falling hum, mono, as IMA ADPCM in blocks of 1017 samples.
+    std::vector<int16_t> hum;
+    const std::vector<int16_t> stereo = Tones({{196.0, 0, 700}, {246.9, 250, 450}, {220.0, 500, 600}}, 1100, 0.4);
+    for (size_t i = 0; i < stereo.size(); i += 2) hum.push_back(stereo[i]);
+    const uint16_t perBlock = 1017;
+    kestwave::Writer voice;
+    voice.Add("fmt ", kestwave::FmtIma(1, kRate, perBlock));
+    voice.Add("fact", kestwave::Fact(static_cast<uint32_t>(hum.size())));
+    voice.Add("data", kestwave::ImaEncode(hum, 1, perBlock));
+    data.push_back(DataFile{"voice", "q47_0001.wav", voice.Build()});
     return true;
 }
 
@@ -301,6 +376,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
         }
         data.push_back(std::move(file));
     }
+    if (!MakeSounds(data, error)) return false;
     if (options.fonts) {
         for (const auto& [name, height] : {std::pair<const char*, int32_t>{"font/text.ft", 24}, {"font/name.ft", 20}}) {
             DataFile file{"pic", name, {}};

@@ -10,6 +10,7 @@
 #include "data/stream_mng.h"
 #include "game_fixture.h"
 #include "platform/icon.h"
+#include "tests/core/app_fakes.h"
 
 using namespace game_test;
 namespace fs = std::filesystem;
@@ -139,10 +140,12 @@ TEST(InitGame, SystemSoundsAndIcons) {
     KestGameSetup game(GameDir(dir).string());
     std::string error;
     ASSERT_TRUE(game.StartEngine(error)) << error;
-    ref_ptr<RecordingSeMng> se(new RecordingSeMng());
+    ref_ptr<app_test::FakeSeMng> se(new app_test::FakeSeMng());
     KestRegisterInstance(IID_KestSeMngInstance, se.get());
+    app_test::Calls().clear();
     game.App()->InitGame();
-    EXPECT_EQ(se->registered, (std::vector<std::string>{"0 se/se_select01.wav 1", "1 se/se_confirm01.wav 1"}));
+    EXPECT_EQ(app_test::Calls(), (std::vector<std::string>{"se.Register(0,se/se_select01.wav,1)",
+                                                           "se.Register(1,se/se_confirm01.wav,1)"}));
 
     const HWND hwnd = game.App()->GetWindow()->GetHandle();
     const struct {

@@ -16,6 +16,7 @@
 #include "data/buffer.h"
 #include "data/cdb_node.h"
 #include "data/stream_mng.h"
+#include "render/alpha_map.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
 #include "render/blend_tables.h"
@@ -43,7 +44,7 @@ HRESULT KestRegisterEngineClasses() {
     KestRegisterFactory<KestCDBNode>(CLSID_KestCDBNode);                // 14 data/cdb_node.h
     KestRegisterFactory<KestArchive2>(CLSID_KestArchive2);              // 15 data/archive.h
     KestRegisterFactory<KestStreamMng>(CLSID_KestStreamMng);            // 16 data/stream_mng.h
-    // KestRegisterFactory<KestAlphaMap>(CLSID_KestAlphaMap);           // 17 alpha maps
+    KestRegisterFactory<KestAlphaMap>(CLSID_KestAlphaMap);              // 17 render/alpha_map.h
     KestRegisterFactory<KestDisplayDx9>(CLSID_KestDisplayDx9);          // 18 render/display_dx9.h
     KestRegisterFactory<KestDrawTarget2D>(CLSID_KestDrawTarget2D);      // 19 render/draw_target.h
     // KestRegisterFactory<KestSpriteBg>(CLSID_KestSpriteBg);           // 20 sprites

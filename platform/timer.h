@@ -66,3 +66,12 @@ uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t periodMs);
 BOOL KillTimer(HWND hwnd, uint32_t id);
 
 }  // namespace kp
+
+namespace kp {
+
+// The high-resolution performance counter: the monotonic clock in both backends (the headless
+// backend's virtual millisecond clock does not move it), counting nanoseconds. Always 1 (success).
+BOOL QueryPerformanceCounter(int64_t* count);
+BOOL QueryPerformanceFrequency(int64_t* frequency);
+
+}  // namespace kp

@@ -1,6 +1,7 @@
-// bench-game: the game's start-up. BM_InitGameDemo is the init step (archives, icons, the
-// scenario player with its tables and script, the global data check, sounds and flags) on a
-// copy of the build's demo game folder, headless.
+// bench-game: the game's start-up and its easing. BM_InitGameDemo is the init step (archives,
+// icons, the scenario player with its tables and script, the global data check, sounds and
+// flags) on a copy of the build's demo game folder, headless. BM_EaseValue/<form>/<type> is one
+// eased value over a whole 400 ms animation per iteration (401 values).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "core/ease_value.h"
 #include "game/app_class.h"
 #include "platform/headless.h"
 #include "render/fade_wait.h"
@@ -53,5 +55,21 @@ void BM_InitGameDemo(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InitGameDemo)->Unit(benchmark::kMillisecond);
+
+template <class T>
+void BM_EaseValue(benchmark::State& state) {
+    const int32_t type = static_cast<int32_t>(state.range(0));
+    const T from = static_cast<T>(10);
+    const T to = static_cast<T>(250);
+    for (auto _ : state) {
+        for (int32_t elapsed = 0; elapsed <= 400; ++elapsed) {
+            benchmark::DoNotOptimize(KestEaseValue<T>(type, 400, elapsed, from, to));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 401);
+}
+BENCHMARK_TEMPLATE(BM_EaseValue, unsigned char)->Name("BM_EaseValue/uchar")->DenseRange(0, 4);
+BENCHMARK_TEMPLATE(BM_EaseValue, int)->Name("BM_EaseValue/int")->DenseRange(0, 4);
+BENCHMARK_TEMPLATE(BM_EaseValue, float)->Name("BM_EaseValue/float")->DenseRange(0, 4);
 
 }  // namespace

@@ -36,6 +36,17 @@ TEST(KesttoolDemo, FoldersRunAndRerun) {
     EXPECT_NE(script.find(game_test::Sjis("@q47_start")), std::string::npos);
     EXPECT_NE(script.find(game_test::Sjis("「ここ、子どものころによく来たよね」\r\n")), std::string::npos);
 
+    // The script opens with six pages of two speakers and ends with its exit.
+    const kest_test::ToolRun trace = kest_test::Kesttool(dir, "scenario trace '" + game + "' --label q47_start");
+    ASSERT_EQ(trace.status, 0) << trace.err;
+    std::vector<std::string> pages;
+    for (const std::string& line : Lines(trace.out)) {
+        if (line.rfind("page ", 0) == 0) pages.push_back(line);
+    }
+    ASSERT_EQ(pages.size(), 6u) << trace.out;
+    EXPECT_EQ(pages[1], "page q47_start:3 [灯里] [「おはよう、湊くん。今日はずいぶん早いんだね」]");
+    EXPECT_NE(trace.out.find("\nterm\n"), std::string::npos);
+
     // A rerun keeps an edited value and the saves, and writes the same data bytes.
     const std::string font = kest_test::ReadFile(dir / "game/data/pic/font/text.ft");
     const std::string bg = kest_test::ReadFile(dir / "game/data/pic/bg/bg001.png");

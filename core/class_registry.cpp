@@ -25,6 +25,7 @@
 #include "render/sprite_effector.h"
 #include "sprite/font_maker.h"
 #include "sprite/kest_font.h"
+#include "sprite/sprite_bg.h"
 #include "sprite/sprite_box.h"
 
 HRESULT KestRegisterEngineClasses() {
@@ -47,7 +48,7 @@ HRESULT KestRegisterEngineClasses() {
     KestRegisterFactory<KestAlphaMap>(CLSID_KestAlphaMap);              // 17 render/alpha_map.h
     KestRegisterFactory<KestDisplayDx9>(CLSID_KestDisplayDx9);          // 18 render/display_dx9.h
     KestRegisterFactory<KestDrawTarget2D>(CLSID_KestDrawTarget2D);      // 19 render/draw_target.h
-    // KestRegisterFactory<KestSpriteBg>(CLSID_KestSpriteBg);           // 20 sprites
+    KestRegisterFactory<KestSpriteBg>(CLSID_KestSpriteBg);              // 20 sprite/sprite_bg.h
     KestRegisterFactory<KestSpriteBox>(CLSID_KestSpriteBox);            // 21 sprite/sprite_box.h
     KestRegisterFactory<KestSpriteEffector>(CLSID_KestSpriteEffector);  // 22 render/sprite_effector.h
     KestRegisterFactory<KestPcmDecorder>(CLSID_KestPcmDecorder);        // 23 audio/pcm_decorder.h

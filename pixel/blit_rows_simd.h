@@ -14,24 +14,9 @@
 //   is 255 - floor(255 w / A), less one when A does not divide 255 w.
 // The differential tests check both over their whole input domains.
 #pragma once
+#include "pixel/simd_rows.h"
 
 namespace {
-
-// floor(x / 255) per 16-bit lane, 0 <= x <= 65025.
-template <class V>
-inline typename V::R Div255(typename V::R x)
-{
-    return V::MulhiU16(V::Add16(x, V::Set16(1)), V::Set16(257));
-}
-
-// Per-pixel weights (32-bit lanes, below 65536) as four 16-bit channel weights per pixel, in the
-// lane order of UnpackLo8 / UnpackHi8 of a pixel vector.
-template <class V>
-inline void Spread(typename V::R w, typename V::R& lo, typename V::R& hi)
-{
-    lo = V::SpreadLo(w);
-    hi = V::SpreadHi(w);
-}
 
 // Per channel: floor(s ws / 255) + floor(d wd / 255), weights per pixel in 32-bit lanes.
 template <class V>
@@ -92,38 +77,6 @@ inline typename V::R Over(typename V::R s, typename V::R d, typename V::R w)
     R ws, wd;
     V::OverWeights(V::Mullo16(w, k255), a, ws, wd);
     return V::Or(V::And(MixDiv255<V>(s, d, ws, wd), V::Set32(0x00FFFFFFu)), V::template Sll32<24>(a));
-}
-
-// Runs body(s, d) -> new d over a row, V::kN pixels at a time; the last few pixels go through a
-// small buffer so that nothing outside the rows is read or written.
-template <class V, class Body>
-inline void Rows2(uint32_t* dst, const uint32_t* src, int32_t count, Body body)
-{
-    int32_t i = 0;
-    for (; i + V::kN <= count; i += V::kN) V::Store(dst + i, body(V::Load(src + i), V::Load(dst + i)));
-    if (i >= count) return;
-    uint32_t s[V::kN] = {}, d[V::kN] = {};
-    const int32_t rest = count - i;
-    for (int32_t k = 0; k < rest; ++k) {
-        s[k] = src[i + k];
-        d[k] = dst[i + k];
-    }
-    V::Store(d, body(V::Load(s), V::Load(d)));
-    for (int32_t k = 0; k < rest; ++k) dst[i + k] = d[k];
-}
-
-// Runs body(d) -> new d over a row.
-template <class V, class Body>
-inline void Rows1(uint32_t* dst, int32_t count, Body body)
-{
-    int32_t i = 0;
-    for (; i + V::kN <= count; i += V::kN) V::Store(dst + i, body(V::Load(dst + i)));
-    if (i >= count) return;
-    uint32_t d[V::kN] = {};
-    const int32_t rest = count - i;
-    for (int32_t k = 0; k < rest; ++k) d[k] = dst[i + k];
-    V::Store(d, body(V::Load(d)));
-    for (int32_t k = 0; k < rest; ++k) dst[i + k] = d[k];
 }
 
 

@@ -8,5 +8,9 @@
 // role; with KEST_SIMD=off every slot keeps its reference. Every fast kernel added here needs a
 // differential test against its reference (tests/pixel/differential.h).
 #include "pixel/kernel_table.h"
+#include "pixel/layer_kernels.h"
 
-void KestAddFastKernels(KestPixelKernelCatalog& catalog) { (void)catalog; }
+void KestAddFastKernels(KestPixelKernelCatalog& catalog)
+{
+    KestAddLayerBlendFastKernels(catalog);
+}

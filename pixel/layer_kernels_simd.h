@@ -1,0 +1,184 @@
+// The fast layer-mode rows (modes 16-31, plain and MMX role, four variants each), written once
+// over a vector type V (pixel/simd_v128.h, pixel/simd_v256.h). Included only by
+// pixel/layer_kernels_sse2.cpp and pixel/layer_kernels_avx2.cpp inside their target regions;
+// the references are pixel/layer_kernels.cpp.
+//
+// Exactness. Channels are computed in 16-bit lanes, the alpha byte as a fourth channel:
+// - MMX role: (b - d) lies in -255..257 and the weight in 0..127, so (b - d) w fits a signed
+//   16-bit lane and an arithmetic shift by 7 floors it; the unsigned pack is the clamp to 0..255.
+// - Plain role: (b - d) w reaches 65535 in size, so the product is taken as the high half of
+//   2 (b - d) times 128 w, which is floor((b - d) w / 256) exactly; the result stays in 0..255.
+// - Products of two bytes (d s, s w) fit an unsigned 16-bit lane.
+// - The tables (overlay in the plain role, power light, colour dodge and burn) are read for
+//   every channel of every pixel: by a gather (AVX2) or byte by byte (SSE2).
+#pragma once
+#include <algorithm>
+#include <utility>
+
+#include "pixel/kernel_table.h"
+#include "pixel/layer_kernels.h"
+#include "pixel/layer_tables.h"
+#include "pixel/simd_rows.h"
+
+namespace {
+
+// Per colour channel table[row byte * 256 + column byte]; the alpha byte 0.
+template <class V>
+inline typename V::R LookupChannels(const uint8_t* table, typename V::R row, typename V::R col)
+{
+    using R = typename V::R;
+    const R lo = V::Set32(0xFF), hi = V::Set32(0xFF00);
+    const R i0 = V::Or(V::And(V::template Sll32<8>(row), hi), V::And(col, lo));
+    const R i1 = V::Or(V::And(row, hi), V::And(V::template Srl32<8>(col), lo));
+    const R i2 = V::Or(V::And(V::template Srl32<8>(row), hi), V::And(V::template Srl32<16>(col), lo));
+    return V::Or(V::LookupBytes(table, i0), V::Or(V::template Sll32<8>(V::LookupBytes(table, i1)),
+                                                  V::template Sll32<16>(V::LookupBytes(table, i2))));
+}
+
+// The overlay of `over` on `base` computed directly (MMX role): (base over) >> 7 below 128,
+// else 2 base + 2 over - that - 255 (up to 257).
+template <class V>
+inline typename V::R OverlayLanes(typename V::R base, typename V::R over)
+{
+    using R = typename V::R;
+    const R p = V::template Srl16<7>(V::Mullo16(base, over));
+    const R upper = V::Sub16(V::Add16(V::Add16(base, base), V::Add16(over, over)), V::Add16(p, V::Set16(255)));
+    return V::Select(V::CmpGt16(base, V::Set16(127)), upper, p);
+}
+
+// The table a mode reads in a role, else null.
+template <uint32_t Mode, bool Mmx>
+constexpr const uint8_t* ModeTable()
+{
+    if constexpr ((Mode == 21 || Mode == 22) && !Mmx) return KestOverlayTable;
+    if constexpr (Mode == 23) return KestPowerLightTable;
+    if constexpr (Mode == 24) return KestColorDodgeTable;
+    if constexpr (Mode == 26) return KestColorBurnTable;
+    return nullptr;
+}
+
+// The blend value b of every lane (alpha included) in 16-bit lanes; lo and hi are the two
+// halves of the pixels as UnpackLo8 / UnpackHi8 give them. Table modes take b = sa in the alpha
+// lane, as the MMX role's alpha rule does.
+template <class V, uint32_t Mode, bool Mmx>
+inline void BlendValues(typename V::R s, typename V::R d, typename V::R sLo, typename V::R sHi, typename V::R dLo,
+                        typename V::R dHi, typename V::R& bLo, typename V::R& bHi)
+{
+    using R = typename V::R;
+    const R z = V::Zero();
+    const auto bytes = [&](R b) {
+        bLo = V::UnpackLo8(b, z);
+        bHi = V::UnpackHi8(b, z);
+    };
+    const auto lanes = [&](auto f) {
+        bLo = f(dLo, sLo);
+        bHi = f(dHi, sHi);
+    };
+    if constexpr (ModeTable<Mode, Mmx>() != nullptr) {
+        const R row = Mode == 22 ? d : s, col = Mode == 22 ? s : d;
+        bytes(V::Or(LookupChannels<V>(ModeTable<Mode, Mmx>(), row, col), V::And(s, V::Set32(0xFF000000u))));
+    } else if constexpr (Mode == 16) {
+        bLo = sLo, bHi = sHi;
+    } else if constexpr (Mode == 17) {
+        bytes(V::AddSatU8(d, s));
+    } else if constexpr (Mode == 18) {
+        bytes(V::SubSatU8(d, V::AndNot(s, V::Set32(0xFFFFFFFFu))));  // max(d - (255 - s), 0)
+    } else if constexpr (Mode == 19) {
+        lanes([](R dv, R sv) { return V::template Srl16<8>(V::Mullo16(dv, sv)); });
+    } else if constexpr (Mode == 20) {
+        lanes([](R dv, R sv) { return V::Sub16(V::Add16(dv, sv), V::template Srl16<8>(V::Mullo16(dv, sv))); });
+    } else if constexpr (Mode == 21) {
+        lanes([](R dv, R sv) { return OverlayLanes<V>(dv, sv); });
+    } else if constexpr (Mode == 22) {
+        lanes([](R dv, R sv) { return OverlayLanes<V>(sv, dv); });
+    } else if constexpr (Mode == 27) {
+        bytes(V::MaxU8(d, s));
+    } else if constexpr (Mode == 28) {
+        bytes(V::MinU8(d, s));
+    } else if constexpr (Mode == 29) {
+        bytes(V::Or(V::SubSatU8(d, s), V::SubSatU8(s, d)));
+    } else if constexpr (Mode == 31) {
+        lanes([](R dv, R sv) { return V::Sub16(V::Add16(dv, sv), V::template Srl16<7>(V::Mullo16(dv, sv))); });
+    }
+}
+
+// One vector of pixels of a layer row: the weight from the source alpha (and the opacity), the
+// mode's value weighted onto the destination (modes 25 and 30 scale the source instead), then
+// the alpha byte of the variant and role.
+template <class V, uint32_t Mode, bool Mmx, bool AlphaDst, bool Fade>
+inline typename V::R LayerPixels(typename V::R s, typename V::R d, typename V::R op)
+{
+    using R = typename V::R;
+    const R z = V::Zero();
+    const R alpha = V::Set32(0xFF000000u);
+    R w = V::template Srl32<Mmx ? 25 : 24>(s);
+    if constexpr (Fade) w = V::template Srl32<8>(V::Mullo16(w, op));
+    R wLo, wHi;
+    Spread<V>(w, wLo, wHi);
+    const R dLo = V::UnpackLo8(d, z), dHi = V::UnpackHi8(d, z);
+    const R sLo = V::UnpackLo8(s, z), sHi = V::UnpackHi8(s, z);
+    R out;
+    if constexpr (Mode == 25 || Mode == 30) {
+        constexpr int shift = Mmx ? 7 : 8;
+        const R scaled = V::PackUs16(V::template Srl16<shift>(V::Mullo16(sLo, wLo)),
+                                     V::template Srl16<shift>(V::Mullo16(sHi, wHi)));
+        if constexpr (Mode == 30) out = V::Or(V::SubSatU8(d, scaled), V::SubSatU8(scaled, d));
+        else out = V::Or(LookupChannels<V>(KestColorDodgeTable, scaled, d), V::And(scaled, alpha));
+    } else {
+        R bLo, bHi;
+        BlendValues<V, Mode, Mmx>(s, d, sLo, sHi, dLo, dHi, bLo, bHi);
+        R tLo, tHi;
+        if constexpr (Mmx) {
+            tLo = V::template Sra16<7>(V::Mullo16(V::Sub16(bLo, dLo), wLo));
+            tHi = V::template Sra16<7>(V::Mullo16(V::Sub16(bHi, dHi), wHi));
+        } else {
+            const R eLo = V::Sub16(bLo, dLo), eHi = V::Sub16(bHi, dHi);
+            tLo = V::MulhiS16(V::Add16(eLo, eLo), V::template Sll16<7>(wLo));
+            tHi = V::MulhiS16(V::Add16(eHi, eHi), V::template Sll16<7>(wHi));
+        }
+        out = V::PackUs16(V::Add16(dLo, tLo), V::Add16(dHi, tHi));
+    }
+    if constexpr (AlphaDst || (!Mmx && Mode == 30)) return V::Or(V::AndNot(alpha, out), V::And(d, alpha));
+    else if constexpr (!Mmx) return V::AndNot(alpha, out);
+    else return out;
+}
+
+template <class V, uint32_t Mode, bool Mmx, bool AlphaDst>
+void LayerFullRow(uint32_t* dst, const uint32_t* src, int32_t count)
+{
+    using R = typename V::R;
+    Rows2<V>(dst, src, count, [](R s, R d) { return LayerPixels<V, Mode, Mmx, AlphaDst, false>(s, d, V::Zero()); });
+}
+
+template <class V, uint32_t Mode, bool Mmx, bool AlphaDst>
+void LayerFadeRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R op = V::Set32(std::min<uint32_t>(opacity, 255));
+    Rows2<V>(dst, src, count, [op](R s, R d) { return LayerPixels<V, Mode, Mmx, AlphaDst, true>(s, d, op); });
+}
+
+template <class V, uint32_t Mode, bool Mmx>
+constexpr KestLayerModeRows ModeRows()
+{
+    return {&LayerFullRow<V, Mode, Mmx, false>, &LayerFadeRow<V, Mode, Mmx, false>, &LayerFullRow<V, Mode, Mmx, true>,
+            &LayerFadeRow<V, Mode, Mmx, true>};
+}
+
+template <class V, bool Mmx, uint32_t... M>
+constexpr void FillModes(KestLayerModeRows* out, std::integer_sequence<uint32_t, M...>)
+{
+    ((out[M] = ModeRows<V, 16 + M, Mmx>()), ...);
+}
+
+// Every fast layer row of one vector type, for the level's constant table.
+template <class V>
+constexpr KestLayerRowSet MakeLayerRowSet()
+{
+    KestLayerRowSet t{};
+    FillModes<V, false>(t.rows[0], std::make_integer_sequence<uint32_t, 16>());
+    FillModes<V, true>(t.rows[1], std::make_integer_sequence<uint32_t, 16>());
+    return t;
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "pixel/blend_dispatch.h"
+#include "pixel/kernel_types.h"
 
 struct KestPixelKernelCatalog;
 
@@ -47,3 +48,19 @@ uint32_t KestBlurAverage32Reciprocal(uint32_t sum, uint32_t n);
 
 // Stores the references of the eight slots in every role they have.
 void KestAddBoxBlurKernels(KestPixelKernelCatalog& catalog);
+// Adds the fast rows of both levels behind those roles.
+void KestAddBoxBlurFastKernels(KestPixelKernelCatalog& catalog);
+
+// The fast rows of one instruction-set level (pixel/box_blur_simd.h): the four column updates and
+// the two 16-bit slides, each for every role of its slot (the 32-bit slides keep their
+// references). Constant data; all null off x86-64.
+struct KestBoxBlurRowSet {
+    KestBlurColumn16Fn columnOpaque16 = nullptr;
+    KestBlurColumn16Fn columnAlpha16 = nullptr;
+    KestBlurColumn32Fn columnOpaque32 = nullptr;
+    KestBlurColumn32Fn columnAlpha32 = nullptr;
+    KestBlurSlide16Fn slideOpaque16 = nullptr;
+    KestBlurSlide16Fn slideAlpha16 = nullptr;
+};
+extern const KestBoxBlurRowSet KestBoxBlurRowsSse2;
+extern const KestBoxBlurRowSet KestBoxBlurRowsAvx2;

@@ -22,19 +22,6 @@
 
 namespace {
 
-// Per colour channel table[row byte * 256 + column byte]; the alpha byte 0.
-template <class V>
-inline typename V::R LookupChannels(const uint8_t* table, typename V::R row, typename V::R col)
-{
-    using R = typename V::R;
-    const R lo = V::Set32(0xFF), hi = V::Set32(0xFF00);
-    const R i0 = V::Or(V::And(V::template Sll32<8>(row), hi), V::And(col, lo));
-    const R i1 = V::Or(V::And(row, hi), V::And(V::template Srl32<8>(col), lo));
-    const R i2 = V::Or(V::And(V::template Srl32<8>(row), hi), V::And(V::template Srl32<16>(col), lo));
-    return V::Or(V::LookupBytes(table, i0), V::Or(V::template Sll32<8>(V::LookupBytes(table, i1)),
-                                                  V::template Sll32<16>(V::LookupBytes(table, i2))));
-}
-
 // The overlay of `over` on `base` computed directly (MMX role): (base over) >> 7 below 128,
 // else 2 base + 2 over - that - 255 (up to 257).
 template <class V>

@@ -1,8 +1,9 @@
 // The shared pieces of the fast row kernels, written over a vector type V (pixel/simd_v128.h,
-// pixel/simd_v256.h): exact division by 255, per-pixel weights spread over channel lanes, and
-// the row walks that keep every read and write inside the rows. Included by the family headers
-// inside their files' target regions (internal linkage).
+// pixel/simd_v256.h): exact division by 255, per-pixel weights spread over channel lanes, table
+// lookups per channel, and the row walks that keep every read and write inside the rows.
+// Included by the family headers inside their files' target regions (internal linkage).
 #pragma once
+#include <cstdint>
 
 namespace {
 
@@ -20,6 +21,19 @@ inline void Spread(typename V::R w, typename V::R& lo, typename V::R& hi)
 {
     lo = V::SpreadLo(w);
     hi = V::SpreadHi(w);
+}
+
+// Per colour channel table[row byte * 256 + column byte]; the alpha byte 0.
+template <class V>
+inline typename V::R LookupChannels(const uint8_t* table, typename V::R row, typename V::R col)
+{
+    using R = typename V::R;
+    const R lo = V::Set32(0xFF), hi = V::Set32(0xFF00);
+    const R i0 = V::Or(V::And(V::template Sll32<8>(row), hi), V::And(col, lo));
+    const R i1 = V::Or(V::And(row, hi), V::And(V::template Srl32<8>(col), lo));
+    const R i2 = V::Or(V::And(V::template Srl32<8>(row), hi), V::And(V::template Srl32<16>(col), lo));
+    return V::Or(V::LookupBytes(table, i0), V::Or(V::template Sll32<8>(V::LookupBytes(table, i1)),
+                                                  V::template Sll32<16>(V::LookupBytes(table, i2))));
 }
 
 // Runs body(s, d) -> new d over a row, V::kN pixels at a time; the last few pixels go through a

@@ -68,6 +68,30 @@ struct V128 {
     template <int n> static R Sra16(R a) { return _mm_srai_epi16(a, n); }
     static R CmpGt16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
 
+    static R Set64(uint64_t v) { return _mm_set1_epi64x(int64_t(v)); }
+    static R LoadBytes(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+    static void StoreBytes(void* p, R v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+    // The bytes of the first and the second half of a vector as 16-bit lanes, in memory order;
+    // the same for 16-bit lanes widened to 32 bits.
+    static R Widen8Lo(R a) { return _mm_unpacklo_epi8(a, Zero()); }
+    static R Widen8Hi(R a) { return _mm_unpackhi_epi8(a, Zero()); }
+    static R Widen16Lo(R a) { return _mm_unpacklo_epi16(a, Zero()); }
+    static R Widen16Hi(R a) { return _mm_unpackhi_epi16(a, Zero()); }
+    // Lane 3 of each group of four 16-bit lanes (a pixel's alpha) copied to the whole group.
+    static R Lane3Of4x16(R a) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, 0xFF), 0xFF); }
+    // The low 32 bits of 32-bit products (SSE2 has only the widening product of two lanes).
+    static R Mullo32(R a, R b)
+    {
+        const R even = _mm_mul_epu32(a, b);
+        const R odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+    }
+    // Four vectors of 32-bit lanes (0..255) narrowed to bytes, in memory order.
+    static R Narrow32To8(R a, R b, R c, R d)
+    {
+        return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    }
+
     // table[i] for the index i (0..65535) in each 32-bit lane, as that lane. SSE2 has no gather:
     // the four bytes are read one by one.
     static R LookupBytes(const uint8_t* table, R index)

@@ -61,6 +61,26 @@ struct V256 {
     template <int n> static R Sra16(R a) { return _mm256_srai_epi16(a, n); }
     static R CmpGt16(R a, R b) { return _mm256_cmpgt_epi16(a, b); }
 
+    static R Set64(uint64_t v) { return _mm256_set1_epi64x(int64_t(v)); }
+    static R LoadBytes(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+    static void StoreBytes(void* p, R v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+    // The bytes of the first and the second half of a vector as 16-bit lanes, in memory order;
+    // the same for 16-bit lanes widened to 32 bits.
+    static R Widen8Lo(R a) { return _mm256_cvtepu8_epi16(_mm256_castsi256_si128(a)); }
+    static R Widen8Hi(R a) { return _mm256_cvtepu8_epi16(_mm256_extracti128_si256(a, 1)); }
+    static R Widen16Lo(R a) { return _mm256_cvtepu16_epi32(_mm256_castsi256_si128(a)); }
+    static R Widen16Hi(R a) { return _mm256_cvtepu16_epi32(_mm256_extracti128_si256(a, 1)); }
+    // Lane 3 of each group of four 16-bit lanes (a pixel's alpha) copied to the whole group.
+    static R Lane3Of4x16(R a) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a, 0xFF), 0xFF); }
+    static R Mullo32(R a, R b) { return _mm256_mullo_epi32(a, b); }
+    // Four vectors of 32-bit lanes (0..255) narrowed to bytes, in memory order (the packs work
+    // per 128-bit half; the permutation puts the groups back in order).
+    static R Narrow32To8(R a, R b, R c, R d)
+    {
+        const R packed = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
+        return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    }
+
     // table[i] for the index i (0..65535) in each 32-bit lane, as that lane. The gather reads the
     // aligned word that holds the byte (never past the end of a table of 65536 bytes) and shifts
     // the byte down.

@@ -5,8 +5,8 @@
 //
 // Exactness. A column contribution is a byte, or (alpha passes) a colour byte times a weight of
 // at most 256 shifted by 8, which fits an unsigned 16-bit lane; the sums wrap as the references'
-// do. A slide first writes the running sums before each pixel to a small buffer (one addition per
-// pixel, the only serial step), then averages the buffer: (sum + n/2) floor(65536 / n) stays below
+// do. A slide first writes the running sums before each pixel to a small buffer (one SSE2 addition
+// per pixel, the only serial step), then averages the buffer: (sum + n/2) floor(65536 / n) stays below
 // 2^32 for a 16-bit sum, so a 32-bit product shifted by 16 is the reference's 64-bit one.
 #pragma once
 #include "pixel/box_blur.h"
@@ -83,14 +83,17 @@ void BlurSlideRow16(uint32_t* dst, uint16_t* running, const uint16_t* entering, 
     const R half = V::Set32(area ? area / 2 : 0), recip = V::Set32(area ? 65536 / area : 0);
     const R alpha = V::Set32(0xFF000000u);
     uint16_t sums[4 * kChunk] = {};
+    // The four running sums stay in one register: stored as words and read back as a whole, they
+    // would stall every pixel on store forwarding.
+    __m128i run = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(running));
     for (int32_t done = 0; done < count; done += kChunk) {
         const int32_t n = count - done < kChunk ? count - done : kChunk;
-        for (int32_t i = 0; i < n; ++i)
-            for (int c = 0; c < 4; ++c) {
-                const int32_t at = 4 * (done + i) + c;
-                sums[4 * i + c] = running[c];
-                running[c] = uint16_t(running[c] + entering[at] - leaving[at]);
-            }
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t at = 4 * (done + i);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + 4 * i), run);
+            run = _mm_sub_epi16(_mm_add_epi16(run, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entering + at))),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(leaving + at)));
+        }
         for (int32_t i = 0; i < n; i += V::kN) {
             // A partial last vector also averages unused sums of the buffer; only n pixels are stored.
             R avg[4];
@@ -114,6 +117,7 @@ void BlurSlideRow16(uint32_t* dst, uint16_t* running, const uint16_t* entering, 
             }
         }
     }
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(running), run);
 }
 
 template <class V>

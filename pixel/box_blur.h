@@ -51,9 +51,9 @@ void KestAddBoxBlurKernels(KestPixelKernelCatalog& catalog);
 // Adds the fast rows of both levels behind those roles.
 void KestAddBoxBlurFastKernels(KestPixelKernelCatalog& catalog);
 
-// The fast rows of one instruction-set level (pixel/box_blur_simd.h): the four column updates and
-// the two 16-bit slides, each for every role of its slot (the 32-bit slides keep their
-// references). Constant data; all null off x86-64.
+// The fast rows of one instruction-set level (pixel/box_blur_simd.h), each for every role of its
+// slot (the 32-bit slides: the rounded average for the plain role, the reciprocal one for the
+// MMX roles). Constant data; all null off x86-64.
 struct KestBoxBlurRowSet {
     KestBlurColumn16Fn columnOpaque16 = nullptr;
     KestBlurColumn16Fn columnAlpha16 = nullptr;
@@ -61,6 +61,10 @@ struct KestBoxBlurRowSet {
     KestBlurColumn32Fn columnAlpha32 = nullptr;
     KestBlurSlide16Fn slideOpaque16 = nullptr;
     KestBlurSlide16Fn slideAlpha16 = nullptr;
+    KestBlurSlide32Fn slideOpaque32 = nullptr;
+    KestBlurSlide32Fn slideAlpha32 = nullptr;
+    KestBlurSlide32Fn slideOpaque32Reciprocal = nullptr;
+    KestBlurSlide32Fn slideAlpha32Reciprocal = nullptr;
 };
 extern const KestBoxBlurRowSet KestBoxBlurRowsSse2;
 extern const KestBoxBlurRowSet KestBoxBlurRowsAvx2;

@@ -75,6 +75,12 @@ void AddFast(KestPixelKernelCatalog& c, const KestBoxBlurRowSet& set, KestSimdLe
         c.blurSlideOpaque16.AddFast(role, level, set.slideOpaque16);
         c.blurSlideAlpha16.AddFast(role, level, set.slideAlpha16);
     }
+    c.blurSlideOpaque32.AddFast(KestKernelRole::Plain, level, set.slideOpaque32);
+    c.blurSlideAlpha32.AddFast(KestKernelRole::Plain, level, set.slideAlpha32);
+    for (KestKernelRole role : {KestKernelRole::Mmx, KestKernelRole::MmxExt}) {
+        c.blurSlideOpaque32.AddFast(role, level, set.slideOpaque32Reciprocal);
+        c.blurSlideAlpha32.AddFast(role, level, set.slideAlpha32Reciprocal);
+    }
 }
 
 template <class Impls, class Fn>

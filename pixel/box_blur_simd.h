@@ -1,13 +1,14 @@
 // The fast box-blur rows, written once over a vector type V (pixel/simd_v128.h,
-// pixel/simd_v256.h): the column updates of all four passes and the slides of the two 16-bit
-// passes. Included only by pixel/box_blur_sse2.cpp and pixel/box_blur_avx2.cpp inside their
+// pixel/simd_v256.h): the column updates and the slides of all four passes. Included only by pixel/box_blur_sse2.cpp and pixel/box_blur_avx2.cpp inside their
 // target regions; the references are pixel/box_blur_kernels.cpp.
 //
 // Exactness. A column contribution is a byte, or (alpha passes) a colour byte times a weight of
 // at most 256 shifted by 8, which fits an unsigned 16-bit lane; the sums wrap as the references'
 // do. A slide first writes the running sums before each pixel to a small buffer (one SSE2 addition
 // per pixel, the only serial step), then averages the buffer: (sum + n/2) floor(65536 / n) stays below
-// 2^32 for a 16-bit sum, so a 32-bit product shifted by 16 is the reference's 64-bit one.
+// 2^32 for a 16-bit sum, so a 32-bit product shifted by 16 is the reference's 64-bit one; the
+// 32-bit averages divide in double precision or take the high half of a 64-bit product
+// (DivRound32, MulReciprocal32 of the vector types).
 #pragma once
 #include "pixel/box_blur.h"
 #include "pixel/composite_tables.h"
@@ -72,35 +73,65 @@ void BlurColumnRow(Sum* sums, const uint32_t* entering, const uint32_t* leaving,
                                   BlurContribution<Alpha>(leaving[i], c));
 }
 
-// The 16-bit slide: averages (sum + n/2) floor(65536 / n) >> 16 (0 for n = 0), colours
-// un-premultiplied by the average alpha in the alpha pass.
-template <class V, bool Alpha>
-void BlurSlideRow16(uint32_t* dst, uint16_t* running, const uint16_t* entering, const uint16_t* leaving,
-                    uint32_t area, int32_t count)
+enum class BlurAverage {
+    Reciprocal16,  // (sum + n/2) floor(65536 / n) >> 16
+    Round32,       // (sum + n/2) / n
+    Reciprocal32,  // (sum + n/2) floor(2^32 / n) >> 32 from 3 pixels up, else Round32
+};
+
+// The averages of one vector of 32-bit sums; 0 for n = 0.
+template <class V, BlurAverage Avg>
+inline typename V::R BlurAverages(typename V::R sums, uint32_t n)
+{
+    if (n == 0) return V::Zero();
+    if constexpr (Avg == BlurAverage::Reciprocal16)
+        return V::template Srl32<16>(V::Mullo32(V::Add32(sums, V::Set32(n / 2)), V::Set32(65536 / n)));
+    if constexpr (Avg == BlurAverage::Reciprocal32)
+        if (n >= 3) return V::MulReciprocal32(sums, n);
+    return V::DivRound32(sums, n);
+}
+
+// A slide: the averages of the running sums before each pixel, colours un-premultiplied by the
+// average alpha in the alpha passes; the running sums advance by entering - leaving, wrapping
+// like Sum. Exact for the sums a window of `area` pixels can hold (at most 255 area per channel).
+template <class V, class Sum, bool Alpha, BlurAverage Avg>
+void BlurSlideRow(uint32_t* dst, Sum* running, const Sum* entering, const Sum* leaving, uint32_t area, int32_t count)
 {
     using R = typename V::R;
+    constexpr bool k16 = sizeof(Sum) == 2;
     constexpr int32_t kChunk = 64;  // pixels per buffer; a multiple of every V::kN
-    const R half = V::Set32(area ? area / 2 : 0), recip = V::Set32(area ? 65536 / area : 0);
     const R alpha = V::Set32(0xFF000000u);
-    uint16_t sums[4 * kChunk] = {};
+    Sum sums[4 * kChunk] = {};
     // The four running sums stay in one register: stored as words and read back as a whole, they
     // would stall every pixel on store forwarding.
-    __m128i run = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(running));
+    const auto load = [](const Sum* p) {
+        if constexpr (k16) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const auto store = [](Sum* p, __m128i v) {
+        if constexpr (k16) _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+        else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    };
+    __m128i run = load(running);
     for (int32_t done = 0; done < count; done += kChunk) {
         const int32_t n = count - done < kChunk ? count - done : kChunk;
         for (int32_t i = 0; i < n; ++i) {
             const int32_t at = 4 * (done + i);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(sums + 4 * i), run);
-            run = _mm_sub_epi16(_mm_add_epi16(run, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(entering + at))),
-                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(leaving + at)));
+            store(sums + 4 * i, run);
+            if constexpr (k16) run = _mm_sub_epi16(_mm_add_epi16(run, load(entering + at)), load(leaving + at));
+            else run = _mm_sub_epi32(_mm_add_epi32(run, load(entering + at)), load(leaving + at));
         }
         for (int32_t i = 0; i < n; i += V::kN) {
             // A partial last vector also averages unused sums of the buffer; only n pixels are stored.
             R avg[4];
-            for (int32_t k = 0; k < 2; ++k) {
-                const R s = V::LoadBytes(sums + 4 * i + k * V::kN * 2);
-                avg[2 * k] = V::template Srl32<16>(V::Mullo32(V::Add32(V::Widen16Lo(s), half), recip));
-                avg[2 * k + 1] = V::template Srl32<16>(V::Mullo32(V::Add32(V::Widen16Hi(s), half), recip));
+            if constexpr (k16) {
+                for (int32_t k = 0; k < 2; ++k) {
+                    const R s = V::LoadBytes(sums + 4 * i + k * V::kN * 2);
+                    avg[2 * k] = BlurAverages<V, Avg>(V::Widen16Lo(s), area);
+                    avg[2 * k + 1] = BlurAverages<V, Avg>(V::Widen16Hi(s), area);
+                }
+            } else {
+                for (int32_t k = 0; k < 4; ++k) avg[k] = BlurAverages<V, Avg>(V::LoadBytes(sums + 4 * i + k * V::kN), area);
             }
             R px = V::Narrow32To8(avg[0], avg[1], avg[2], avg[3]);
             if constexpr (Alpha) {
@@ -117,7 +148,7 @@ void BlurSlideRow16(uint32_t* dst, uint16_t* running, const uint16_t* entering, 
             }
         }
     }
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(running), run);
+    store(running, run);
 }
 
 template <class V>
@@ -128,8 +159,12 @@ constexpr KestBoxBlurRowSet MakeBoxBlurRowSet()
     t.columnAlpha16 = &BlurColumnRow<V, uint16_t, true>;
     t.columnOpaque32 = &BlurColumnRow<V, uint32_t, false>;
     t.columnAlpha32 = &BlurColumnRow<V, uint32_t, true>;
-    t.slideOpaque16 = &BlurSlideRow16<V, false>;
-    t.slideAlpha16 = &BlurSlideRow16<V, true>;
+    t.slideOpaque16 = &BlurSlideRow<V, uint16_t, false, BlurAverage::Reciprocal16>;
+    t.slideAlpha16 = &BlurSlideRow<V, uint16_t, true, BlurAverage::Reciprocal16>;
+    t.slideOpaque32 = &BlurSlideRow<V, uint32_t, false, BlurAverage::Round32>;
+    t.slideAlpha32 = &BlurSlideRow<V, uint32_t, true, BlurAverage::Round32>;
+    t.slideOpaque32Reciprocal = &BlurSlideRow<V, uint32_t, false, BlurAverage::Reciprocal32>;
+    t.slideAlpha32Reciprocal = &BlurSlideRow<V, uint32_t, true, BlurAverage::Reciprocal32>;
     return t;
 }
 

@@ -92,6 +92,27 @@ struct V128 {
         return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
     }
 
+    // floor((s + n/2) / n) per 32-bit lane, n > 0, for s + n/2 below 2^32 and a quotient below
+    // 2^31: s + n/2 and n are exact doubles and below 2^53, so the correctly rounded quotient
+    // truncates to the floor (a non-integer quotient lies at least 1/n from an integer).
+    static R DivRound32(R s, uint32_t n)
+    {
+        const __m128d bias = _mm_set1_pd(2147483648.0 + double(n / 2)), dn = _mm_set1_pd(double(n));
+        const R flipped = _mm_xor_si128(s, Set32(0x80000000u));  // s - 2^31 as a signed lane
+        const __m128d lo = _mm_div_pd(_mm_add_pd(_mm_cvtepi32_pd(flipped), bias), dn);
+        const __m128d hi = _mm_div_pd(_mm_add_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(flipped, 0x0E)), bias), dn);
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(lo), _mm_cvttpd_epi32(hi));
+    }
+    // The upper 32 bits of (s + n/2) floor(2^32 / n) per 32-bit lane, n > 0, s + n/2 below 2^32.
+    static R MulReciprocal32(R s, uint32_t n)
+    {
+        const R x = Add32(s, Set32(n / 2)), r = Set32(uint32_t((uint64_t(1) << 32) / n));
+        const R even = _mm_srli_epi64(_mm_mul_epu32(x, r), 32);
+        const R odd = _mm_mul_epu32(_mm_srli_epi64(x, 32), r);
+        const R low = Set64(0xFFFFFFFFull);
+        return Or(And(low, even), AndNot(low, odd));
+    }
+
     // table[i] for the index i (0..65535) in each 32-bit lane, as that lane. SSE2 has no gather:
     // the four bytes are read one by one.
     static R LookupBytes(const uint8_t* table, R index)

@@ -81,6 +81,27 @@ struct V256 {
         return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     }
 
+    // floor((s + n/2) / n) per 32-bit lane, n > 0, for s + n/2 below 2^32 and a quotient below
+    // 2^31: s + n/2 and n are exact doubles and below 2^53, so the correctly rounded quotient
+    // truncates to the floor (a non-integer quotient lies at least 1/n from an integer).
+    static R DivRound32(R s, uint32_t n)
+    {
+        const __m256d bias = _mm256_set1_pd(2147483648.0 + double(n / 2)), dn = _mm256_set1_pd(double(n));
+        const R flipped = _mm256_xor_si256(s, Set32(0x80000000u));  // s - 2^31 as a signed lane
+        const __m256d lo = _mm256_div_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(flipped)), bias), dn);
+        const __m256d hi =
+            _mm256_div_pd(_mm256_add_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(flipped, 1)), bias), dn);
+        return _mm256_set_m128i(_mm256_cvttpd_epi32(hi), _mm256_cvttpd_epi32(lo));
+    }
+    // The upper 32 bits of (s + n/2) floor(2^32 / n) per 32-bit lane, n > 0, s + n/2 below 2^32.
+    static R MulReciprocal32(R s, uint32_t n)
+    {
+        const R x = Add32(s, Set32(n / 2)), r = Set32(uint32_t((uint64_t(1) << 32) / n));
+        const R even = _mm256_srli_epi64(_mm256_mul_epu32(x, r), 32);
+        const R odd = _mm256_mul_epu32(_mm256_srli_epi64(x, 32), r);
+        return _mm256_blend_epi32(even, odd, 0xAA);
+    }
+
     // table[i] for the index i (0..65535) in each 32-bit lane, as that lane. The gather reads the
     // aligned word that holds the byte (never past the end of a table of 65536 bytes) and shifts
     // the byte down.

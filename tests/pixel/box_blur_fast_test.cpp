@@ -1,8 +1,9 @@
 // The fast box-blur rows against their references: column updates over random rows and over every
-// (channel byte, alpha) of a pixel; 16-bit slides over random rows and over every sum a window of
-// each area can hold.
+// (channel byte, alpha) of a pixel; slides over random rows of the sums a window can hold, and the
+// 16-bit ones over every such sum of every area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,82 +134,120 @@ TEST_F(BoxBlurFast, ColumnUpdatesMatchOnRandomRowsAndOverEveryPixel)
         }
 }
 
-// ---- 16-bit slides: rows are the output, the running sums (4 words), the entering and the
-// leaving records (4 words per pixel). ----
+// ---- Slides: rows are the output, the running sums (4 words), the entering and the leaving
+// records (4 words per pixel); 16- or 32-bit words. ----
 
 struct SlideKernel {
     const char* name;
     KestKernelSlotId slot;
-    bool alpha;
+    bool alpha, wide;
 };
 const SlideKernel kSlides[] = {
-    {"blurSlideOpaque16", KestKernelSlotId::blurSlideOpaque16, false},
-    {"blurSlideAlpha16", KestKernelSlotId::blurSlideAlpha16, true},
+    {"blurSlideOpaque16", KestKernelSlotId::blurSlideOpaque16, false, false},
+    {"blurSlideAlpha16", KestKernelSlotId::blurSlideAlpha16, true, false},
+    {"blurSlideOpaque32", KestKernelSlotId::blurSlideOpaque32, false, true},
+    {"blurSlideAlpha32", KestKernelSlotId::blurSlideAlpha32, true, true},
 };
 
 RowRun SlideRun(KestBlurSlide16Fn f)
 {
     return [f](RowSet& r, const RowCase& c) { f(r[0], Words(r, 1), Words(r, 2), Words(r, 3), c.opacity, c.width); };
 }
+RowRun SlideRun(KestBlurSlide32Fn f)
+{
+    return [f](RowSet& r, const RowCase& c) { f(r[0], r[1], r[2], r[3], c.opacity, c.width); };
+}
 
 // Records that walk the running sums of each channel through `sums` (pixel i averages sums[i]):
-// leaving records random, entering ones making up the difference modulo 2^16.
-std::vector<std::vector<uint32_t>> SlideRows(kest_diff::Rng& rng, const std::vector<uint16_t>& sums, int32_t width)
+// leaving records random, entering ones making up the difference modulo the word.
+template <class Sum>
+std::vector<std::vector<uint32_t>> SlideRows(kest_diff::Rng& rng, const std::vector<uint32_t>& sums, int32_t width)
 {
-    std::vector<uint16_t> running(4), entering(size_t(width) * 4), leaving(size_t(width) * 4);
-    for (int c = 0; c < 4; ++c) running[size_t(c)] = sums[size_t(c)];
+    std::vector<Sum> running(4), entering(size_t(width) * 4), leaving(size_t(width) * 4);
+    for (int c = 0; c < 4; ++c) running[size_t(c)] = Sum(sums[size_t(c)]);
     for (int32_t i = 0; i < width; ++i)
         for (int c = 0; c < 4; ++c) {
             const size_t at = size_t(i) * 4 + size_t(c);
-            const uint16_t next = i + 1 < width ? sums[at + 4] : uint16_t(rng.Next());
-            leaving[at] = uint16_t(rng.Next());
-            entering[at] = uint16_t(next - sums[at] + leaving[at]);
+            const Sum next = i + 1 < width ? Sum(sums[at + 4]) : Sum(rng.Next());
+            leaving[at] = Sum(rng.Next());
+            entering[at] = Sum(next - Sum(sums[at]) + leaving[at]);
         }
-    auto words = [](const std::vector<uint16_t>& w) {
-        std::vector<uint32_t> out(w.size() / 2);
-        std::memcpy(out.data(), w.data(), w.size() * 2);
+    auto words = [](const std::vector<Sum>& w) {
+        std::vector<uint32_t> out(w.size() * sizeof(Sum) / 4);
+        std::memcpy(out.data(), w.data(), w.size() * sizeof(Sum));
         return out;
     };
     return {RandomWords(rng, size_t(width)), words(running), words(entering), words(leaving)};
 }
 
-kest_diff::FastRuns SlideFasts(const SlideKernel& k)
+std::vector<std::vector<uint32_t>> SlideRows(const SlideKernel& k, kest_diff::Rng& rng,
+                                             const std::vector<uint32_t>& sums, int32_t width)
+{
+    return k.wide ? SlideRows<uint32_t>(rng, sums, width) : SlideRows<uint16_t>(rng, sums, width);
+}
+
+RowRun SlideReference(const SlideKernel& k, Role role)
+{
+    if (k.wide) return SlideRun(KestKernelCatalogFn<KestBlurSlide32Fn>(k.slot, role));
+    return SlideRun(KestKernelCatalogFn<KestBlurSlide16Fn>(k.slot, role));
+}
+
+kest_diff::FastRuns SlideFasts(const SlideKernel& k, Role role)
 {
     kest_diff::FastRuns runs;
-    for (const auto& [level, set] : Levels().sets)
-        runs.push_back({KestSimdLevelName(level), SlideRun(k.alpha ? set->slideAlpha16 : set->slideOpaque16)});
+    const bool reciprocal = role == Role::Mmx || role == Role::MmxExt;
+    for (const auto& [level, set] : Levels().sets) {
+        RowRun run;
+        if (!k.wide) run = SlideRun(k.alpha ? set->slideAlpha16 : set->slideOpaque16);
+        else if (reciprocal) run = SlideRun(k.alpha ? set->slideAlpha32Reciprocal : set->slideOpaque32Reciprocal);
+        else run = SlideRun(k.alpha ? set->slideAlpha32 : set->slideOpaque32);
+        runs.push_back({KestSimdLevelName(level), run});
+    }
     return runs;
+}
+
+// A sum a window of `area` pixels can hold: uniform, or next to where (sum + area/2) / area
+// turns to the next integer.
+uint32_t WindowSum(kest_diff::Rng& rng, uint32_t area)
+{
+    const uint64_t top = uint64_t(area) * 255;
+    if (area == 0 || rng.Below(2)) return uint32_t(uint64_t(rng.Next()) * (top + 1) >> 32);
+    const int64_t edge = int64_t(1 + rng.Below(255)) * area - area / 2 + int64_t(rng.Below(3)) - 1;
+    return uint32_t(std::clamp<int64_t>(edge, 0, int64_t(top)));
 }
 
 TEST_F(BoxBlurFast, SlidesMatchOnRandomRowsAndOverEverySum)
 {
     for (const SlideKernel& k : kSlides)
         for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt, Role::Sse}) {
+            if (k.wide && role == Role::Sse) continue;  // the 32-bit slides have no SSE role
             const std::string name = std::string(k.name) + "/" + KestKernelRoleName(role);
-            const RowRun reference = SlideRun(KestKernelCatalogFn<KestBlurSlide16Fn>(k.slot, role));
-            const kest_diff::FastRuns fasts = SlideFasts(k);
+            const RowRun reference = SlideReference(k, role);
+            const kest_diff::FastRuns fasts = SlideFasts(k, role);
             kest_diff::Rng rng(4646);
             int n = 0;
             bool same = true;
             // Random sums a window of the area can hold; the areas 0 (never used: averages 0),
-            // 1, 2, 3, 121 and 255 always among them.
+            // 1, 2, 3 and the largest of the pass always among them.
+            const uint32_t largest = k.wide ? (1u << 24) - 1 : 255;
             for (int32_t width : kest_diff::RowWidths())
-                for (uint32_t area : {0u, 1u, 2u, 3u, 121u, 255u, 4 + rng.Below(250)}) {
-                    std::vector<uint16_t> sums(size_t(width + 1) * 4);
-                    for (uint16_t& s : sums) s = uint16_t(rng.Below(area * 255 + 1));
-                    RowCase c = MakeCase(rng, width, SlideRows(rng, sums, width), area, n++);
+                for (uint32_t area : {0u, 1u, 2u, 3u, k.wide ? 256u : 121u, largest,
+                                      k.wide ? 256 + rng.Below(largest - 256) : 4 + rng.Below(250)}) {
+                    std::vector<uint32_t> sums(size_t(width + 1) * 4);
+                    for (uint32_t& s : sums) s = WindowSum(rng, area);
+                    RowCase c = MakeCase(rng, width, SlideRows(k, rng, sums, width), area, n++);
                     if (same) same = kest_diff::SameOnCase(name, c, reference, fasts);
                 }
-            // Every sum 0..255 n of every area n, each channel through them in its own order.
-            for (uint32_t area = 1; area < 256 && same; ++area) {
+            // 16-bit: every sum 0..255 n of every area n, each channel through them in its own order.
+            for (uint32_t area = 1; area < 256 && same && !k.wide; ++area) {
                 const int32_t width = int32_t(area * 255 + 1);
-                std::vector<uint16_t> sums(size_t(width + 1) * 4);
+                std::vector<uint32_t> sums(size_t(width + 1) * 4);
                 for (int32_t i = 0; i < width; ++i) {
                     const uint32_t top = area * 255, v = uint32_t(i);
                     const uint32_t order[4] = {v, top - v, (v * 7) % (top + 1), (v * 13 + area) % (top + 1)};
-                    for (int ch = 0; ch < 4; ++ch) sums[size_t(i) * 4 + size_t(ch)] = uint16_t(order[ch]);
+                    for (int ch = 0; ch < 4; ++ch) sums[size_t(i) * 4 + size_t(ch)] = order[ch];
                 }
-                RowCase c = MakeCase(rng, width, SlideRows(rng, sums, width), area, n++);
+                RowCase c = MakeCase(rng, width, SlideRows(k, rng, sums, width), area, n++);
                 same = kest_diff::SameOnCase(name + " (domain)", c, reference, fasts);
             }
         }

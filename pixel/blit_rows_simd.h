@@ -313,6 +313,67 @@ void FillAlphaMaskRow(uint32_t* dst, const uint32_t* mask, int32_t count, uint32
     });
 }
 
+// ---- Bilinear stretch of an opaque source ----
+
+// a + 2 floor((b - a) t / 65536) per 16-bit lane, unclamped (a packed multiply-high).
+template <class V>
+inline typename V::R LaneMix(typename V::R a, typename V::R b, typename V::R t)
+{
+    const typename V::R m = V::MulhiS16(V::Sub16(b, a), t);
+    return V::Add16(a, V::Add16(m, m));
+}
+
+// The unclamped bilinear mixes of V::kN pixels, low and high halves in 16-bit lanes: the upper
+// and the lower pairs mixed by wx, then the two by wy.
+template <class V>
+inline void BilinearLanes(const uint32_t* upper, const uint32_t* lower, typename V::R cols, typename V::R wx,
+                          typename V::R wy, typename V::R& lo, typename V::R& hi)
+{
+    using R = typename V::R;
+    const R z = V::Zero();
+    const R ul = V::Gather32(upper, cols), ur = V::Gather32(upper + 1, cols);
+    const R ll = V::Gather32(lower, cols), lr = V::Gather32(lower + 1, cols);
+    R tLo, tHi;
+    Spread<V>(V::template Sll32<7>(wx), tLo, tHi);
+    const R topLo = LaneMix<V>(V::UnpackLo8(ul, z), V::UnpackLo8(ur, z), tLo);
+    const R topHi = LaneMix<V>(V::UnpackHi8(ul, z), V::UnpackHi8(ur, z), tHi);
+    const R botLo = LaneMix<V>(V::UnpackLo8(ll, z), V::UnpackLo8(lr, z), tLo);
+    const R botHi = LaneMix<V>(V::UnpackHi8(ll, z), V::UnpackHi8(lr, z), tHi);
+    lo = LaneMix<V>(topLo, botLo, wy);
+    hi = LaneMix<V>(topHi, botHi, wy);
+}
+
+// The bilinear row: the mixes clamped to bytes, or (Fade) the destination moved towards the
+// unclamped mixes by the opacity, then clamped. The last few pixels go through small buffers.
+template <class V, bool Fade>
+void BilinearOpaqueRow(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, const int32_t* cols,
+                       const uint32_t* wxs, int32_t count, uint32_t wy, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R wyv = V::Set16(uint16_t(wy * 128)), op = V::Set16(uint16_t(opacity * 128));
+    const auto pixels = [&](R c, R wx, R d) {
+        R lo, hi;
+        BilinearLanes<V>(upper, lower, c, wx, wyv, lo, hi);
+        if constexpr (Fade) {
+            const R z = V::Zero();
+            lo = LaneMix<V>(V::UnpackLo8(d, z), lo, op);
+            hi = LaneMix<V>(V::UnpackHi8(d, z), hi, op);
+        }
+        return V::PackUs16(lo, hi);
+    };
+    const auto load = [](const auto* p) { return V::Load(reinterpret_cast<const uint32_t*>(p)); };
+    int32_t i = 0;
+    for (; i + V::kN <= count; i += V::kN)
+        V::Store(dst + i, pixels(load(cols + i), load(wxs + i), Fade ? V::Load(dst + i) : V::Zero()));
+    if (i >= count) return;
+    int32_t c[V::kN] = {};  // column 0 has a right neighbour whenever a row has pixels
+    uint32_t w[V::kN] = {}, d[V::kN] = {};
+    const int32_t rest = count - i;
+    for (int32_t k = 0; k < rest; ++k) c[k] = cols[i + k], w[k] = wxs[i + k], d[k] = dst[i + k];
+    V::Store(d, pixels(load(c), load(w), V::Load(d)));
+    for (int32_t k = 0; k < rest; ++k) dst[i + k] = d[k];
+}
+
 template <class V>
 void SetBlitRows(KestBlitRowTable& t, const char* impl)
 {
@@ -330,6 +391,8 @@ void SetBlitRows(KestBlitRowTable& t, const char* impl)
     set(t.overAlphaFade, &OverAlphaFadeRow<V>);
     set(t.overOpaque, &OverOpaqueRow<V>);
     set(t.overOpaqueFade, &OverOpaqueFadeRow<V>);
+    set(t.bilinearOpaque, &BilinearOpaqueRow<V, false>);
+    set(t.bilinearOpaqueFade, &BilinearOpaqueRow<V, true>);
     set(t.fillStoreColour, &FillStoreColourRow<V>);
     set(t.fillOverOpaque, &FillOverOpaqueRow<V>);
     set(t.fillOverOpaqueFade, &FillOverOpaqueFadeRow<V>);

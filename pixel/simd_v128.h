@@ -113,6 +113,14 @@ struct V128 {
         return Or(And(low, even), AndNot(low, odd));
     }
 
+    // p[i] for the index i in each 32-bit lane.
+    static R Gather32(const uint32_t* p, R index)
+    {
+        alignas(16) int32_t i[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
+        return _mm_setr_epi32(int32_t(p[i[0]]), int32_t(p[i[1]]), int32_t(p[i[2]]), int32_t(p[i[3]]));
+    }
+
     // table[i] for the index i (0..65535) in each 32-bit lane, as that lane. SSE2 has no gather:
     // the four bytes are read one by one.
     static R LookupBytes(const uint8_t* table, R index)

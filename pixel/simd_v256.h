@@ -102,6 +102,12 @@ struct V256 {
         return _mm256_blend_epi32(even, odd, 0xAA);
     }
 
+    // p[i] for the index i in each 32-bit lane.
+    static R Gather32(const uint32_t* p, R index)
+    {
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(p), index, 4);
+    }
+
     // table[i] for the index i (0..65535) in each 32-bit lane, as that lane. The gather reads the
     // aligned word that holds the byte (never past the end of a table of 65536 bytes) and shifts
     // the byte down.

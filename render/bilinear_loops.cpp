@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
+#include <vector>
 
+#include "pixel/blit_rows.h"
 #include "render/bg.h"
 #include "render/blt_loops.h"
 #include "render/lane_ops.h"
@@ -27,9 +30,43 @@ int64_t PixelsWithRightNeighbour(const KestBltClip& rec, int32_t srcWidth)
 // The bilinear walk over a record from ClipStretchBlt: the increments come before the sample,
 // rows and columns advance by step and remainder without dividing, and the samples are
 // clamped to the source surface (not the source rect). op(d, upper pair, lower pair, wx, wy).
+// With a fast row (pixel/blit_rows.h) the pixels that have a right neighbour go through it
+// instead, with the same columns and weights; the edge pixels stay on op.
+// The columns and horizontal weights of the pixels with a right neighbour, the same for every
+// row (the x walk restarts each row): what a fast row takes instead of walking itself.
+struct ColumnWalk {
+    std::vector<int32_t> cols;
+    std::vector<uint32_t> wxs;
+    int32_t xErrorAfter = 0;  // the walk's error term after those pixels
+};
+
+bool WalkColumns(const KestBltClip& rec, int32_t withRight, ColumnWalk& walk)
+{
+    try {
+        walk.cols.resize(size_t(withRight));
+        walk.wxs.resize(size_t(withRight));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    int32_t col = rec.src.left;
+    int32_t xError = rec.xError;
+    for (int32_t j = 0; j < withRight; ++j) {
+        xError += rec.xRemainder;
+        if (xError >= 0) {
+            xError -= 65536;
+            ++col;
+        }
+        walk.wxs[size_t(j)] = uint32_t((xError + 65536) >> 8) & 0xFF;
+        walk.cols[size_t(j)] = col;
+        col += rec.xStep;
+    }
+    walk.xErrorAfter = xError;
+    return true;
+}
+
 template <class Op>
 void BilinearWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltClip& rec,
-                  const KestStretchMirror& mirror, Op op)
+                  const KestStretchMirror& mirror, Op op, KestBilinearBlitRowFn fast = nullptr, uint32_t opacity = 0)
 {
     const int32_t w = src.GetSize().cx;
     const int32_t h = src.GetSize().cy;
@@ -38,6 +75,10 @@ void BilinearWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltC
     const int32_t withRight = int32_t(PixelsWithRightNeighbour(rec, w));
     const ptrdiff_t dir = mirror.x ? -1 : 1;
     const int32_t firstCol = mirror.x ? rec.dst.right - 1 : rec.dst.left;
+
+    // A fast row writes left to right: mirrored columns stay on the pixel loop.
+    ColumnWalk walk;
+    if (fast && (mirror.x || withRight == 0 || !WalkColumns(rec, withRight, walk))) fast = nullptr;
 
     int32_t row = rec.src.top;
     int32_t yError = rec.yError;
@@ -57,6 +98,13 @@ void BilinearWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltC
         int32_t col = rec.src.left;
         int32_t xError = rec.xError;
         int32_t j = 0;
+        if (fast) {
+            fast(d, upper, lower, walk.cols.data(), walk.wxs.data(), withRight, wy, opacity);
+            // Where the pixel loop would stand after those pixels.
+            d += withRight;
+            xError = walk.xErrorAfter;
+            j = withRight;
+        }
         for (; j < withRight; ++j, d += dir) {
             xError += rec.xRemainder;
             if (xError >= 0) {
@@ -89,7 +137,8 @@ using Fallback = int32_t (*)(const Surface<PixelXRGB>&, const Surface<Src>&, int
 // the pixel loop.
 template <class Src, class Op>
 int32_t BilinearLoop(const Surface<PixelXRGB>& dst, const Surface<Src>& src, int32_t x, int32_t y, uint32_t opacity,
-                     const RECT* srcRect, const SIZE* dstSize, const RECT* clip, Op op, Fallback<Src> fallback)
+                     const RECT* srcRect, const SIZE* dstSize, const RECT* clip, Op op, Fallback<Src> fallback,
+                     KestBilinearBlitRowFn fast = nullptr)
 {
     KestBltClip rec = KestBltClip::Initial();
     KestStretchMirror mirror;
@@ -99,7 +148,8 @@ int32_t BilinearLoop(const Surface<PixelXRGB>& dst, const Surface<Src>& src, int
     BilinearWalk(dst, src, rec, mirror,
                  [o, op](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy) {
                      op(d, u, l, wx, wy, o);
-                 });
+                 },
+                 fast, o);
     return 0;
 }
 
@@ -136,7 +186,7 @@ int32_t KestBltBilinearOpaque(const Surface<PixelXRGB>& dst, const Surface<Pixel
         [](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy, uint32_t) {
             KestBilinearPixel(d, u, l, wx, wy);
         },
-        KestBltOpaqueCopy);
+        KestBltOpaqueCopy, KestBlitRows.bilinearOpaque.fn);
 }
 
 int32_t KestBltBilinearOpaqueFade(const Surface<PixelXRGB>& dst, const Surface<PixelXRGB>& src, int32_t x,
@@ -148,5 +198,5 @@ int32_t KestBltBilinearOpaqueFade(const Surface<PixelXRGB>& dst, const Surface<P
         [](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy, uint32_t op) {
             KestBilinearPixelFade(d, u, l, wx, wy, op);
         },
-        KestBltOpaqueFade);
+        KestBltOpaqueFade, KestBlitRows.bilinearOpaqueFade.fn);
 }

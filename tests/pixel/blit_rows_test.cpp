@@ -14,6 +14,7 @@
 #include "render/blend_tables.h"
 #include "render/blt_loops.h"
 #include "render/fill_rect_loop.h"
+#include "render/lane_ops.h"
 
 namespace {
 
@@ -98,6 +99,51 @@ RowRun Fast(KestColourBlitRowFn f, bool word = false)
 {
     return [f, word](RowSet& r, const RowCase& c) {
         f(r[0], r[1], c.width, CaseColour(c), word ? CaseWord(c) : c.opacity);
+    };
+}
+
+// The bilinear rows: rows 0-2 are the destination and the upper and lower source rows; the
+// columns (each with a right neighbour), the horizontal weights and the vertical weight come from
+// the salt. Rows of fewer than two pixels have no column with a neighbour: count 0.
+struct BilinearInputs {
+    std::vector<int32_t> cols;
+    std::vector<uint32_t> wxs;
+    uint32_t wy = 0;
+    int32_t count = 0;
+};
+
+BilinearInputs BilinearCase(const RowCase& c)
+{
+    BilinearInputs in;
+    kest_diff::Rng rng(c.salt);
+    in.count = c.width >= 2 ? c.width : 0;
+    in.wy = rng.Below(256);
+    for (int32_t i = 0; i < in.count; ++i) {
+        in.cols.push_back(int32_t(rng.Below(uint32_t(c.width - 1))));
+        const uint32_t pick = rng.Below(4);
+        in.wxs.push_back(pick == 0 ? 0 : pick == 1 ? 255 : rng.Below(256));
+    }
+    return in;
+}
+
+RowRun BilinearReference(bool fade)
+{
+    return [fade](RowSet& r, const RowCase& c) {
+        const BilinearInputs in = BilinearCase(c);
+        for (int32_t i = 0; i < in.count; ++i) {
+            const uint32_t* u = r[1] + in.cols[size_t(i)];
+            const uint32_t* l = r[2] + in.cols[size_t(i)];
+            if (fade) KestBilinearPixelFade(r[0][i], u, l, in.wxs[size_t(i)], in.wy, c.opacity);
+            else KestBilinearPixel(r[0][i], u, l, in.wxs[size_t(i)], in.wy);
+        }
+    };
+}
+
+RowRun Fast(KestBilinearBlitRowFn f)
+{
+    return [f](RowSet& r, const RowCase& c) {
+        const BilinearInputs in = BilinearCase(c);
+        f(r[0], r[1], r[2], in.cols.data(), in.wxs.data(), in.count, in.wy, c.opacity);
     };
 }
 
@@ -218,6 +264,12 @@ const std::vector<RowKernel>& Kernels()
                              [](uint32_t u, uint32_t v) { return Colours(u) | (v * 3 & 255) << 24; },
                              uint32_t(op));
          }},
+        // Bilinear stretch rows: random samples, columns and weights (the lane mixes are the
+        // loops' own packed operations).
+        {"bilinearOpaque", KestBlitRowId::bilinearOpaque, {3, false}, BilinearReference(false),
+         [](const KestBlitRowTable& t) { return Fast(t.bilinearOpaque.fn); }, 0, nullptr},
+        {"bilinearOpaqueFade", KestBlitRowId::bilinearOpaqueFade, {3, true}, BilinearReference(true),
+         [](const KestBlitRowTable& t) { return Fast(t.bilinearOpaqueFade.fn); }, 0, nullptr},
         // Fills: every (colour byte, destination byte, opacity); the colour is the case's salt.
         {"fillStoreColour", KestBlitRowId::fillStoreColour, fill, FillReference<PixelXRGB, KestFillStoreColour>(),
          [](const KestBlitRowTable& t) { return Fast(t.fillStoreColour.fn); }, 0, nullptr},

@@ -24,16 +24,6 @@ struct Picture {
     Surface<F> View() { return Surface<F>(px.data(), w, h, w * 4, rows.data()); }
 };
 
-// Puts a table of rows in place of the installed one for the lifetime of the object.
-class ScopedBlitRows {
-public:
-    explicit ScopedBlitRows(const KestBlitRowTable& table) : saved_(KestBlitRows) { KestBlitRows = table; }
-    ~ScopedBlitRows() { KestBlitRows = saved_; }
-
-private:
-    KestBlitRowTable saved_;
-};
-
 TEST(BilinearFastRows, WholeStretchesMatchThePixelLoop)
 {
     struct Case {
@@ -55,7 +45,6 @@ TEST(BilinearFastRows, WholeStretchesMatchThePixelLoop)
     };
     for (KestSimdLevel level : {KestSimdLevel::Sse2, KestSimdLevel::Avx2}) {
         if (level > KestSimdBest()) continue;
-        const KestBlitRowTable fast = KestBlitRowsAt(level);
         for (const Case& c : cases) {
             Picture src(c.srcW, c.srcH, 46), ref(80, 60, 7), got(80, 60, 7);
             const auto draw = [&](Picture& dst) {
@@ -66,18 +55,15 @@ TEST(BilinearFastRows, WholeStretchesMatchThePixelLoop)
                     KestBltBilinearOpaqueFade(dst.View<PixelXRGB>(), src.View<PixelXRGB>(), c.x, c.y, c.opacity,
                                               &c.srcRect, &c.size, &c.clip);
             };
-            {
-                ScopedBlitRows none{KestBlitRowTable{}};
-                draw(ref);
-            }
-            {
-                ScopedBlitRows installed{fast};
-                draw(got);
-            }
+            KestInstallBlitRows(KestSimdLevel::Scalar);
+            draw(ref);
+            KestInstallBlitRows(level);
+            draw(got);
             EXPECT_EQ(got.px, ref.px) << KestSimdLevelName(level) << " size " << c.size.cx << "x" << c.size.cy
                                       << " opacity " << c.opacity;
         }
     }
+    KestInstallBlitRows(KestSimdSetting());
 }
 
 }  // namespace

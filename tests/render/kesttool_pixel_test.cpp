@@ -144,14 +144,15 @@ TEST(KesttoolPixel, KernelsListsEverySlotWithRoleAndImplementation)
     EXPECT_EQ(mmx.out.rfind("features: 0x00C20000\n", 0), 0u);
     EXPECT_NE(mmx.out.find("\nlayer21Full: MMX, reference\n"), std::string::npos);
     EXPECT_NE(mmx.out.find("\nblurSlideOpaque16: MMX extensions, reference\n"), std::string::npos);
-    // The processor's best level: the fast rows behind the same roles; the 32-bit slides have none.
+    // The processor's best level: the fast rows behind the same roles; the filter decoder has none.
     if (KestSimdBest() == KestSimdLevel::Scalar) return;
     const std::string best = KestSimdLevelName(KestSimdBest());
     const ToolRun fast = KesttoolWith(dir, "C20000", "kernels");
     ASSERT_EQ(fast.status, 0) << fast.err;
     EXPECT_NE(fast.out.find("\nlayer21Full: MMX, " + best + "\n"), std::string::npos);
     EXPECT_NE(fast.out.find("\nblurSlideOpaque16: MMX extensions, " + best + "\n"), std::string::npos);
-    EXPECT_NE(fast.out.find("\nblurSlideOpaque32: MMX extensions, reference\n"), std::string::npos);
+    EXPECT_NE(fast.out.find("\nblurSlideOpaque32: MMX extensions, " + best + "\n"), std::string::npos);
+    EXPECT_NE(fast.out.find("\ndecodeFilterRow: MMX, reference\n"), std::string::npos);
 }
 
 TEST(KesttoolPixel, Failures)

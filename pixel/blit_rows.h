@@ -18,7 +18,7 @@ using KestColourRowFn = void (*)(uint32_t* row, int32_t count, uint32_t colour, 
 using KestColourBlitRowFn = void (*)(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t colour,
                                      uint32_t opacity);
 
-// Bilinear rows of an opaque source: destination row, upper and lower source rows, per pixel the
+// Bilinear stretch rows: destination row, upper and lower source rows, per pixel the
 // left sample column (its right neighbour exists) and the horizontal weight 0..255, count, the
 // vertical weight 0..255 and the opacity byte.
 using KestBilinearBlitRowFn = void (*)(uint32_t* dst, const uint32_t* upper, const uint32_t* lower,

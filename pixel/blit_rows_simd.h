@@ -343,6 +343,23 @@ inline void BilinearLanes(const uint32_t* upper, const uint32_t* lower, typename
     hi = LaneMix<V>(topHi, botHi, wy);
 }
 
+// Runs pixels(columns, horizontal weights, destination) -> new destination over a bilinear row,
+// V::kN pixels at a time; the last few go through small buffers.
+template <class V, class Pixels>
+inline void BilinearColumns(uint32_t* dst, const int32_t* cols, const uint32_t* wxs, int32_t count, Pixels pixels)
+{
+    const auto load = [](const auto* p) { return V::Load(reinterpret_cast<const uint32_t*>(p)); };
+    int32_t i = 0;
+    for (; i + V::kN <= count; i += V::kN) V::Store(dst + i, pixels(load(cols + i), load(wxs + i), V::Load(dst + i)));
+    if (i >= count) return;
+    int32_t c[V::kN] = {};  // column 0 has a right neighbour whenever a row has pixels
+    uint32_t w[V::kN] = {}, d[V::kN] = {};
+    const int32_t rest = count - i;
+    for (int32_t k = 0; k < rest; ++k) c[k] = cols[i + k], w[k] = wxs[i + k], d[k] = dst[i + k];
+    V::Store(d, pixels(load(c), load(w), V::Load(d)));
+    for (int32_t k = 0; k < rest; ++k) dst[i + k] = d[k];
+}
+
 // The bilinear row: the mixes clamped to bytes, or (Fade) the destination moved towards the
 // unclamped mixes by the opacity, then clamped. The last few pixels go through small buffers.
 template <class V, bool Fade>
@@ -361,17 +378,56 @@ void BilinearOpaqueRow(uint32_t* dst, const uint32_t* upper, const uint32_t* low
         }
         return V::PackUs16(lo, hi);
     };
-    const auto load = [](const auto* p) { return V::Load(reinterpret_cast<const uint32_t*>(p)); };
-    int32_t i = 0;
-    for (; i + V::kN <= count; i += V::kN)
-        V::Store(dst + i, pixels(load(cols + i), load(wxs + i), Fade ? V::Load(dst + i) : V::Zero()));
-    if (i >= count) return;
-    int32_t c[V::kN] = {};  // column 0 has a right neighbour whenever a row has pixels
-    uint32_t w[V::kN] = {}, d[V::kN] = {};
-    const int32_t rest = count - i;
-    for (int32_t k = 0; k < rest; ++k) c[k] = cols[i + k], w[k] = wxs[i + k], d[k] = dst[i + k];
-    V::Store(d, pixels(load(c), load(w), V::Load(d)));
-    for (int32_t k = 0; k < rest; ++k) dst[i + k] = d[k];
+    BilinearColumns<V>(dst, cols, wxs, count, pixels);
+}
+
+// Each 16-bit lane clamped to 0..255.
+template <class V>
+inline typename V::R Clamp255(typename V::R v)
+{
+    return V::Min16(V::Max16(v, V::Zero()), V::Set16(255));
+}
+
+// The bilinear row of a source with alpha: each of the four samples laid over the destination
+// (by its alpha, clamped; Fade: blended by Mul[alpha][op]), the results mixed by 256 floor(255 w /
+// 512) horizontally, then vertically, clamping after each step; the alpha byte 0.
+template <class V, bool Fade>
+void BilinearAlphaRow(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, const int32_t* cols,
+                      const uint32_t* wxs, int32_t count, uint32_t wy, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R wyv = V::Set16(uint16_t(256 * ((255 * wy) >> 9))), op = V::Set32(opacity);
+    const R alpha = V::Set32(0xFF000000u);
+    const auto pixels = [&](R c, R wx, R d) {
+        const R z = V::Zero();
+        const R s[4] = {V::Gather32(upper, c), V::Gather32(upper + 1, c), V::Gather32(lower, c),
+                        V::Gather32(lower + 1, c)};
+        const R dLo = V::UnpackLo8(d, z), dHi = V::UnpackHi8(d, z);
+        R tLo[4], tHi[4];
+        for (int k = 0; k < 4; ++k) {
+            const R a = V::template Srl32<24>(s[k]);
+            if constexpr (Fade) {
+                const R w = Div255<V>(V::Mullo16(a, op));
+                const R t = MixDiv255<V>(s[k], d, w, V::Sub32(V::Set32(255), w));
+                tLo[k] = V::UnpackLo8(t, z);
+                tHi[k] = V::UnpackHi8(t, z);
+            } else {
+                R aLo, aHi;
+                Spread<V>(V::template Sll32<7>(a), aLo, aHi);
+                tLo[k] = Clamp255<V>(LaneMix<V>(dLo, V::UnpackLo8(s[k], z), aLo));
+                tHi[k] = Clamp255<V>(LaneMix<V>(dHi, V::UnpackHi8(s[k], z), aHi));
+            }
+        }
+        R wLo, wHi;
+        Spread<V>(V::template Sll32<8>(V::template Srl32<9>(V::Mullo16(wx, V::Set32(255)))), wLo, wHi);
+        const R topLo = Clamp255<V>(LaneMix<V>(tLo[0], tLo[1], wLo));
+        const R topHi = Clamp255<V>(LaneMix<V>(tHi[0], tHi[1], wHi));
+        const R botLo = Clamp255<V>(LaneMix<V>(tLo[2], tLo[3], wLo));
+        const R botHi = Clamp255<V>(LaneMix<V>(tHi[2], tHi[3], wHi));
+        const R vLo = Clamp255<V>(LaneMix<V>(topLo, botLo, wyv)), vHi = Clamp255<V>(LaneMix<V>(topHi, botHi, wyv));
+        return V::AndNot(alpha, V::PackUs16(vLo, vHi));
+    };
+    BilinearColumns<V>(dst, cols, wxs, count, pixels);
 }
 
 template <class V>
@@ -393,6 +449,8 @@ void SetBlitRows(KestBlitRowTable& t, const char* impl)
     set(t.overOpaqueFade, &OverOpaqueFadeRow<V>);
     set(t.bilinearOpaque, &BilinearOpaqueRow<V, false>);
     set(t.bilinearOpaqueFade, &BilinearOpaqueRow<V, true>);
+    set(t.bilinearAlpha, &BilinearAlphaRow<V, false>);
+    set(t.bilinearAlphaFade, &BilinearAlphaRow<V, true>);
     set(t.fillStoreColour, &FillStoreColourRow<V>);
     set(t.fillOverOpaque, &FillOverOpaqueRow<V>);
     set(t.fillOverOpaqueFade, &FillOverOpaqueFadeRow<V>);

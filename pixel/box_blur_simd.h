@@ -1,6 +1,7 @@
 // The fast box-blur rows, written once over a vector type V (pixel/simd_v128.h,
-// pixel/simd_v256.h): the column updates and the slides of all four passes. Included only by pixel/box_blur_sse2.cpp and pixel/box_blur_avx2.cpp inside their
-// target regions; the references are pixel/box_blur_kernels.cpp.
+// pixel/simd_v256.h): the column updates and the slides of all four passes. Included only by
+// pixel/box_blur_sse2.cpp and pixel/box_blur_avx2.cpp inside their target regions; the
+// references are pixel/box_blur_kernels.cpp.
 //
 // Exactness. A column contribution is a byte, or (alpha passes) a colour byte times a weight of
 // at most 256 shifted by 8, which fits an unsigned 16-bit lane; the sums wrap as the references'
@@ -131,7 +132,8 @@ void BlurSlideRow(uint32_t* dst, Sum* running, const Sum* entering, const Sum* l
                     avg[2 * k + 1] = BlurAverages<V, Avg>(V::Widen16Hi(s), area);
                 }
             } else {
-                for (int32_t k = 0; k < 4; ++k) avg[k] = BlurAverages<V, Avg>(V::LoadBytes(sums + 4 * i + k * V::kN), area);
+                for (int32_t k = 0; k < 4; ++k)
+                    avg[k] = BlurAverages<V, Avg>(V::LoadBytes(sums + 4 * i + k * V::kN), area);
             }
             R px = V::Narrow32To8(avg[0], avg[1], avg[2], avg[3]);
             if constexpr (Alpha) {

@@ -66,6 +66,8 @@ struct V128 {
     static R MinU8(R a, R b) { return _mm_min_epu8(a, b); }
     template <int n> static R Sll16(R a) { return _mm_slli_epi16(a, n); }
     template <int n> static R Sra16(R a) { return _mm_srai_epi16(a, n); }
+    static R Max16(R a, R b) { return _mm_max_epi16(a, b); }
+    static R Min16(R a, R b) { return _mm_min_epi16(a, b); }
     static R CmpGt16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
 
     static R Set64(uint64_t v) { return _mm_set1_epi64x(int64_t(v)); }

@@ -163,7 +163,7 @@ int32_t KestBltBilinearAlpha(const Surface<PixelXRGB>& dst, const Surface<PixelA
         [](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy, uint32_t) {
             KestBilinearPixelAlpha(d, u, l, wx, wy);
         },
-        KestBltAlpha);
+        KestBltAlpha, KestBlitRows.bilinearAlpha.fn);
 }
 
 int32_t KestBltBilinearAlphaFade(const Surface<PixelXRGB>& dst, const Surface<PixelARGB>& src, int32_t x,
@@ -175,7 +175,7 @@ int32_t KestBltBilinearAlphaFade(const Surface<PixelXRGB>& dst, const Surface<Pi
         [](uint32_t& d, const uint32_t* u, const uint32_t* l, uint32_t wx, uint32_t wy, uint32_t op) {
             KestBilinearPixelAlphaFade(d, u, l, wx, wy, op);
         },
-        KestBltAlphaFade);
+        KestBltAlphaFade, KestBlitRows.bilinearAlphaFade.fn);
 }
 
 int32_t KestBltBilinearOpaque(const Surface<PixelXRGB>& dst, const Surface<PixelXRGB>& src, int32_t x, int32_t y,

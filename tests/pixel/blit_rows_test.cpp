@@ -126,15 +126,19 @@ BilinearInputs BilinearCase(const RowCase& c)
     return in;
 }
 
-RowRun BilinearReference(bool fade)
+// The loops' pixel operation: opaque or alpha source, with or without opacity.
+RowRun BilinearReference(bool alpha, bool fade)
 {
-    return [fade](RowSet& r, const RowCase& c) {
+    return [alpha, fade](RowSet& r, const RowCase& c) {
         const BilinearInputs in = BilinearCase(c);
         for (int32_t i = 0; i < in.count; ++i) {
             const uint32_t* u = r[1] + in.cols[size_t(i)];
             const uint32_t* l = r[2] + in.cols[size_t(i)];
-            if (fade) KestBilinearPixelFade(r[0][i], u, l, in.wxs[size_t(i)], in.wy, c.opacity);
-            else KestBilinearPixel(r[0][i], u, l, in.wxs[size_t(i)], in.wy);
+            const uint32_t wx = in.wxs[size_t(i)];
+            if (alpha && fade) KestBilinearPixelAlphaFade(r[0][i], u, l, wx, in.wy, c.opacity);
+            else if (alpha) KestBilinearPixelAlpha(r[0][i], u, l, wx, in.wy);
+            else if (fade) KestBilinearPixelFade(r[0][i], u, l, wx, in.wy, c.opacity);
+            else KestBilinearPixel(r[0][i], u, l, wx, in.wy);
         }
     };
 }
@@ -266,10 +270,14 @@ const std::vector<RowKernel>& Kernels()
          }},
         // Bilinear stretch rows: random samples, columns and weights (the lane mixes are the
         // loops' own packed operations).
-        {"bilinearOpaque", KestBlitRowId::bilinearOpaque, {3, false}, BilinearReference(false),
+        {"bilinearOpaque", KestBlitRowId::bilinearOpaque, {3, false}, BilinearReference(false, false),
          [](const KestBlitRowTable& t) { return Fast(t.bilinearOpaque.fn); }, 0, nullptr},
-        {"bilinearOpaqueFade", KestBlitRowId::bilinearOpaqueFade, {3, true}, BilinearReference(true),
+        {"bilinearOpaqueFade", KestBlitRowId::bilinearOpaqueFade, {3, true}, BilinearReference(false, true),
          [](const KestBlitRowTable& t) { return Fast(t.bilinearOpaqueFade.fn); }, 0, nullptr},
+        {"bilinearAlpha", KestBlitRowId::bilinearAlpha, {3, false}, BilinearReference(true, false),
+         [](const KestBlitRowTable& t) { return Fast(t.bilinearAlpha.fn); }, 0, nullptr},
+        {"bilinearAlphaFade", KestBlitRowId::bilinearAlphaFade, {3, true}, BilinearReference(true, true),
+         [](const KestBlitRowTable& t) { return Fast(t.bilinearAlphaFade.fn); }, 0, nullptr},
         // Fills: every (colour byte, destination byte, opacity); the colour is the case's salt.
         {"fillStoreColour", KestBlitRowId::fillStoreColour, fill, FillReference<PixelXRGB, KestFillStoreColour>(),
          [](const KestBlitRowTable& t) { return Fast(t.fillStoreColour.fn); }, 0, nullptr},

@@ -1,5 +1,5 @@
-// Blt type 2 of an opaque source with the fast bilinear rows against the pixel loop alone: whole
-// stretches up and down, clipped, mirrored and faded give the same destination.
+// Blt type 2 with the fast bilinear rows against the pixel loop alone: whole stretches of opaque
+// and alpha sources, up and down, clipped, mirrored and faded, give the same destination.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include "pixel/blit_rows.h"
 #include "pixel/simd.h"
 #include "render/bilinear_loops.h"
+#include "render/blend_tables.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ struct Picture {
 
 TEST(BilinearFastRows, WholeStretchesMatchThePixelLoop)
 {
+    KestBuildBlendTables();  // the faded alpha samples blend through them
     struct Case {
         int32_t srcW, srcH;
         RECT srcRect;
@@ -46,21 +48,36 @@ TEST(BilinearFastRows, WholeStretchesMatchThePixelLoop)
     for (KestSimdLevel level : {KestSimdLevel::Sse2, KestSimdLevel::Avx2}) {
         if (level > KestSimdBest()) continue;
         for (const Case& c : cases) {
-            Picture src(c.srcW, c.srcH, 46), ref(80, 60, 7), got(80, 60, 7);
-            const auto draw = [&](Picture& dst) {
-                if (c.opacity == 255)
-                    KestBltBilinearOpaque(dst.View<PixelXRGB>(), src.View<PixelXRGB>(), c.x, c.y, c.opacity,
-                                          &c.srcRect, &c.size, &c.clip);
-                else
-                    KestBltBilinearOpaqueFade(dst.View<PixelXRGB>(), src.View<PixelXRGB>(), c.x, c.y, c.opacity,
-                                              &c.srcRect, &c.size, &c.clip);
-            };
-            KestInstallBlitRows(KestSimdLevel::Scalar);
-            draw(ref);
-            KestInstallBlitRows(level);
-            draw(got);
-            EXPECT_EQ(got.px, ref.px) << KestSimdLevelName(level) << " size " << c.size.cx << "x" << c.size.cy
-                                      << " opacity " << c.opacity;
+            Picture src(c.srcW, c.srcH, 46);
+            for (bool alpha : {false, true}) {
+                Picture ref(80, 60, 7), got(80, 60, 7);
+                const auto draw = [&](Picture& dst) {
+                    const auto d = dst.View<PixelXRGB>();
+                    if (alpha && c.opacity == 255)
+                        KestBltBilinearAlpha(d, src.View<PixelARGB>(), c.x, c.y, c.opacity, &c.srcRect, &c.size,
+                                             &c.clip);
+                    else if (alpha)
+                        KestBltBilinearAlphaFade(d, src.View<PixelARGB>(), c.x, c.y, c.opacity, &c.srcRect, &c.size,
+                                                 &c.clip);
+                    else if (c.opacity == 255)
+                        KestBltBilinearOpaque(d, src.View<PixelXRGB>(), c.x, c.y, c.opacity, &c.srcRect, &c.size,
+                                              &c.clip);
+                    else
+                        KestBltBilinearOpaqueFade(d, src.View<PixelXRGB>(), c.x, c.y, c.opacity, &c.srcRect,
+                                                  &c.size, &c.clip);
+                };
+                KestInstallBlitRows(KestSimdLevel::Scalar);
+                draw(ref);
+                KestInstallBlitRows(level);
+                draw(got);
+                size_t at = 0;
+                while (at < ref.px.size() && got.px[at] == ref.px[at]) ++at;
+                ASSERT_EQ(at, ref.px.size())
+                    << "first difference at (" << at % 80 << "," << at / 80 << "): fast " << std::hex << got.px[at]
+                    << ", reference " << ref.px[at] << std::dec << ", " << KestSimdLevelName(level)
+                    << (alpha ? " alpha" : " opaque") << " size " << c.size.cx << "x" << c.size.cy << " opacity "
+                    << c.opacity;
+            }
         }
     }
     KestInstallBlitRows(KestSimdSetting());

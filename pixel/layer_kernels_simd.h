@@ -9,8 +9,10 @@
 // - Plain role: (b - d) w reaches 65535 in size, so the product is taken as the high half of
 //   2 (b - d) times 128 w, which is floor((b - d) w / 256) exactly; the result stays in 0..255.
 // - Products of two bytes (d s, s w) fit an unsigned 16-bit lane.
-// - The tables (overlay in the plain role, power light, colour dodge and burn) are read for
-//   every channel of every pixel: by a gather (AVX2) or byte by byte (SSE2).
+// - The power-light table is read for every channel of every pixel: by a gather (AVX2) or byte
+//   by byte (SSE2). The overlay, colour dodge and colour burn tables are computed instead
+//   (OverlayTableLanes, DodgeBurnChannels); the differential tests compare them with the tables
+//   over every pair of bytes.
 #pragma once
 #include <algorithm>
 #include <utility>
@@ -31,6 +33,50 @@ inline typename V::R OverlayLanes(typename V::R base, typename V::R over)
     const R p = V::template Srl16<7>(V::Mullo16(base, over));
     const R upper = V::Sub16(V::Add16(V::Add16(base, base), V::Add16(over, over)), V::Add16(p, V::Set16(255)));
     return V::Select(V::CmpGt16(base, V::Set16(127)), upper, p);
+}
+
+// The overlay table computed (plain role): over i laid on base k, 2 i k / 255 below 128, else
+// 2 i + 2 k - 2 i k / 255 - 255. floor(2x / 255) of x = i k is 2 floor(x / 255), plus 1 when the
+// remainder is 128 or more.
+template <class V>
+inline typename V::R OverlayTableLanes(typename V::R k, typename V::R i)
+{
+    using R = typename V::R;
+    const R x = V::Mullo16(i, k);
+    const R q = Div255<V>(x);
+    const R r = V::Sub16(x, V::Mullo16(q, V::Set16(255)));
+    const R f = V::Sub16(V::Add16(q, q), V::CmpGt16(r, V::Set16(127)));
+    const R upper = V::Sub16(V::Add16(V::Add16(i, i), V::Add16(k, k)), V::Add16(f, V::Set16(255)));
+    return V::Select(V::CmpGt16(k, V::Set16(127)), upper, f);
+}
+
+// The colour dodge and burn tables computed, per colour channel of row i and column k (bytes of
+// the pixel vectors, 32-bit lanes): dodge 255 k / (255 - i) where 255 - i > k, else 255; burn
+// 255 - 255 (255 - k) / i where i > 255 - k, else 0. The quotients lie below 255 and their
+// operands are exact in single precision, so the truncated correctly rounded quotient is the
+// floor (a non-integer quotient lies at least 1/255 from an integer, far beyond the rounding).
+template <class V, bool Burn>
+inline typename V::R DodgeBurnChannels(typename V::R row, typename V::R col)
+{
+    using R = typename V::R;
+    const R m = V::Set32(0xFF), k255 = V::Set32(255);
+    R out = V::Zero();
+    for (int c = 0; c < 3; ++c) {
+        const int shift = 8 * c;
+        const R i = V::And(V::Srl32Var(row, shift), m), k = V::And(V::Srl32Var(col, shift), m);
+        R v;
+        if constexpr (Burn) {
+            const R kk = V::Sub32(k255, k);
+            const R q = V::DivTrunc32(V::Mullo16(kk, k255), i);
+            v = V::And(V::CmpGt32(i, kk), V::Sub32(k255, q));
+        } else {
+            const R den = V::Sub32(k255, i);
+            const R q = V::DivTrunc32(V::Mullo16(k, k255), den);
+            v = V::Select(V::CmpGt32(den, k), q, k255);
+        }
+        out = V::Or(out, V::Sll32Var(v, shift));
+    }
+    return out;
 }
 
 // The table a mode reads in a role, else null.
@@ -61,9 +107,12 @@ inline void BlendValues(typename V::R s, typename V::R d, typename V::R sLo, typ
         bLo = f(dLo, sLo);
         bHi = f(dHi, sHi);
     };
-    if constexpr (ModeTable<Mode, Mmx>() != nullptr) {
-        const R row = Mode == 22 ? d : s, col = Mode == 22 ? s : d;
-        bytes(V::Or(LookupChannels<V>(ModeTable<Mode, Mmx>(), row, col), V::And(s, V::Set32(0xFF000000u))));
+    if constexpr ((Mode == 21 || Mode == 22) && !Mmx) {
+        lanes([](R dv, R sv) { return Mode == 21 ? OverlayTableLanes<V>(dv, sv) : OverlayTableLanes<V>(sv, dv); });
+    } else if constexpr (Mode == 24 || Mode == 26) {
+        bytes(V::Or(DodgeBurnChannels<V, Mode == 26>(s, d), V::And(s, V::Set32(0xFF000000u))));
+    } else if constexpr (ModeTable<Mode, Mmx>() != nullptr) {
+        bytes(V::Or(LookupChannels<V>(ModeTable<Mode, Mmx>(), s, d), V::And(s, V::Set32(0xFF000000u))));
     } else if constexpr (Mode == 16) {
         bLo = sLo, bHi = sHi;
     } else if constexpr (Mode == 17) {
@@ -110,7 +159,7 @@ inline typename V::R LayerPixels(typename V::R s, typename V::R d, typename V::R
         const R scaled = V::PackUs16(V::template Srl16<shift>(V::Mullo16(sLo, wLo)),
                                      V::template Srl16<shift>(V::Mullo16(sHi, wHi)));
         if constexpr (Mode == 30) out = V::Or(V::SubSatU8(d, scaled), V::SubSatU8(scaled, d));
-        else out = V::Or(LookupChannels<V>(KestColorDodgeTable, scaled, d), V::And(scaled, alpha));
+        else out = V::Or(DodgeBurnChannels<V, false>(scaled, d), V::And(scaled, alpha));
     } else {
         R bLo, bHi;
         BlendValues<V, Mode, Mmx>(s, d, sLo, sHi, dLo, dHi, bLo, bHi);

@@ -68,6 +68,15 @@ struct V128 {
     template <int n> static R Sra16(R a) { return _mm_srai_epi16(a, n); }
     static R Max16(R a, R b) { return _mm_max_epi16(a, b); }
     static R Min16(R a, R b) { return _mm_min_epi16(a, b); }
+    static R Srl32Var(R a, int n) { return _mm_srli_epi32(a, n); }
+    static R Sll32Var(R a, int n) { return _mm_slli_epi32(a, n); }
+    static R CmpGt32(R a, R b) { return _mm_cmpgt_epi32(a, b); }
+    // trunc(n / max(d, 1)) per 32-bit lane in single precision (n, d below 2^24: exact operands).
+    static R DivTrunc32(R n, R d)
+    {
+        const __m128 q = _mm_div_ps(_mm_cvtepi32_ps(n), _mm_max_ps(_mm_cvtepi32_ps(d), _mm_set1_ps(1.0f)));
+        return _mm_cvttps_epi32(q);
+    }
     static R CmpGt16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
 
     static R Set64(uint64_t v) { return _mm_set1_epi64x(int64_t(v)); }

@@ -430,6 +430,17 @@ void BilinearAlphaRow(uint32_t* dst, const uint32_t* upper, const uint32_t* lowe
     BilinearColumns<V>(dst, cols, wxs, count, pixels);
 }
 
+// ---- The layer blit's gather ----
+
+template <class V>
+void NearestGatherRow(uint32_t* dst, int32_t count, const uint32_t* src, int64_t x, int64_t step)
+{
+    int32_t i = 0;
+    for (; i + V::kN <= count; i += V::kN, x += step * V::kN)
+        V::Store(dst + i, V::Gather32(src, V::Positions16(x, step)));
+    for (; i < count; ++i, x += step) dst[i] = src[x >> 16];
+}
+
 template <class V>
 void SetBlitRows(KestBlitRowTable& t, const char* impl)
 {
@@ -451,6 +462,7 @@ void SetBlitRows(KestBlitRowTable& t, const char* impl)
     set(t.bilinearOpaqueFade, &BilinearOpaqueRow<V, true>);
     set(t.bilinearAlpha, &BilinearAlphaRow<V, false>);
     set(t.bilinearAlphaFade, &BilinearAlphaRow<V, true>);
+    set(t.nearestGather, &NearestGatherRow<V>);
     set(t.fillStoreColour, &FillStoreColourRow<V>);
     set(t.fillOverOpaque, &FillOverOpaqueRow<V>);
     set(t.fillOverOpaqueFade, &FillOverOpaqueFadeRow<V>);

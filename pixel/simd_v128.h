@@ -124,6 +124,13 @@ struct V128 {
         return Or(And(low, even), AndNot(low, odd));
     }
 
+    // (x + k step) >> 16 for the lanes k = 0..3, positions at or above 0 and below 2^47.
+    static R Positions16(int64_t x, int64_t step)
+    {
+        const R a = _mm_srli_epi64(_mm_set_epi64x(x + step, x), 16);
+        const R b = _mm_srli_epi64(_mm_set_epi64x(x + 3 * step, x + 2 * step), 16);
+        return _mm_unpacklo_epi64(_mm_shuffle_epi32(a, 0x08), _mm_shuffle_epi32(b, 0x08));
+    }
     // p[i] for the index i in each 32-bit lane.
     static R Gather32(const uint32_t* p, R index)
     {

@@ -67,8 +67,8 @@ struct V256 {
     // trunc(n / max(d, 1)) per 32-bit lane in single precision (n, d below 2^24: exact operands).
     static R DivTrunc32(R n, R d)
     {
-        const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_max_ps(_mm256_cvtepi32_ps(d), _mm256_set1_ps(1.0f)));
-        return _mm256_cvttps_epi32(q);
+        const __m256 den = _mm256_max_ps(_mm256_cvtepi32_ps(d), _mm256_set1_ps(1.0f));
+        return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(n), den));
     }
     static R CmpGt16(R a, R b) { return _mm256_cmpgt_epi16(a, b); }
 
@@ -113,6 +113,17 @@ struct V256 {
         return _mm256_blend_epi32(even, odd, 0xAA);
     }
 
+    // (x + k step) >> 16 for the lanes k = 0..7, positions at or above 0 and below 2^47.
+    static R Positions16(int64_t x, int64_t step)
+    {
+        const R k = _mm256_set_epi64x(3 * step, 2 * step, step, 0);
+        const R a = _mm256_srli_epi64(_mm256_add_epi64(_mm256_set1_epi64x(x), k), 16);
+        const R b = _mm256_srli_epi64(_mm256_add_epi64(_mm256_set1_epi64x(x + 4 * step), k), 16);
+        const R low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);  // the low words of the four positions
+        const __m128i first = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(a, low));
+        const __m128i second = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(b, low));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+    }
     // p[i] for the index i in each 32-bit lane.
     static R Gather32(const uint32_t* p, R index)
     {

@@ -151,6 +151,35 @@ RowRun Fast(KestBilinearBlitRowFn f)
     };
 }
 
+// The gather: a start position and a step (either direction) keeping every sample of the row
+// inside the source row, from the salt; the reference is the layer blit's own walk.
+std::pair<int64_t, int64_t> GatherWalk(const RowCase& c)
+{
+    kest_diff::Rng rng(c.salt);
+    const int64_t end = int64_t(c.width) * 65536;  // positions below this stay in the row
+    if (c.width == 0) return {0, 0};
+    const int64_t x = int64_t(rng.Next64() % uint64_t(end));
+    if (c.width == 1) return {x, 0};
+    const int64_t lowest = -x / (c.width - 1), highest = (end - 1 - x) / (c.width - 1);
+    return {x, lowest + int64_t(rng.Next64() % uint64_t(highest - lowest + 1))};
+}
+
+RowRun GatherReference()
+{
+    return [](RowSet& r, const RowCase& c) {
+        auto [x, step] = GatherWalk(c);
+        for (int32_t i = 0; i < c.width; ++i, x += step) r[0][i] = r[1][x >> 16];
+    };
+}
+
+RowRun Fast(KestNearestGatherRowFn f)
+{
+    return [f](RowSet& r, const RowCase& c) {
+        const auto [x, step] = GatherWalk(c);
+        f(r[0], c.width, r[1], x, step);
+    };
+}
+
 // A pixel from its alpha and three colour bytes.
 uint32_t Px(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
 
@@ -278,6 +307,8 @@ const std::vector<RowKernel>& Kernels()
          [](const KestBlitRowTable& t) { return Fast(t.bilinearAlpha.fn); }, 0, nullptr},
         {"bilinearAlphaFade", KestBlitRowId::bilinearAlphaFade, {3, true}, BilinearReference(true, true),
          [](const KestBlitRowTable& t) { return Fast(t.bilinearAlphaFade.fn); }, 0, nullptr},
+        {"nearestGather", KestBlitRowId::nearestGather, blit, GatherReference(),
+         [](const KestBlitRowTable& t) { return Fast(t.nearestGather.fn); }, 0, nullptr},
         // Fills: every (colour byte, destination byte, opacity); the colour is the case's salt.
         {"fillStoreColour", KestBlitRowId::fillStoreColour, fill, FillReference<PixelXRGB, KestFillStoreColour>(),
          [](const KestBlitRowTable& t) { return Fast(t.fillStoreColour.fn); }, 0, nullptr},

@@ -79,20 +79,9 @@ inline typename V::R DodgeBurnChannels(typename V::R row, typename V::R col)
     return out;
 }
 
-// The table a mode reads in a role, else null.
-template <uint32_t Mode, bool Mmx>
-constexpr const uint8_t* ModeTable()
-{
-    if constexpr ((Mode == 21 || Mode == 22) && !Mmx) return KestOverlayTable;
-    if constexpr (Mode == 23) return KestPowerLightTable;
-    if constexpr (Mode == 24) return KestColorDodgeTable;
-    if constexpr (Mode == 26) return KestColorBurnTable;
-    return nullptr;
-}
-
 // The blend value b of every lane (alpha included) in 16-bit lanes; lo and hi are the two
-// halves of the pixels as UnpackLo8 / UnpackHi8 give them. Table modes take b = sa in the alpha
-// lane, as the MMX role's alpha rule does.
+// halves of the pixels as UnpackLo8 / UnpackHi8 give them. The modes of the power-light, dodge and
+// burn tables take b = sa in the alpha lane, as the MMX role's alpha rule does.
 template <class V, uint32_t Mode, bool Mmx>
 inline void BlendValues(typename V::R s, typename V::R d, typename V::R sLo, typename V::R sHi, typename V::R dLo,
                         typename V::R dHi, typename V::R& bLo, typename V::R& bHi)
@@ -111,8 +100,8 @@ inline void BlendValues(typename V::R s, typename V::R d, typename V::R sLo, typ
         lanes([](R dv, R sv) { return Mode == 21 ? OverlayTableLanes<V>(dv, sv) : OverlayTableLanes<V>(sv, dv); });
     } else if constexpr (Mode == 24 || Mode == 26) {
         bytes(V::Or(DodgeBurnChannels<V, Mode == 26>(s, d), V::And(s, V::Set32(0xFF000000u))));
-    } else if constexpr (ModeTable<Mode, Mmx>() != nullptr) {
-        bytes(V::Or(LookupChannels<V>(ModeTable<Mode, Mmx>(), s, d), V::And(s, V::Set32(0xFF000000u))));
+    } else if constexpr (Mode == 23) {
+        bytes(V::Or(LookupChannels<V>(KestPowerLightTable, s, d), V::And(s, V::Set32(0xFF000000u))));
     } else if constexpr (Mode == 16) {
         bLo = sLo, bHi = sHi;
     } else if constexpr (Mode == 17) {

@@ -174,7 +174,7 @@ std::vector<std::vector<uint32_t>> SlideRows(kest_diff::Rng& rng, const std::vec
         }
     auto words = [](const std::vector<Sum>& w) {
         std::vector<uint32_t> out(w.size() * sizeof(Sum) / 4);
-        std::memcpy(out.data(), w.data(), w.size() * sizeof(Sum));
+        if (!w.empty()) std::memcpy(out.data(), w.data(), w.size() * sizeof(Sum));
         return out;
     };
     return {RandomWords(rng, size_t(width)), words(running), words(entering), words(leaving)};

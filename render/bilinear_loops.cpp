@@ -32,6 +32,18 @@ int64_t PixelsWithRightNeighbour(const KestBltClip& rec, int32_t srcWidth)
 // clamped to the source surface (not the source rect). op(d, upper pair, lower pair, wx, wy).
 // With a fast row (pixel/blit_rows.h) the pixels that have a right neighbour go through it
 // instead, with the same columns and weights; the edge pixels stay on op.
+// One step of a walk along an axis: the increment comes before the sample; answers the weight
+// of the sample's second row or column, 0..255.
+inline uint32_t WalkStep(int32_t& pos, int32_t& error, int32_t remainder)
+{
+    error += remainder;
+    if (error >= 0) {
+        error -= 65536;
+        ++pos;
+    }
+    return uint32_t((error + 65536) >> 8) & 0xFF;
+}
+
 // The columns and horizontal weights of the pixels with a right neighbour, the same for every
 // row (the x walk restarts each row): what a fast row takes instead of walking itself.
 struct ColumnWalk {
@@ -51,12 +63,7 @@ bool WalkColumns(const KestBltClip& rec, int32_t withRight, ColumnWalk& walk)
     int32_t col = rec.src.left;
     int32_t xError = rec.xError;
     for (int32_t j = 0; j < withRight; ++j) {
-        xError += rec.xRemainder;
-        if (xError >= 0) {
-            xError -= 65536;
-            ++col;
-        }
-        walk.wxs[size_t(j)] = uint32_t((xError + 65536) >> 8) & 0xFF;
+        walk.wxs[size_t(j)] = WalkStep(col, xError, rec.xRemainder);
         walk.cols[size_t(j)] = col;
         col += rec.xStep;
     }
@@ -83,14 +90,9 @@ void BilinearWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltC
     int32_t row = rec.src.top;
     int32_t yError = rec.yError;
     for (int32_t k = 0; k < height; ++k) {
-        yError += rec.yRemainder;
-        if (yError >= 0) {
-            yError -= 65536;
-            ++row;
-        }
+        const uint32_t wy = WalkStep(row, yError, rec.yRemainder);
         const int32_t r0 = std::min(row, h - 1);
         const int32_t r1 = r0 == h - 1 ? r0 : r0 + 1;
-        const uint32_t wy = uint32_t((yError + 65536) >> 8) & 0xFF;
         const uint32_t* upper = src.Row(r0);
         const uint32_t* lower = src.Row(r1);
         uint32_t* d = dst.Row(mirror.y ? rec.dst.bottom - 1 - k : rec.dst.top + k) + firstCol;
@@ -106,12 +108,7 @@ void BilinearWalk(const SurfaceBase& dst, const SurfaceBase& src, const KestBltC
             j = withRight;
         }
         for (; j < withRight; ++j, d += dir) {
-            xError += rec.xRemainder;
-            if (xError >= 0) {
-                xError -= 65536;
-                ++col;
-            }
-            const uint32_t wx = uint32_t((xError + 65536) >> 8) & 0xFF;
+            const uint32_t wx = WalkStep(col, xError, rec.xRemainder);
             op(*d, upper + col, lower + col, wx, wy);
             col += rec.xStep;
         }

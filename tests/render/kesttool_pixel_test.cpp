@@ -182,12 +182,13 @@ TEST(KesttoolPixel, KernelsListsEverySlotWithRoleAndImplementation)
     EXPECT_NE(plain.out.find("\nlayer21Full: plain, reference\n"), std::string::npos);
     EXPECT_NE(plain.out.find("\nblurSlideOpaque32: plain, reference\n"), std::string::npos);
     EXPECT_NE(plain.out.find("\nblend2FullClear: plain, reference\n"), std::string::npos);
-    EXPECT_NE(plain.out.find("\nmaskPaint8Xrgb: plain, empty\n"), std::string::npos);
+    EXPECT_NE(plain.out.find("\nmaskPaint8Xrgb: plain, reference\n"), std::string::npos);
     const ToolRun mmx = KesttoolWith(dir, "C20000", "kernels");
     ASSERT_EQ(mmx.status, 0) << mmx.err;
     EXPECT_EQ(mmx.out.rfind("features: 0x00C20000\n", 0), 0u);
     EXPECT_NE(mmx.out.find("\nlayer21Full: MMX, reference\n"), std::string::npos);
     EXPECT_NE(mmx.out.find("\nblurSlideOpaque16: MMX extensions, reference\n"), std::string::npos);
+    EXPECT_NE(mmx.out.find("\nmaskPaint6Xrgb: MMX extensions, reference\n"), std::string::npos);
 }
 
 TEST(KesttoolPixel, Failures)

@@ -57,6 +57,18 @@ void RuleMixRowsClipMmx(uint32_t* dst, const uint32_t* s1, const uint32_t* s2, c
     if (i < count) dst[i] = TableMix16(s1[i], s2[i], Entry16(table, mask[i]));
 }
 
+// The premultiplied paint and tint of the MMX roles: every lane sat(floor(x w / 2^bits) + d -
+// floor(w d / 2^bits)), x the colour byte and 256 for the alpha lane.
+uint32_t PremulLanes(uint32_t d, uint32_t colour, int32_t w, int bits)
+{
+    uint32_t out = 0;
+    for (int sh = 0; sh < 32; sh += 8) {
+        const int32_t x = sh == 24 ? 256 : Ch(colour, sh), dc = Ch(d, sh);
+        out |= Sat(((x * w) >> bits) + dc - ((w * dc) >> bits)) << sh;
+    }
+    return out;
+}
+
 // Every lane, alpha included (from the colour argument), d + floor((col - d) m / 64). Pairs of
 // zero coverage are left alone, which is what the formula gives for them.
 void MaskPaint6XrgbMmx(uint32_t* dst, const uint8_t* coverage, int32_t count, uint32_t colour)
@@ -67,16 +79,7 @@ void MaskPaint6XrgbMmx(uint32_t* dst, const uint8_t* coverage, int32_t count, ui
 // Every lane sat(floor(x m / 64) + d - floor(m d / 64)), x the colour byte and 256 for alpha.
 void MaskPaint6PremulMmx(uint32_t* dst, const uint8_t* coverage, int32_t count, uint32_t colour)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t m = int32_t(Clamp64(coverage[i]));
-        const uint32_t d = dst[i];
-        uint32_t out = 0;
-        for (int sh = 0; sh < 32; sh += 8) {
-            const int32_t x = sh == 24 ? 256 : Ch(colour, sh), dc = Ch(d, sh);
-            out |= Sat(((x * m) >> 6) + dc - ((m * dc) >> 6)) << sh;
-        }
-        dst[i] = out;
-    }
+    for (int32_t i = 0; i < count; ++i) dst[i] = PremulLanes(dst[i], colour, int32_t(Clamp64(coverage[i])), 6);
 }
 
 // Colour as the plain kernel; alpha from the union table.
@@ -95,15 +98,7 @@ void TintRowArgbMmx(uint32_t* dst, int32_t count, uint32_t colour, uint32_t opac
 void TintRowPremulMmx(uint32_t* dst, int32_t count, uint32_t colour, uint32_t opacity)
 {
     const int32_t o = int32_t((opacity & 0xFF) + ((opacity & 0xFF) >> 7));
-    for (int32_t i = 0; i < count; ++i) {
-        const uint32_t d = dst[i];
-        uint32_t out = 0;
-        for (int sh = 0; sh < 32; sh += 8) {
-            const int32_t x = sh == 24 ? 256 : Ch(colour, sh), dc = Ch(d, sh);
-            out |= Sat(((x * o) >> 8) + dc - ((o * dc) >> 8)) << sh;
-        }
-        dst[i] = out;
-    }
+    for (int32_t i = 0; i < count; ++i) dst[i] = PremulLanes(dst[i], colour, o, 8);
 }
 
 }  // namespace

@@ -7,19 +7,13 @@
 
 #include "platform/picture_codec.h"
 #include "support/support.h"
+#include "tests/render/kesttool_features.h"
 
 namespace {
 
 using kest_test::Kesttool;
+using kest_test::KesttoolWith;
 using kest_test::ToolRun;
-
-ToolRun KesttoolWith(const kest_test::TempDir& dir, const char* features, const std::string& args)
-{
-    setenv("KEST_CPU_FEATURES", features, 1);
-    ToolRun run = Kesttool(dir, args);
-    unsetenv("KEST_CPU_FEATURES");
-    return run;
-}
 
 void WritePng(const kest_test::TempDir& dir, const char* name, int32_t w, int32_t h, std::vector<uint32_t> pixels)
 {

@@ -8,23 +8,13 @@
 #include "pixel/simd.h"
 #include "platform/picture_codec.h"
 #include "support/support.h"
+#include "tests/render/kesttool_features.h"
 
 namespace {
 
 using kest_test::Kesttool;
+using kest_test::KesttoolWith;
 using kest_test::ToolRun;
-
-// Runs kesttool with a forced feature word, and KEST_SIMD when `simd` is given.
-ToolRun KesttoolWith(const kest_test::TempDir& dir, const char* features, const std::string& args,
-                     const char* simd = nullptr)
-{
-    setenv("KEST_CPU_FEATURES", features, 1);
-    if (simd) setenv("KEST_SIMD", simd, 1);
-    ToolRun run = Kesttool(dir, args);
-    unsetenv("KEST_CPU_FEATURES");
-    unsetenv("KEST_SIMD");
-    return run;
-}
 
 // The implementation name kesttool appends for a slot with fast kernels on this processor
 // (nothing where the processor has none).
@@ -198,12 +188,13 @@ TEST(KesttoolPixel, KernelsListsEverySlotWithRoleAndImplementation)
     EXPECT_NE(plain.out.find("\nlayer21Full: plain, reference\n"), std::string::npos);
     EXPECT_NE(plain.out.find("\nblurSlideOpaque32: plain, reference\n"), std::string::npos);
     EXPECT_NE(plain.out.find("\nblend2FullClear: plain, reference\n"), std::string::npos);
-    EXPECT_NE(plain.out.find("\nmaskPaint8Xrgb: plain, empty\n"), std::string::npos);
+    EXPECT_NE(plain.out.find("\nmaskPaint8Xrgb: plain, reference\n"), std::string::npos);
     const ToolRun mmx = KesttoolWith(dir, "C20000", "kernels", "off");
     ASSERT_EQ(mmx.status, 0) << mmx.err;
     EXPECT_EQ(mmx.out.rfind("features: 0x00C20000\n", 0), 0u);
     EXPECT_NE(mmx.out.find("\nlayer21Full: MMX, reference\n"), std::string::npos);
     EXPECT_NE(mmx.out.find("\nblurSlideOpaque16: MMX extensions, reference\n"), std::string::npos);
+    EXPECT_NE(mmx.out.find("\nmaskPaint6Xrgb: MMX extensions, reference\n"), std::string::npos);
     // The processor's best level: the fast rows behind the same roles; the filter decoder has none.
     if (KestSimdBest() == KestSimdLevel::Scalar) return;
     const std::string best = KestSimdLevelName(KestSimdBest());

@@ -33,10 +33,8 @@ struct NameSwitch {
     std::string defFirst, defLast, first, last;
 };
 
-NameSwitch ReadNameSwitch(IKScPlayer* player) {
+NameSwitch ReadNameSwitch(IKCDBNode* local) {
     NameSwitch sw;
-    if (player == nullptr) return sw;
-    IKCDBNode* local = player->GetLocalNode();
     if (local == nullptr) return sw;
     auto text = [local](const char* key) {
         IKCDBDataString* v = local->GetString(key);
@@ -105,12 +103,12 @@ void KestScConvertFaceMarks(char* text) {
     std::memcpy(text, out.c_str(), out.size() + 1);  // never longer than the source
 }
 
-HRESULT KestScExpandMarks(const KestScAppendFn& append, const char* text, IKScPlayer* player) {
+HRESULT KestScExpandMarks(const KestScAppendFn& append, const char* text, IKCDBNode* local) {
     if (text == nullptr) return S_OK;
     std::string copy(text);
     KestScConvertFaceMarks(copy.data());
     copy.resize(std::strlen(copy.c_str()));
-    const NameSwitch sw = ReadNameSwitch(player);
+    const NameSwitch sw = ReadNameSwitch(local);
 
     const std::string markOpen = kp::Lit("＜");
     const std::string markClose = kp::Lit("＞");
@@ -214,5 +212,5 @@ HRESULT KestScExpandMarks(const KestScAppendFn& append, const char* text, IKScPl
 HRESULT KestScExpandNameMarks(KestTextSprite* sprite, const char* text, IKScPlayer* player) {
     if (sprite == nullptr) return E_FAIL;
     return KestScExpandMarks([sprite](const char* t, const char* ruby) { sprite->AppendText(t, ruby); }, text,
-                             player);
+                             player != nullptr ? player->GetLocalNode() : nullptr);
 }

@@ -14,6 +14,7 @@
 
 #include "platform/types.h"
 
+class IKCDBNode;
 class IKScPlayer;
 class KestTextSprite;
 
@@ -24,9 +25,9 @@ using KestScAppendFn = std::function<void(const char* text, const char* ruby)>;
 void KestScConvertFaceMarks(char* text);
 
 // Expands the marks of text into append calls. The name marks and the replacement of the
-// default names follow the player's "namemod/..." local values (off without a player). 0, or
-// E_FAIL on an unclosed mark or a trailing backslash (what was appended stays).
-HRESULT KestScExpandMarks(const KestScAppendFn& append, const char* text, IKScPlayer* player);
+// default names follow the "namemod/..." values of the player's local node (off without
+// one). 0, or E_FAIL on an unclosed mark or a trailing backslash (what was appended stays).
+HRESULT KestScExpandMarks(const KestScAppendFn& append, const char* text, IKCDBNode* local);
 
-// The same into a text sprite.
+// The same into a text sprite, with the player's local node (null player: no names).
 HRESULT KestScExpandNameMarks(KestTextSprite* sprite, const char* text, IKScPlayer* player);

@@ -161,7 +161,11 @@ HRESULT KestTextSprite::AddLineBreak() {
 
 HRESULT KestTextSprite::Clear() {
     for (charRecord& r : chars_) {
-        if (r.container.get() != nullptr) r.container->RemoveFromParent();
+        if (r.container.get() == nullptr) continue;
+        // Unbound first: in a rooted tree the removal waits for the next step, and the record
+        // the container points at goes now.
+        r.container->SetGlyph(nullptr);
+        r.container->RemoveFromParent();
     }
     chars_.clear();
     lines_.clear();

@@ -247,6 +247,14 @@ ref_ptr<KestTextSprite> LayoutSprite() {
     return t;
 }
 
+// Draws every glyph of the sprite once, so the font maker's cache holds them (measuring then
+// reads the cache).
+void CacheGlyphs(KestTextSprite& t) {
+    for (const KestTextCharRecord& c : t.GetChars()) {
+        if (c.container.get() != nullptr) c.container->Realize();
+    }
+}
+
 // About 400 characters: sentences with ruby groups, a line feed after every third.
 const std::string& Page() {
     static std::string page;
@@ -264,6 +272,7 @@ const std::string& Page() {
 void BM_TextLayout400(benchmark::State& state) {
     ref_ptr<KestTextSprite> t = LayoutSprite();
     t->AddText(Page().c_str());
+    CacheGlyphs(*t);
     t->Layout();
     for (auto _ : state) benchmark::DoNotOptimize(t->Layout());
     state.counters["characters"] = static_cast<double>(t->GetChars().size());
@@ -272,7 +281,8 @@ BENCHMARK(BM_TextLayout400)->Unit(benchmark::kMicrosecond);
 
 void BM_TextAppendLayout400(benchmark::State& state) {
     ref_ptr<KestTextSprite> t = LayoutSprite();
-    t->AddText(Page().c_str());  // fills the glyph cache
+    t->AddText(Page().c_str());
+    CacheGlyphs(*t);
     for (auto _ : state) {
         t->Clear();
         t->AddText(Page().c_str());

@@ -46,6 +46,34 @@ TEST_F(TextLayout, BreaksLinesByWidthAndKinsoku) {
     }
 }
 
+TEST_F(TextLayout, KinsokuTables) {
+    ref_ptr<KestTextSprite> t = Sprite(480, 100);
+    EXPECT_EQ(L("＜"), "\x81\x83");
+    struct Case {
+        uint32_t code;
+        uint32_t cls;
+    } cases[] = {
+        {0x815C, 0x1000},  // "―"
+        {0x8142, 0x1000},  // "。"
+        {0xA1, 0x1000},    // "｡"
+        {0x29, 0x1000},    // ")"
+        {0x8175, 0x2000},  // "「"
+        {0x818F, 0x2000},  // "￥"
+        {0xA2, 0x2000},    // "｢"
+        {0x5C, 0x2000},    // the ASCII backslash
+        {0x22, 0x2000},
+        {0x82A0, 0},       // "あ"
+    };
+    for (const Case& c : cases) EXPECT_EQ(t->GetKinsokuClass(c.code), c.cls) << std::hex << c.code;
+    // A character named in two strings keeps the class of the string named first.
+    t->SetKinsoku(L("「").c_str(), L("「」").c_str(), L("」").c_str());
+    EXPECT_EQ(t->GetKinsokuClass(0x8175), 0x1000u);
+    EXPECT_EQ(t->GetKinsokuClass(0x8176), 0x2000u);
+    t->SetKinsoku(nullptr, "", L("」").c_str());
+    EXPECT_EQ(t->GetKinsokuClass(0x8176), 0x3000u);
+    EXPECT_EQ(t->GetKinsokuClass(0x8175), 0u);
+}
+
 TEST_F(TextLayout, RubyFlagsPlacementAndStart) {
     ref_ptr<KestTextSprite> t = Sprite(480, 200);
     t->SetCharDelay(50);
@@ -231,6 +259,17 @@ TEST_F(TextLayout, RenderToBgRealisesAndReleases) {
     EXPECT_EQ(bg->GetRowTable()[2][2], 0u);
     EXPECT_EQ(bg->GetRowTable()[10][60], 0u);
     EXPECT_EQ(t->GetChars()[0].container->GetGlyphSprite(), nullptr);
+}
+
+TEST_F(TextLayout, RenderTextBgGrowsToTheTextAndItsMargin) {
+    ref_ptr<IKBg> bg = KestRenderTextBg(L("あい\nう").c_str(), 2, FONTSET_DefaultText, FONTSET_DefaultRuby);
+    ASSERT_TRUE(bg.get() != nullptr);
+    int32_t w = 0, h = 0;
+    bg->QuerySize(&w, &h);
+    EXPECT_EQ(w, 2 + 48 + 2);
+    EXPECT_EQ(h, 2 + 24 + 10 + 24 + 2);
+    EXPECT_EQ(bg->GetRowTable()[40][4] >> 24, 0xFFu);  // "う" on the second line
+    EXPECT_EQ(bg->GetRowTable()[40][40], 0u);
 }
 
 TEST_F(TextLayout, MissingGlyphDrawsTheDefaultCharacterAndLogsOnce) {

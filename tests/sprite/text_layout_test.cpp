@@ -204,7 +204,9 @@ TEST_F(TextLayout, RevealDelayAndFade) {
         for (int i = 0; i < 3; ++i) {
             KestTextSpriteContainer* k = t->GetChars()[size_t(i)].container.get();
             EXPECT_EQ(k->IsVisible(), c.visible[i]) << c.delay << "/" << c.fade << "@" << c.at << " #" << i;
-            if (c.visible[i]) EXPECT_EQ(k->GetFadeAlpha(), c.alpha[i]) << c.delay << "/" << c.fade << "@" << c.at;
+            if (c.visible[i]) {
+                EXPECT_EQ(k->GetFadeAlpha(), c.alpha[i]) << c.delay << "/" << c.fade << "@" << c.at;
+            }
         }
         EXPECT_EQ(t->IsRevealComplete(), c.complete) << c.delay << "/" << c.fade << "@" << c.at;
     }

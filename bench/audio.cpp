@@ -1,6 +1,8 @@
 // Audio decoding and mixing: a minute of IMA ADPCM and of Ogg Vorbis through the PCM decoder,
 // the same Vorbis data straight through libvorbisfile (what the codec wrapper costs), the
 // same IMA data through libsndfile when it is there, and one second of 16 voices mixed.
+// On the headless device and virtual clock: one second of refill ticks with music, voices and
+// looping effects playing, and the registration of 20 effects of 4 voices each.
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
@@ -8,9 +10,24 @@
 #include <memory>
 #include <vector>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "audio/music_mng_impl.h"
 #include "audio/pcm_decorder.h"
+#include "audio/pcm_device_impl.h"
+#include "audio/se_mng_impl.h"
+#include "core/interface_mng.h"
+#include "core/window.h"
 #include "data/mem_stream.h"
+#include "platform/path.h"
+#include "platform/window.h"
 #include "platform/sound_mixer.h"
+#include "tools/common/message_pump.h"
 #include "tools/common/wave_writer.h"
 
 #ifdef KEST_HAVE_SNDFILE
@@ -174,5 +191,87 @@ void BM_Mix16Voices1s(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRate * 16);
 }
 BENCHMARK(BM_Mix16Voices1s)->Unit(benchmark::kMillisecond);
+
+// The sound device on the headless backend with a main window carrying its refill timer.
+struct HeadlessSound {
+    HeadlessSound() {
+        setenv("KEST_PLATFORM", "headless", 0);
+        KestCreateInterfaceMng();
+        window = ref_ptr<KestWindow>(new KestWindow());
+        window->CreateEx(0, "bench", kp::WS_POPUP, 0, 0, 800, 600, nullptr, nullptr);
+        device = ref_ptr<KestPcmDevice>(new KestPcmDevice());
+        device->Init(window.get());
+    }
+    ~HeadlessSound() {
+        device->Term();
+        device.release();
+        window.release();
+        KestReleaseInterfaceMng();
+    }
+    // ms of the virtual clock with the message loop running (the timer fires inside).
+    static void PumpFor(uint32_t ms) { kestpump::PumpFor(ms); }
+    ref_ptr<KestWindow> window;
+    ref_ptr<KestPcmDevice> device;
+};
+
+ref_ptr<IKStream> MemoryFile(const kestwave::Bytes& bytes) {
+    ref_ptr<KestMemStream> s(new KestMemStream());
+    s->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    s->Seek(0);
+    return s;
+}
+
+void BM_StreamRefillSecond(benchmark::State& state) {
+    // One music piece (IMA ADPCM), two voices and four looping effects (16-bit PCM), all
+    // streamed; each iteration is one virtual second: 20 timer ticks of fades and refills,
+    // and the mixing that the buffer calls bring up to date.
+    HeadlessSound sound;
+    ref_ptr<KestMusicMng> music(new KestMusicMng());
+    music->Init(sound.device.get());
+    ref_ptr<IKStream> piece = MemoryFile(ImaMinute());
+    music->PlayStream(piece.get(), true, 1000, 0, 0);
+    const kestwave::Bytes pcm = kestwave::PcmWave16(kestwave::Sine(kRate * 5, 2, kRate, 660.0, 6000.0), 2, kRate);
+    std::vector<ref_ptr<IKPcmStream>> streams;
+    for (int i = 0; i < 6; ++i) {
+        IKPcmStream* raw = nullptr;
+        sound.device->CreatePcmStream(&raw);
+        ref_ptr<IKPcmStream> s;
+        s.attach(raw);
+        s->Load(MemoryFile(pcm).get(), nullptr);
+        s->SetVolume(-300 * i);
+        s->Play(true);
+        streams.push_back(s);
+    }
+    HeadlessSound::PumpFor(60);  // every stream started
+    for (auto _ : state) HeadlessSound::PumpFor(1000);
+    state.SetItemsProcessed(state.iterations() * 20);
+    streams.clear();
+    music->Term();
+}
+BENCHMARK(BM_StreamRefillSecond)->Unit(benchmark::kMillisecond);
+
+void BM_RegisterEffects20x4(benchmark::State& state) {
+    // Twenty half-second effects, each decoded once and copied for three more voices.
+    HeadlessSound sound;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kest-bench-se-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "se");
+    const kestwave::Bytes pcm = kestwave::PcmWave16(kestwave::Sine(kRate / 2, 2, kRate, 880.0, 6000.0), 2, kRate);
+    for (int i = 0; i < 20; ++i) {
+        std::ofstream(dir / "se" / ("e" + std::to_string(i) + ".wav"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size()));
+    }
+    kp::SetGameDir(dir.string());
+    ref_ptr<KestSeMng> se(new KestSeMng());
+    se->Init(sound.device.get());
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) se->Register(i, ("se/e" + std::to_string(i) + ".wav").c_str(), 4);
+    }
+    state.SetItemsProcessed(state.iterations() * 80);
+    se->Term();
+    se.release();
+    kp::SetGameDir("");
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RegisterEffects20x4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,10 @@
 // class turns its line into a registration.
 #include "core/class_registry.h"
 
+#include "audio/music_mng_impl.h"
 #include "audio/pcm_decorder.h"
+#include "audio/pcm_device_impl.h"
+#include "audio/se_mng_impl.h"
 #include "core/counter.h"
 #include "core/factory.h"
 #include "core/guids.h"
@@ -52,9 +55,9 @@ HRESULT KestRegisterEngineClasses() {
     KestRegisterFactory<KestSpriteBox>(CLSID_KestSpriteBox);            // 21 sprite/sprite_box.h
     KestRegisterFactory<KestSpriteEffector>(CLSID_KestSpriteEffector);  // 22 render/sprite_effector.h
     KestRegisterFactory<KestPcmDecorder>(CLSID_KestPcmDecorder);        // 23 audio/pcm_decorder.h
-    // KestRegisterFactory<KestPcmDevice>(CLSID_KestPcmDevice);         // 24
-    // KestRegisterFactory<KestMusicMng>(CLSID_KestMusicMng);           // 25
-    // KestRegisterFactory<KestSeMng>(CLSID_KestSeMng);                 // 26
+    KestRegisterFactory<KestPcmDevice>(CLSID_KestPcmDevice);            // 24 audio/pcm_device_impl.h
+    KestRegisterFactory<KestMusicMng>(CLSID_KestMusicMng);              // 25 audio/music_mng_impl.h
+    KestRegisterFactory<KestSeMng>(CLSID_KestSeMng);                    // 26 audio/se_mng_impl.h
     KestRegisterFactory<KestBg>(CLSID_KestBg);                          // 27 render/bg.h
 
     KestBuildBlendTables();

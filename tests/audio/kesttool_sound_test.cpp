@@ -54,3 +54,45 @@ TEST(KesttoolSound, InfoListsTheFormatAndLabelsOrRefuses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KesttoolSound, RenderPlaysTheIntroThenTheLoopBodyAgainAndAgain) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    // 3000 frames with the "loop" label at 1000.
+    const std::vector<int16_t> samples = audio_test::Ramp(3000, 2);
+    kest_test::WriteFile(dir / "loop.wav", Text(audio_test::PcmWithLabels(samples, 2, {{"loop", 1000}})));
+    ToolRun r = Kesttool(dir, "sound render " + p + "/loop.wav " + p + "/out.wav 2");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "frames: 88200\n");
+    const std::string out = kest_test::ReadFile(dir / "out.wav");
+    ASSERT_EQ(out.size(), 44u + 88200u * 4);
+    auto at = [&](size_t frame, int channel) {
+        const size_t i = 44 + frame * 4 + static_cast<size_t>(channel) * 2;
+        return static_cast<int16_t>(static_cast<uint8_t>(out[i]) | (static_cast<uint8_t>(out[i + 1]) << 8));
+    };
+    // Silence until the first timer tick, 50 ms after the device started.
+    const size_t start = 2205;
+    for (size_t f = 0; f < start; ++f) ASSERT_EQ(at(f, 0), 0) << f;
+    for (size_t j = 0; start + j < 88200; ++j) {
+        const size_t source = j < 3000 ? j : 1000 + (j - 3000) % 2000;
+        ASSERT_EQ(at(start + j, 0), samples[source * 2]) << j;
+        ASSERT_EQ(at(start + j, 1), samples[source * 2 + 1]) << j;
+    }
+
+    const struct {
+        std::string args;
+        std::string error;
+    } refusals[] = {
+        {"render " + p + "/loop.wav " + p + "/x.wav 0", "kesttool: seconds must be 1 to 3600: 0\n"},
+        {"render " + p + "/none.wav " + p + "/x.wav 1", "kesttool: cannot read " + p + "/none.wav\n"},
+    };
+    for (const auto& c : refusals) {
+        ToolRun bad = Kesttool(dir, "sound " + c.args);
+        EXPECT_EQ(bad.status, 1);
+        EXPECT_EQ(bad.err, c.error);
+    }
+}
+
+}  // namespace

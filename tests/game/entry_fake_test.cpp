@@ -48,9 +48,7 @@ public:
 TEST(EntryInProcess, TheApplicationRunsWithTheGamesRecordAndEverythingGoesAfter) {
     kest_test::TempDir dir;
     MakeGameFolder(dir);
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    OwnRuntimeDir(dir);
     kp::SetGameDir(GameDir(dir).string());
     EXPECT_EQ(KestGameEntry([] { return static_cast<KestApp*>(new QuickApp()); }, "-x ignored"), 0);
     EXPECT_TRUE(seen.ran);
@@ -70,9 +68,7 @@ TEST(EntryInProcess, TheApplicationRunsWithTheGamesRecordAndEverythingGoesAfter)
 
 TEST(EntryInProcess, AHeldLockCreatesNoApplication) {
     kest_test::TempDir dir;
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    OwnRuntimeDir(dir);
     kp::NamedLock* lock = kp::AcquireNamedLock(AVG_INSTANCE_LOCK);
     ASSERT_NE(lock, nullptr);
     bool made = false;

@@ -28,9 +28,7 @@ std::map<std::string, uintmax_t> Listing(const fs::path& folder) {
 TEST(Entry, AHeldLockEndsTheSecondCopyWithoutAWord) {
     kest_test::TempDir dir;
     MakeGameFolder(dir);
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    OwnRuntimeDir(dir);
     kp::NamedLock* lock = kp::AcquireNamedLock("DRAVIN_APP");
     ASSERT_NE(lock, nullptr);
     const auto before = Listing(GameDir(dir));

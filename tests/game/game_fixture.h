@@ -52,6 +52,15 @@ inline std::string Sjis(const std::string& utf8) {
     return out;
 }
 
+// The test's own runtime folder (<temp>/run, where the single-instance lock lives), made and
+// named in this process's environment, so that its runs never meet another test's lock.
+inline std::filesystem::path OwnRuntimeDir(const kest_test::TempDir& dir) {
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    return dir / "run";
+}
+
 // The real program, headless, in the folder; its own runtime folder keeps the single-instance
 // lock apart from other tests. Returns the exit status (-1 when it did not exit).
 struct GameRun {
@@ -60,9 +69,7 @@ struct GameRun {
     std::string err;
 };
 inline GameRun RunGame(const kest_test::TempDir& dir, const std::string& env = "") {
-    std::filesystem::create_directories(dir / "run");
-    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-    const std::string command = "cd / && XDG_RUNTIME_DIR='" + (dir / "run").string() + "' KEST_PLATFORM=headless KEST_GAME_DIR='" +
+    const std::string command = "cd / && XDG_RUNTIME_DIR='" + OwnRuntimeDir(dir).string() + "' KEST_PLATFORM=headless KEST_GAME_DIR='" +
                                 GameDir(dir).string() + "' " + env + " '" + std::string(KEST_GAME_BUILD_DIR) + "/halvenne' > '" +
                                 (dir / "out.txt").string() + "' 2> '" + (dir / "err.txt").string() + "'";
     const int raw = std::system(command.c_str());

@@ -76,6 +76,7 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
             EXPECT_NE(std::find(c.notFound.begin(), c.notFound.end(), line), c.notFound.end()) << c.layout << ": " << line;
         }
         EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "config.cfg").find("\npos="), std::string::npos);
+        EXPECT_TRUE(fs::exists(dir / "audio.wav")) << "the sound device wrote what it played";
         std::vector<uint32_t> frame;
         int32_t w = 0, h = 0;
         ASSERT_TRUE(kp::ReadPng((dir / "frames/frame-1000.png").string(), frame, w, h)) << c.layout;
@@ -94,9 +95,7 @@ TEST(GameRun, InAWindowUnderAVirtualXServer) {
     kest_test::TempDir dir;
     Generate(dir, "folders");
     const std::string xvfb = "xvfb-run -a -s '-screen 0 1280x1024x24' env KEST_PLATFORM=sdl SDL_AUDIODRIVER=dummy ";
-    fs::create_directories(dir / "run");
-    fs::permissions(dir / "run", fs::perms::owner_all);
-    const std::string command = "cd / && XDG_RUNTIME_DIR='" + (dir / "run").string() + "' KEST_GAME_DIR='" +
+    const std::string command = "cd / && XDG_RUNTIME_DIR='" + OwnRuntimeDir(dir).string() + "' KEST_GAME_DIR='" +
                                 GameDir(dir).string() + "' KEST_SCRIPT='" + (dir / "script.txt").string() + "' " + xvfb +
                                 "'" + std::string(KEST_GAME_BUILD_DIR) + "/halvenne' > '" + (dir / "out.txt").string() +
                                 "' 2> '" + (dir / "err.txt").string() + "'";

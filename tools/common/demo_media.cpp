@@ -61,15 +61,38 @@ void DrawBackground(int32_t number, std::vector<uint32_t>& px) {
         }
     }
     if (evening) {
-        // The fountain: a basin and a column, dark against the sky.
-        for (int32_t y = 300; y < 420; ++y) {
-            for (int32_t x = 300; x < 500; ++x) {
-                const bool basin = y >= 380 && y < 420;
-                const bool column = x >= 385 && x < 415 && y >= 300;
-                const bool bowl = y >= 330 && y < 345 && x >= 340 && x < 460;
-                if (basin || column || bowl) px[static_cast<size_t>(y) * kWidth + x] = 0xFF1C1420u;
+        // The fountain, dark against the sky: a basin with its rim, a column, a wide bowl and
+        // a small top bowl (each bowl wider at its lip), and pale water falling from the lips.
+        const uint32_t stone = 0xFF1C1420u, rim = 0xFF3A2A30u, water = 0xFFBFD8E8u;
+        auto put = [&](int32_t x, int32_t y, uint32_t c) {
+            if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) px[static_cast<size_t>(y) * kWidth + x] = c;
+        };
+        for (int32_t y = 375; y < 420; ++y) {
+            for (int32_t x = 270; x < 530; ++x) put(x, y, y < 381 ? rim : stone);
+        }
+        for (int32_t y = 300; y < 375; ++y) {
+            for (int32_t x = 393; x < 407; ++x) put(x, y, stone);
+        }
+        const struct {
+            int32_t top, bottom, lip, foot;
+        } bowls[] = {{330, 348, 80, 22}, {292, 302, 30, 9}};
+        for (const auto& bowl : bowls) {
+            for (int32_t y = bowl.top; y < bowl.bottom; ++y) {
+                const int32_t half = bowl.lip - (bowl.lip - bowl.foot) * (y - bowl.top) / (bowl.bottom - bowl.top);
+                for (int32_t x = 400 - half; x < 400 + half; ++x) put(x, y, stone);
+            }
+            // Water from both lips down to the next level, in a falling curve.
+            const int32_t level = bowl.bottom < 340 ? 330 : 375;
+            for (int32_t y = bowl.top; y < level; ++y) {
+                const int32_t drop = y - bowl.top;
+                const int32_t out = bowl.lip + drop * drop / 40;
+                for (int32_t side : {-1, 1}) {
+                    put(400 + side * out, y, water);
+                    put(400 + side * (out - 1), y, water);
+                }
             }
         }
+        for (int32_t y = 262; y < 292; ++y) put(400, y, water), put(399, y, water);  // the jet
     }
 }
 

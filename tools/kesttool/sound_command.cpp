@@ -1,12 +1,25 @@
 // kesttool sound info <file.wav>             format, sizes, length, decoder output and labels
 // kesttool sound decode <in.wav> <out.wav>   the whole sound once, as 16-bit PCM WAVE
+// kesttool sound render <in.wav> <out.wav> <seconds>
+//     the file plays as looping music (sound device, stream and music manager) on the
+//     headless device for that many virtual seconds, with a headless main window carrying
+//     the refill timer; out.wav is what the device played (44100 Hz, 16-bit stereo), from
+//     the device's start: silence until the first timer tick, then the piece and its loops.
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "audio/music_mng_impl.h"
 #include "audio/pcm_decorder.h"
+#include "audio/pcm_device_impl.h"
+#include "core/window.h"
+#include "platform/headless.h"
+#include "platform/sound.h"
+#include "platform/window.h"
 #include "data/le_bytes.h"
 #include "data/mem_stream.h"
+#include "tools/common/message_pump.h"
 #include "tools/common/wave_writer.h"
 #include "tools/kesttool/command.h"
 
@@ -87,7 +100,50 @@ int Decode(const std::string& in, const std::string& outPath) {
     return 0;
 }
 
+int Render(const std::string& in, const std::string& outPath, const std::string& secondsText) {
+    int32_t seconds = 0;
+    const char* end = secondsText.data() + secondsText.size();
+    const auto parsed = std::from_chars(secondsText.data(), end, seconds);
+    if (parsed.ec != std::errc() || parsed.ptr != end || seconds < 1 || seconds > 3600) {
+        return kesttool::Fail("seconds must be 1 to 3600: " + secondsText);
+    }
+    std::vector<uint8_t> bytes;
+    if (!kesttool::ReadFile(in, bytes)) return kesttool::Fail("cannot read " + in);
+    if (!kp::headless::IsActive()) return kesttool::Fail("sound render needs the headless platform");
+    ref_ptr<KestMemStream> file(new KestMemStream());
+    file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file->Seek(0);
+
+    ref_ptr<KestWindow> window(new KestWindow());
+    window->CreateEx(0, "kesttool", kp::WS_POPUP, 0, 0, 800, 600, nullptr, nullptr);
+    if (window->GetHandle() == nullptr) return kesttool::Fail("cannot create the window");
+    kp::headless::StartSoundCapture();
+    ref_ptr<KestPcmDevice> device(new KestPcmDevice());
+    if (FAILED(device->Init(window.get())) || !device->HasOutput()) {
+        kp::headless::StopSoundCapture();
+        return kesttool::Fail("no sound output");
+    }
+    ref_ptr<KestMusicMng> music(new KestMusicMng());
+    music->Init(device.get());
+    music->PlayStream(file.get(), true, 0, 0, 0);
+    if (music->GetTracks().empty() || music->GetTracks().front().stream.get() == nullptr) {
+        kp::headless::StopSoundCapture();
+        return kesttool::Fail(in + ": cannot be played");
+    }
+    kestpump::PumpFor(static_cast<uint32_t>(seconds) * 1000u);
+    // Term stops every stream, which mixes the output up to now first.
+    music->Term();
+    device->Term();
+    kp::headless::StopSoundCapture();
+    const std::vector<int16_t> played = kp::headless::SoundCapture();
+    const kestwave::Bytes wave = kestwave::PcmWave16(played, 2, 44100);
+    if (!kesttool::WriteFile(outPath, wave.data(), wave.size())) return kesttool::Fail("cannot write " + outPath);
+    std::printf("frames: %zu\n", played.size() / 2);
+    return 0;
+}
+
 int RunSound(const kesttool::Args& a) {
+    if (a.size() == 4 && a[0] == "render") return Render(a[1], a[2], a[3]);
     if (a.size() == 2 && a[0] == "info") return Info(a[1]);
     if (a.size() == 3 && a[0] == "decode") return Decode(a[1], a[2]);
     return kesttool::UsageError("sound");
@@ -95,4 +151,4 @@ int RunSound(const kesttool::Args& a) {
 
 }  // namespace
 
-KESTTOOL_COMMAND("sound", "sound info <file.wav> | sound decode <in.wav> <out.wav>", RunSound);
+KESTTOOL_COMMAND("sound", "sound info <file.wav> | sound decode <in.wav> <out.wav> | sound render <in.wav> <out.wav> <seconds>", RunSound);

@@ -25,9 +25,9 @@
 #include "director/stand_mng.h"
 #include "scenario/sc_player.h"
 #include "game/sc_window.h"
+#include "render/bg.h"
 #include "platform/types.h"
 
-class IKBg;
 class IKCDBNode;
 
 // The text window's alpha while FadeTextWindow fades it out (a) or in (b), t ms into ms.

@@ -25,6 +25,7 @@ HRESULT KestScSepiaSprite::SetTable(IKBg* picture) {
             for (int32_t x = 0; x < width && n < 256; ++x) table_[n++] = rows[y][x] & 0x00FFFFFFu;
         }
     }
+    for (uint32_t sum = 0; sum < 766; ++sum) bySum_[sum] = table_[sum / 3];
     tableChanged_ = true;
     return 0;
 }
@@ -55,7 +56,7 @@ void KestScSepiaSprite::Draw(IKBg* picture, DrawState* world, const RECT* rect) 
         for (int32_t x = area.left; x < area.right; ++x) {
             const uint32_t p = row[x];
             const uint32_t sum = (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
-            row[x] = table_[sum / 3];
+            row[x] = bySum_[sum];
         }
     }
 }

@@ -28,5 +28,6 @@ public:
 
 private:
     uint32_t table_[256];
+    uint32_t bySum_[766];  // table_[sum / 3] for every sum of three bytes: no division per pixel
     bool tableChanged_ = false;
 };

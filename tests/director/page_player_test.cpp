@@ -91,7 +91,7 @@ TEST_F(PageTest, HeldMessageSkipEndsInTheFirstTurn) {
     EXPECT_TRUE(Called("clear"));
 }
 
-TEST_F(PageTest, HighTextSpeedRevealsAtOnceUnlessSkippingIsBarred) {
+TEST_F(PageTest, HighTextSpeedRevealsAtOnce) {
     Text("fast");
     window->revealMs = 100000;
     player->global->GetString("config/screen/text_speed")->Set("high");

@@ -136,6 +136,21 @@ TEST_F(PageTest, ChangedPlanesRaiseTheWindowUntilTheEnd) {
     EXPECT_EQ(window->GetOrder(), 100);
 }
 
+TEST_F(PageTest, WaitingSceneFadeKeepsTheWindowInPlace) {
+    Text("waited");
+    player->page->GetLong("plane/bg/no")->Set(4);
+    player->page->GetLong("page_setting/scene_fade/nonwait")->Set(0);
+    bool sawRaised = false;
+    app->onFrame = [&](int32_t) {
+        sawRaised = sawRaised || window->GetParent() == root.get();
+        director->BreakWait();
+    };
+    EXPECT_EQ(director->PlayPage(), KEST_SC_SEQ_CONTINUE);
+    EXPECT_FALSE(sawRaised);
+    EXPECT_TRUE(Called("bg 4 0"));
+    EXPECT_EQ(player->page->GetLong("page_setting/scene_fade/nonwait")->Get(), 0);
+}
+
 TEST_F(PageTest, DynamicPageCrossFadesOnItsLayers) {
     player->page->GetLong("plane/bg/no")->Set(4);
     player->page->GetLong("page_setting/scene_fade/dynamic")->Set(1);

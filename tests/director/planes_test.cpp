@@ -148,6 +148,17 @@ TEST_F(PlanesTest, Overlays) {
     EXPECT_EQ(Shown("ov"), nullptr);
 }
 
+TEST_F(PlanesTest, BuildPlanesPutsEveryPlaneAtOnce) {
+    IKCDBNode* page = player->page.get();
+    Set(page, "plane/bg/no", 2);
+    SetText(page, "plane/overlap/name", "#mono");
+    EXPECT_EQ(director->BuildPlanes(page), 0x13u);  // as against no previous page (no stands)
+    EXPECT_EQ(calls, (std::vector<std::string>{"bg 2 0"}));
+    EXPECT_NE(Shown("bg"), nullptr);
+    EXPECT_NE(dynamic_cast<KestScSepiaSprite*>(Shown("ov")), nullptr);
+    EXPECT_FALSE(director->IsAnyLayerFading());
+}
+
 TEST(OverlayText, Fields) {
     struct Case {
         const char* text;

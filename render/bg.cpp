@@ -178,3 +178,10 @@ ref_ptr<IKBg> KestCreateBg()
     KestCreateInstance(CLSID_KestBg, bg);
     return bg;
 }
+
+ref_ptr<IKBg> KestCreateBgSized(int32_t width, int32_t height, bool alpha, bool dib)
+{
+    ref_ptr<IKBg> bg = KestCreateBg();
+    if (bg) bg->Create(width, height, alpha, dib);
+    return bg;
+}

@@ -178,6 +178,10 @@ private:
 // A new, empty surface made by its class identifier through the interface manager; an empty
 // reference when the class is not registered.
 ref_ptr<IKBg> KestCreateBg();
+// KestCreateBg, then Create(width, height, alpha, dib) (the pixels cleared to 0). A size below
+// 1 leaves the picture without pixels and still returns it; an empty reference only when the
+// object cannot be made.
+ref_ptr<IKBg> KestCreateBgSized(int32_t width, int32_t height, bool alpha, bool dib);
 
 // A new picture of size->cx x size->cy (alpha exactly when the source has it) in which every
 // pixel is the average of the block of source pixels it covers: columns x * W0 / cx up to

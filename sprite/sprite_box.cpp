@@ -2,6 +2,8 @@
 #include "sprite/sprite_box.h"
 
 #include "core/float_int.h"
+#include "core/guids.h"
+#include "core/interface_mng.h"
 #include "render/bg.h"
 #include "render/rect_ops.h"
 
@@ -66,3 +68,10 @@ HRESULT KestSpriteBox::SetFillType(int32_t type) {
 }
 
 int32_t KestSpriteBox::GetFillType() { return pendingFillType_; }
+
+ref_ptr<KestSpriteBox> KestCreateSpriteBox() {
+    ref_ptr<IUnknown> made;
+    if (FAILED(KestCreateInstance(CLSID_KestSpriteBox, made)) || !made) return ref_ptr<KestSpriteBox>();
+    // The factory of the class makes KestSpriteBox objects (core/class_registry.cpp).
+    return ref_ptr<KestSpriteBox>(static_cast<KestSpriteBox*>(made.get()));
+}

@@ -45,3 +45,7 @@ protected:
     KestColor pendingColour_{255, 255, 255, 255};
     int32_t pendingFillType_ = 0;
 };
+
+// A new box made by its class identifier through the interface manager; an empty reference when
+// the class is not registered.
+ref_ptr<KestSpriteBox> KestCreateSpriteBox();

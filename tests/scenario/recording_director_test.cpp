@@ -59,7 +59,7 @@ TEST_F(RecordingDirector, LinesAndAnswers) {
     closed->GetLong("menu_item/5/show")->Set(0);
     EXPECT_EQ(director->RunChoiceMenu(closed.get()), KEST_SC_SEQ_END);
 
-    director->CheckPage(player.get(), page, nullptr);
+    director->CheckPage(player.get(), page, 0);
     director->FillSaveInfo(nullptr);
     director->ShowHistory(nullptr, 0);
     director->ReservedB();

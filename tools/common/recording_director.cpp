@@ -101,7 +101,7 @@ KEST_SC_SEQ_RESULT KestRecordingDirector::RunChoiceMenu(IKCDBNode* menu) {
     return KEST_SC_SEQ_CONTINUE;
 }
 
-HRESULT KestRecordingDirector::CheckPage(IKScPlayer*, IKCDBNode*, IKStream*) {
+HRESULT KestRecordingDirector::CheckPage(IKScPlayer*, IKCDBNode*, int32_t) {
     Record("check");
     return S_OK;
 }

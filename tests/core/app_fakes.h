@@ -173,8 +173,15 @@ public:
         return S_OK;
     }
     KestRootJob* GetRootJob() override { return rootJob_.get(); }
-    IKDrawTarget* GetDrawTarget() override { return nullptr; }
+    IKDrawTarget* GetDrawTarget() override { return drawTarget.get(); }
     IKSceneFader* GetSceneFader() override { return nullptr; }
+
+    // Sets the mode that GetMode answers, without recording a SetMode.
+    void SetCurrentMode(int32_t width, int32_t height, int32_t bits, bool fullScreen) {
+        mode_ = {width, height, bits, fullScreen};
+    }
+    // The draw target GetDrawTarget answers (none by default).
+    ref_ptr<IKDrawTarget> drawTarget;
 
 private:
     struct Mode {

@@ -15,6 +15,7 @@
 #include "core/interface_mng_impl.h"
 #include "core/mouse.h"
 #include "core/root_job.h"
+#include "render/draw_target.h"
 #include "platform/types.h"
 
 namespace app_test {

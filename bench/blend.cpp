@@ -1,8 +1,10 @@
-// Layer blend throughput on 800 x 600: every layer mode (16-31) in its four cases through
-// KestBlendRect (0 full, 1 fade at 128, 2 onto a destination with alpha, 3 alpha fade at 128),
-// the director's tint through Blt type 14 (a uniform colour picture of 400 x 600 stretched over a
-// 600 x 600 picture with alpha at opacity 160), and, side by side, pixman's counterparts of ten
-// modes on the same pixels premultiplied (the pixels differ by design: only speed is compared).
+// Blend throughput on 800 x 600: every blend mode (0-15) and layer mode (16-31) in its four cases
+// through KestBlendRect (0 full, 1 fade at 128, 2 onto a destination with alpha, 3 alpha fade at
+// 128; mode 13 draws nothing), the director's tint through Blt type 14 (a uniform colour picture
+// of 400 x 600 stretched over a 600 x 600 picture with alpha at opacity 160), and, side by side,
+// pixman's counterparts of ten modes on the same pixels premultiplied (the pixels differ by
+// design: only speed is compared).
+// Counterparts of modes 0-15: OVER for 12, MULTIPLY 6, SCREEN 10, DARKEN 8, LIGHTEN 9, COLOR_DODGE 7.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -45,7 +47,7 @@ void BM_Blend(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_Blend)
-    ->ArgsProduct({benchmark::CreateDenseRange(16, 31, 1), {0, 1, 2, 3}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 31, 1), {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_BltType14Tint_600x600(benchmark::State& state)

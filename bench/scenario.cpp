@@ -2,7 +2,8 @@
 // CSV text and from its binary "BCS" form, beside the floor of reading the same bytes and
 // converting them to UTF-8 through the platform; the command-cell and effect-line parsers;
 // and the execution loop: 10,000 page rows with stand, music and effect cells through Run
-// with a silent recording director, beside one roll-over of the same page (NextPage).
+// with a silent recording director, beside one roll-over of the same page (NextPage), and
+// 10,000 command rows ($fadd, $cmp, $true) through the interpreter.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -165,6 +166,40 @@ void BM_RunPages10000(benchmark::State& state) {
     state.counters["pages"] = static_cast<double>(run.director->GetPageCount()) / static_cast<double>(state.iterations());
 }
 
+// One label of 10,000 command rows: a counter added to, compared and tested, three rows to a
+// script line ($true with the flag set lets the next line run).
+const std::string& CommandsCsv() {
+    static const std::string text = [] {
+        std::string t = "%line%,%seq%\r\n1,@bench_commands\r\n";
+        int line = 2;
+        for (int i = 0; i < 10000; ++i) {
+            if (i % 3 == 0) {
+                t += std::to_string(line++) + ",\"$fadd n,1\"\r\n";
+            } else if (i % 3 == 1) {
+                t += kp::Lit("↓") + std::string(",\"$cmp n,>,0\"\r\n");
+            } else {
+                t += kp::Lit("↓") + std::string(",$true\r\n");
+            }
+        }
+        return t;
+    }();
+    return text;
+}
+
+void BM_CommandRows10000(benchmark::State& state) {
+    PageRun run;
+    const std::string& text = CommandsCsv();
+    ref_ptr<KestMemStream> in(new KestMemStream(const_cast<char*>(text.data()), static_cast<uint32_t>(text.size())));
+    if (!run.ok || run.player->AppendFile(in.get(), "commands") != S_OK) state.SkipWithError("the script was refused");
+    run.player->DefineVariable("n", true, 0, true);
+    for (auto _ : state) {
+        run.player->Restart("bench_commands");
+        run.player->Run(run.director.get());
+    }
+    if (run.player->GetVariable("n") != 3334) state.SkipWithError("the rows did not all run");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 10000);
+}
+
 // One roll-over of the page that the run above builds (restored before each roll-over).
 void BM_NextPage(benchmark::State& state) {
     PageRun run;
@@ -196,3 +231,4 @@ BENCHMARK(BM_ParseCommandCell);
 BENCHMARK(BM_ScanEffectTags);
 BENCHMARK(BM_RunPages10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NextPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CommandRows10000)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,10 @@
 // class turns its line into a registration.
 #include "core/class_registry.h"
 
+#include "audio/music_mng_impl.h"
+#include "audio/pcm_decorder.h"
+#include "audio/pcm_device_impl.h"
+#include "audio/se_mng_impl.h"
 #include "core/counter.h"
 #include "core/factory.h"
 #include "core/guids.h"
@@ -15,6 +19,7 @@
 #include "data/buffer.h"
 #include "data/cdb_node.h"
 #include "data/stream_mng.h"
+#include "render/alpha_map.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
 #include "render/blend_tables.h"
@@ -23,6 +28,7 @@
 #include "render/sprite_effector.h"
 #include "sprite/font_maker.h"
 #include "sprite/kest_font.h"
+#include "sprite/sprite_bg.h"
 #include "sprite/sprite_box.h"
 
 HRESULT KestRegisterEngineClasses() {
@@ -42,16 +48,16 @@ HRESULT KestRegisterEngineClasses() {
     KestRegisterFactory<KestCDBNode>(CLSID_KestCDBNode);                // 14 data/cdb_node.h
     KestRegisterFactory<KestArchive2>(CLSID_KestArchive2);              // 15 data/archive.h
     KestRegisterFactory<KestStreamMng>(CLSID_KestStreamMng);            // 16 data/stream_mng.h
-    // KestRegisterFactory<KestAlphaMap>(CLSID_KestAlphaMap);           // 17 alpha maps
+    KestRegisterFactory<KestAlphaMap>(CLSID_KestAlphaMap);              // 17 render/alpha_map.h
     KestRegisterFactory<KestDisplayDx9>(CLSID_KestDisplayDx9);          // 18 render/display_dx9.h
     KestRegisterFactory<KestDrawTarget2D>(CLSID_KestDrawTarget2D);      // 19 render/draw_target.h
-    // KestRegisterFactory<KestSpriteBg>(CLSID_KestSpriteBg);           // 20 sprites
+    KestRegisterFactory<KestSpriteBg>(CLSID_KestSpriteBg);              // 20 sprite/sprite_bg.h
     KestRegisterFactory<KestSpriteBox>(CLSID_KestSpriteBox);            // 21 sprite/sprite_box.h
     KestRegisterFactory<KestSpriteEffector>(CLSID_KestSpriteEffector);  // 22 render/sprite_effector.h
-    // KestRegisterFactory<KestPcmDecorder>(CLSID_KestPcmDecorder);     // 23 audio
-    // KestRegisterFactory<KestPcmDevice>(CLSID_KestPcmDevice);         // 24
-    // KestRegisterFactory<KestMusicMng>(CLSID_KestMusicMng);           // 25
-    // KestRegisterFactory<KestSeMng>(CLSID_KestSeMng);                 // 26
+    KestRegisterFactory<KestPcmDecorder>(CLSID_KestPcmDecorder);        // 23 audio/pcm_decorder.h
+    KestRegisterFactory<KestPcmDevice>(CLSID_KestPcmDevice);            // 24 audio/pcm_device_impl.h
+    KestRegisterFactory<KestMusicMng>(CLSID_KestMusicMng);              // 25 audio/music_mng_impl.h
+    KestRegisterFactory<KestSeMng>(CLSID_KestSeMng);                    // 26 audio/se_mng_impl.h
     KestRegisterFactory<KestBg>(CLSID_KestBg);                          // 27 render/bg.h
 
     KestBuildBlendTables();

@@ -1,11 +1,14 @@
 // The implementations of every kernel role, by slot. A family adds its kernels here as it is
 // written; a role left null installs an empty slot.
+#include "pixel/affine_kernels.h"
+#include "pixel/blend_kernels.h"
 #include "pixel/box_blur.h"
 #include "pixel/convert_kernels.h"
 #include "pixel/copy_rows.h"
 #include "pixel/filter_row_decoder.h"
 #include "pixel/kernel_table.h"
 #include "pixel/layer_kernels.h"
+#include "pixel/stretch_kernels.h"
 
 namespace {
 
@@ -20,6 +23,9 @@ KestPixelKernelCatalog MakeCatalog()
     KestAddBoxBlurKernels(c);
     KestAddConvertKernels(c);
     KestAddFilterRowKernels(c);
+    KestAddBlendRowKernels(c);
+    KestAddStretchRowKernels(c);
+    KestAddAffineRowKernels(c);
     KestAddFastKernels(c);
     return c;
 }

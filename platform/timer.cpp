@@ -182,18 +182,21 @@ uint32_t timeKillEvent(uint32_t timerId) {
 }
 
 uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t periodMs) {
-    if (!Live(hwnd) || id == 0) return 0;
+    if (!Live(hwnd)) return 0;
+    // Identifier 0 is a valid timer (the sound device's refill timer uses it); success is
+    // still a non-zero result.
+    const uint32_t result = id ? id : 1;
     if (periodMs == 0) periodMs = 1;
     const uint32_t next = GetBackend().Now() + periodMs;
     for (WindowTimer& w : T().windowTimers) {
         if (w.hwnd == hwnd && w.id == id) {
             w.period = periodMs;
             w.next = next;
-            return id;
+            return result;
         }
     }
     T().windowTimers.push_back(WindowTimer{hwnd, id, periodMs, next});
-    return id;
+    return result;
 }
 
 BOOL KillTimer(HWND hwnd, uint32_t id) {

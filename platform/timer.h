@@ -61,8 +61,17 @@ uint32_t timeKillEvent(uint32_t timerId);
 
 // Window timers: every periodMs (0 counts as 1) WM_TIMER (wParam = id) is posted to hwnd,
 // at most one pending in the queue per timer. Setting an existing (hwnd, id) restarts it.
-// Returns id (non-zero) or 0 on failure (dead window, id 0).
+// Identifier 0 is valid. Returns id (1 for id 0) or 0 on failure (dead window).
 uint32_t SetTimer(HWND hwnd, uint32_t id, uint32_t periodMs);
 BOOL KillTimer(HWND hwnd, uint32_t id);
+
+}  // namespace kp
+
+namespace kp {
+
+// The high-resolution performance counter: the monotonic clock in both backends (the headless
+// backend's virtual millisecond clock does not move it), counting nanoseconds. Always 1 (success).
+BOOL QueryPerformanceCounter(int64_t* count);
+BOOL QueryPerformanceFrequency(int64_t* frequency);
 
 }  // namespace kp

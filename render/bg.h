@@ -178,3 +178,13 @@ private:
 // A new, empty surface made by its class identifier through the interface manager; an empty
 // reference when the class is not registered.
 ref_ptr<IKBg> KestCreateBg();
+
+// A new picture of size->cx x size->cy (alpha exactly when the source has it) in which every
+// pixel is the average of the block of source pixels it covers: columns x * W0 / cx up to
+// (x + 1) * W0 / cx, rows likewise (integer divisions, sums in 64 bits); the alpha byte is the
+// averaged alpha when the source has alpha, else 0. A block without pixels (only when
+// enlarging) copies the source pixel at its first column and row. E_FAIL without a source or
+// its pixels, or when the result cannot be created; *out then stays untouched.
+HRESULT KestShrinkBg(IKBg* source, const SIZE* size, IKBg** out);
+// The same as a reference; empty when it fails.
+ref_ptr<IKBg> KestShrinkBg(IKBg* source, const SIZE& size);

@@ -11,9 +11,10 @@
 // nodes, return stream), sc_files.cpp (script files and labels), sc_rows.cpp (the decoding of
 // the current row), sc_tables.cpp (project tables), sc_variables.cpp (variables and defines),
 // sc_run.cpp (the execution loop, the runs and Restart), sc_callstack.cpp (the call-stack
-// operations and continual effects), sc_page.cpp (the page node), sc_interpreter.cpp (command
-// rows), sc_diag.cpp (messages and the state report), sc_pending.cpp (operations whose
-// subjects are not built yet).
+// operations and continual effects), sc_page.cpp (the page node), sc_interpreter.cpp and
+// sc_words_*.cpp (command rows and the interpreter's words, sc_words.h), sc_diag.cpp
+// (messages and the state report), sc_pending.cpp (operations whose subjects are not built
+// yet).
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -259,6 +260,8 @@ protected:
     HRESULT BindInputActions();
 
 private:
+    friend struct KestScWords;  // the interpreter's words (sc_words.h)
+
     void AppendFolderAliases(IKCDBNode* settings);
     void FindSaveFolder(IKCDBNode* settings);
     // The "_stand" table's characters, costumes and face maps (part of LoadTables).

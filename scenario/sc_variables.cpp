@@ -11,27 +11,12 @@
 #include "core/text_scanner.h"
 #include "data/csv_read.h"
 #include "platform/text.h"
+#include "scenario/sc_cdb_find.h"
 #include "scenario/sc_scenario.h"
 
 namespace {
 
 std::string FlagPath(const char* name) { return std::string("flags/") + (name != nullptr ? name : ""); }
-
-// The Long value at the path, or null (a value of another type does not count).
-IKCDBDataLong* FindLong(IKCDBNode* node, const std::string& path) {
-    if (node == nullptr) return nullptr;
-    IKCDBData* value = node->GetData(path.c_str());
-    if (value == nullptr || value->GetType() != KEST_CDB_LONG) return nullptr;
-    return static_cast<IKCDBDataLong*>(value);
-}
-
-// The String value at the path, or null.
-IKCDBDataString* FindString(IKCDBNode* node, const std::string& path) {
-    if (node == nullptr) return nullptr;
-    IKCDBData* value = node->GetData(path.c_str());
-    if (value == nullptr || value->GetType() != KEST_CDB_STRING) return nullptr;
-    return static_cast<IKCDBDataString*>(value);
-}
 
 // Calls `define` for every Long value of the table's node at `path`, in its enumeration order.
 template <typename F>
@@ -51,7 +36,7 @@ bool KestScenario::DefineVariable(const char* name, bool local, int32_t value, b
     const std::string path = FlagPath(name);
     IKCDBNode* node = local ? local_.get() : global_.get();
     if (node != nullptr) {
-        if (IKCDBDataLong* held = FindLong(node, path)) {
+        if (IKCDBDataLong* held = KestScFindLong(node, path.c_str())) {
             if (overwrite) held->Set(value);
         } else {
             node->GetLong(path.c_str())->Set(value);  // replaces a value of another type
@@ -63,7 +48,7 @@ bool KestScenario::DefineVariable(const char* name, bool local, int32_t value, b
 
 bool KestScenario::IsVariableDefined(const char* name) {
     const std::string path = FlagPath(name);
-    return FindLong(local_.get(), path) != nullptr || FindLong(global_.get(), path) != nullptr;
+    return KestScFindLong(local_.get(), path.c_str()) != nullptr || KestScFindLong(global_.get(), path.c_str()) != nullptr;
 }
 
 int32_t KestScenario::GetVariable(const char* name) {
@@ -71,8 +56,8 @@ int32_t KestScenario::GetVariable(const char* name) {
     const bool global = name != nullptr && name[0] == '$';
     IKCDBNode* first = global ? global_.get() : local_.get();
     IKCDBNode* second = global ? local_.get() : global_.get();
-    if (IKCDBDataLong* value = FindLong(first, path)) return value->Get();
-    if (IKCDBDataLong* value = FindLong(second, path)) return value->Get();
+    if (IKCDBDataLong* value = KestScFindLong(first, path.c_str())) return value->Get();
+    if (IKCDBDataLong* value = KestScFindLong(second, path.c_str())) return value->Get();
     LogError(kp::Lit("定義されていない変数が参照されました(%s)"), name != nullptr ? name : "");
     return 0;
 }
@@ -82,8 +67,8 @@ HRESULT KestScenario::SetVariable(const char* name, int32_t value) {
     const bool global = name != nullptr && name[0] == '$';
     IKCDBNode* first = global ? global_.get() : local_.get();
     IKCDBNode* second = global ? local_.get() : global_.get();
-    IKCDBDataLong* held = FindLong(first, path);
-    if (held == nullptr) held = FindLong(second, path);
+    IKCDBDataLong* held = KestScFindLong(first, path.c_str());
+    if (held == nullptr) held = KestScFindLong(second, path.c_str());
     if (held == nullptr) {
         ReportError(kp::Lit("定義されていない変数が参照されました(%s)"), name != nullptr ? name : "");
         return E_FAIL;
@@ -160,8 +145,8 @@ std::string KestScenario::ExpandDefines(const char* text) {
         }
         scanner.Match(">", true);
         const std::string path = "define/" + KestTrim(name);
-        IKCDBDataString* value = FindString(local_.get(), path);
-        if (value == nullptr) value = FindString(table_.get(), path);
+        IKCDBDataString* value = KestScFindString(local_.get(), path.c_str());
+        if (value == nullptr) value = KestScFindString(table_.get(), path.c_str());
         out += value != nullptr ? value->Get() : kp::Lit("[置き換えエラー]");
     }
     return out;

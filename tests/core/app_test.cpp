@@ -535,6 +535,7 @@ TEST_F(AppTest, WorkingAcceleratedDisplayIsInitialisedOnce) {
 
 TEST_F(AppTest, WithoutASoundDeviceMusicAndSoundEffectsStayUnpublished) {
     withSound = false;
+    MakeUncreatable(CLSID_KestPcmDevice);  // the engine's own device class is registered too
     Boot();
     app->Init();
     EXPECT_TRUE(CallsStartingWith("music.Init").empty());

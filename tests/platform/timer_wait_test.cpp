@@ -101,32 +101,37 @@ TEST(FrameWait, OneShotReleasesTheWaitAfterItsDelayWhileMessagesAreDrained) {
 }
 
 TEST(WindowTimer, PostsWmTimerOnItsPeriod) {
-    HWND w = MakeWindow();
-    Drain();
-    log.clear();
-    const uint32_t start = kp::GetTime();
-    ASSERT_EQ(kp::SetTimer(w, 7, 50), 7u);
-    HANDLE never = kp::CreateEvent(false, false);
-    // Pump for 175 ms the way the frame loop does.
-    while (kp::GetTime() - start < 175) {
-        kp::MsgWaitForMultipleObjects(1, &never, 0, 175 - (kp::GetTime() - start), kp::QS_ALLEVENTS);
+    // Identifier 0 is a timer like any other (the sound device's refill timer uses it).
+    for (uint32_t id : {7u, 0u}) {
+        SCOPED_TRACE(id);
+        HWND w = MakeWindow();
         Drain();
+        log.clear();
+        const uint32_t start = kp::GetTime();
+        ASSERT_EQ(kp::SetTimer(w, id, 50), id ? id : 1u);
+        HANDLE never = kp::CreateEvent(false, false);
+        // Pump for 175 ms the way the frame loop does.
+        while (kp::GetTime() - start < 175) {
+            kp::MsgWaitForMultipleObjects(1, &never, 0, 175 - (kp::GetTime() - start), kp::QS_ALLEVENTS);
+            Drain();
+        }
+        ASSERT_EQ(log.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(log[i].message, kp::WM_TIMER);
+            EXPECT_EQ(log[i].wParam, id);
+            EXPECT_EQ(log[i].at - start, 50u * (i + 1));
+        }
+        // A timer that is not served does not pile up messages.
+        kp::Sleep(500);
+        kp::MSG m;
+        int timers = 0;
+        while (kp::PeekMessage(&m, nullptr, 0, 0, kp::PM_REMOVE)) timers += m.message == kp::WM_TIMER;
+        EXPECT_EQ(timers, 1);
+        EXPECT_TRUE(kp::KillTimer(w, id));
+        kp::Sleep(200);
+        EXPECT_FALSE(kp::PeekMessage(&m, nullptr, 0, 0, kp::PM_REMOVE));
+        kp::DestroyWindow(w);
     }
-    ASSERT_EQ(log.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(log[i].message, kp::WM_TIMER);
-        EXPECT_EQ(log[i].wParam, 7u);
-        EXPECT_EQ(log[i].at - start, 50u * (i + 1));
-    }
-    // A timer that is not served does not pile up messages.
-    kp::Sleep(500);
-    kp::MSG m;
-    int timers = 0;
-    while (kp::PeekMessage(&m, nullptr, 0, 0, kp::PM_REMOVE)) timers += m.message == kp::WM_TIMER;
-    EXPECT_EQ(timers, 1);
-    EXPECT_TRUE(kp::KillTimer(w, 7));
-    kp::Sleep(200);
-    EXPECT_FALSE(kp::PeekMessage(&m, nullptr, 0, 0, kp::PM_REMOVE));
 }
 
 TEST(GetMessage, ReturnsQuitWhenNothingCanArriveAnyMore) {

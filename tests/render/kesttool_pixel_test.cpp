@@ -60,11 +60,13 @@ TEST(KesttoolPixel, BlendSaysWhichKernelDrew)
         {"0", "21", true, " --opacity 128",
          "mode 21, opacity 128, at (0,0), destination with alpha: slot layer21AlphaFade, role plain",
          {0x40000000, 0x40000000, 0x40000000}},
-        {"0", "2", false, "", "mode 2, opacity 255, at (0,0), opaque destination: slot blend2FullClear, role plain, "
-                              "empty: nothing drawn",
-         {0, 0, 0}},
+        // Black under opaque white: 254 in the plain kernel; the MMX variant copies a lone opaque pixel.
+        {"0", "2", false, "", "mode 2, opacity 255, at (0,0), opaque destination: slot blend2FullClear, role plain",
+         {0xFEFEFE, 0, 0}},
+        {"20000", "2", false, "", "mode 2, opacity 255, at (0,0), opaque destination: slot blend2FullClear, role MMX",
+         {0xFFFFFF, 0, 0}},
         {"0", "0", false, " --at -1,0", "mode 0, opacity 255, at (-1,0), opaque destination: row copy", {0, 0, 0}},
-        {"0", "13", false, "", "mode 13, opacity 255, at (0,0), opaque destination: no kernel, nothing drawn", {0, 0, 0}},
+        {"0", "13", false, "", "mode 13, opacity 255, at (0,0), opaque destination: mode 13 draws nothing", {0, 0, 0}},
     };
     for (const Case& c : cases) {
         kest_test::TempDir dir;
@@ -74,6 +76,63 @@ TEST(KesttoolPixel, BlendSaysWhichKernelDrew)
         const ToolRun run = KesttoolWith(dir, c.features,
                                          std::string("blend ") + c.args + " " + p + "/dst.png " + p + "/src.png " + p +
                                              "/out.png" + c.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, std::string(c.line) + "\n");
+        EXPECT_EQ(ReadPng(dir, "out.png"), c.out) << c.line;
+    }
+}
+
+// The scaled form through KestStretchBlendRect and the rotated form through the affine kernels.
+TEST(KesttoolPixel, BlendScaledAndRotated)
+{
+    constexpr uint32_t s0 = 0x102030, s1 = 0xA0B0C0, s2 = 0x405060;
+    struct Case {
+        const char* features;
+        int32_t dw, dh, sw, sh;
+        const char* options;
+        const char* line;
+        std::vector<uint32_t> out;
+    };
+    const Case cases[] = {
+        {"0", 4, 1, 2, 1, " --to 0,0,4,1",
+         "mode 0, opacity 255, to (0,0,4,1) from (0,0,2,1), nearest, opaque destination: slot stretchNearest0FullClear, "
+         "role plain",
+         {s0, s0, s1, s1}},
+        {"0", 4, 1, 2, 1, " --to 4,0,0,1",
+         "mode 0, opacity 255, to (4,0,0,1) from (0,0,2,1), nearest, opaque destination: slot stretchNearest0FullClear, "
+         "role plain",
+         {s1, s1, s0, s0}},
+        {"20000", 4, 1, 2, 1, " --to 0,0,4,1 --filter bilinear --whole-source",
+         "mode 0, opacity 255, to (0,0,4,1) from (0,0,2,1), bilinear, whole source, opaque destination: slot "
+         "stretchBilinear0Full, role MMX",
+         {s0, 0x344454, 0x7C8C9C, s1}},
+        {"0", 3, 1, 3, 1, " --to 0,0,3,1 --from 0,0,3,1",
+         "mode 0, opacity 255, to (0,0,3,1) from (0,0,3,1), nearest, opaque destination: unscaled, row copy",
+         {s0, s1, s2}},
+        {"0", 3, 1, 3, 1, " --rotate 180",
+         "mode 0, opacity 255, rotate 180, scale 1, nearest, opaque destination: slot affineNearest0FullClear, role plain",
+         {s2, s1, s0}},
+        {"20000", 6, 2, 3, 1, " --rotate 0 --scale 2",
+         "mode 0, opacity 255, rotate 0, scale 2, nearest, opaque destination: slot affineNearest0FullClear, role MMX",
+         {s0, s0, s1, s1, s2, s2, s0, s0, s1, s1, s2, s2}},
+        // Bilinear samples need their right and lower neighbours: the last column and row stay.
+        {"0", 3, 2, 3, 2, " --rotate 0 --filter bilinear",
+         "mode 0, opacity 255, rotate 0, scale 1, bilinear, opaque destination: slot affineBilinear0Full, role plain",
+         {s0, s1, 0, 0, 0, 0}},
+        {"0", 3, 1, 3, 1, " --rotate 45", "mode 13, opacity 255, rotate 45, scale 1, nearest, opaque destination: mode 13 draws nothing",
+         {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        kest_test::TempDir dir;
+        const std::string p = dir.str();
+        WritePng(dir, "dst.png", c.dw, c.dh, false, std::vector<uint32_t>(size_t(c.dw * c.dh), 0));
+        std::vector<uint32_t> src;
+        for (int32_t i = 0; i < c.sw * c.sh; ++i) src.push_back(i % 3 == 0 ? s0 : i % 3 == 1 ? s1 : s2);
+        WritePng(dir, "src.png", c.sw, c.sh, false, src);
+        const std::string mode = std::string(c.line).rfind("mode 13", 0) == 0 ? "13" : "0";
+        const ToolRun run = KesttoolWith(dir, c.features,
+                                         "blend " + mode + " " + p + "/dst.png " + p + "/src.png " + p + "/out.png" +
+                                             c.options);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, std::string(c.line) + "\n");
         EXPECT_EQ(ReadPng(dir, "out.png"), c.out) << c.line;
@@ -122,7 +181,8 @@ TEST(KesttoolPixel, KernelsListsEverySlotWithRoleAndImplementation)
     EXPECT_EQ(lines, 1u + 259u);
     EXPECT_NE(plain.out.find("\nlayer21Full: plain, reference\n"), std::string::npos);
     EXPECT_NE(plain.out.find("\nblurSlideOpaque32: plain, reference\n"), std::string::npos);
-    EXPECT_NE(plain.out.find("\nblend2FullClear: plain, empty\n"), std::string::npos);
+    EXPECT_NE(plain.out.find("\nblend2FullClear: plain, reference\n"), std::string::npos);
+    EXPECT_NE(plain.out.find("\nmaskPaint8Xrgb: plain, empty\n"), std::string::npos);
     const ToolRun mmx = KesttoolWith(dir, "C20000", "kernels");
     ASSERT_EQ(mmx.status, 0) << mmx.err;
     EXPECT_EQ(mmx.out.rfind("features: 0x00C20000\n", 0), 0u);
@@ -143,6 +203,14 @@ TEST(KesttoolPixel, Failures)
         {"blend 16 " + p + "/a.png " + p + "/a.png " + p + "/o.png --opacity 300", "kesttool: the opacity must be 0 to 255\n"},
         {"blend 16 " + p + "/a.png " + p + "/a.png " + p + "/o.png --at 1", "kesttool: --at takes X,Y\n"},
         {"blend 16 " + p + "/none.png " + p + "/a.png " + p + "/o.png", "kesttool: cannot read " + p + "/none.png\n"},
+        {"blend 0 " + p + "/a.png " + p + "/a.png " + p + "/o.png --to 1,2", "kesttool: --to takes L,T,R,B\n"},
+        {"blend 0 " + p + "/a.png " + p + "/a.png " + p + "/o.png --to 0,0,4,4 --filter cubic",
+         "kesttool: --filter takes nearest or bilinear\n"},
+        {"blend 0 " + p + "/a.png " + p + "/a.png " + p + "/o.png --scale 2", "kesttool: --scale needs --rotate\n"},
+        {"blend 0 " + p + "/a.png " + p + "/a.png " + p + "/o.png --rotate 9 --scale 0",
+         "kesttool: --scale takes a number above 0\n"},
+        {"blend 0 " + p + "/a.png " + p + "/a.png " + p + "/o.png --rotate 9 --to 0,0,1,1",
+         "kesttool: --to and --rotate exclude each other\n"},
         {"blur " + p + "/a.png " + p + "/o.png 1 x 1 1", "kesttool: the reaches must be numbers\n"},
         {"blur " + p + "/a.png " + p + "/o.png 1 1 1 1 --rect 1,2", "kesttool: --rect takes L,T,R,B\n"},
     };

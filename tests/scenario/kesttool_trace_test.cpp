@@ -65,6 +65,49 @@ TEST_F(KesttoolTrace, RunsTheProject) {
     EXPECT_FALSE(std::filesystem::exists(dir / "game" / "savestream"));
 }
 
+TEST_F(KesttoolTrace, RunsCommandRowsThroughTheInterpreter) {
+    WriteGame();
+    Write("data/scn/main.csv",
+          "%line%,%seq%,%text%\n"
+          "1,@start,\n"
+          "2,\"$fadd f_a,1\"\n"
+          "3,\"$cmp f_a,==,4\"\n↓,$true,\n↓,,yes\n↓,$false,\n↓,,no\n"
+          "4,$shake 3,\n"
+          "5,$menu_begin,\n↓,\"$menu_item 1,左,left\"\n↓,\"$menu_item 2,右,right\"\n↓,$menu_end,\n"
+          "6,*left,\n7,\"$fset %jump%,1\"\n8,$go table,\n"
+          "9,*right,\n10,\"$fset %jump%,2\"\n"
+          "11,*table,\n12,$jump_begin,\n↓,\"$jump_item 1,a,ja\"\n↓,\"$jump_item 2,b,jb\"\n↓,$jump_end,\n"
+          "13,*ja,\n14,,A\n15,$exit,\n"
+          "16,*jb,\n17,,B\n");
+    struct Case {
+        const char* options;
+        const char* out;
+    } cases[] = {
+        {"", "init\nlabel start\npage start:3 [] [yes]\ncommand $shake [3]\nmenu [1:1:左] [2:1:右] -> 1\n"
+             "label start.left\nlabel start.table\nlabel start.ja\npage start.ja:14 [] [A]\nterm\n"
+             "flag local %cmp_flag% 1\nflag local %jump% 1\nflag local f_a 4\n"
+             "flag global $g 7\nflag global %memory% 0\n"},
+        {" --answers 2", "init\nlabel start\npage start:3 [] [yes]\ncommand $shake [3]\nmenu [1:1:左] [2:1:右] -> 2\n"
+                         "label start.right\nlabel start.table\nlabel start.jb\npage start.jb:17 [] [B]\nterm\n"
+                         "flag local %cmp_flag% 1\nflag local %jump% 2\nflag local f_a 4\n"
+                         "flag global $g 7\nflag global %memory% 0\n"},
+    };
+    for (const Case& c : cases) {
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string() + c.options);
+        EXPECT_EQ(run.status, 0) << c.options << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.options;
+        EXPECT_EQ(run.err, "") << c.options;
+    }
+}
+
+TEST_F(KesttoolTrace, StopsAGoLoopAfterThePageLimit) {
+    Write("scenario/_project.csv", "%filename%\nloop\n");
+    Write("scenario/loop.csv", "%line%,%seq%,%text%\n1,@loop,\n2,,p\n3,$go loop,\n");
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("label loop\npage loop:2 [] [p]\nterm\nstopped after 10000 pages\n"), std::string::npos);
+}
+
 TEST_F(KesttoolTrace, StopsAfterThePageLimit) {
     // The 10,000th page is on line 10001; the page after it is refused.
     std::string script = "%line%,%seq%,%text%\n1,@many,\n";

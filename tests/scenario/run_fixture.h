@@ -13,9 +13,16 @@
 namespace kest_scenario_test {
 
 // A recording director with hooks: `onCommand` runs for every command word before it is
-// recorded (a result other than 0 replaces the director's answer), `onPage` for every page.
+// recorded (a result other than 0 replaces the director's answer), `onPage` for every page,
+// `onInit` when a run starts (the player then holds the director), `onMenu` with every menu
+// node after the recorded choice was written into it.
 class HookDirector : public KestRecordingDirector {
 public:
+    HRESULT Init(IKScPlayer* player) override {
+        const HRESULT result = KestRecordingDirector::Init(player);
+        if (onInit) onInit();
+        return result;
+    }
     KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* page) override {
         const KEST_SC_SEQ_RESULT recorded = KestRecordingDirector::ExecCommand(page);
         if (!onCommand) return recorded;
@@ -26,6 +33,11 @@ public:
         const int32_t result = onCommand(text);
         return result != 0 ? static_cast<KEST_SC_SEQ_RESULT>(result) : recorded;
     }
+    KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) override {
+        const KEST_SC_SEQ_RESULT result = KestRecordingDirector::RunChoiceMenu(menu);
+        if (onMenu) onMenu(menu);
+        return result;
+    }
     KEST_SC_SEQ_RESULT PlayPage() override {
         const KEST_SC_SEQ_RESULT result = KestRecordingDirector::PlayPage();
         if (onPage) onPage();
@@ -34,6 +46,8 @@ public:
 
     std::function<int32_t(const std::string& word)> onCommand;
     std::function<void()> onPage;
+    std::function<void()> onInit;
+    std::function<void(IKCDBNode* menu)> onMenu;
 };
 
 class RunTest : public PlayerTest {

@@ -1,6 +1,9 @@
 // kesttool pgx make <in.png> <out.pgx> [<description.txt>]   a ".pgx" picture from a PNG
 // kesttool pgx info <file>                                  size, flags and description
 // kesttool pgx png <in.pgx> <out.png>                         the pixels back as a PNG
+// kesttool pgx zoom <picture> <out.png> <W>x<H>     the frame built by the "%zoom" layer; prints
+//     borders L,T,R,B edges stretch|tile centre stretch|tile   (or: no %zoom layer)
+// kesttool pgx shrink <picture> <out.png> <W>x<H>   the box-filtered resize
 #include <cstdio>
 #include <string>
 
@@ -11,6 +14,9 @@
 #include "platform/text.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/pgx_description.h"
+#include "tools/kesttool/picture_file.h"
+#include "render/bg.h"
+#include "sprite/bg_builders.h"
 
 namespace {
 
@@ -103,7 +109,51 @@ int ToPng(const std::string& in, const std::string& outPath) {
     return 0;
 }
 
+// "<W>x<H>", both at least 1.
+bool ParseSize(const std::string& text, int32_t& w, int32_t& h) {
+    const size_t x = text.find('x');
+    uint32_t uw = 0, uh = 0;
+    if (x == std::string::npos || !kesttool::ParseU32(text.substr(0, x), uw) ||
+        !kesttool::ParseU32(text.substr(x + 1), uh) || uw < 1 || uh < 1 || uw > INT32_MAX || uh > INT32_MAX) {
+        return false;
+    }
+    w = static_cast<int32_t>(uw);
+    h = static_cast<int32_t>(uh);
+    return true;
+}
+
+// zoom and shrink: the picture, the output and the size.
+int Build(const kesttool::Args& a) {
+    ref_ptr<IKBg> picture;
+    std::string error;
+    if (!kesttool::LoadPictureFile(a[1], picture, error)) return kesttool::Fail(error);
+    int32_t w = 0, h = 0;
+    if (!ParseSize(a[3], w, h)) return kesttool::Fail("bad size " + a[3] + " (WxH)");
+    ref_ptr<IKBg> out;
+    if (a[0] == "zoom") {
+        KestZoomLayout layout;
+        if (FAILED(KestReadZoomLayout(picture.get(), &layout, &error))) {
+            return kesttool::Fail(error.empty() ? a[1] + " has no description" : a[1] + ": " + error);
+        }
+        out = KestCreateBgFromParts(picture.get(), nullptr, w, h);
+        if (!out) return kesttool::Fail("the frame cannot be built at " + a[3]);
+        if (layout.hasZoomLayer) {
+            std::printf("borders %d,%d,%d,%d edges %s centre %s\n", layout.border[0], layout.border[1],
+                        layout.border[2], layout.border[3], layout.stretchEdges ? "stretch" : "tile",
+                        layout.stretchCentre ? "stretch" : "tile");
+        } else {
+            std::printf("no %%zoom layer\n");
+        }
+    } else {
+        out = KestShrinkBg(picture.get(), SIZE{w, h});
+        if (!out) return kesttool::Fail("the picture cannot be resized to " + a[3]);
+    }
+    if (!kesttool::WritePictureFile(out.get(), a[2], error)) return kesttool::Fail(error);
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
 int RunPgx(const kesttool::Args& a) {
+    if (a.size() == 4 && (a[0] == "zoom" || a[0] == "shrink")) return Build(a);
     if ((a.size() == 3 || a.size() == 4) && a[0] == "make") return Make(a);
     if (a.size() == 2 && a[0] == "info") return Info(a[1]);
     if (a.size() == 3 && a[0] == "png") return ToPng(a[1], a[2]);
@@ -112,5 +162,7 @@ int RunPgx(const kesttool::Args& a) {
 
 }  // namespace
 
-KESTTOOL_COMMAND("pgx", "pgx make <in.png> <out.pgx> [<description.txt>] | pgx info <file> | pgx png <in.pgx> <out.png>",
+KESTTOOL_COMMAND("pgx",
+                 "pgx make <in.png> <out.pgx> [<description.txt>] | pgx info <file> | pgx png <in.pgx> <out.png> | "
+                 "pgx zoom <picture> <out.png> <W>x<H> | pgx shrink <picture> <out.png> <W>x<H>",
                  RunPgx);

@@ -1,5 +1,8 @@
 #include "tools/kesttool/pixel_args.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "tools/kesttool/command.h"
 
 namespace kesttool {
@@ -13,6 +16,13 @@ bool ParseI32(const std::string& text, int32_t& out)
     if (v < INT32_MIN || v > INT32_MAX) return false;
     out = int32_t(v);
     return true;
+}
+
+bool ParseDouble(const std::string& text, double& out)
+{
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, out);
+    return !text.empty() && r.ec == std::errc() && r.ptr == end && std::isfinite(out);
 }
 
 bool ParseI32List(const std::string& text, size_t count, std::vector<int32_t>& out)

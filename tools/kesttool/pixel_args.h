@@ -11,6 +11,8 @@ namespace kesttool {
 
 // A decimal signed 32-bit number; false on anything else.
 bool ParseI32(const std::string& text, int32_t& out);
+// A finite decimal number in the C locale ("30", "-12.5").
+bool ParseDouble(const std::string& text, double& out);
 // Exactly `count` signed numbers separated by commas ("3,-4").
 bool ParseI32List(const std::string& text, size_t count, std::vector<int32_t>& out);
 // A PNG file decoded; error set on failure.

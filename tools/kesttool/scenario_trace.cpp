@@ -8,7 +8,9 @@
 //   stopped after 10000 pages          (when the page limit ended the run)
 //   flag local <name> <value>          (sorted by name; then the global ones)
 //
-// Menus are answered from --answers in order, then with the first selectable item. Names
+// Command rows run through the player's interpreter: only the words it does not know reach the
+// director and print as "command" lines. Choice menus and the debug menu of a jump table print
+// as "menu" lines, answered from --answers in order, then with the first selectable item. Names
 // resolve inside the game folder; the folder's config.cfg "archive/..." keys map the
 // resource folders; no save data is read or written. Messages of the player go to standard
 // error as message boxes do headless. Status 0 when the run ended, 1 when the project or the

@@ -1,0 +1,285 @@
+// KestPcmDecorder: opening, the codec set-up, decoding with loops, seeking and sizes.
+#include "audio/pcm_decorder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "audio/local_acm_holder.h"
+#include "core/report.h"
+#include "data/le_bytes.h"
+#include "data/stream_mng.h"
+
+namespace {
+
+constexpr uint32_t kOutputChunkGoal = 100000;
+
+// The IMA ADPCM format checks: a block of at least 20 bytes, 1 or 2 channels of 4-bit codes,
+// samples per block 1 + a multiple of 8, and the block align those give.
+bool ImaFormatValid(const KestWavStream& w) {
+    if (w.GetFormatSize() < 20) return false;
+    const uint8_t* f = w.GetFormatBlock();
+    const uint32_t channels = KestGetLe16(f + 2), align = KestGetLe16(f + 12), bits = KestGetLe16(f + 14);
+    const uint32_t spb = KestGetLe16(f + 18);
+    if (spb == 0 || (spb - 1) % 8 != 0 || channels < 1 || channels > 2 || bits != 4) return false;
+    return align == 4 * channels + (spb - 1) * channels / 2;
+}
+
+}  // namespace
+
+KestPcmDecorder::KestPcmDecorder() {}
+
+KestPcmDecorder::~KestPcmDecorder() { Close(); }
+
+HRESULT KestPcmDecorder::Fail(std::string why) {
+    error_ = std::move(why);
+    KestTrace().Printf("KestPcmDecorder: %s", error_.c_str());
+    return E_FAIL;
+}
+
+HRESULT KestPcmDecorder::Open(IKStream* stream) {
+    Close();
+    error_.clear();
+    wave_ = new KestWavStream();
+    wave_->Open(stream);
+    if (!wave_->GetFormatBlock()) return Fail(wave_->LastError().empty() ? "no \"fmt \" chunk" : wave_->LastError());
+    if (!wave_->IsPlayable()) return Fail(wave_->LastError());
+    if (!wave_->HasData()) return Fail("no \"data\" chunk");
+    srcFormat_ = reinterpret_cast<const kp::WAVEFORMATEX*>(wave_->GetFormatBlock());
+    const uint16_t tag = KestGetLe16(wave_->GetFormatBlock());
+    if (tag == kp::WAVE_FORMAT_PCM) {
+        passThrough_ = true;
+        std::memcpy(&outFormat_, wave_->GetFormatBlock(), sizeof outFormat_);
+        return 0;
+    }
+    ima_ = tag == kp::WAVE_FORMAT_IMA_ADPCM;
+    if (ima_) {
+        if (!ImaFormatValid(*wave_)) return Fail("not a valid IMA ADPCM format");
+        samplesPerBlock_ = KestGetLe16(wave_->GetFormatBlock() + 18);
+        imaFrames_ = wave_->FrameCount();
+    }
+
+    // The local driver first, then whatever codec the system has.
+    const kp::HACMDRIVER local = KestLocalACMHolder::Get().GetDriver();
+    const kp::HACMDRIVER drivers[2] = {local, nullptr};
+    bool opened = false;
+    for (int i = local ? 0 : 1; i < 2 && !opened; ++i) {
+        std::memset(&outFormat_, 0, sizeof outFormat_);
+        outFormat_.wFormatTag = kp::WAVE_FORMAT_PCM;
+        if (kp::acmFormatSuggest(drivers[i], srcFormat_, &outFormat_, sizeof outFormat_,
+                                 kp::ACM_FORMATSUGGESTF_WFORMATTAG) != kp::MMSYSERR_NOERROR) {
+            continue;
+        }
+        opened = kp::acmStreamOpen(&acm_, drivers[i], srcFormat_, &outFormat_, nullptr, 0, 0,
+                                   kp::ACM_STREAMOPENF_NONREALTIME) == kp::MMSYSERR_NOERROR;
+        if (!opened) acm_ = nullptr;
+    }
+    if (!opened) return Fail("no codec converts format tag " + std::to_string(tag));
+
+    // A size query answering 0 would make Decode go round without ever producing data.
+    if (kp::acmStreamSize(acm_, kOutputChunkGoal, &srcChunk_, kp::ACM_STREAMSIZEF_DESTINATION) !=
+            kp::MMSYSERR_NOERROR ||
+        srcChunk_ == 0 ||
+        kp::acmStreamSize(acm_, srcChunk_, &outChunk_, kp::ACM_STREAMSIZEF_SOURCE) != kp::MMSYSERR_NOERROR ||
+        outChunk_ == 0 || outChunk_ > 0x3FFFFFFF) {
+        return Fail("the codec cannot size its chunks");
+    }
+    srcBuffer_.assign(srcChunk_, 0);
+    outBuffer_.assign(outChunk_, 0);
+    ring_ = new KestRingBuffer(static_cast<int32_t>(outChunk_ * 2));
+    header_ = kp::ACMSTREAMHEADER{};
+    header_.cbStruct = sizeof header_;
+    header_.pbSrc = srcBuffer_.data();
+    header_.cbSrcLength = srcChunk_;
+    header_.pbDst = outBuffer_.data();
+    header_.cbDstLength = outChunk_;
+    return 1;
+}
+
+HRESULT KestPcmDecorder::OpenFile(const char* name) {
+    ref_ptr<IKStream> stream = KestOpenStream(name);
+    if (!stream) return Fail(std::string("cannot open ") + (name ? name : "(null)"));
+    return Open(stream.get());
+}
+
+HRESULT KestPcmDecorder::Close() {
+    if (acm_) kp::acmStreamClose(acm_, 0);
+    acm_ = nullptr;
+    if (wave_) wave_->ReleaseSource();
+    wave_ = nullptr;
+    srcFormat_ = nullptr;
+    srcBuffer_.clear();
+    srcBuffer_.shrink_to_fit();
+    outBuffer_.clear();
+    outBuffer_.shrink_to_fit();
+    srcChunk_ = outChunk_ = 0;
+    ring_ = nullptr;
+    passThrough_ = ima_ = draining_ = false;
+    samplesPerBlock_ = 0;
+    imaFrames_ = 0;
+    return 0;
+}
+
+HRESULT KestPcmDecorder::SetLoopFromLabel(bool loop) {
+    const int32_t at = wave_ ? wave_->FindLabel("loop") : -1;
+    return SetLoop(loop, at < 0 ? 0 : static_cast<uint32_t>(at));
+}
+
+HRESULT KestPcmDecorder::SetLoop(bool loop, uint32_t startSample) {
+    loop_ = loop;
+    loopStart_ = startSample;
+    return 0;
+}
+
+void KestPcmDecorder::SeekPcm(uint32_t sampleFrame) {
+    const uint32_t align = srcFormat_->nBlockAlign;
+    if (align == 0) return;
+    uint64_t offset = uint64_t{srcFormat_->wBitsPerSample} * srcFormat_->nChannels * sampleFrame / 8;
+    offset -= offset % align;
+    wave_->Seek(static_cast<uint32_t>(std::min<uint64_t>(offset, 0xFFFFFFFFu)));
+}
+
+void KestPcmDecorder::RestartConversion(uint32_t sampleFrame, bool clearRing) {
+    // A loop wrap finds the ring empty already; only a seek throws away (and zeroes) its data.
+    if (clearRing) ring_->Clear();
+    kp::acmStreamReset(acm_, 0);
+    draining_ = false;
+    if (ima_) {
+        const uint64_t offset = uint64_t{srcFormat_->nBlockAlign} * (sampleFrame / samplesPerBlock_);
+        wave_->Seek(static_cast<uint32_t>(std::min<uint64_t>(offset, 0xFFFFFFFFu)));
+    } else {
+        // A compressed stream other than IMA ADPCM can only start from its beginning.
+        wave_->Seek(0);
+    }
+}
+
+HRESULT KestPcmDecorder::Seek(uint32_t sampleFrame) {
+    if (!wave_ || !srcFormat_) return 0;
+    if (passThrough_) {
+        SeekPcm(sampleFrame);
+    } else {
+        RestartConversion(sampleFrame, true);
+    }
+    return 0;
+}
+
+int32_t KestPcmDecorder::Decode(void* buffer, int32_t bytes) {
+    if (!wave_ || !srcFormat_ || !buffer || bytes <= 0) return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    return passThrough_ ? DecodePassThrough(out, bytes) : DecodeConverted(out, bytes);
+}
+
+int32_t KestPcmDecorder::DecodePassThrough(uint8_t* out, int32_t bytes) {
+    uint32_t remaining = static_cast<uint32_t>(bytes);
+    bool wrapped = false;
+    while (remaining > 0) {
+        const uint32_t got = wave_->Read(out, remaining);
+        out += got;
+        remaining -= got;
+        if (got) wrapped = false;
+        if (remaining == 0) break;
+        // A wrap that reads nothing (empty data, loop point at the end) ends the call.
+        if (!loop_ || (wrapped && got == 0)) break;
+        SeekPcm(loopStart_);
+        wrapped = true;
+    }
+    return bytes - static_cast<int32_t>(remaining);
+}
+
+bool KestPcmDecorder::ConvertStep(uint32_t bytes, bool end) {
+    header_.cbSrcLength = bytes;
+    header_.cbDstLength = outChunk_;
+    header_.cbSrcLengthUsed = header_.cbDstLengthUsed = 0;
+    const DWORD flags = kp::ACM_STREAMCONVERTF_BLOCKALIGN | (end ? kp::ACM_STREAMCONVERTF_END : 0);
+    if (kp::acmStreamPrepareHeader(acm_, &header_, 0) != kp::MMSYSERR_NOERROR) return false;
+    const bool converted = kp::acmStreamConvert(acm_, &header_, flags) == kp::MMSYSERR_NOERROR;
+    const bool unprepared = kp::acmStreamUnprepareHeader(acm_, &header_, 0) == kp::MMSYSERR_NOERROR;
+    return converted && unprepared && header_.cbDstLengthUsed <= outChunk_;
+}
+
+bool KestPcmDecorder::ConvertChunk(bool& end) {
+    const uint32_t align = srcFormat_->nBlockAlign;
+    const uint32_t start = wave_->Tell();
+    uint32_t got = wave_->Read(srcBuffer_.data(), srcChunk_);
+    // Zeros after the data read pad a short last block.
+    std::fill(srcBuffer_.begin() + got, srcBuffer_.begin() + std::min<uint64_t>(uint64_t{got} + align, srcChunk_), 0);
+    bool last = got < srcChunk_;
+    if (ima_) last = last || uint64_t{wave_->Tell() / align} * samplesPerBlock_ >= imaFrames_;
+    // The last read is converted as whole blocks (the zeroed rest pads a short block).
+    if (last && align) got = static_cast<uint32_t>(std::min<uint64_t>((uint64_t{got} + align - 1) / align * align, srcChunk_));
+    if (align) got -= got % align;
+    if (last) {
+        end = true;
+        draining_ = true;
+    }
+    if (got == 0) return true;
+    if (!ConvertStep(got, last)) return false;
+    // A codec that takes nothing and gives nothing would be fed the same bytes for ever.
+    if (!last && header_.cbSrcLengthUsed == 0 && header_.cbDstLengthUsed == 0) return false;
+    if (header_.cbSrcLengthUsed < got) {
+        const int64_t back = int64_t{wave_->Tell()} + header_.cbSrcLengthUsed - got;
+        wave_->Seek(static_cast<uint32_t>(std::max<int64_t>(back, 0)));
+    }
+    uint32_t keep = header_.cbDstLengthUsed;
+    if (ima_ && outFormat_.nBlockAlign) {
+        // Output ends at exactly the sound's frame count.
+        const uint64_t first = uint64_t{start / align} * samplesPerBlock_;
+        const uint64_t left = imaFrames_ > first ? imaFrames_ - first : 0;
+        keep = static_cast<uint32_t>(std::min<uint64_t>(keep, left * outFormat_.nBlockAlign));
+    }
+    ring_->AddData(outBuffer_.data(), static_cast<int32_t>(keep));
+    return true;
+}
+
+int32_t KestPcmDecorder::DecodeConverted(uint8_t* out, int32_t bytes) {
+    int32_t remaining = bytes;
+    bool end = false;
+    bool wrapped = false;  // a loop wrap happened and has not produced anything yet
+    while (remaining > 0) {
+        if (ring_->GetFill() == 0) {
+            if (!end) {
+                if (!ConvertChunk(end)) return 0;
+            } else if (draining_) {
+                // After its last input the codec may still hold output: drain it.
+                if (!ConvertStep(0, true)) return 0;
+                if (header_.cbDstLengthUsed == 0) {
+                    draining_ = false;
+                } else {
+                    ring_->AddData(outBuffer_.data(), static_cast<int32_t>(header_.cbDstLengthUsed));
+                }
+                continue;
+            }
+        }
+        if (ring_->GetFill() == 0 && end && !draining_ && loop_) {
+            if (wrapped) break;
+            RestartConversion(loopStart_, false);
+            end = false;
+            wrapped = true;
+            continue;
+        }
+        const int32_t took = ring_->GetData(out, remaining);
+        out += took;
+        remaining -= took;
+        if (took) wrapped = false;
+        if (took == 0 && end && !draining_ && !loop_) break;
+    }
+    return bytes - remaining;
+}
+
+const kp::WAVEFORMATEX* KestPcmDecorder::GetFormat() { return &outFormat_; }
+
+uint32_t KestPcmDecorder::GetLength() {
+    if (!wave_ || !srcFormat_ || srcFormat_->nAvgBytesPerSec == 0) return 0;
+    const double ms = static_cast<double>(wave_->GetDataSize()) / srcFormat_->nAvgBytesPerSec * 1000.0;
+    return ms >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(ms);
+}
+
+uint32_t KestPcmDecorder::GetBufferBytes(int32_t seconds) {
+    if (seconds <= 0) return 0;
+    const uint64_t bytes64 = uint64_t{outFormat_.nBlockAlign} * outFormat_.nSamplesPerSec * static_cast<uint32_t>(seconds);
+    const uint32_t bytes = static_cast<uint32_t>(std::min<uint64_t>(bytes64, 0xFFFFFFFFu));
+    if (passThrough_ || !acm_) return bytes;
+    DWORD source = 0, result = 0;
+    if (kp::acmStreamSize(acm_, bytes, &source, kp::ACM_STREAMSIZEF_DESTINATION) != kp::MMSYSERR_NOERROR) return 0;
+    if (kp::acmStreamSize(acm_, source, &result, kp::ACM_STREAMSIZEF_SOURCE) != kp::MMSYSERR_NOERROR) return 0;
+    return result;
+}

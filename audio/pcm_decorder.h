@@ -1,0 +1,73 @@
+// KestPcmDecorder (the class name is spelled so throughout the engine): the WAVE decoder
+// behind IKPcmDecoder. PCM passes through; IMA ADPCM (system codec) and Ogg Vorbis (the local
+// driver, KestLocalACMHolder) are converted a source chunk at a time through a ring buffer.
+// Loops wrap at the "loop" label or a given sample.
+//
+// Where the file and the codec disagree, it stays safe: an IMA ADPCM sound ends at exactly
+// its "fact" count (or the end of its data), the last input is marked for the codec and
+// drained, every seek of the source restarts the codec, and no call decodes forever.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "audio/pcm_decoder.h"
+#include "audio/ring_buffer.h"
+#include "audio/wav_stream.h"
+#include "platform/acm.h"
+
+class KestPcmDecorder : public KestUnknown<IKPcmDecoder> {
+public:
+    KestPcmDecorder();
+
+    HRESULT Open(IKStream* stream) override;
+    HRESULT OpenFile(const char* name) override;
+    HRESULT Close() override;
+    HRESULT SetLoopFromLabel(bool loop) override;
+    HRESULT SetLoop(bool loop, uint32_t startSample) override;
+    HRESULT Seek(uint32_t sampleFrame) override;
+    int32_t Decode(void* buffer, int32_t bytes) override;
+    const kp::WAVEFORMATEX* GetFormat() override;
+    uint32_t GetLength() override;
+    uint32_t GetBufferBytes(int32_t seconds) override;
+    ~KestPcmDecorder() override;
+
+    // The parsed file while open (tools read its format block and labels).
+    KestWavStream* GetWavStream() const { return wave_.get(); }
+    // Why the last Open failed.
+    const std::string& LastError() const { return error_; }
+    // Bytes of source data converted at a time, and the output bytes they give (0 for PCM).
+    uint32_t GetSourceChunk() const { return srcChunk_; }
+    uint32_t GetOutputChunk() const { return outChunk_; }
+
+private:
+    HRESULT Fail(std::string why);
+    int32_t DecodePassThrough(uint8_t* out, int32_t bytes);
+    int32_t DecodeConverted(uint8_t* out, int32_t bytes);
+    // Reads and converts one source chunk into the ring; false when a codec step fails.
+    bool ConvertChunk(bool& end);
+    // One conversion of `bytes` source bytes; false when a codec step fails.
+    bool ConvertStep(uint32_t bytes, bool end);
+    void SeekPcm(uint32_t sampleFrame);
+    // Puts the source at the block holding sampleFrame (IMA ADPCM) or at 0, and restarts the
+    // codec; a seek also empties the ring.
+    void RestartConversion(uint32_t sampleFrame, bool clearRing);
+
+    ref_ptr<KestWavStream> wave_;
+    kp::HACMSTREAM acm_ = nullptr;
+    bool passThrough_ = false;
+    bool loop_ = false;
+    uint32_t loopStart_ = 0;
+    const kp::WAVEFORMATEX* srcFormat_ = nullptr;
+    kp::WAVEFORMATEX outFormat_{};
+    kp::ACMSTREAMHEADER header_{};
+    uint32_t srcChunk_ = 0;
+    std::vector<uint8_t> srcBuffer_;
+    uint32_t outChunk_ = 0;
+    std::vector<uint8_t> outBuffer_;
+    ref_ptr<KestRingBuffer> ring_;
+    bool ima_ = false;
+    uint32_t samplesPerBlock_ = 0;
+    uint64_t imaFrames_ = 0;   // frames an IMA ADPCM sound gives
+    bool draining_ = false;    // the codec had its last input and may still hold output
+    std::string error_;
+};

@@ -1,0 +1,44 @@
+// KestRingBuffer: two-piece copies in and out of a fixed ring.
+#include "audio/ring_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/report.h"
+
+KestRingBuffer::KestRingBuffer(int32_t capacity)
+    : capacity_(std::max(capacity, 0)), storage_(static_cast<size_t>(std::max(capacity, 0))) {}
+
+int32_t KestRingBuffer::AddData(const void* data, int32_t bytes) {
+    const int32_t free = capacity_ - fill_;
+    if (free <= 0) {
+        KestWarning().Print("KestRingBuffer::AddData :Buffer Overflow");
+        return 0;
+    }
+    const int32_t n = std::clamp(bytes, 0, free);
+    const int32_t at = (read_ + fill_) % capacity_;
+    const int32_t first = std::min(n, capacity_ - at);
+    const auto* src = static_cast<const uint8_t*>(data);
+    std::memcpy(storage_.data() + at, src, static_cast<size_t>(first));
+    std::memcpy(storage_.data(), src + first, static_cast<size_t>(n - first));
+    fill_ += n;
+    return n;
+}
+
+int32_t KestRingBuffer::GetData(void* out, int32_t bytes) {
+    const int32_t n = std::clamp(bytes, 0, fill_);
+    if (n == 0) return 0;
+    const int32_t first = std::min(n, capacity_ - read_);
+    auto* dst = static_cast<uint8_t*>(out);
+    std::memcpy(dst, storage_.data() + read_, static_cast<size_t>(first));
+    std::memcpy(dst + first, storage_.data(), static_cast<size_t>(n - first));
+    read_ = (read_ + n) % capacity_;
+    fill_ -= n;
+    return n;
+}
+
+void KestRingBuffer::Clear() {
+    read_ = 0;
+    fill_ = 0;
+    std::fill(storage_.begin(), storage_.end(), 0);
+}

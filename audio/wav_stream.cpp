@@ -1,0 +1,195 @@
+// KestWavStream: the chunk walk, cue labels and the IKStream over the sample data.
+#include "audio/wav_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/report.h"
+#include "data/le_bytes.h"
+#include "platform/text.h"
+#include "platform/wave_format.h"
+
+namespace {
+
+constexpr uint32_t kMaxFormatBytes = 65536;
+constexpr uint64_t kMaxPosition = 0xFFFFFFFFu;
+
+bool Is(const uint8_t* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
+
+}  // namespace
+
+KestWavStream::KestWavStream() {}
+
+KestWavStream::~KestWavStream() {}
+
+void KestWavStream::ReleaseSource() {
+    source_ = nullptr;
+    format_.clear();
+}
+
+int32_t KestWavStream::Fail(std::string why) {
+    error_ = std::move(why);
+    KestTrace().Printf("KestWavStream: %s", error_.c_str());
+    return 0;
+}
+
+uint64_t KestWavStream::FrameCount() const {
+    if (format_.empty()) return 0;
+    const uint16_t tag = KestGetLe16(format_.data());
+    const uint16_t align = KestGetLe16(format_.data() + 12);
+    if (align == 0) return 0;
+    if (tag == kp::WAVE_FORMAT_PCM) return dataSize_ / align;
+    const uint32_t channels = KestGetLe16(format_.data() + 2);
+    if (tag == kp::WAVE_FORMAT_IMA_ADPCM && format_.size() >= 20 && channels >= 1 && channels <= 2) {
+        uint64_t frames = uint64_t{dataSize_ / align} * KestGetLe16(format_.data() + 18);
+        // A short last block holds its header sample and the whole groups of codes present.
+        const uint32_t rest = dataSize_ % align;
+        if (rest >= 4 * channels) frames += 1 + (channels == 1 ? (rest - 4) * 2 : (rest - 8) / 8 * 8);
+        return hasFact_ ? std::min<uint64_t>(frames, factCount_) : frames;
+    }
+    return 0;
+}
+
+int32_t KestWavStream::Open(IKStream* source) {
+    ReleaseSource();
+    source_ = source;
+    dataOffset_ = dataSize_ = factCount_ = position_ = 0;
+    hasFact_ = hasData_ = playable_ = false;
+    labels_.clear();
+    error_.clear();
+    if (!source) return Fail("no stream");
+
+    uint8_t head[12];
+    source->Seek(0);
+    if (source->Read(head, 12) != 12 || !Is(head, "RIFF") || !Is(head + 8, "WAVE")) {
+        return Fail("not a RIFF WAVE file");
+    }
+    const uint64_t end = uint64_t{KestGetLe32(head + 4)} + 8;
+    const uint64_t fileSize = source->GetSize();
+    std::vector<std::pair<uint32_t, int32_t>> cues;
+    std::map<uint32_t, std::string> texts;
+    std::string truncated;
+
+    uint64_t pos = 12;
+    while (pos < end) {
+        uint8_t h[8];
+        if (pos + 8 > kMaxPosition) {
+            truncated = "a chunk lies beyond 4 GiB";
+            break;
+        }
+        source->Seek(static_cast<uint32_t>(pos));
+        if (source->Read(h, 8) != 8) {
+            truncated = "the file ends before the RIFF size says";
+            break;
+        }
+        const uint32_t size = KestGetLe32(h + 4);
+        const uint64_t contents = pos + 8;
+        const uint64_t next = contents + size + (size & 1u);
+        if (Is(h, "fmt ")) {
+            if (size < 14) return Fail("\"fmt \" chunk under 14 bytes");
+            if (size > kMaxFormatBytes) return Fail("\"fmt \" chunk over 64 KiB");
+            format_.assign(std::max<uint32_t>(size, 18), 0);
+            if (source->Read(format_.data(), size) != size) {
+                format_.clear();
+                return Fail("\"fmt \" chunk cut short");
+            }
+        } else if (Is(h, "data")) {
+            dataOffset_ = static_cast<uint32_t>(contents);
+            dataSize_ = static_cast<uint32_t>(std::min<uint64_t>(size, fileSize > contents ? fileSize - contents : 0));
+            hasData_ = true;
+        } else if (Is(h, "fact")) {
+            uint8_t b[4];
+            if (size == 4 && !format_.empty() && source->Read(b, 4) == 4) {
+                factCount_ = KestGetLe32(b);
+                hasFact_ = true;
+            }
+        } else if (Is(h, "cue ")) {
+            uint8_t b[24];
+            if (size < 4 || source->Read(b, 4) != 4) return Fail("\"cue \" chunk under 4 bytes");
+            const uint32_t count = KestGetLe32(b);
+            if (uint64_t{count} * 24 + 4 > size) return Fail("\"cue \" point count overruns its chunk");
+            cues.clear();
+            for (uint32_t i = 0; i < count; ++i) {
+                if (source->Read(b, 24) != 24) break;
+                cues.emplace_back(KestGetLe32(b), static_cast<int32_t>(KestGetLe32(b + 4)));
+            }
+        } else if (Is(h, "LIST")) {
+            uint8_t type[4];
+            if (size >= 4 && source->Read(type, 4) == 4 && Is(type, "adtl")) {
+                const uint64_t listEnd = contents + size;
+                uint64_t sub = contents + 4;
+                while (sub + 8 <= listEnd && sub + 8 <= kMaxPosition) {
+                    uint8_t sh[8];
+                    source->Seek(static_cast<uint32_t>(sub));
+                    if (source->Read(sh, 8) != 8) break;
+                    const uint32_t subSize = KestGetLe32(sh + 4);
+                    const uint64_t subEnd = sub + 8 + subSize;
+                    if (Is(sh, "labl")) {
+                        if (subEnd > listEnd || subEnd > fileSize) return Fail("\"labl\" overruns its chunk");
+                        if (subSize >= 4) {
+                            std::string bytes(subSize, '\0');
+                            if (source->Read(bytes.data(), subSize) != subSize) break;
+                            const uint32_t id = KestGetLe32(reinterpret_cast<const uint8_t*>(bytes.data()));
+                            const size_t nul = bytes.find('\0', 4);
+                            texts[id] = bytes.substr(4, nul == std::string::npos ? std::string::npos : nul - 4);
+                        }
+                    }
+                    sub = subEnd + (subSize & 1u);
+                }
+            }
+        }
+        pos = next;
+    }
+
+    if (!truncated.empty() && (format_.empty() || !hasData_)) return Fail(truncated);
+    if (!format_.empty() && KestGetLe16(format_.data()) == kp::WAVE_FORMAT_IMA_ADPCM && !hasFact_) {
+        KestWarning().Print(kp::Lit("異常なIMA ADPCMです"));
+    }
+    FinishLabels(cues, texts);
+    Seek(0);
+    playable_ = true;
+    if (!truncated.empty()) {
+        // Open reports the cut; the decoder still plays the data that is there.
+        Fail(truncated);
+        return 0;
+    }
+    return 1;
+}
+
+void KestWavStream::FinishLabels(const std::vector<std::pair<uint32_t, int32_t>>& cues,
+                                 const std::map<uint32_t, std::string>& texts) {
+    for (const auto& [id, position] : cues) {
+        auto it = texts.find(id);
+        if (it == texts.end() || it->second.empty()) continue;
+        labels_[it->second] = position;
+    }
+    // A loop point at or past the end of the sound would wrap to nothing.
+    auto loop = labels_.find("loop");
+    const uint64_t frames = FrameCount();
+    if (loop != labels_.end() && frames && static_cast<uint32_t>(loop->second) >= frames) labels_.erase(loop);
+}
+
+int32_t KestWavStream::FindLabel(const char* name) const {
+    auto it = labels_.find(name ? name : "");
+    return it == labels_.end() ? -1 : it->second;
+}
+
+uint32_t KestWavStream::Read(void* dst, uint32_t n) {
+    if (!source_) return 0;
+    n = std::min(n, dataSize_ - position_);
+    if (n == 0) return 0;
+    const uint32_t got = source_->Read(dst, n);
+    position_ += got;
+    return got;
+}
+
+uint32_t KestWavStream::Write(const void*, uint32_t) { return 0; }
+
+uint32_t KestWavStream::Seek(uint32_t position) {
+    position_ = std::min(position, dataSize_);
+    return source_ ? source_->Seek(dataOffset_ + position_) : 0;
+}
+
+uint32_t KestWavStream::GetSize() { return dataSize_; }
+
+uint32_t KestWavStream::Tell() { return position_; }

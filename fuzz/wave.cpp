@@ -1,0 +1,107 @@
+// Fuzz target for the WAVE reader and the PCM decoder with all three codecs. The first byte
+// chooses how the rest is used: as a whole file, or as the data of a PCM, IMA ADPCM or Ogg
+// Vorbis file whose format fields come from the next bytes. A file the reader accepts is
+// written again by the tools' WAVE writer and must read back with the same data and labels;
+// a file the decoder opens is decoded a bounded amount, with and without its loop.
+//   scripts/fuzz wave [seconds]
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "audio/pcm_decorder.h"
+#include "audio/wav_stream.h"
+#include "data/le_bytes.h"
+#include "data/mem_stream.h"
+#include "platform/headless.h"
+#include "tools/common/wave_writer.h"
+
+namespace {
+
+using kestwave::Bytes;
+
+Bytes Shaped(const uint8_t* data, size_t size) {
+    if (size < 1) return {};
+    const uint8_t mode = data[0] % 4;
+    Bytes rest(data + 1, data + size);
+    if (mode == 0 || rest.size() < 6) return rest;
+    const uint16_t channels = static_cast<uint16_t>(1 + rest[0] % 8);
+    const uint32_t rate = 100 + KestGetLe16(&rest[1]) * 3;
+    Bytes body(rest.begin() + 6, rest.end());
+    kestwave::Writer w;
+    if (mode == 1) {
+        const uint16_t bits = static_cast<uint16_t>(8 * (1 + rest[3] % 4));
+        w.Add("fmt ", kestwave::FmtPcm(channels, rate, bits));
+    } else if (mode == 2) {
+        const uint16_t spb = static_cast<uint16_t>(1 + 8 * (rest[3] % 64));
+        w.Add("fmt ", kestwave::FmtIma(static_cast<uint16_t>(1 + rest[0] % 2), rate, spb));
+        if (rest[4] & 1) w.Add("fact", kestwave::Fact(KestGetLe16(&rest[4]) * 7u));
+    } else {
+        w.Add("fmt ", kestwave::FmtVorbis(0x6771, channels, rate, 1 + KestGetLe16(&rest[4])));
+    }
+    if (rest[5] & 1) {
+        w.Add("cue ", kestwave::Cue({{1, KestGetLe16(&rest[4])}})).Add("LIST", kestwave::AdtlLabels({{1, "loop"}}));
+    }
+    w.Add("data", body);
+    return w.Build();
+}
+
+ref_ptr<IKStream> StreamOf(const Bytes& b) {
+    ref_ptr<KestMemStream> s(new KestMemStream());
+    s->Write(b.data(), static_cast<uint32_t>(b.size()));
+    s->Seek(0);
+    return s;
+}
+
+void ReadAndRewrite(const Bytes& file) {
+    ref_ptr<KestWavStream> w(new KestWavStream());
+    w->Open(StreamOf(file).get());
+    if (!w->IsPlayable()) return;
+    Bytes data(w->GetDataSize());
+    if (w->Read(data.data(), w->GetDataSize()) != w->GetDataSize()) __builtin_trap();
+    kestwave::Writer again;
+    again.Add("fmt ", Bytes(w->GetFormatBlock(), w->GetFormatBlock() + w->GetFormatSize()));
+    if (w->HasFact()) again.Add("fact", kestwave::Fact(w->GetFactCount()));
+    std::vector<std::pair<uint32_t, uint32_t>> points;
+    std::vector<std::pair<uint32_t, std::string>> texts;
+    for (const auto& [text, position] : w->GetLabels()) {
+        points.emplace_back(static_cast<uint32_t>(points.size() + 1), static_cast<uint32_t>(position));
+        texts.emplace_back(static_cast<uint32_t>(texts.size() + 1), text);
+    }
+    again.Add("cue ", kestwave::Cue(points)).Add("LIST", kestwave::AdtlLabels(texts)).Add("data", data);
+    ref_ptr<KestWavStream> back(new KestWavStream());
+    if (back->Open(StreamOf(again.Build()).get()) != 1 || back->GetLabels() != w->GetLabels()) __builtin_trap();
+    Bytes data2(back->GetDataSize());
+    if (back->Read(data2.data(), back->GetDataSize()) != data.size() || data2 != data) __builtin_trap();
+}
+
+void Decode(const Bytes& file, bool loop) {
+    ref_ptr<KestPcmDecorder> d(new KestPcmDecorder());
+    if (FAILED(d->Open(StreamOf(file).get()))) return;
+    d->SetLoopFromLabel(loop);
+    d->GetLength();
+    d->GetBufferBytes(4);
+    std::vector<uint8_t> buf(65536);
+    for (int i = 0; i < 4; ++i) {
+        const int32_t got = d->Decode(buf.data(), 65536);
+        if (got < 0 || got > 65536) __builtin_trap();
+        if (got < 65536) break;
+    }
+    d->Seek(1000);
+    d->Decode(buf.data(), 4096);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("KEST_PLATFORM", "headless", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const Bytes file = Shaped(data, size);
+    ReadAndRewrite(file);
+    Decode(file, false);
+    Decode(file, true);
+    kp::headless::ClearMessageBoxes();
+    return 0;
+}

@@ -1,0 +1,142 @@
+// The local driver's Ogg Vorbis converter over libvorbisfile. The WAVE "data" chunk holds
+// one complete Ogg stream; its bytes arrive a source chunk at a time and wait in a queue
+// that libvorbisfile reads through its callbacks. Decoding runs only while the queue holds a
+// largest Ogg page or the input has ended, so the library never finds the queue empty before
+// the real end (it would take that for the end of the stream).
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include "platform/acm_internal.h"
+
+namespace kp::detail {
+
+namespace {
+
+constexpr size_t kLargestOggPage = 65307;
+constexpr DWORD kMinSourceChunk = 4096;
+constexpr DWORD kMaxSourceChunk = 1u << 20;
+// Output estimates stop here: a format block claiming a tiny average rate must not make the
+// caller allocate gigabytes (real streams stay far below: 4 KiB of the thinnest Vorbis gives
+// well under 1 MiB of PCM).
+constexpr uint64_t kMaxOutputEstimate = 4u << 20;
+
+class VorbisConverter final : public AcmConverter {
+public:
+    explicit VorbisConverter(const WAVEFORMATEX& src) : src_(src), out_(Pcm16For(src)) {}
+    ~VorbisConverter() override { Reset(); }
+
+    MMRESULT Size(DWORD input, DWORD* output, bool destination) override {
+        const uint64_t srcRate = src_.nAvgBytesPerSec, pcmRate = out_.nAvgBytesPerSec;
+        if (srcRate == 0 || pcmRate == 0) return ACMERR_NOTPOSSIBLE;
+        if (destination) {
+            const uint64_t bytes = uint64_t{input} * srcRate / pcmRate;
+            *output = static_cast<DWORD>(std::clamp<uint64_t>(bytes, kMinSourceChunk, kMaxSourceChunk));
+        } else {
+            uint64_t bytes = std::min(uint64_t{input} * pcmRate / srcRate, kMaxOutputEstimate);
+            bytes -= bytes % out_.nBlockAlign;
+            *output = static_cast<DWORD>(bytes);
+        }
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Convert(ACMSTREAMHEADER& h, bool end) override {
+        h.cbSrcLengthUsed = 0;
+        h.cbDstLengthUsed = 0;
+        if (failed_) return MMSYSERR_ERROR;
+        queue_.insert(queue_.end(), h.pbSrc, h.pbSrc + h.cbSrcLength);
+        h.cbSrcLengthUsed = h.cbSrcLength;
+        if (end) ended_ = true;
+        const size_t want = h.cbDstLength - h.cbDstLength % out_.nBlockAlign;
+        while (pending_.size() - pendingHead_ < want && !eof_ && (Queued() >= kLargestOggPage || ended_)) {
+            if (!DecodeSome()) {
+                failed_ = true;
+                return MMSYSERR_ERROR;
+            }
+        }
+        const size_t give = std::min(want, pending_.size() - pendingHead_);
+        std::memcpy(h.pbDst, pending_.data() + pendingHead_, give);
+        pendingHead_ += give;
+        if (pendingHead_ == pending_.size() || pendingHead_ > (1u << 20)) {
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingHead_));
+            pendingHead_ = 0;
+        }
+        h.cbDstLengthUsed = static_cast<DWORD>(give);
+        return MMSYSERR_NOERROR;
+    }
+
+    void Reset() override {
+        if (opened_) ov_clear(&file_);
+        opened_ = false;
+        eof_ = false;
+        ended_ = false;
+        failed_ = false;
+        queue_.clear();
+        head_ = 0;
+        pending_.clear();
+        pendingHead_ = 0;
+    }
+
+private:
+    size_t Queued() const { return queue_.size() - head_; }
+
+    static size_t ReadQueue(void* dst, size_t size, size_t count, void* self) {
+        auto* c = static_cast<VorbisConverter*>(self);
+        const size_t n = std::min(size * count, c->Queued());
+        std::memcpy(dst, c->queue_.data() + c->head_, n);
+        c->head_ += n;
+        if (c->head_ > (1u << 20) && c->head_ * 2 > c->queue_.size()) {
+            c->queue_.erase(c->queue_.begin(), c->queue_.begin() + static_cast<std::ptrdiff_t>(c->head_));
+            c->head_ = 0;
+        }
+        return size ? n / size : 0;
+    }
+
+    bool FormatMatches() {
+        const vorbis_info* vi = ov_info(&file_, -1);
+        return vi && vi->channels == src_.nChannels && vi->rate == static_cast<long>(src_.nSamplesPerSec);
+    }
+
+    // One step of libvorbisfile; false when the data is not Vorbis or disagrees with "fmt ".
+    bool DecodeSome() {
+        if (!opened_) {
+            ov_callbacks cb{&VorbisConverter::ReadQueue, nullptr, nullptr, nullptr};
+            if (ov_open_callbacks(this, &file_, nullptr, 0, cb) != 0) return false;
+            opened_ = true;
+            if (!FormatMatches()) return false;
+        }
+        char buf[4096];
+        int link = 0;
+        const long got = ov_read(&file_, buf, sizeof buf, 0, 2, 1, &link);
+        if (got == OV_HOLE) return true;
+        if (got < 0) return false;
+        if (got == 0) {
+            eof_ = true;
+            return true;
+        }
+        if (!FormatMatches()) return false;
+        pending_.insert(pending_.end(), buf, buf + got);
+        return true;
+    }
+
+    WAVEFORMATEX src_, out_;
+    OggVorbis_File file_{};
+    bool opened_ = false, eof_ = false, ended_ = false, failed_ = false;
+    std::vector<uint8_t> queue_;
+    size_t head_ = 0;
+    std::vector<uint8_t> pending_;
+    size_t pendingHead_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<AcmConverter> MakeVorbisConverter(const WAVEFORMATEX* src) {
+    if (!src || !IsVorbisFormatTag(src->wFormatTag) || src->nChannels < 1 || src->nChannels > 255 ||
+        src->nSamplesPerSec == 0) {
+        return nullptr;
+    }
+    return std::make_unique<VorbisConverter>(*src);
+}
+
+}  // namespace kp::detail

@@ -1,0 +1,277 @@
+// The interpreter's choice menus ($menu_begin ... $menu_item ... $menu_end) and jump tables
+// ($jump_begin ... $jump_item ... $jump_end). The begin word reads the rows of its script
+// line itself: it collects the items into a menu node, has the director show it (a jump
+// table only in the developer's debug mode) and goes to the chosen item's label; the rows it
+// read are never run. In the checker's mode it only looks at those rows.
+//
+// The menu node: "menu_info/title", "menu_info/param" (the mode), "menu_info/order" (the item
+// ids in row order), "menu_item/<id>" with "text", "jump", "jumpflag", "show" (1 offered, 0
+// not, 2 shown but not selectable), and "result/id" written by the menu window.
+//
+// Two modes tie a menu to the gallery's scene replay ("%memory%" not 0): "mem_only" menus are
+// shown only in a replay and remember the choice without jumping; a later "mem_no" menu jumps
+// at once to the remembered item in a replay and is an ordinary menu in a play.
+#include <string>
+
+#include "core/report.h"
+#include "data/csv_read.h"
+#include "platform/text.h"
+#include "scenario/sc_cdb_find.h"
+#include "scenario/sc_command_cell.h"
+#include "scenario/sc_words.h"
+
+namespace {
+
+constexpr int32_t kFollowFlagItem = 99999;  // the jump table's first item: follow "%jump%"
+
+std::string ItemPath(int32_t id, const char* key) { return "menu_item/" + std::to_string(id) + "/" + key; }
+
+// The label of an item; empty when the item or its label is missing.
+std::string ItemLabel(IKCDBNode* menu, int32_t id) {
+    IKCDBDataString* jump = KestScFindString(menu, ItemPath(id, "jump").c_str());
+    return jump != nullptr ? std::string(jump->Get()) : std::string();
+}
+
+// What a group's row loop and check scan need to know of their words.
+struct Group {
+    const char* item;    // "$menu_item" / "$jump_item"
+    const char* end;     // "$menu_end" / "$jump_end"
+    const char* offLine; // a row of another script line
+    const char* foreign; // check: a row that is not an item (with "%s" for its word)
+};
+
+const Group& MenuGroup() {
+    static const Group group{"$menu_item", "$menu_end", kp::Lit("$menu_begin:同一の行番号である必要があります"),
+                             kp::Lit("$menu_begin...$menu_end 使用できないコマンドが存在します(%s)")};
+    return group;
+}
+
+const Group& JumpGroup() {
+    static const Group group{"$jump_item", "$jump_end", kp::Lit("$jump_begin:同一の行番号である必要があります"),
+                             kp::Lit("$jump_begin...$jump_end 使用できないコマンドが存在します(%s)")};
+    return group;
+}
+
+// The check scan: looks at the rows after the begin row up to the group's end word without
+// moving the frame. It also stops, without a further report, where the script's rows end: at
+// the end of the file or at a row with an empty %line% cell, which ends every label in play
+// too (a file that ends with a line break has such a row last).
+void CheckScan(KestScenario& player, const Group& group) {
+    const KestScCallFrame* frame = player.GetCurrentFrame();
+    if (frame == nullptr || frame->file == nullptr) return;
+    const std::string down = kp::Lit("↓");
+    const int32_t rows = frame->file->table->GetRows();
+    for (int32_t row = frame->row + 1; row < rows; ++row) {
+        const std::string line = frame->file->Text(KEST_SC_COL_LINE, row);
+        if (line.empty()) break;
+        if (line != down) player.LogError("%s", group.offLine);
+        KestScCommandCell cell;
+        // Format faults are the checker's to report when it reaches the row itself.
+        KestScParseCommandCell(nullptr, frame->file->Text(KEST_SC_COL_SEQ, row).c_str(), cell);
+        if (cell.word == group.item) continue;
+        if (cell.word == group.end) return;
+        player.LogError(group.foreign, cell.word.c_str());
+    }
+}
+
+// Moves one row on and parses the new current row's command cell (a row that is no command
+// has an empty word). kEnded when the call stack became empty; kOffLine (reported) when the
+// row is on another script line: the run goes on at that row.
+enum class RowStep { kRow, kEnded, kOffLine };
+
+RowStep NextGroupRow(KestScenario& player, const Group& group, KestScCommandCell& cell) {
+    if (player.AdvanceRow() == 2) return RowStep::kEnded;
+    if (KestScWords::Cell(player, KEST_SC_COL_LINE, 0) != kp::Lit("↓")) {
+        player.LogError("%s", group.offLine);
+        return RowStep::kOffLine;
+    }
+    cell = KestScCommandCell();
+    KestScParseCommandCell(&player, KestScWords::Cell(player, KEST_SC_COL_SEQ, 0).c_str(), cell);
+    return RowStep::kRow;
+}
+
+// Reads the group's rows up to its end word and hands every other row to `onRow`. kRow when
+// the end word was reached (it is the current row then), else how the rows ended.
+template <typename F>
+RowStep ReadGroup(KestScenario& player, const Group& group, F onRow) {
+    for (;;) {
+        KestScCommandCell cell;
+        const RowStep step = NextGroupRow(player, group, cell);
+        if (step != RowStep::kRow) return step;
+        if (cell.word == group.end) return RowStep::kRow;
+        onRow(cell);
+    }
+}
+
+// What both begin words do first: the line-top report, then the check scan in the checker's
+// mode (true: the word is done), else one application frame and the save point.
+bool StartGroup(KestScCall& call, const Group& group) {
+    KestScenario& player = call.player;
+    if (!call.lineTop) player.LogError(kp::Lit("%s:このコマンドはライントップである必要があります"), call.lowered.c_str());
+    if (call.checkOnly) {
+        CheckScan(player, group);
+        return true;
+    }
+    KestScWords::Step();
+    player.UpdateSavePoint();
+    return false;
+}
+
+// The id the menu window chose; false (reported) when it wrote none.
+bool ChosenId(KestScenario& player, IKCDBNode* menu, IKCDBDataLong*& chosen) {
+    chosen = KestScFindLong(menu, "result/id");
+    if (chosen != nullptr) return true;
+    player.LogError("%s", kp::Lit("$menu_end:メニューからの戻り値が異常です(1)"));
+    return false;
+}
+
+// Appends an item id to the menu's order.
+void AppendOrder(IKCDBNode* menu, int32_t& count, int32_t id) {
+    menu->GetLongArray("menu_info/order")->SetAt(id, count);
+    ++count;
+}
+
+}  // namespace
+
+int32_t KestScWords::MenuBegin(KestScCall& call) {
+    KestScenario& player = call.player;
+    const std::string& mode = call.params[1];
+    const bool memOnly = KestScEqualNoCase(mode, "mem_only");
+    const bool memNo = KestScEqualNoCase(mode, "mem_no");
+    if (StartGroup(call, MenuGroup())) return KEST_SC_SEQ_CONTINUE;
+    const bool replay = player.GetVariable("%memory%") != 0;
+    const bool show = !((memOnly && !replay) || (memNo && replay));
+
+    ref_ptr<IKCDBNode> menu = KestCreateCDBNode();
+    if (menu.get() == nullptr) return KEST_SC_SEQ_FAILED;
+    if (call.given >= 1) menu->GetString("menu_info/title")->Set(call.Param(0));
+    if (call.given >= 2) menu->GetString("menu_info/param")->Set(call.Param(1));
+    int32_t count = 0;
+    IKCDBNode* global = player.GetGlobalNode();
+    const RowStep end = ReadGroup(player, MenuGroup(), [&](const KestScCommandCell& cell) {
+        if (cell.word == "$menu_disable") {
+            if (cell.params.size() == 1) {
+                menu->GetLong(ItemPath(KestCsvParseInt(cell.params[0].c_str()), "show").c_str())->Set(2);
+            }
+            return;
+        }
+        if (cell.word != "$menu_item") return;  // rows of any other kind are never run
+        if (cell.params.size() != 3 && cell.params.size() != 4) {
+            player.LogError("%s", kp::Lit("$menu_item:パラメータが異常です"));
+            return;
+        }
+        const bool replay2 = player.GetVariable("%memory%") == 2;
+        const int32_t id = KestCsvParseInt(cell.params[0].c_str());
+        const std::string& label = cell.params[2];
+        // The label as a go would find it: a small label of the current label first.
+        const auto& labels = player.GetLabels();
+        const KestScCallFrame* frame = player.GetCurrentFrame();
+        auto found = labels.find(frame != nullptr ? frame->label.owner + "." + label : label);
+        if (found == labels.end()) found = labels.find(label);
+        const bool read = found != labels.end() &&
+                          KestScFindLong(global, ("labels/" + found->second.key).c_str()) != nullptr;
+        if (replay2 && !read) return;  // a replay offers only what was read
+        menu->GetString(ItemPath(id, "text").c_str())->Set(cell.params[1].c_str());
+        menu->GetString(ItemPath(id, "jump").c_str())->Set(label.c_str());
+        menu->GetLong(ItemPath(id, "jumpflag").c_str())->Set(read ? 1 : 0);
+        int32_t offered = 1;
+        if (cell.params.size() == 4) offered = player.EvaluateNumberOrVariable(cell.params[3].c_str()) != 0 ? 1 : 0;
+        menu->GetLong(ItemPath(id, "show").c_str())->Set(offered);
+        AppendOrder(menu.get(), count, id);
+    });
+    if (end == RowStep::kEnded) return KEST_SC_SEQ_CONTINUE;
+    if (end == RowStep::kOffLine) return KEST_SC_SEQ_FAILED;
+
+    if (!show) {
+        if (!(memNo && replay)) return KEST_SC_SEQ_CONTINUE;  // "mem_only" outside a replay
+        IKCDBDataLong* remembered = KestScFindLong(player.GetLocalNode(), "system/menu/memory/pre_select");
+        const int32_t selected = remembered != nullptr ? remembered->Get() : 0;
+        const std::string label = ItemLabel(menu.get(), selected);
+        if (label.empty()) {
+            player.LogError(kp::Lit("$menu_end(MEM_NO):選択IDに対応するラベルが異常です(ID=%d)"), selected);
+            return KEST_SC_SEQ_FAILED;
+        }
+        player.GoTo(label.c_str(), false);
+        return KEST_SC_SEQ_CONTINUE;
+    }
+    if (count == 0) {
+        // Nothing to choose from: the run ends with an empty code.
+        player.Exit(nullptr);
+        return KEST_SC_SEQ_CONTINUE;
+    }
+    player.ShowStageBeforeMenu();
+    IKScDirector* director = player.GetDirector();
+    if (director == nullptr) return KEST_SC_SEQ_CONTINUE;
+    const int32_t result = director->RunChoiceMenu(menu.get());
+    if (result != KEST_SC_SEQ_CONTINUE) return result;
+    IKCDBDataLong* chosen = nullptr;
+    if (!ChosenId(player, menu.get(), chosen)) return KEST_SC_SEQ_FAILED;
+    const int32_t selected = chosen->Get();
+    if (memOnly && replay) {
+        // Remembered for a later "mem_no" menu; the run goes on at the $menu_end row.
+        if (IKCDBNode* local = player.GetLocalNode()) local->GetLong("system/menu/memory/pre_select")->Set(selected);
+        return KEST_SC_SEQ_CONTINUE;
+    }
+    const std::string label = ItemLabel(menu.get(), selected);
+    if (label.empty()) {
+        player.LogError("%s", kp::Lit("$menu_end:メニューからの戻り値が異常です(0)"));
+        return KEST_SC_SEQ_FAILED;
+    }
+    player.GoTo(label.c_str(), false);
+    return KEST_SC_SEQ_CONTINUE;
+}
+
+int32_t KestScWords::JumpBegin(KestScCall& call) {
+    KestScenario& player = call.player;
+    if (StartGroup(call, JumpGroup())) return KEST_SC_SEQ_CONTINUE;
+
+    ref_ptr<IKCDBNode> menu = KestCreateCDBNode();
+    if (menu.get() == nullptr) return KEST_SC_SEQ_FAILED;
+    const std::string follow = KestFormatMessage(kp::Lit("フラグの状態に従う(%d)"), player.GetVariable("%jump%"));
+    menu->GetString(ItemPath(kFollowFlagItem, "text").c_str())->Set(follow.c_str());
+    menu->GetLong(ItemPath(kFollowFlagItem, "show").c_str())->Set(1);
+    int32_t count = 0;
+    AppendOrder(menu.get(), count, kFollowFlagItem);
+    const RowStep end = ReadGroup(player, JumpGroup(), [&](const KestScCommandCell& cell) {
+        if (cell.word != "$jump_item") return;
+        if (cell.params.size() != 3) {
+            player.LogError("%s", kp::Lit("$jump_item:パラメータが異常です"));
+            return;
+        }
+        const int32_t id = KestCsvParseInt(cell.params[0].c_str());
+        menu->GetString(ItemPath(id, "text").c_str())->Set(cell.params[1].c_str());
+        menu->GetString(ItemPath(id, "jump").c_str())->Set(cell.params[2].c_str());
+        menu->GetLong(ItemPath(id, "show").c_str())->Set(1);
+        AppendOrder(menu.get(), count, id);
+    });
+    if (end == RowStep::kEnded) return KEST_SC_SEQ_CONTINUE;
+    if (end == RowStep::kOffLine) return KEST_SC_SEQ_FAILED;
+
+    int32_t key = 0;
+    IKScDirector* director = player.GetDirector();
+    if (director != nullptr && player.IsVariableDefined("%debug%") && player.GetVariable("%debug%") == 1) {
+        const int32_t result = director->RunChoiceMenu(menu.get());
+        if (result != KEST_SC_SEQ_CONTINUE) return result;
+        IKCDBDataLong* chosen = nullptr;
+        if (!ChosenId(player, menu.get(), chosen)) return KEST_SC_SEQ_FAILED;
+        if (chosen->Get() == kFollowFlagItem) chosen->Set(player.GetVariable("%jump%"));
+        key = chosen->Get();
+    } else {
+        key = player.GetVariable("%jump%");
+    }
+    const std::string label = ItemLabel(menu.get(), key);
+    if (label.empty()) {
+        // No item of that id: the run goes on after the $jump_end row.
+        player.AdvanceRow();
+        return KEST_SC_SEQ_CONTINUE;
+    }
+    player.GoTo(label.c_str(), false);
+    return KEST_SC_SEQ_CONTINUE;
+}
+
+int32_t KestScWords::MenuItem(KestScCall& call) {
+    if (call.checkOnly) call.player.GoTo(call.Param(2), true);
+    return KEST_SC_SEQ_CONTINUE;
+}
+
+int32_t KestScWords::Nothing(KestScCall&) { return KEST_SC_SEQ_CONTINUE; }

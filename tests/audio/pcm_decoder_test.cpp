@@ -1,0 +1,203 @@
+// The PCM decoder: pass-through with loops and seeks, IMA ADPCM through the system codec
+// (block decoding, the end at the "fact" count, loops at block starts), Ogg Vorbis through
+// the local driver, sizes, and the failures of the codec calls.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "audio/pcm_decorder.h"
+#include "platform/acm.h"
+#include "tests/audio/wave_fixture.h"
+
+namespace {
+using namespace audio_test;
+using kestwave::Bytes;
+
+// Decodes until a call gives less than asked; all 16-bit samples.
+std::vector<int16_t> DecodeAll(KestPcmDecorder& d, int32_t piece = 10000) {
+    std::vector<int16_t> out;
+    std::vector<uint8_t> buf(static_cast<size_t>(piece));
+    for (;;) {
+        const int32_t got = d.Decode(buf.data(), piece);
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(got) / 2);
+        std::memcpy(out.data() + at, buf.data(), static_cast<size_t>(got) / 2 * 2);
+        if (got < piece) return out;
+    }
+}
+
+std::vector<int16_t> DecodeSamples(KestPcmDecorder& d, size_t samples) {
+    std::vector<int16_t> out(samples);
+    EXPECT_EQ(d.Decode(out.data(), static_cast<int32_t>(samples * 2)), static_cast<int32_t>(samples * 2));
+    return out;
+}
+
+// What the system codec makes of IMA ADPCM data: whole blocks through the block decoder.
+std::vector<int16_t> ImaReference(const Bytes& file, uint16_t channels, uint16_t spb) {
+    const uint16_t align = kestwave::ImaBlockAlign(channels, spb);
+    // The data chunk is last in ImaFile, its size at 8 bytes before its contents.
+    const size_t dataSize = (file.size() - 44) / align * align;
+    const uint8_t* data = file.data() + file.size() - dataSize;
+    std::vector<int16_t> out(dataSize / align * spb * channels);
+    kp::DecodeImaAdpcmBlocks(data, static_cast<uint32_t>(dataSize / align), align, channels, spb, out.data());
+    return out;
+}
+
+TEST(PcmDecoder, PassThroughLoopsFromTheLoopLabelOrTheStart) {
+    const std::vector<int16_t> samples = Ramp(3000, 2);  // 16-bit stereo: 4 bytes a frame
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, uint32_t>> labels;
+        size_t restartSample;
+    } cases[] = {
+        {"loop label at 1000: byte 4000", {{"loop", 1000}}, 2000},
+        {"no label: the first sample", {}, 0},
+    };
+    for (const Case& c : cases) {
+        ref_ptr<KestPcmDecorder> d = OpenDecoder(PcmWithLabels(samples, 2, c.labels), 0);
+        d->SetLoopFromLabel(true);
+        const std::vector<int16_t> out = DecodeSamples(*d, samples.size() + 8);
+        EXPECT_TRUE(std::equal(samples.begin(), samples.end(), out.begin())) << c.name;
+        for (size_t i = 0; i < 8; ++i) EXPECT_EQ(out[samples.size() + i], samples[c.restartSample + i]) << c.name;
+    }
+}
+
+TEST(PcmDecoder, WithoutLoopTheLastCallGivesWhatIsLeftThenNothing) {
+    ref_ptr<KestPcmDecorder> d = OpenDecoder(kestwave::PcmWave16(Ramp(100, 1), 1, 44100), 0);
+    uint8_t buf[1000];
+    EXPECT_EQ(d->Decode(buf, 150), 150);
+    EXPECT_EQ(d->Decode(buf, 1000), 50);
+    EXPECT_EQ(d->Decode(buf, 1000), 0);
+    // Seek to a frame: bits × channels × frame ÷ 8, whole blocks.
+    d->Seek(60);
+    EXPECT_EQ(d->Decode(buf, 1000), 80);
+    EXPECT_EQ(buf[0], 60);
+}
+
+TEST(PcmDecoder, NoCallLoopsForEverOnEmptyData) {
+    const Bytes emptyPcm = kestwave::PcmWave16({}, 1, 44100);
+    kestwave::Writer ima;
+    ima.Add("fmt ", kestwave::FmtIma(1, 22050, 1017)).Add("fact", kestwave::Fact(0)).Add("data", {});
+    struct Case {
+        const char* name;
+        Bytes file;
+        HRESULT open;
+    } cases[] = {{"PCM", emptyPcm, 0}, {"IMA ADPCM", ima.Build(), 1}};
+    for (const Case& c : cases) {
+        ref_ptr<KestPcmDecorder> d = OpenDecoder(c.file, c.open);
+        d->SetLoop(true, 0);
+        uint8_t buf[64];
+        EXPECT_EQ(d->Decode(buf, 64), 0) << c.name;
+    }
+    // A loop point past the end wraps to nothing: the call ends with what it has.
+    ref_ptr<KestPcmDecorder> d = OpenDecoder(kestwave::PcmWave16(Ramp(10, 1), 1, 44100), 0);
+    d->SetLoop(true, 500);
+    uint8_t buf[64];
+    EXPECT_EQ(d->Decode(buf, 64), 20);
+}
+
+TEST(PcmDecoder, LengthAndBufferBytes) {
+    ref_ptr<KestPcmDecorder> d = OpenDecoder(kestwave::PcmWave16(std::vector<int16_t>(441000 * 2), 2, 44100), 0);
+    EXPECT_EQ(d->GetLength(), 10000u);
+    EXPECT_EQ(d->GetBufferBytes(4), 705600u);
+    kestwave::Writer zero;
+    Bytes fmt = kestwave::FmtPcm(2, 44100, 16);
+    std::fill(fmt.begin() + 8, fmt.begin() + 12, 0);  // average bytes per second 0
+    ref_ptr<KestPcmDecorder> z = OpenDecoder(zero.Add("fmt ", fmt).Add("data", Bytes(400, 0)).Build(), 0);
+    EXPECT_EQ(z->GetLength(), 0u);
+    ref_ptr<KestPcmDecorder> closed(new KestPcmDecorder());
+    EXPECT_EQ(closed->GetLength(), 0u);
+}
+
+TEST(PcmDecoder, ImaChunkSizesFollowTheBlocks) {
+    // Mono at 1017 samples a block (512-byte blocks): 100000 output bytes need 49 blocks.
+    ref_ptr<KestPcmDecorder> d = OpenDecoder(ImaFile(5000, 1, 1017, 5000), 1);
+    EXPECT_EQ(d->GetSourceChunk(), 25088u);
+    EXPECT_EQ(d->GetOutputChunk(), 99666u);
+    EXPECT_EQ(d->GetFormat()->wBitsPerSample, 16);
+    EXPECT_EQ(d->GetFormat()->nSamplesPerSec, 22050u);
+    // Four seconds of 22050 Hz mono output, rounded to whole blocks through the codec.
+    EXPECT_EQ(d->GetBufferBytes(4), 176400u / 2034u * 2034u);
+}
+
+TEST(PcmDecoder, ImaOutputEndsAtTheFactCountOrTheEndOfTheData) {
+    struct Case {
+        const char* name;
+        uint32_t frames;  // encoded (whole blocks of 1017 follow)
+        int64_t fact;     // -1: no "fact"
+        size_t expected;
+    } cases[] = {
+        {"fact 4000 in four blocks", 4000, 4000, 4000},
+        {"fact a multiple of the block", 2034, 2034, 2034},
+        {"no fact: all the data", 4000, -1, 4 * 1017},
+        {"fact past the data", 3000, 10000, 3 * 1017},
+        {"fact inside the first chunk of many", 60000, 1500, 1500},
+        {"fact past one chunk", 60000, 51000, 51000},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> source;
+        const Bytes file = ImaFile(c.frames, 1, 1017, c.fact, &source);
+        ref_ptr<KestPcmDecorder> d = OpenDecoder(file, 1);
+        const std::vector<int16_t> out = DecodeAll(*d, 7000);
+        EXPECT_EQ(out.size(), c.expected) << c.name;
+        const std::vector<int16_t> reference = ImaReference(file, 1, 1017);
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), reference.begin())) << c.name;
+    }
+}
+
+TEST(PcmDecoder, ImaLoopsAndSeeksStartAtTheBlockHoldingTheSample) {
+    const Bytes file = ImaFile(4000, 2, 1017, 4000);
+    const std::vector<int16_t> reference = ImaReference(file, 2, 1017);
+    ref_ptr<KestPcmDecorder> d = OpenDecoder(file, 1);
+    d->SetLoop(true, 2500);  // restarts at block 2: sample 2034
+    const std::vector<int16_t> out = DecodeSamples(*d, (4000 + 100) * 2);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 8000, reference.begin()));
+    EXPECT_TRUE(std::equal(out.begin() + 8000, out.end(), reference.begin() + 2034 * 2));
+    d->Seek(1017 + 5);
+    const std::vector<int16_t> after = DecodeSamples(*d, 20);
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), reference.begin() + 1017 * 2));
+}
+
+TEST(PcmDecoder, RefusesWhatItCannotDecode) {
+    Bytes badAlign = kestwave::FmtIma(1, 22050, 1017);
+    badAlign[12] = 1;  // block align 513 for 1017 samples a block
+    Bytes spbZero = kestwave::FmtIma(1, 22050, 1017);
+    spbZero[18] = spbZero[19] = 0;
+    Bytes short18 = kestwave::FmtIma(1, 22050, 1017);
+    short18.resize(18);
+    Bytes threeChannels = kestwave::FmtIma(1, 22050, 1017);
+    threeChannels[2] = 3;
+    Bytes unknownTag = kestwave::FmtPcm(1, 22050, 16);
+    unknownTag[0] = 0x55;
+    auto file = [](const Bytes& fmt) { return kestwave::Writer().Add("fmt ", fmt).Add("data", Bytes(1024, 0)).Build(); };
+    struct Case {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"IMA block align", file(badAlign)},
+        {"IMA samples per block 0", file(spbZero)},
+        {"IMA format under 20 bytes", file(short18)},
+        {"IMA with 3 channels", file(threeChannels)},
+        {"no codec for the tag", file(unknownTag)},
+        {"no fmt", kestwave::Writer().Add("data", Bytes(10, 0)).Build()},
+        {"no data", kestwave::Writer().Add("fmt ", kestwave::FmtPcm(1, 22050, 16)).Build()},
+        {"cut before data", kestwave::Writer().Add("fmt ", kestwave::FmtPcm(1, 22050, 16)).Build(9000)},
+        {"not a WAVE file", Bytes(100, 'x')},
+    };
+    for (const Case& c : cases) {
+        ref_ptr<KestPcmDecorder> d(new KestPcmDecorder());
+        EXPECT_EQ(d->Open(StreamOf(c.file).get()), E_FAIL) << c.name;
+        EXPECT_FALSE(d->LastError().empty()) << c.name;
+    }
+    // A file cut inside its data still plays what is there.
+    const Bytes whole = kestwave::PcmWave16(Ramp(100, 1), 1, 44100);
+    ref_ptr<KestPcmDecorder> cut = OpenDecoder(Bytes(whole.begin(), whole.end() - 50), 0);
+    EXPECT_EQ(DecodeAll(*cut).size(), 75u);
+}
+
+TEST(PcmDecoder, OpenFileFailsForAMissingName) {
+    ref_ptr<KestPcmDecorder> d(new KestPcmDecorder());
+    EXPECT_EQ(d->OpenFile("sound/none.wav"), E_FAIL);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// Choice menus and jump tables: the menu node the director gets, the items left out or
+// disabled, the jump to the chosen label, the replay modes "mem_only" and "mem_no", the
+// debug menu of a jump table, the rows on another script line, the failure reports, and the
+// checker's scans.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "words_fixture.h"
+
+using namespace kest_scenario_test;
+
+namespace {
+
+using MenuWords = WordsTest;
+using Lines = std::vector<std::string>;
+
+// Targets after the menus: each shows one page and ends the run.
+const char* const kTargets = "20,*x,\n21,,X\n22,$exit,\n23,*y,\n24,,Y\n25,$exit,\n";
+
+TEST_F(MenuWords, ChoiceMenusInPlay) {
+    const std::string stage = "page : [] []";  // the stage shown before the first menu of a run
+    struct Case {
+        const char* what;
+        const char* rows;  // followed by the targets
+        std::vector<int32_t> answers;
+        Lines lines;  // between "init" and "term"
+        Lines messages;
+    } cases[] = {
+        {"the first selectable item",
+         "1,@t,\n2,$menu_begin 問い,\n↓,\"$menu_item 1,はい,x\"\n↓,\"$menu_item 2,いいえ,y\"\n↓,$menu_end,\n3,,after\n",
+         {},
+         {"label t", stage, "menu [1:1:はい] [2:1:いいえ] -> 1", "label t.x", "page t.x:21 [] [X]"},
+         {}},
+        {"the answer; other rows are ignored",
+         "1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,x\"\n↓,\"$MENU_ITEM 3,c,x\"\n↓,\"$menu_item 2,b,y\"\n"
+         "↓,,ignored page\n↓,$cmd,\n↓,$menu_end,\n",
+         {2},
+         {"label t", stage, "menu [1:1:a] [2:1:b] -> 2", "label t.y", "page t.y:24 [] [Y]"},
+         {}},
+        {"conditions and disabled items",
+         "1,@t,\n2,$menu_begin,\n↓,$menu_disable 1,\n↓,\"$menu_item 1,a,x\"\n↓,\"$menu_item 2,b,y,one\"\n"
+         "↓,\"$menu_item 3,c,y\"\n↓,$menu_disable 3,\n↓,\"$menu_disable 2,9\"\n↓,\"$menu_item 4,d,y,0\"\n"
+         "↓,$menu_end,\n",
+         {},
+         {"label t", stage, "menu [1:1:a] [2:1:b] [3:2:c] [4:0:d] -> 1", "label t.x", "page t.x:21 [] [X]"},
+         {}},
+        {"an item of the wrong size is left out",
+         "1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a\"\n↓,\"$menu_item 2,b,y\"\n↓,$menu_end,\n",
+         {},
+         {"label t", stage, "menu [2:1:b] -> 2", "label t.y", "page t.y:24 [] [Y]"},
+         {"$menu_item:パラメータが異常です"}},
+        {"only items that are not offered: nothing can be picked",
+         "1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,x,0\"\n↓,$menu_end,\n3,,after\n",
+         {},
+         {"label t", stage, "menu [1:0:a] -> none"},
+         {}},
+        {"a menu on a continuation row still works",
+         "1,@t,\n2,,before\n↓,$MENU_BEGIN,\n↓,\"$menu_item 1,a,y\"\n↓,$menu_end,\n",
+         {},
+         {"label t", "page t:2 [] [before]", "menu [1:1:a] -> 1", "label t.y", "page t.y:24 [] [Y]"},
+         {"$menu_begin:このコマンドはライントップである必要があります"}},
+        {"a menu row on the next line",
+         "1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,x\"\n↓,$cmd skipped,\n3,$cmd runs,\n4,,after\n",
+         {},
+         {"label t", "command $cmd [runs]", "page t:4 [] [after]", "label t.x", "page t.x:21 [] [X]"},
+         {"$menu_begin:同一の行番号である必要があります"}},
+        {"no label for the answer", "1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,x\"\n↓,$menu_end,\n3,,after\n",
+         {5},
+         {"label t", stage, "menu [1:1:a] -> 5", "page t:3 [] [after]", "label t.x", "page t.x:21 [] [X]"},
+         {"$menu_end:メニューからの戻り値が異常です(0)"}},
+    };
+    player->DefineVariable("one", true, 1, true);
+    for (const Case& c : cases) {
+        for (int32_t id : c.answers) director->QueueMenuChoice(id);
+        const Outcome out = RunScript(std::string(c.rows) + kTargets);
+        Lines expected = {"init"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        expected.push_back("term");
+        EXPECT_EQ(out.lines, expected) << c.what;
+        EXPECT_EQ(out.messages, c.messages) << c.what;
+    }
+}
+
+TEST_F(MenuWords, EmptyMenusAndMenusOffTheEnd) {
+    // A menu without items ends the run with the empty code.
+    settings->GetString("exit/code")->Set("before");
+    Outcome out = RunScript("1,@t,\n2,$menu_begin,\n↓,$menu_end,\n3,,after\n");
+    EXPECT_EQ(out.lines, (Lines{"init", "label t", "term"}));
+    EXPECT_EQ(TextAt(settings.get(), "exit/code"), "");
+    // Rows that run off the end of the file end the run.
+    for (const char* rows : {"1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,t\"\n", "1,@t,\n2,$jump_begin,\n"}) {
+        out = RunScript(rows);
+        EXPECT_EQ(out.lines, (Lines{"init", "label t", "term"})) << rows;
+        EXPECT_TRUE(out.messages.empty()) << rows;
+    }
+}
+
+TEST_F(MenuWords, TheMenuNode) {
+    std::vector<std::string> seen;
+    director->onMenu = [&](IKCDBNode* menu) {
+        seen = {TextAt(menu, "menu_info/title"),  TextAt(menu, "menu_info/param"),
+                TextAt(menu, "menu_item/1/jump"), std::to_string(LongAt(menu, "menu_item/1/jumpflag")),
+                TextAt(menu, "menu_item/2/jump"), std::to_string(LongAt(menu, "menu_item/2/jumpflag"))};
+        EXPECT_EQ(LongsAt(menu, "menu_info/order"), (std::vector<int32_t>{2, 1}));
+    };
+    // The label "x" was read before (its small-label key), "y" was not.
+    player->GetGlobalNode()->GetLong("labels/t.x")->Set(21);
+    RunScript(std::string("1,@t,\n2,\"$menu_begin 題,mode\"\n↓,\"$menu_item 2,b,y\"\n↓,\"$menu_item 1,a,x\"\n"
+                          "↓,$menu_end,\n") +
+              kTargets);
+    EXPECT_EQ(seen, (Lines{"題", "mode", "x", "1", "y", "0"}));
+
+    RunScript(std::string("1,@t,\n2,$menu_begin 題,\n↓,\"$menu_item 2,b,y\"\n↓,\"$menu_item 1,a,x\"\n↓,$menu_end,\n") +
+              kTargets);
+    EXPECT_EQ(seen[0], "題");
+    EXPECT_EQ(seen[1], "<none>");
+
+    // A menu answered without its result.
+    director->onMenu = [](IKCDBNode* menu) { menu->DeleteNode("result"); };
+    const Outcome out = RunScript("1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,x\"\n↓,$menu_end,\n3,,after\n");
+    EXPECT_EQ(out.messages, Lines{"$menu_end:メニューからの戻り値が異常です(1)"});
+    EXPECT_EQ(out.lines, (Lines{"init", "label t", "page : [] []", "menu [1:1:a] -> 1", "page t:3 [] [after]", "term"}));
+}
+
+TEST_F(MenuWords, ReplayModes) {
+    const std::string script = std::string("1,@t,\n2,\"$menu_begin ,mem_only\"\n↓,\"$menu_item 1,a,x\"\n"
+                                           "↓,\"$menu_item 2,b,y\"\n↓,$menu_end,\n3,*mem,\n4,\"$menu_begin ,MEM_NO\"\n"
+                                           "↓,\"$menu_item 1,a,x\"\n↓,\"$menu_item 2,b,y\"\n↓,$menu_end,\n5,,after\n") +
+                               kTargets;
+    // In a play the "mem_only" menu is passed over and the "mem_no" menu is an ordinary one.
+    const Outcome out = RunScript(script);
+    EXPECT_EQ(out.lines, (Lines{"init", "label t", "label t.mem", "page : [] []", "menu [1:1:a] [2:1:b] -> 1",
+                                "label t.x", "page t.x:21 [] [X]", "term"}));
+    EXPECT_TRUE(out.messages.empty());
+
+    ASSERT_EQ(Append("%line%,%seq%,%text%\n" + script, "t"), S_OK);
+    // In a replay the "mem_only" menu remembers the choice without a jump and the "mem_no"
+    // menu follows it at once.
+    director->ClearLines();
+    director->QueueMenuChoice(2);
+    EXPECT_EQ(player->RunMemory(director.get(), "t", true), S_OK);
+    // The stage before the menu is the page left by the run before, without its text.
+    EXPECT_EQ(director->Lines(), (Lines{"init", "label t", "page t.x:21 [] []", "menu [1:1:a] [2:1:b] -> 2", "label t.mem",
+                                       "label t.y", "page t.y:24 [] [Y]", "term"}));
+    EXPECT_EQ(LongAt(player->GetLocalNode(), "system/menu/memory/pre_select"), 2);
+
+    // Nothing remembered: the "mem_no" menu has no label for the id 0.
+    player->GetLocalNode()->DeleteNode("system");
+    director->ClearLines();
+    EXPECT_EQ(player->RunMemory(director.get(), "t.mem", false), S_OK);
+    EXPECT_EQ(director->Lines(), (Lines{"init", "label t.mem", "page t.mem:5 [] [after]", "label t.x",
+                                       "page t.x:21 [] [X]", "term"}));
+    EXPECT_EQ(Messages(), Lines{"$menu_end(MEM_NO):選択IDに対応するラベルが異常です(ID=0)"});
+}
+
+TEST_F(MenuWords, ASecondReplayOffersOnlyWhatWasRead) {
+    ASSERT_EQ(Append(std::string("%line%,%seq%,%text%\n1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,x\"\n"
+                                 "↓,\"$menu_item 2,b,y\"\n↓,$menu_end,\n") +
+                         kTargets,
+                     "t"),
+              S_OK);
+    player->GetGlobalNode()->GetLong("labels/t.y")->Set(24);
+    EXPECT_EQ(player->RunMemory(director.get(), "t", false), S_OK);
+    EXPECT_EQ(director->Lines(), (Lines{"init", "label t", "page : [] []", "menu [2:1:b] -> 2", "label t.y",
+                                       "page t.y:24 [] [Y]", "term"}));
+    // A first replay offers everything.
+    director->ClearLines();
+    EXPECT_EQ(player->RunMemory(director.get(), "t", true), S_OK);
+    ASSERT_GE(director->Lines().size(), 4u);
+    EXPECT_EQ(director->Lines()[3], "menu [1:1:a] [2:1:b] -> 1");
+}
+
+TEST_F(MenuWords, JumpTables) {
+    const std::string table = "3,$jump_begin,\n↓,\"$jump_item 1,one,x\"\n↓,,ignored\n↓,\"$jump_item 2,two,y\"\n"
+                              "↓,\"$jump_item 3,three\"\n↓,$jump_end,\n4,,after\n5,$exit,\n";
+    struct Case {
+        int32_t jump;
+        bool debug;
+        std::vector<int32_t> answers;
+        Lines lines;
+    } cases[] = {
+        {2, false, {}, {"label t", "label t.y", "page t.y:24 [] [Y]"}},
+        {7, false, {}, {"label t", "page t:4 [] [after]"}},
+        {1, true, {}, {"label t", "menu [99999:1:フラグの状態に従う(1)] [1:1:one] [2:1:two] -> 99999", "label t.x",
+                        "page t.x:21 [] [X]"}},
+        {1, true, {2}, {"label t", "menu [99999:1:フラグの状態に従う(1)] [1:1:one] [2:1:two] -> 2", "label t.y",
+                         "page t.y:24 [] [Y]"}},
+        {7, true, {}, {"label t", "menu [99999:1:フラグの状態に従う(7)] [1:1:one] [2:1:two] -> 99999",
+                        "page t:4 [] [after]"}},
+    };
+    for (const Case& c : cases) {
+        player->DefineVariable("%debug%", true, c.debug ? 1 : 0, true);
+        for (int32_t id : c.answers) director->QueueMenuChoice(id);
+        const Outcome out =
+            RunScript("1,@t,\n2,\"$fset %jump%," + std::to_string(c.jump) + "\"\n" + table + kTargets);
+        Lines expected = {"init"};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        expected.push_back("term");
+        EXPECT_EQ(out.lines, expected) << c.jump << " " << c.debug;
+        EXPECT_EQ(out.messages, Lines{"$jump_item:パラメータが異常です"}) << c.jump << " " << c.debug;
+    }
+}
+
+TEST_F(MenuWords, TheCheckersScans) {
+    const Outcome menu = RunScript("1,@t,\n2,,page\n↓,$menu_begin,\n↓,\"$menu_item 1,a,t\"\n3,$go x,\n↓,,text\n"
+                                   "↓,$menu_disable 1,\n↓,$menu_end,\n↓,\"$menu_item 2,b,nowhere\"\n");
+    EXPECT_EQ(menu.checkMessages,
+              (Lines{"$menu_begin:このコマンドはライントップである必要があります",
+                     "$menu_begin:同一の行番号である必要があります",
+                     "$menu_begin...$menu_end 使用できないコマンドが存在します($go)",
+                     "$menu_begin...$menu_end 使用できないコマンドが存在します()",
+                     "$menu_begin...$menu_end 使用できないコマンドが存在します($menu_disable)",
+                     // the rows themselves
+                     "go:指定ラベルが見つからない:(x);", "未定義のシーケンスコマンドかも知れません:$menu_disable",
+                     "go:指定ラベルが見つからない:(nowhere);"}));
+
+    // A table without its end is scanned to the end of the file.
+    const Outcome jump = RunScript("1,@t,\n2,$jump_begin,\n↓,\"$jump_item 1,a,t\"\n↓,$menu_end,\n↓,$jump_item,\n");
+    EXPECT_EQ(jump.checkMessages,
+              (Lines{"$jump_begin...$jump_end 使用できないコマンドが存在します($menu_end)",
+                     "$jump_item:パラメータの数が不足しています"}));
+}
+
+}  // namespace

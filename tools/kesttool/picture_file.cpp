@@ -1,0 +1,85 @@
+// Pictures of the command line (see picture_file.h).
+#include "tools/kesttool/picture_file.h"
+
+#include <cstring>
+#include <vector>
+
+#include "data/buffer.h"
+#include "data/picture_bmp.h"
+#include "data/picture_pgx.h"
+#include "platform/picture_codec.h"
+#include "render/bg.h"
+#include "tools/kesttool/command.h"
+#include "tools/kesttool/pixel_args.h"
+
+namespace kesttool {
+
+bool LoadPictureFile(const std::string& path, ref_ptr<IKBg>& out, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, bytes)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    const uint8_t* data = bytes.data();
+    const size_t size = bytes.size();
+    kp::PictureData picture;
+    const uint8_t* info = nullptr;
+    uint32_t infoSize = 0;
+    KestPgxHeader header;
+    int32_t w = 0, h = 0;
+    bool alpha = false;
+    bool ok = false;
+    if (SUCCEEDED(KestReadPgxHeader(data, size, header))) {
+        ok = SUCCEEDED(KestDecodePgx(data, size, picture, &info, &infoSize));
+    } else if (SUCCEEDED(KestReadBmpHeader(data, size, false, w, h, alpha))) {
+        ok = SUCCEEDED(KestDecodeBmp(data, size, picture));
+    } else if (kp::IsJpegSignature(data, size)) {
+        ok = kp::DecodeJpeg(data, size, picture);
+    } else if (kp::IsPngSignature(data, size)) {
+        ok = kp::DecodePng(data, size, picture);
+    } else {
+        error = path + " is not a picture of a known format";
+        return false;
+    }
+    if (!ok || picture.pixels.size() != size_t(picture.width) * size_t(picture.height)) {
+        error = path + ": the picture is damaged";
+        return false;
+    }
+    ref_ptr<IKBg> bg = KestCreateBg();
+    if (!bg || FAILED(bg->Create(picture.width, picture.height, picture.alpha, false))) {
+        error = path + ": the picture is too large";
+        return false;
+    }
+    for (int32_t y = 0; y < picture.height; ++y) {
+        std::memcpy(bg->GetRowTable()[y], picture.pixels.data() + size_t(y) * size_t(picture.width),
+                    size_t(picture.width) * 4);
+    }
+    if (infoSize != 0) {
+        ref_ptr<IKBuffer> buffer(new KestBuffer());
+        if (FAILED(buffer->Alloc(infoSize))) {
+            error = path + ": the description is too large";
+            return false;
+        }
+        std::memcpy(buffer->GetData(), info, infoSize);
+        if (FAILED(bg->SetNamedData("info", buffer.get())) || bg->GetInfo() == nullptr) {
+            error = path + ": the description is damaged";
+            return false;
+        }
+    }
+    out = bg;
+    return true;
+}
+
+bool WritePictureFile(IKBg* picture, const std::string& path, std::string& error) {
+    kp::PictureData data;
+    picture->QuerySize(&data.width, &data.height);
+    data.alpha = picture->GetAlphaChannel();
+    data.pixels.reserve(size_t(data.width) * size_t(data.height));
+    for (int32_t y = 0; y < data.height; ++y) {
+        const uint32_t* row = picture->GetRowTable()[y];
+        for (int32_t x = 0; x < data.width; ++x) data.pixels.push_back(data.alpha ? row[x] : (row[x] & 0x00FFFFFFu));
+    }
+    return WritePng(path, data, error);
+}
+
+}  // namespace kesttool

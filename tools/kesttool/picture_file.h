@@ -1,0 +1,18 @@
+// Pictures of the command line: a picture file read the way the loader module reads it
+// (".pgx" with its description as the named data "info", ".bmp", ".jpg", ".png"; the format
+// is told by the file's first bytes, in the module's order), and a surface written as a PNG.
+#pragma once
+#include <string>
+
+#include "core/object.h"
+
+class IKBg;
+
+namespace kesttool {
+
+// The picture as a new surface; false with a one-line reason.
+bool LoadPictureFile(const std::string& path, ref_ptr<IKBg>& out, std::string& error);
+// The surface as a PNG (with its alpha channel when the surface has one); false with a reason.
+bool WritePictureFile(IKBg* picture, const std::string& path, std::string& error);
+
+}  // namespace kesttool

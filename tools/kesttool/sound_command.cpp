@@ -1,0 +1,154 @@
+// kesttool sound info <file.wav>             format, sizes, length, decoder output and labels
+// kesttool sound decode <in.wav> <out.wav>   the whole sound once, as 16-bit PCM WAVE
+// kesttool sound render <in.wav> <out.wav> <seconds>
+//     the file plays as looping music (sound device, stream and music manager) on the
+//     headless device for that many virtual seconds, with a headless main window carrying
+//     the refill timer; out.wav is what the device played (44100 Hz, 16-bit stereo), from
+//     the device's start: silence until the first timer tick, then the piece and its loops.
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "audio/music_mng_impl.h"
+#include "audio/pcm_decorder.h"
+#include "audio/pcm_device_impl.h"
+#include "core/window.h"
+#include "platform/headless.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "data/le_bytes.h"
+#include "data/mem_stream.h"
+#include "tools/common/message_pump.h"
+#include "tools/common/wave_writer.h"
+#include "tools/kesttool/command.h"
+
+namespace {
+
+// Opens the file's bytes in a decoder; the reason on failure.
+bool OpenSound(const std::string& path, std::vector<uint8_t>& bytes, ref_ptr<KestPcmDecorder>& decoder,
+               ref_ptr<KestMemStream>& stream, std::string& error) {
+    if (!kesttool::ReadFile(path, bytes)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    stream = new KestMemStream(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    decoder = new KestPcmDecorder();
+    if (FAILED(decoder->Open(stream.get()))) {
+        error = path + ": " + decoder->LastError();
+        return false;
+    }
+    return true;
+}
+
+int Info(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    ref_ptr<KestPcmDecorder> decoder;
+    ref_ptr<KestMemStream> stream;
+    std::string error;
+    if (!OpenSound(path, bytes, decoder, stream, error)) return kesttool::Fail(error);
+    const KestWavStream* w = decoder->GetWavStream();
+    const uint8_t* f = w->GetFormatBlock();
+    const uint16_t tag = KestGetLe16(f);
+    std::printf("tag: 0x%04x\n", tag);
+    std::printf("channels: %u\n", KestGetLe16(f + 2));
+    std::printf("rate: %u\n", KestGetLe32(f + 4));
+    std::printf("bits: %u\n", KestGetLe16(f + 14));
+    std::printf("block align: %u\n", KestGetLe16(f + 12));
+    std::printf("samples per block: %u\n", tag == 0x11 ? KestGetLe16(f + 18) : 0u);
+    if (w->HasFact()) {
+        std::printf("fact: %u\n", w->GetFactCount());
+    } else {
+        std::printf("fact: none\n");
+    }
+    std::printf("data size: %u\n", w->GetDataSize());
+    std::printf("data offset: %u\n", w->GetDataOffset());
+    std::printf("length ms: %u\n", decoder->GetLength());
+    const kp::WAVEFORMATEX* out = decoder->GetFormat();
+    std::printf("output: %u Hz, %u bits, %u channels\n", out->nSamplesPerSec, out->wBitsPerSample, out->nChannels);
+    if (!w->LastError().empty()) std::printf("warning: %s\n", w->LastError().c_str());
+    for (const auto& [text, position] : w->GetLabels()) std::printf("label: \"%s\" %d\n", text.c_str(), position);
+    return 0;
+}
+
+int Decode(const std::string& in, const std::string& outPath) {
+    std::vector<uint8_t> bytes;
+    ref_ptr<KestPcmDecorder> decoder;
+    ref_ptr<KestMemStream> stream;
+    std::string error;
+    if (!OpenSound(in, bytes, decoder, stream, error)) return kesttool::Fail(error);
+    const kp::WAVEFORMATEX out = *decoder->GetFormat();
+    const uint32_t bytesPerSample = out.wBitsPerSample / 8u;
+    if (out.nChannels == 0 || bytesPerSample == 0 || bytesPerSample > 4) {
+        return kesttool::Fail(in + ": the decoded format has no samples");
+    }
+    std::vector<int16_t> samples;
+    std::vector<uint8_t> chunk(65536 - 65536 % (bytesPerSample * out.nChannels));
+    for (;;) {
+        const int32_t got = decoder->Decode(chunk.data(), static_cast<int32_t>(chunk.size()));
+        if (got <= 0) break;
+        for (int32_t i = 0; i + static_cast<int32_t>(bytesPerSample) <= got; i += static_cast<int32_t>(bytesPerSample)) {
+            samples.push_back(kp::SampleAs16(chunk.data() + i, bytesPerSample));
+        }
+        if (got < static_cast<int32_t>(chunk.size())) break;
+    }
+    const kestwave::Bytes file = kestwave::PcmWave16(samples, out.nChannels, out.nSamplesPerSec);
+    if (!kesttool::WriteFile(outPath, file.data(), file.size())) return kesttool::Fail("cannot write " + outPath);
+    const uint64_t frames = samples.size() / out.nChannels;
+    std::printf("frames: %llu\n", static_cast<unsigned long long>(frames));
+    std::printf("ms: %llu\n", static_cast<unsigned long long>(out.nSamplesPerSec ? frames * 1000 / out.nSamplesPerSec : 0));
+    return 0;
+}
+
+int Render(const std::string& in, const std::string& outPath, const std::string& secondsText) {
+    int32_t seconds = 0;
+    const char* end = secondsText.data() + secondsText.size();
+    const auto parsed = std::from_chars(secondsText.data(), end, seconds);
+    if (parsed.ec != std::errc() || parsed.ptr != end || seconds < 1 || seconds > 3600) {
+        return kesttool::Fail("seconds must be 1 to 3600: " + secondsText);
+    }
+    std::vector<uint8_t> bytes;
+    if (!kesttool::ReadFile(in, bytes)) return kesttool::Fail("cannot read " + in);
+    if (!kp::headless::IsActive()) return kesttool::Fail("sound render needs the headless platform");
+    ref_ptr<KestMemStream> file(new KestMemStream());
+    file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    file->Seek(0);
+
+    ref_ptr<KestWindow> window(new KestWindow());
+    window->CreateEx(0, "kesttool", kp::WS_POPUP, 0, 0, 800, 600, nullptr, nullptr);
+    if (window->GetHandle() == nullptr) return kesttool::Fail("cannot create the window");
+    kp::headless::StartSoundCapture();
+    ref_ptr<KestPcmDevice> device(new KestPcmDevice());
+    if (FAILED(device->Init(window.get())) || !device->HasOutput()) {
+        kp::headless::StopSoundCapture();
+        return kesttool::Fail("no sound output");
+    }
+    ref_ptr<KestMusicMng> music(new KestMusicMng());
+    music->Init(device.get());
+    music->PlayStream(file.get(), true, 0, 0, 0);
+    if (music->GetTracks().empty() || music->GetTracks().front().stream.get() == nullptr) {
+        kp::headless::StopSoundCapture();
+        return kesttool::Fail(in + ": cannot be played");
+    }
+    kestpump::PumpFor(static_cast<uint32_t>(seconds) * 1000u);
+    // Term stops every stream, which mixes the output up to now first.
+    music->Term();
+    device->Term();
+    kp::headless::StopSoundCapture();
+    const std::vector<int16_t> played = kp::headless::SoundCapture();
+    const kestwave::Bytes wave = kestwave::PcmWave16(played, 2, 44100);
+    if (!kesttool::WriteFile(outPath, wave.data(), wave.size())) return kesttool::Fail("cannot write " + outPath);
+    std::printf("frames: %zu\n", played.size() / 2);
+    return 0;
+}
+
+int RunSound(const kesttool::Args& a) {
+    if (a.size() == 4 && a[0] == "render") return Render(a[1], a[2], a[3]);
+    if (a.size() == 2 && a[0] == "info") return Info(a[1]);
+    if (a.size() == 3 && a[0] == "decode") return Decode(a[1], a[2]);
+    return kesttool::UsageError("sound");
+}
+
+}  // namespace
+
+KESTTOOL_COMMAND("sound", "sound info <file.wav> | sound decode <in.wav> <out.wav> | sound render <in.wav> <out.wav> <seconds>", RunSound);

@@ -130,10 +130,10 @@ const char* const kLoop =
     "2,,,one\n"
     "↓,,,cont\n"
     "3,$probe down,,\n"
-    "4,$gosub sub back,,\n"
+    "4,$t_gosub sub back,,\n"
     "5,*back,,\n"
     "6,&sub,,\n"
-    "7,$gosub deep ret,,\n"
+    "7,$t_gosub deep ret,,\n"
     "8,*ret,,\n"
     "9,&deep,,\n"
     "10,,,deep\n"
@@ -158,7 +158,7 @@ TEST_F(Backlog, TheLoopTakesTheSavePointAtNumberedLines) {
         const std::string what = param.substr(0, param.find(' '));
         const std::string back = param.find(' ') == std::string::npos ? "" : param.substr(param.find(' ') + 1);
         const KestScSavePoint& point = player->GetSavePoint();
-        if (word == "$gosub") player->Gosub(what.c_str(), back.c_str());
+        if (word == "$t_gosub") player->Gosub(what.c_str(), back.c_str());
         if (word == "$probe" && what == "down") {
             // The "↓" row keeps the save point of line 2.
             notes.push_back("down " + std::to_string(LongAt(point.sequence.get(), "0/lineno")));

@@ -1,7 +1,8 @@
 // Named requests: posting, enabling and disabling, processing at run depth 1 only, handlers
-// that process, post or unregister while they run.
+// that process, post or unregister while they run, and the interpreter's request words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -160,6 +161,48 @@ TEST_F(Requests, OutsideARunTheyStayPending) {
     EXPECT_TRUE(handlers.log.empty());
     EXPECT_EQ(player->ClearPendingRequest(), S_OK);
     EXPECT_EQ(player->GetPendingRequest(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The request words of the interpreter: each script runs from its label with a "quit" handler
+// that answers 2 and a "save" handler that continues; the page "after" shows whether the run
+// went on past the words.
+TEST_F(Requests, ScriptWords) {
+    ASSERT_EQ(Append("%line%,%seq%,%name%,%text%\n"
+                     "1,@idle,,\n2,$request_proc,,\n3,,,after\n,,,\n"
+                     "4,@quit,,\n5,$request quit,,\n6,$request_proc,,\n7,,,after\n,,,\n"
+                     "8,@dropped,,\n9,$request_disable,,\n10,$request save,,\n11,$request_enable,,\n"
+                     "12,$request_proc,,\n13,,,after\n,,,\n"
+                     "14,@param,,\n15,\"$request save,p\",,\n16,$request_proc,,\n17,,,after\n",
+                     "main"),
+              S_OK);
+    struct Case {
+        const char* label;
+        std::vector<std::string> calls;
+        bool after;
+    } cases[] = {
+        {"idle", {}, true},
+        {"quit", {"quit()"}, false},
+        {"dropped", {}, true},
+        {"param", {"save(p)"}, true},
+    };
+    for (const Case& c : cases) {
+        Handlers handlers;
+        handlers.actions["quit"] = [](IKScPlayer*) { return KEST_SC_SEQ_END; };
+        for (const char* name : {"save", "quit"}) player->RegisterRequest(name, handlers.Make().get());
+        const std::vector<std::string> lines = RunFrom(c.label);
+        EXPECT_EQ(handlers.log, c.calls) << c.label;
+        const bool after = std::any_of(lines.begin(), lines.end(),
+                                       [](const std::string& l) { return l.find("[after]") != std::string::npos; });
+        EXPECT_EQ(after, c.after) << c.label << ": " << ::testing::PrintToString(lines);
+        EXPECT_EQ(player->GetPendingRequest(), nullptr) << c.label;
+        EXPECT_TRUE(player->AreRequestsEnabled());
+        EXPECT_TRUE(TakeLog().empty()) << c.label;
+        for (const char* name : {"save", "quit"}) player->RegisterRequest(name, nullptr);
+    }
 }
 
 }  // namespace

@@ -9,15 +9,10 @@
 #include "data/seal_stream.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "scenario/sc_cdb_find.h"
 #include "scenario/sc_scenario.h"
 
 namespace {
-
-std::string StringAt(IKCDBNode* node, const char* path) {
-    IKCDBData* value = node != nullptr ? node->GetData(path) : nullptr;
-    return value != nullptr && value->GetType() == KEST_CDB_STRING ? static_cast<IKCDBDataString*>(value)->Get()
-                                                                   : std::string();
-}
 
 // The folder part of a resource name ("save/data0000.sav" → "save"); empty for none. A trail
 // byte 0x5C of a double-byte character is not a separator.
@@ -32,7 +27,7 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 HRESULT KestScenario::SaveGlobalData() {
-    const std::string path = StringAt(settings_.get(), "global_savedata/filename");
+    const std::string path = KestScStringAt(settings_.get(), "global_savedata/filename");
     if (path.empty() || global_.get() == nullptr) return S_OK;
     const std::string folder = FolderOf(path);
     if (!folder.empty() && !kp::IsDirectory(folder)) kp::MakeDirectory(folder);
@@ -46,14 +41,14 @@ HRESULT KestScenario::SaveGlobalData() {
 }
 
 HRESULT KestScenario::LoadGlobalData() {
-    const std::string path = StringAt(settings_.get(), "global_savedata/filename");
+    const std::string path = KestScStringAt(settings_.get(), "global_savedata/filename");
     if (path.empty() || global_.get() == nullptr) return E_FAIL;
     ref_ptr<KestSealStream> image(new KestSealStream());
     if (!image->Open(path.c_str(), true)) return E_FAIL;
     image->Seek(0);
     ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
     if (tree.get() == nullptr || tree->Load(image.get()) == 0) return E_FAIL;
-    if (StringAt(tree.get(), "app/name") != StringAt(settings_.get(), "app/name")) return E_FAIL;
+    if (KestScStringAt(tree.get(), "app/name") != KestScStringAt(settings_.get(), "app/name")) return E_FAIL;
     global_->CopyFrom(tree.get());
     return S_OK;
 }

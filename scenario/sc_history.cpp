@@ -10,18 +10,13 @@
 #include "core/singleton.h"
 #include "render/display.h"
 #include "render/draw_target.h"
+#include "scenario/sc_cdb_find.h"
 #include "scenario/sc_scenario.h"
 
 namespace {
 
 std::string ContinualPath(const char* name) {
     return std::string("effect/continual/") + (name != nullptr ? name : "");
-}
-
-std::string StringAt(IKCDBNode* node, const char* path) {
-    IKCDBData* value = node != nullptr ? node->GetData(path) : nullptr;
-    return value != nullptr && value->GetType() == KEST_CDB_STRING ? static_cast<IKCDBDataString*>(value)->Get()
-                                                                   : std::string();
 }
 
 }  // namespace
@@ -43,9 +38,9 @@ HRESULT KestScenario::AddHistoryPage(IKCDBNode* page, bool complete) {
     if (page == nullptr) return S_OK;
     if (!backlog_.empty() && continuation_) {
         IKCDBNode* newest = backlog_.front().get();
-        const std::string kept = StringAt(newest, "text/text");
+        const std::string kept = KestScStringAt(newest, "text/text");
         newest->CopyFrom(page);
-        newest->GetString("text/text")->Set((kept + StringAt(page, "text/text")).c_str());
+        newest->GetString("text/text")->Set((kept + KestScStringAt(page, "text/text")).c_str());
     } else {
         ref_ptr<IKCDBNode> entry = KestCreateCDBNode();
         if (entry.get() == nullptr) return S_OK;

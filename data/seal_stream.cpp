@@ -169,22 +169,14 @@ uint32_t KestSealStream::WriteTo(IKStream* target) {
 }
 
 uint32_t KestSealStream::SaveFile(const char* path) {
-    std::string host;
-    if (path == nullptr || !kp::MapPath(path, host)) return 0;
-    const std::string temp = std::string(path) + ".tmp";
-    uint32_t written = 0;
+    if (path == nullptr) return 0;
+    // The whole image is made in memory first, so the file is written in one checked go.
+    ref_ptr<KestMemStream> image(new KestMemStream());
     bool complete = false;
-    {
-        ref_ptr<KestFileStream> file(new KestFileStream());
-        if (!file->Open(temp.c_str(), "wb")) return 0;
-        file->Seek(0);
-        written = WriteImage(file.get(), complete);
-        if (file->Flush() != 0) complete = false;
-        file->Close();
-    }
-    if (!complete || written == 0 || !kp::RenameFile(temp, path)) {
-        kp::RemoveFile(temp);
-        return 0;
-    }
-    return written;
+    const uint32_t written = WriteImage(image.get(), complete);
+    if (!complete || written == 0) return 0;
+    std::vector<uint8_t> bytes(image->GetSize());
+    image->Seek(0);
+    if (image->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) return 0;
+    return kp::ReplaceFileAtomic(path, bytes.data(), bytes.size()) ? written : 0;
 }

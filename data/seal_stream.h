@@ -34,8 +34,8 @@ public:
     bool ReadFrom(IKStream* source);
     // Writes the sealed image of the whole contents; the bytes written, 0 when empty.
     uint32_t WriteTo(IKStream* target);
-    // Writes the image to a temporary file beside `path` and renames it over the target, so
-    // a failed write leaves the previous file intact. The bytes written, or 0 on failure.
+    // Replaces the file at `path` by the image atomically (kp::ReplaceFileAtomic): a failed
+    // write leaves the previous file intact. The bytes written, or 0 on failure.
     uint32_t SaveFile(const char* path);
 
     const std::string& BoundPath() const { return bound_; }

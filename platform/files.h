@@ -56,4 +56,16 @@ bool RemoveFile(std::string_view cp932Path);
 // Renames a file, replacing the target (both inside the game folder).
 bool RenameFile(std::string_view cp932From, std::string_view cp932To);
 
+// Replaces the file at `cp932Path` by `size` bytes of `data` atomically: a temporary file in
+// the target's folder (never named like a save), every write checked, flushed to the disk,
+// renamed over the target, the folder flushed. A failure, or a process killed at any moment,
+// leaves the previous file (or none) untouched; the temporary file never stays behind after a
+// reported failure. A new file gets mode 0644, an existing one keeps its mode. True on success.
+bool ReplaceFileAtomic(std::string_view cp932Path, const void* data, size_t size);
+
+// Test hook: makes the next atomic replaces fail at one step. `Write` stops after
+// `afterBytes` bytes have been written. `None` turns the hook off.
+enum class ReplaceFault { None, Create, Write, Sync, Rename };
+void SetReplaceFaultForTest(ReplaceFault fault, size_t afterBytes = 0);
+
 }  // namespace kp

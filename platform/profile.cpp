@@ -145,21 +145,8 @@ bool ReadWholeFile(const std::string& host, std::string& out, bool& missing) {
     return true;
 }
 
-// Writes `data` to a temporary file beside `host` and renames it over `host`.
-bool ReplaceFile(const std::string& hostIn, const std::string& data, mode_t mode) {
-    std::string host = hostIn;
-    char real[PATH_MAX];
-    if (realpath(hostIn.c_str(), real)) host = real;  // write through a link to its target
-    std::string tmpl = host + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = detail::WriteAll(fd, data) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok) ok = rename(name.data(), host.c_str()) == 0;
-    if (!ok) unlink(name.data());
-    return ok;
+bool ReplaceFile(const std::string& host, const std::string& data, mode_t mode) {
+    return detail::ReplaceHostFile(host, data.data(), data.size(), mode);
 }
 
 void CopyLimited(std::string_view v, uint32_t bufferSize, std::string& out) {

@@ -4,6 +4,8 @@
 // result or a database word must never do. Longs and strings are the node's own FindLong
 // and FindString.
 #pragma once
+#include <string>
+
 #include "data/cdb.h"
 
 inline IKCDBDataLong* KestScFindLong(IKCDBNode* node, const char* path) {
@@ -18,4 +20,10 @@ inline IKCDBDataStringArray* KestScFindStringArray(IKCDBNode* node, const char* 
     IKCDBData* value = node != nullptr ? node->GetData(path) : nullptr;
     return value != nullptr && value->GetType() == KEST_CDB_STRINGARRAY ? static_cast<IKCDBDataStringArray*>(value)
                                                                          : nullptr;
+}
+
+// The text of the string at the path, or the empty text when there is none.
+inline std::string KestScStringAt(IKCDBNode* node, const char* path) {
+    IKCDBDataString* value = KestScFindString(node, path);
+    return value != nullptr ? std::string(value->Get()) : std::string();
 }

@@ -211,8 +211,10 @@ HRESULT KestScenario::Restart(const char* label) {
     ResetPageNodes();
     local_ = KestCreateCDBNode();
     ResetLocalFromDefaults();
+    ClearHistory();
     callStack_.clear();
     currentFrame_ = nullptr;
+    savePoint_ = KestScSavePoint();
     SetVariable("%memory%", 0);
     return label != nullptr ? Go(label) : S_OK;
 }

@@ -149,8 +149,6 @@ HRESULT KestScenario::ResetPlayStates() {
     return S_OK;
 }
 
-HRESULT KestScenario::BindInputActions() { return S_OK; }
-
 HRESULT KestScenario::SetReturnStream(IKStream* stream) {
     returnStream_.reset(stream);
     return S_OK;

@@ -26,8 +26,10 @@
 #include "core/object.h"
 #include "core/report.h"
 #include "data/cdb.h"
+#include "data/mem_stream.h"
 #include "data/stream.h"
 #include "director/sc_director.h"
+#include "render/bg.h"
 #include "scenario/sc_page.h"
 #include "scenario/sc_player.h"
 #include "scenario/sc_script.h"
@@ -39,6 +41,23 @@ HRESULT KestRegisterScenarioFactory();
 
 // Writes the text dump of a node to the debugger output (nothing for null).
 void KestDebugOutputNode(IKCDBNode* node);
+
+// One entry of the named requests: its handler and whether posts under its name are dropped.
+struct KestScRequest {
+    ref_ptr<KestScRequestHandler> callback;
+    uint8_t disabled = 0;
+};
+
+// The state of the play at the start of the current numbered script line: what a save writes.
+struct KestScSavePoint {
+    ref_ptr<IKBg> thumbnail;     // a copy of the displayed frame, reused by later captures
+    ref_ptr<IKCDBNode> page;     // a copy of the current page
+    ref_ptr<IKCDBNode> sequence;  // "%d" per call frame from the bottom: "lineno", "label"
+    std::deque<ref_ptr<IKCDBNode>> history;  // the newest backlog entries, shared, newest first
+    ref_ptr<KestMemStream> localImage;       // the local node as a "CDBD" image
+    int32_t historyLimit = 10;               // 0: no limit
+    uint8_t capturePending = 0;              // the thumbnail is taken at the next chance
+};
 
 class KestScenario : public KestUnknown<IKScPlayer> {
 public:
@@ -139,6 +158,14 @@ public:
     ~KestScenario() override;
     int32_t EvaluateOperand(const char* text) override;
 
+    // Takes the save point's thumbnail from the display's draw target now (nothing without a
+    // picture or with the setting "savedata/thumbnail" 0 or missing). 0.
+    HRESULT TakeThumbnail();
+    const KestScSavePoint& GetSavePoint() const { return savePoint_; }
+    uint32_t GetBacklogLimit() const { return backlogLimit_; }
+    // A new node with the default configuration (the 25 typed keys of the "config" group).
+    static ref_ptr<IKCDBNode> BuildConfigDefaults();
+
     // The three page nodes become new nodes: the current page with its start planes and music,
     // an empty previous page, and the page-setting defaults. 0.
     HRESULT ResetPageNodes();
@@ -228,7 +255,8 @@ protected:
     HRESULT ResetGlobalNode();
     // New default-local and local nodes with the built-in and the table's local variables. 0.
     HRESULT ResetLocalNodes();
-    // Input actions come with the configuration editing; nothing yet. 0.
+    // Rebuilds the input actions of the scenario (scenario/sc_actions.h) and binds their keys,
+    // the mouse buttons as the configuration assigns them. Nothing without an input service. 0.
     HRESULT BindInputActions();
 
 private:
@@ -289,4 +317,12 @@ private:
     ref_ptr<ObserveJob> observeJob_;
     ref_ptr<IKStream> logStream_;
     uint8_t logToErrorBox_ = 1;
+    uint32_t backlogLimit_ = 0;  // 0: no limit
+    KestScSavePoint savePoint_;
+    std::map<std::string, KestScRequest> requests_;
+    uint8_t requestsEnabled_ = 1;
+    std::string pendingRequest_;
+    std::string pendingParameter_;
+    std::string activeRequest_;
+    std::string activeParameter_;
 };

@@ -96,8 +96,7 @@ HRESULT KestScenario::ResetLocalFromDefaults() {
 }
 
 HRESULT KestScenario::ResetGlobalNode() {
-    // The configuration defaults come with the configuration editing; until then they are empty.
-    configDefaults_ = KestCreateCDBNode();
+    configDefaults_ = BuildConfigDefaults();
     global_ = KestCreateCDBNode();
     IKCDBNode* global = global_.get();
     if (global == nullptr) return S_OK;

@@ -15,6 +15,7 @@
 #include "core/interface_mng_impl.h"
 #include "core/mouse.h"
 #include "core/root_job.h"
+#include "render/draw_target.h"
 #include "platform/types.h"
 
 namespace app_test {
@@ -173,8 +174,15 @@ public:
         return S_OK;
     }
     KestRootJob* GetRootJob() override { return rootJob_.get(); }
-    IKDrawTarget* GetDrawTarget() override { return nullptr; }
+    IKDrawTarget* GetDrawTarget() override { return drawTarget.get(); }
     IKSceneFader* GetSceneFader() override { return nullptr; }
+
+    // Sets the mode that GetMode answers, without recording a SetMode.
+    void SetCurrentMode(int32_t width, int32_t height, int32_t bits, bool fullScreen) {
+        mode_ = {width, height, bits, fullScreen};
+    }
+    // The draw target GetDrawTarget answers (none by default).
+    ref_ptr<IKDrawTarget> drawTarget;
 
 private:
     struct Mode {

@@ -260,7 +260,7 @@ public:
     const POINT* GetPosition() override { return &position; }
     bool HasMoved() override { return moved; }
     void ForceMoved() override { moved = true; }
-    void SetCursorHideDelay(int32_t) override {}
+    void SetCursorHideDelay(int32_t ms) override { hideDelay = ms; }
     void ResetIdleTimer() override { ++idleResets; }
     HRESULT Update(int32_t) override { return S_OK; }
     void ClearMapping() override {}
@@ -271,6 +271,7 @@ public:
     }
 
     POINT position{-1000, -1000};
+    int32_t hideDelay = -1;  // the last SetCursorHideDelay
     bool moved = false;
     int32_t idleResets = 0;
     int32_t mappings = 0;
@@ -282,10 +283,20 @@ class Input : public KestUnknown<IKInput> {
 public:
     HRESULT SetWindow(IKWindow*) override { return S_OK; }
     HRESULT RemoveAllActions() override { return S_OK; }
-    HRESULT RemoveAction(uint32_t) override { return S_OK; }
+    HRESULT RemoveAction(uint32_t id) override {
+        removed.push_back(id);
+        keys.erase(id);
+        return S_OK;
+    }
     HRESULT SetDefaultActions() override { return S_OK; }
-    HRESULT SetRepeatEnabled(uint32_t, bool) override { return S_OK; }
-    HRESULT AddKey(uint32_t, int32_t) override { return S_OK; }
+    HRESULT SetRepeatEnabled(uint32_t id, bool enabled) override {
+        repeat[id] = enabled;
+        return S_OK;
+    }
+    HRESULT AddKey(uint32_t id, int32_t virtualKey) override {
+        keys[id].push_back(virtualKey);
+        return S_OK;
+    }
     HRESULT SetRepeatTiming(int32_t, int32_t) override { return S_OK; }
     uint32_t GetState(uint32_t id) override {
         auto it = states.find(id);
@@ -314,6 +325,10 @@ public:
 
     std::map<uint32_t, uint32_t> states;
     POINT mouse{};
+    // What was bound: every removed action in order, the repeat flags, the keys per action.
+    std::vector<uint32_t> removed;
+    std::map<uint32_t, bool> repeat;
+    std::map<uint32_t, std::vector<int32_t>> keys;
 };
 
 // A fresh manager and an 800 x 600 root job, with the call log cleared. Given a name, a watched

@@ -222,7 +222,7 @@ TEST_F(PlayerInit, ReturnStream) {
 }
 
 TEST_F(PlayerInit, PendingSlotsAnswerTheirEmptyValues) {
-    EXPECT_EQ(player->PostRequest("quit", nullptr), E_NOTIMPL);
+    EXPECT_EQ(player->SaveToFolder("title"), E_NOTIMPL);
     EXPECT_EQ(player->ProcessRequest(), KEST_SC_SEQ_CONTINUE);
     EXPECT_EQ(player->GetPendingRequest(), nullptr);
     EXPECT_FALSE(player->FindNextSave(nullptr));

@@ -254,7 +254,9 @@ TEST_F(Backlog, ThumbnailAtTheNextProcessRequest) {
         EXPECT_EQ(player->GetSavePoint().capturePending, 0) << c.what;
         IKBg* thumbnail = player->GetSavePoint().thumbnail.get();
         EXPECT_EQ(thumbnail != nullptr, c.taken) << c.what;
-        if (thumbnail != nullptr) EXPECT_TRUE(Pixels(thumbnail) == Pixels(display->drawTarget->GetPicture()));
+        if (thumbnail != nullptr) {
+            EXPECT_TRUE(Pixels(thumbnail) == Pixels(display->drawTarget->GetPicture()));
+        }
     }
     // A second capture draws into the same picture.
     IKBg* first = player->GetSavePoint().thumbnail.get();

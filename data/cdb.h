@@ -139,6 +139,17 @@ public:
     // Null when a child of that name exists already.
     virtual IKCDBNode* CreateChild(const char* name) = 0;
     virtual HRESULT RemoveChild(const char* name) = 0;
+
+    // Typed look-ups that create nothing: the value at the path when it exists with that
+    // type, else null (GetLong and GetString would create or replace it).
+    IKCDBDataLong* FindLong(const char* path) {
+        IKCDBData* value = GetData(path);
+        return value != nullptr && value->GetType() == KEST_CDB_LONG ? static_cast<IKCDBDataLong*>(value) : nullptr;
+    }
+    IKCDBDataString* FindString(const char* path) {
+        IKCDBData* value = GetData(path);
+        return value != nullptr && value->GetType() == KEST_CDB_STRING ? static_cast<IKCDBDataString*>(value) : nullptr;
+    }
 };
 
 // A new root node (empty name), made by its class identifier through the interface manager;

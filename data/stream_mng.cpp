@@ -9,6 +9,7 @@
 #include "data/archive.h"
 #include "data/cdb.h"
 #include "data/file_stream.h"
+#include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -324,6 +325,12 @@ ref_ptr<IKStream> KestOpenStream(const char* name) {
     IKStreamMng* mng = KestIfSingleton<IKStreamMng>::Get(IID_KestStreamMngInstance, CLSID_KestStreamMng);
     if (mng == nullptr) return stream;
     IKStream* raw = nullptr;
-    if (SUCCEEDED(mng->Open(name, &raw)) && raw != nullptr) stream.attach(raw);
+    if (SUCCEEDED(mng->Open(name, &raw)) && raw != nullptr) {
+        stream.attach(raw);
+    } else if (kp::IsDebugOutputEnabled()) {
+        // A file the data should have but lacks shows in debug runs (the game also probes
+        // names it can do without, so this is no error report).
+        kp::DebugOutput(("stream: not found: " + std::string(name != nullptr ? name : "") + "\n").c_str());
+    }
     return stream;
 }

@@ -35,6 +35,8 @@ struct KpWindowObject {
     int32_t frameWidth = 0;
     int32_t frameHeight = 0;
     void* native = nullptr;       // backend data
+    HICON bigIcon = nullptr;      // WM_SETICON slots
+    HICON smallIcon = nullptr;
 };
 
 struct KpEventObject {
@@ -78,6 +80,8 @@ public:
     virtual void SetCursorVisible(bool visible) = 0;
     virtual void SetMouseCapture(bool on) = 0;
     virtual SIZE DesktopSize() = 0;
+    // Gives the native window an icon (pixels 0xAARRGGBB, top row first); headless: nothing.
+    virtual void ShowIcon(KpWindowObject& w, int32_t width, int32_t height, const std::vector<uint32_t>& argb) {}
 };
 
 // The backend, chosen on first use (KEST_PLATFORM, else DISPLAY / WAYLAND_DISPLAY).
@@ -111,6 +115,8 @@ void SetGeometry(KpWindowObject& w, const RECT& outer, const RECT& insets, WPARA
 SIZE ScreenSize();
 // The window under a screen point (visible, client contains it), else null.
 HWND WindowAt(POINT screen);
+// WM_SETICON of the default window procedure (platform/icon.cpp).
+LRESULT SetWindowIconSlot(HWND hwnd, WPARAM which, HICON icon);
 // First live window, or null.
 HWND FirstWindow();
 // The foreground window when live, else the first live window (or null).

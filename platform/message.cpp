@@ -164,6 +164,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_SETICON:
+        return SetWindowIconSlot(hwnd, wParam, static_cast<HICON>(MessagePointer(lParam)));
     default:
         return 0;
     }

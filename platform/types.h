@@ -70,4 +70,4 @@ using HACCEL = KpAccelObject*;
 using HANDLE = KpEventObject*;
 using HMODULE = KpModuleObject*;
 struct KpIconObject;
-using HICON = KpIconObject*;  // the platform has no icons; kept for the window's icon calls
+using HICON = KpIconObject*;  // platform/icon.h

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include "platform/dialog.h"
+#include "platform/icon.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/text.h"
 
@@ -30,6 +31,17 @@ public:
         while (SDL_PollEvent(&e)) HandleSdlEvent(e);
     }
 
+    void ShowIcon(KpWindowObject& w, int32_t width, int32_t height, const std::vector<uint32_t>& argb) override {
+        SdlWindow* n = Native(w);
+        if (!n || !n->window || argb.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return;
+        // SDL copies the pixels; the surface only borrows them for the call.
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb.data()), width, height, 32,
+                                                                  width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) return;
+        SDL_SetWindowIcon(n->window, surface);
+        SDL_FreeSurface(surface);
+    }
+
     // The window manager draws the frame outside SDL's window: the platform counts the
     // outer rectangle as the client area (no frame).
     RECT FrameInsets(DWORD, DWORD) override { return RECT{0, 0, 0, 0}; }
@@ -55,6 +67,11 @@ public:
             n->y = origin.y;
             n->width = cw;
             n->height = ch;
+            // An icon set before the native window existed.
+            HICON icon = w.bigIcon != nullptr ? w.bigIcon : w.smallIcon;
+            std::vector<uint32_t> px;
+            int32_t iw = 0, ih = 0;
+            if (n->window && GetIconPixels(icon, iw, ih, &px)) ShowIcon(w, iw, ih, px);
         }
         if (!n->window) return;
         if (n->title != w.title) {

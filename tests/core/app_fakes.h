@@ -295,7 +295,10 @@ public:
     }
     HRESULT Term() override { return S_OK; }
     HRESULT GetDevice(IKPcmDevice**) override { return E_FAIL; }
-    HRESULT Register(int32_t, const char*, int32_t) override { return S_OK; }
+    HRESULT Register(int32_t key, const char* fileName, int32_t voices) override {
+        Record("se.Register(" + std::to_string(key) + "," + fileName + "," + std::to_string(voices) + ")");
+        return S_OK;
+    }
     HRESULT Update() override {
         Record("se.Update");
         return S_OK;

@@ -9,6 +9,7 @@
 #include "core/singleton.h"
 #include "data/data_keys.h"
 #include "data/stream_mng.h"
+#include "platform/dialog.h"
 #include "support/support.h"
 
 using namespace kest_cipher_test;
@@ -205,4 +206,16 @@ TEST(StreamMngPath, NormaliseAndSegments) {
     ASSERT_TRUE(KestStreamMng::TakeSegment(rest, head));
     EXPECT_EQ(head, "y");
     EXPECT_FALSE(KestStreamMng::TakeSegment(rest, head));
+}
+
+TEST_F(StreamMngTest, DebugRunsNameTheStreamsThatDoNotOpen) {
+    for (bool debug : {false, true}) {
+        kp::SetDebugOutputEnabled(debug);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(KestOpenStream("data.arc/bg/a.png").get() != nullptr);
+        EXPECT_TRUE(KestOpenStream("pic/missing.png").get() == nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, debug ? "stream: not found: pic/missing.png\n" : "");
+    }
+    kp::SetDebugOutputEnabled(false);
 }

@@ -28,10 +28,10 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-ToolRun Kesttool(const TempDir& dir, const std::string& args) {
+ToolRun Kesttool(const TempDir& dir, const std::string& args, const std::string& env) {
     const std::string out = (dir / "stdout.txt").string();
     const std::string err = (dir / "stderr.txt").string();
-    const std::string cmd = std::string(KEST_BIN_DIR) + "/kesttool " + args + " >" + out + " 2>" + err;
+    const std::string cmd = (env.empty() ? std::string() : env + " ") + std::string(KEST_BIN_DIR) + "/kesttool " + args + " >" + out + " 2>" + err;
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
 }

@@ -21,13 +21,14 @@ private:
 };
 
 // Runs build/bin/kesttool with the given argument text (through the shell, as a developer
-// would) and collects its exit status and output; the output files go into `dir`.
+// would) and collects its exit status and output; the output files go into `dir`. `env` is
+// put before the command as shell variable settings ("NAME=value ...").
 struct ToolRun {
     int status;
     std::string out;
     std::string err;
 };
-ToolRun Kesttool(const TempDir& dir, const std::string& args);
+ToolRun Kesttool(const TempDir& dir, const std::string& args, const std::string& env = "");
 
 // Whole-file helpers.
 std::string ReadFile(const std::filesystem::path& p);

@@ -1,0 +1,75 @@
+// bench-game: the game's start-up and its easing. BM_InitGameDemo is the init step (archives,
+// icons, the scenario player with its tables and script, the global data check, sounds and
+// flags) on a copy of the build's demo game folder, headless. BM_EaseValue/<form>/<type> is one
+// eased value over a whole 400 ms animation per iteration (401 values).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "core/ease_value.h"
+#include "game/app_class.h"
+#include "platform/headless.h"
+#include "render/fade_wait.h"
+#include "tools/common/game_setup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of build/game (beside build/bin, where this program lives) in a temporary folder.
+struct DemoCopy {
+    DemoCopy() {
+        const fs::path game = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "game";
+        path = fs::temp_directory_path() / ("kest-bench-game-" + std::to_string(std::random_device()()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+        for (const char* part : {"config.cfg", "game.ini", "data", "module"}) {
+            fs::copy(game / part, path / part, fs::copy_options::recursive);
+        }
+    }
+    ~DemoCopy() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+void BM_InitGameDemo(benchmark::State& state) {
+    setenv("KEST_PLATFORM", "headless", 1);
+    DemoCopy copy;
+    KestGameSetup game(copy.path.string());
+    std::string error;
+    if (!game.StartEngine(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(game.App()->InitGame());
+        state.PauseTiming();
+        game.App()->StopPlayer();
+        KestSkipFade();  // the logo's frozen picture goes before the next round
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InitGameDemo)->Unit(benchmark::kMillisecond);
+
+template <class T>
+void BM_EaseValue(benchmark::State& state) {
+    const int32_t type = static_cast<int32_t>(state.range(0));
+    const T from = static_cast<T>(10);
+    const T to = static_cast<T>(250);
+    for (auto _ : state) {
+        for (int32_t elapsed = 0; elapsed <= 400; ++elapsed) {
+            benchmark::DoNotOptimize(KestEaseValue<T>(type, 400, elapsed, from, to));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 401);
+}
+BENCHMARK_TEMPLATE(BM_EaseValue, unsigned char)->Name("BM_EaseValue/uchar")->DenseRange(0, 4);
+BENCHMARK_TEMPLATE(BM_EaseValue, int)->Name("BM_EaseValue/int")->DenseRange(0, 4);
+BENCHMARK_TEMPLATE(BM_EaseValue, float)->Name("BM_EaseValue/float")->DenseRange(0, 4);
+
+}  // namespace

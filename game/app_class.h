@@ -1,0 +1,98 @@
+// AppClass: the game's application. The engine's application frame with the game's main
+// procedure: it owns the scenario player for the whole run and publishes itself in one
+// process-wide pointer, through which the rest of the game reaches the player
+// (AvgGetScPlayer). Its init step mounts the archives, prepares the fonts, icons, player,
+// logo, global save data, system sounds and minigame flags; Main then waits out the logo and
+// loops on the title, handing each choice to the session, the screens or the end.
+//
+//   ref_ptr<AppClass> app(new AppClass);   // see KestGameEntry (game/entry.h)
+//   app->SetAppConfig(&config, nullptr); app->Run();
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/app.h"
+#include "scenario/sc_player.h"
+
+class IKStream;
+
+// The application's fixed identification text ("app/name" of the settings node): saves and
+// the global save data store it and are accepted only when it matches, so it never changes.
+inline constexpr const char* AVG_APP_NAME = "Halvenne";
+
+// Start-up texts of the game (the entry fills the start-up record with them).
+inline constexpr const char* AVG_WINDOW_TITLE = "Halvenne(Ver.1.01)";
+inline constexpr const char* AVG_WINDOW_CLASS = "DRAVIN_APP_CLASS";
+
+// Label where a new game starts.
+inline constexpr const char* AVG_START_LABEL = "q47_start";
+
+// Title choice codes (RunTitle's result).
+enum : int32_t {
+    AVG_TITLE_NEW_GAME = 1,
+    AVG_TITLE_LOAD = 2,
+    AVG_TITLE_CONFIG = 3,
+    AVG_TITLE_VOLUME = 4,
+    AVG_TITLE_GALLERY = 5,
+    AVG_TITLE_FREE_PLAY = 6,
+    AVG_TITLE_QUIT = 11,
+    AVG_TITLE_SCRIPT_CHECK = 12,
+    AVG_TITLE_DEBUG_RECEIVE = 13,
+    AVG_TITLE_DEBUG_RECEIVE_ALT = 14,
+};
+
+class AppClass : public KestApp {
+public:
+    AppClass();
+    ~AppClass() override;
+
+    // The game's main procedure; its result is kept for MainResult.
+    void Main() override;
+    // Offers the message to the open name-entry dialog first (see app_class.cpp).
+    void TranslateAndDispatch(kp::MSG* msg) override;
+    // The logo picture; then the title screen, which returns a choice code.
+    virtual void ShowLogo();
+    virtual int32_t RunTitle(int32_t previousChoice);
+
+    // The init step's result when negative, else 0 (the player chose to quit).
+    int32_t MainProcedure();
+    int32_t MainResult() const { return mainResult_; }
+
+    // Archives, fonts, icons, player and its settings node, logo, global data check, system
+    // sounds, minigame flags. The result of the player's Initialize.
+    int32_t InitGame();
+    void SetupFonts();
+    int32_t RegisterSystemSounds();
+    // The player's Terminate, then the player is let go of. 0.
+    int32_t StopPlayer();
+    // One game session, from the start label or from a save stream.
+    void PlayScenario(IKStream* saveStream);
+    void RunScriptCheck();
+    void RunDebugReceiveLoop(bool alternate);
+    // The minigame flags "%%battle1_clear" to "%%battle5_clear": a flag still 0 becomes 1
+    // when the global node holds the read mark of its battle (the init step's last step).
+    void SetMinigameFlags();
+
+    IKScPlayer* GetPlayer() const { return player_.get(); }
+
+private:
+    // The fade of one title choice (see the table in app_main.cpp).
+    void DispatchChoice(int32_t choice, bool& quit);
+    void AddArchiveAliases(const std::string& list);
+
+    ref_ptr<IKScPlayer> player_;
+    int32_t mainResult_ = 0;
+    int32_t titleCalls_ = 0;  // the title stand-in's calls
+};
+
+// The one application (null before its construction and after its destruction).
+AppClass* AvgGetApp();
+// The scenario player of the application; null before the init step.
+IKScPlayer* AvgGetScPlayer();
+
+// The modeless dialogs that take keyboard messages before the main window ("win_dialog/hwnd"
+// of the settings node holds the small id a dialog is registered under, never a pointer).
+// The receiver answers true when it took the message.
+using AvgDialogReceiver = bool (*)(void* context, kp::MSG* msg);
+void AvgRegisterDialog(int32_t id, AvgDialogReceiver receiver, void* context);
+void AvgUnregisterDialog(int32_t id);

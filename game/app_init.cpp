@@ -1,0 +1,156 @@
+// AppClass::InitGame: everything the game prepares before the title, in a fixed order.
+#include <string>
+#include <vector>
+
+#include "core/config_info.h"
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "core/singleton.h"
+#include "core/window.h"
+#include "data/cdb.h"
+#include "data/seal_stream.h"
+#include "data/stream_mng.h"
+#include "game/app_class.h"
+#include "game/app_icons.h"
+#include "game/stand_in_log.h"
+#include "platform/icon.h"
+#include "platform/message.h"
+#include "scenario/sc_scenario.h"
+
+namespace {
+
+// The "parts" folder under the picture folder. An empty picture folder would make it the
+// absolute "/parts/"; it then names the "pic" folder of the game folder instead.
+std::string PartsFolder(const std::string& pic) { return pic.empty() ? std::string("pic/parts/") : pic + "/parts/"; }
+
+// The minigame flags set from the global read marks.
+struct BattleFlag {
+    const char* variable;
+    const char* mark;
+};
+constexpr BattleFlag kBattleFlags[] = {
+    {"%%battle1_clear", "labels/0003.won"},
+    {"%%battle2_clear", "labels/battle2_game.won"},
+    {"%%battle3_clear", "labels/battle3_game.won"},
+    {"%%battle4_clear", "labels/battle4_game.won"},
+    {"%%battle5_clear", "labels/battle5_game.won"},
+};
+
+// An add-on's "alias" member names at most this many bytes.
+constexpr uint32_t kMaxAliasBytes = 255;
+
+// The alias text of an add-on entry: its "alias" member up to the trailing line end and
+// blanks; empty when missing, empty or longer than kMaxAliasBytes.
+std::string ReadAlias(const std::string& entry) {
+    ref_ptr<IKStream> stream = KestOpenStream((entry + "/alias").c_str());
+    if (stream.get() == nullptr) return std::string();
+    const uint32_t size = stream->GetSize();
+    if (size == 0 || size > kMaxAliasBytes) return std::string();
+    std::string text(size, '\0');
+    const uint32_t got = stream->Read(text.data(), size);
+    text.resize(got);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
+        text.pop_back();
+    }
+    // A NUL inside would cut the alias short where the stream manager reads it.
+    if (text.find('\0') != std::string::npos) return std::string();
+    return text;
+}
+
+}  // namespace
+
+void AppClass::SetMinigameFlags() {
+    IKScPlayer* player = player_.get();
+    IKCDBNode* global = player != nullptr ? player->GetGlobalNode() : nullptr;
+    if (global == nullptr) return;
+    for (const BattleFlag& flag : kBattleFlags) {
+        if (player->GetVariable(flag.variable) == 0 && global->FindLong(flag.mark) != nullptr) {
+            player->SetVariable(flag.variable, 1);
+        }
+    }
+}
+
+void AppClass::AddArchiveAliases(const std::string& list) {
+    IKStreamMng* streams = KestIfSingleton<IKStreamMng>::Get(IID_KestStreamMngInstance, CLSID_KestStreamMng);
+    if (streams == nullptr) return;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        const std::string entry = list.substr(start, comma - start);
+        start = comma + 1;
+        if (entry.empty()) continue;
+        const std::string alias = ReadAlias(entry);
+        if (!alias.empty()) streams->AddPath(alias.c_str(), entry.c_str());
+    }
+}
+
+int32_t AppClass::InitGame() {
+    // 1-2. Settings file and the picture folders.
+    ConfigInfo config("config.cfg");
+    const std::string pic = config.ReadSetting("archive/pic");
+    if (IKStreamMng* streams = KestIfSingleton<IKStreamMng>::Get(IID_KestStreamMngInstance, CLSID_KestStreamMng)) {
+        streams->SetPath("pic", pic.c_str());
+        streams->SetPath("parts", PartsFolder(pic).c_str());
+    }
+
+    // 3. Fonts, glyph pictures and font sets.
+    SetupFonts();
+
+    // 4. Icons: 101 the big one, 102 the small one.
+    if (IKWindow* window = GetWindow()) {
+        const HWND hwnd = window->GetHandle();
+        kp::SendMessagePtr(hwnd, kp::WM_SETICON, kp::ICON_BIG, AvgLoadIcon(AVG_ICON_BIG));
+        kp::SendMessagePtr(hwnd, kp::WM_SETICON, kp::ICON_SMALL, AvgLoadIcon(AVG_ICON_SMALL));
+    }
+
+    // 5-6. The scenario player (a second registration is ignored).
+    KestRegisterScenarioFactory();
+    player_.release();
+    KestCreateInstance<IKScPlayer>(CLSID_KestScenario, player_);
+    IKScPlayer* player = player_.get();
+    if (player == nullptr) return E_FAIL;
+
+    // 7. The settings node, in this order.
+    ref_ptr<IKCDBNode> settings = KestCreateCDBNode();
+    if (settings.get() == nullptr) return E_FAIL;
+    settings->GetString("app/name")->Set(AVG_APP_NAME);
+    settings->GetLong("savedata/thumbnail")->Set(1);
+    settings->GetLong("savedata/thumbnail_size_cx")->Set(128);
+    settings->GetLong("savedata/thumbnail_size_cy")->Set(96);
+    settings->GetString("savestream/path")->Set("savestream");
+    settings->GetString("global_savedata/filename")->Set("save/data0000.sav");
+    settings->GetString("folder/scenario")->Set(config.ReadSetting("archive/scenario").c_str());
+    settings->GetString("folder/pic")->Set(pic.c_str());
+    settings->GetString("folder/se")->Set(config.ReadSetting("archive/se").c_str());
+    settings->GetString("folder/voice")->Set(config.ReadSetting("archive/voice").c_str());
+    settings->GetString("folder/music")->Set(config.ReadSetting("archive/music").c_str());
+    settings->GetString("folder/parts")->Set(PartsFolder(pic).c_str());
+    settings->GetString("folder/score")->Set(config.ReadSetting("archive/score").c_str());
+
+    // 8-10. The player's set-up (its result is the step's), a fresh play, the logo.
+    const int32_t result = player->Initialize(settings.get(), true);
+    player->Restart(nullptr);
+    ShowLogo();
+
+    // 11. Add-ons, each under the alias its "alias" member names.
+    AddArchiveAliases(config.ReadSetting("archive/add"));
+
+    // 12. First run: no global save data yet, so no name was entered before.
+    {
+        ref_ptr<KestSealStream> global(new KestSealStream());
+        const char* file = settings->GetString("global_savedata/filename")->Get();
+        if (!global->Open(file, true)) {
+            if (IKCDBNode* node = player->GetGlobalNode()) {
+                node->GetString("namemod/last_enter/first")->Set("");
+                node->GetString("namemod/last_enter/last")->Set("");
+            }
+        }
+    }
+
+    // 13-15. System sounds, the replay variable, the minigame flags.
+    RegisterSystemSounds();
+    player->SetVariable("%memory%", 0);
+    SetMinigameFlags();
+    return result;
+}

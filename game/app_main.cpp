@@ -1,0 +1,107 @@
+// AppClass::Main: the init step, the logo wait and the title loop with its choice table.
+#include "core/counter.h"
+#include "core/frame_wait.h"
+#include "core/guids.h"
+#include "core/input.h"
+#include "core/singleton.h"
+#include "data/stream.h"
+#include "game/app_class.h"
+#include "game/screen_fade.h"
+#include "minigame/free_play.h"
+#include "screens/config_page.h"
+#include "screens/memory_screen.h"
+#include "screens/save_load_screen.h"
+
+namespace {
+
+// The logo stays at least this long after the start of Main (the init step's time and the
+// logo's own fade count), unless a key or button is pressed.
+constexpr int32_t kLogoMs = 1600;
+
+}  // namespace
+
+void AppClass::Main() { mainResult_ = MainProcedure(); }
+
+int32_t AppClass::MainProcedure() {
+    KestTimeCounter since;
+    since.Reset(0, 0);
+    const int32_t init = InitGame();
+    if (init < 0) return init;
+
+    IKInput* input = KestIfSingleton<IKInput>::Get(IID_KestInputInstance);
+    while (since.GetTime() < kLogoMs) {
+        if (input != nullptr && input->AnyPressed()) break;
+        KestRunFrame();
+    }
+
+    int32_t choice = 0;
+    for (;;) {
+        choice = RunTitle(choice);
+        bool quit = false;
+        DispatchChoice(choice, quit);
+        if (quit) return 0;
+    }
+}
+
+void AppClass::DispatchChoice(int32_t choice, bool& quit) {
+    IKScPlayer* player = player_.get();
+    switch (choice) {
+    case AVG_TITLE_NEW_GAME:
+        AvgCrossFade(1200);
+        PlayScenario(nullptr);
+        break;
+    case AVG_TITLE_LOAD: {
+        AvgCrossFade(1200);
+        AVGSaveLoadScreen().Run(1);
+        // Leaving the load screen without a choice starts nothing.
+        if (player != nullptr && player->HasReturnStream()) {
+            IKStream* raw = nullptr;
+            if (SUCCEEDED(player->GetReturnStream(&raw)) && raw != nullptr) {
+                ref_ptr<IKStream> stream;
+                stream.attach(raw);  // the reference GetReturnStream added
+                player->ClearReturnStream();
+                PlayScenario(stream.get());
+            }
+        }
+        break;
+    }
+    case AVG_TITLE_CONFIG:
+        AvgCrossFade(600);
+        AvgOpenConfigPage("");
+        break;
+    case AVG_TITLE_VOLUME:
+        AvgCrossFade(600);
+        AvgOpenConfigPage("volume");
+        break;
+    case AVG_TITLE_GALLERY: {
+        AvgCrossFade(700);
+        if (player != nullptr) player->Restart(nullptr);
+        AVGMemoryScreen gallery;
+        gallery.Open(0);
+        gallery.Run();
+        break;
+    }
+    case AVG_TITLE_FREE_PLAY:
+        AvgCrossFade(700);
+        AvgRunFreePlay();
+        break;
+    case AVG_TITLE_QUIT:
+        AvgCrossFade(1200);
+        StopPlayer();
+        quit = true;
+        break;
+    case AVG_TITLE_SCRIPT_CHECK:
+        AvgCrossFade(700);
+        RunScriptCheck();
+        break;
+    case AVG_TITLE_DEBUG_RECEIVE:
+    case AVG_TITLE_DEBUG_RECEIVE_ALT:
+        AvgCrossFade(700);
+        RunDebugReceiveLoop(choice == AVG_TITLE_DEBUG_RECEIVE_ALT);
+        break;
+    default:
+        AvgFreezeScreen();
+        AvgCrossFade(700);
+        break;
+    }
+}

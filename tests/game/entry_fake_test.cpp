@@ -1,0 +1,80 @@
+// The program's entry in process with a fake application whose run returns at once: what the
+// application has been given when it runs, and what is let go of afterwards.
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "game/entry.h"
+#include "game_fixture.h"
+#include "platform/path.h"
+#include "platform/process.h"
+
+using namespace game_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Seen {
+    bool ran = false;
+    bool lockHeld = false;
+    bool managerThere = false;
+    bool scenarioFactory = false;
+    std::string title, windowClass, commandLine;
+    bool confirmClose = false;
+    bool destroyed = false;
+};
+Seen seen;
+
+class QuickApp : public KestApp {
+public:
+    HRESULT SetCommandLine(const char* commandLine) override {
+        seen.commandLine = commandLine != nullptr ? commandLine : "";
+        return S_OK;
+    }
+    HRESULT Run() override {
+        seen.ran = true;
+        seen.lockHeld = kp::IsNamedLockHeld(AVG_INSTANCE_LOCK);
+        seen.managerThere = KestGetInterfaceMng() != nullptr;
+        seen.scenarioFactory = seen.managerThere && KestGetInterfaceMng()->GetFactory(CLSID_KestScenario) != nullptr;
+        seen.title = GetAppConfig().title;
+        seen.windowClass = GetAppConfig().windowClass;
+        seen.confirmClose = GetAppConfig().confirmClose;
+        return S_OK;
+    }
+    ~QuickApp() override { seen.destroyed = true; }
+};
+
+TEST(EntryInProcess, TheApplicationRunsWithTheGamesRecordAndEverythingGoesAfter) {
+    kest_test::TempDir dir;
+    MakeGameFolder(dir);
+    OwnRuntimeDir(dir);
+    kp::SetGameDir(GameDir(dir).string());
+    EXPECT_EQ(KestGameEntry([] { return static_cast<KestApp*>(new QuickApp()); }, "-x ignored"), 0);
+    EXPECT_TRUE(seen.ran);
+    EXPECT_TRUE(seen.lockHeld) << "the lock is held while the game runs";
+    EXPECT_FALSE(kp::IsNamedLockHeld(AVG_INSTANCE_LOCK)) << "and released after";
+    EXPECT_TRUE(seen.managerThere);
+    EXPECT_TRUE(seen.scenarioFactory);
+    EXPECT_EQ(seen.title, "Halvenne(Ver.1.01)");
+    EXPECT_EQ(seen.windowClass, "DRAVIN_APP_CLASS");
+    EXPECT_TRUE(seen.confirmClose);
+    EXPECT_EQ(seen.commandLine, "-x ignored");
+    EXPECT_TRUE(seen.destroyed);
+    EXPECT_EQ(KestGetInterfaceMng(), nullptr);
+    // The settings were loaded and saved around the run.
+    EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "config.cfg").find("\npos="), std::string::npos);
+}
+
+TEST(EntryInProcess, AHeldLockCreatesNoApplication) {
+    kest_test::TempDir dir;
+    OwnRuntimeDir(dir);
+    kp::NamedLock* lock = kp::AcquireNamedLock(AVG_INSTANCE_LOCK);
+    ASSERT_NE(lock, nullptr);
+    bool made = false;
+    EXPECT_EQ(KestGameEntry([&] { made = true; return static_cast<KestApp*>(nullptr); }, ""), 0);
+    EXPECT_FALSE(made);
+    kp::ReleaseNamedLock(lock);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// Shared fixtures of the game's tests: a fresh game folder with the build's modules and the
+// demo data (without its glyph fonts, which no test here draws), settings files edited per
+// test, the real program run headless on it, and the game set-up in process.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/text.h"
+#include "support/support.h"
+#include "tools/common/demo_game.h"
+#include "tools/common/game_setup.h"
+
+namespace game_test {
+
+// The game folder of a test: <temp>/game (the runtime folder and the program's output lie
+// beside it, so that a test sees exactly what the program wrote there).
+inline std::filesystem::path GameDir(const kest_test::TempDir& dir) { return dir / "game"; }
+
+// A game folder: module/ copied from the build, the demo data written into it.
+inline void MakeGameFolder(const kest_test::TempDir& dir) {
+    namespace fs = std::filesystem;
+    const fs::path game = GameDir(dir);
+    fs::create_directories(game / "module");
+    for (const char* m : {"loader.dll", "secure.dll"}) {
+        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, game / "module" / m);
+    }
+    KestDemoOptions options;
+    options.sources = std::string(KEST_SOURCE_DIR) + "/tools/demo";
+    options.fonts = false;
+    KestDemoResult result;
+    std::string error;
+    ASSERT_TRUE(KestWriteDemoGame(game.string(), options, result, error)) << error;
+}
+
+// Replaces the value of `key=` in an INI file (the first line that starts with it).
+inline void SetIniValue(const std::filesystem::path& file, const std::string& key, const std::string& value) {
+    std::string text = kest_test::ReadFile(file);
+    const size_t at = text.find("\n" + key + "=");
+    ASSERT_NE(at, std::string::npos) << key;
+    const size_t end = text.find('\n', at + 1);
+    text.replace(at + 1, end - at - 1, key + "=" + value);
+    kest_test::WriteFile(file, text);
+}
+
+inline std::string Sjis(const std::string& utf8) {
+    std::string out;
+    EXPECT_TRUE(kp::Utf8ToSjis(utf8, out)) << utf8;
+    return out;
+}
+
+// The test's own runtime folder (<temp>/run, where the single-instance lock lives), made and
+// named in this process's environment, so that its runs never meet another test's lock.
+inline std::filesystem::path OwnRuntimeDir(const kest_test::TempDir& dir) {
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    return dir / "run";
+}
+
+// The real program, headless, in the folder; its own runtime folder keeps the single-instance
+// lock apart from other tests. Returns the exit status (-1 when it did not exit).
+struct GameRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+inline GameRun RunGame(const kest_test::TempDir& dir, const std::string& env = "") {
+    const std::string command = "cd / && XDG_RUNTIME_DIR='" + OwnRuntimeDir(dir).string() + "' KEST_PLATFORM=headless KEST_GAME_DIR='" +
+                                GameDir(dir).string() + "' " + env + " '" + std::string(KEST_GAME_BUILD_DIR) + "/halvenne' > '" +
+                                (dir / "out.txt").string() + "' 2> '" + (dir / "err.txt").string() + "'";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kest_test::ReadFile(dir / "out.txt"),
+            kest_test::ReadFile(dir / "err.txt")};
+}
+
+}  // namespace game_test

@@ -1,0 +1,107 @@
+// The game end to end: build/game/halvenne run headless on a freshly generated folder (its
+// modules copied in) with an input script, debug output and the audio written to a file;
+// then the same in the archives layout, and in a window under a virtual X server.
+//
+// The runs close the window during the logo and check the close box, the settings written at
+// the end, the missing-file report and that both layouts give the same frames.
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "game_fixture.h"
+#include "platform/present.h"
+
+using namespace game_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kScript =
+    "300 capture @OUT@/frame-0300.png\n"
+    "1000 capture @OUT@/frame-1000.png\n"
+    "1200 answer ok\n"
+    "1200 close\n";
+
+// A folder made by kesttool demo in the layout, with the build's modules.
+void Generate(const kest_test::TempDir& dir, const std::string& layout) {
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
+    ASSERT_EQ(run.status, 0) << run.err;
+    fs::create_directories(GameDir(dir) / "module");
+    for (const char* m : {"loader.dll", "secure.dll"}) {
+        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
+    }
+    std::string script = kScript;
+    for (size_t at; (at = script.find("@OUT@")) != std::string::npos;) script.replace(at, 5, (dir / "frames").string());
+    fs::create_directories(dir / "frames");
+    kest_test::WriteFile(dir / "script.txt", script);
+}
+
+// The lines of standard error that start with the prefix.
+std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    }
+    return out;
+}
+
+GameRun RunScripted(const kest_test::TempDir& dir) {
+    return RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "' KEST_AUDIO_OUT='" +
+                            (dir / "audio.wav").string() + "'");
+}
+
+TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
+    const struct {
+        const char* layout;
+        std::vector<std::string> notFound;  // the names a run may probe and miss
+    } cases[] = {
+        {"folders", {"stream: not found: save/data0000.sav"}},  // a first run has no global save
+        {"archives",
+         {"stream: not found: save/data0000.sav", "stream: not found: scenario/_cg.csv", "stream: not found: scenario/_bg.csv", "stream: not found: scenario/_stand.csv",
+          "stream: not found: scenario/_music.csv", "stream: not found: scenario/_event.csv",
+          "stream: not found: scenario/_variable.csv", "stream: not found: scenario/_define.csv",
+          "stream: not found: scenario/_project.csv", "stream: not found: scenario/q47.csv"}},
+    };
+    std::vector<uint32_t> firstFrame;
+    for (const auto& c : cases) {
+        kest_test::TempDir dir;
+        Generate(dir, c.layout);
+        const GameRun run = RunScripted(dir);
+        EXPECT_EQ(run.status, 0) << c.layout << "\n" << run.err;
+        EXPECT_EQ(LinesStarting(run.err, "messagebox: "),
+                  std::vector<std::string>{"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"})
+            << c.layout;
+        for (const std::string& line : LinesStarting(run.err, "stream: not found: ")) {
+            EXPECT_NE(std::find(c.notFound.begin(), c.notFound.end(), line), c.notFound.end()) << c.layout << ": " << line;
+        }
+        EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "config.cfg").find("\npos="), std::string::npos);
+        std::vector<uint32_t> frame;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(kp::ReadPng((dir / "frames/frame-1000.png").string(), frame, w, h)) << c.layout;
+        EXPECT_EQ(w, 800);
+        EXPECT_EQ(h, 600);
+        if (firstFrame.empty()) {
+            firstFrame = frame;
+        } else {
+            EXPECT_EQ(frame, firstFrame) << "the layouts show the same frames";
+        }
+    }
+}
+
+TEST(GameRun, InAWindowUnderAVirtualXServer) {
+    if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    kest_test::TempDir dir;
+    Generate(dir, "folders");
+    const std::string xvfb = "xvfb-run -a -s '-screen 0 1280x1024x24' env KEST_PLATFORM=sdl SDL_AUDIODRIVER=dummy ";
+    const std::string command = "cd / && XDG_RUNTIME_DIR='" + OwnRuntimeDir(dir).string() + "' KEST_GAME_DIR='" +
+                                GameDir(dir).string() + "' KEST_SCRIPT='" + (dir / "script.txt").string() + "' " + xvfb +
+                                "'" + std::string(KEST_GAME_BUILD_DIR) + "/halvenne' > '" + (dir / "out.txt").string() +
+                                "' 2> '" + (dir / "err.txt").string() + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << kest_test::ReadFile(dir / "err.txt");
+    EXPECT_EQ(WEXITSTATUS(raw), 0) << kest_test::ReadFile(dir / "err.txt");
+    for (const char* frame : {"frames/frame-0300.png", "frames/frame-1000.png"}) EXPECT_TRUE(fs::exists(dir / frame)) << frame;
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The headless set-up of the game on a game folder, as the program's entry makes it: the
+// interface manager, the application (AppClass, or a subclass a test gives) with the game's
+// start-up record and "config.cfg", its engine services started (Init) and made the current
+// application, then the game's init step (InitGame). The player is reached as the game
+// reaches it (AvgGetScPlayer). kesttool's game commands and the game's tests use this one
+// set-up; later parts of the session (director, toolbar) are added here as they are built.
+//
+//   KestGameSetup game("/tmp/demo");            // a folder with module/ and the demo data
+//   if (!game.Start(error)) ...;
+//   IKScPlayer* player = AvgGetScPlayer();
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game/app_class.h"
+
+class KestInterfaceMng;
+
+class KestGameSetup {
+public:
+    using AppMaker = std::function<AppClass*()>;
+
+    // `folder` is the host path of the game folder; `make` makes the application (AppClass
+    // when empty).
+    explicit KestGameSetup(const std::string& folder, AppMaker make = nullptr);
+    // Stops the player, ends the application's services, lets go of everything.
+    ~KestGameSetup();
+    KestGameSetup(const KestGameSetup&) = delete;
+    KestGameSetup& operator=(const KestGameSetup&) = delete;
+
+    // Everything up to and including the init step; false (with why) when the application
+    // cannot be made. The init step's result is kept (InitResult), a negative one included.
+    bool Start(std::string& error);
+    // Only the engine's services, without the game's init step.
+    bool StartEngine(std::string& error);
+    // Only the application with its start-up record and settings, not started: a test then
+    // runs it whole (App()->Run()), as the entry does.
+    bool Prepare(std::string& error);
+
+    AppClass* App() const { return app_.get(); }
+    int32_t InitResult() const { return initResult_; }
+
+private:
+    std::string folder_;
+    AppMaker make_;
+    std::unique_ptr<KestInterfaceMng> mng_;
+    ref_ptr<AppClass> app_;
+    bool engineStarted_ = false;
+    int32_t initResult_ = 0;
+};

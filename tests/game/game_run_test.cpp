@@ -76,6 +76,7 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
             EXPECT_NE(std::find(c.notFound.begin(), c.notFound.end(), line), c.notFound.end()) << c.layout << ": " << line;
         }
         EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "config.cfg").find("\npos="), std::string::npos);
+        EXPECT_TRUE(fs::exists(dir / "audio.wav")) << "the sound device wrote what it played";
         std::vector<uint32_t> frame;
         int32_t w = 0, h = 0;
         ASSERT_TRUE(kp::ReadPng((dir / "frames/frame-1000.png").string(), frame, w, h)) << c.layout;

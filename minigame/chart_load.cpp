@@ -31,6 +31,12 @@ std::vector<ref_ptr<SnowBall>> AvgReadScoreFile(const char* path, ZB_KeyCheck* k
     if (chart.skipped) {
         KestSystemLog().Printf("minigame: %s: %u chart records skipped (key outside the lanes)", path, chart.skipped);
     }
+    return KestMakeChartNotes(chart, keys, score, combo);
+}
+
+std::vector<ref_ptr<SnowBall>> KestMakeChartNotes(const KestChartRecords& chart, ZB_KeyCheck* keys, ZB_Score* score,
+                                                  ZB_ComboBall* combo) {
+    std::vector<ref_ptr<SnowBall>> notes;
     notes.reserve(chart.records.size() - chart.skipped);
     for (const KestChartRecord& r : chart.records) {
         const int lane = KestChartKeyLane(r.key);

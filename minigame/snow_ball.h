@@ -71,3 +71,7 @@ private:
 // lane are skipped with one log line per chart.
 std::vector<ref_ptr<SnowBall>> AvgReadScoreFile(const char* path, ZB_KeyCheck* keys, ZB_Score* score,
                                                 ZB_ComboBall* combo);
+// The notes of records already read (skipped keys left out), as AvgReadScoreFile makes them.
+struct KestChartRecords;
+std::vector<ref_ptr<SnowBall>> KestMakeChartNotes(const KestChartRecords& chart, ZB_KeyCheck* keys, ZB_Score* score,
+                                                  ZB_ComboBall* combo);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game/game_fixture.h"
 #include "minigame/chart_records.h"
 #include "support/support.h"
 #include "tools/common/chart_writer.h"
@@ -53,6 +54,33 @@ TEST(KesttoolChart, MakeThenInfo) {
     ASSERT_EQ(Kesttool(dir, "chart make " + p + "/empty.txt " + p + "/c.zbs").status, 0);
     info = Kesttool(dir, "chart info " + p + "/c.zbs");
     EXPECT_EQ(info.out, "magic ok\ncount 0 records 0\nnotes 0 special 0 skipped 0\nlanes 0 0 0 0 0 0\ntime none\nunsorted no\n");
+}
+
+TEST(KesttoolChart, FlightOnTheDemoLayout) {
+    kest_test::TempDir dir;
+    game_test::MakeGameFolder(dir);
+    const std::string p = dir.str();
+    // Lane 0 at 3000 ms, a special note in lane 3 at 3500, lane 5 at 4000 and a skipped key.
+    kest_test::WriteFile(dir / "notes.txt", "3000 0\n3500 13\n4000 7\n4000 5\n");
+    ASSERT_EQ(Kesttool(dir, "chart make " + p + "/notes.txt " + p + "/f.zbs").status, 0);
+    const auto run = Kesttool(dir, "chart flight " + p + "/game " + p + "/f.zbs 0,1500,3000,3301,4000,5000",
+                              "KEST_PLATFORM=headless");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "1500 note 0 lane 0 state 1 x 250 y 270 alpha 255\n"
+              "1500 note 1 lane 3 state 1 x 420 y 200 alpha 255\n"
+              "1500 note 2 lane 5 state 1 x 450 y 130 alpha 127\n"
+              "3000 note 0 lane 0 state 1 x 100 y 480 alpha 255\n"  // on its gate at its time
+              "3000 note 1 lane 3 state 1 x 450 y 410 alpha 255\n"
+              "3000 note 2 lane 5 state 1 x 600 y 340 alpha 255\n"
+              "3301 note 0 lane 0 state 2 x 69 y 522 alpha 255\n"  // missed, flying on
+              "3301 note 1 lane 3 state 1 x 456 y 452 alpha 255\n"
+              "3301 note 2 lane 5 state 1 x 630 y 382 alpha 255\n"
+              "4000 note 1 lane 3 state 2 x 470 y 550 alpha 255\n"
+              "4000 note 2 lane 5 state 1 x 700 y 480 alpha 255\n"
+              "5000 note 2 lane 5 state 2 x 800 y 620 alpha 255\n");
+    EXPECT_EQ(Kesttool(dir, "chart flight " + p + "/game " + p + "/f.zbs 1,x").status, 1);
+    EXPECT_EQ(Kesttool(dir, "chart flight " + p + "/game " + p + "/notes.txt 1").status, 1);
 }
 
 TEST(KesttoolChart, Failures) {

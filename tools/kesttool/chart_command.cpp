@@ -1,17 +1,31 @@
 // kesttool chart make <notes.txt> <out.zbs> [--count N]   a chart from lines "<time ms> <key>"
 // kesttool chart info <file.zbs> [--notes]                what the game's reader makes of a chart
+// kesttool chart flight <game folder> <chart.zbs> <ms>[,<ms>...]
+//                                                         where the notes are at those music times
 //
 // The notes file holds one record per line: the time in ms (signed 32-bit) and the key byte as
 // stored (0-5 a note, 10-15 a special note, any other value from -128 to 127 written as given,
 // which the game skips). Blank lines and text after "#" are ignored. --count writes another
 // count field than the number of records (0-65535).
+//
+// flight sets the game up on the folder (its pictures give the layout), makes the chart's notes
+// on a headless root job behind the key reader, and runs one frame at each music position in
+// turn, with no key pressed; it prints "<ms> note <i> lane <l> state <s> x <x> y <y> alpha <a>"
+// for each note in view (alpha above 0). Note numbers count the notes, skipped records left out.
 #include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "core/root_job.h"
 #include "minigame/chart_records.h"
+#include "minigame/key_check.h"
+#include "minigame/snow_ball.h"
+#include "tools/common/game_setup.h"
+#include "tools/common/recording_music.h"
 #include "tools/common/chart_summary.h"
 #include "tools/common/chart_writer.h"
 #include "tools/kesttool/command.h"
@@ -71,7 +85,60 @@ int Info(const kesttool::Args& a) {
     return chart.status == KestChartRecords::kOk ? 0 : 1;
 }
 
+int Flight(const kesttool::Args& a) {
+    if (a.size() != 4) return kesttool::UsageError("chart");
+    std::vector<int32_t> times;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = a[3].find(',', from);
+        int32_t ms = 0;
+        if (!kesttool::ParseI32(a[3].substr(from, comma == std::string::npos ? std::string::npos : comma - from), ms))
+            return kesttool::Fail("times must be milliseconds separated by commas: " + a[3]);
+        times.push_back(ms);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    std::vector<uint8_t> bytes;
+    if (!kesttool::ReadFile(a[2], bytes)) return kesttool::Fail("cannot read " + a[2]);
+    const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
+    if (chart.status != KestChartRecords::kOk) return kesttool::Fail(a[2] + " is not a chart");
+
+    KestGameSetup game(a[1]);
+    std::string error;
+    if (!game.Start(error)) return kesttool::Fail(error);
+    ref_ptr<IKMusicMng> real;
+    KestQueryInstance<IKMusicMng>(IID_KestMusicMngInstance, real);
+    ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());
+    music->Publish();
+    int status = 0;
+    {
+        ref_ptr<KestRootJob> root(new KestRootJob());
+        const int32_t size[2] = {800, 600};
+        root->Init(size);
+        ref_ptr<ZB_KeyCheck> keys(new ZB_KeyCheck());
+        root->AddChild(keys.get(), 0);
+        const std::vector<ref_ptr<SnowBall>> notes = KestMakeChartNotes(chart, keys.get(), nullptr, nullptr);
+        for (const auto& n : notes) root->AddChild(n.get(), 25);
+        for (int32_t ms : times) {
+            music->position = ms;
+            root->FramePass();
+            for (size_t i = 0; i < notes.size(); ++i) {
+                KestSpriteBg* ball = notes[i]->GetBall();
+                if (ball->GetAlpha() == 0) continue;
+                const float* at = ball->GetPosition();
+                std::printf("%d note %zu lane %d state %d x %d y %d alpha %d\n", ms, i, notes[i]->GetLane(),
+                            notes[i]->GetState(), static_cast<int>(at[0]), static_cast<int>(at[1]), ball->GetAlpha());
+            }
+        }
+        root->RemoveAllChildren();
+        if (std::fflush(stdout) != 0) status = kesttool::Fail("cannot write to standard output");
+    }
+    KestRegisterInstance(IID_KestMusicMngInstance, real.get());
+    return status;
+}
+
 int RunChart(const kesttool::Args& a) {
+    if (!a.empty() && a[0] == "flight") return Flight(a);
     if (!a.empty() && a[0] == "make") return Make(a);
     if (!a.empty() && a[0] == "info") return Info(a);
     return kesttool::UsageError("chart");
@@ -79,4 +146,7 @@ int RunChart(const kesttool::Args& a) {
 
 }  // namespace
 
-KESTTOOL_COMMAND("chart", "chart make <notes.txt> <out.zbs> [--count N] | chart info <file.zbs> [--notes]", RunChart);
+KESTTOOL_COMMAND("chart",
+                 "chart make <notes.txt> <out.zbs> [--count N] | chart info <file.zbs> [--notes] | "
+                 "chart flight <game folder> <chart.zbs> <ms>[,<ms>...]",
+                 RunChart);

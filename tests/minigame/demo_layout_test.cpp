@@ -1,5 +1,5 @@
-// The notes on the demo game's pictures: the flight path through the gates of the demo layout,
-// and every minigame picture the displays open.
+// The minigame on the demo game's pictures: the flight path through the gates of the demo
+// layout, every picture the displays open, the digits shown, the bar's clip and the clear line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,9 @@
 #include "core/guids.h"
 #include "core/interface_mng.h"
 #include "game/game_fixture.h"
+#include "minigame/displays.h"
 #include "minigame/key_check.h"
+#include "minigame/result_numbers.h"
 #include "minigame/snow_ball.h"
 #include "render/bg_mng.h"
 #include "tools/common/demo_minigame.h"
@@ -57,6 +59,67 @@ TEST(MinigameDemo, FlightThroughTheGates) {
         }
     }
     KestRegisterInstance(IID_KestMusicMngInstance, real.get());
+}
+
+}  // namespace
+
+
+namespace {
+
+// The digit a sprite of "num.pgx" shows (its cells are 19 px wide).
+int Shown(KestSpriteBg* digit) {
+    RECT r{};
+    digit->GetSourceRect(&r);
+    return r.left / 19;
+}
+
+TEST(MinigameDemo, DigitsAndBarOnTheDemoPictures) {
+    kest_test::TempDir dir;
+    game_test::MakeGameFolder(dir);
+    KestGameSetup game(game_test::GameDir(dir).string());
+    std::string error;
+    ASSERT_TRUE(game.Start(error)) << error;
+
+    const struct {
+        int rank, d0, d1;
+    } ranks[] = {{10, 1, 0}, {1, 0, 1}, {7, 0, 7}};
+    for (const auto& r : ranks) {
+        ref_ptr<RankingNum> row(new RankingNum(r.rank));
+        EXPECT_EQ(Shown(row->GetRankDigit(0)), r.d0) << r.rank;
+        EXPECT_EQ(Shown(row->GetRankDigit(1)), r.d1) << r.rank;
+        row->SetValue(1799820);
+        const int value[10] = {0, 0, 0, 1, 7, 9, 9, 8, 2, 0};
+        for (int k = 0; k < 10; ++k) EXPECT_EQ(Shown(row->GetValueDigit(k)), value[k]) << k;
+    }
+
+    ref_ptr<ZB_ScoreNum> num(new ZB_ScoreNum(1234567890));
+    const int digits[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Shown(num->GetDigit(i)), digits[i]) << i;
+        EXPECT_EQ(static_cast<int>(num->GetDigit(i)->GetPosition()[0]), 19 * i);
+    }
+
+    // The demo bar is 400 px high: the clip top is 400 - 2 x shown, the clear line at 294.
+    ref_ptr<ZB_Score> score(new ZB_Score(51, true));
+    EXPECT_EQ(score->GetBarHeight(), 400);
+    ASSERT_NE(score->GetBar()->GetClipRect(), nullptr);
+    EXPECT_EQ(score->GetBar()->GetClipRect()->top, 400);
+    EXPECT_EQ(score->GetBar()->GetClipRect()->right, 30);
+    EXPECT_EQ(static_cast<int>(score->GetClearLine()->GetPosition()[0]), -7);
+    EXPECT_EQ(static_cast<int>(score->GetClearLine()->GetPosition()[1]), 294);
+
+    // EndingNum: the units digit (rightmost) settles at step 2, the score's last at step 11.
+    ref_ptr<EndingNum> ending(new EndingNum());
+    ending->SetValues(1234, 5, 67, 999, 1799820);
+    EXPECT_EQ(static_cast<int>(ending->GetGroupDigit(0, 0)->GetPosition()[0]),
+              static_cast<int>(ending->GetGroupDigit(0, 2)->GetPosition()[0]) + 38);
+    EXPECT_EQ(static_cast<int>(ending->GetScoreDigit(0)->GetPosition()[0]),
+              static_cast<int>(ending->GetScoreDigit(9)->GetPosition()[0]) + 171);
+    ending->Finish();
+    const int group0[3] = {4, 3, 2};  // 1234 shows 234
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(Shown(ending->GetGroupDigit(0, j)), group0[j]);
+    const int score7[10] = {0, 2, 8, 9, 9, 7, 1, 0, 0, 0};
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(Shown(ending->GetScoreDigit(k)), score7[k]) << k;
 }
 
 }  // namespace

@@ -58,6 +58,13 @@ TEST(MinigameDemo, FlightThroughTheGates) {
             EXPECT_EQ(static_cast<int>(at[1]), p.y) << lane << " " << p.t;
         }
     }
+    // The ball shows its lane's cell, or cell 6 for a special note (cells are 48 px wide).
+    for (bool special : {false, true}) {
+        ref_ptr<SnowBall> note(new SnowBall(4, keys.get(), nullptr, nullptr, special));
+        RECT r{};
+        note->GetBall()->GetSourceRect(&r);
+        EXPECT_EQ(r.left / 48, special ? 6 : 4);
+    }
     KestRegisterInstance(IID_KestMusicMngInstance, real.get());
 }
 

@@ -1,8 +1,10 @@
 // Blend throughput on 800 x 600: every blend mode (0-15) and layer mode (16-31) in its four cases
 // through KestBlendRect (0 full, 1 fade at 128, 2 onto a destination with alpha, 3 alpha fade at
-// 128; mode 13 draws nothing), the director's tint through Blt type 14 (a uniform colour picture
-// of 400 x 600 stretched over a 600 x 600 picture with alpha at opacity 160), and, side by side,
-// pixman's counterparts of ten modes on the same pixels premultiplied (the pixels differ by
+// 128; mode 13 draws nothing) with the installed kernels (BM_Blend), the layer modes also with the
+// rows of each level, scalar reference, SSE2 and AVX2 (BM_BlendAt/<mode>/<case>/<level 0, 1, 2>,
+// the label naming the rows that ran), the director's tint through Blt type 14 (a uniform colour
+// picture of 400 x 600 stretched over a 600 x 600 picture with alpha at opacity 160), and, side by
+// side, pixman's counterparts of ten modes on the same pixels premultiplied (the pixels differ by
 // design: only speed is compared).
 // Counterparts of modes 0-15: OVER for 12, MULTIPLY 6, SCREEN 10, DARKEN 8, LIGHTEN 9, COLOR_DODGE 7.
 #include <benchmark/benchmark.h>
@@ -30,11 +32,9 @@ using kest_bench::SourcePixel;
 
 std::vector<uint32_t> Fill(uint32_t (*pixel)(int32_t, int32_t)) { return kest_bench::MakePixels(kWidth, kHeight, pixel); }
 
-void BM_Blend(benchmark::State& state)
+// Blends the 800 x 600 pictures with the kernels installed now.
+void RunBlend(benchmark::State& state, uint32_t mode, int64_t kase)
 {
-    KestInitPixelKernels();
-    const uint32_t mode = uint32_t(state.range(0));
-    const int64_t kase = state.range(1);
     std::vector<uint32_t> src = Fill(SourcePixel), dst = Fill(DestPixel);
     const KestBlendSurface d{dst.data(), kWidth * 4, kWidth, kHeight}, s{src.data(), kWidth * 4, kWidth, kHeight};
     const uint32_t opacity = (kase & 1) ? 128 : 255;
@@ -45,9 +45,30 @@ void BM_Blend(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.SetLabel(KestKernelSlotImplementation(KestBlendRectSlot(mode, opacity, alpha)));
+}
+
+void BM_Blend(benchmark::State& state)
+{
+    KestInitPixelKernels();
+    RunBlend(state, uint32_t(state.range(0)), state.range(1));
 }
 BENCHMARK(BM_Blend)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 31, 1), {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);
+
+// The same with the kernels of one level (the roles as the processor's feature word chose them).
+void BM_BlendAt(benchmark::State& state)
+{
+    KestInitPixelKernels();
+    const auto level = KestSimdLevel(state.range(2));
+    if (level > KestSimdBest()) return state.SkipWithError("not on this processor");
+    KestInstallPixelKernels(KestCpuFeatures, level);
+    RunBlend(state, uint32_t(state.range(0)), state.range(1));
+    KestInstallPixelKernels(KestCpuFeatures);
+}
+BENCHMARK(BM_BlendAt)
+    ->ArgsProduct({benchmark::CreateDenseRange(16, 31, 1), {0, 1, 2, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_BltType14Tint_600x600(benchmark::State& state)

@@ -14,6 +14,7 @@
 #include "pixel/simd.h"
 #include "render/bg.h"
 #include "render/blend_tables.h"
+#include "tools/common/bench_pixels.h"
 
 #ifdef KEST_HAVE_PIXMAN
 #include <pixman.h>
@@ -24,17 +25,9 @@ namespace {
 constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 600;
 
-uint32_t SourcePixel(int32_t x, int32_t y)
-{
-    const uint32_t a = uint32_t((x * 7 + y * 3) % 256);
-    return a << 24 | uint32_t((x * 5) & 0xFF) << 16 | uint32_t((y * 9) & 0xFF) << 8 | uint32_t((x + y) & 0xFF);
-}
-
-uint32_t DestPixel(int32_t x, int32_t y)
-{
-    const uint32_t a = uint32_t(128 + (x + y) % 128);
-    return a << 24 | uint32_t((y * 3) & 0xFF) << 16 | uint32_t((x * 11) & 0xFF) << 8 | uint32_t((x ^ y) & 0xFF);
-}
+using kest_bench::DestPixel;
+using kest_bench::Premultiply;
+using kest_bench::SourcePixel;
 
 // Runs Blt of an 800 x 600 source onto an 800 x 600 destination with the rows of `level`.
 void RunBlt(benchmark::State& state, bool alpha, KestSimdLevel level)
@@ -104,12 +97,6 @@ void BM_Memcpy800x600(benchmark::State& state)
 BENCHMARK(BM_Memcpy800x600)->Unit(benchmark::kMillisecond);
 
 #ifdef KEST_HAVE_PIXMAN
-uint32_t Premultiply(uint32_t p)
-{
-    const uint32_t a = p >> 24;
-    auto ch = [&](int shift) { return (((p >> shift) & 0xFF) * a + 127) / 255 << shift; };
-    return a << 24 | ch(16) | ch(8) | ch(0);
-}
 
 void BM_PixmanOver800x600(benchmark::State& state)
 {

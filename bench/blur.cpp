@@ -1,13 +1,16 @@
 // Box blur throughput: Blur(5, 5, 5, 5) (an 11 x 11 box) on an 800 x 600 picture of varied
 // pixels, with and without alpha, the cost over a range of reaches (flat within a pass: 1, 2 and
 // 4 take the 16-bit pass, 8 and 32 the 32-bit pass), and, side by side, pixman's separable
-// convolution with 11-tap box weights both ways on the same pixels, premultiplied.
+// convolution with 11-tap box weights both ways on the same pixels, premultiplied. BM_KestBlurAt
+// runs the 11 x 11 blurs with the rows of each level (/<alpha>/<level>: 0 scalar references,
+// 1 SSE2, 2 AVX2; the label names the slide that ran).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "pixel/kernel_table.h"
 #include "render/bg.h"
 #include "tools/common/bench_pixels.h"
 
@@ -50,6 +53,20 @@ BENCHMARK(BM_KestBlurOpaque11x11_800x600)->Unit(benchmark::kMillisecond);
 
 void BM_KestBlurReach(benchmark::State& state) { RunBlur(state, true, int32_t(state.range(0))); }
 BENCHMARK(BM_KestBlurReach)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+void BM_KestBlurAt(benchmark::State& state)
+{
+    const bool alpha = state.range(0) != 0;
+    const auto level = KestSimdLevel(state.range(1));
+    if (level > KestSimdBest()) return state.SkipWithError("not on this processor");
+    ref_ptr<IKBg> probe = Picture(alpha);  // the first surface installs the kernels
+    KestInstallPixelKernels(KestCpuFeatures, level);
+    RunBlur(state, alpha, 5);
+    state.SetLabel(KestKernelSlotImplementation(alpha ? KestKernelSlotId::blurSlideAlpha16
+                                                      : KestKernelSlotId::blurSlideOpaque16));
+    KestInstallPixelKernels(KestCpuFeatures);
+}
+BENCHMARK(BM_KestBlurAt)->ArgsProduct({{1, 0}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 #ifdef KEST_HAVE_PIXMAN
 void BM_PixmanSeparableBox11_800x600(benchmark::State& state)

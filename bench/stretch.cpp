@@ -2,13 +2,16 @@
 // stretched by Blt type 2 onto an opaque destination (up to 1024 x 768, down to 400 x 300) and
 // rotated by 30 degrees about its centre with BltAffine, and, side by side, pixman on the same
 // pixels as x8r8g8b8: its bilinear filter under a scale transform, and its nearest filter
-// under the rotation (the quad walk samples the nearest pixel).
+// under the rotation (the quad walk samples the nearest pixel). BM_BilinearStretchAt/<level>
+// runs the upward stretch with the bilinear rows of one SIMD level (scalar: the pixel loop).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "pixel/blit_rows.h"
+#include "pixel/simd.h"
 #include "render/bg.h"
 #include "render/blend_tables.h"
 
@@ -50,6 +53,20 @@ void BilinearStretch(benchmark::State& state, int32_t dw, int32_t dh)
     }
     state.SetItemsProcessed(state.iterations() * dw * dh);
 }
+
+// The upward stretch with the bilinear rows of one level (the label names them).
+void BM_BilinearStretchAt(benchmark::State& state, KestSimdLevel level)
+{
+    if (level > KestSimdBest()) return state.SkipWithError("not on this processor");
+    auto probe = Picture(1, 1, false);  // the first surface installs the setting's rows
+    KestInstallBlitRows(level);
+    BilinearStretch(state, 1024, 768);
+    state.SetLabel(KestBlitRowImpl(KestBlitRowId::bilinearOpaque));
+    KestInstallBlitRows(KestSimdSetting());
+}
+BENCHMARK_CAPTURE(BM_BilinearStretchAt, scalar, KestSimdLevel::Scalar)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BilinearStretchAt, sse2, KestSimdLevel::Sse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BilinearStretchAt, avx2, KestSimdLevel::Avx2)->Unit(benchmark::kMillisecond);
 
 void BM_BilinearStretch800x600To1024x768(benchmark::State& state) { BilinearStretch(state, 1024, 768); }
 void BM_BilinearStretch800x600To400x300(benchmark::State& state) { BilinearStretch(state, 400, 300); }

@@ -2,7 +2,9 @@
 // text style (white fill, clear shadow at (1, 1), black edge of 2), rendered cold (cache
 // cleared each pass), served from the cache, and rendered from a ".ft" file of that font;
 // beside them FreeType's own anti-aliased rendering of the same characters. Then the three
-// gradient blends, in pixels per second.
+// gradient blends, in pixels per second. Last the text sprite's layout of a 400-character
+// page with ruby groups and line feeds, 720 pixels wide, with its glyphs cached: laid out
+// again, and cleared, appended and laid out.
 #include <benchmark/benchmark.h>
 
 #include <fontconfig/fontconfig.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/guids.h"
 #include "core/interface_mng.h"
 #include "data/mem_stream.h"
 #include "pixel/gradient.h"
@@ -23,6 +26,7 @@
 #include "sprite/font_file.h"
 #include "sprite/font_maker.h"
 #include "sprite/kest_font.h"
+#include "sprite/text_sprite.h"
 
 namespace {
 
@@ -219,5 +223,72 @@ void BM_GradientFill(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 BENCHMARK(BM_GradientFill);
+
+}  // namespace
+
+namespace {
+
+// A text sprite with the default font sets on the 24-pixel system font (ruby on 10 pixels).
+ref_ptr<KestTextSprite> LayoutSprite() {
+    Engine();
+    static ref_ptr<KestFontMaker> maker;
+    if (!maker) {
+        maker = ref_ptr<KestFontMaker>(new KestFontMaker());
+        KestRegisterInstance(IID_KestFontMakerTextInstance, maker.get());
+        KestRegisterInstance(IID_KestFontMakerInstance, maker.get());
+        ref_ptr<KestFont> ruby(new KestFont());
+        ruby->Create(10, kp::Lit("ＭＳ ゴシック"), 4);
+        const KestFontStyle style = S1();
+        maker->RegisterFontSet(FONTSET_DefaultText, SystemFont().get(), &style);
+        maker->RegisterFontSet(FONTSET_DefaultRuby, ruby.get(), &style);
+    }
+    ref_ptr<KestTextSprite> t(new KestTextSprite());
+    t->SetSize(720, 400);
+    return t;
+}
+
+// Draws every glyph of the sprite once, so the font maker's cache holds them (measuring then
+// reads the cache).
+void CacheGlyphs(KestTextSprite& t) {
+    for (const KestTextCharRecord& c : t.GetChars()) {
+        if (c.container.get() != nullptr) c.container->Realize();
+    }
+}
+
+// About 400 characters: sentences with ruby groups, a line feed after every third.
+const std::string& Page() {
+    static std::string page;
+    if (page.empty()) {
+        const std::string sentence =
+            "<今日=きょう>は<朝=あさ>から<雨=あめ>が<降=ふ>っていた。"
+            "「<傘=かさ>を<持=も>って<行=い>こう」と<彼女=かのじょ>は<言=い>った。";
+        std::string utf8;
+        for (int i = 0; i < 9; ++i) utf8 += sentence + (i % 3 == 2 ? "\n" : "");
+        kp::Utf8ToSjis(utf8, page);
+    }
+    return page;
+}
+
+void BM_TextLayout400(benchmark::State& state) {
+    ref_ptr<KestTextSprite> t = LayoutSprite();
+    t->AddText(Page().c_str());
+    CacheGlyphs(*t);
+    t->Layout();
+    for (auto _ : state) benchmark::DoNotOptimize(t->Layout());
+    state.counters["characters"] = static_cast<double>(t->GetChars().size());
+}
+BENCHMARK(BM_TextLayout400)->Unit(benchmark::kMicrosecond);
+
+void BM_TextAppendLayout400(benchmark::State& state) {
+    ref_ptr<KestTextSprite> t = LayoutSprite();
+    t->AddText(Page().c_str());
+    CacheGlyphs(*t);
+    for (auto _ : state) {
+        t->Clear();
+        t->AddText(Page().c_str());
+        benchmark::DoNotOptimize(t->Layout());
+    }
+}
+BENCHMARK(BM_TextAppendLayout400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

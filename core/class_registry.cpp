@@ -25,6 +25,7 @@
 #include "render/blend_tables.h"
 #include "render/display_dx9.h"
 #include "render/draw_target.h"
+#include "render/image_effector.h"
 #include "render/sprite_effector.h"
 #include "sprite/font_maker.h"
 #include "sprite/kest_font.h"
@@ -44,7 +45,7 @@ HRESULT KestRegisterEngineClasses() {
     KestRegisterFactory<KestInput>(CLSID_KestInput);                    // 10 core/input.h
     KestRegisterFactory<KestFont>(CLSID_KestFont);                      // 11 sprite/kest_font.h
     KestRegisterFactory<KestFontMaker>(CLSID_KestFontMaker);            // 12 sprite/font_maker.h
-    // KestRegisterFactory<KestImageEffector>(CLSID_KestImageEffector); // 13 image effector
+    KestRegisterFactory<KestImageEffector>(CLSID_KestImageEffector);    // 13 render/image_effector.h
     KestRegisterFactory<KestCDBNode>(CLSID_KestCDBNode);                // 14 data/cdb_node.h
     KestRegisterFactory<KestArchive2>(CLSID_KestArchive2);              // 15 data/archive.h
     KestRegisterFactory<KestStreamMng>(CLSID_KestStreamMng);            // 16 data/stream_mng.h

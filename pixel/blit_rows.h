@@ -1,5 +1,5 @@
 // Fast row implementations of the surfaces' blit and fill loops (render/blt_loops.cpp,
-// render/fill_rect_loop.h). Those loops are not reached through the kernel table: they apply
+// render/fill_rect_loop.h, render/bilinear_loops.cpp) and of the layer blit's gather. Those loops are not reached through the kernel table: they apply
 // their pixel rule themselves, row by row. Where this table holds a row function for a loop, the
 // loop hands it each row of an unscaled walk instead; the function gives exactly the bytes of the
 // loop's own rule. A null entry leaves the loop on its rule (the reference).
@@ -17,6 +17,17 @@ using KestColourRowFn = void (*)(uint32_t* row, int32_t count, uint32_t colour, 
 // 0x00RRGGBB of one opacity per channel).
 using KestColourBlitRowFn = void (*)(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t colour,
                                      uint32_t opacity);
+
+// Bilinear stretch rows: destination row, upper and lower source rows, per pixel the
+// left sample column (its right neighbour exists) and the horizontal weight 0..255, count, the
+// vertical weight 0..255 and the opacity byte.
+using KestBilinearBlitRowFn = void (*)(uint32_t* dst, const uint32_t* upper, const uint32_t* lower,
+                                       const int32_t* cols, const uint32_t* wxs, int32_t count, uint32_t wy,
+                                       uint32_t opacity);
+
+// The nearest samples of a scaled row: dst[i] = src[(x + i step) >> 16], every position at or
+// above 0 and inside the row (the layer blit's gather, pixel/stretch_rect.cpp).
+using KestNearestGatherRowFn = void (*)(uint32_t* dst, int32_t count, const uint32_t* src, int64_t x, int64_t step);
 
 template <class Fn>
 struct KestBlitRow {

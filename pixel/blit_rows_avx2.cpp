@@ -13,69 +13,7 @@
 // returns would change the calling convention, which matters only across files.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-namespace {
-
-struct V256 {
-    using R = __m256i;
-    static constexpr int32_t kN = 8;
-
-    static R Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-    static void Store(uint32_t* p, R v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
-    static R Zero() { return _mm256_setzero_si256(); }
-    static R Set32(uint32_t v) { return _mm256_set1_epi32(int32_t(v)); }
-    static R Set16(uint16_t v) { return _mm256_set1_epi16(int16_t(v)); }
-
-    static R And(R a, R b) { return _mm256_and_si256(a, b); }
-    static R Or(R a, R b) { return _mm256_or_si256(a, b); }
-    static R AndNot(R a, R b) { return _mm256_andnot_si256(a, b); }  // ~a & b
-    static R Select(R mask, R a, R b) { return _mm256_blendv_epi8(b, a, mask); }
-
-    static R Add32(R a, R b) { return _mm256_add_epi32(a, b); }
-    static R Sub32(R a, R b) { return _mm256_sub_epi32(a, b); }
-    static R CmpEq32(R a, R b) { return _mm256_cmpeq_epi32(a, b); }
-    template <int n> static R Srl32(R a) { return _mm256_srli_epi32(a, n); }
-    template <int n> static R Sll32(R a) { return _mm256_slli_epi32(a, n); }
-
-    static R CmpEq16(R a, R b) { return _mm256_cmpeq_epi16(a, b); }
-    static R Add16(R a, R b) { return _mm256_add_epi16(a, b); }
-    static R Sub16(R a, R b) { return _mm256_sub_epi16(a, b); }
-    static R Mullo16(R a, R b) { return _mm256_mullo_epi16(a, b); }
-    static R MulhiU16(R a, R b) { return _mm256_mulhi_epu16(a, b); }
-    static R MulhiS16(R a, R b) { return _mm256_mulhi_epi16(a, b); }
-    template <int n> static R Srl16(R a) { return _mm256_srli_epi16(a, n); }
-
-    static R UnpackLo8(R a, R b) { return _mm256_unpacklo_epi8(a, b); }
-    static R UnpackHi8(R a, R b) { return _mm256_unpackhi_epi8(a, b); }
-    static R PackUs16(R a, R b) { return _mm256_packus_epi16(a, b); }
-    // Weights of 16 bits in 32-bit lanes, each copied to the four channels of its pixel.
-    static R SpreadLo(R w)
-    {
-        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 0, 1, 0, 1, 0, 1,
-                                                       0, 1, 4, 5, 4, 5, 4, 5, 4, 5));
-    }
-    static R SpreadHi(R w)
-    {
-        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8,
-                                                       9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
-    }
-    // Whether every pixel's alpha byte is 0, or 255.
-    static bool AllAlphaZero(R s) { return _mm256_testz_si256(s, Set32(0xFF000000u)); }
-    static bool AllAlphaFull(R s) { return _mm256_testc_si256(s, Set32(0xFF000000u)); }
-
-    static R AddSatU8(R a, R b) { return _mm256_adds_epu8(a, b); }
-
-    // Source-over weights from n = 255 w and a = w + e (32-bit lanes): ws = trunc(q) and
-    // wd = trunc(255 - q) with q = n / max(a, 1) in single precision (pixel/blit_rows_simd.h).
-    static void OverWeights(R n, R a, R& ws, R& wd)
-    {
-        const __m256 one = _mm256_set1_ps(1.0f);
-        const __m256 q = _mm256_div_ps(_mm256_cvtepi32_ps(n), _mm256_max_ps(_mm256_cvtepi32_ps(a), one));
-        ws = _mm256_cvttps_epi32(q);
-        wd = _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_set1_ps(255.0f), q));
-    }
-};
-
-}  // namespace
+#include "pixel/simd_v256.h"
 
 #include "pixel/blit_rows_simd.h"
 

@@ -14,24 +14,9 @@
 //   is 255 - floor(255 w / A), less one when A does not divide 255 w.
 // The differential tests check both over their whole input domains.
 #pragma once
+#include "pixel/simd_rows.h"
 
 namespace {
-
-// floor(x / 255) per 16-bit lane, 0 <= x <= 65025.
-template <class V>
-inline typename V::R Div255(typename V::R x)
-{
-    return V::MulhiU16(V::Add16(x, V::Set16(1)), V::Set16(257));
-}
-
-// Per-pixel weights (32-bit lanes, below 65536) as four 16-bit channel weights per pixel, in the
-// lane order of UnpackLo8 / UnpackHi8 of a pixel vector.
-template <class V>
-inline void Spread(typename V::R w, typename V::R& lo, typename V::R& hi)
-{
-    lo = V::SpreadLo(w);
-    hi = V::SpreadHi(w);
-}
 
 // Per channel: floor(s ws / 255) + floor(d wd / 255), weights per pixel in 32-bit lanes.
 template <class V>
@@ -92,38 +77,6 @@ inline typename V::R Over(typename V::R s, typename V::R d, typename V::R w)
     R ws, wd;
     V::OverWeights(V::Mullo16(w, k255), a, ws, wd);
     return V::Or(V::And(MixDiv255<V>(s, d, ws, wd), V::Set32(0x00FFFFFFu)), V::template Sll32<24>(a));
-}
-
-// Runs body(s, d) -> new d over a row, V::kN pixels at a time; the last few pixels go through a
-// small buffer so that nothing outside the rows is read or written.
-template <class V, class Body>
-inline void Rows2(uint32_t* dst, const uint32_t* src, int32_t count, Body body)
-{
-    int32_t i = 0;
-    for (; i + V::kN <= count; i += V::kN) V::Store(dst + i, body(V::Load(src + i), V::Load(dst + i)));
-    if (i >= count) return;
-    uint32_t s[V::kN] = {}, d[V::kN] = {};
-    const int32_t rest = count - i;
-    for (int32_t k = 0; k < rest; ++k) {
-        s[k] = src[i + k];
-        d[k] = dst[i + k];
-    }
-    V::Store(d, body(V::Load(s), V::Load(d)));
-    for (int32_t k = 0; k < rest; ++k) dst[i + k] = d[k];
-}
-
-// Runs body(d) -> new d over a row.
-template <class V, class Body>
-inline void Rows1(uint32_t* dst, int32_t count, Body body)
-{
-    int32_t i = 0;
-    for (; i + V::kN <= count; i += V::kN) V::Store(dst + i, body(V::Load(dst + i)));
-    if (i >= count) return;
-    uint32_t d[V::kN] = {};
-    const int32_t rest = count - i;
-    for (int32_t k = 0; k < rest; ++k) d[k] = dst[i + k];
-    V::Store(d, body(V::Load(d)));
-    for (int32_t k = 0; k < rest; ++k) dst[i + k] = d[k];
 }
 
 
@@ -360,6 +313,134 @@ void FillAlphaMaskRow(uint32_t* dst, const uint32_t* mask, int32_t count, uint32
     });
 }
 
+// ---- Bilinear stretch of an opaque source ----
+
+// a + 2 floor((b - a) t / 65536) per 16-bit lane, unclamped (a packed multiply-high).
+template <class V>
+inline typename V::R LaneMix(typename V::R a, typename V::R b, typename V::R t)
+{
+    const typename V::R m = V::MulhiS16(V::Sub16(b, a), t);
+    return V::Add16(a, V::Add16(m, m));
+}
+
+// The unclamped bilinear mixes of V::kN pixels, low and high halves in 16-bit lanes: the upper
+// and the lower pairs mixed by wx, then the two by wy.
+template <class V>
+inline void BilinearLanes(const uint32_t* upper, const uint32_t* lower, typename V::R cols, typename V::R wx,
+                          typename V::R wy, typename V::R& lo, typename V::R& hi)
+{
+    using R = typename V::R;
+    const R z = V::Zero();
+    const R ul = V::Gather32(upper, cols), ur = V::Gather32(upper + 1, cols);
+    const R ll = V::Gather32(lower, cols), lr = V::Gather32(lower + 1, cols);
+    R tLo, tHi;
+    Spread<V>(V::template Sll32<7>(wx), tLo, tHi);
+    const R topLo = LaneMix<V>(V::UnpackLo8(ul, z), V::UnpackLo8(ur, z), tLo);
+    const R topHi = LaneMix<V>(V::UnpackHi8(ul, z), V::UnpackHi8(ur, z), tHi);
+    const R botLo = LaneMix<V>(V::UnpackLo8(ll, z), V::UnpackLo8(lr, z), tLo);
+    const R botHi = LaneMix<V>(V::UnpackHi8(ll, z), V::UnpackHi8(lr, z), tHi);
+    lo = LaneMix<V>(topLo, botLo, wy);
+    hi = LaneMix<V>(topHi, botHi, wy);
+}
+
+// Runs pixels(columns, horizontal weights, destination) -> new destination over a bilinear row,
+// V::kN pixels at a time; the last few go through small buffers.
+template <class V, class Pixels>
+inline void BilinearColumns(uint32_t* dst, const int32_t* cols, const uint32_t* wxs, int32_t count, Pixels pixels)
+{
+    const auto load = [](const auto* p) { return V::Load(reinterpret_cast<const uint32_t*>(p)); };
+    int32_t i = 0;
+    for (; i + V::kN <= count; i += V::kN) V::Store(dst + i, pixels(load(cols + i), load(wxs + i), V::Load(dst + i)));
+    if (i >= count) return;
+    int32_t c[V::kN] = {};  // column 0 has a right neighbour whenever a row has pixels
+    uint32_t w[V::kN] = {}, d[V::kN] = {};
+    const int32_t rest = count - i;
+    for (int32_t k = 0; k < rest; ++k) c[k] = cols[i + k], w[k] = wxs[i + k], d[k] = dst[i + k];
+    V::Store(d, pixels(load(c), load(w), V::Load(d)));
+    for (int32_t k = 0; k < rest; ++k) dst[i + k] = d[k];
+}
+
+// The bilinear row: the mixes clamped to bytes, or (Fade) the destination moved towards the
+// unclamped mixes by the opacity, then clamped. The last few pixels go through small buffers.
+template <class V, bool Fade>
+void BilinearOpaqueRow(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, const int32_t* cols,
+                       const uint32_t* wxs, int32_t count, uint32_t wy, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R wyv = V::Set16(uint16_t(wy * 128)), op = V::Set16(uint16_t(opacity * 128));
+    const auto pixels = [&](R c, R wx, R d) {
+        R lo, hi;
+        BilinearLanes<V>(upper, lower, c, wx, wyv, lo, hi);
+        if constexpr (Fade) {
+            const R z = V::Zero();
+            lo = LaneMix<V>(V::UnpackLo8(d, z), lo, op);
+            hi = LaneMix<V>(V::UnpackHi8(d, z), hi, op);
+        }
+        return V::PackUs16(lo, hi);
+    };
+    BilinearColumns<V>(dst, cols, wxs, count, pixels);
+}
+
+// Each 16-bit lane clamped to 0..255.
+template <class V>
+inline typename V::R Clamp255(typename V::R v)
+{
+    return V::Min16(V::Max16(v, V::Zero()), V::Set16(255));
+}
+
+// The bilinear row of a source with alpha: each of the four samples laid over the destination
+// (by its alpha, clamped; Fade: blended by Mul[alpha][op]), the results mixed by 256 floor(255 w /
+// 512) horizontally, then vertically, clamping after each step; the alpha byte 0.
+template <class V, bool Fade>
+void BilinearAlphaRow(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, const int32_t* cols,
+                      const uint32_t* wxs, int32_t count, uint32_t wy, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R wyv = V::Set16(uint16_t(256 * ((255 * wy) >> 9))), op = V::Set32(opacity);
+    const R alpha = V::Set32(0xFF000000u);
+    const auto pixels = [&](R c, R wx, R d) {
+        const R z = V::Zero();
+        const R s[4] = {V::Gather32(upper, c), V::Gather32(upper + 1, c), V::Gather32(lower, c),
+                        V::Gather32(lower + 1, c)};
+        const R dLo = V::UnpackLo8(d, z), dHi = V::UnpackHi8(d, z);
+        R tLo[4], tHi[4];
+        for (int k = 0; k < 4; ++k) {
+            const R a = V::template Srl32<24>(s[k]);
+            if constexpr (Fade) {
+                const R w = Div255<V>(V::Mullo16(a, op));
+                const R t = MixDiv255<V>(s[k], d, w, V::Sub32(V::Set32(255), w));
+                tLo[k] = V::UnpackLo8(t, z);
+                tHi[k] = V::UnpackHi8(t, z);
+            } else {
+                R aLo, aHi;
+                Spread<V>(V::template Sll32<7>(a), aLo, aHi);
+                tLo[k] = Clamp255<V>(LaneMix<V>(dLo, V::UnpackLo8(s[k], z), aLo));
+                tHi[k] = Clamp255<V>(LaneMix<V>(dHi, V::UnpackHi8(s[k], z), aHi));
+            }
+        }
+        R wLo, wHi;
+        Spread<V>(V::template Sll32<8>(V::template Srl32<9>(V::Mullo16(wx, V::Set32(255)))), wLo, wHi);
+        const R topLo = Clamp255<V>(LaneMix<V>(tLo[0], tLo[1], wLo));
+        const R topHi = Clamp255<V>(LaneMix<V>(tHi[0], tHi[1], wHi));
+        const R botLo = Clamp255<V>(LaneMix<V>(tLo[2], tLo[3], wLo));
+        const R botHi = Clamp255<V>(LaneMix<V>(tHi[2], tHi[3], wHi));
+        const R vLo = Clamp255<V>(LaneMix<V>(topLo, botLo, wyv)), vHi = Clamp255<V>(LaneMix<V>(topHi, botHi, wyv));
+        return V::AndNot(alpha, V::PackUs16(vLo, vHi));
+    };
+    BilinearColumns<V>(dst, cols, wxs, count, pixels);
+}
+
+// ---- The layer blit's gather ----
+
+template <class V>
+void NearestGatherRow(uint32_t* dst, int32_t count, const uint32_t* src, int64_t x, int64_t step)
+{
+    int32_t i = 0;
+    for (; i + V::kN <= count; i += V::kN, x += step * V::kN)
+        V::Store(dst + i, V::Gather32(src, V::Positions16(x, step)));
+    for (; i < count; ++i, x += step) dst[i] = src[x >> 16];
+}
+
 template <class V>
 void SetBlitRows(KestBlitRowTable& t, const char* impl)
 {
@@ -377,6 +458,11 @@ void SetBlitRows(KestBlitRowTable& t, const char* impl)
     set(t.overAlphaFade, &OverAlphaFadeRow<V>);
     set(t.overOpaque, &OverOpaqueRow<V>);
     set(t.overOpaqueFade, &OverOpaqueFadeRow<V>);
+    set(t.bilinearOpaque, &BilinearOpaqueRow<V, false>);
+    set(t.bilinearOpaqueFade, &BilinearOpaqueRow<V, true>);
+    set(t.bilinearAlpha, &BilinearAlphaRow<V, false>);
+    set(t.bilinearAlphaFade, &BilinearAlphaRow<V, true>);
+    set(t.nearestGather, &NearestGatherRow<V>);
     set(t.fillStoreColour, &FillStoreColourRow<V>);
     set(t.fillOverOpaque, &FillOverOpaqueRow<V>);
     set(t.fillOverOpaqueFade, &FillOverOpaqueFadeRow<V>);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "pixel/blend_dispatch.h"
+#include "pixel/kernel_types.h"
 
 struct KestPixelKernelCatalog;
 
@@ -47,3 +48,23 @@ uint32_t KestBlurAverage32Reciprocal(uint32_t sum, uint32_t n);
 
 // Stores the references of the eight slots in every role they have.
 void KestAddBoxBlurKernels(KestPixelKernelCatalog& catalog);
+// Adds the fast rows of both levels behind those roles.
+void KestAddBoxBlurFastKernels(KestPixelKernelCatalog& catalog);
+
+// The fast rows of one instruction-set level (pixel/box_blur_simd.h), each for every role of its
+// slot (the 32-bit slides: the rounded average for the plain role, the reciprocal one for the
+// MMX roles). Constant data; all null off x86-64.
+struct KestBoxBlurRowSet {
+    KestBlurColumn16Fn columnOpaque16 = nullptr;
+    KestBlurColumn16Fn columnAlpha16 = nullptr;
+    KestBlurColumn32Fn columnOpaque32 = nullptr;
+    KestBlurColumn32Fn columnAlpha32 = nullptr;
+    KestBlurSlide16Fn slideOpaque16 = nullptr;
+    KestBlurSlide16Fn slideAlpha16 = nullptr;
+    KestBlurSlide32Fn slideOpaque32 = nullptr;
+    KestBlurSlide32Fn slideAlpha32 = nullptr;
+    KestBlurSlide32Fn slideOpaque32Reciprocal = nullptr;
+    KestBlurSlide32Fn slideAlpha32Reciprocal = nullptr;
+};
+extern const KestBoxBlurRowSet KestBoxBlurRowsSse2;
+extern const KestBoxBlurRowSet KestBoxBlurRowsAvx2;

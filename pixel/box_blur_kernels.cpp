@@ -5,6 +5,9 @@
 // Every role of the 16-bit slots and of the column updates gives the plain results; the MMX and
 // MMX-extension roles of the 32-bit slides average with the 32-bit reciprocal.
 #include "pixel/box_blur.h"
+
+#include <initializer_list>
+
 #include "pixel/composite_tables.h"
 #include "pixel/kernel_table.h"
 
@@ -57,6 +60,29 @@ void Slide(uint32_t* dst, Sum* running, const Sum* entering, const Sum* leaving,
     }
 }
 
+// The fast rows of a level behind every role their slots have.
+void AddFast(KestPixelKernelCatalog& c, const KestBoxBlurRowSet& set, KestSimdLevel level)
+{
+    if (!set.columnOpaque16) return;
+    for (KestKernelRole role : {KestKernelRole::Plain, KestKernelRole::Mmx, KestKernelRole::MmxExt}) {
+        c.blurColumnOpaque16.AddFast(role, level, set.columnOpaque16);
+        c.blurColumnAlpha16.AddFast(role, level, set.columnAlpha16);
+        c.blurColumnOpaque32.AddFast(role, level, set.columnOpaque32);
+        c.blurColumnAlpha32.AddFast(role, level, set.columnAlpha32);
+    }
+    for (KestKernelRole role :
+         {KestKernelRole::Plain, KestKernelRole::Mmx, KestKernelRole::MmxExt, KestKernelRole::Sse}) {
+        c.blurSlideOpaque16.AddFast(role, level, set.slideOpaque16);
+        c.blurSlideAlpha16.AddFast(role, level, set.slideAlpha16);
+    }
+    c.blurSlideOpaque32.AddFast(KestKernelRole::Plain, level, set.slideOpaque32);
+    c.blurSlideAlpha32.AddFast(KestKernelRole::Plain, level, set.slideAlpha32);
+    for (KestKernelRole role : {KestKernelRole::Mmx, KestKernelRole::MmxExt}) {
+        c.blurSlideOpaque32.AddFast(role, level, set.slideOpaque32Reciprocal);
+        c.blurSlideAlpha32.AddFast(role, level, set.slideAlpha32Reciprocal);
+    }
+}
+
 template <class Impls, class Fn>
 void AllRoles(Impls& slot, Fn plain, Fn mmx)
 {
@@ -82,4 +108,10 @@ void KestAddBoxBlurKernels(KestPixelKernelCatalog& c)
              KestBlurSlide32Fn(&Slide<uint32_t, false, KestBlurAverage32Reciprocal>));
     AllRoles(c.blurSlideAlpha32, KestBlurSlide32Fn(&Slide<uint32_t, true, KestBlurAverage32>),
              KestBlurSlide32Fn(&Slide<uint32_t, true, KestBlurAverage32Reciprocal>));
+}
+
+void KestAddBoxBlurFastKernels(KestPixelKernelCatalog& c)
+{
+    AddFast(c, KestBoxBlurRowsSse2, KestSimdLevel::Sse2);
+    AddFast(c, KestBoxBlurRowsAvx2, KestSimdLevel::Avx2);
 }

@@ -6,8 +6,10 @@
 #include "pixel/convert_kernels.h"
 #include "pixel/copy_rows.h"
 #include "pixel/filter_row_decoder.h"
+#include "pixel/fill_kernels.h"
 #include "pixel/kernel_table.h"
 #include "pixel/layer_kernels.h"
+#include "pixel/mask_kernels.h"
 #include "pixel/stretch_kernels.h"
 
 namespace {
@@ -26,6 +28,8 @@ KestPixelKernelCatalog MakeCatalog()
     KestAddBlendRowKernels(c);
     KestAddStretchRowKernels(c);
     KestAddAffineRowKernels(c);
+    KestAddFillRowKernels(c);
+    KestAddMaskRowKernels(c);
     KestAddFastKernels(c);
     return c;
 }

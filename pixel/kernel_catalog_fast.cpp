@@ -7,6 +7,12 @@
 // The installer then puts the best fast implementation the active level allows behind each
 // role; with KEST_SIMD=off every slot keeps its reference. Every fast kernel added here needs a
 // differential test against its reference (tests/pixel/differential.h).
+#include "pixel/box_blur.h"
 #include "pixel/kernel_table.h"
+#include "pixel/layer_kernels.h"
 
-void KestAddFastKernels(KestPixelKernelCatalog& catalog) { (void)catalog; }
+void KestAddFastKernels(KestPixelKernelCatalog& catalog)
+{
+    KestAddLayerBlendFastKernels(catalog);
+    KestAddBoxBlurFastKernels(catalog);
+}

@@ -49,7 +49,7 @@ struct KestKernelImpls {
     Fn sse = nullptr;
     Fn cmov = nullptr;
     // Fast implementations of the roles above (pixel/kernel_catalog_fast.cpp adds them).
-    KestFastKernel<Fn> fast[6];
+    KestFastKernel<Fn> fast[8];
 
     void AddFast(KestKernelRole role, KestSimdLevel level, Fn fn)
     {

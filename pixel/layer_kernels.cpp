@@ -110,3 +110,32 @@ void KestAddLayerBlendKernels(KestPixelKernelCatalog& c)
     KEST_LAYER_REFS(28) KEST_LAYER_REFS(29) KEST_LAYER_REFS(30) KEST_LAYER_REFS(31)
 #undef KEST_LAYER_REFS
 }
+
+namespace {
+
+void AddLevel(KestPixelKernelCatalog& c, const KestLayerRowSet& set, KestSimdLevel level)
+{
+    const KestKernelRole roles[2] = {KestKernelRole::Plain, KestKernelRole::Mmx};
+    for (int32_t r = 0; r < 2; ++r) {
+        const KestLayerModeRows* m = set.rows[r];
+        if (!m[0].full) continue;
+#define KEST_LAYER_FAST(n)                                           \
+    c.layer##n##Full.AddFast(roles[r], level, m[n - 16].full);       \
+    c.layer##n##Fade.AddFast(roles[r], level, m[n - 16].fade);       \
+    c.layer##n##Alpha.AddFast(roles[r], level, m[n - 16].alpha);     \
+    c.layer##n##AlphaFade.AddFast(roles[r], level, m[n - 16].alphaFade);
+        KEST_LAYER_FAST(16) KEST_LAYER_FAST(17) KEST_LAYER_FAST(18) KEST_LAYER_FAST(19)
+        KEST_LAYER_FAST(20) KEST_LAYER_FAST(21) KEST_LAYER_FAST(22) KEST_LAYER_FAST(23)
+        KEST_LAYER_FAST(24) KEST_LAYER_FAST(25) KEST_LAYER_FAST(26) KEST_LAYER_FAST(27)
+        KEST_LAYER_FAST(28) KEST_LAYER_FAST(29) KEST_LAYER_FAST(30) KEST_LAYER_FAST(31)
+#undef KEST_LAYER_FAST
+    }
+}
+
+}  // namespace
+
+void KestAddLayerBlendFastKernels(KestPixelKernelCatalog& c)
+{
+    AddLevel(c, KestLayerRowsSse2, KestSimdLevel::Sse2);
+    AddLevel(c, KestLayerRowsAvx2, KestSimdLevel::Avx2);
+}

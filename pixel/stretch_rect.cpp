@@ -13,6 +13,7 @@
 
 #include "pixel/blend_dispatch.h"
 #include "pixel/blend_dispatch_internal.h"
+#include "pixel/blit_rows.h"
 #include "pixel/composite_ops.h"
 #include "pixel/kernel_slot_fn.h"
 
@@ -290,11 +291,16 @@ bool KestGatherBlendRect(const KestBlendSurface& dst, const KestRect64& clip, co
     } catch (const std::bad_alloc&) {
         return true;
     }
+    const KestNearestGatherRowFn gather = KestBlitRows.nearestGather.fn;  // the same samples, faster
     int64_t y = p.y;
     for (int32_t r = 0; r < p.rows; ++r, y += p.yStep) {
         const uint32_t* s = KestBlendRowOf(from, (y >> 16) - originY);
-        int64_t x = p.x;
-        for (int32_t i = 0; i < p.count; ++i, x += p.xStep) scratch[size_t(i)] = s[(x >> 16) - originX];
+        if (gather) {
+            gather(scratch.data(), p.count, s, p.x - originX * kOne, p.xStep);
+        } else {
+            int64_t x = p.x;
+            for (int32_t i = 0; i < p.count; ++i, x += p.xStep) scratch[size_t(i)] = s[(x >> 16) - originX];
+        }
         uint32_t* d = KestBlendRowOf(dst, int64_t(p.firstRow) + r) + p.firstCol;
         if (copy) std::memcpy(d, scratch.data(), size_t(p.count) * 4);
         else if (full) full(d, scratch.data(), p.count);

@@ -14,6 +14,7 @@
 #include "render/blend_tables.h"
 #include "render/blt_loops.h"
 #include "render/fill_rect_loop.h"
+#include "render/lane_ops.h"
 
 namespace {
 
@@ -98,6 +99,84 @@ RowRun Fast(KestColourBlitRowFn f, bool word = false)
 {
     return [f, word](RowSet& r, const RowCase& c) {
         f(r[0], r[1], c.width, CaseColour(c), word ? CaseWord(c) : c.opacity);
+    };
+}
+
+// The bilinear rows: rows 0-2 are the destination and the upper and lower source rows; the
+// columns (each with a right neighbour), the horizontal weights and the vertical weight come from
+// the salt. Rows of fewer than two pixels have no column with a neighbour: count 0.
+struct BilinearInputs {
+    std::vector<int32_t> cols;
+    std::vector<uint32_t> wxs;
+    uint32_t wy = 0;
+    int32_t count = 0;
+};
+
+BilinearInputs BilinearCase(const RowCase& c)
+{
+    BilinearInputs in;
+    kest_diff::Rng rng(c.salt);
+    in.count = c.width >= 2 ? c.width : 0;
+    in.wy = rng.Below(256);
+    for (int32_t i = 0; i < in.count; ++i) {
+        in.cols.push_back(int32_t(rng.Below(uint32_t(c.width - 1))));
+        const uint32_t pick = rng.Below(4);
+        in.wxs.push_back(pick == 0 ? 0 : pick == 1 ? 255 : rng.Below(256));
+    }
+    return in;
+}
+
+// The loops' pixel operation: opaque or alpha source, with or without opacity.
+RowRun BilinearReference(bool alpha, bool fade)
+{
+    return [alpha, fade](RowSet& r, const RowCase& c) {
+        const BilinearInputs in = BilinearCase(c);
+        for (int32_t i = 0; i < in.count; ++i) {
+            const uint32_t* u = r[1] + in.cols[size_t(i)];
+            const uint32_t* l = r[2] + in.cols[size_t(i)];
+            const uint32_t wx = in.wxs[size_t(i)];
+            if (alpha && fade) KestBilinearPixelAlphaFade(r[0][i], u, l, wx, in.wy, c.opacity);
+            else if (alpha) KestBilinearPixelAlpha(r[0][i], u, l, wx, in.wy);
+            else if (fade) KestBilinearPixelFade(r[0][i], u, l, wx, in.wy, c.opacity);
+            else KestBilinearPixel(r[0][i], u, l, wx, in.wy);
+        }
+    };
+}
+
+RowRun Fast(KestBilinearBlitRowFn f)
+{
+    return [f](RowSet& r, const RowCase& c) {
+        const BilinearInputs in = BilinearCase(c);
+        f(r[0], r[1], r[2], in.cols.data(), in.wxs.data(), in.count, in.wy, c.opacity);
+    };
+}
+
+// The gather: a start position and a step (either direction) keeping every sample of the row
+// inside the source row, from the salt; the reference is the layer blit's own walk.
+std::pair<int64_t, int64_t> GatherWalk(const RowCase& c)
+{
+    kest_diff::Rng rng(c.salt);
+    const int64_t end = int64_t(c.width) * 65536;  // positions below this stay in the row
+    if (c.width == 0) return {0, 0};
+    const int64_t x = int64_t(rng.Next64() % uint64_t(end));
+    if (c.width == 1) return {x, 0};
+    const int64_t lowest = -x / (c.width - 1), highest = (end - 1 - x) / (c.width - 1);
+    return {x, lowest + int64_t(rng.Next64() % uint64_t(highest - lowest + 1))};
+}
+
+RowRun GatherReference()
+{
+    return [](RowSet& r, const RowCase& c) {
+        auto [x, step] = GatherWalk(c);
+        for (int32_t i = 0; i < c.width; ++i, x += step) r[0][i] = r[1][x >> 16];
+    };
+}
+
+RowRun Fast(KestNearestGatherRowFn f)
+{
+    return [f](RowSet& r, const RowCase& c) {
+        const auto [x, step] = GatherWalk(c);
+        f(r[0], c.width, r[1], x, step);
     };
 }
 
@@ -218,6 +297,18 @@ const std::vector<RowKernel>& Kernels()
                              [](uint32_t u, uint32_t v) { return Colours(u) | (v * 3 & 255) << 24; },
                              uint32_t(op));
          }},
+        // Bilinear stretch rows: random samples, columns and weights (the lane mixes are the
+        // loops' own packed operations).
+        {"bilinearOpaque", KestBlitRowId::bilinearOpaque, {3, false}, BilinearReference(false, false),
+         [](const KestBlitRowTable& t) { return Fast(t.bilinearOpaque.fn); }, 0, nullptr},
+        {"bilinearOpaqueFade", KestBlitRowId::bilinearOpaqueFade, {3, true}, BilinearReference(false, true),
+         [](const KestBlitRowTable& t) { return Fast(t.bilinearOpaqueFade.fn); }, 0, nullptr},
+        {"bilinearAlpha", KestBlitRowId::bilinearAlpha, {3, false}, BilinearReference(true, false),
+         [](const KestBlitRowTable& t) { return Fast(t.bilinearAlpha.fn); }, 0, nullptr},
+        {"bilinearAlphaFade", KestBlitRowId::bilinearAlphaFade, {3, true}, BilinearReference(true, true),
+         [](const KestBlitRowTable& t) { return Fast(t.bilinearAlphaFade.fn); }, 0, nullptr},
+        {"nearestGather", KestBlitRowId::nearestGather, blit, GatherReference(),
+         [](const KestBlitRowTable& t) { return Fast(t.nearestGather.fn); }, 0, nullptr},
         // Fills: every (colour byte, destination byte, opacity); the colour is the case's salt.
         {"fillStoreColour", KestBlitRowId::fillStoreColour, fill, FillReference<PixelXRGB, KestFillStoreColour>(),
          [](const KestBlitRowTable& t) { return Fast(t.fillStoreColour.fn); }, 0, nullptr},

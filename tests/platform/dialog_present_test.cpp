@@ -9,6 +9,7 @@
 #include "platform/mouse.h"
 #include "platform/present.h"
 #include "platform/text.h"
+#include "tools/common/message_pump.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "support/support.h"
@@ -28,16 +29,7 @@ HWND MakeWindow() {
     return kp::CreateWindowEx(0, wc.className.c_str(), "", kp::WS_POPUP | kp::WS_VISIBLE, 0, 0, 800, 600, nullptr);
 }
 
-void PumpFor(uint32_t ms) {
-    const uint32_t start = kp::GetTime();
-    HANDLE never = kp::CreateEvent(false, false);
-    while (kp::GetTime() - start < ms) {
-        kp::MsgWaitForMultipleObjects(1, &never, 0, ms - (kp::GetTime() - start), kp::QS_ALLEVENTS);
-        kp::MSG m;
-        while (kp::PeekMessage(&m, nullptr, 0, 0, kp::PM_REMOVE)) kp::DispatchMessage(&m);
-    }
-    kp::CloseHandle(never);
-}
+using kestpump::PumpFor;
 
 TEST(MessageBox, RecordedAndAnsweredFromTheScript) {
     HWND w = MakeWindow();

@@ -5,21 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "pixel/simd.h"
 #include "platform/picture_codec.h"
 #include "support/support.h"
+#include "tests/render/kesttool_features.h"
 
 namespace {
 
 using kest_test::Kesttool;
+using kest_test::KesttoolWith;
 using kest_test::ToolRun;
 
-// Runs kesttool with a forced feature word.
-ToolRun KesttoolWith(const kest_test::TempDir& dir, const char* features, const std::string& args)
+// The implementation name kesttool appends for a slot with fast kernels on this processor
+// (nothing where the processor has none).
+std::string FastSuffix()
 {
-    setenv("KEST_CPU_FEATURES", features, 1);
-    ToolRun run = Kesttool(dir, args);
-    unsetenv("KEST_CPU_FEATURES");
-    return run;
+    return KestSimdBest() == KestSimdLevel::Scalar ? "" : std::string(", ") + KestSimdLevelName(KestSimdBest());
 }
 
 void WritePng(const kest_test::TempDir& dir, const char* name, int32_t w, int32_t h, bool alpha,
@@ -50,36 +51,41 @@ TEST(KesttoolPixel, BlendSaysWhichKernelDrew)
         bool dstAlpha;
         const char* options;
         const char* line;
+        bool fast;  // the slot has fast kernels, named after the line unless KEST_SIMD=off
         std::vector<uint32_t> out;
     };
     const Case cases[] = {
         {"0", "16", false, " --at 1,0", "mode 16, opacity 255, at (1,0), opaque destination: slot layer16Full, role plain",
-         {0, 0xFEFEFE, 0}},
+         true, {0, 0xFEFEFE, 0}},
         {"20000", "16", false, " --at 1,0", "mode 16, opacity 255, at (1,0), opaque destination: slot layer16Full, role MMX",
-         {0, 0xFDFDFD, 0}},
+         true, {0, 0xFDFDFD, 0}},
         {"0", "21", true, " --opacity 128",
-         "mode 21, opacity 128, at (0,0), destination with alpha: slot layer21AlphaFade, role plain",
+         "mode 21, opacity 128, at (0,0), destination with alpha: slot layer21AlphaFade, role plain", true,
          {0x40000000, 0x40000000, 0x40000000}},
         // Black under opaque white: 254 in the plain kernel; the MMX variant copies a lone opaque pixel.
         {"0", "2", false, "", "mode 2, opacity 255, at (0,0), opaque destination: slot blend2FullClear, role plain",
-         {0xFEFEFE, 0, 0}},
+         false, {0xFEFEFE, 0, 0}},
         {"20000", "2", false, "", "mode 2, opacity 255, at (0,0), opaque destination: slot blend2FullClear, role MMX",
-         {0xFFFFFF, 0, 0}},
-        {"0", "0", false, " --at -1,0", "mode 0, opacity 255, at (-1,0), opaque destination: row copy", {0, 0, 0}},
-        {"0", "13", false, "", "mode 13, opacity 255, at (0,0), opaque destination: mode 13 draws nothing", {0, 0, 0}},
+         false, {0xFFFFFF, 0, 0}},
+        {"0", "0", false, " --at -1,0", "mode 0, opacity 255, at (-1,0), opaque destination: row copy", false, {0, 0, 0}},
+        {"0", "13", false, "", "mode 13, opacity 255, at (0,0), opaque destination: mode 13 draws nothing", false,
+         {0, 0, 0}},
     };
-    for (const Case& c : cases) {
-        kest_test::TempDir dir;
-        const std::string p = dir.str();
-        WritePng(dir, "dst.png", 3, 1, c.dstAlpha, std::vector<uint32_t>(3, c.dstAlpha ? 0x40000000 : 0));
-        WritePng(dir, "src.png", 1, 1, false, {0xFFFFFF});
-        const ToolRun run = KesttoolWith(dir, c.features,
-                                         std::string("blend ") + c.args + " " + p + "/dst.png " + p + "/src.png " + p +
-                                             "/out.png" + c.options);
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, std::string(c.line) + "\n");
-        EXPECT_EQ(ReadPng(dir, "out.png"), c.out) << c.line;
-    }
+    for (const Case& c : cases)
+        for (const char* simd : {"off", "avx2"}) {
+            kest_test::TempDir dir;
+            const std::string p = dir.str();
+            WritePng(dir, "dst.png", 3, 1, c.dstAlpha, std::vector<uint32_t>(3, c.dstAlpha ? 0x40000000 : 0));
+            WritePng(dir, "src.png", 1, 1, false, {0xFFFFFF});
+            const ToolRun run = KesttoolWith(dir, c.features,
+                                             std::string("blend ") + c.args + " " + p + "/dst.png " + p + "/src.png " +
+                                                 p + "/out.png" + c.options,
+                                             simd);
+            ASSERT_EQ(run.status, 0) << run.err;
+            const std::string suffix = c.fast && std::string(simd) != "off" ? FastSuffix() : "";
+            EXPECT_EQ(run.out, std::string(c.line) + suffix + "\n");
+            EXPECT_EQ(ReadPng(dir, "out.png"), c.out) << c.line << " (KEST_SIMD=" << simd << ")";
+        }
 }
 
 // The scaled form through KestStretchBlendRect and the rotated form through the affine kernels.
@@ -173,7 +179,7 @@ TEST(KesttoolPixel, BlurReportsBoxAreaAndPass)
 TEST(KesttoolPixel, KernelsListsEverySlotWithRoleAndImplementation)
 {
     kest_test::TempDir dir;
-    ToolRun plain = KesttoolWith(dir, "0", "kernels");
+    ToolRun plain = KesttoolWith(dir, "0", "kernels", "off");
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out.rfind("features: 0x00000000\n", 0), 0u);
     size_t lines = 0;
@@ -182,12 +188,22 @@ TEST(KesttoolPixel, KernelsListsEverySlotWithRoleAndImplementation)
     EXPECT_NE(plain.out.find("\nlayer21Full: plain, reference\n"), std::string::npos);
     EXPECT_NE(plain.out.find("\nblurSlideOpaque32: plain, reference\n"), std::string::npos);
     EXPECT_NE(plain.out.find("\nblend2FullClear: plain, reference\n"), std::string::npos);
-    EXPECT_NE(plain.out.find("\nmaskPaint8Xrgb: plain, empty\n"), std::string::npos);
-    const ToolRun mmx = KesttoolWith(dir, "C20000", "kernels");
+    EXPECT_NE(plain.out.find("\nmaskPaint8Xrgb: plain, reference\n"), std::string::npos);
+    const ToolRun mmx = KesttoolWith(dir, "C20000", "kernels", "off");
     ASSERT_EQ(mmx.status, 0) << mmx.err;
     EXPECT_EQ(mmx.out.rfind("features: 0x00C20000\n", 0), 0u);
     EXPECT_NE(mmx.out.find("\nlayer21Full: MMX, reference\n"), std::string::npos);
     EXPECT_NE(mmx.out.find("\nblurSlideOpaque16: MMX extensions, reference\n"), std::string::npos);
+    EXPECT_NE(mmx.out.find("\nmaskPaint6Xrgb: MMX extensions, reference\n"), std::string::npos);
+    // The processor's best level: the fast rows behind the same roles; the filter decoder has none.
+    if (KestSimdBest() == KestSimdLevel::Scalar) return;
+    const std::string best = KestSimdLevelName(KestSimdBest());
+    const ToolRun fast = KesttoolWith(dir, "C20000", "kernels");
+    ASSERT_EQ(fast.status, 0) << fast.err;
+    EXPECT_NE(fast.out.find("\nlayer21Full: MMX, " + best + "\n"), std::string::npos);
+    EXPECT_NE(fast.out.find("\nblurSlideOpaque16: MMX extensions, " + best + "\n"), std::string::npos);
+    EXPECT_NE(fast.out.find("\nblurSlideOpaque32: MMX extensions, " + best + "\n"), std::string::npos);
+    EXPECT_NE(fast.out.find("\ndecodeFilterRow: MMX, reference\n"), std::string::npos);
 }
 
 TEST(KesttoolPixel, Failures)

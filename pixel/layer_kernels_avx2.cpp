@@ -1,0 +1,28 @@
+// The fast layer-mode rows for AVX2, eight pixels at a time; only the constant table of their addresses
+// is reached from outside (pixel/layer_kernels.cpp adds them to the catalog).
+#include <cstdint>
+
+#include "pixel/layer_kernels.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// The row bodies are lambdas inlined into the AVX2 rows; GCC still warns that their vector
+// returns would change the calling convention, which matters only across files.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "pixel/simd_v256.h"
+
+#include "pixel/layer_kernels_simd.h"
+
+constinit const KestLayerRowSet KestLayerRowsAvx2 = MakeLayerRowSet<V256>();
+
+#pragma GCC pop_options
+
+#else
+
+constinit const KestLayerRowSet KestLayerRowsAvx2{};
+
+#endif

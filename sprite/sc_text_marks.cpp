@@ -1,0 +1,216 @@
+// Scenario text marks: face marks and the expansion of ruby, name and emphasis marks.
+#include "sprite/sc_text_marks.h"
+
+#include <cstring>
+#include <string>
+
+#include "data/cdb.h"
+#include "platform/text.h"
+#include "scenario/sc_player.h"
+#include "sprite/text_sprite.h"
+
+namespace {
+
+uint32_t CodeAt(const std::string& s, size_t i, size_t* len) {
+    *len = kp::SjisCharLen(s, i);
+    const auto b = static_cast<unsigned char>(s[i]);
+    return *len == 2 ? (static_cast<uint32_t>(b) << 8) | static_cast<unsigned char>(s[i + 1]) : b;
+}
+
+bool IsKanji(uint32_t code) { return code >= 0x889F; }
+
+// The position of the first character `mark` at or after from (whole characters only).
+size_t FindMark(const std::string& s, const char* mark, size_t from = 0) {
+    const size_t n = std::strlen(mark);
+    for (size_t i = from; i < s.size(); i += kp::SjisCharLen(s, i)) {
+        if (s.compare(i, n, mark) == 0) return i;
+    }
+    return std::string::npos;
+}
+
+struct NameSwitch {
+    bool on = false;
+    std::string defFirst, defLast, first, last;
+};
+
+NameSwitch ReadNameSwitch(IKCDBNode* local) {
+    NameSwitch sw;
+    if (local == nullptr) return sw;
+    auto text = [local](const char* key) {
+        IKCDBDataString* v = local->GetString(key);
+        const char* s = v != nullptr ? v->Get() : nullptr;
+        return std::string(s != nullptr ? s : "");
+    };
+    IKCDBDataLong* enable = local->GetLong("namemod/enable");
+    sw.defFirst = text("namemod/default/first");
+    sw.defLast = text("namemod/default/last");
+    sw.first = text("namemod/current/first");
+    sw.last = text("namemod/current/last");
+    sw.on = enable != nullptr && enable->Get() != 0 && (sw.first != sw.defFirst || sw.last != sw.defLast);
+    return sw;
+}
+
+// Replaces the first whole-character occurrence of `from` in s at or after *searchFrom; text
+// put in by a replacement is never searched again. An empty default name replaces nothing.
+void ReplaceName(std::string& s, size_t* searchFrom, const std::string& from, const std::string& to) {
+    if (from.empty()) return;
+    for (size_t i = *searchFrom; i < s.size(); i += kp::SjisCharLen(s, i)) {
+        if (s.compare(i, from.size(), from) == 0) {
+            s.replace(i, from.size(), to);
+            *searchFrom = i + to.size();
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void KestScConvertFaceMarks(char* text) {
+    if (text == nullptr) return;
+    const std::string src(text);
+    const std::string open = kp::Lit("（");
+    const std::string close = kp::Lit("）");
+    const std::string bar = kp::Lit("―");
+    static const char* const kFaces[] = {"驚", "怒", "汗", "泣", "照", "笑", "俯"};
+    std::string out;
+    for (size_t i = 0; i < src.size();) {
+        if (src.compare(i, open.size(), open) == 0) {
+            bool replaced = false;
+            for (size_t f = 0; f < 7 && !replaced; ++f) {
+                const std::string mark = std::string(kp::Lit(kFaces[f])) + close;
+                if (src.compare(i + open.size(), mark.size(), mark) == 0) {
+                    out += static_cast<char>(0x98);
+                    out += static_cast<char>(0x80 + f);
+                    i += open.size() + mark.size();
+                    replaced = true;
+                }
+            }
+            if (replaced) continue;
+            out += open;
+            i += open.size();
+            continue;
+        }
+        if (src.compare(i, bar.size() * 2, bar + bar) == 0) {
+            out += static_cast<char>(0x98);
+            out += static_cast<char>(0x87);
+            i += bar.size() * 2;
+            continue;
+        }
+        const size_t n = kp::SjisCharLen(src, i);
+        out.append(src, i, n);
+        i += n;
+    }
+    std::memcpy(text, out.c_str(), out.size() + 1);  // never longer than the source
+}
+
+HRESULT KestScExpandMarks(const KestScAppendFn& append, const char* text, IKCDBNode* local) {
+    if (text == nullptr) return S_OK;
+    std::string copy(text);
+    KestScConvertFaceMarks(copy.data());
+    copy.resize(std::strlen(copy.c_str()));
+    const NameSwitch sw = ReadNameSwitch(local);
+
+    const std::string markOpen = kp::Lit("＜");
+    const std::string markClose = kp::Lit("＞");
+    const char* equal = kp::Lit("＝");
+    const char* at = kp::Lit("＠");
+    const std::string emOpen = kp::Lit("≪");
+    const char* emClose = kp::Lit("≫");
+    const char* dot = kp::Lit("●");
+    const std::string family = kp::Lit("姓");
+    const std::string given = kp::Lit("名");
+
+    std::string p, s;
+    size_t searchFrom = 0;  // S before this position came from a name replacement
+    bool k = false;
+    auto put = [&](std::string& t) {
+        if (!t.empty()) append(t.c_str(), nullptr);
+        t.clear();
+    };
+
+    for (size_t i = 0; i < copy.size();) {
+        size_t n = 0;
+        const uint32_t code = CodeAt(copy, i, &n);
+        if (copy[i] == '\\') {
+            if (i + 1 >= copy.size()) return E_FAIL;
+            p += s;
+            const size_t m = kp::SjisCharLen(copy, i + 1);
+            s = copy[i + 1] == 'n' ? std::string("\n") : copy.substr(i + 1, m);
+            searchFrom = 0;
+            i += 1 + m;
+            k = false;
+            continue;
+        }
+        if (copy.compare(i, markOpen.size(), markOpen) == 0) {
+            put(p);
+            const size_t end = FindMark(copy, markClose.c_str(), i + markOpen.size());
+            if (end == std::string::npos) return E_FAIL;
+            const std::string m = copy.substr(i + markOpen.size(), end - i - markOpen.size());
+            i = end + markClose.size();
+            const size_t eq = FindMark(m, equal);
+            const size_t nm = eq == std::string::npos ? FindMark(m, at) : std::string::npos;
+            if (eq != std::string::npos) {
+                put(s);
+                append(m.substr(0, eq).c_str(), m.substr(eq + std::strlen(equal)).c_str());
+            } else if (nm != std::string::npos) {
+                put(s);
+                if (sw.on) {
+                    const std::string pattern = m.substr(nm + std::strlen(at));
+                    for (size_t j = 0; j < pattern.size();) {
+                        const size_t len = kp::SjisCharLen(pattern, j);
+                        const std::string c = pattern.substr(j, len);
+                        append(c == family ? sw.last.c_str() : c == given ? sw.first.c_str() : c.c_str(), nullptr);
+                        j += len;
+                    }
+                } else {
+                    append(m.substr(0, nm).c_str(), nullptr);
+                }
+            } else {
+                append(s.c_str(), m.c_str());
+                s.clear();
+            }
+            searchFrom = 0;
+            k = false;
+            continue;
+        }
+        if (copy.compare(i, emOpen.size(), emOpen) == 0) {
+            put(p);
+            put(s);
+            const size_t end = FindMark(copy, emClose, i + emOpen.size());
+            if (end == std::string::npos) return E_FAIL;
+            const std::string m = copy.substr(i + emOpen.size(), end - i - emOpen.size());
+            i = end + std::strlen(emClose);
+            for (size_t j = 0; j < m.size();) {
+                const size_t len = kp::SjisCharLen(m, j);
+                append(m.substr(j, len).c_str(), dot);
+                j += len;
+            }
+            searchFrom = 0;
+            k = false;
+            continue;
+        }
+        const std::string c = copy.substr(i, n);
+        i += n;
+        if (IsKanji(code) && k) {
+            s += c;
+        } else {
+            p += s;
+            s = c;
+            searchFrom = 0;
+            k = IsKanji(code);
+        }
+        if (sw.on) {
+            ReplaceName(s, &searchFrom, sw.defFirst, sw.first);
+            ReplaceName(s, &searchFrom, sw.defLast, sw.last);
+        }
+    }
+    put(p);
+    put(s);
+    return S_OK;
+}
+
+HRESULT KestScExpandNameMarks(KestTextSprite* sprite, const char* text, IKScPlayer* player) {
+    if (sprite == nullptr) return E_FAIL;
+    return KestScExpandMarks([sprite](const char* t, const char* ruby) { sprite->AppendText(t, ruby); }, text,
+                             player != nullptr ? player->GetLocalNode() : nullptr);
+}

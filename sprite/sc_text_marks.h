@@ -1,0 +1,33 @@
+// Scenario text marks: the full-width markup of a page's text and speaker name in the scripts.
+//
+//   漢字＜かんじ＞           ruby over the kanji run before the mark
+//   ＜基＝もと＞             ruby with its own base
+//   ＜太郎＠名＞             the player's name ("姓" family, "名" given) or the default text
+//   ≪強調≫                 each character with the emphasis dot "●" as ruby
+//   （驚）  ――              face marks, drawn by the game's fonts as small pictures
+//   \n  \＜                 a line feed; any other character taken literally
+//
+// The marks are fed segment by segment into an append callback; KestScExpandNameMarks binds
+// it to a text sprite's AppendText.
+#pragma once
+#include <functional>
+
+#include "platform/types.h"
+
+class IKCDBNode;
+class IKScPlayer;
+class KestTextSprite;
+
+// Appends one segment (text, ruby or null).
+using KestScAppendFn = std::function<void(const char* text, const char* ruby)>;
+
+// Replaces the face marks of the text in place by their two-byte codes 0x9880 to 0x9887.
+void KestScConvertFaceMarks(char* text);
+
+// Expands the marks of text into append calls. The name marks and the replacement of the
+// default names follow the "namemod/..." values of the player's local node (off without
+// one). 0, or E_FAIL on an unclosed mark or a trailing backslash (what was appended stays).
+HRESULT KestScExpandMarks(const KestScAppendFn& append, const char* text, IKCDBNode* local);
+
+// The same into a text sprite, with the player's local node (null player: no names).
+HRESULT KestScExpandNameMarks(KestTextSprite* sprite, const char* text, IKScPlayer* player);

@@ -2,7 +2,10 @@
 // the early press that is used up, the miss, and which of two notes takes a press.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "minigame_fixture.h"
+#include "platform/dialog.h"
 
 namespace {
 
@@ -131,6 +134,24 @@ TEST_F(MinigameTest, AutoHitClearsOnlyFlyingNotes) {
     EXPECT_EQ(score->GetGauge() - gauge, 1);
     EXPECT_EQ(score->GetScoreNum()->GetTotal(), total);
     EXPECT_EQ(combo->streak, streak);
+}
+
+TEST_F(MinigameTest, EachJudgementWritesOneTraceLine) {
+    kp::SetDebugOutputEnabled(true);
+    testing::internal::CaptureStderr();
+    ref_ptr<SnowBall> a = Note(1, kTime);
+    ref_ptr<SnowBall> b = Note(2, kTime);
+    ref_ptr<SnowBall> c = Note(0, kTime);
+    Frame(kTime - 400, {kLane1});  // early: used up
+    Frame(kTime - 390);
+    Frame(kTime + 60, {kLane1});   // better
+    c->AutoHit();                  // auto, still flying
+    Frame(kTime + 301);            // lane 2 misses
+    const std::string err = testing::internal::GetCapturedStderr();
+    kp::SetDebugOutputEnabled(false);
+    for (const char* line : {"minigame: judge lane 1 time 10000 early d -400", "minigame: judge lane 1 time 10000 better d 60",
+                             "minigame: judge lane 0 time 10000 auto d 60", "minigame: judge lane 2 time 10000 miss d 301"})
+        EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// The key reader and the gate lamps.
+#include "minigame/key_check.h"
+
+#include <cstdio>
+
+#include "core/input.h"
+#include "core/root_job.h"
+#include "data/cdb.h"
+#include "game/app_class.h"
+#include "render/bg_mng.h"
+#include "scenario/sc_player.h"
+#include "sprite/bg_info.h"
+
+ZB_KeyCheck::ZB_KeyCheck() {
+    IKScPlayer* player = AvgGetScPlayer();
+    IKCDBNode* node = player ? player->GetGlobalNode() : nullptr;
+    for (int n = 0; n < kZbLanes; ++n) {
+        char path[16];
+        std::snprintf(path, sizeof path, "game/key%d", n);
+        IKCDBDataLong* value = node ? node->GetLong(path) : nullptr;
+        const uint8_t key = static_cast<uint8_t>(value ? value->Get() : 0);
+        key_[n] = key != 0 ? key : kZbDefaultKeys[n];
+    }
+}
+
+ZB_KeyCheck::~ZB_KeyCheck() = default;
+
+void ZB_KeyCheck::OnFrame() {
+    IKInput* raw = nullptr;
+    if (KestRootJob* root = GetRoot()) root->GetMouseAndInput(nullptr, &raw);
+    ref_ptr<IKInput> input;
+    if (raw) input.attach(raw);  // takes over the reference the root handed out
+    auto poll = [&](uint32_t key, bool& held, bool& used) {
+        const uint32_t state = input.get() ? input->GetState(key) : 0;
+        if (state & KEST_INPUT_HELD) {
+            held = true;  // used stays as it is: one fresh press per hold
+        } else {
+            held = false;
+            used = false;
+        }
+    };
+    for (int n = 0; n < kZbLanes; ++n) poll(key_[n], held_[n], used_[n]);
+    poll(static_cast<uint8_t>(stockKey_), stockHeld_, stockUsed_);
+}
+
+ZB_Gate::ZB_Gate(int lane, ZB_KeyCheck* keys) : lane_(lane), keys_(keys) {
+    ref_ptr<IKBg> picture = KestLoadBg("pic/parts/game/gate.pgx", 0);
+    RECT rect{0, 0, 0, 0};  // a missing layer lights nothing
+    if (picture.get()) KestGetBgLayerRect(picture.get(), "%gate", lane, &rect);
+    lamp_ = KestCreateSpriteBg();
+    lamp_->SetBgCell(picture.get());
+    lamp_->SetVisible(false);
+    lamp_->SetClipRect(&rect);
+    AddChild(lamp_.get(), 0);
+}
+
+ZB_Gate::~ZB_Gate() = default;
+
+void ZB_Gate::OnFrame() { lamp_->SetVisible(keys_.get() && keys_->IsHeld(lane_)); }

@@ -1,0 +1,68 @@
+// AvgReadScoreFile: the chart opened through the stream manager, its notes made in record
+// order, skipped keys logged, and the failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/report.h"
+#include "minigame_fixture.h"
+#include "platform/path.h"
+#include "support/support.h"
+#include "tools/common/chart_writer.h"
+
+namespace {
+
+class ChartLoadTest : public minigame_test::MinigameTest {
+protected:
+    void SetUp() override {
+        kp::SetGameDir(dir.str());
+        KestSystemLog().Close();
+        MinigameTest::SetUp();
+        std::filesystem::create_directories(dir / "score");
+    }
+    void TearDown() override {
+        MinigameTest::TearDown();
+        KestSystemLog().Close();
+        kp::SetGameDir("");
+    }
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        kest_test::WriteFile(dir / "score" / name, std::string(bytes.begin(), bytes.end()));
+    }
+    std::vector<ref_ptr<SnowBall>> Read(const std::string& name) {
+        return AvgReadScoreFile(("score/" + name).c_str(), keys.get(), score.get(), combo.get());
+    }
+    kest_test::TempDir dir;
+};
+
+TEST_F(ChartLoadTest, NotesInRecordOrder) {
+    Write("a.zbs", KestWriteChart({{5000, 3}, {4000, 12}, {1, 6}, {2, -128}, {INT32_MAX, 15}, {INT32_MIN, 0}}));
+    const auto notes = Read("a.zbs");
+    ASSERT_EQ(notes.size(), 4u);
+    const int lanes[] = {3, 2, 5, 0};
+    for (size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(notes[i]->GetLane(), lanes[i]) << i;
+        EXPECT_EQ(notes[i]->GetState(), SnowBall::kFlying) << i;
+    }
+    EXPECT_NE(kest_test::ReadFile(dir / "log_system.txt").find("2 chart records skipped"), std::string::npos);
+}
+
+TEST_F(ChartLoadTest, NoNotes) {
+    std::vector<uint8_t> wrongMagic = KestWriteChart({{1, 1}});
+    wrongMagic[0] = 'X';
+    std::vector<uint8_t> shortHeader = KestWriteChart({});
+    shortHeader.resize(40);
+    Write("empty.zbs", KestWriteChart({}));
+    Write("magic.zbs", wrongMagic);
+    Write("short.zbs", shortHeader);
+    for (const char* name : {"empty.zbs", "magic.zbs", "short.zbs"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(Read(name).empty()) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("messagebox"), std::string::npos) << name;
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(Read("missing.zbs").empty());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("楽譜ファイルが開けません。"), std::string::npos);
+}
+
+}  // namespace

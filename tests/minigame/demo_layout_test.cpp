@@ -1,0 +1,132 @@
+// The minigame on the demo game's pictures: the flight path through the gates of the demo
+// layout, every picture the displays open, the digits shown, the bar's clip and the clear line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "audio/music_mng.h"
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "game/game_fixture.h"
+#include "minigame/displays.h"
+#include "minigame/key_check.h"
+#include "minigame/result_numbers.h"
+#include "minigame/snow_ball.h"
+#include "render/bg_mng.h"
+#include "tools/common/demo_minigame.h"
+#include "tools/common/recording_music.h"
+
+namespace {
+
+TEST(MinigameDemo, FlightThroughTheGates) {
+    kest_test::TempDir dir;
+    game_test::MakeGameFolder(dir);
+    KestGameSetup game(game_test::GameDir(dir).string());
+    std::string error;
+    ASSERT_TRUE(game.Start(error)) << error;
+    for (const char* name : {"game", "gate", "ball", "result", "score", "d_score", "clearline", "num", "combo",
+                             "conbo_spot", "cutin_char", "cutin_bg"})
+        EXPECT_NE(KestLoadBg(("pic/parts/game/" + std::string(name) + ".pgx").c_str(), 0).get(), nullptr) << name;
+    for (const char* name : {"fp_result", "fp_ranknum"})
+        EXPECT_NE(KestLoadBg(("pic/parts/freeplay/" + std::string(name) + ".pgx").c_str(), 0).get(), nullptr) << name;
+
+    ref_ptr<IKMusicMng> real;
+    KestQueryInstance<IKMusicMng>(IID_KestMusicMngInstance, real);
+    ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());
+    music->Publish();
+    ref_ptr<ZB_KeyCheck> keys(new ZB_KeyCheck());
+    for (int lane : {0, 3}) {
+        ref_ptr<SnowBall> note(new SnowBall(lane, keys.get(), nullptr, nullptr, false));
+        note->Schedule(10000 - 3000, 3000);
+        const int gx = kDemoGateX[lane], gy = kDemoGateY;
+        const int ex = gx + (gx - kDemoStartX) / 3, ey = gy + (gy - kDemoStartY) / 3;
+        const struct {
+            int t;
+            int x, y;
+        } points[] = {
+            {0, kDemoStartX, kDemoStartY},
+            {1500, static_cast<int>(0.625f * kDemoStartX + 0.375f * ex), static_cast<int>(0.625f * kDemoStartY + 0.375f * ey)},
+            {3000, gx, gy},  // exactly on the gate at the note's time
+            {4000, ex, ey},
+            {5000, ex, ey},
+        };
+        for (const auto& p : points) {
+            music->position = 7000 + p.t;
+            note->OnFrame();
+            const float* at = note->GetBall()->GetPosition();
+            EXPECT_EQ(static_cast<int>(at[0]), p.x) << lane << " " << p.t;
+            EXPECT_EQ(static_cast<int>(at[1]), p.y) << lane << " " << p.t;
+        }
+    }
+    // The ball shows its lane's cell, or cell 6 for a special note (cells are 48 px wide).
+    for (bool special : {false, true}) {
+        ref_ptr<SnowBall> note(new SnowBall(4, keys.get(), nullptr, nullptr, special));
+        RECT r{};
+        note->GetBall()->GetSourceRect(&r);
+        EXPECT_EQ(r.left / 48, special ? 6 : 4);
+    }
+    KestRegisterInstance(IID_KestMusicMngInstance, real.get());
+}
+
+}  // namespace
+
+
+namespace {
+
+// The digit a sprite of "num.pgx" shows (its cells are 19 px wide).
+int Shown(KestSpriteBg* digit) {
+    RECT r{};
+    digit->GetSourceRect(&r);
+    return r.left / 19;
+}
+
+TEST(MinigameDemo, DigitsAndBarOnTheDemoPictures) {
+    kest_test::TempDir dir;
+    game_test::MakeGameFolder(dir);
+    KestGameSetup game(game_test::GameDir(dir).string());
+    std::string error;
+    ASSERT_TRUE(game.Start(error)) << error;
+
+    const struct {
+        int rank, d0, d1;
+    } ranks[] = {{10, 1, 0}, {1, 0, 1}, {7, 0, 7}};
+    for (const auto& r : ranks) {
+        ref_ptr<RankingNum> row(new RankingNum(r.rank));
+        EXPECT_EQ(Shown(row->GetRankDigit(0)), r.d0) << r.rank;
+        EXPECT_EQ(Shown(row->GetRankDigit(1)), r.d1) << r.rank;
+        row->SetValue(1799820);
+        const int value[10] = {0, 0, 0, 1, 7, 9, 9, 8, 2, 0};
+        for (int k = 0; k < 10; ++k) EXPECT_EQ(Shown(row->GetValueDigit(k)), value[k]) << k;
+    }
+
+    ref_ptr<ZB_ScoreNum> num(new ZB_ScoreNum(1234567890));
+    const int digits[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(Shown(num->GetDigit(i)), digits[i]) << i;
+        EXPECT_EQ(static_cast<int>(num->GetDigit(i)->GetPosition()[0]), 19 * i);
+    }
+
+    // The demo bar is 400 px high: the clip top is 400 - 2 x shown, the clear line at 294.
+    ref_ptr<ZB_Score> score(new ZB_Score(51, true));
+    EXPECT_EQ(score->GetBarHeight(), 400);
+    ASSERT_NE(score->GetBar()->GetClipRect(), nullptr);
+    EXPECT_EQ(score->GetBar()->GetClipRect()->top, 400);
+    EXPECT_EQ(score->GetBar()->GetClipRect()->right, 30);
+    EXPECT_EQ(static_cast<int>(score->GetClearLine()->GetPosition()[0]), -7);
+    EXPECT_EQ(static_cast<int>(score->GetClearLine()->GetPosition()[1]), 294);
+
+    // EndingNum: the units digit (rightmost) settles at step 2, the score's last at step 11.
+    ref_ptr<EndingNum> ending(new EndingNum());
+    ending->SetValues(1234, 5, 67, 999, 1799820);
+    EXPECT_EQ(static_cast<int>(ending->GetGroupDigit(0, 0)->GetPosition()[0]),
+              static_cast<int>(ending->GetGroupDigit(0, 2)->GetPosition()[0]) + 38);
+    EXPECT_EQ(static_cast<int>(ending->GetScoreDigit(0)->GetPosition()[0]),
+              static_cast<int>(ending->GetScoreDigit(9)->GetPosition()[0]) + 171);
+    ending->Finish();
+    const int group0[3] = {4, 3, 2};  // 1234 shows 234
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(Shown(ending->GetGroupDigit(0, j)), group0[j]);
+    const int score7[10] = {0, 2, 8, 9, 9, 7, 1, 0, 0, 0};
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(Shown(ending->GetScoreDigit(k)), score7[k]) << k;
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+// Writer of minigame chart files for fixtures, the demo data and kesttool: the records in the
+// order given, any key byte as it is, and a count field that may differ from the number of
+// records (to make charts that announce more or fewer notes than they hold). Every field the
+// game never reads is written as zeros.
+//
+//   std::vector<uint8_t> zbs = KestWriteChart({{3000, 0}, {3500, 12}});
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "minigame/chart_records.h"
+
+std::vector<uint8_t> KestWriteChart(const std::vector<KestChartRecord>& records,
+                                    std::optional<uint16_t> count = std::nullopt);

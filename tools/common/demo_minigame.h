@@ -1,0 +1,18 @@
+// The minigame's pictures of the demo game, drawn by code with their descriptions (cells and
+// layers). The layout keeps the arithmetic exact: each gate's offset from the start point is
+// a multiple of 3 on both axes, so a ball is exactly on its gate at its time, and the gauge
+// bar is 400 px high (a multiple of 200). Each digit cell of "num.pgx" has its own colour at
+// its top-left pixel, so one probe pixel tells the digits apart.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/common/demo_media.h"
+
+// Appends "parts/game/*.pgx" and "parts/freeplay/*.pgx" of the group "pic" to `out`.
+bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& error);
+
+// The demo layout, for tests: the start point and the gate points (left/top).
+inline constexpr int kDemoStartX = 400, kDemoStartY = 60;
+inline constexpr int kDemoGateX[6] = {100, 220, 340, 460, 580, 700};
+inline constexpr int kDemoGateY = 480;

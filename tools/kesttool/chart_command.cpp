@@ -1,0 +1,152 @@
+// kesttool chart make <notes.txt> <out.zbs> [--count N]   a chart from lines "<time ms> <key>"
+// kesttool chart info <file.zbs> [--notes]                what the game's reader makes of a chart
+// kesttool chart flight <game folder> <chart.zbs> <ms>[,<ms>...]
+//                                                         where the notes are at those music times
+//
+// The notes file holds one record per line: the time in ms (signed 32-bit) and the key byte as
+// stored (0-5 a note, 10-15 a special note, any other value from -128 to 127 written as given,
+// which the game skips). Blank lines and text after "#" are ignored. --count writes another
+// count field than the number of records (0-65535).
+//
+// flight sets the game up on the folder (its pictures give the layout), makes the chart's notes
+// on a headless root job behind the key reader, and runs one frame at each music position in
+// turn, with no key pressed; it prints "<ms> note <i> lane <l> state <s> x <x> y <y> alpha <a>"
+// for each note in view (alpha above 0). Note numbers count the notes, skipped records left out.
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "core/root_job.h"
+#include "minigame/chart_records.h"
+#include "minigame/key_check.h"
+#include "minigame/snow_ball.h"
+#include "tools/common/game_setup.h"
+#include "tools/common/recording_music.h"
+#include "tools/common/chart_summary.h"
+#include "tools/common/chart_writer.h"
+#include "tools/kesttool/command.h"
+#include "tools/kesttool/pixel_args.h"
+
+namespace {
+
+// Parses the notes text; on a bad line names it in error.
+bool ParseNotes(const std::string& path, const std::string& text, std::vector<KestChartRecord>& out,
+                std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+        int32_t time = 0, key = 0;
+        if (w.size() != 2 || !kesttool::ParseI32(w[0], time) || !kesttool::ParseI32(w[1], key) || key < -128 ||
+            key > 127) {
+            error = path + " line " + std::to_string(number) + ": expected \"<time ms> <key>\" with a key from -128 to 127";
+            return false;
+        }
+        out.push_back({time, static_cast<int8_t>(key)});
+    }
+    return true;
+}
+
+int Make(const kesttool::Args& a) {
+    if (a.size() != 3 && !(a.size() == 5 && a[3] == "--count")) return kesttool::UsageError("chart");
+    std::optional<uint16_t> count;
+    if (a.size() == 5) {
+        uint32_t n = 0;
+        if (!kesttool::ParseU32(a[4], n) || n > 65535) return kesttool::Fail("--count must be 0 to 65535");
+        count = static_cast<uint16_t>(n);
+    }
+    std::vector<uint8_t> text;
+    if (!kesttool::ReadFile(a[1], text)) return kesttool::Fail("cannot read " + a[1]);
+    std::vector<KestChartRecord> records;
+    std::string error;
+    if (!ParseNotes(a[1], std::string(text.begin(), text.end()), records, error)) return kesttool::Fail(error);
+    if (!count && records.size() > 65535) return kesttool::Fail(a[1] + " has more than 65535 records (give --count)");
+    const std::vector<uint8_t> zbs = KestWriteChart(records, count);
+    if (!kesttool::WriteFile(a[2], zbs.data(), zbs.size())) return kesttool::Fail("cannot write " + a[2]);
+    std::printf("%s: %zu records, %zu bytes\n", a[2].c_str(), records.size(), zbs.size());
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
+int Info(const kesttool::Args& a) {
+    if (a.size() != 2 && !(a.size() == 3 && a[2] == "--notes")) return kesttool::UsageError("chart");
+    std::vector<uint8_t> bytes;
+    if (!kesttool::ReadFile(a[1], bytes)) return kesttool::Fail("cannot read " + a[1]);
+    const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
+    for (const std::string& line : KestChartSummary(chart, a.size() == 3)) std::printf("%s\n", line.c_str());
+    if (std::fflush(stdout) != 0) return kesttool::Fail("cannot write to standard output");
+    return chart.status == KestChartRecords::kOk ? 0 : 1;
+}
+
+int Flight(const kesttool::Args& a) {
+    if (a.size() != 4) return kesttool::UsageError("chart");
+    std::vector<int32_t> times;
+    size_t from = 0;
+    while (true) {
+        const size_t comma = a[3].find(',', from);
+        int32_t ms = 0;
+        if (!kesttool::ParseI32(a[3].substr(from, comma == std::string::npos ? std::string::npos : comma - from), ms))
+            return kesttool::Fail("times must be milliseconds separated by commas: " + a[3]);
+        times.push_back(ms);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    std::vector<uint8_t> bytes;
+    if (!kesttool::ReadFile(a[2], bytes)) return kesttool::Fail("cannot read " + a[2]);
+    const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
+    if (chart.status != KestChartRecords::kOk) return kesttool::Fail(a[2] + " is not a chart");
+
+    KestGameSetup game(a[1]);
+    std::string error;
+    if (!game.Start(error)) return kesttool::Fail(error);
+    ref_ptr<IKMusicMng> real;
+    KestQueryInstance<IKMusicMng>(IID_KestMusicMngInstance, real);
+    ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());
+    music->Publish();
+    int status = 0;
+    {
+        ref_ptr<KestRootJob> root(new KestRootJob());
+        const int32_t size[2] = {800, 600};
+        root->Init(size);
+        ref_ptr<ZB_KeyCheck> keys(new ZB_KeyCheck());
+        root->AddChild(keys.get(), 0);
+        const std::vector<ref_ptr<SnowBall>> notes = KestMakeChartNotes(chart, keys.get(), nullptr, nullptr);
+        for (const auto& n : notes) root->AddChild(n.get(), 25);
+        for (int32_t ms : times) {
+            music->position = ms;
+            root->FramePass();
+            for (size_t i = 0; i < notes.size(); ++i) {
+                KestSpriteBg* ball = notes[i]->GetBall();
+                if (ball->GetAlpha() == 0) continue;
+                const float* at = ball->GetPosition();
+                std::printf("%d note %zu lane %d state %d x %d y %d alpha %d\n", ms, i, notes[i]->GetLane(),
+                            notes[i]->GetState(), static_cast<int>(at[0]), static_cast<int>(at[1]), ball->GetAlpha());
+            }
+        }
+        root->RemoveAllChildren();
+        if (std::fflush(stdout) != 0) status = kesttool::Fail("cannot write to standard output");
+    }
+    KestRegisterInstance(IID_KestMusicMngInstance, real.get());
+    return status;
+}
+
+int RunChart(const kesttool::Args& a) {
+    if (!a.empty() && a[0] == "flight") return Flight(a);
+    if (!a.empty() && a[0] == "make") return Make(a);
+    if (!a.empty() && a[0] == "info") return Info(a);
+    return kesttool::UsageError("chart");
+}
+
+}  // namespace
+
+KESTTOOL_COMMAND("chart",
+                 "chart make <notes.txt> <out.zbs> [--count N] | chart info <file.zbs> [--notes] | "
+                 "chart flight <game folder> <chart.zbs> <ms>[,<ms>...]",
+                 RunChart);

@@ -9,6 +9,10 @@
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#ifdef __clang__
+// clang takes the target region as an attribute of every function in it.
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#endif
 // Vector arguments of the inlined helpers would change the calling convention only across files.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -18,6 +22,9 @@
 
 constinit const KestBoxBlurRowSet KestBoxBlurRowsAvx2 = MakeBoxBlurRowSet<V256>();
 
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
 #pragma GCC pop_options
 
 #else

@@ -4,6 +4,7 @@
 
 #include "core/factory.h"
 #include "core/guids.h"
+#include "core/input.h"
 #include "core/interface_mng.h"
 #include "core/singleton.h"
 #include "data/stream_mng.h"
@@ -149,7 +150,60 @@ HRESULT KestScenario::ResetPlayStates() {
     return S_OK;
 }
 
-HRESULT KestScenario::BindInputActions() { return S_OK; }
+namespace {
+
+// The player's input actions, in the order they are rebound, with their repeat flag and keys
+// (1 and 2 are the left and right mouse buttons, 136 and 137 the wheel).
+struct PlayerAction {
+    uint32_t id;
+    bool repeat;
+    int32_t keys[4];
+};
+constexpr PlayerAction kPlayerActions[] = {
+    {0x10000011, false, {16}},           {0x10000010, true, {13, 1}},        {0x10000020, false, {27, 2}},
+    {0x10000014, false, {34, 33, 136, 137}}, {0x10000015, true, {33, 136}},  {0x10000016, true, {34, 137}},
+    {0x10000018, false, {9}},            {0x10000019, false, {80}},          {0x10000013, false, {}},
+    {0x10000012, false, {17, 96}},       {0x10000017, false, {32, 107}},     {0x1000001a, false, {}},
+    {0x1000001b, false, {27, 109, 107}},
+};
+
+// The action that a "config/key_config/..._button" value hands its mouse button to; 0 for none.
+uint32_t MouseButtonAction(const char* value) {
+    static constexpr std::pair<const char*, uint32_t> kAssignments[] = {
+        {"system_menu", 0x10000013}, {"window_hide", 0x10000017},  {"message_skip", 0x10000012},
+        {"skip_to_menu", 0x10000018}, {"autoplay", 0x10000019},    {"mute_switch", 0x1000001a},
+    };
+    if (value == nullptr) return 0;
+    for (const auto& [name, action] : kAssignments) {
+        if (std::string(value) == name) return action;
+    }
+    return 0;
+}
+
+}  // namespace
+
+HRESULT KestScenario::BindInputActions() {
+    IKInput* input = KestIfSingleton<IKInput>::Get(IID_KestInputInstance);
+    if (input == nullptr) return S_OK;
+    for (const PlayerAction& action : kPlayerActions) input->RemoveAction(action.id);
+    for (const PlayerAction& action : kPlayerActions) {
+        input->SetRepeatEnabled(action.id, action.repeat);
+        for (int32_t key : action.keys) {
+            if (key != 0) input->AddKey(action.id, key);
+        }
+    }
+    IKCDBNode* global = global_.get();
+    if (global == nullptr) return S_OK;
+    const std::pair<const char*, int32_t> buttons[] = {{"config/key_config/right_button", 2},
+                                                       {"config/key_config/middle_button", 4}};
+    for (const auto& [key, button] : buttons) {
+        IKCDBDataString* value = global->FindString(key);
+        if (const uint32_t action = MouseButtonAction(value != nullptr ? value->Get() : nullptr); action != 0) {
+            input->AddKey(action, button);
+        }
+    }
+    return S_OK;
+}
 
 HRESULT KestScenario::SetReturnStream(IKStream* stream) {
     returnStream_.reset(stream);

@@ -228,7 +228,8 @@ protected:
     HRESULT ResetGlobalNode();
     // New default-local and local nodes with the built-in and the table's local variables. 0.
     HRESULT ResetLocalNodes();
-    // Input actions come with the configuration editing; nothing yet. 0.
+    // (Re)binds the player's input actions (advance, skips, requests, cancel) and the mouse
+    // buttons that the configuration's "key_config" assigns. 0.
     HRESULT BindInputActions();
 
 private:

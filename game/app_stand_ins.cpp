@@ -5,11 +5,12 @@
 //   answers a new game the first time, quit afterwards.
 // - SetupFonts prepares no font sets yet (the engine's defaults stay).
 // - PlayScenario prepares the player (start label or save stream) and runs it with the
-//   engine's scene director, which is not built yet: until it is, the session ends there.
+//   engine's scene director, without a text window until the game's own is built.
 // - The script check and the debug-receive run return at once.
 #include <string>
 
 #include "core/report.h"
+#include "director/kest_sc_director.h"
 #include "game/app_class.h"
 #include "game/screen_fade.h"
 #include "game/stand_in_log.h"
@@ -36,7 +37,13 @@ void AppClass::PlayScenario(IKStream* saveStream) {
     } else {
         player->Restart(AVG_START_LABEL);
     }
-    KestSystemLog().Printf("PlayScenario: no scene director to run the scenario with");
+    ref_ptr<KestScDirector> director(new KestScDirector());
+    if (FAILED(director->Start())) {
+        KestSystemLog().Printf("PlayScenario: the scene director did not start");
+        return;
+    }
+    player->Run(director.get());
+    director->Stop();
 }
 
 void AppClass::RunScriptCheck() { AvgRecordStandIn("RunScriptCheck"); }

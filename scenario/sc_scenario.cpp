@@ -4,6 +4,7 @@
 
 #include "core/factory.h"
 #include "core/guids.h"
+#include "core/input.h"
 #include "core/interface_mng.h"
 #include "core/singleton.h"
 #include "data/stream_mng.h"

@@ -49,8 +49,10 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         int32_t code;
         uint32_t fadeMs;
         std::vector<std::string> calls;  // after "RunTitle 0"
+        uint32_t playMs = 0;             // the time the session takes after the fade
     } cases[] = {
-        {1, 1200, {"PlayScenario"}},
+        // The session plays the demo's six pages, one click each, until its "$exit".
+        {1, 1200, {"PlayScenario"}, 3600},
         {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
@@ -63,7 +65,11 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
     };
     for (const auto& c : cases) {
         AvgStandInCalls().clear();
-        ScriptedApp* app = Run({c.code});
+        std::string clicks = "3000 move 400 300\n";
+        for (int32_t t = 3200; c.playMs != 0 && t < 3200 + 8 * 400; t += 400) {
+            clicks += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
+        }
+        ScriptedApp* app = Run({c.code}, clicks);
         std::vector<std::string> expected{"SetupFonts", "ShowLogo", "RunTitle 0"};
         expected.insert(expected.end(), c.calls.begin(), c.calls.end());
         expected.push_back("RunTitle " + std::to_string(c.code));
@@ -71,7 +77,7 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         ASSERT_EQ(app->titleCalls.size(), 2u) << c.code;
         const uint32_t took = app->titleCalls[1] - app->titleReturns[0];
         EXPECT_GE(took, c.fadeMs) << c.code;
-        EXPECT_LT(took, c.fadeMs + 100) << c.code;
+        EXPECT_LT(took, c.fadeMs + c.playMs + 100) << c.code;
         // The second title answered 11: the player was stopped and Main returned 0.
         EXPECT_EQ(app->MainResult(), 0);
         EXPECT_EQ(AvgGetScPlayer(), nullptr);

@@ -56,11 +56,11 @@ TEST(Entry, TheSettingsProgramRunsOnlyWithoutGameIni) {
             kest_test::WriteFile(game / "config.exe", "#!/bin/sh\nprintf '[GAME]\\nrank=1\\n' > game.ini\necho ran > stub-ran\n");
             fs::permissions(game / "config.exe", fs::perms::owner_all);
         }
-        const GameRun run = RunGame(dir);
+        const GameRun run = RunGame(dir, ClosingAt(dir));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(fs::exists(game / "stub-ran"), c.stubRuns) << c.gameIni << c.stub;
         EXPECT_EQ(fs::exists(game / "game.ini"), c.gameIni || c.stub);
-        EXPECT_TRUE(fs::exists(game / "log_system.txt")) << "the game went on";
+        EXPECT_NE(run.err.find("messagebox: "), std::string::npos) << "the game went on to its window and close box";
     }
 }
 
@@ -72,7 +72,7 @@ TEST(Entry, ARunRewritesOnlyThePositionAndScreenOfTheSettingsFile) {
     std::string before = kest_test::ReadFile(cfg);
     for (const char* key : {"pos=0,0\n", "screen=window\n"}) before.erase(before.find(key), std::string(key).size());
     kest_test::WriteFile(cfg, before);
-    ASSERT_EQ(RunGame(dir).status, 0);
+    ASSERT_EQ(RunGame(dir, ClosingAt(dir)).status, 0);
     const std::string after = kest_test::ReadFile(cfg);
     std::istringstream lines(before);
     for (std::string line; std::getline(lines, line);) EXPECT_NE(after.find(line + "\n"), std::string::npos) << line;

@@ -77,4 +77,12 @@ inline GameRun RunGame(const kest_test::TempDir& dir, const std::string& env = "
             kest_test::ReadFile(dir / "err.txt")};
 }
 
+// The environment of a run that closes the window with the box answered OK at `ms` (the game
+// waits on its pages for input, so a run without a script would not end).
+inline std::string ClosingAt(const kest_test::TempDir& dir, int32_t ms = 2000) {
+    const std::string at = std::to_string(ms);
+    kest_test::WriteFile(dir / "closing.txt", at + " answer ok\n" + at + " close\n");
+    return "KEST_SCRIPT='" + (dir / "closing.txt").string() + "'";
+}
+
 }  // namespace game_test

@@ -2,8 +2,9 @@
 // modules copied in) with an input script, debug output and the audio written to a file;
 // then the same in the archives layout, and in a window under a virtual X server.
 //
-// The runs close the window during the logo and check the close box, the settings written at
-// the end, the missing-file report and that both layouts give the same frames.
+// The runs play the first pages of the story, then close the window, and check the pages'
+// backgrounds, the close box, the settings written at the end, the missing-file report and
+// that both layouts give the same frames.
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -16,11 +17,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The logo, the first page (first background), three clicks to the fourth page (the add-on's
+// background), then the close box answered with OK. Clicks count only with the pointer inside.
 const char* const kScript =
     "300 capture @OUT@/frame-0300.png\n"
     "1000 capture @OUT@/frame-1000.png\n"
-    "1200 answer ok\n"
-    "1200 close\n";
+    "3000 move 400 300\n"
+    "3500 capture @OUT@/frame-3500.png\n"
+    "4000 button left down\n"
+    "4050 button left up\n"
+    "4800 button left down\n"
+    "4850 button left up\n"
+    "5600 button left down\n"
+    "5650 button left up\n"
+    "6000 capture @OUT@/frame-6000.png\n"
+    "6500 answer ok\n"
+    "6500 close\n";
+
+// The frames of a run with the demo background each shows (0 for none checked).
+const struct {
+    const char* name;
+    int32_t background;
+} kFrames[] = {{"frame-1000.png", 0}, {"frame-3500.png", 1}, {"frame-6000.png", 2}};
 
 // A folder made by kesttool demo in the layout, with the build's modules.
 void Generate(const kest_test::TempDir& dir, const std::string& layout) {
@@ -77,15 +95,27 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
         }
         EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "config.cfg").find("\npos="), std::string::npos);
         EXPECT_TRUE(fs::exists(dir / "audio.wav")) << "the sound device wrote what it played";
-        std::vector<uint32_t> frame;
-        int32_t w = 0, h = 0;
-        ASSERT_TRUE(kp::ReadPng((dir / "frames/frame-1000.png").string(), frame, w, h)) << c.layout;
-        EXPECT_EQ(w, 800);
-        EXPECT_EQ(h, 600);
+        std::vector<uint32_t> frames;
+        for (const auto& f : kFrames) {
+            std::vector<uint32_t> frame;
+            int32_t w = 0, h = 0;
+            ASSERT_TRUE(kp::ReadPng((dir / "frames" / f.name).string(), frame, w, h)) << c.layout << " " << f.name;
+            ASSERT_EQ(w, 800);
+            ASSERT_EQ(h, 600);
+            if (f.background != 0) {
+                // Probe pixels away from where a text window goes: the picture's own colour.
+                const std::vector<uint32_t> bg = KestDemoBackground(f.background);
+                for (const auto& [x, y] : {std::pair{400, 100}, std::pair{100, 300}}) {
+                    EXPECT_EQ(frame[y * 800 + x] & 0xFFFFFFu, bg[y * 800 + x] & 0xFFFFFFu)
+                        << c.layout << " " << f.name << " at " << x << "," << y;
+                }
+            }
+            frames.insert(frames.end(), frame.begin(), frame.end());
+        }
         if (firstFrame.empty()) {
-            firstFrame = frame;
+            firstFrame = frames;
         } else {
-            EXPECT_EQ(frame, firstFrame) << "the layouts show the same frames";
+            EXPECT_EQ(frames, firstFrame) << "the layouts show the same frames";
         }
     }
 }
@@ -102,7 +132,7 @@ TEST(GameRun, InAWindowUnderAVirtualXServer) {
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << kest_test::ReadFile(dir / "err.txt");
     EXPECT_EQ(WEXITSTATUS(raw), 0) << kest_test::ReadFile(dir / "err.txt");
-    for (const char* frame : {"frames/frame-0300.png", "frames/frame-1000.png"}) EXPECT_TRUE(fs::exists(dir / frame)) << frame;
+    for (const char* frame : {"frames/frame-0300.png", "frames/frame-3500.png", "frames/frame-6000.png"}) EXPECT_TRUE(fs::exists(dir / frame)) << frame;
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/input.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "data/stream_mng.h"
@@ -125,6 +127,50 @@ TEST_F(PlayerInit, GettersAddNoReference) {
         (player.get()->*get)();
         EXPECT_EQ(Count(node), before);
     }
+}
+
+// An input that records the keys bound to each action (a removal clears the record).
+class BindingInput : public KestInput {
+public:
+    HRESULT RemoveAction(uint32_t id) override {
+        keys.erase(id);
+        return KestInput::RemoveAction(id);
+    }
+    HRESULT SetRepeatEnabled(uint32_t id, bool enabled) override {
+        repeat[id] = enabled;
+        return KestInput::SetRepeatEnabled(id, enabled);
+    }
+    HRESULT AddKey(uint32_t id, int32_t key) override {
+        keys[id].push_back(key);
+        return KestInput::AddKey(id, key);
+    }
+    std::map<uint32_t, std::vector<int32_t>> keys;
+    std::map<uint32_t, bool> repeat;
+};
+
+TEST_F(PlayerInit, InitializeBindsThePlayersInputActions) {
+    ref_ptr<BindingInput> input(new BindingInput());
+    KestRegisterInstance(IID_KestInputInstance, static_cast<IKInput*>(input.get()));
+    input->AddKey(0x10000010, 65);  // a stale binding goes
+    // The default configuration hands the right button to the system menu and the middle one to
+    // auto-play.
+    ASSERT_EQ(player->Initialize(settings.get(), false), S_OK);
+    const struct {
+        uint32_t action;
+        bool repeat;
+        std::vector<int32_t> keys;
+    } cases[] = {
+        {0x10000010, true, {13, 1}},  {0x10000011, false, {16}},       {0x10000012, false, {17, 96}},
+        {0x10000014, false, {34, 33, 136, 137}}, {0x10000015, true, {33, 136}}, {0x10000016, true, {34, 137}},
+        {0x10000017, false, {32, 107}}, {0x10000018, false, {9}},     {0x10000019, false, {80, 4}},
+        {0x1000001b, false, {27, 109, 107}}, {0x10000020, false, {27, 2}}, {0x10000013, false, {2}},
+        {0x1000001a, false, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(input->keys[c.action], c.keys) << std::hex << c.action;
+        EXPECT_EQ(input->repeat.at(c.action), c.repeat) << std::hex << c.action;
+    }
+    KestRegisterInstance(IID_KestInputInstance, nullptr);
 }
 
 TEST_F(PlayerInit, TerminateTwiceAndTheObserveJobInTheTree) {

@@ -95,6 +95,8 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
         }
         EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "config.cfg").find("\npos="), std::string::npos);
         EXPECT_TRUE(fs::exists(dir / "audio.wav")) << "the sound device wrote what it played";
+        EXPECT_TRUE(fs::exists(GameDir(dir) / "save" / "data0000.sav")) << c.layout << ": the global save data";
+        EXPECT_TRUE(fs::exists(GameDir(dir) / "log_system.txt")) << c.layout;
         std::vector<uint32_t> frames;
         for (const auto& f : kFrames) {
             std::vector<uint32_t> frame;

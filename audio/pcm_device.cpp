@@ -9,6 +9,7 @@
 #include "core/guids.h"
 #include "core/interface_mng.h"
 #include "core/root_job.h"
+#include "data/stream_mng.h"
 #include "platform/message.h"
 #include "platform/timer.h"
 
@@ -141,4 +142,17 @@ LRESULT KestPcmDevice::OnWindowMessage(HWND, UINT message, WPARAM, LPARAM, KestW
         keep->FramePass();
     }
     return 0;
+}
+
+ref_ptr<IKPcmDecoder> KestPcmDecoderOrDefault(IKPcmDecoder* given) {
+    ref_ptr<IKPcmDecoder> decoder(given);
+    if (decoder.get() == nullptr) KestCreateInstance<IKPcmDecoder>(CLSID_KestPcmDecorder, decoder);
+    return decoder;
+}
+
+HRESULT KestLoadPcmFile(IKPcmBase* sound, const char* name, IKPcmDecoder* decoder) {
+    if (name == nullptr) return E_FAIL;
+    ref_ptr<IKStream> stream = KestOpenStream(name);
+    if (stream.get() == nullptr) return E_FAIL;
+    return sound->Load(stream.get(), decoder);
 }

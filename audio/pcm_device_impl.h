@@ -53,3 +53,9 @@ private:
     std::vector<IKPcmBase*> registry_;
     ref_ptr<KestRootJob> rootJob_;
 };
+
+// Shared by the in-memory and the streamed sounds.
+// The given decoder, or a new one of the default class when none is given (empty if that fails).
+ref_ptr<IKPcmDecoder> KestPcmDecoderOrDefault(IKPcmDecoder* given);
+// Opens the named file through the stream manager and loads it into sound.
+HRESULT KestLoadPcmFile(IKPcmBase* sound, const char* name, IKPcmDecoder* decoder);

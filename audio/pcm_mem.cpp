@@ -7,11 +7,8 @@
 
 #include "audio/pcm_decoder.h"
 #include "audio/pcm_device_impl.h"
-#include "core/guids.h"
-#include "core/interface_mng.h"
 #include "core/report.h"
 #include "data/mem_stream.h"
-#include "data/stream_mng.h"
 #include "platform/text.h"
 
 namespace {
@@ -81,8 +78,7 @@ HRESULT KestPcmMem::GetPlayInfo(KestPcmPlayInfo*) { return S_OK; }
 HRESULT KestPcmMem::Load(IKStream* stream, IKPcmDecoder* given) {
     ReleaseBuffer();
     size_ = 0;
-    ref_ptr<IKPcmDecoder> decoder(given);
-    if (decoder.get() == nullptr) KestCreateInstance<IKPcmDecoder>(CLSID_KestPcmDecorder, decoder);
+    ref_ptr<IKPcmDecoder> decoder = KestPcmDecoderOrDefault(given);
     if (decoder.get() == nullptr || stream == nullptr || decoder->Open(stream) < 0) return E_FAIL;
 
     // The whole sound, bounded by the largest buffer the mixer makes: a decoder that never
@@ -129,12 +125,7 @@ HRESULT KestPcmMem::Load(IKStream* stream, IKPcmDecoder* given) {
     return S_OK;
 }
 
-HRESULT KestPcmMem::LoadFile(const char* name, IKPcmDecoder* decoder) {
-    if (name == nullptr) return E_FAIL;
-    ref_ptr<IKStream> stream = KestOpenStream(name);
-    if (stream.get() == nullptr) return E_FAIL;
-    return Load(stream.get(), decoder);
-}
+HRESULT KestPcmMem::LoadFile(const char* name, IKPcmDecoder* decoder) { return KestLoadPcmFile(this, name, decoder); }
 
 HRESULT KestPcmMem::Unload() {
     ReleaseBuffer();

@@ -4,10 +4,7 @@
 #include "audio/pcm_stream.h"
 
 #include "audio/pcm_device_impl.h"
-#include "core/guids.h"
-#include "core/interface_mng.h"
 #include "core/root_job.h"
-#include "data/stream_mng.h"
 
 // ---- the job ----
 
@@ -68,8 +65,7 @@ int32_t KestPcmStream::GetPan() { return pan_; }
 
 HRESULT KestPcmStream::Load(IKStream* stream, IKPcmDecoder* given) {
     Close();
-    decoder_ = given;
-    if (decoder_.get() == nullptr) KestCreateInstance<IKPcmDecoder>(CLSID_KestPcmDecorder, decoder_);
+    decoder_ = KestPcmDecoderOrDefault(given);
     if (decoder_.get() == nullptr || stream == nullptr || decoder_->Open(stream) < 0) {
         decoder_.release();
         return E_FAIL;
@@ -78,12 +74,7 @@ HRESULT KestPcmStream::Load(IKStream* stream, IKPcmDecoder* given) {
     return S_OK;
 }
 
-HRESULT KestPcmStream::LoadFile(const char* name, IKPcmDecoder* decoder) {
-    if (name == nullptr) return E_FAIL;
-    ref_ptr<IKStream> stream = KestOpenStream(name);
-    if (stream.get() == nullptr) return E_FAIL;
-    return Load(stream.get(), decoder);
-}
+HRESULT KestPcmStream::LoadFile(const char* name, IKPcmDecoder* decoder) { return KestLoadPcmFile(this, name, decoder); }
 
 HRESULT KestPcmStream::Seek(uint32_t sampleFrame) {
     if (opened_) decoder_->Seek(sampleFrame);

@@ -178,19 +178,18 @@ BENCHMARK(BM_FreeTypeRender1000At24)->Unit(benchmark::kMillisecond);
 constexpr int32_t kSide = 256;
 
 struct GradientData {
-    std::vector<uint32_t> dst, src, fresh;
+    std::vector<uint32_t> dst, src;
     std::vector<uint8_t> mask;
     GradientData() {
         std::mt19937 rng(1);
-        fresh.resize(size_t(kSide) * kSide);
-        src.resize(fresh.size());
-        mask.resize(fresh.size());
-        for (size_t i = 0; i < fresh.size(); ++i) {
-            fresh[i] = rng();
+        dst.resize(size_t(kSide) * kSide);
+        src.resize(dst.size());
+        mask.resize(dst.size());
+        for (size_t i = 0; i < dst.size(); ++i) {
+            dst[i] = rng();
             src[i] = rng();
             mask[i] = static_cast<uint8_t>(rng());
         }
-        dst = fresh;
     }
 };
 

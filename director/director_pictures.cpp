@@ -11,15 +11,6 @@
 
 namespace {
 
-// "pic/" + name through the picture manager (cache tag 5); one log line when it fails, so a
-// missing picture shows as an empty sprite and the run goes on.
-ref_ptr<IKBg> LoadStagePicture(const std::string& file) {
-    const std::string name = "pic/" + file;
-    ref_ptr<IKBg> picture = KestLoadBg(name.c_str(), 5);
-    if (!picture) KestSystemLog().Print("KestScDirector: picture not loaded: " + name);
-    return picture;
-}
-
 IKCDBNode* TableEntry(IKScPlayer* player, const char* kind, int32_t number) {
     IKCDBNode* table = player != nullptr ? player->GetTableNode() : nullptr;
     if (table == nullptr) return nullptr;
@@ -28,11 +19,18 @@ IKCDBNode* TableEntry(IKScPlayer* player, const char* kind, int32_t number) {
 
 }  // namespace
 
+ref_ptr<IKBg> KestLoadStagePicture(const std::string& file) {
+    const std::string name = "pic/" + file;
+    ref_ptr<IKBg> picture = KestLoadBg(name.c_str(), 5);
+    if (!picture) KestSystemLog().Print("KestScDirector: picture not loaded: " + name);
+    return picture;
+}
+
 ref_ptr<IKBg> KestScDirector::LoadBgPicture(int32_t number) {
     IKCDBNode* entry = TableEntry(player_.get(), "bg", number);
     if (entry == nullptr) return ref_ptr<IKBg>();
     IKCDBDataString* file = entry->FindString("filename");
-    return LoadStagePicture(file != nullptr ? file->Get() : "");
+    return KestLoadStagePicture(file != nullptr ? file->Get() : "");
 }
 
 ref_ptr<IKBg> KestScDirector::LoadCgPicture(int32_t number, bool markSeen, const char* postfix) {
@@ -44,7 +42,7 @@ ref_ptr<IKBg> KestScDirector::LoadCgPicture(int32_t number, bool markSeen, const
         const size_t dot = name.rfind('.');
         if (dot != std::string::npos) name.insert(dot, postfix);
     }
-    ref_ptr<IKBg> picture = LoadStagePicture(name);
+    ref_ptr<IKBg> picture = KestLoadStagePicture(name);
     if (markSeen) {
         if (IKCDBNode* global = player_->GetGlobalNode()) {
             global->GetLong(("/cg/" + std::to_string(number)).c_str())->Set(1);

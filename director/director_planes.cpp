@@ -255,13 +255,8 @@ ref_ptr<KestSprite> KestScDirector::CreateOverlaySprite(const std::string& overl
         return ref_ptr<KestSprite>(sprite);
     }
     const KestOverlayText fields = KestParseOverlayText(overlay);
-    const std::string name = "pic/" + fields.name;
-    ref_ptr<IKBg> picture = KestLoadBg(name.c_str(), 5);
-    if (picture) {
-        sprite->SetBgCell(picture.get());
-    } else {
-        KestSystemLog().Print("KestScDirector: picture not loaded: " + name);
-    }
+    ref_ptr<IKBg> picture = KestLoadStagePicture(fields.name);
+    if (picture) sprite->SetBgCell(picture.get());
     sprite->SetOriginFlags(KestSprite::kOriginCenterX | KestSprite::kOriginCenterY);
     const float* origin = sprite->ResolveOrigin();
     sprite->SetPosition(static_cast<int32_t>(400 + fields.x - origin[0]), static_cast<int32_t>(300 + fields.y - origin[1]),

@@ -33,6 +33,9 @@ class IKCDBNode;
 // The text window's alpha while FadeTextWindow fades it out (a) or in (b), t ms into ms.
 uint8_t KestScDirectorFadeOutAlpha(int32_t t, int32_t ms);
 uint8_t KestScDirectorFadeInAlpha(int32_t t, int32_t ms);
+// "pic/" + file through the picture manager (cache tag 5); one log line when it fails, so a
+// missing picture shows as an empty sprite and the run goes on.
+ref_ptr<IKBg> KestLoadStagePicture(const std::string& file);
 
 class KestScDirector : public KestUnknown<IKScDirector> {
 public:

@@ -8,6 +8,7 @@
 #include "data/le_bytes.h"
 #include "data/lzss_buffer.h"
 #include "data/stream.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -109,9 +110,8 @@ std::vector<uint16_t> KestFontCodePageCodes() {
     for (uint32_t code = 0x100; code < 0xFFFF; ++code) {
         const uint32_t lead = code >> 8;
         const uint32_t trail = code & 0xFF;
-        const bool leadOk = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
         const bool trailOk = (trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC);
-        if (leadOk && trailOk) codes.push_back(static_cast<uint16_t>(code));
+        if (kp::IsSjisLead(static_cast<unsigned char>(lead)) && trailOk) codes.push_back(static_cast<uint16_t>(code));
     }
     return codes;
 }

@@ -46,21 +46,15 @@ HRESULT KestBasicSlider::SetTrackRect(const RECT* rect) {
     return S_OK;
 }
 
-HRESULT KestBasicSlider::SetRangeX(float min, float max, float step) {
-    axis_[0].min = min;
-    axis_[0].max = max;
-    axis_[0].step = step;
-    live_[0] = min != max;
+HRESULT KestBasicSlider::SetRange(int axis, float min, float max, float step) {
+    axis_[axis].min = min;
+    axis_[axis].max = max;
+    axis_[axis].step = step;
     return S_OK;
 }
 
-HRESULT KestBasicSlider::SetRangeY(float min, float max, float step) {
-    axis_[1].min = min;
-    axis_[1].max = max;
-    axis_[1].step = step;
-    live_[1] = min != max;
-    return S_OK;
-}
+HRESULT KestBasicSlider::SetRangeX(float min, float max, float step) { return SetRange(0, min, max, step); }
+HRESULT KestBasicSlider::SetRangeY(float min, float max, float step) { return SetRange(1, min, max, step); }
 
 HRESULT KestBasicSlider::SetRangeXInt(int32_t min, int32_t max, int32_t step) {
     return SetRangeX(static_cast<float>(min), static_cast<float>(max), static_cast<float>(step == 0 ? 1 : step));
@@ -83,16 +77,20 @@ float KestBasicSlider::Snap(float v, int axis) const {
     return out;
 }
 
+// The snapped value's place between min and max, 0 to 1 (0 on an axis without range).
+float KestBasicSlider::RatioOf(float v, int axis) const {
+    const Axis& a = axis_[axis];
+    return a.min == a.max ? 0.0f : (Snap(v, axis) - a.min) / (a.max - a.min);
+}
+
 HRESULT KestBasicSlider::SetValueX(float v) {
-    const Axis& a = axis_[0];
-    ratio_[0] = a.min == a.max ? 0.0f : (Snap(v, 0) - a.min) / (a.max - a.min);
+    ratio_[0] = RatioOf(v, 0);
     UpdateThumb();
     return S_OK;
 }
 
 HRESULT KestBasicSlider::SetValueY(float v) {
-    const Axis& a = axis_[1];
-    ratio_[1] = a.min == a.max ? 0.0f : (Snap(v, 1) - a.min) / (a.max - a.min);
+    ratio_[1] = RatioOf(v, 1);
     UpdateThumb();
     return S_OK;
 }
@@ -123,13 +121,13 @@ void KestBasicSlider::UpdateThumb() {
         if (!(r >= 0.0f)) r = 0.0f;  // also a NaN
         if (r > 1.0f) r = 1.0f;
         const Axis& a = axis_[i];
-        r = a.min == a.max ? 0.0f : (Snap(a.min + r * (a.max - a.min), i) - a.min) / (a.max - a.min);
+        r = RatioOf(a.min + r * (a.max - a.min), i);
     }
-    thumbRect_.left = live_[0] ? trackRect_.left + RoundHalfAway(static_cast<float>(trackRect_.right - trackRect_.left -
+    thumbRect_.left = Live(0) ? trackRect_.left + RoundHalfAway(static_cast<float>(trackRect_.right - trackRect_.left -
                                                                                    thumbSize_[0]) * ratio_[0])
                                : 0;
     thumbRect_.right = thumbRect_.left + thumbSize_[0];
-    thumbRect_.top = live_[1] ? trackRect_.top + RoundHalfAway(static_cast<float>(trackRect_.bottom - trackRect_.top -
+    thumbRect_.top = Live(1) ? trackRect_.top + RoundHalfAway(static_cast<float>(trackRect_.bottom - trackRect_.top -
                                                                                  thumbSize_[1]) * ratio_[1])
                               : 0;
     thumbRect_.bottom = thumbRect_.top + thumbSize_[1];

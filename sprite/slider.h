@@ -82,6 +82,10 @@ protected:
 
     void UpdateThumb();
     float Snap(float v, int axis) const;
+    float RatioOf(float v, int axis) const;
+    HRESULT SetRange(int axis, float min, float max, float step);
+    // An axis moves its thumb only when its range is not empty.
+    bool Live(int axis) const { return axis_[axis].min != axis_[axis].max; }
     float RatioFromPointer(float p, int axis) const;
     void ReleaseCapture();
 
@@ -96,7 +100,6 @@ protected:
     float savedRatio_[2] = {0.0f, 0.0f};
     RECT trackRect_{0, 0, 0, 0};
     int32_t thumbSize_[2] = {0, 0};
-    uint8_t live_[2] = {0, 0};
     Axis axis_[2];
     float value_[2] = {0.0f, 0.0f};
     uint8_t grabbing_ = 0;

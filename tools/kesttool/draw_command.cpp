@@ -4,60 +4,23 @@
 //   the whole picture mapped by BltQuad onto that quadrilateral (corners top-left, top-right,
 //   bottom-left, bottom-right of the picture) of a black canvas
 // Both write the canvas as an RGB PNG, to look at the filter and the walk on one's own pictures.
-#include <charconv>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/picture_codec.h"
 #include "render/bg.h"
 #include "render/blend_tables.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/picture_file.h"
+#include "tools/kesttool/pixel_args.h"
 
 namespace {
-
-bool ParseI32(const std::string& text, int32_t& out)
-{
-    const char* end = text.data() + text.size();
-    const auto r = std::from_chars(text.data(), end, out);
-    return !text.empty() && r.ec == std::errc() && r.ptr == end;
-}
 
 ref_ptr<IKBg> NewSurface(int32_t width, int32_t height, bool alpha)
 {
     ref_ptr<IKBg> bg(new KestBg);
     if (FAILED(bg->Create(width, height, alpha, false))) return ref_ptr<IKBg>();
     return bg;
-}
-
-// The picture of a PNG file as a surface with its alpha flag.
-int LoadPicture(const std::string& path, ref_ptr<IKBg>& out)
-{
-    std::vector<uint8_t> bytes;
-    if (!kesttool::ReadFile(path, bytes)) return kesttool::Fail("cannot read " + path);
-    kp::PictureData picture;
-    std::string why;
-    if (!kp::DecodePng(bytes.data(), bytes.size(), picture, &why)) return kesttool::Fail(path + ": " + why);
-    out = NewSurface(picture.width, picture.height, picture.alpha);
-    if (!out) return kesttool::Fail(path + ": the picture is too large");
-    for (int32_t y = 0; y < picture.height; ++y)
-        for (int32_t x = 0; x < picture.width; ++x)
-            out->GetRowTable()[y][x] = picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)];
-    return 0;
-}
-
-int WriteCanvas(IKBg* canvas, const std::string& path)
-{
-    kp::PictureData out;
-    out.width = canvas->GetSize()->cx;
-    out.height = canvas->GetSize()->cy;
-    out.alpha = false;
-    for (int32_t y = 0; y < out.height; ++y)
-        for (int32_t x = 0; x < out.width; ++x) out.pixels.push_back(canvas->GetRowTable()[y][x] & 0x00FFFFFFu);
-    std::vector<uint8_t> png;
-    if (!kp::EncodePng(out, png)) return kesttool::Fail("the PNG cannot be made");
-    if (!kesttool::WriteFile(path, png.data(), png.size())) return kesttool::Fail("cannot write " + path);
-    return 0;
 }
 
 int RunDraw(const kesttool::Args& a)
@@ -76,7 +39,8 @@ int RunDraw(const kesttool::Args& a)
 
     KestBuildBlendTables();
     ref_ptr<IKBg> picture;
-    if (const int status = LoadPicture(a[1], picture)) return status;
+    std::string error;
+    if (!kesttool::LoadPictureFile(a[1], picture, error)) return kesttool::Fail(error);
     ref_ptr<IKBg> canvas = NewSurface(int32_t(width), int32_t(height), false);
     if (!canvas) return kesttool::Fail("the canvas cannot be made");
 
@@ -86,13 +50,14 @@ int RunDraw(const kesttool::Args& a)
     } else {
         POINT corners[4];
         for (size_t k = 0; k < 4; ++k)
-            if (!ParseI32(a[5 + 2 * k], corners[k].x) || !ParseI32(a[6 + 2 * k], corners[k].y))
+            if (!kesttool::ParseI32(a[5 + 2 * k], corners[k].x) || !kesttool::ParseI32(a[6 + 2 * k], corners[k].y))
                 return kesttool::Fail("bad corner " + a[5 + 2 * k] + " " + a[6 + 2 * k]);
         const int32_t w = picture->GetSize()->cx, h = picture->GetSize()->cy;
         const POINT source[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
         canvas->BltQuad(picture.get(), source, corners, int32_t(opacity), nullptr, 0, KEST_BLT_NORMAL);
     }
-    return WriteCanvas(canvas.get(), a[2]);
+    if (!kesttool::WritePictureFile(canvas.get(), a[2], error)) return kesttool::Fail(error);
+    return 0;
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 
 #ifdef KEST_HAVE_PIXMAN
 #include <pixman.h>
+
+#include "bench/pixman_composite.h"
 #endif
 
 namespace {
@@ -81,12 +83,8 @@ BENCHMARK_CAPTURE(BM_BltOpaqueAt, avx2, KestSimdLevel::Avx2)->Unit(benchmark::kM
 // The floor of the opaque copy: the same bytes in one memcpy.
 void BM_Memcpy800x600(benchmark::State& state)
 {
-    std::vector<uint32_t> src(size_t(kWidth) * kHeight), dst(size_t(kWidth) * kHeight);
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) {
-            src[size_t(y) * kWidth + size_t(x)] = SourcePixel(x, y);
-            dst[size_t(y) * kWidth + size_t(x)] = DestPixel(x, y);
-        }
+    std::vector<uint32_t> src = kest_bench::MakePixels(kWidth, kHeight, SourcePixel);
+    std::vector<uint32_t> dst = kest_bench::MakePixels(kWidth, kHeight, DestPixel);
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), src.size() * sizeof(uint32_t));
         benchmark::DoNotOptimize(dst.data());
@@ -100,22 +98,13 @@ BENCHMARK(BM_Memcpy800x600)->Unit(benchmark::kMillisecond);
 
 void BM_PixmanOver800x600(benchmark::State& state)
 {
-    std::vector<uint32_t> src(size_t(kWidth) * kHeight), dst(size_t(kWidth) * kHeight);
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) {
-            src[size_t(y) * kWidth + size_t(x)] = Premultiply(SourcePixel(x, y));
-            dst[size_t(y) * kWidth + size_t(x)] = Premultiply(DestPixel(x, y));
-        }
+    std::vector<uint32_t> src = kest_bench::MakePixels(kWidth, kHeight, SourcePixel);
+    std::vector<uint32_t> dst = kest_bench::MakePixels(kWidth, kHeight, DestPixel);
+    for (auto& v : src) v = Premultiply(v);
+    for (auto& v : dst) v = Premultiply(v);
     pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, src.data(), kWidth * 4);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
+    kest_bench::PixmanCompositeLoop(state, PIXMAN_OP_OVER, s, nullptr, d, kWidth, kHeight, dst.data());
 }
 BENCHMARK(BM_PixmanOver800x600)->Unit(benchmark::kMillisecond);
 #endif

@@ -13,9 +13,12 @@
 #include "render/bg.h"
 #include "render/sprite_effector.h"
 #include "sprite/sprite_box.h"
+#include "tools/common/bench_pixels.h"
 
 #ifdef KEST_HAVE_PIXMAN
 #include <pixman.h>
+
+#include "bench/pixman_composite.h"
 #endif
 
 namespace {
@@ -102,22 +105,13 @@ BENCHMARK(BM_SpriteBoxTranslucent800x600)->Unit(benchmark::kMillisecond);
 
 #ifdef KEST_HAVE_PIXMAN
 void BM_PixmanOverSolid800x600(benchmark::State& state) {
-    std::vector<uint32_t> dst(size_t(kWidth) * kHeight);
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) dst[size_t(y) * kWidth + size_t(x)] = GroundPixel(x, y);
+    std::vector<uint32_t> dst = kest_bench::MakePixels(kWidth, kHeight, GroundPixel);
     // Premultiplied, 16 bits per channel: 0x30, 0x60, 0x90 at alpha 128.
     auto pre = [](uint32_t c) { return uint16_t((c * 128 / 255) * 257); };
     const pixman_color_t colour{pre(0x30), pre(0x60), pre(0x90), uint16_t(128 * 257)};
     pixman_image_t* s = pixman_image_create_solid_fill(&colour);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
+    kest_bench::PixmanCompositeLoop(state, PIXMAN_OP_OVER, s, nullptr, d, kWidth, kHeight, dst.data());
 }
 BENCHMARK(BM_PixmanOverSolid800x600)->Unit(benchmark::kMillisecond);
 #endif

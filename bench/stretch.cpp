@@ -14,9 +14,12 @@
 #include "pixel/simd.h"
 #include "render/bg.h"
 #include "render/blend_tables.h"
+#include "tools/common/bench_pixels.h"
 
 #ifdef KEST_HAVE_PIXMAN
 #include <pixman.h>
+
+#include "bench/pixman_composite.h"
 #endif
 
 namespace {
@@ -97,32 +100,17 @@ void BM_BltAffineRotate30_800x600(benchmark::State& state)
 BENCHMARK(BM_BltAffineRotate30_800x600)->Unit(benchmark::kMillisecond);
 
 #ifdef KEST_HAVE_PIXMAN
-std::vector<uint32_t> SourcePixels()
-{
-    std::vector<uint32_t> px(size_t(kWidth) * kHeight);
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x) px[size_t(y) * kWidth + size_t(x)] = SourcePixel(x, y);
-    return px;
-}
-
 // Composites the source through the transform (destination -> source) onto a dw x dh picture.
 void PixmanTransformed(benchmark::State& state, int32_t dw, int32_t dh, const pixman_transform_t& t,
                        pixman_filter_t filter, pixman_op_t op)
 {
-    std::vector<uint32_t> src = SourcePixels();
+    std::vector<uint32_t> src = kest_bench::MakePixels(kWidth, kHeight, SourcePixel);
     std::vector<uint32_t> dst(size_t(dw) * dh);
     pixman_image_t* s = pixman_image_create_bits(PIXMAN_x8r8g8b8, kWidth, kHeight, src.data(), kWidth * 4);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_x8r8g8b8, dw, dh, dst.data(), dw * 4);
     pixman_image_set_transform(s, &t);
     pixman_image_set_filter(s, filter, nullptr, 0);
-    for (auto _ : state) {
-        pixman_image_composite32(op, s, nullptr, d, 0, 0, 0, 0, 0, 0, dw, dh);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * dw * dh);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
+    kest_bench::PixmanCompositeLoop(state, op, s, nullptr, d, dw, dh, dst.data());
 }
 
 void PixmanBilinear(benchmark::State& state, int32_t dw, int32_t dh)

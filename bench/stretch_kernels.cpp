@@ -17,6 +17,8 @@
 
 #ifdef KEST_HAVE_PIXMAN
 #include <pixman.h>
+
+#include "bench/pixman_composite.h"
 #endif
 
 namespace {
@@ -90,14 +92,7 @@ void PixmanTransformed(benchmark::State& state, int32_t sw, int32_t sh, const pi
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kDstW, kDstH, dst.data(), kDstW * 4);
     pixman_image_set_transform(s, &t);
     pixman_image_set_filter(s, filter, nullptr, 0);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kDstW, kDstH);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
+    kest_bench::PixmanCompositeLoop(state, PIXMAN_OP_OVER, s, nullptr, d, kDstW, kDstH, dst.data());
 }
 
 // Destination to source: half the destination's coordinates.

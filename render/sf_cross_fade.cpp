@@ -22,6 +22,15 @@ RECT RectOf(IKBg* bg) {
     return RECT{0, 0, w, h};
 }
 
+// The part of clip (the whole target without one) that target, from and to all hold; false when
+// a picture has no pixels or nothing is left.
+bool CommonRect(RECT& r, const RECT* clip, IKBg* target, IKBg* from, IKBg* to) {
+    if (!target || !to || !from || !target->GetBits() || !to->GetBits() || !from->GetBits()) return false;
+    r = clip ? *clip : RectOf(target);
+    return KestRectIntersect(r, r, RectOf(target)) && KestRectIntersect(r, r, RectOf(to)) &&
+           KestRectIntersect(r, r, RectOf(from));
+}
+
 uint8_t* RowOf(IKBg* bg, int32_t y) { return reinterpret_cast<uint8_t*>(bg->GetBits()) + int64_t(y) * bg->GetPitch(); }
 
 // One byte: to + 2 * ((from - to) * w >> 16), the high half of a signed 16-bit product (w is
@@ -189,11 +198,8 @@ HRESULT SfCrossFade::Draw(IKBg* target, const RECT* clip, IKBg* to) {
 }
 
 HRESULT SfCrossFade::DrawMix(IKBg* target, const RECT* clip, IKBg* to) {
-    if (!target || !to || !from_ || !target->GetBits() || !to->GetBits() || !from_->GetBits()) return S_OK;
-    RECT r = clip ? *clip : RectOf(target);
-    if (!KestRectIntersect(r, r, RectOf(target)) || !KestRectIntersect(r, r, RectOf(to)) ||
-        !KestRectIntersect(r, r, RectOf(from_.get())))
-        return S_OK;
+    RECT r;
+    if (!CommonRect(r, clip, target, from_.get(), to)) return S_OK;
     const int32_t w = int32_t(level_) * 128;
     const int32_t first = r.left * 4;
     const int32_t last = r.right * 4;
@@ -208,11 +214,9 @@ HRESULT SfCrossFade::DrawMix(IKBg* target, const RECT* clip, IKBg* to) {
 
 HRESULT SfCrossFade::DrawRule(IKBg* target, const RECT* clip, IKBg* to) {
     if (!HasValues(rule_.get())) return DrawMix(target, clip, to);
-    if (!target || !to || !from_ || !target->GetBits() || !to->GetBits() || !from_->GetBits()) return S_OK;
     const SIZE s = *rule_->GetSize();
-    RECT r = clip ? *clip : RectOf(target);
-    if (!KestRectIntersect(r, r, RectOf(target)) || !KestRectIntersect(r, r, RectOf(to)) ||
-        !KestRectIntersect(r, r, RectOf(from_.get())) || !KestRectIntersect(r, r, RECT{0, 0, s.cx, s.cy}))
+    RECT r;
+    if (!CommonRect(r, clip, target, from_.get(), to) || !KestRectIntersect(r, r, RECT{0, 0, s.cx, s.cy}))
         return S_OK;
     for (int32_t y = r.top; y < r.bottom; ++y) {
         uint8_t* out = RowOf(target, y);

@@ -44,6 +44,7 @@
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 #include "tools/common/play_director.h"
+#include "tools/common/recording_director.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
@@ -67,18 +68,9 @@ void PrintUtf8(const std::string& line) {
     std::fflush(stdout);  // in step with the boxes on standard error
 }
 
-// A value looked up without creating it: a string's text, a long's digits, else "".
-std::string ValueOf(IKCDBNode* node, const char* path) {
-    IKCDBData* value = node != nullptr ? node->GetData(path) : nullptr;
-    if (value == nullptr) return std::string();
-    if (value->GetType() == KEST_CDB_STRING) return static_cast<IKCDBDataString*>(value)->Get();
-    if (value->GetType() == KEST_CDB_LONG) return std::to_string(static_cast<IKCDBDataLong*>(value)->Get());
-    return std::string();
-}
-
 // "<label>:<lineno>" of a page node, in UTF-8.
 std::string PagePosition(IKCDBNode* page) {
-    return kp::SjisToUtf8Lossy(ValueOf(page, "exec_ptr/label") + ":" + ValueOf(page, "exec_ptr/lineno"));
+    return kp::SjisToUtf8Lossy(KestNodeValueText(page, "exec_ptr/label") + ":" + KestNodeValueText(page, "exec_ptr/lineno"));
 }
 
 std::string Numbered(const char* prefix, uint32_t n, int digits) {
@@ -243,8 +235,8 @@ void PlayApp::CheckPage(IKCDBNode* page) {
 KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
     IKCDBNode* page = player_->GetPageNode();
     const std::string position = PagePosition(page);
-    const std::string name = kp::SjisToUtf8Lossy(ValueOf(page, "text/name"));
-    const std::string text = kp::SjisToUtf8Lossy(ValueOf(page, "text/text"));
+    const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
+    const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
     ++pages_;
     if (options_.check) CheckPage(page);
     const uint32_t start = Now();

@@ -136,16 +136,16 @@ void PlayApp::Main() {
         return;
     }
     auto* player = static_cast<KestScenario*>(player_.get());
-    status_ = StartScenarioPlayer(player, options_.label, options_.labelGiven);
-    if (status_ != 0) {
-        player->Terminate();
-        return;
-    }
-    director_ = ref_ptr<WatchedDirector>(new WatchedDirector(this));
-    lastActivity_ = Now();
-    linesLeft_ = kp::headless::ScriptLinesLeft();
-    director_->Start();
     try {
+        status_ = StartScenarioPlayer(player, options_.label, options_.labelGiven);
+        if (status_ != 0) {
+            player->Terminate();
+            return;
+        }
+        director_ = ref_ptr<WatchedDirector>(new WatchedDirector(this));
+        lastActivity_ = Now();
+        linesLeft_ = kp::headless::ScriptLinesLeft();
+        director_->Start();
         player->Run(director_.get());
     } catch (KestAppQuitException&) {
         PrintUtf8(stopping_ ? "stopped waiting at " + stoppedAt_ : "closed at " + std::to_string(closedAt_) + " ms");
@@ -157,7 +157,7 @@ void PlayApp::Main() {
 }
 
 void PlayApp::EndRun() {
-    director_->Stop();
+    if (WatchedDirector* director = director_.get()) director->Stop();
     static_cast<KestScenario*>(player_.get())->Terminate();
 }
 

@@ -13,7 +13,6 @@
 #include "director/page_flow.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
-#include "scenario/sc_script.h"
 
 namespace {
 
@@ -99,7 +98,7 @@ void KestScDirector::ReadPageFlow(IKCDBNode* page) {
         const std::vector<std::string> fields = KestSplitPageFlag(flag->Get());
         const size_t k = fields.empty() ? 0 : fields.size() - 1;
         auto field = [&](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
-        auto is = [](const std::string& a, const char* word) { return KestScEqualNoCase(a, word); };
+        auto is = [](const std::string& a, const char* word) { return kp::SameNameNoCase(a, word); };
         const std::string word = field(0);
         if (is(word, "page") || is(word, "s") || is(word, "stop")) {
             limit = std::min(limit, is(word, "page") ? 6 : 1);

@@ -85,18 +85,19 @@ KestSceneFadeChoice KestChooseSceneFade(IKCDBNode* page, uint32_t changeFlags, I
         const int64_t soft = range < 0 ? -range : range;
         choice.softness = static_cast<uint8_t>(soft < 1 ? 1 : (soft > 255 ? 255 : soft));
         const std::string path = "pic/" + file;
-        choice.map = KestLoadAlphaMap(path.c_str());
-        if (choice.map) {
+        choice.easing = 4;  // the fallback's
+        // A name that does not open falls back without the picture manager's warning box.
+        if (!KestOpenStream(path.c_str())) {
+            KestLogMissingFileOnce("KestScDirector", path);
+            return choice;
+        }
+        const int32_t easing = Number(Param(page, "trans", "1"));
+        if ((choice.map = KestLoadAlphaMap(path.c_str()))) {
             choice.kind = KestSceneFadeChoice::kRuleMap;
-            return choice;
-        }
-        choice.picture = KestLoadBg(path.c_str(), 5);
-        if (choice.picture) {
+        } else if ((choice.picture = KestLoadBg(path.c_str(), 5))) {
             choice.kind = KestSceneFadeChoice::kRulePicture;
-            return choice;
         }
-        KestLogMissingFileOnce("KestScDirector", path);
-        choice.easing = 4;
+        if (choice.kind != KestSceneFadeChoice::kPlain) choice.easing = easing;
         return choice;
     }
     if (type == "shadeoff") {

@@ -137,6 +137,7 @@ TEST_F(SceneFadeChoiceTest, KindsParametersAndDurations) {
     std::vector<std::string> lines = LogLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "KestScDirector: not found: pic/gone.png"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "KestScDirector: scene fade time -5 ms held to 0 ms"), 1);
+    EXPECT_TRUE(kp::headless::MessageBoxes().empty()) << "a missing rule shows no box";
 }
 
 TEST_F(SceneFadeChoiceTest, AlphaMapsLoadOnlyFromMapFiles) {

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "core/class_registry.h"
+#include "core/counter.h"
+#include "core/guids.h"
+#include "core/singleton.h"
 #include "core/interface_mng.h"
 #include "core/root_job.h"
 #include "data/cdb.h"
@@ -23,6 +26,7 @@
 #include "director/sc_sepia_sprite.h"
 #include "render/bg.h"
 #include "platform/headless.h"
+#include "platform/present.h"
 #include "scenario/sc_scenario.h"
 #include "sprite/sprite_bg.h"
 #include "tools/common/game_setup.h"
@@ -140,13 +144,30 @@ BENCHMARK(BM_SepiaRecolour800x600)->Unit(benchmark::kMillisecond);
 
 namespace {
 
+// The auto-play wait of a 400-character page text: kana, kanji, full-width and ASCII.
+void BM_CalcAutoWait400(benchmark::State& state) {
+    std::string text;
+    const char* pieces[] = {"\x82\xA0", "\x88\xA2", "\x97\xA4", "\x82\x50", "a", "\x81\x42", "\x82\xF1", "."};
+    for (int i = 0; text.size() < 1000 && i < 400; ++i) text += pieces[i % 8];
+    Manager();
+    ref_ptr<IKCounter> counter(new KestCounter());  // the director's page counter reads it
+    KestIfSingleton<IKCounter>::Set(IID_KestCounterInstance, counter.get());
+    {
+        ref_ptr<KestScDirector> director(new KestScDirector());
+        for (auto _ : state) benchmark::DoNotOptimize(director->CalcAutoWait(text.c_str()));
+    }
+    KestIfSingleton<IKCounter>::Set(IID_KestCounterInstance, nullptr);
+    state.SetItemsProcessed(state.iterations() * 400);
+}
+BENCHMARK(BM_CalcAutoWait400);
+
 // A player that hands out hand-made page nodes (no script): each page changes the background
 // and the music's volume and names a voice.
 class BenchPlayer : public KestScenario {
 public:
     BenchPlayer() : table_(KestCreateCDBNode()), global_(KestCreateCDBNode()), settings_(KestCreateCDBNode()) {
-        table_->GetString("bg/1/filename")->Set("bg1.png");
-        table_->GetString("bg/2/filename")->Set("bg2.png");
+        table_->GetString("bg/1/filename")->Set("bg/bg1.png");
+        table_->GetString("bg/2/filename")->Set("bg/bg2.png");
         table_->GetString("music/1/filename")->Set("bgm.wav");
         table_->GetLong("music/1/loop")->Set(1);
         global_->GetString("config/screen/screen_effect")->Set("high");
@@ -185,15 +206,23 @@ kestwave::Bytes Wave(int32_t ms) {
 
 // One whole page through PlayPage on the headless virtual clock: the background changes with
 // its cross fade (600 ms), a voice starts, the music ramps to the page's volume. Time per page.
+// The game folder is a temporary one with the build's modules and its own pictures and sounds.
 void BM_PagePlay(benchmark::State& state) {
-    if (!kp::headless::IsActive()) {
-        state.SkipWithError("needs KEST_PLATFORM=headless");
-        return;
-    }
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("bench-page-" + std::to_string(::getpid()));
+    setenv("KEST_PLATFORM", "headless", 1);
+    namespace fs = std::filesystem;
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    const fs::path folder = fs::temp_directory_path() / ("kest-bench-page-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "pic/bg");
+    fs::copy(build / "game/module", folder / "module", fs::copy_options::recursive);
     PutFile(folder / "voice/v.wav", Wave(200));
     PutFile(folder / "music/bgm.wav", Wave(2000));
+    for (uint32_t seed : {1u, 2u}) {
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) pixels[size_t(y) * kWidth + x] = Pixel(x, y, seed);
+        kp::WritePng((folder / ("pic/bg/bg" + std::to_string(seed) + ".png")).string(), pixels.data(), kWidth, kHeight);
+    }
     {
         KestGameSetup game(folder.string());
         std::string error;
@@ -217,15 +246,5 @@ void BM_PagePlay(benchmark::State& state) {
 }
 BENCHMARK(BM_PagePlay)->Unit(benchmark::kMillisecond);
 
-// The auto-play wait of a 400-character page text: kana, kanji, full-width and ASCII.
-void BM_CalcAutoWait400(benchmark::State& state) {
-    std::string text;
-    const char* pieces[] = {"\x82\xA0", "\x88\xA2", "\x97\xA4", "\x82\x50", "a", "\x81\x42", "\x82\xF1", "."};
-    for (int i = 0; text.size() < 1000 && i < 400; ++i) text += pieces[i % 8];
-    ref_ptr<KestScDirector> director(new KestScDirector());
-    for (auto _ : state) benchmark::DoNotOptimize(director->CalcAutoWait(text.c_str()));
-    state.SetItemsProcessed(state.iterations() * 400);
-}
-BENCHMARK(BM_CalcAutoWait400);
 
 }  // namespace

@@ -11,7 +11,7 @@
 std::vector<std::string> KestSplitPageFlag(const std::string& flag);
 
 // A duration read from a page, held to 0..3,600,000 ms; one "log_system.txt" line naming
-// `what` when it was outside.
+// `what` when it was outside (not repeated when the same value is held again right after).
 int32_t KestBoundPageDuration(int32_t ms, const char* what);
 
 // A volume read from a page, held to -10000..0 (the sound device refuses values outside).

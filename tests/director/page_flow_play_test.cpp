@@ -74,6 +74,7 @@ TEST_F(PlayFlowTest, TimedPagesTakeNoInput) {
         {"w", 700, 900},
         {"w,1500", 1500, 1700},
         {"w,0", 100, 300},  // ends once its text is shown (the window reveals for 100 ms)
+        {"w,-5", 100, 300},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flag);
@@ -87,6 +88,8 @@ TEST_F(PlayFlowTest, TimedPagesTakeNoInput) {
         EXPECT_FALSE(Called("request history"));
         player->pending.clear();
     }
+    // The page's flow is read twice; the held time is logged once.
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"KestScDirector: page wait time -5 ms held to 0 ms"});
 }
 
 TEST_F(PlayFlowTest, AutoPlaySwitchedOnDuringThePageStartsItsWaitThen) {

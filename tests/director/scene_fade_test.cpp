@@ -8,11 +8,11 @@
 
 #include "core/frame_wait.h"
 #include "render/bg_mng.h"
-#include "render/display.h"
 #include "render/fade_wait.h"
 #include "render/kest_scene_fader.h"
 #include "director/scene_fade.h"
 #include "platform/present.h"
+#include "tests/core/app_fakes.h"
 #include "tests/director/sound_director_fixture.h"
 
 namespace {
@@ -147,24 +147,11 @@ TEST_F(SceneFadeChoiceTest, AlphaMapsLoadOnlyFromMapFiles) {
     EXPECT_FALSE(KestLoadAlphaMap("../rule.amap"));
 }
 
-// A display that hands out the root job and a real scene fader.
-class FaderDisplay : public KestUnknown<IKDisplay> {
+// The display of the test frame: its root job and a real scene fader.
+class FaderDisplay : public app_test::FakeDisplay {
 public:
     explicit FaderDisplay(KestRootJob* root) : root_(root), fader_(new KestSceneFader(this)) {}
-    HRESULT Init(IKWindow*, int32_t, int32_t, int32_t, bool, int32_t, int32_t, int32_t, int32_t) override { return S_OK; }
-    HRESULT ApplyMode() override { return S_OK; }
-    HRESULT SetMode(int32_t, int32_t, int32_t, bool) override { return S_OK; }
-    HRESULT SetScreenSize(int32_t, int32_t, int32_t) override { return S_OK; }
-    HRESULT SetViewRect(const RECT*) override { return S_OK; }
-    HRESULT GetViewRect(RECT*) override { return S_OK; }
-    HRESULT GetMode(int32_t*, int32_t*, int32_t*, bool*) override { return S_OK; }
-    HRESULT GetCurrentMode(int32_t*, int32_t*, int32_t*) override { return S_OK; }
-    HRESULT Invalidate(const RECT*) override { return S_OK; }
-    IKWindow* GetWindow() override { return nullptr; }
-    HRESULT CaptureScreen(IKBg*) override { return E_FAIL; }
-    HRESULT Render(bool) override { return S_OK; }
     KestRootJob* GetRootJob() override { return root_; }
-    IKDrawTarget* GetDrawTarget() override { return nullptr; }
     IKSceneFader* GetSceneFader() override { return fader_.get(); }
 
 private:

@@ -8,6 +8,8 @@
 
 #include "core/input.h"
 #include "tests/director/sound_director_fixture.h"
+#include "tools/common/page_sound_line.h"
+#include "tools/common/recording_music.h"
 
 namespace {
 
@@ -141,6 +143,28 @@ TEST_F(PlayFlowTest, AutoWaitWaitsForTheVoice) {
     const int32_t withShort = Play();
     EXPECT_GE(withShort, 1790);
     EXPECT_LT(withShort, 2000);
+}
+
+TEST_F(PlayFlowTest, SoundLineOfAPlayingPage) {
+    ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());
+    music->Publish();
+    player->table->GetString("music/4/filename")->Set("m.wav");
+    player->settings->GetLong("avg/auto_play/state")->Set(1);
+    PutWave("voice/v.wav", 1000);
+    Page(nullptr, "a", "v.wav");  // auto wait 1790 ms
+    player->page->GetLong("music/no")->Set(4);
+    player->page->GetLong("music/volume")->Set(-1000);
+    std::vector<std::string> lines;
+    const int32_t start = counter->GetTime();
+    app->onFrame = [&](int32_t) {
+        const int32_t t = counter->GetTime() - start;  // the voice ends about 1000 ms in
+        if ((lines.empty() && window->cursor) || (lines.size() == 1 && t > 1400)) {
+            lines.push_back(KestPageSoundLine(director.get(), player->page.get()));
+        }
+    };
+    Play();
+    EXPECT_EQ(lines, (std::vector<std::string>{"music 4 -1000 voice on wait 1790", "music 4 -1000 voice off wait 1790"}));
+    music->Withdraw();
 }
 
 TEST_F(PlayFlowTest, PageWithoutBreakKeepsItsText) {

@@ -1,7 +1,6 @@
 // KestScDirector::SceneFade and its choice step: which of the four transition kinds a page's
 // stage change takes, for how long, and whether the page waits for it.
 #include <charconv>
-#include <cstdlib>
 #include <string>
 
 #include "core/frame_wait.h"
@@ -12,6 +11,7 @@
 #include "director/missing_file_log.h"
 #include "director/page_flow.h"
 #include "director/scene_fade.h"
+#include "platform/text.h"
 #include "render/bg_mng.h"
 #include "render/fade_wait.h"
 #include "render/sf_cross_fade.h"
@@ -77,7 +77,8 @@ KestSceneFadeChoice KestChooseSceneFade(IKCDBNode* page, uint32_t changeFlags, I
 
     if (type == "cross") {
         const std::string file = Param(page, "file", "");
-        choice.easing = Number(Param(page, "trans", "1"));
+        const int32_t easing = Number(Param(page, "trans", "1"));
+        choice.easing = easing;
         if (file.empty()) return choice;
         const int64_t range = Number(Param(page, "range", "32"));
         choice.invert = range < 0;
@@ -91,7 +92,6 @@ KestSceneFadeChoice KestChooseSceneFade(IKCDBNode* page, uint32_t changeFlags, I
             KestLogMissingFileOnce("KestScDirector", path);
             return choice;
         }
-        const int32_t easing = Number(Param(page, "trans", "1"));
         if ((choice.map = KestLoadAlphaMap(path.c_str()))) {
             choice.kind = KestSceneFadeChoice::kRuleMap;
         } else if ((choice.picture = KestLoadBg(path.c_str(), 5))) {
@@ -105,8 +105,7 @@ KestSceneFadeChoice KestChooseSceneFade(IKCDBNode* page, uint32_t changeFlags, I
         const char mode = First(Param(page, "type", "normal"));
         choice.mode = (mode == 'n' || mode == 'N') ? 0 : ((mode == 'r' || mode == 'R') ? 1 : 2);
         const std::string flush = Param(page, "flush", "false");
-        choice.flush = flush.size() == 4 && (flush[0] | 0x20) == 't' && (flush[1] | 0x20) == 'r' &&
-                       (flush[2] | 0x20) == 'u' && (flush[3] | 0x20) == 'e';
+        choice.flush = kp::SameNameNoCase(flush, "true");
         return choice;
     }
     if (type == "rotate") {

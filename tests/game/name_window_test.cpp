@@ -5,6 +5,7 @@
 
 #include "game/name_window.h"
 #include "game/text_window.h"
+#include "platform/text.h"
 #include "render/bg.h"
 #include "sprite/font_maker.h"
 #include "sprite/kest_font.h"
@@ -166,6 +167,44 @@ TEST(TextWindowAlpha, SettingTextsHeldToTheByte) {
     } cases[] = {{"1", 255}, {"0", 207}, {"-1", 159}, {" +1", 255}, {"2", 255},   {"-5", 0},
                  {"-4", 15}, {"x", 207}, {"", 207},  {"1x", 255}, {"99999999999", 255}};
     for (const auto& c : cases) EXPECT_EQ(AvgTextWindowAlpha(c.text), c.alpha) << c.text;
+}
+
+using PagePlayerTest = WithFontMaker;
+
+TEST_F(PagePlayerTest, ThePagePlayerDrivesTheTextWindow) {
+    director->Init(player.get());
+    ref_ptr<AVG_TextWindow> window(new AVG_TextWindow(director.get()));
+    window->SetVisible(false);
+    // No layout picture here: the areas are given.
+    window->GetTextSprite()->SetSize(600, 120);
+    window->GetNameSprite()->SetSize(200, 30);
+    director->SetTextWindow(window.get());
+    director->Start();
+    player->page->GetString("text/text")->Set(kp::Lit("あいう"));
+    player->page->GetString("text/name")->Set(kp::Lit("ヌエリ"));
+    bool text = false, plate = false, cursor = false;
+    app->onFrame = [&](int32_t frame) {
+        if (frame > 1000) {  // a page that never ends fails below instead of hanging
+            window->RequestFinish(3);
+            director->BreakWait();
+        }
+        text = text || !window->GetTextSprite()->GetChars().empty();
+        plate = plate || window->GetNameWindow()->IsShown();
+        if (window->IsWaitCursor()) {
+            cursor = true;
+            director->BreakWait();
+        }
+    };
+    director->PlayPage();
+    app->onFrame = nullptr;
+    EXPECT_TRUE(text);
+    EXPECT_TRUE(plate);
+    EXPECT_TRUE(cursor) << "the page waited with the cursor once the text was shown";
+    EXPECT_EQ(window->GetStyle(), 2);
+    EXPECT_TRUE(window->IsVisible());
+    EXPECT_FALSE(window->IsWaitCursor());
+    EXPECT_TRUE(window->GetTextSprite()->GetChars().empty()) << "cleared at the page's end";
+    EXPECT_FALSE(window->IsBusy());
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ void BM_SetupFonts(benchmark::State& state) {
     DemoCopy copy;
     KestGameSetup game(copy.path.string());
     std::string error;
-    if (!game.StartEngine(error)) {
+    // The whole init step first: it sets the folder aliases the fonts are loaded through.
+    if (!game.Start(error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -96,6 +97,9 @@ void BM_TextWindowPageFrame(benchmark::State& state) {
     while (text.size() < 400) text += kp::Lit("春の風が吹き抜ける町で、二人は約束を交わした。");
     text.resize(400);  // 200 two-byte characters
     auto page = [&] {
+        // The page's end as the page player makes it: the state is over before the next.
+        window->RequestFinish(3);
+        KestRunFrame();
         window->ClearText();
         window->SetName(kp::Lit("ヌエリ"), "");
         window->SetText(text.c_str());

@@ -92,13 +92,5 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     rank.Add({"%Num", 0, 300, 8, 490, 32});
     pictures.emplace_back("parts/freeplay/fp_ranknum.pgx", rank);
 
-    for (const auto& [name, picture] : pictures) {
-        KestDemoFile file{"pic", name, {}};
-        if (!picture.Encode(file.bytes)) {
-            error = "cannot encode " + name;
-            return false;
-        }
-        out.push_back(std::move(file));
-    }
-    return true;
+    return KestDemoEncodePictures(pictures, out, error);
 }

@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/buffer.h"
 #include "data/cdb.h"
 #include "data/picture_pgx.h"
 #include "platform/picture_codec.h"
+#include "tools/common/demo_media.h"
 
 struct KestDemoLayer {
     const char* name;
@@ -76,3 +78,18 @@ private:
     int32_t cells_ = 0;
     std::vector<KestDemoLayer> layers_;
 };
+
+// Encodes the pictures, each as a file of the group "pic" appended to `out`; false with the
+// name that failed.
+inline bool KestDemoEncodePictures(const std::vector<std::pair<std::string, KestDemoPicture>>& pictures,
+                                   std::vector<KestDemoFile>& out, std::string& error) {
+    for (const auto& [name, picture] : pictures) {
+        KestDemoFile file{"pic", name, {}};
+        if (!picture.Encode(file.bytes)) {
+            error = "cannot encode " + name;
+            return false;
+        }
+        out.push_back(std::move(file));
+    }
+    return true;
+}

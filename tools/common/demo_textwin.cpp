@@ -46,13 +46,5 @@ bool KestDemoMakeTextWindowPictures(std::vector<KestDemoFile>& out, std::string&
         pictures.emplace_back(std::string("parts/gaiji/") + g.name, glyph);
     }
 
-    for (const auto& [name, picture] : pictures) {
-        KestDemoFile file{"pic", name, {}};
-        if (!picture.Encode(file.bytes)) {
-            error = "cannot encode " + name;
-            return false;
-        }
-        out.push_back(std::move(file));
-    }
-    return true;
+    return KestDemoEncodePictures(pictures, out, error);
 }

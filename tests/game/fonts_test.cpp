@@ -70,7 +70,9 @@ TEST_F(GameWindowTest, FontSetsResolveAndGlyphPicturesDraw) {
     ASSERT_EQ(fonts.size(), static_cast<size_t>(AVG_FONT_COUNT));
     for (const auto& [a, fa] : fonts) {
         for (const auto& [b, fb] : fonts) EXPECT_TRUE(a == b || fa != fb) << a << " " << b;
-        if (a <= AVG_FONT_F18) EXPECT_TRUE(fa->IsSystemFont()) << a;
+        if (a <= AVG_FONT_F18) {
+            EXPECT_TRUE(fa->IsSystemFont()) << a;
+        }
     }
 
     // The glyph pictures, each of its font's size.

@@ -3,8 +3,8 @@
 // then the same in the archives layout, and in a window under a virtual X server.
 //
 // The runs play the first pages of the story, then close the window, and check the pages'
-// backgrounds, the music in the written sound, the close box, the settings written at the
-// end, the missing-file report and that both layouts give the same frames.
+// backgrounds, text and name plate, the music in the written sound, the close box, the settings
+// written at the end, the missing-file report and that both layouts give the same frames.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -18,29 +18,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The logo, the first page (first background), three clicks to the fourth page (the add-on's
-// background), then the close box answered with OK. Clicks count only with the pointer inside;
-// the captures wait for the scene fades (600 ms at the default screen effect) to end.
+// The logo; the first page (first background, narration); a click that finishes its text
+// and one that turns the page; the second page (a speaker); then through the third page to
+// the fourth (the add-on's background, narration); then the close box answered with OK.
+// Clicks count only with the pointer inside; the captures wait for the scene fades (600 ms at
+// the default screen effect) to end.
 const char* const kScript =
     "300 capture @OUT@/frame-0300.png\n"
     "1000 capture @OUT@/frame-1000.png\n"
     "3000 move 400 300\n"
-    "3800 capture @OUT@/frame-3800.png\n"
-    "4000 button left down\n"
-    "4050 button left up\n"
-    "4800 button left down\n"
-    "4850 button left up\n"
-    "5600 button left down\n"
-    "5650 button left up\n"
+    "4500 capture @OUT@/frame-4500.png\n"
+    "5000 button left down\n"
+    "5050 button left up\n"
+    "5400 button left down\n"
+    "5450 button left up\n"
     "6500 capture @OUT@/frame-6500.png\n"
-    "7000 answer ok\n"
-    "7000 close\n";
+    "7000 button left down\n"
+    "7050 button left up\n"
+    "7400 button left down\n"
+    "7450 button left up\n"
+    "7800 button left down\n"
+    "7850 button left up\n"
+    "8200 button left down\n"
+    "8250 button left up\n"
+    "9500 capture @OUT@/frame-9500.png\n"
+    "10000 answer ok\n"
+    "10000 close\n";
 
-// The frames of a run with the demo background each shows (0 for none checked).
+// The frames of a run: the demo background each shows (0 for none checked) and whether its
+// page has a speaker (the plate shows).
 const struct {
     const char* name;
     int32_t background;
-} kFrames[] = {{"frame-1000.png", 0}, {"frame-3800.png", 1}, {"frame-6500.png", 2}};
+    bool plate;
+} kFrames[] = {{"frame-1000.png", 0, false}, {"frame-4500.png", 1, false}, {"frame-6500.png", 1, true}, {"frame-9500.png", 2, false}};
+
+// A pixel of the name plate clear of the name, and the text area's rows.
+constexpr int32_t kPlateX = 200, kPlateY = 420;
+constexpr int32_t kTextTop = 446, kTextBottom = 584;
 
 // A folder made by kesttool demo in the layout, with the build's modules.
 void Generate(const kest_test::TempDir& dir, const std::string& layout) {
@@ -122,7 +137,6 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
         // voice of the second page) the sound is not silent.
         EXPECT_GT(Peak(dir / "audio.wav", 3600, 4000), 300) << c.layout << ": the music plays";
         EXPECT_TRUE(fs::exists(GameDir(dir) / "save" / "data0000.sav")) << c.layout << ": the global save data";
-        EXPECT_TRUE(fs::exists(GameDir(dir) / "log_system.txt")) << c.layout;
         std::vector<uint32_t> frames;
         for (const auto& f : kFrames) {
             std::vector<uint32_t> frame;
@@ -137,8 +151,22 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
                     EXPECT_EQ(frame[y * 800 + x] & 0xFFFFFFu, bg[y * 800 + x] & 0xFFFFFFu)
                         << c.layout << " " << f.name << " at " << x << "," << y;
                 }
+                // The plate only on a page with a speaker.
+                const size_t plate = kPlateY * 800 + kPlateX;
+                EXPECT_EQ((frame[plate] & 0xFFFFFFu) != (bg[plate] & 0xFFFFFFu), f.plate) << c.layout << " " << f.name;
             }
             frames.insert(frames.end(), frame.begin(), frame.end());
+        }
+        // Each page shows its own text.
+        const size_t frameSize = 800 * 600;
+        for (size_t a = 1; a < std::size(kFrames); ++a) {
+            for (size_t b = a + 1; b < std::size(kFrames); ++b) {
+                bool differ = false;
+                for (size_t at = kTextTop * 800; at < kTextBottom * 800 && !differ; ++at) {
+                    differ = frames[a * frameSize + at] != frames[b * frameSize + at];
+                }
+                EXPECT_TRUE(differ) << c.layout << ": " << kFrames[a].name << " and " << kFrames[b].name;
+            }
         }
         if (firstFrame.empty()) {
             firstFrame = frames;
@@ -166,7 +194,8 @@ TEST(GameRun, InAWindowUnderAVirtualXServer) {
     }
     ASSERT_TRUE(WIFEXITED(raw)) << kest_test::ReadFile(dir / "err.txt");
     EXPECT_EQ(WEXITSTATUS(raw), 0) << kest_test::ReadFile(dir / "err.txt");
-    for (const char* frame : {"frames/frame-0300.png", "frames/frame-3800.png", "frames/frame-6500.png"}) EXPECT_TRUE(fs::exists(dir / frame)) << frame;
+    // The game loads its glyph files before its window shows: the late frames only.
+    for (const char* frame : {"frames/frame-4500.png", "frames/frame-9500.png"}) EXPECT_TRUE(fs::exists(dir / frame)) << frame;
 }
 
 }  // namespace

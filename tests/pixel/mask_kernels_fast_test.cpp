@@ -1,0 +1,166 @@
+// The fast mask rows (constant mixes, coverage paints, tints) against their references, in every
+// role that has one: random rows of every width, alignment and opacity, random colours, mix
+// weights 0 to 256 and beyond, and coverage rows (0, 64, 128 and 255 among their bytes) in
+// exactly sized allocations of their own; and the whole domain of (destination alpha, coverage)
+// for the paints and of (destination alpha, opacity) for the tints.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "differential.h"
+#include "pixel/kernel_table.h"
+#include "pixel/mask_kernels.h"
+
+namespace {
+
+using kest_diff::GuardedRow;
+using kest_diff::RowCase;
+using kest_diff::RowRun;
+using kest_diff::RowSet;
+using Role = KestKernelRole;
+
+// What a case adds to its rows, drawn from its salt so that both sides get the same.
+struct Extras {
+    uint32_t colour;
+    uint32_t weight;
+    std::vector<uint8_t> coverage;
+};
+
+Extras MakeExtras(const RowCase& c)
+{
+    kest_diff::Rng rng(c.salt);
+    Extras e;
+    e.colour = kest_diff::RandomPixel(rng);
+    const uint32_t weights[] = {0, 1, 127, 128, 255, 256, 300, rng.Below(257)};
+    e.weight = weights[rng.Below(8)];
+    const uint8_t levels[] = {0, 64, 128, 255, 63, 65, 1, 0};
+    for (int32_t i = 0; i < c.width; ++i)
+        e.coverage.push_back(rng.Below(2) ? levels[rng.Below(8)] : uint8_t(rng.Below(256)));
+    return e;
+}
+
+RowRun Run(KestMixRowsFn f)
+{
+    return [f](RowSet& r, const RowCase& c) { f(r[0], r[1], r[2], c.width, MakeExtras(c).weight); };
+}
+// A paint case with a second row takes its coverage from that row's low bytes (the domain test).
+RowRun Run(KestMaskPaintFn f)
+{
+    return [f](RowSet& r, const RowCase& c) {
+        Extras e = MakeExtras(c);
+        if (c.rows.size() > 1)
+            for (int32_t i = 0; i < c.width; ++i) e.coverage[size_t(i)] = uint8_t(r[1][i]);
+        GuardedRow<uint8_t> coverage(e.coverage, 3, 0);
+        f(r[0], coverage.Data(), c.width, e.colour);
+    };
+}
+RowRun Run(KestMaskPaintOpacityFn f)
+{
+    return [f](RowSet& r, const RowCase& c) {
+        Extras e = MakeExtras(c);
+        if (c.rows.size() > 1)
+            for (int32_t i = 0; i < c.width; ++i) e.coverage[size_t(i)] = uint8_t(r[1][i]);
+        GuardedRow<uint8_t> coverage(e.coverage, 3, 0);
+        f(r[0], coverage.Data(), c.width, e.colour, c.opacity);
+    };
+}
+RowRun Run(KestTintRowFn f)
+{
+    return [f](RowSet& r, const RowCase& c) { f(r[0], c.width, MakeExtras(c).colour, c.opacity); };
+}
+
+struct RoleUnderTest {
+    std::string name;
+    kest_diff::RowSpec spec;
+    RowRun reference;
+    kest_diff::FastRuns fasts;
+};
+
+template <class Fn>
+void Collect(std::vector<RoleUnderTest>& out, const char* name, const KestKernelImpls<Fn>& slot)
+{
+    constexpr bool opacity = !std::is_same_v<Fn, KestMixRowsFn> && !std::is_same_v<Fn, KestMaskPaintFn>;
+    constexpr int32_t rows = std::is_same_v<Fn, KestMixRowsFn> ? 3 : 1;
+    for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) {
+        const Fn reference = slot.Get(role);
+        if (!reference) continue;
+        RoleUnderTest t{std::string(name) + " " + KestKernelRoleName(role), {rows, opacity}, Run(reference), {}};
+        for (const KestFastKernel<Fn>& f : slot.fast)
+            if (f.fn && f.role == role && f.level <= KestSimdBest()) t.fasts.push_back({KestSimdLevelName(f.level), Run(f.fn)});
+        if (!t.fasts.empty()) out.push_back(std::move(t));
+    }
+}
+
+std::vector<RoleUnderTest> AllRoles()
+{
+    std::vector<RoleUnderTest> out;
+    const KestPixelKernelCatalog& c = KestKernelCatalog();
+#define KEST_MASK_COLLECT(name, Fn) Collect<Fn>(out, #name, c.name);
+    KEST_MASK_ROW_SLOTS(KEST_MASK_COLLECT)
+#undef KEST_MASK_COLLECT
+    return out;
+}
+
+class MaskKernelsFast : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { KestInstallPixelKernels(0); }  // builds the alpha tables
+};
+
+// Every role of every slot (the MMX variants included) has its fast row at each level.
+TEST_F(MaskKernelsFast, EveryRoleHasItsFastRows)
+{
+#if defined(__x86_64__)
+    const KestPixelKernelCatalog& c = KestKernelCatalog();
+    int32_t roles = 0;
+#define KEST_MASK_COUNT(name, Fn) \
+    for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) roles += c.name.Get(role) != nullptr;
+    KEST_MASK_ROW_SLOTS(KEST_MASK_COUNT)
+#undef KEST_MASK_COUNT
+    const std::vector<RoleUnderTest> covered = AllRoles();
+    EXPECT_EQ(int32_t(covered.size()), roles);
+    for (const RoleUnderTest& t : covered)
+        EXPECT_EQ(t.fasts.size(), KestSimdBest() == KestSimdLevel::Avx2 ? 2u : 1u) << t.name;
+#endif
+}
+
+TEST_F(MaskKernelsFast, MatchReferencesOnRandomRows)
+{
+    uint64_t seed = 4800;
+    for (const RoleUnderTest& t : AllRoles()) kest_diff::ExpectSameRows(t.name, t.spec, t.reference, t.fasts, ++seed);
+}
+
+// Every (destination alpha, coverage byte) of the paints with random colours, the coverage laid
+// in a second row, at a few opacities; every (destination alpha, opacity) of the tints.
+TEST_F(MaskKernelsFast, AlphaCoverageAndOpacityDomains)
+{
+    kest_diff::Rng rng(48);
+    for (const RoleUnderTest& t : AllRoles()) {
+        if (t.spec.rows == 3) continue;  // the mixes have no per-pixel weight
+        if (t.name.find("maskPaint") != std::string::npos) {
+            const std::vector<uint32_t> ops = t.spec.opacity ? std::vector<uint32_t>{0, 1, 127, 128, 200, 254, 255}
+                                                             : std::vector<uint32_t>{255};
+            for (uint32_t op : ops) {
+                std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(65536));
+                for (uint32_t k = 0; k < 65536; ++k) {
+                    rows[0][k] = (k >> 8) << 24 | (rng.Next() & 0x00FFFFFFu);
+                    rows[1][k] = k & 255;
+                }
+                if (!kest_diff::ExpectSameOnRows(t.name + " (coverage)", std::move(rows), op, rng.Next64(), t.reference,
+                                                 t.fasts))
+                    break;
+            }
+        } else {
+            for (uint32_t op = 0; op < 256; ++op) {
+                std::vector<std::vector<uint32_t>> rows(1, std::vector<uint32_t>(256));
+                for (uint32_t k = 0; k < 256; ++k) rows[0][k] = k << 24 | (rng.Next() & 0x00FFFFFFu);
+                if (!kest_diff::ExpectSameOnRows(t.name + " (opacities)", std::move(rows), op, rng.Next64(), t.reference,
+                                                 t.fasts))
+                    break;
+            }
+        }
+    }
+}
+
+}  // namespace

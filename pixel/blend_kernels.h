@@ -24,8 +24,9 @@ void KestAddBlendRowKernels(KestPixelKernelCatalog& catalog);
 // The variant references alone (pixel/blend_kernels_variant.cpp).
 void KestAddBlendRowVariants(KestPixelKernelCatalog& catalog);
 
-// The blend slots, X(name, shape) each.
+// The blend slots and the two masked copies of mode 0, X(name, shape) each.
 #define KEST_BLEND_ROW_SLOTS(X)                                                                             \
+    X(copyColorRow, KestBlendRowFn) X(copyAlphaRow, KestBlendRowFn)                                         \
     X(blend0FadeClear, KestBlendRowOpacityFn) X(blend0FadeSet, KestBlendRowOpacityFn)                       \
     X(blend1Full, KestBlendRowFn) X(blend1Fade, KestBlendRowOpacityFn)                                      \
     X(blend2FullClear, KestBlendRowFn) X(blend2FullSet, KestBlendRowFn)                                     \

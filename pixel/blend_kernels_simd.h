@@ -10,11 +10,13 @@
 // - products of two bytes and of a byte with a weight up to 256 fit an unsigned 16-bit lane,
 //   so (a b) >> 8 is the low product shifted;
 // - the alpha-over tables of modes 1 and 3 are read for every pixel (a gather with AVX2, byte by
-//   byte with SSE2); the reciprocals of mode 7 likewise, the product taken in 32-bit lanes.
+//   byte with SSE2); the reciprocals of mode 7 are computed (DodgePixels), the product taken in
+//   32-bit lanes.
 #pragma once
 #include "pixel/blend_kernels.h"
 #include "pixel/blend_pixel.h"
 #include "pixel/composite_tables.h"
+#include "pixel/copy_rows.h"
 #include "pixel/kernel_table.h"
 #include "pixel/simd_rows.h"
 
@@ -70,18 +72,21 @@ inline typename V::R AlphaCompositePixels(typename V::R s, typename V::R d, type
     return V::Or(V::And(colour, V::Set32(0x00FFFFFFu)), V::template Sll32<24>(u));
 }
 
-// min(255, (d * R[255 - t]) >> 8) per colour byte, R the reciprocal table (mode 7).
+// min(255, (d * R[255 - t]) >> 8) per colour byte, R the reciprocal table trunc(65536 / k),
+// 65536 at 0 (mode 7). The entry is computed: 65536 and k are exact in single precision and a
+// non-integer quotient lies at least 1/k from an integer, far beyond its rounding, so the
+// truncated quotient is the entry (the differential tests compare every pair of bytes).
 template <class V>
 inline typename V::R DodgePixels(typename V::R d, typename V::R t)
 {
     using R = typename V::R;
-    const R m = V::Set32(0xFF), k255 = V::Set32(255);
+    const R m = V::Set32(0xFF), k255 = V::Set32(255), n = V::Set32(65536);
     R out = V::Zero();
     for (int c = 0; c < 3; ++c) {
         const int shift = 8 * c;
         const R a = V::And(V::Srl32Var(d, shift), m);
         const R k = V::Sub32(k255, V::And(V::Srl32Var(t, shift), m));
-        const R v = V::template Srl32<8>(V::Mullo32(a, V::Gather32(KestReciprocalTable, k)));
+        const R v = V::template Srl32<8>(V::Mullo32(a, V::DivTrunc32(n, k)));
         out = V::Or(out, V::Sll32Var(V::Select(V::CmpGt32(v, k255), k255, v), shift));
     }
     return out;
@@ -346,12 +351,30 @@ void VariantFadeRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t 
     Rows2<V>(dst, src, count, [o](R s, R d) { return VariantPixels<V, Mode, true>(s, d, o); });
 }
 
+// The masked copies of mode 0 at 255 onto a destination with alpha: the bytes of KeepMask from
+// the destination, the others from the source. Rows that overlap (a picture onto itself) go to
+// the reference, which walks in the safe direction.
+template <class V, uint32_t KeepMask>
+void MaskedCopyRow(uint32_t* dst, const uint32_t* src, int32_t count)
+{
+    using R = typename V::R;
+    const uintptr_t d = reinterpret_cast<uintptr_t>(dst), s = reinterpret_cast<uintptr_t>(src);
+    if (dst != src && (d > s ? d - s : s - d) < uintptr_t(count) * 4) {
+        (KeepMask == 0xFF000000u ? KestCopyColorRow : KestCopyAlphaRow)(dst, src, count);
+        return;
+    }
+    const R keep = V::Set32(KeepMask);
+    Rows2<V>(dst, src, count, [keep](R sv, R dv) { return V::Or(V::And(dv, keep), V::AndNot(keep, sv)); });
+}
+
 // Every fast blend row of one vector type, for the level's constant table.
 template <class V>
 constexpr KestBlendRowSet MakeBlendRowSet()
 {
     KestBlendRowSet t{};
     KestBlendRowFns& p = t.plain;
+    p.copyColorRow = &MaskedCopyRow<V, 0xFF000000u>;
+    p.copyAlphaRow = &MaskedCopyRow<V, 0x00FFFFFFu>;
     p.blend0FadeClear = &BlendFadeRow<V, 0, false>;
     p.blend0FadeSet = &BlendFadeRow<V, 0, true>;
     p.blend1Full = &BlendFullRow<V, 1, false>;

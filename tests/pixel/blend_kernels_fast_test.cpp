@@ -125,6 +125,26 @@ TEST_F(BlendKernelsFast, OpacitiesMatchOverTheWholeDomain)
     }
 }
 
+// The masked copies take overlapping rows of one picture, in both directions, as their
+// references do; a row onto itself is a plain pass.
+TEST_F(BlendKernelsFast, MaskedCopiesOfOverlappingRows)
+{
+    const KestPixelKernelCatalog& c = KestKernelCatalog();
+    kest_diff::Rng rng(46);
+    for (const KestKernelImpls<KestBlendRowFn>* slot : {&c.copyColorRow, &c.copyAlphaRow})
+        for (const KestFastKernel<KestBlendRowFn>& f : slot->fast) {
+            if (!f.fn || f.level > KestSimdBest()) continue;
+            for (int32_t shift : {-9, -3, -1, 0, 1, 3, 9}) {
+                std::vector<uint32_t> a(120);
+                for (uint32_t& p : a) p = rng.Next();
+                std::vector<uint32_t> b = a;
+                slot->plain(a.data() + 20 + shift, a.data() + 20, 80);
+                f.fn(b.data() + 20 + shift, b.data() + 20, 80);
+                EXPECT_EQ(a, b) << KestSimdLevelName(f.level) << " shift " << shift;
+            }
+        }
+}
+
 // The installer puts the fast rows behind the roles the feature word chose, and the references
 // back with KEST_SIMD=off.
 TEST_F(BlendKernelsFast, InstalledBehindTheChosenRoles)

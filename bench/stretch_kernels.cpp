@@ -1,10 +1,10 @@
 // Stretch and affine row kernel throughput: a 400 x 300 picture of varied pixels scaled to
 // 800 x 600 through KestStretchBlendRect with the nearest kernels of modes 0, 2, 3 and 11, the
-// bilinear kernels of modes 0 and 11, and mirrored, each with the rows of every level (scalar
-// reference, SSE2, AVX2: BM_Stretch*/<mode>/<level>); an 800 x 600 picture turned by 30 degrees about
-// its centre through the affine kernels and their row walker (nearest and bilinear); and, side by
-// side, pixman compositing OVER from premultiplied copies of the same pixels under a 2x scale
-// transform (nearest and bilinear) and under the 30-degree rotation.
+// bilinear kernels of modes 0 and 11, and mirrored; an 800 x 600 picture turned by 30 degrees
+// about its centre through the affine kernels and their row walker (nearest and bilinear); each
+// with the rows of every level (scalar reference, SSE2, AVX2: the last argument, the label naming
+// the rows that ran); and, side by side, pixman compositing OVER from premultiplied copies of the
+// same pixels under a 2x scale transform (nearest and bilinear) and under the 30-degree rotation.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -73,10 +73,13 @@ BENCHMARK(BM_StretchBilinear)->ArgsProduct({{0, 11}, {0, 1, 2}})->Unit(benchmark
 void BM_StretchMirrored(benchmark::State& state) { Stretch(state, 0, 0, true); }
 BENCHMARK(BM_StretchMirrored)->ArgsProduct({{0}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
-// Filter 0 nearest, 1 bilinear.
+// Filter 0 nearest, 1 bilinear; then the level of the rows as above.
 void BM_AffineRotate30(benchmark::State& state)
 {
     KestInitPixelKernels();
+    const auto level = KestSimdLevel(state.range(1));
+    if (level > KestSimdBest()) return state.SkipWithError("not on this processor");
+    KestInstallPixelKernels(KestCpuFeatures, level);
     Pictures p(kDstW, kDstH);
     const KestAffineMap m = KestAffineRotation(kDegrees, 1, kDstW / 2.0, kDstH / 2.0, kDstW / 2.0, kDstH / 2.0);
     for (auto _ : state) {
@@ -85,8 +88,11 @@ void BM_AffineRotate30(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
+    state.SetLabel(KestKernelSlotImplementation(state.range(0) != 0 ? KestKernelSlotId::affineBilinear0Full
+                                                                    : KestKernelSlotId::affineNearest0FullClear));
+    KestInstallPixelKernels(KestCpuFeatures);
 }
-BENCHMARK(BM_AffineRotate30)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AffineRotate30)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 #ifdef KEST_HAVE_PIXMAN
 using kest_bench::Premultiply;

@@ -7,6 +7,7 @@
 // The installer then puts the best fast implementation the active level allows behind each
 // role; with KEST_SIMD=off every slot keeps its reference. Every fast kernel added here needs a
 // differential test against its reference (tests/pixel/differential.h).
+#include "pixel/affine_kernels.h"
 #include "pixel/blend_kernels.h"
 #include "pixel/box_blur.h"
 #include "pixel/kernel_table.h"
@@ -20,5 +21,6 @@ void KestAddFastKernels(KestPixelKernelCatalog& catalog)
     KestAddBlendRowFastKernels(catalog);
     KestAddStretchRowFastKernels(catalog);
     KestAddMaskRowFastKernels(catalog);
+    KestAddAffineRowFastKernels(catalog);
     KestAddBoxBlurFastKernels(catalog);
 }

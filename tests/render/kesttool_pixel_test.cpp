@@ -141,8 +141,8 @@ TEST(KesttoolPixel, BlendScaledAndRotated)
                                              c.options,
                                          "avx2");
         ASSERT_EQ(run.status, 0) << run.err;
-        // The stretch rows have fast kernels; the affine rows not.
-        const bool fast = std::string(c.line).find("slot stretch") != std::string::npos;
+        // The stretch and affine rows have fast kernels.
+        const bool fast = std::string(c.line).find(": slot ") != std::string::npos;
         EXPECT_EQ(run.out, std::string(c.line) + (fast ? FastSuffix() : "") + "\n");
         EXPECT_EQ(ReadPng(dir, "out.png"), c.out) << c.line;
     }
@@ -174,8 +174,8 @@ TEST(KesttoolPixel, BlurReportsBoxAreaAndPass)
         else WritePng(dir, "in.png", 3, 1, false, {0x000009, 0x000000, 0x000003});
         const ToolRun run = Kesttool(dir, "blur " + p + "/in.png " + p + "/out.png " + c.args);
         ASSERT_EQ(run.status, 0) << run.err;
-        // The stretch rows have fast kernels; the affine rows not.
-        const bool fast = std::string(c.line).find("slot stretch") != std::string::npos;
+        // The stretch and affine rows have fast kernels.
+        const bool fast = std::string(c.line).find(": slot ") != std::string::npos;
         EXPECT_EQ(run.out, std::string(c.line) + (fast ? FastSuffix() : "") + "\n");
         EXPECT_EQ(ReadPng(dir, "out.png"), c.out) << c.line;
     }

@@ -10,6 +10,7 @@
 #include "pixel/affine_kernels.h"
 #include "pixel/blend_kernels.h"
 #include "pixel/box_blur.h"
+#include "pixel/fill_kernels.h"
 #include "pixel/kernel_table.h"
 #include "pixel/layer_kernels.h"
 #include "pixel/mask_kernels.h"
@@ -22,5 +23,6 @@ void KestAddFastKernels(KestPixelKernelCatalog& catalog)
     KestAddStretchRowFastKernels(catalog);
     KestAddMaskRowFastKernels(catalog);
     KestAddAffineRowFastKernels(catalog);
+    KestAddFillRowFastKernels(catalog);
     KestAddBoxBlurFastKernels(catalog);
 }

@@ -2,9 +2,10 @@
 // (cached and streaming roles) beside pixman_fill; a solid colour painted through an 8-bit
 // coverage (KestMaskPaint8Argb) beside pixman's OVER of a solid through an a8 mask; a tint
 // (KestTintRowArgb) beside pixman's OVER of a translucent solid; the paint onto premultiplied
-// pixels and the constant mix of two rows; the paints, the tint and the mix with the rows of each
-// level (scalar reference, SSE2, AVX2: /<level>); the rule mix and the premultiply alone. The image effector on a 512 x 64 text-like picture for edges 1, 4 and 16: its mask comes
-// from running sums, so the cost should not grow with the square of the edge.
+// pixels, the constant mix of two rows and the rule mix; the paints, the tint and the mixes with
+// the rows of each level (scalar reference, SSE2, AVX2: /<level>); the premultiply alone. The
+// image effector on a 512 x 64 text-like picture for edges 1, 4 and 16: its mask comes from
+// running sums, so the cost should not grow with the square of the edge.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -123,6 +124,7 @@ BENCHMARK(BM_MixRows_800x600)->DenseRange(0, 2);
 void BM_RuleMixRows_800x600(benchmark::State& state)
 {
     Rows r;
+    if (!AtLevel(state, KestKernelSlotId::ruleMixRows)) return;
     KestRuleWeightTable table;
     KestPixelKernels.ruleWeightTable.fn(&table, 160, 64);
     PerRow(state, [&](int32_t y) {
@@ -131,7 +133,7 @@ void BM_RuleMixRows_800x600(benchmark::State& state)
                                         kW);
     });
 }
-BENCHMARK(BM_RuleMixRows_800x600);
+BENCHMARK(BM_RuleMixRows_800x600)->DenseRange(0, 2);
 
 void BM_Premultiply_800x600(benchmark::State& state)
 {

@@ -1,5 +1,5 @@
-// The fast mask rows (the constant mixes, the coverage paints and the tints, plain kernels and MMX
-// variants), written once over a vector type V. Included only by pixel/mask_kernels_sse2.cpp and
+// The fast mask rows (the constant and rule mixes, the coverage paints and the tints, plain
+// kernels and MMX variants), written once over a vector type V. Included only by pixel/mask_kernels_sse2.cpp and
 // pixel/mask_kernels_avx2.cpp inside their target regions; the references are
 // pixel/mask_kernels.cpp and pixel/mask_kernels_variant.cpp.
 //
@@ -188,6 +188,122 @@ void MixRowsFast(uint32_t* dst, const uint32_t* s1, const uint32_t* s2, int32_t 
     for (int32_t k = 0; k < rest; ++k) dst[i + k] = a[k];
 }
 
+// The rule mixes: per pixel the rule-weight entry of its mask byte, read with the references'
+// clamps (the 32-bit format at 255, the 16-bit one at 32640).
+template <bool Sixteen>
+inline void RuleWeights(const void* table, const uint8_t* mask, int32_t n, uint32_t* out)
+{
+    const auto* t = static_cast<const uint8_t*>(table);
+    for (int32_t k = 0; k < n; ++k) {
+        if constexpr (Sixteen) {
+            uint16_t v;
+            __builtin_memcpy(&v, t + 2 * mask[k], 2);
+            out[k] = v > 32640 ? 32640 : v;
+        } else {
+            uint32_t v;
+            __builtin_memcpy(&v, t + 4 * mask[k], 4);
+            out[k] = v > 255 ? 255 : v;
+        }
+    }
+}
+
+// Runs body(s1, s2, weights, mask, lone) -> new d over a row (the destination may be a source).
+// `lone` marks the last pixel of an odd row in the last vector: it is not part of a pair.
+template <class V, bool Sixteen, class Body>
+inline void RuleRows(uint32_t* dst, const uint32_t* s1, const uint32_t* s2, const uint8_t* mask, const void* table,
+                     int32_t count, Body body)
+{
+    uint32_t w[V::kN];
+    int32_t i = 0;
+    for (; i + V::kN <= count; i += V::kN) {
+        RuleWeights<Sixteen>(table, mask + i, V::kN, w);
+        V::Store(dst + i, body(V::Load(s1 + i), V::Load(s2 + i), V::Load(w), V::LoadBytes32(mask + i), V::Zero()));
+    }
+    if (i >= count) return;
+    uint32_t a[V::kN] = {}, b[V::kN] = {}, lone[V::kN] = {};
+    uint8_t m[V::kN] = {};
+    const int32_t rest = count - i;
+    for (int32_t k = 0; k < rest; ++k) a[k] = s1[i + k], b[k] = s2[i + k], m[k] = mask[i + k];
+    for (int32_t k = 0; k < V::kN; ++k) w[k] = 0;
+    RuleWeights<Sixteen>(table, m, rest, w);
+    if (rest % 2) lone[rest - 1] = 0xFFFFFFFFu;
+    V::Store(a, body(V::Load(a), V::Load(b), V::Load(w), V::LoadBytes32(m), V::Load(lone)));
+    for (int32_t k = 0; k < rest; ++k) dst[i + k] = a[k];
+}
+
+// s1 + floor((s2 - s1) w / 256) per channel (w 0..255); All lerps alpha too, else it is 0.
+template <class V, bool All>
+inline typename V::R RuleLerp(typename V::R a, typename V::R b, typename V::R w)
+{
+    using R = typename V::R;
+    R wLo, wHi;
+    Spread<V>(w, wLo, wHi);
+    const R r = Halves<V>(b, a, [&](R bv, R av, int h) { return BlendLanes<V>::Lerp(av, bv, h ? wHi : wLo); });
+    return All ? r : V::And(r, V::Set32(0x00FFFFFFu));
+}
+
+// The MMX form: every lane sat(s2 + 2 floor((s1 - s2) w / 65536)), w the 16-bit entry.
+template <class V>
+inline typename V::R RuleTableMix16(typename V::R a, typename V::R b, typename V::R w)
+{
+    using R = typename V::R;
+    R wLo, wHi;
+    Spread<V>(w, wLo, wHi);
+    return Halves<V>(a, b, [&](R av, R bv, int h) {
+        const R t = V::MulhiS16(V::Sub16(av, bv), h ? wHi : wLo);
+        return V::Add16(bv, V::Add16(t, t));
+    });
+}
+
+// Thresholds held to 256 (a mask byte never reaches more), so that the lanes compare signed.
+inline uint32_t Threshold(uint32_t t) { return t > 256 ? 256 : t; }
+
+template <class V, bool All>
+void RuleMixRowsFast(uint32_t* dst, const uint32_t* s1, const uint32_t* s2, const uint8_t* mask, const void* table,
+                     int32_t count)
+{
+    using R = typename V::R;
+    RuleRows<V, false>(dst, s1, s2, mask, table, count, [](R a, R b, R w, R, R) { return RuleLerp<V, All>(a, b, w); });
+}
+
+template <class V, bool All>
+void RuleMixRowsClipFast(uint32_t* dst, const uint32_t* s1, const uint32_t* s2, const uint8_t* mask, const void* table,
+                         int32_t count, uint32_t upper, uint32_t lower)
+{
+    using R = typename V::R;
+    const R u = V::Set32(Threshold(upper)), l = V::Set32(Threshold(lower));
+    RuleRows<V, false>(dst, s1, s2, mask, table, count, [&](R a, R b, R w, R m, R) {
+        const R below = V::CmpGt32(u, m);  // m < upper
+        return V::Select(below, V::Select(V::CmpGt32(l, m), b, RuleLerp<V, All>(a, b, w)), a);
+    });
+}
+
+template <class V>
+void RuleMixRowsMmxFast(uint32_t* dst, const uint32_t* s1, const uint32_t* s2, const uint8_t* mask, const void* table,
+                        int32_t count)
+{
+    using R = typename V::R;
+    RuleRows<V, true>(dst, s1, s2, mask, table, count, [](R a, R b, R w, R, R) { return RuleTableMix16<V>(a, b, w); });
+}
+
+// The MMX clip tests the thresholds on pairs of pixels from the first: a pair at or above upper
+// takes the first row, a pair below lower the second; every other pixel, and a last pixel alone,
+// is mixed.
+template <class V>
+void RuleMixRowsClipMmxFast(uint32_t* dst, const uint32_t* s1, const uint32_t* s2, const uint8_t* mask,
+                            const void* table, int32_t count, uint32_t upper, uint32_t lower)
+{
+    using R = typename V::R;
+    const R u = V::Set32(Threshold(upper)), l = V::Set32(Threshold(lower));
+    RuleRows<V, true>(dst, s1, s2, mask, table, count, [&](R a, R b, R w, R m, R lone) {
+        const R high = V::AndNot(V::CmpGt32(u, m), V::Set32(0xFFFFFFFFu));  // m >= upper
+        const R low = V::CmpGt32(l, m);
+        const R pairHigh = V::AndNot(lone, V::And(high, V::SwapPairs32(high)));
+        const R pairLow = V::AndNot(lone, V::And(low, V::SwapPairs32(low)));
+        return V::Select(pairHigh, a, V::Select(pairLow, b, RuleTableMix16<V>(a, b, w)));
+    });
+}
+
 // Every fast mask row of one vector type, for the level's constant table.
 template <class V>
 constexpr KestMaskRowSet MakeMaskRowSet()
@@ -196,6 +312,10 @@ constexpr KestMaskRowSet MakeMaskRowSet()
     KestMaskRowFns& p = t.plain;
     p.mixRows = &MixRowsFast<V, false>;
     p.mixRows4 = &MixRowsFast<V, true>;
+    p.ruleMixRows = &RuleMixRowsFast<V, false>;
+    p.ruleMixRowsClip = &RuleMixRowsClipFast<V, false>;
+    p.ruleMixRows4 = &RuleMixRowsFast<V, true>;
+    p.ruleMixRows4Clip = &RuleMixRowsClipFast<V, true>;
 #define KEST_PAINT(depth, dest)                                                            \
     p.maskPaint##depth##dest = &PaintRow<V, depth, PaintDest::dest, false>;                \
     p.maskPaint##depth##Opa##dest = &PaintRowOpa<V, depth, PaintDest::dest>;
@@ -207,6 +327,8 @@ constexpr KestMaskRowSet MakeMaskRowSet()
     p.tintRowPremul = &TintRow<V, PaintDest::Premul, false>;
     KestMaskRowFns& v = t.variant;
     v.mixRows = &MixRowsFast<V, true>;
+    v.ruleMixRows = &RuleMixRowsMmxFast<V>;
+    v.ruleMixRowsClip = &RuleMixRowsClipMmxFast<V>;
     v.maskPaint6Xrgb = &PaintRow<V, 6, PaintDest::Xrgb, true>;
     v.maskPaint6Premul = &PaintRow<V, 6, PaintDest::Premul, true>;
     v.tintRowArgb = &TintRow<V, PaintDest::Argb, true>;

@@ -1,7 +1,8 @@
-// The fast mask rows (constant mixes, coverage paints, tints) against their references, in every
-// role that has one: random rows of every width, alignment and opacity, random colours, mix
-// weights 0 to 256 and beyond, and coverage rows (0, 64, 128 and 255 among their bytes) in
-// exactly sized allocations of their own; and the whole domain of (destination alpha, coverage)
+// The fast mask rows (constant and rule mixes, coverage paints, tints) against their references,
+// in every role that has one: random rows of every width, alignment and opacity, random colours,
+// mix weights 0 to 256 and beyond, rule tables with entries past both formats' limits and
+// thresholds past 255, and coverage and rule-mask rows (0, 64, 128 and 255 among the coverage
+// bytes) in exactly sized allocations of their own; and the whole domain of (destination alpha, coverage)
 // for the paints and of (destination alpha, opacity) for the tints.
 #include <gtest/gtest.h>
 
@@ -66,6 +67,45 @@ RowRun Run(KestMaskPaintOpacityFn f)
         f(r[0], coverage.Data(), c.width, e.colour, c.opacity);
     };
 }
+// A rule-weight table of 256 words (small ones, ones past 255 and past 32640, and any) read
+// by the 32-bit and the 16-bit formats alike; the mask row and the thresholds.
+struct Rule {
+    std::vector<uint32_t> table;
+    std::vector<uint8_t> mask;
+    uint32_t upper, lower;
+};
+
+Rule MakeRule(const RowCase& c)
+{
+    kest_diff::Rng rng(c.salt ^ 0x5151);
+    Rule r;
+    for (int i = 0; i < 256; ++i) {
+        const uint32_t kind = rng.Below(4);
+        r.table.push_back(kind == 0 ? rng.Below(256) : kind == 1 ? rng.Below(40000) : kind == 2 ? 128 * rng.Below(256) : rng.Next());
+    }
+    for (int32_t i = 0; i < c.width; ++i) r.mask.push_back(uint8_t(rng.Next()));
+    const uint32_t thresholds[] = {0, 1, 100, 128, 200, 255, 256, 0xFFFFFFFFu};
+    r.upper = thresholds[rng.Below(8)];
+    r.lower = thresholds[rng.Below(8)];
+    return r;
+}
+
+RowRun Run(KestRuleMixRowsFn f)
+{
+    return [f](RowSet& r, const RowCase& c) {
+        const Rule rule = MakeRule(c);
+        GuardedRow<uint8_t> mask(rule.mask, 2, 0);
+        f(r[0], r[1], r[2], mask.Data(), rule.table.data(), c.width);
+    };
+}
+RowRun Run(KestRuleMixRowsClipFn f)
+{
+    return [f](RowSet& r, const RowCase& c) {
+        const Rule rule = MakeRule(c);
+        GuardedRow<uint8_t> mask(rule.mask, 2, 0);
+        f(r[0], r[1], r[2], mask.Data(), rule.table.data(), c.width, rule.upper, rule.lower);
+    };
+}
 RowRun Run(KestTintRowFn f)
 {
     return [f](RowSet& r, const RowCase& c) { f(r[0], c.width, MakeExtras(c).colour, c.opacity); };
@@ -81,8 +121,11 @@ struct RoleUnderTest {
 template <class Fn>
 void Collect(std::vector<RoleUnderTest>& out, const char* name, const KestKernelImpls<Fn>& slot)
 {
-    constexpr bool opacity = !std::is_same_v<Fn, KestMixRowsFn> && !std::is_same_v<Fn, KestMaskPaintFn>;
-    constexpr int32_t rows = std::is_same_v<Fn, KestMixRowsFn> ? 3 : 1;
+    constexpr bool opacity = std::is_same_v<Fn, KestMaskPaintOpacityFn> || std::is_same_v<Fn, KestTintRowFn>;
+    constexpr int32_t rows = std::is_same_v<Fn, KestMixRowsFn> || std::is_same_v<Fn, KestRuleMixRowsFn> ||
+                                     std::is_same_v<Fn, KestRuleMixRowsClipFn>
+                                 ? 3
+                                 : 1;
     for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) {
         const Fn reference = slot.Get(role);
         if (!reference) continue;
@@ -137,7 +180,7 @@ TEST_F(MaskKernelsFast, AlphaCoverageAndOpacityDomains)
 {
     kest_diff::Rng rng(48);
     for (const RoleUnderTest& t : AllRoles()) {
-        if (t.spec.rows == 3) continue;  // the mixes have no per-pixel weight
+        if (t.spec.rows == 3) continue;  // the mixes: their weights are covered by the random rows
         if (t.name.find("maskPaint") != std::string::npos) {
             const std::vector<uint32_t> ops = t.spec.opacity ? std::vector<uint32_t>{0, 1, 127, 128, 200, 254, 255}
                                                              : std::vector<uint32_t>{255};

@@ -43,7 +43,7 @@ TEST(KesttoolMask, PaintAndRuleMixSayWhichKernelsRan)
     WritePng(dir, "cov.png", 2, 1, {kWhite, kBlack});
     WritePng(dir, "first.png", 2, 1, {0xFF112233u, 0xFF112233u});
     WritePng(dir, "second.png", 2, 1, {0x80445566u, 0x80445566u});
-    // The paints have fast kernels: the best this processor has.
+    // The paints and the mixes have fast kernels: the best this processor has.
     const std::string fast = KestSimdBest() == KestSimdLevel::Scalar ? "reference" : KestSimdLevelName(KestSimdBest());
     struct Case {
         const char* features;
@@ -61,11 +61,11 @@ TEST(KesttoolMask, PaintAndRuleMixSayWhichKernelsRan)
         {"0",
          "rulemix " + p + "/first.png " + p + "/second.png " + p + "/cov.png " + p +
              "/out.png --end 100 --width 10 --four --clip 200,50",
-         "ruleWeightTableSecondA: plain, reference\nruleMixRows4Clip: plain, reference\n",
+         "ruleWeightTableSecondA: plain, reference\nruleMixRows4Clip: plain, " + fast + "\n",
          {0xFF112233u, 0x80445566u}},
         {"20000",
          "rulemix " + p + "/first.png " + p + "/second.png " + p + "/cov.png " + p + "/out.png --end 100 --width 10",
-         "ruleWeightTable: MMX, reference\nruleMixRows: MMX, reference\n", {}},
+         "ruleWeightTable: MMX, reference\nruleMixRows: MMX, " + fast + "\n", {}},
     };
     for (const Case& c : cases) {
         const ToolRun run = KesttoolWith(dir, c.features, "mask " + c.args, "avx2");

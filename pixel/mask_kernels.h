@@ -33,7 +33,10 @@ void KestAddMaskRowKernels(KestPixelKernelCatalog& catalog);
     X(maskPaint6Argb, KestMaskPaintFn) X(maskPaint6OpaArgb, KestMaskPaintOpacityFn)                         \
     X(maskPaint8Premul, KestMaskPaintFn) X(maskPaint8OpaPremul, KestMaskPaintOpacityFn)                     \
     X(maskPaint6Premul, KestMaskPaintFn) X(maskPaint6OpaPremul, KestMaskPaintOpacityFn)                     \
-    X(tintRowKeep, KestTintRowFn) X(tintRowArgb, KestTintRowFn) X(tintRowPremul, KestTintRowFn)
+    X(tintRowKeep, KestTintRowFn) X(tintRowArgb, KestTintRowFn) X(tintRowPremul, KestTintRowFn)             \
+    X(eraseAlpha, KestEraseAlphaFn) X(maskEraseAlpha8, KestMaskEraseFn)                                     \
+    X(maskEraseAlpha8Opa, KestMaskEraseOpacityFn) X(maskEraseAlpha6, KestMaskEraseFn)                       \
+    X(maskEraseAlpha6Opa, KestMaskEraseOpacityFn)
 
 // Fast rows of one level, by slot; null where the level has none.
 struct KestMaskRowFns {

@@ -1,5 +1,5 @@
-// The fast mask rows (the constant and rule mixes, the coverage paints and the tints, plain
-// kernels and MMX variants), written once over a vector type V. Included only by pixel/mask_kernels_sse2.cpp and
+// The fast mask rows (the constant and rule mixes, the coverage paints, the tints and the alpha
+// erases, plain kernels and MMX variants), written once over a vector type V. Included only by pixel/mask_kernels_sse2.cpp and
 // pixel/mask_kernels_avx2.cpp inside their target regions; the references are
 // pixel/mask_kernels.cpp and pixel/mask_kernels_variant.cpp.
 //
@@ -304,6 +304,55 @@ void RuleMixRowsClipMmxFast(uint32_t* dst, const uint32_t* s1, const uint32_t* s
     });
 }
 
+// The alpha erases: the colour bytes stay, the alpha a becomes (a (255 - k)) >> 8 for a constant
+// amount or an 8-bit coverage, (a (65535 - o' m)) >> 16 with the opacity, (a (64 - c)) >> 6 for
+// 65-level coverage and (a (16384 - o' c)) >> 14 with the opacity; o' = o + 1 from 128. The
+// products are taken in 32-bit lanes.
+template <class V>
+inline typename V::R WithAlphaLanes(typename V::R d, typename V::R a)
+{
+    return V::Or(V::And(d, V::Set32(0x00FFFFFFu)), V::template Sll32<24>(a));
+}
+
+inline uint32_t OpacityPlus(uint32_t opacity)
+{
+    const uint32_t o = opacity & 0xFF;
+    return o >= 128 ? o + 1 : o;
+}
+
+template <class V>
+void EraseAlphaFast(uint32_t* dst, int32_t count, uint32_t amount)
+{
+    using R = typename V::R;
+    const R keep = V::Set32(255 - (amount & 0xFF));
+    Rows1<V>(dst, count, [&](R d) {
+        return WithAlphaLanes<V>(d, V::template Srl32<8>(V::Mullo32(V::template Srl32<24>(d), keep)));
+    });
+}
+
+template <class V, int Depth, bool Opa>
+void MaskEraseFast(uint32_t* dst, const uint8_t* coverage, int32_t count, uint32_t opacity)
+{
+    using R = typename V::R;
+    const R o = V::Set32(OpacityPlus(opacity));
+    CoverageRows<V>(dst, coverage, count, [&](R m, R d) {
+        const R a = V::template Srl32<24>(d);
+        const R c = CoverageOf<V, Depth>(m);
+        R v;
+        if constexpr (Depth == 8 && !Opa) v = V::template Srl32<8>(V::Mullo32(a, V::Sub32(V::Set32(255), c)));
+        else if constexpr (Depth == 8) v = V::template Srl32<16>(V::Mullo32(a, V::Sub32(V::Set32(65535), V::Mullo32(o, c))));
+        else if constexpr (!Opa) v = V::template Srl32<6>(V::Mullo32(a, V::Sub32(V::Set32(64), c)));
+        else v = V::template Srl32<14>(V::Mullo32(a, V::Sub32(V::Set32(16384), V::Mullo32(o, c))));
+        return WithAlphaLanes<V>(d, v);
+    });
+}
+
+template <class V, int Depth>
+void MaskEraseRow(uint32_t* dst, const uint8_t* coverage, int32_t count)
+{
+    MaskEraseFast<V, Depth, false>(dst, coverage, count, 0);
+}
+
 // Every fast mask row of one vector type, for the level's constant table.
 template <class V>
 constexpr KestMaskRowSet MakeMaskRowSet()
@@ -325,6 +374,11 @@ constexpr KestMaskRowSet MakeMaskRowSet()
     p.tintRowKeep = &TintRow<V, PaintDest::Keep, false>;
     p.tintRowArgb = &TintRow<V, PaintDest::Argb, false>;
     p.tintRowPremul = &TintRow<V, PaintDest::Premul, false>;
+    p.eraseAlpha = &EraseAlphaFast<V>;
+    p.maskEraseAlpha8 = &MaskEraseRow<V, 8>;
+    p.maskEraseAlpha8Opa = &MaskEraseFast<V, 8, true>;
+    p.maskEraseAlpha6 = &MaskEraseRow<V, 6>;
+    p.maskEraseAlpha6Opa = &MaskEraseFast<V, 6, true>;
     KestMaskRowFns& v = t.variant;
     v.mixRows = &MixRowsFast<V, true>;
     v.ruleMixRows = &RuleMixRowsMmxFast<V>;

@@ -1,9 +1,10 @@
-// The fast mask rows (constant and rule mixes, coverage paints, tints) against their references,
-// in every role that has one: random rows of every width, alignment and opacity, random colours,
-// mix weights 0 to 256 and beyond, rule tables with entries past both formats' limits and
-// thresholds past 255, and coverage and rule-mask rows (0, 64, 128 and 255 among the coverage
-// bytes) in exactly sized allocations of their own; and the whole domain of (destination alpha, coverage)
-// for the paints and of (destination alpha, opacity) for the tints.
+// The fast mask rows (constant and rule mixes, coverage paints, tints, alpha erases) against
+// their references, in every role that has one: random rows of every width, alignment and
+// opacity, random colours, mix weights 0 to 256 and beyond, rule tables with entries past both
+// formats' limits and thresholds past 255, and coverage and rule-mask rows (0, 64, 128 and 255
+// among the coverage bytes) in exactly sized allocations of their own; and the whole domain of
+// (destination alpha, coverage) for the paints and erases and of (destination alpha, opacity) for
+// the tints and the constant erase.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,14 +48,15 @@ RowRun Run(KestMixRowsFn f)
     return [f](RowSet& r, const RowCase& c) { f(r[0], r[1], r[2], c.width, MakeExtras(c).weight); };
 }
 // A paint case with a second row takes its coverage from that row's low bytes (the domain test).
-RowRun Run(KestMaskPaintFn f)
+// The erase with an opacity has the paint's shape: its last argument is the opacity.
+RowRun Run(KestMaskPaintFn f, bool erase)
 {
-    return [f](RowSet& r, const RowCase& c) {
+    return [f, erase](RowSet& r, const RowCase& c) {
         Extras e = MakeExtras(c);
         if (c.rows.size() > 1)
             for (int32_t i = 0; i < c.width; ++i) e.coverage[size_t(i)] = uint8_t(r[1][i]);
         GuardedRow<uint8_t> coverage(e.coverage, 3, 0);
-        f(r[0], coverage.Data(), c.width, e.colour);
+        f(r[0], coverage.Data(), c.width, erase ? c.opacity : e.colour);
     };
 }
 RowRun Run(KestMaskPaintOpacityFn f)
@@ -106,6 +108,20 @@ RowRun Run(KestRuleMixRowsClipFn f)
         f(r[0], r[1], r[2], mask.Data(), rule.table.data(), c.width, rule.upper, rule.lower);
     };
 }
+RowRun Run(KestEraseAlphaFn f)
+{
+    return [f](RowSet& r, const RowCase& c) { f(r[0], c.width, c.opacity); };
+}
+RowRun Run(KestMaskEraseFn f)
+{
+    return [f](RowSet& r, const RowCase& c) {
+        Extras e = MakeExtras(c);
+        if (c.rows.size() > 1)
+            for (int32_t i = 0; i < c.width; ++i) e.coverage[size_t(i)] = uint8_t(r[1][i]);
+        GuardedRow<uint8_t> coverage(e.coverage, 3, 0);
+        f(r[0], coverage.Data(), c.width);
+    };
+}
 RowRun Run(KestTintRowFn f)
 {
     return [f](RowSet& r, const RowCase& c) { f(r[0], c.width, MakeExtras(c).colour, c.opacity); };
@@ -119,9 +135,18 @@ struct RoleUnderTest {
 };
 
 template <class Fn>
+RowRun RunFor(Fn f, bool erase)
+{
+    if constexpr (std::is_same_v<Fn, KestMaskPaintFn>) return Run(f, erase);
+    else return Run(f);
+}
+
+template <class Fn>
 void Collect(std::vector<RoleUnderTest>& out, const char* name, const KestKernelImpls<Fn>& slot)
 {
-    constexpr bool opacity = std::is_same_v<Fn, KestMaskPaintOpacityFn> || std::is_same_v<Fn, KestTintRowFn>;
+    const bool erase = std::string(name).rfind("maskErase", 0) == 0;
+    const bool opacity = std::is_same_v<Fn, KestTintRowFn> || std::is_same_v<Fn, KestEraseAlphaFn> ||
+                         std::string(name).find("Opa") != std::string::npos;
     constexpr int32_t rows = std::is_same_v<Fn, KestMixRowsFn> || std::is_same_v<Fn, KestRuleMixRowsFn> ||
                                      std::is_same_v<Fn, KestRuleMixRowsClipFn>
                                  ? 3
@@ -129,9 +154,10 @@ void Collect(std::vector<RoleUnderTest>& out, const char* name, const KestKernel
     for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) {
         const Fn reference = slot.Get(role);
         if (!reference) continue;
-        RoleUnderTest t{std::string(name) + " " + KestKernelRoleName(role), {rows, opacity}, Run(reference), {}};
+        RoleUnderTest t{std::string(name) + " " + KestKernelRoleName(role), {rows, opacity}, RunFor(reference, erase), {}};
         for (const KestFastKernel<Fn>& f : slot.fast)
-            if (f.fn && f.role == role && f.level <= KestSimdBest()) t.fasts.push_back({KestSimdLevelName(f.level), Run(f.fn)});
+            if (f.fn && f.role == role && f.level <= KestSimdBest())
+                t.fasts.push_back({KestSimdLevelName(f.level), RunFor(f.fn, erase)});
         if (!t.fasts.empty()) out.push_back(std::move(t));
     }
 }
@@ -174,14 +200,15 @@ TEST_F(MaskKernelsFast, MatchReferencesOnRandomRows)
     for (const RoleUnderTest& t : AllRoles()) kest_diff::ExpectSameRows(t.name, t.spec, t.reference, t.fasts, ++seed);
 }
 
-// Every (destination alpha, coverage byte) of the paints with random colours, the coverage laid
-// in a second row, at a few opacities; every (destination alpha, opacity) of the tints.
+// Every (destination alpha, coverage byte) of the paints and erases with random colours, the
+// coverage laid in a second row, at a few opacities; every (destination alpha, opacity) of the
+// tints and the constant erase.
 TEST_F(MaskKernelsFast, AlphaCoverageAndOpacityDomains)
 {
     kest_diff::Rng rng(48);
     for (const RoleUnderTest& t : AllRoles()) {
         if (t.spec.rows == 3) continue;  // the mixes: their weights are covered by the random rows
-        if (t.name.find("maskPaint") != std::string::npos) {
+        if (t.name.find("maskPaint") != std::string::npos || t.name.find("maskErase") != std::string::npos) {
             const std::vector<uint32_t> ops = t.spec.opacity ? std::vector<uint32_t>{0, 1, 127, 128, 200, 254, 255}
                                                              : std::vector<uint32_t>{255};
             for (uint32_t op : ops) {

@@ -9,6 +9,8 @@
 // unscaled modes' fast formulas (pixel/blend_kernels_simd.h). The plain bilinear weights reach
 // 256 (the expanded 255), so those lerps take the whole 24-bit product of a lane.
 #pragma once
+#include <cstddef>
+
 #include "pixel/affine_kernels.h"
 #include "pixel/stretch_kernels_simd.h"
 
@@ -70,7 +72,8 @@ inline typename V::R AffineFetch(const AffineWalk& w, typename V::R xs, typename
     V::Store(py, ys);
     const auto* base = reinterpret_cast<const uint8_t*>(w.src);
     for (int32_t k = 0; k < V::kN; ++k) {
-        const ptrdiff_t offset = ptrdiff_t(w.pitch) * ((int32_t(py[k]) >> 16) + dy) + ptrdiff_t(4) * ((int32_t(px[k]) >> 16) + dx);
+        const ptrdiff_t row = (int32_t(py[k]) >> 16) + dy, column = (int32_t(px[k]) >> 16) + dx;
+        const ptrdiff_t offset = ptrdiff_t(w.pitch) * row + 4 * column;
         __builtin_memcpy(&out[k], base + offset, 4);
     }
     return V::Load(out);

@@ -103,8 +103,11 @@ inline typename V::R BlendPixels(typename V::R s, typename V::R d, uint32_t o)
     const R oc = L::C(uint16_t(o));
     const auto colourOf = [&](R v) { return V::And(v, colour); };
     if constexpr (Mode == 0) {
-        if constexpr (Fade) return V::Or(colourOf(Halves<V>(s, d, [&](R sv, R dv, int) { return L::Lerp(dv, sv, oc); })), keep);
-        else return Set ? V::Or(keep, colourOf(s)) : s;
+        if constexpr (Fade) {
+            return V::Or(colourOf(Halves<V>(s, d, [&](R sv, R dv, int) { return L::Lerp(dv, sv, oc); })), keep);
+        } else {
+            return Set ? V::Or(keep, colourOf(s)) : s;
+        }
     } else if constexpr (Mode == 1) {
         if constexpr (Fade) return AlphaCompositePixels<V>(s, d, V::Set32(o));
         else return V::Or(s, alpha);
@@ -146,8 +149,11 @@ inline typename V::R BlendPixels(typename V::R s, typename V::R d, uint32_t o)
         return V::Or(DodgePixels<V>(d, t), keep);
     } else if constexpr (Mode == 8 || Mode == 9) {
         const R m = Mode == 8 ? V::MinU8(d, s) : V::MaxU8(d, s);
-        if constexpr (Fade) return V::Or(colourOf(Halves<V>(m, d, [&](R mv, R dv, int) { return L::Lerp(dv, mv, oc); })), keep);
-        else return Set ? V::Or(colourOf(m), keep) : m;
+        if constexpr (Fade) {
+            return V::Or(colourOf(Halves<V>(m, d, [&](R mv, R dv, int) { return L::Lerp(dv, mv, oc); })), keep);
+        } else {
+            return Set ? V::Or(colourOf(m), keep) : m;
+        }
     } else if constexpr (Mode == 10) {
         const R r = Halves<V>(s, d, [&](R sv, R dv, int) {
             const R t = Fade ? L::Mul8(sv, oc) : sv;
@@ -205,7 +211,9 @@ inline typename V::R VariantPixels(typename V::R s, typename V::R d, uint32_t o)
         // Every pixel through the formula (the stretch rows have no pairs): lerp by sA.
         return Halves<V>(s, d, [&](R sv, R dv, int) { return L::Lerp(dv, sv, L::Alpha(sv)); });
     } else if constexpr (Mode == 6) {
-        return Halves<V>(s, d, [&](R sv, R dv, int) { return L::Mul8(dv, Fade ? L::Inv(L::Mul8(L::Inv(sv), oc)) : sv); });
+        return Halves<V>(s, d, [&](R sv, R dv, int) {
+            return L::Mul8(dv, Fade ? L::Inv(L::Mul8(L::Inv(sv), oc)) : sv);
+        });
     } else if constexpr (Mode == 10) {
         return Halves<V>(s, d, [&](R sv, R dv, int) {
             return L::Inv(L::Mul8(L::Inv(dv), L::Inv(Fade ? L::Mul8(sv, oc) : sv)));
@@ -268,7 +276,9 @@ inline typename V::R VariantAlphaCompositePixels(typename V::R s, typename V::R 
     using R = typename V::R;
     using L = BlendLanes<V>;
     const R colour = AlphaCompositePixels<V>(s, d, V::template Srl32<24>(s));
-    const R a = Halves<V>(s, d, [](R sv, R dv, int) { return L::Inv(L::Mul8(L::Inv(L::Alpha(sv)), L::Inv(L::Alpha(dv)))); });
+    const R a = Halves<V>(s, d, [](R sv, R dv, int) {
+        return L::Inv(L::Mul8(L::Inv(L::Alpha(sv)), L::Inv(L::Alpha(dv))));
+    });
     return V::Or(V::And(colour, V::Set32(0x00FFFFFFu)), V::And(a, V::Set32(0xFF000000u)));
 }
 
@@ -279,7 +289,9 @@ void PairedMode2FullClear(uint32_t* dst, const uint32_t* src, int32_t count)
     PairRows<V, true>(
         dst, src, count,
         [](R s, R d) { return PairRule<V>(s, d, AlphaIsZero<V>(s), VariantPixels<V, 2, false>(s, d, 255)); },
-        [](uint32_t d, uint32_t s) { return kest_blend::AlphaOf(s) == 255 ? s : kest_blend::VariantLerp(d, s, s >> 24); });
+        [](uint32_t d, uint32_t s) {
+            return kest_blend::AlphaOf(s) == 255 ? s : kest_blend::VariantLerp(d, s, s >> 24);
+        });
 }
 
 template <class V>

@@ -1,7 +1,8 @@
 // The fast mask rows (the constant and rule mixes, the coverage paints, the tints and the alpha
-// erases, plain kernels and MMX variants), written once over a vector type V. Included only by pixel/mask_kernels_sse2.cpp and
-// pixel/mask_kernels_avx2.cpp inside their target regions; the references are
-// pixel/mask_kernels.cpp and pixel/mask_kernels_variant.cpp.
+// erases, plain kernels and MMX variants), written once over a vector type V. Included only by
+// pixel/mask_kernels_sse2.cpp and pixel/mask_kernels_avx2.cpp (and the fill rows' files) inside
+// their target regions; the references are pixel/mask_kernels.cpp and
+// pixel/mask_kernels_variant.cpp.
 //
 // Exactness, per channel in 16-bit lanes: d + floor((x - d) w / 256) for w 0..255 as the
 // blend rows take it, a weight of 256 giving x (taken per row); d + floor((x - d) m / 64) as an
@@ -133,7 +134,9 @@ void TintRow(uint32_t* dst, int32_t count, uint32_t colour, uint32_t opacity)
         const R z = V::Zero();
         const auto halves = [&](auto f) { return V::PackUs16(f(V::UnpackLo8(d, z)), f(V::UnpackHi8(d, z))); };
         if constexpr (D == PaintDest::Keep) {
-            const R r = halves([&](R dv) { return V::template Srl16<8>(V::Add16(V::Mullo16(c, oc), V::Mullo16(dv, rest))); });
+            const R r = halves([&](R dv) {
+                return V::template Srl16<8>(V::Add16(V::Mullo16(c, oc), V::Mullo16(dv, rest)));
+            });
             return V::Or(V::And(r, rgb), V::And(d, alpha));
         } else if constexpr (D == PaintDest::Argb) {
             const R index = V::Or(V::Set32(o << 8), V::template Srl32<24>(d));
@@ -340,7 +343,8 @@ void MaskEraseFast(uint32_t* dst, const uint8_t* coverage, int32_t count, uint32
         const R c = CoverageOf<V, Depth>(m);
         R v;
         if constexpr (Depth == 8 && !Opa) v = V::template Srl32<8>(V::Mullo32(a, V::Sub32(V::Set32(255), c)));
-        else if constexpr (Depth == 8) v = V::template Srl32<16>(V::Mullo32(a, V::Sub32(V::Set32(65535), V::Mullo32(o, c))));
+        else if constexpr (Depth == 8)
+            v = V::template Srl32<16>(V::Mullo32(a, V::Sub32(V::Set32(65535), V::Mullo32(o, c))));
         else if constexpr (!Opa) v = V::template Srl32<6>(V::Mullo32(a, V::Sub32(V::Set32(64), c)));
         else v = V::template Srl32<14>(V::Mullo32(a, V::Sub32(V::Set32(16384), V::Mullo32(o, c))));
         return WithAlphaLanes<V>(d, v);

@@ -79,7 +79,8 @@ void Collect(std::vector<RoleUnderTest>& out, const char* name, const KestKernel
         RoleUnderTest t{std::string(name) + " " + KestKernelRoleName(role), std::is_same_v<Fn, KestAffineRowOpacityFn>,
                         Run(reference), {}};
         for (const KestFastKernel<Fn>& f : slot.fast)
-            if (f.fn && f.role == role && f.level <= KestSimdBest()) t.fasts.push_back({KestSimdLevelName(f.level), Run(f.fn)});
+            if (f.fn && f.role == role && f.level <= KestSimdBest())
+                t.fasts.push_back({KestSimdLevelName(f.level), Run(f.fn)});
         if (!t.fasts.empty()) out.push_back(std::move(t));
     }
 }
@@ -138,7 +139,8 @@ TEST(AffineKernelsFastWalk, SamplesStayInsideThePicture)
         const Scene s = MakeScene(c, true);
         const int64_t row = s.pitch / 4, rows = int64_t(s.pixels.size()) / row;
         for (int32_t k = 0; k < s.count; ++k) {
-            const int64_t x = (int64_t(s.x) + int64_t(k) * s.xStep) >> 16, y = (int64_t(s.y) + int64_t(k) * s.yStep) >> 16;
+            const int64_t x = (int64_t(s.x) + int64_t(k) * s.xStep) >> 16;
+            const int64_t y = (int64_t(s.y) + int64_t(k) * s.yStep) >> 16;
             ASSERT_GE(x, 0);
             ASSERT_GE(y, 0);
             ASSERT_LT(y + 1, rows);

@@ -45,7 +45,8 @@ void Collect(std::vector<RoleUnderTest>& out, const char* name, const KestKernel
         RoleUnderTest t{std::string(name) + " " + KestKernelRoleName(role), std::is_same_v<Fn, KestBlendRowOpacityFn>,
                         Run(reference), {}};
         for (const KestFastKernel<Fn>& f : slot.fast)
-            if (f.fn && f.role == role && f.level <= KestSimdBest()) t.fasts.push_back({KestSimdLevelName(f.level), Run(f.fn)});
+            if (f.fn && f.role == role && f.level <= KestSimdBest())
+                t.fasts.push_back({KestSimdLevelName(f.level), Run(f.fn)});
         if (!t.fasts.empty()) out.push_back(std::move(t));
     }
 }
@@ -85,7 +86,8 @@ TEST_F(BlendKernelsFast, EveryRoleHasItsFastRows)
 TEST_F(BlendKernelsFast, MatchReferencesOnRandomRows)
 {
     uint64_t seed = 4600;
-    for (const RoleUnderTest& t : AllRoles()) kest_diff::ExpectSameRows(t.name, {2, t.fade}, t.reference, t.fasts, ++seed);
+    for (const RoleUnderTest& t : AllRoles())
+        kest_diff::ExpectSameRows(t.name, {2, t.fade}, t.reference, t.fasts, ++seed);
 }
 
 // Every (destination byte, source byte, source alpha) in each colour channel and every
@@ -102,7 +104,8 @@ TEST_F(BlendKernelsFast, FullRowsMatchOverTheWholeDomain)
                 rows[0][k] = ((u * 7 + v) & 255) << 24 | (255 - u) << 16 | (u ^ 0x5A) << 8 | u;
                 rows[1][k] = sa << 24 | (255 - v) << 16 | (v ^ 0x3C) << 8 | v;
             }
-            if (!kest_diff::ExpectSameOnRows(t.name + " (domain)", std::move(rows), 255, sa, t.reference, t.fasts)) break;
+            if (!kest_diff::ExpectSameOnRows(t.name + " (domain)", std::move(rows), 255, sa, t.reference, t.fasts))
+                break;
         }
     }
 }

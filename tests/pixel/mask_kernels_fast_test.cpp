@@ -83,7 +83,9 @@ Rule MakeRule(const RowCase& c)
     Rule r;
     for (int i = 0; i < 256; ++i) {
         const uint32_t kind = rng.Below(4);
-        r.table.push_back(kind == 0 ? rng.Below(256) : kind == 1 ? rng.Below(40000) : kind == 2 ? 128 * rng.Below(256) : rng.Next());
+        const uint32_t word = kind == 0 ? rng.Below(256) : kind == 1 ? rng.Below(40000) : kind == 2 ? 128 * rng.Below(256)
+                                                                                                : rng.Next();
+        r.table.push_back(word);
     }
     for (int32_t i = 0; i < c.width; ++i) r.mask.push_back(uint8_t(rng.Next()));
     const uint32_t thresholds[] = {0, 1, 100, 128, 200, 255, 256, 0xFFFFFFFFu};
@@ -154,7 +156,8 @@ void Collect(std::vector<RoleUnderTest>& out, const char* name, const KestKernel
     for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) {
         const Fn reference = slot.Get(role);
         if (!reference) continue;
-        RoleUnderTest t{std::string(name) + " " + KestKernelRoleName(role), {rows, opacity}, RunFor(reference, erase), {}};
+        RoleUnderTest t{std::string(name) + " " + KestKernelRoleName(role), {rows, opacity}, RunFor(reference, erase),
+                        {}};
         for (const KestFastKernel<Fn>& f : slot.fast)
             if (f.fn && f.role == role && f.level <= KestSimdBest())
                 t.fasts.push_back({KestSimdLevelName(f.level), RunFor(f.fn, erase)});

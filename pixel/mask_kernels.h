@@ -25,6 +25,8 @@ void KestAddMaskRowKernels(KestPixelKernelCatalog& catalog);
     X(mixRows, KestMixRowsFn) X(mixRows4, KestMixRowsFn)                                                    \
     X(ruleMixRows, KestRuleMixRowsFn) X(ruleMixRowsClip, KestRuleMixRowsClipFn)                             \
     X(ruleMixRows4, KestRuleMixRowsFn) X(ruleMixRows4Clip, KestRuleMixRowsClipFn)                           \
+    X(mixRowsAlpha, KestMixRowsFn) X(ruleMixRowsAlpha, KestRuleMixRowsFn)                                   \
+    X(ruleMixRowsAlphaClip, KestRuleMixRowsClipFn)                                                          \
     X(maskPaint8Xrgb, KestMaskPaintFn) X(maskPaint8OpaXrgb, KestMaskPaintOpacityFn)                         \
     X(maskPaint6Xrgb, KestMaskPaintFn) X(maskPaint6OpaXrgb, KestMaskPaintOpacityFn)                         \
     X(maskPaint8Keep, KestMaskPaintFn) X(maskPaint8OpaKeep, KestMaskPaintOpacityFn)                         \

@@ -307,6 +307,63 @@ void RuleMixRowsClipMmxFast(uint32_t* dst, const uint32_t* s1, const uint32_t* s
     });
 }
 
+// The straight-alpha mix of a into b at weight w (0..256 of b, 32-bit lanes): alpha aA +
+// floor((bA - aA) w / 256), colour lerped by the over weight W[(bA w) >> 8][(aA (256 - w)) >> 8];
+// with Union the alpha is the union table's entry at the same place instead.
+template <class V, bool Union>
+inline typename V::R AlphaMixPixels(typename V::R a, typename V::R b, typename V::R w)
+{
+    using R = typename V::R;
+    const R aa = V::template Srl32<24>(a), ba = V::template Srl32<24>(b);
+    const R ua = V::template Srl32<8>(V::Mullo16(ba, w));
+    const R va = V::template Srl32<8>(V::Mullo16(aa, V::Sub32(V::Set32(256), w)));
+    const R index = V::Or(V::template Sll32<8>(ua), va);
+    R alpha;
+    if constexpr (Union) alpha = V::LookupBytes(KestAlphaUnionTable, index);
+    else alpha = V::Add32(aa, V::template Sra32<8>(V::Mullo32(V::Sub32(ba, aa), w)));
+    const R colour = RuleLerp<V, false>(a, b, V::LookupBytes(KestAlphaOverWeightTable, index));
+    return V::Or(colour, V::template Sll32<24>(alpha));
+}
+
+template <class V>
+void MixRowsAlphaFast(uint32_t* dst, const uint32_t* s1, const uint32_t* s2, int32_t count, uint32_t weight)
+{
+    using R = typename V::R;
+    const uint32_t t = weight > 255 ? 255 : weight;
+    const R w = V::Set32(t > 127 ? t + 1 : t);
+    int32_t i = 0;
+    for (; i + V::kN <= count; i += V::kN)
+        V::Store(dst + i, AlphaMixPixels<V, false>(V::Load(s1 + i), V::Load(s2 + i), w));
+    if (i >= count) return;
+    uint32_t a[V::kN] = {}, b[V::kN] = {};
+    const int32_t rest = count - i;
+    for (int32_t k = 0; k < rest; ++k) a[k] = s1[i + k], b[k] = s2[i + k];
+    V::Store(a, AlphaMixPixels<V, false>(V::Load(a), V::Load(b), w));
+    for (int32_t k = 0; k < rest; ++k) dst[i + k] = a[k];
+}
+
+template <class V>
+void RuleMixRowsAlphaFast(uint32_t* dst, const uint32_t* s1, const uint32_t* s2, const uint8_t* mask,
+                          const void* table, int32_t count)
+{
+    using R = typename V::R;
+    RuleRows<V, false>(dst, s1, s2, mask, table, count,
+                       [](R a, R b, R w, R, R) { return AlphaMixPixels<V, false>(a, b, w); });
+}
+
+// Between the thresholds the clipped alpha mix takes its alpha from the union table.
+template <class V>
+void RuleMixRowsAlphaClipFast(uint32_t* dst, const uint32_t* s1, const uint32_t* s2, const uint8_t* mask,
+                              const void* table, int32_t count, uint32_t upper, uint32_t lower)
+{
+    using R = typename V::R;
+    const R u = V::Set32(Threshold(upper)), l = V::Set32(Threshold(lower));
+    RuleRows<V, false>(dst, s1, s2, mask, table, count, [&](R a, R b, R w, R m, R) {
+        const R below = V::CmpGt32(u, m);  // m < upper
+        return V::Select(below, V::Select(V::CmpGt32(l, m), b, AlphaMixPixels<V, true>(a, b, w)), a);
+    });
+}
+
 // The alpha erases: the colour bytes stay, the alpha a becomes (a (255 - k)) >> 8 for a constant
 // amount or an 8-bit coverage, (a (65535 - o' m)) >> 16 with the opacity, (a (64 - c)) >> 6 for
 // 65-level coverage and (a (16384 - o' c)) >> 14 with the opacity; o' = o + 1 from 128. The
@@ -369,6 +426,9 @@ constexpr KestMaskRowSet MakeMaskRowSet()
     p.ruleMixRowsClip = &RuleMixRowsClipFast<V, false>;
     p.ruleMixRows4 = &RuleMixRowsFast<V, true>;
     p.ruleMixRows4Clip = &RuleMixRowsClipFast<V, true>;
+    p.mixRowsAlpha = &MixRowsAlphaFast<V>;
+    p.ruleMixRowsAlpha = &RuleMixRowsAlphaFast<V>;
+    p.ruleMixRowsAlphaClip = &RuleMixRowsAlphaClipFast<V>;
 #define KEST_PAINT(depth, dest)                                                            \
     p.maskPaint##depth##dest = &PaintRow<V, depth, PaintDest::dest, false>;                \
     p.maskPaint##depth##Opa##dest = &PaintRowOpa<V, depth, PaintDest::dest>;

@@ -236,4 +236,24 @@ TEST_F(MaskKernelsFast, AlphaCoverageAndOpacityDomains)
     }
 }
 
+// Every (first alpha, second alpha) through the straight-alpha mixes, at the weights of 64 salts
+// (0, 1, 127, 128, 255, 256 and past 256 among them).
+TEST_F(MaskKernelsFast, AlphaMixesOverEveryPairOfAlphas)
+{
+    kest_diff::Rng rng(49);
+    for (const RoleUnderTest& t : AllRoles()) {
+        if (t.name.find("Alpha ") == std::string::npos && t.name.find("AlphaClip ") == std::string::npos) continue;
+        for (uint64_t salt = 0; salt < 64; ++salt) {
+            std::vector<std::vector<uint32_t>> rows(3, std::vector<uint32_t>(65536));
+            for (uint32_t k = 0; k < 65536; ++k) {
+                rows[0][k] = rng.Next();
+                rows[1][k] = (k >> 8) << 24 | (rng.Next() & 0x00FFFFFFu);
+                rows[2][k] = (k & 255) << 24 | (rng.Next() & 0x00FFFFFFu);
+            }
+            if (!kest_diff::ExpectSameOnRows(t.name + " (alphas)", std::move(rows), 255, salt, t.reference, t.fasts))
+                break;
+        }
+    }
+}
+
 }  // namespace

@@ -131,7 +131,7 @@ RowRun Run(KestTintRowFn f)
 
 struct RoleUnderTest {
     std::string name;
-    kest_diff::RowSpec spec;
+    kest_diff::RowSpec shape;
     RowRun reference;
     kest_diff::FastRuns fasts;
 };
@@ -200,7 +200,7 @@ TEST_F(MaskKernelsFast, EveryRoleHasItsFastRows)
 TEST_F(MaskKernelsFast, MatchReferencesOnRandomRows)
 {
     uint64_t seed = 4800;
-    for (const RoleUnderTest& t : AllRoles()) kest_diff::ExpectSameRows(t.name, t.spec, t.reference, t.fasts, ++seed);
+    for (const RoleUnderTest& t : AllRoles()) kest_diff::ExpectSameRows(t.name, t.shape, t.reference, t.fasts, ++seed);
 }
 
 // Every (destination alpha, coverage byte) of the paints and erases with random colours, the
@@ -210,9 +210,9 @@ TEST_F(MaskKernelsFast, AlphaCoverageAndOpacityDomains)
 {
     kest_diff::Rng rng(48);
     for (const RoleUnderTest& t : AllRoles()) {
-        if (t.spec.rows == 3) continue;  // the mixes: their weights are covered by the random rows
+        if (t.shape.rows == 3) continue;  // the mixes: their weights are covered by the random rows
         if (t.name.find("maskPaint") != std::string::npos || t.name.find("maskErase") != std::string::npos) {
-            const std::vector<uint32_t> ops = t.spec.opacity ? std::vector<uint32_t>{0, 1, 127, 128, 200, 254, 255}
+            const std::vector<uint32_t> ops = t.shape.opacity ? std::vector<uint32_t>{0, 1, 127, 128, 200, 254, 255}
                                                              : std::vector<uint32_t>{255};
             for (uint32_t op : ops) {
                 std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(65536));

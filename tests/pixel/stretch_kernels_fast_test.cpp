@@ -89,7 +89,7 @@ RowRun Run(KestAverageRowsFn f, WalkFn = MakeWalk)
 
 struct RoleUnderTest {
     std::string name;
-    kest_diff::RowSpec spec;
+    kest_diff::RowSpec shape;
     bool nearestFull;
     RowRun reference;
     kest_diff::FastRuns fasts;
@@ -152,7 +152,7 @@ TEST_F(StretchKernelsFast, EveryRoleHasItsFastRows)
 TEST_F(StretchKernelsFast, MatchReferencesOnRandomWalks)
 {
     uint64_t seed = 4700;
-    for (const RoleUnderTest& t : AllRoles()) kest_diff::ExpectSameRows(t.name, t.spec, t.reference, t.fasts, ++seed);
+    for (const RoleUnderTest& t : AllRoles()) kest_diff::ExpectSameRows(t.name, t.shape, t.reference, t.fasts, ++seed);
 }
 
 // The walks stay inside the rows: one with a shrinking step covers many pixels of the source

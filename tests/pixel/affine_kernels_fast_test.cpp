@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "differential.h"
+#include "fast_roles.h"
 #include "pixel/affine_kernels.h"
 #include "pixel/kernel_table.h"
 
@@ -18,7 +19,6 @@ using kest_diff::GuardedRow;
 using kest_diff::RowCase;
 using kest_diff::RowRun;
 using kest_diff::RowSet;
-using Role = KestKernelRole;
 
 // The source picture and the walk of a case, drawn from its salt so that both sides get the same.
 struct Scene {
@@ -63,33 +63,15 @@ RowRun Run(Fn f)
     };
 }
 
-struct RoleUnderTest {
-    std::string name;
-    bool fade;
-    RowRun reference;
-    kest_diff::FastRuns fasts;
-};
-
-template <class Fn>
-void Collect(std::vector<RoleUnderTest>& out, const char* name, const KestKernelImpls<Fn>& slot)
-{
-    for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) {
-        const Fn reference = slot.Get(role);
-        if (!reference) continue;
-        RoleUnderTest t{std::string(name) + " " + KestKernelRoleName(role), std::is_same_v<Fn, KestAffineRowOpacityFn>,
-                        Run(reference), {}};
-        for (const KestFastKernel<Fn>& f : slot.fast)
-            if (f.fn && f.role == role && f.level <= KestSimdBest())
-                t.fasts.push_back({KestSimdLevelName(f.level), Run(f.fn)});
-        if (!t.fasts.empty()) out.push_back(std::move(t));
-    }
-}
+using kest_diff::RoleUnderTest;
 
 std::vector<RoleUnderTest> AllRoles()
 {
     std::vector<RoleUnderTest> out;
     const KestPixelKernelCatalog& c = KestKernelCatalog();
-#define KEST_AFFINE_COLLECT(name, Fn) Collect<Fn>(out, #name, c.name);
+#define KEST_AFFINE_COLLECT(name, Fn)                                                                 \
+    kest_diff::CollectRoles(out, #name, c.name, {1, std::is_same_v<Fn, KestAffineRowOpacityFn>}, \
+                            [](Fn f) { return Run(f); });
     KEST_AFFINE_ROW_SLOTS(KEST_AFFINE_COLLECT)
 #undef KEST_AFFINE_COLLECT
     return out;
@@ -101,21 +83,7 @@ protected:
 };
 
 // Every role of every slot (the MMX variants included) has its fast row at each level.
-TEST_F(AffineKernelsFast, EveryRoleHasItsFastRows)
-{
-#if defined(__x86_64__)
-    const KestPixelKernelCatalog& c = KestKernelCatalog();
-    int32_t roles = 0;
-#define KEST_AFFINE_COUNT(name, Fn) \
-    for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) roles += c.name.Get(role) != nullptr;
-    KEST_AFFINE_ROW_SLOTS(KEST_AFFINE_COUNT)
-#undef KEST_AFFINE_COUNT
-    const std::vector<RoleUnderTest> covered = AllRoles();
-    EXPECT_EQ(int32_t(covered.size()), roles);
-    for (const RoleUnderTest& t : covered)
-        EXPECT_EQ(t.fasts.size(), KestSimdBest() == KestSimdLevel::Avx2 ? 2u : 1u) << t.name;
-#endif
-}
+TEST_F(AffineKernelsFast, EveryRoleHasItsFastRows) { kest_diff::ExpectEveryRoleFast(AllRoles()); }
 
 TEST_F(AffineKernelsFast, MatchReferencesOnRandomWalks)
 {
@@ -123,7 +91,7 @@ TEST_F(AffineKernelsFast, MatchReferencesOnRandomWalks)
     for (const RoleUnderTest& t : AllRoles()) {
         // A few rounds of seeds: the walks are short in small pictures.
         for (int round = 0; round < 4; ++round)
-            kest_diff::ExpectSameRows(t.name, {1, t.fade}, t.reference, t.fasts, ++seed);
+            kest_diff::ExpectSameRows(t.name, t.shape, t.reference, t.fasts, ++seed);
     }
 }
 

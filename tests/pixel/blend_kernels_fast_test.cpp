@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "differential.h"
+#include "fast_roles.h"
 #include "pixel/blend_kernels.h"
 #include "pixel/kernel_table.h"
 
@@ -28,34 +29,15 @@ RowRun Run(KestBlendRowOpacityFn f)
     return [f](RowSet& r, const RowCase& c) { f(r[0], r[1], c.width, c.opacity); };
 }
 
-// One role of one slot: its reference and the fast rows this processor can run.
-struct RoleUnderTest {
-    std::string name;
-    bool fade;
-    RowRun reference;
-    kest_diff::FastRuns fasts;
-};
-
-template <class Fn>
-void Collect(std::vector<RoleUnderTest>& out, const char* name, const KestKernelImpls<Fn>& slot)
-{
-    for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) {
-        const Fn reference = slot.Get(role);
-        if (!reference) continue;
-        RoleUnderTest t{std::string(name) + " " + KestKernelRoleName(role), std::is_same_v<Fn, KestBlendRowOpacityFn>,
-                        Run(reference), {}};
-        for (const KestFastKernel<Fn>& f : slot.fast)
-            if (f.fn && f.role == role && f.level <= KestSimdBest())
-                t.fasts.push_back({KestSimdLevelName(f.level), Run(f.fn)});
-        if (!t.fasts.empty()) out.push_back(std::move(t));
-    }
-}
+using kest_diff::RoleUnderTest;
 
 std::vector<RoleUnderTest> AllRoles()
 {
     std::vector<RoleUnderTest> out;
     const KestPixelKernelCatalog& c = KestKernelCatalog();
-#define KEST_BLEND_COLLECT(name, Fn) Collect<Fn>(out, #name, c.name);
+#define KEST_BLEND_COLLECT(name, Fn)                                                                \
+    kest_diff::CollectRoles(out, #name, c.name, {2, std::is_same_v<Fn, KestBlendRowOpacityFn>}, \
+                            [](Fn f) { return Run(f); });
     KEST_BLEND_ROW_SLOTS(KEST_BLEND_COLLECT)
 #undef KEST_BLEND_COLLECT
     return out;
@@ -67,27 +49,12 @@ protected:
 };
 
 // Every role of every slot has its fast row at each level.
-TEST_F(BlendKernelsFast, EveryRoleHasItsFastRows)
-{
-#if defined(__x86_64__)
-    const KestPixelKernelCatalog& c = KestKernelCatalog();
-    int32_t roles = 0;
-#define KEST_BLEND_COUNT(name, Fn) \
-    for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) roles += c.name.Get(role) != nullptr;
-    KEST_BLEND_ROW_SLOTS(KEST_BLEND_COUNT)
-#undef KEST_BLEND_COUNT
-    const std::vector<RoleUnderTest> covered = AllRoles();
-    EXPECT_EQ(int32_t(covered.size()), roles);
-    for (const RoleUnderTest& t : covered)
-        EXPECT_EQ(t.fasts.size(), KestSimdBest() == KestSimdLevel::Avx2 ? 2u : 1u) << t.name;
-#endif
-}
+TEST_F(BlendKernelsFast, EveryRoleHasItsFastRows) { kest_diff::ExpectEveryRoleFast(AllRoles()); }
 
 TEST_F(BlendKernelsFast, MatchReferencesOnRandomRows)
 {
     uint64_t seed = 4600;
-    for (const RoleUnderTest& t : AllRoles())
-        kest_diff::ExpectSameRows(t.name, {2, t.fade}, t.reference, t.fasts, ++seed);
+    for (const RoleUnderTest& t : AllRoles()) kest_diff::ExpectSameRows(t.name, t.shape, t.reference, t.fasts, ++seed);
 }
 
 // Every (destination byte, source byte, source alpha) in each colour channel and every
@@ -96,7 +63,7 @@ TEST_F(BlendKernelsFast, MatchReferencesOnRandomRows)
 TEST_F(BlendKernelsFast, FullRowsMatchOverTheWholeDomain)
 {
     for (const RoleUnderTest& t : AllRoles()) {
-        if (t.fade) continue;
+        if (t.shape.opacity) continue;
         for (uint32_t sa = 0; sa < 256; ++sa) {
             std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(65536));
             for (uint32_t k = 0; k < 65536; ++k) {
@@ -115,7 +82,7 @@ TEST_F(BlendKernelsFast, OpacitiesMatchOverTheWholeDomain)
 {
     kest_diff::Rng rng(46);
     for (const RoleUnderTest& t : AllRoles()) {
-        if (!t.fade) continue;
+        if (!t.shape.opacity) continue;
         for (uint32_t op = 0; op < 256; ++op) {
             std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(65536));
             for (uint32_t k = 0; k < 65536; ++k) {

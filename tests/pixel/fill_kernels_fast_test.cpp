@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "differential.h"
+#include "fast_roles.h"
 #include "pixel/fill_kernels.h"
 #include "pixel/kernel_table.h"
 
@@ -17,7 +18,6 @@ using kest_diff::GuardedRow;
 using kest_diff::RowCase;
 using kest_diff::RowRun;
 using kest_diff::RowSet;
-using Role = KestKernelRole;
 
 uint32_t Value(const RowCase& c) { return kest_diff::Rng(c.salt).Next(); }
 
@@ -52,39 +52,25 @@ RowRun Run(KestFlattenRowFn f)
     return [f](RowSet& r, const RowCase& c) { f(r[0], Value(c), c.width); };
 }
 
-struct RoleUnderTest {
-    std::string name;
-    RowRun reference;
-    kest_diff::FastRuns fasts;
-};
-
-template <class Fn, class... Extra>
-void Collect(std::vector<RoleUnderTest>& out, const char* name, const KestKernelImpls<Fn>& slot, Extra... extra)
-{
-    for (Role role : {Role::Plain, Role::Integer, Role::Mmx, Role::MmxExt, Role::Sse, Role::Cmov}) {
-        const Fn reference = slot.Get(role);
-        if (!reference) continue;
-        RoleUnderTest t{std::string(name) + " " + KestKernelRoleName(role), Run(reference, extra...), {}};
-        for (const KestFastKernel<Fn>& f : slot.fast)
-            if (f.fn && f.role == role && f.level <= KestSimdBest())
-                t.fasts.push_back({KestSimdLevelName(f.level), Run(f.fn, extra...)});
-        out.push_back(std::move(t));
-    }
-}
+using kest_diff::RoleUnderTest;
 
 std::vector<RoleUnderTest> AllRoles()
 {
     const KestPixelKernelCatalog& c = KestKernelCatalog();
     std::vector<RoleUnderTest> out;
-    Collect(out, "fillCached", c.fillCached, false);
-    Collect(out, "fillStreaming", c.fillStreaming, false);
-    Collect(out, "setColorKeepAlpha", c.setColorKeepAlpha, false);
-    Collect(out, "setAlphaKeepColor", c.setAlphaKeepColor, false);
-    Collect(out, "colorKey", c.colorKey, true);
-    Collect(out, "alphaFromBytes", c.alphaFromBytes);
-    Collect(out, "premultiplyRow", c.premultiplyRow);
-    Collect(out, "unpremultiplyRow", c.unpremultiplyRow);
-    Collect(out, "flattenRowOnColor", c.flattenRowOnColor);
+    const auto collect = [&](const char* name, const auto& slot, auto... extra) {
+        kest_diff::CollectRoles(out, name, slot, {1, false},
+                                [extra...](decltype(slot.plain) f) { return Run(f, extra...); });
+    };
+    collect("fillCached", c.fillCached, false);
+    collect("fillStreaming", c.fillStreaming, false);
+    collect("setColorKeepAlpha", c.setColorKeepAlpha, false);
+    collect("setAlphaKeepColor", c.setAlphaKeepColor, false);
+    collect("colorKey", c.colorKey, true);
+    collect("alphaFromBytes", c.alphaFromBytes);
+    collect("premultiplyRow", c.premultiplyRow);
+    collect("unpremultiplyRow", c.unpremultiplyRow);
+    collect("flattenRowOnColor", c.flattenRowOnColor);
     return out;
 }
 
@@ -96,12 +82,9 @@ protected:
 TEST_F(FillKernelsFast, MatchReferencesOnRandomRows)
 {
     uint64_t seed = 5000;
-    for (const RoleUnderTest& t : AllRoles()) {
-#if defined(__x86_64__)
-        EXPECT_EQ(t.fasts.size(), KestSimdBest() == KestSimdLevel::Avx2 ? 2u : 1u) << t.name;
-#endif
-        kest_diff::ExpectSameRows(t.name, {1, false}, t.reference, t.fasts, ++seed);
-    }
+    const std::vector<RoleUnderTest> roles = AllRoles();
+    kest_diff::ExpectEveryRoleFast(roles);
+    for (const RoleUnderTest& t : roles) kest_diff::ExpectSameRows(t.name, t.shape, t.reference, t.fasts, ++seed);
 }
 
 TEST_F(FillKernelsFast, EveryAlphaAndByte)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "differential.h"
+#include "fast_roles.h"
 #include "pixel/kernel_table.h"
 #include "pixel/mask_kernels.h"
 
@@ -21,7 +22,6 @@ using kest_diff::GuardedRow;
 using kest_diff::RowCase;
 using kest_diff::RowRun;
 using kest_diff::RowSet;
-using Role = KestKernelRole;
 
 // What a case adds to its rows, drawn from its salt so that both sides get the same.
 struct Extras {
@@ -129,47 +129,28 @@ RowRun Run(KestTintRowFn f)
     return [f](RowSet& r, const RowCase& c) { f(r[0], c.width, MakeExtras(c).colour, c.opacity); };
 }
 
-struct RoleUnderTest {
-    std::string name;
-    kest_diff::RowSpec shape;
-    RowRun reference;
-    kest_diff::FastRuns fasts;
-};
-
-template <class Fn>
-RowRun RunFor(Fn f, bool erase)
-{
-    if constexpr (std::is_same_v<Fn, KestMaskPaintFn>) return Run(f, erase);
-    else return Run(f);
-}
-
-template <class Fn>
-void Collect(std::vector<RoleUnderTest>& out, const char* name, const KestKernelImpls<Fn>& slot)
-{
-    const bool erase = std::string(name).rfind("maskErase", 0) == 0;
-    const bool opacity = std::is_same_v<Fn, KestTintRowFn> || std::is_same_v<Fn, KestEraseAlphaFn> ||
-                         std::string(name).find("Opa") != std::string::npos;
-    constexpr int32_t rows = std::is_same_v<Fn, KestMixRowsFn> || std::is_same_v<Fn, KestRuleMixRowsFn> ||
-                                     std::is_same_v<Fn, KestRuleMixRowsClipFn>
-                                 ? 3
-                                 : 1;
-    for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) {
-        const Fn reference = slot.Get(role);
-        if (!reference) continue;
-        RoleUnderTest t{std::string(name) + " " + KestKernelRoleName(role), {rows, opacity}, RunFor(reference, erase),
-                        {}};
-        for (const KestFastKernel<Fn>& f : slot.fast)
-            if (f.fn && f.role == role && f.level <= KestSimdBest())
-                t.fasts.push_back({KestSimdLevelName(f.level), RunFor(f.fn, erase)});
-        if (!t.fasts.empty()) out.push_back(std::move(t));
-    }
-}
+using kest_diff::RoleUnderTest;
 
 std::vector<RoleUnderTest> AllRoles()
 {
     std::vector<RoleUnderTest> out;
     const KestPixelKernelCatalog& c = KestKernelCatalog();
-#define KEST_MASK_COLLECT(name, Fn) Collect<Fn>(out, #name, c.name);
+    const auto collect = [&](const std::string& name, const auto& slot) {
+        using Fn = decltype(slot.plain);
+        // The erase with an opacity has the paint's shape.
+        const bool erase = name.rfind("maskErase", 0) == 0;
+        const bool opacity = std::is_same_v<Fn, KestTintRowFn> || std::is_same_v<Fn, KestEraseAlphaFn> ||
+                             name.find("Opa") != std::string::npos;
+        constexpr int32_t rows = std::is_same_v<Fn, KestMixRowsFn> || std::is_same_v<Fn, KestRuleMixRowsFn> ||
+                                         std::is_same_v<Fn, KestRuleMixRowsClipFn>
+                                     ? 3
+                                     : 1;
+        kest_diff::CollectRoles(out, name, slot, {rows, opacity}, [erase](Fn f) {
+            if constexpr (std::is_same_v<Fn, KestMaskPaintFn>) return Run(f, erase);
+            else return Run(f);
+        });
+    };
+#define KEST_MASK_COLLECT(name, Fn) collect(#name, c.name);
     KEST_MASK_ROW_SLOTS(KEST_MASK_COLLECT)
 #undef KEST_MASK_COLLECT
     return out;
@@ -181,21 +162,7 @@ protected:
 };
 
 // Every role of every slot (the MMX variants included) has its fast row at each level.
-TEST_F(MaskKernelsFast, EveryRoleHasItsFastRows)
-{
-#if defined(__x86_64__)
-    const KestPixelKernelCatalog& c = KestKernelCatalog();
-    int32_t roles = 0;
-#define KEST_MASK_COUNT(name, Fn) \
-    for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) roles += c.name.Get(role) != nullptr;
-    KEST_MASK_ROW_SLOTS(KEST_MASK_COUNT)
-#undef KEST_MASK_COUNT
-    const std::vector<RoleUnderTest> covered = AllRoles();
-    EXPECT_EQ(int32_t(covered.size()), roles);
-    for (const RoleUnderTest& t : covered)
-        EXPECT_EQ(t.fasts.size(), KestSimdBest() == KestSimdLevel::Avx2 ? 2u : 1u) << t.name;
-#endif
-}
+TEST_F(MaskKernelsFast, EveryRoleHasItsFastRows) { kest_diff::ExpectEveryRoleFast(AllRoles()); }
 
 TEST_F(MaskKernelsFast, MatchReferencesOnRandomRows)
 {

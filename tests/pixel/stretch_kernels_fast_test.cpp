@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "differential.h"
+#include "fast_roles.h"
 #include "pixel/kernel_table.h"
 #include "pixel/stretch_kernels.h"
 
@@ -18,7 +19,6 @@ namespace {
 using kest_diff::RowCase;
 using kest_diff::RowRun;
 using kest_diff::RowSet;
-using Role = KestKernelRole;
 
 // The walk of a case: start, step and how many destination pixels keep their samples (and, for
 // bilinear, the right neighbours) inside the source row; the row weight. Both sides draw the
@@ -61,67 +61,52 @@ RowRun Run(KestNearestRowFn f, WalkFn walk = MakeWalk)
         f(r[0], w.count, r[1], w.x, w.step);
     };
 }
-RowRun Run(KestNearestRowOpacityFn f, WalkFn = MakeWalk)
+RowRun Run(KestNearestRowOpacityFn f)
 {
     return [f](RowSet& r, const RowCase& c) {
         const Walk w = MakeWalk(c, false);
         f(r[0], w.count, r[1], w.x, w.step, c.opacity);
     };
 }
-RowRun Run(KestBilinearRowFn f, WalkFn = MakeWalk)
+RowRun Run(KestBilinearRowFn f)
 {
     return [f](RowSet& r, const RowCase& c) {
         const Walk w = MakeWalk(c, true);
         f(r[0], w.count, r[1], r[2], w.wy, w.x, w.step);
     };
 }
-RowRun Run(KestBilinearRowOpacityFn f, WalkFn = MakeWalk)
+RowRun Run(KestBilinearRowOpacityFn f)
 {
     return [f](RowSet& r, const RowCase& c) {
         const Walk w = MakeWalk(c, true);
         f(r[0], w.count, r[1], r[2], w.wy, w.x, w.step, c.opacity);
     };
 }
-RowRun Run(KestAverageRowsFn f, WalkFn = MakeWalk)
+RowRun Run(KestAverageRowsFn f)
 {
     return [f](RowSet& r, const RowCase& c) { f(r[0], c.width, r[1], r[2]); };
 }
 
-struct RoleUnderTest {
-    std::string name;
-    kest_diff::RowSpec shape;
-    bool nearestFull;
-    RowRun reference;
-    kest_diff::FastRuns fasts;
-    // The same on the one-to-one walk.
-    RowRun oneToOne;
-    kest_diff::FastRuns oneToOneFasts;
-};
+using kest_diff::RoleUnderTest;
 
-template <class Fn>
-void Collect(std::vector<RoleUnderTest>& out, const char* name, const KestKernelImpls<Fn>& slot)
-{
-    constexpr bool fade = std::is_same_v<Fn, KestNearestRowOpacityFn> || std::is_same_v<Fn, KestBilinearRowOpacityFn>;
-    constexpr int32_t rows = std::is_same_v<Fn, KestNearestRowFn> || std::is_same_v<Fn, KestNearestRowOpacityFn> ? 2 : 3;
-    for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) {
-        const Fn reference = slot.Get(role);
-        if (!reference) continue;
-        RoleUnderTest t{std::string(name) + " " + KestKernelRoleName(role), {rows, fade},
-                        std::is_same_v<Fn, KestNearestRowFn>, Run(reference), {}, Run(reference, OneToOne), {}};
-        for (const KestFastKernel<Fn>& f : slot.fast)
-            if (f.fn && f.role == role && f.level <= KestSimdBest()) {
-                t.fasts.push_back({KestSimdLevelName(f.level), Run(f.fn)});
-                t.oneToOneFasts.push_back({KestSimdLevelName(f.level), Run(f.fn, OneToOne)});
-            }
-        if (!t.fasts.empty()) out.push_back(std::move(t));
-    }
-}
-
-std::vector<RoleUnderTest> AllRoles()
+// Every role on random walks; with oneToOne, only the nearest rows at 255, on the one-to-one walk.
+std::vector<RoleUnderTest> AllRoles(bool oneToOne = false)
 {
     std::vector<RoleUnderTest> out;
     const KestPixelKernelCatalog& c = KestKernelCatalog();
-#define KEST_STRETCH_COLLECT(name, Fn) Collect<Fn>(out, #name, c.name);
+    const auto collect = [&](const char* name, const auto& slot) {
+        using Fn = decltype(slot.plain);
+        constexpr bool fade =
+            std::is_same_v<Fn, KestNearestRowOpacityFn> || std::is_same_v<Fn, KestBilinearRowOpacityFn>;
+        constexpr bool nearest = std::is_same_v<Fn, KestNearestRowFn> || std::is_same_v<Fn, KestNearestRowOpacityFn>;
+        constexpr int32_t rows = nearest ? 2 : 3;
+        if (!oneToOne) {
+            kest_diff::CollectRoles(out, name, slot, {rows, fade}, [](Fn f) { return Run(f); });
+        } else if constexpr (std::is_same_v<Fn, KestNearestRowFn>) {
+            kest_diff::CollectRoles(out, name, slot, {rows, fade}, [](Fn f) { return Run(f, OneToOne); });
+        }
+    };
+#define KEST_STRETCH_COLLECT(name, Fn) collect(#name, c.name);
     KEST_STRETCH_ROW_SLOTS(KEST_STRETCH_COLLECT)
 #undef KEST_STRETCH_COLLECT
     return out;
@@ -133,21 +118,7 @@ protected:
 };
 
 // Every role of every slot (the MMX variants included) has its fast row at each level.
-TEST_F(StretchKernelsFast, EveryRoleHasItsFastRows)
-{
-#if defined(__x86_64__)
-    const KestPixelKernelCatalog& c = KestKernelCatalog();
-    int32_t roles = 0;
-#define KEST_STRETCH_COUNT(name, Fn) \
-    for (Role role : {Role::Plain, Role::Mmx, Role::MmxExt}) roles += c.name.Get(role) != nullptr;
-    KEST_STRETCH_ROW_SLOTS(KEST_STRETCH_COUNT)
-#undef KEST_STRETCH_COUNT
-    const std::vector<RoleUnderTest> covered = AllRoles();
-    EXPECT_EQ(int32_t(covered.size()), roles);
-    for (const RoleUnderTest& t : covered)
-        EXPECT_EQ(t.fasts.size(), KestSimdBest() == KestSimdLevel::Avx2 ? 2u : 1u) << t.name;
-#endif
-}
+TEST_F(StretchKernelsFast, EveryRoleHasItsFastRows) { kest_diff::ExpectEveryRoleFast(AllRoles()); }
 
 TEST_F(StretchKernelsFast, MatchReferencesOnRandomWalks)
 {
@@ -180,8 +151,7 @@ TEST(StretchKernelsFastWalk, SamplesStayInsideTheSource)
 // one-to-one walk (x 0, step 1.0), laid out as in the blend rows' domain test.
 TEST_F(StretchKernelsFast, NearestFullRowsMatchOverTheWholeDomain)
 {
-    for (const RoleUnderTest& t : AllRoles()) {
-        if (!t.nearestFull) continue;
+    for (const RoleUnderTest& t : AllRoles(true)) {
         // Two rows of 32768 pixels per source alpha: a position of 32768 pixels would pass the
         // 16.16 range.
         bool same = true;
@@ -193,8 +163,8 @@ TEST_F(StretchKernelsFast, NearestFullRowsMatchOverTheWholeDomain)
                     rows[0][i] = ((u * 7 + v) & 255) << 24 | (255 - u) << 16 | (u ^ 0x5A) << 8 | u;
                     rows[1][i] = sa << 24 | (255 - v) << 16 | (v ^ 0x3C) << 8 | v;
                 }
-                same = kest_diff::ExpectSameOnRows(t.name + " (domain)", std::move(rows), 255, sa, t.oneToOne,
-                                                   t.oneToOneFasts);
+                same = kest_diff::ExpectSameOnRows(t.name + " (domain)", std::move(rows), 255, sa, t.reference,
+                                                   t.fasts);
             }
     }
 }

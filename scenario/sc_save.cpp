@@ -99,6 +99,8 @@ HRESULT KestScenario::SaveToFile(const char* path, const char* title) {
     HRESULT result = S_OK;
     const std::vector<uint8_t> bytes = BuildSaveBytes(title, result);
     if (FAILED(result)) return E_FAIL;
+    const std::string folder = KestScFolderOf(path);
+    if (!folder.empty() && !kp::PathExists(folder)) kp::MakeDirectory(folder);
     return kp::ReplaceFileAtomic(path, bytes.data(), bytes.size()) ? S_OK : E_FAIL;
 }
 

@@ -41,6 +41,10 @@ class KestSprite;
 // Registers the player's factory under CLSID_KestScenario (a second call changes nothing).
 HRESULT KestRegisterScenarioFactory();
 
+// The folder part of a resource name ("save/data0000.sav" → "save"); empty for none. A trail
+// byte 0x5C of a double-byte character is not a separator.
+std::string KestScFolderOf(const std::string& path);
+
 // Writes the text dump of a node to the debugger output (nothing for null).
 void KestDebugOutputNode(IKCDBNode* node);
 

@@ -416,6 +416,8 @@ TEST_F(Save, AFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(player->ReadSaveInfoFromFile("a.sav", header, nullptr, nullptr), S_OK);
     EXPECT_EQ(KestParseSaveHeader(header).title, "new");
     EXPECT_EQ(player->SaveToFile("../outside.sav", nullptr), E_FAIL);
+    EXPECT_EQ(player->SaveToFile("save/slot1.sav", nullptr), S_OK) << "a missing folder is made";
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "save" / "slot1.sav"));
 }
 
 TEST_F(Save, AWriterKilledAtAnyMomentLeavesAReadableSave) {

@@ -42,7 +42,8 @@ int64_t KestScenario::SaveLimit(const char* title) {
     IKCDBNode* global = global_.get();
     if (global == nullptr) return 0;
     const std::string path = std::string("config/system/max_save/") + (title != nullptr ? title : "");
-    const std::string text = global->GetString(path.c_str())->Get();
+    IKCDBDataString* value = global->GetString(path.c_str());
+    const std::string text = value != nullptr ? value->Get() : "";
     return text == "infinite" ? kInfinite : ReadLimit(text);
 }
 

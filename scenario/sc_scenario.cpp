@@ -33,6 +33,7 @@ KestScenario::KestScenario() {}
 
 KestScenario::~KestScenario() {
     Terminate();
+    EndFindSave();
     // The job may stay queued in the tree a little longer than the player lives.
     if (ObserveJob* job = observeJob_.get()) {
         job->player = nullptr;

@@ -2,6 +2,9 @@
 
 #include <time.h>
 
+#include "platform/headless.h"
+#include "platform/timer.h"
+
 namespace kp {
 namespace {
 
@@ -38,7 +41,53 @@ int64_t UnixFromFileTime(FileTime t, uint32_t* nanoseconds) {
     return static_cast<int64_t>(v / kTicksPerSecond) - kFileTimeUnixOffsetSeconds;
 }
 
+namespace {
+
+// A local time set by a test: the calendar second it names, its milliseconds and the clock
+// value when it was set.
+struct InjectedTime {
+    bool set = false;
+    time_t second = 0;
+    int64_t milliseconds = 0;
+    uint32_t setAt = 0;
+};
+
+InjectedTime& Injected() {
+    static InjectedTime t;
+    return t;
+}
+
+}  // namespace
+
+namespace headless {
+
+void SetLocalTime(const LocalTime& t) {
+    struct tm tm {};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    tm.tm_isdst = -1;
+    InjectedTime& injected = Injected();
+    injected.second = mktime(&tm);
+    injected.milliseconds = t.milliseconds;
+    injected.setAt = GetTime();
+    injected.set = true;
+}
+
+}  // namespace headless
+
 LocalTime GetLocalTime() {
+    const InjectedTime& injected = Injected();
+    if (injected.set) {
+        const int64_t ms = injected.milliseconds + static_cast<uint32_t>(GetTime() - injected.setAt);
+        const time_t sec = injected.second + static_cast<time_t>(ms / 1000);
+        struct tm tm {};
+        localtime_r(&sec, &tm);
+        return FromTm(tm, static_cast<int32_t>(ms % 1000));
+    }
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     struct tm tm {};

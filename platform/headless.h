@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "platform/filetime.h"
 #include "platform/types.h"
 
 namespace kp::headless {
@@ -38,6 +39,10 @@ bool IsActive();
 uint32_t Now();
 void Advance(uint32_t ms);
 void SetClock(uint32_t ms);
+
+// The local time: from now on GetLocalTime answers t advanced by the clock's progress since
+// this call (t's milliseconds included), so that time-stamped names are predictable.
+void SetLocalTime(const LocalTime& t);
 
 // Input.
 void InjectKey(uint32_t vk, bool down);

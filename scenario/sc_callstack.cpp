@@ -187,18 +187,24 @@ HRESULT KestScenario::EnterLabel(const char* key, int32_t line) {
     const KestScLabel* label = FindLabel(key != nullptr ? key : "");
     if (label == nullptr) return E_FAIL;
     SetFrameLabel(*label);
-    KestScCallFrame& frame = *currentFrame_;
-    if (frame.file == nullptr) return E_FAIL;
+    const int32_t row = FindLabelLineRow(*label, line);
+    if (row < 0) return E_FAIL;
+    currentFrame_->row = row;
+    currentFrame_->line = line;
+    return S_OK;
+}
+
+int32_t KestScenario::FindLabelLineRow(const KestScLabel& label, int32_t line) const {
+    const std::shared_ptr<const KestScScriptFile> file = FindFile(label.fileIndex);
+    if (file == nullptr) return -1;
     const std::string down = kp::Lit("↓");
-    const int32_t rows = frame.file->table->GetRows();
-    for (int32_t r = frame.row; r < rows; ++r) {
-        const std::string text = frame.file->Text(KEST_SC_COL_LINE, r);
+    const int32_t rows = file->table->GetRows();
+    for (int32_t r = label.startRow; r < rows; ++r) {
+        const std::string text = file->Text(KEST_SC_COL_LINE, r);
         if (text == down || KestCsvParseInt(text.c_str()) != line) continue;
-        frame.row = r;
-        frame.line = line;
-        return S_OK;
+        return r;
     }
-    return E_FAIL;
+    return -1;
 }
 
 bool KestScenario::IsCallStackEmpty() { return callStack_.empty(); }

@@ -12,11 +12,7 @@
 #include "scenario/sc_cdb_find.h"
 #include "scenario/sc_scenario.h"
 
-namespace {
-
-// The folder part of a resource name ("save/data0000.sav" → "save"); empty for none. A trail
-// byte 0x5C of a double-byte character is not a separator.
-std::string FolderOf(const std::string& path) {
+std::string KestScFolderOf(const std::string& path) {
     size_t cut = std::string::npos;
     for (size_t i = 0; i < path.size(); i += kp::SjisCharLen(path, i)) {
         if (path[i] == '/' || path[i] == '\\') cut = i;
@@ -24,12 +20,10 @@ std::string FolderOf(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
-}  // namespace
-
 HRESULT KestScenario::SaveGlobalData() {
     const std::string path = KestScStringAt(settings_.get(), "global_savedata/filename");
     if (path.empty() || global_.get() == nullptr) return S_OK;
-    const std::string folder = FolderOf(path);
+    const std::string folder = KestScFolderOf(path);
     if (!folder.empty() && !kp::IsDirectory(folder)) kp::MakeDirectory(folder);
     ref_ptr<KestSealStream> image(new KestSealStream());
     global_->Save(image.get());

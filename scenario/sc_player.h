@@ -16,8 +16,12 @@ class IKStream;
 class IKBg;
 class IKScDirector;
 class IKScPlayer;
-// The caller's record of one save found in the save folder (path and last write time).
-struct KestScSaveListing;
+// The caller's record of one save found in the save folder.
+struct KestScSaveListing {
+    char path[2048];         // the folder followed by the file name, zero-terminated
+    uint32_t writeTimeLow;   // last write, Windows file time (100 ns since 1601, UTC)
+    uint32_t writeTimeHigh;
+};
 
 // A named request's handler, invoked as (request name, parameter text, player).
 using KestScRequestHandler = IKCallbackProc_r3<KEST_SC_SEQ_RESULT, const char*, const char*, IKScPlayer*>;

@@ -29,14 +29,11 @@ bool EndsWithSeparator(const std::string& text) {
 
 HRESULT KestRegisterScenarioFactory() { return KestRegisterFactory<KestScenario>(CLSID_KestScenario); }
 
-KestScenario::ObserveJob::~ObserveJob() {}
-
-void KestScenario::ObserveJob::OnFrame() {}
-
 KestScenario::KestScenario() {}
 
 KestScenario::~KestScenario() {
     Terminate();
+    EndFindSave();
     // The job may stay queued in the tree a little longer than the player lives.
     if (ObserveJob* job = observeJob_.get()) {
         job->player = nullptr;
@@ -98,15 +95,22 @@ void KestScenario::FindSaveFolder(IKCDBNode* settings) {
     IKCDBData* value = settings->GetData("savestream/path");
     if (value == nullptr || value->GetType() != KEST_CDB_STRING) return;
     const std::string path = static_cast<IKCDBDataString*>(value)->Get();
-    // The platform refuses names that leave the game folder: they are no directory here.
-    if (path.empty() || !kp::IsDirectory(path)) return;
+    // The platform refuses names that leave the game folder: they are no directory here. A
+    // missing folder is made (a plain file of that name still gives none).
+    if (path.empty()) return;
+    if (!kp::PathExists(path)) kp::MakeDirectory(path);
+    if (!kp::IsDirectory(path)) return;
     saveFolder_ = EndsWithSeparator(path) ? path : path + "\\";
 }
 
 HRESULT KestScenario::Terminate() {
     if (!initialized_) return S_OK;
     SaveGlobalData();
-    if (ObserveJob* job = observeJob_.get()) job->RemoveFromParent();
+    EndFindSave();
+    if (ObserveJob* job = observeJob_.get()) {
+        job->player = nullptr;
+        job->RemoveFromParent();
+    }
     settings_.release();
     table_.release();
     global_.release();

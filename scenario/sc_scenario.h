@@ -21,6 +21,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/job.h"
 #include "core/object.h"
@@ -29,6 +30,7 @@
 #include "data/mem_stream.h"
 #include "data/stream.h"
 #include "director/sc_director.h"
+#include "platform/files.h"
 #include "render/bg.h"
 #include "scenario/sc_page.h"
 #include "scenario/sc_player.h"
@@ -38,6 +40,10 @@ class KestSprite;
 
 // Registers the player's factory under CLSID_KestScenario (a second call changes nothing).
 HRESULT KestRegisterScenarioFactory();
+
+// The folder part of a resource name ("save/data0000.sav" → "save"); empty for none. A trail
+// byte 0x5C of a double-byte character is not a separator.
+std::string KestScFolderOf(const std::string& path);
 
 // Writes the text dump of a node to the debugger output (nothing for null).
 void KestDebugOutputNode(IKCDBNode* node);
@@ -61,8 +67,8 @@ struct KestScSavePoint {
 
 class KestScenario : public KestUnknown<IKScPlayer> {
 public:
-    // The player's per-frame watcher in the job tree (its per-frame work comes with the
-    // observe job's own change; until then it does nothing).
+    // The player's per-frame watcher in the job tree (sc_observe.cpp): the skip mode, the
+    // play states, the volumes and the cursor. It does nothing once its player is gone.
     class ObserveJob : public KestJob {
     public:
         explicit ObserveJob(KestScenario* owner) : player(owner) {}
@@ -203,11 +209,21 @@ public:
     // Enters the label and moves to its first row numbered `line`; E_FAIL (silently) for an
     // unknown label or a line that the label's rows do not reach.
     HRESULT EnterLabel(const char* key, int32_t line);
+    // The row where EnterLabel would stop for that label and line, or -1; changes nothing.
+    int32_t FindLabelLineRow(const KestScLabel& label, int32_t line) const;
+    // Enters the label that encloses a row of a loaded script file (name compared without
+    // ASCII case) at the script line of that row. 0, or E_FAIL when there is no such file,
+    // label or numbered row.
+    HRESULT EnterFileRow(const char* fileName, int32_t row);
     HRESULT AgeContinualEffects();      // "sys/lifetime" + 1 for every continual effect; 0
     // The interpreter: runs the command of the current row ("sequence/command" and
     // "sequence/param" of the current page). 0 failed, 1 continue, 2 end of the sequence,
     // other values passed through from the director.
     int32_t ExecSequenceCommand(bool checkOnly);
+
+    // Saves. CheckSaveHeader reads the 620-byte header into the buffer and checks the magic,
+    // this application's "app/name" and the checksum.
+    HRESULT CheckSaveHeader(IKStream* stream, uint8_t* header);
 
     // Row decoding on the current frame.
     // 0 comment, 1 label, 2 command (its word and parameters written to the current page),
@@ -260,7 +276,7 @@ protected:
     HRESULT BindInputActions();
 
 private:
-    friend struct KestScWords;  // the interpreter's words (sc_words.h)
+    friend struct KestScWords;
 
     void AppendFolderAliases(IKCDBNode* settings);
     void FindSaveFolder(IKCDBNode* settings);
@@ -289,6 +305,21 @@ private:
     // The implicit label and the labels of every row (steps 7 to 10 of AppendFile).
     HRESULT ReadRows(const KestScScriptFile& file);
 
+    // Saves (sc_save.cpp, sc_save_folder.cpp).
+    // The whole save of the save point, built in memory with SaveToStream.
+    std::vector<uint8_t> BuildSaveBytes(const char* title, HRESULT& result);
+    // The save point's thumbnail at the size the settings want (null for none).
+    ref_ptr<IKBg> SaveThumbnail();
+    // Header, info and thumbnail checked and passed over, then the body tree.
+    HRESULT ReadBody(IKStream* stream, uint8_t* header, ref_ptr<IKCDBNode>& body);
+    // True when the body holds a page and a local node and the scripts hold every label and
+    // line of its call stack.
+    bool SaveFitsScripts(IKCDBNode* body) const;
+    // The limit of a title: -1 for "infinite", else the number (0: no saves for the title).
+    int64_t SaveLimit(const char* title);
+    // Paths of the folder's saves that pass the header check and carry the title.
+    std::vector<std::string> ListSaves(const std::string& title);
+
     uint8_t firstPage_ = 1;
     uint8_t initialized_ = 0;
     ref_ptr<IKCDBNode> settings_;
@@ -312,6 +343,8 @@ private:
     int32_t skipMode_ = 0;
     std::string saveFolder_;
     std::string saveFilter_;
+    kp::HFIND saveSearch_ = nullptr;
+    kp::FindData saveFound_;
     std::list<int32_t> scopeStack_;
     ref_ptr<IKStream> returnStream_;
     ref_ptr<ObserveJob> observeJob_;

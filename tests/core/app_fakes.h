@@ -258,12 +258,17 @@ public:
     }
     HRESULT Term() override { return S_OK; }
     HRESULT SetPrimaryFormat(int32_t, int32_t, int32_t) override { return S_OK; }
-    HRESULT SetMasterVolume(int32_t) override { return S_OK; }
-    int32_t GetMasterVolume() override { return 0; }
+    HRESULT SetMasterVolume(int32_t level) override {
+        masterLevel = level;
+        return S_OK;
+    }
+    int32_t GetMasterVolume() override { return masterLevel; }
     HRESULT CreatePcmMem(IKPcmMem**) override { return E_FAIL; }
     HRESULT CreatePcmStream(IKPcmStream**) override { return E_FAIL; }
     HRESULT CreateBuffer(kp::SoundBufferDesc*, kp::SoundBuffer**) override { return E_FAIL; }
     KestRootJob* GetRootJob() override { return nullptr; }
+
+    int32_t masterLevel = 1;  // the last SetMasterVolume (1: never set)
 };
 
 class FakeMusicMng : public KestUnknown<IKMusicMng> {
@@ -281,10 +286,13 @@ public:
     HRESULT Stop(int32_t) override { return S_OK; }
     bool IsPlaying() override { return false; }
     HRESULT SetEnabled(bool) override { return S_OK; }
-    HRESULT SetVolume(int32_t) override { return S_OK; }
+    HRESULT SetVolume(int32_t level) override {
+        volume = level;
+        return S_OK;
+    }
     HRESULT SetSubVolume(int32_t) override { return S_OK; }
     bool IsEnabled() override { return true; }
-    int32_t GetVolume() override { return 0; }
+    int32_t GetVolume() override { return volume; }
     int32_t GetSubVolume() override { return 0; }
     HRESULT Update() override {
         Record("music.Update");
@@ -293,6 +301,8 @@ public:
     int32_t GetPosition() override { return 0; }
     HRESULT GetPlayInfo(KestPcmPlayInfo*) override { return 1; }
     int32_t GetLength() override { return 0; }
+
+    int32_t volume = 1;  // the last SetVolume (1: never set)
 };
 
 class FakeSeMng : public KestUnknown<IKSeMng> {
@@ -319,13 +329,18 @@ public:
     bool IsKeyPlaying(int32_t) override { return false; }
     HRESULT StopAll() override { return S_OK; }
     HRESULT SetEnabled(bool) override { return S_OK; }
-    HRESULT SetVolume(int32_t) override { return S_OK; }
+    HRESULT SetVolume(int32_t level) override {
+        volume = level;
+        return S_OK;
+    }
     HRESULT SetDefaultVolume(int32_t) override { return S_OK; }
     bool IsEnabled() override { return true; }
-    int32_t GetVolume() override { return 0; }
+    int32_t GetVolume() override { return volume; }
     int32_t GetDefaultVolume() override { return 0; }
     HRESULT SetSoundVolume(int32_t, int32_t) override { return S_OK; }
     int32_t GetSoundVolume(int32_t) override { return 0; }
+
+    int32_t volume = 1;  // the last SetVolume (1: never set)
 };
 
 }  // namespace app_test

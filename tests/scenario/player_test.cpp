@@ -80,7 +80,8 @@ TEST_F(PlayerInit, SaveFolder) {
     } cases[] = {
         {"savestream", "savestream\\"}, {"savestream/", "savestream/"}, {"savestream\\", "savestream\\"},
         {"SaveStream", "SaveStream\\"},  // names ignore ASCII case on the disk
-        {"savefile", ""}, {"missing", ""}, {"../savestream", ""}, {"", ""}, {nullptr, ""},
+        {"savefile", ""}, {"missing", "missing\\"},  // a missing folder is made
+        {"../savestream", ""}, {"", ""}, {nullptr, ""},
     };
     for (const Case& c : cases) {
         ref_ptr<IKCDBNode> node = KestCreateCDBNode();
@@ -268,7 +269,7 @@ TEST_F(PlayerInit, ReturnStream) {
 }
 
 TEST_F(PlayerInit, PendingSlotsAnswerTheirEmptyValues) {
-    EXPECT_EQ(player->SaveToFolder("title"), E_NOTIMPL);
+    EXPECT_EQ(player->SaveToFolder("title"), S_FALSE);  // no save folder
     EXPECT_EQ(player->ProcessRequest(), KEST_SC_SEQ_CONTINUE);
     EXPECT_EQ(player->GetPendingRequest(), nullptr);
     EXPECT_FALSE(player->FindNextSave(nullptr));

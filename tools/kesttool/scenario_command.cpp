@@ -1,6 +1,6 @@
 // kesttool scenario cell <text>  the word and the parameters of a script command cell
 // kesttool scenario tags <text>  the tags of an effect line with their parameters
-// kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>]
+// kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>] [--save-at <n> <out.sav>] [--load <file.sav>]
 //                                  a headless run of the project (scenario_trace.cpp)
 // kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
 //                        [--frames-every <n>] [--check]
@@ -78,7 +78,8 @@ int RunScenario(const kesttool::Args& args) {
 
 KESTTOOL_COMMAND("scenario",
                  "scenario cell <text> | scenario tags <text> | "
-                 "scenario trace <game folder> [--label <label>] [--answers <n,n,...>] | "
+                 "scenario trace <game folder> [--label <label>] [--answers <n,n,...>] [--save-at <n> <out.sav>] "
+                 "[--load <file.sav>] | "
                  "scenario play <game folder> <out-folder> [--label <label>] [--script <input script>] "
                  "[--frames-every <n>] [--check]",
                  RunScenario);

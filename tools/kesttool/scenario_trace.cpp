@@ -1,4 +1,5 @@
 // kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>]
+//                         [--save-at <n> <out.sav>] [--load <file.sav>]
 //
 // Loads the game folder's project as the game does (tables, script files, global node) and
 // runs it from the label (default: the first big label, lowest file index, then lowest row)
@@ -15,6 +16,12 @@
 // resource folders; no save data is read or written. Messages of the player go to standard
 // error as message boxes do headless. Status 0 when the run ended, 1 when the project or the
 // label did not load.
+//
+// --save-at writes the player's save point after the n-th page into a save file (no
+// thumbnail; the run goes on); --load starts the run from a save instead of a label, so that
+// a save made from any script can be checked to resume where it was made. Both need the
+// cipher module (the game folder's, else kesttool's own game folder's). A save that does not
+// load (damaged, another application's, or from scripts that changed) gives status 1.
 #include "tools/kesttool/scenario_trace.h"
 
 #include <algorithm>
@@ -31,6 +38,7 @@
 #include "core/interface_mng.h"
 #include "data/data_keys.h"
 #include "platform/path.h"
+#include "data/mem_stream.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 #include "tools/common/recording_director.h"
@@ -95,6 +103,32 @@ void PrintFlags(IKCDBNode* node, const char* kind) {
     }
 }
 
+// The recording director that also writes the player's save point after one page.
+class SavingDirector : public KestRecordingDirector {
+public:
+    KEST_SC_SEQ_RESULT PlayPage() override {
+        const KEST_SC_SEQ_RESULT result = KestRecordingDirector::PlayPage();
+        if (savePage > 0 && GetPageCount() == savePage) {
+            // The save goes to a host path named on the command line, outside the game folder's
+            // names: it is built in memory by the player and written here.
+            ref_ptr<KestMemStream> bytes(new KestMemStream());
+            std::vector<uint8_t> out;
+            if (SUCCEEDED(player->SaveToStream(bytes.get(), nullptr))) {
+                out.resize(bytes->GetSize());
+                bytes->Seek(0);
+                bytes->Read(out.data(), static_cast<uint32_t>(out.size()));
+            }
+            saved = !out.empty() && WriteFile(savePath, out.data(), out.size());
+        }
+        return result;
+    }
+
+    KestScenario* player = nullptr;
+    int32_t savePage = 0;
+    std::string savePath;
+    bool saved = false;
+};
+
 }  // namespace
 
 int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder) {
@@ -132,6 +166,9 @@ int RunScenarioTrace(const Args& args) {
     std::string label;
     bool labelGiven = false;
     std::vector<int32_t> answers;
+    int32_t savePage = 0;
+    std::string savePath;
+    std::string loadPath;
     for (size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--label" && i + 1 < args.size()) {
             if (const int status = ReadScenarioLabel(args[++i], label)) return status;
@@ -148,14 +185,30 @@ int RunScenarioTrace(const Args& args) {
                 answers.push_back(static_cast<int32_t>(id));
                 start = comma + 1;
             }
+        } else if (args[i] == "--save-at" && i + 2 < args.size()) {
+            uint32_t n = 0;
+            if (!ParseU32(args[++i], n) || n == 0 || n > 0x7FFFFFFFu) return Fail("--save-at takes a page number from 1");
+            savePage = static_cast<int32_t>(n);
+            savePath = args[++i];
+        } else if (args[i] == "--load" && i + 1 < args.size()) {
+            loadPath = args[++i];
         } else {
             return UsageError("scenario");
         }
     }
-    std::string folder;
-    if (const int status = EnterScenarioFolder(args[1], folder)) return status;
+    if (labelGiven && !loadPath.empty()) return Fail("--label and --load exclude each other");
+    std::vector<uint8_t> loadBytes;
+    if (!loadPath.empty() && !ReadFile(loadPath, loadBytes)) return Fail("cannot read " + loadPath);
     namespace fs = std::filesystem;
     std::error_code ec;
+    // Saves need a cipher module even for a folder that has none of its own.
+    if ((savePage > 0 || !loadPath.empty()) &&
+        !fs::is_regular_file(fs::weakly_canonical(args[1], ec) / "module" / "secure.dll", ec)) {
+        std::string error;
+        if (!PrepareDataKeys(error, true)) return Fail(error);
+    }
+    std::string folder;
+    if (const int status = EnterScenarioFolder(args[1], folder)) return status;
     // Archives need the folder's own cipher module; plain folders do not.
     if (fs::is_regular_file(fs::path(folder) / "module" / "secure.dll", ec)) {
         if (IKInterfaceMng* mng = KestGetInterfaceMng(); mng == nullptr || FAILED(mng->LoadModule("module/secure.dll"))) {
@@ -172,9 +225,27 @@ int RunScenarioTrace(const Args& args) {
         return Fail("the scenario player cannot be created");
     }
     auto* player = static_cast<KestScenario*>(made.get());
-    const int status = StartScenarioPlayer(player, label, labelGiven);
+    int status = 0;
+    if (loadPath.empty()) {
+        status = StartScenarioPlayer(player, label, labelGiven);
+    } else {
+        ref_ptr<IKCDBNode> settings = TraceSettings();
+        ref_ptr<KestMemStream> save(new KestMemStream());
+        if (!loadBytes.empty()) save->Write(loadBytes.data(), static_cast<uint32_t>(loadBytes.size()));
+        save->Seek(0);
+        if (FAILED(player->Initialize(settings.get(), false))) {
+            status = Fail("the project tables did not load");
+        } else if (FAILED(player->LoadProject(false))) {
+            status = Fail("the project's script files did not load");
+        } else if (FAILED(player->LoadFromStream(save.get()))) {
+            status = Fail("the save did not load: " + loadPath);
+        }
+    }
     if (status == 0) {
-        ref_ptr<KestRecordingDirector> director(new KestRecordingDirector());
+        ref_ptr<SavingDirector> director(new SavingDirector());
+        director->player = player;
+        director->savePage = savePage;
+        director->savePath = savePath;
         director->SetKeepLines(false);
         director->SetLineSink(PrintUtf8);
         director->SetPageLimit(kPageLimit);
@@ -187,6 +258,7 @@ int RunScenarioTrace(const Args& args) {
         if (director->GetPageCount() > kPageLimit) PrintUtf8("stopped after " + std::to_string(kPageLimit) + " pages");
         PrintFlags(player->GetLocalNode(), "local");
         PrintFlags(player->GetGlobalNode(), "global");
+        if (savePage > 0 && !director->saved) status = Fail("no save was written at page " + std::to_string(savePage));
     }
     player->Terminate();
     made.release();

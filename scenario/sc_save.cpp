@@ -1,0 +1,202 @@
+// KestScenario's saves: writing the save point into a save file, reading a save's header,
+// info and thumbnail for the save screen, and restoring a play from a save. The file format
+// and its checks are in sc_save_file.h.
+//
+// A save is built in memory first and reaches the disk through an atomic replace, so a failed
+// write never leaves a half-written file or destroys the old one. A restore checks the whole
+// save and that the scripts still hold every label and line it names before it touches the
+// play: a damaged or stale save leaves the play as it was.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "data/file_stream.h"
+#include "data/mem_stream.h"
+#include "data/secure.h"
+#include "platform/files.h"
+#include "scenario/sc_cdb_find.h"
+#include "scenario/sc_save_file.h"
+#include "scenario/sc_scenario.h"
+
+namespace {
+
+int32_t SettingLong(IKCDBNode* settings, const char* path) {
+    IKCDBDataLong* value = KestScFindLong(settings, path);
+    return value != nullptr ? value->Get() : 0;
+}
+
+std::string NodePath(const char* group, int32_t index) {
+    char path[48];
+    std::snprintf(path, sizeof path, "%s/%d", group, static_cast<int>(index));
+    return path;
+}
+
+}  // namespace
+
+std::vector<uint8_t> KestScenario::BuildSaveBytes(const char* title, HRESULT& result) {
+    ref_ptr<KestMemStream> memory(new KestMemStream());
+    std::vector<uint8_t> bytes;
+    result = SaveToStream(memory.get(), title);
+    if (FAILED(result)) return bytes;
+    bytes.resize(memory->GetSize());
+    memory->Seek(0);
+    if (!bytes.empty() && memory->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
+        result = E_FAIL;
+        bytes.clear();
+    }
+    return bytes;
+}
+
+ref_ptr<IKBg> KestScenario::SaveThumbnail() {
+    IKBg* source = savePoint_.thumbnail.get();
+    int32_t w = 0, h = 0;
+    if (source != nullptr) source->QuerySize(&w, &h);
+    if (w < 1 || h < 1) return ref_ptr<IKBg>();
+    int64_t cx = SettingLong(settings_.get(), "savedata/thumbnail_size_cx");
+    if (cx == 0) cx = w;
+    int64_t cy = SettingLong(settings_.get(), "savedata/thumbnail_size_cy");
+    if (cy == 0) cy = int64_t{h} * cx / w;
+    if (cx < 1 || cy < 1 || cx > KEST_SAVE_MAX_THUMB_SIDE || cy > KEST_SAVE_MAX_THUMB_SIDE) return ref_ptr<IKBg>();
+    if (cx == w && cy == h) return savePoint_.thumbnail;
+    return KestShrinkBg(source, SIZE{static_cast<int32_t>(cx), static_cast<int32_t>(cy)});
+}
+
+HRESULT KestScenario::SaveToStream(IKStream* stream, const char* title) {
+    if (stream == nullptr || savePoint_.page.get() == nullptr) return E_FAIL;
+    ref_ptr<IKCDBNode> body = KestCreateCDBNode();
+    if (body.get() == nullptr) return E_FAIL;
+    body->CreateNode("page")->CopyFrom(savePoint_.page.get());
+    if (KestMemStream* local = savePoint_.localImage.get()) {
+        local->Seek(0);
+        if (body->CreateNode("local")->Load(local) == 0) return E_FAIL;
+    } else {
+        body->CreateNode("local");
+    }
+    const int32_t kept = static_cast<int32_t>(savePoint_.history.size());
+    for (int32_t k = 0; k < kept; ++k) {
+        body->CreateNode(NodePath("history", kept - 1 - k).c_str())->CopyFrom(savePoint_.history[static_cast<size_t>(k)].get());
+    }
+    IKCDBNode* sequence = body->CreateNode("sequence");
+    if (savePoint_.sequence.get() != nullptr) sequence->CopyFrom(savePoint_.sequence.get());
+
+    ref_ptr<IKCDBNode> info = KestCreateCDBNode();
+    if (info.get() == nullptr) return E_FAIL;
+    if (IKScDirector* director = director_.get()) director->FillSaveInfo(info.get());
+    ref_ptr<IKBg> thumbnail = SaveThumbnail();
+    ref_ptr<IKSecureMng> ciphers = KestCreateSaveCiphers();
+
+    KestSaveContent content;
+    content.appName = KestScStringAt(settings_.get(), "app/name");
+    content.title = title != nullptr ? title : "SaveData";
+    content.body = body.get();
+    content.info = info.get();
+    content.thumbnail = thumbnail.get();
+    return KestWriteSave(stream, content, ciphers.get());
+}
+
+HRESULT KestScenario::SaveToFile(const char* path, const char* title) {
+    if (path == nullptr) return E_FAIL;
+    HRESULT result = S_OK;
+    const std::vector<uint8_t> bytes = BuildSaveBytes(title, result);
+    if (FAILED(result)) return E_FAIL;
+    const std::string folder = KestScFolderOf(path);
+    if (!folder.empty() && !kp::PathExists(folder)) kp::MakeDirectory(folder);
+    return kp::ReplaceFileAtomic(path, bytes.data(), bytes.size()) ? S_OK : E_FAIL;
+}
+
+HRESULT KestScenario::CheckSaveHeader(IKStream* stream, uint8_t* header) {
+    const std::string app = KestScStringAt(settings_.get(), "app/name");
+    return KestCheckSaveHeader(stream, header, app.c_str());
+}
+
+HRESULT KestScenario::ReadSaveInfo(IKStream* stream, uint8_t* header, IKBg** picture, IKCDBNode** info) {
+    uint8_t own[KEST_SC_SAVE_HEADER_SIZE];
+    uint8_t* buffer = header != nullptr ? header : own;
+    ref_ptr<IKCDBNode> tree;
+    ref_ptr<IKBg> thumb;
+    if (FAILED(CheckSaveHeader(stream, buffer)) || FAILED(KestReadSaveInfoBlock(stream, buffer, false, tree)) ||
+        FAILED(KestReadSaveThumbBlock(stream, buffer, false, thumb)))
+        return E_FAIL;
+    if (picture != nullptr) *picture = thumb.get() != nullptr ? (thumb->AddRef(), thumb.get()) : nullptr;
+    if (info != nullptr) *info = tree.get() != nullptr ? (tree->AddRef(), tree.get()) : nullptr;
+    return S_OK;
+}
+
+HRESULT KestScenario::ReadSaveInfoFromFile(const char* path, uint8_t* header, IKBg** picture, IKCDBNode** info) {
+    ref_ptr<KestFileStream> file(new KestFileStream());
+    if (path == nullptr || !file->Open(path, "rb")) return E_FAIL;
+    return ReadSaveInfo(file.get(), header, picture, info);
+}
+
+HRESULT KestScenario::ReadSaveBody(IKStream* stream, uint8_t* header, IKCDBNode** body) {
+    uint8_t own[KEST_SC_SAVE_HEADER_SIZE];
+    uint8_t* buffer = header != nullptr ? header : own;
+    ref_ptr<IKCDBNode> tree;
+    if (FAILED(ReadBody(stream, buffer, tree))) return E_FAIL;
+    if (body != nullptr) {
+        tree->AddRef();
+        *body = tree.get();
+    }
+    return S_OK;
+}
+
+HRESULT KestScenario::ReadSaveBodyFromFile(const char* path, uint8_t* header, IKCDBNode** body) {
+    ref_ptr<KestFileStream> file(new KestFileStream());
+    if (path == nullptr || !file->Open(path, "rb")) return E_FAIL;
+    return ReadSaveBody(file.get(), header, body);
+}
+
+HRESULT KestScenario::ReadBody(IKStream* stream, uint8_t* header, ref_ptr<IKCDBNode>& body) {
+    ref_ptr<IKCDBNode> unused;
+    ref_ptr<IKBg> none;
+    if (FAILED(CheckSaveHeader(stream, header)) || FAILED(KestReadSaveInfoBlock(stream, header, true, unused)) ||
+        FAILED(KestReadSaveThumbBlock(stream, header, true, none)))
+        return E_FAIL;
+    ref_ptr<IKSecureMng> ciphers = KestCreateSaveCiphers();
+    return KestReadSaveBodyBlock(stream, header, ciphers.get(), body);
+}
+
+bool KestScenario::SaveFitsScripts(IKCDBNode* body) const {
+    if (body->FindNode("page") == nullptr || body->FindNode("local") == nullptr) return false;
+    for (int32_t k = 0;; ++k) {
+        IKCDBNode* frame = body->FindNode(NodePath("sequence", k).c_str());
+        if (frame == nullptr) return true;
+        const KestScLabel* label = FindLabel(KestScStringAt(frame, "label"));
+        IKCDBDataLong* line = KestScFindLong(frame, "lineno");
+        if (label == nullptr || line == nullptr || FindLabelLineRow(*label, line->Get()) < 0) return false;
+    }
+}
+
+HRESULT KestScenario::LoadFromStream(IKStream* stream) {
+    uint8_t header[KEST_SC_SAVE_HEADER_SIZE];
+    ref_ptr<IKCDBNode> body;
+    if (FAILED(ReadBody(stream, header, body))) return E_FAIL;
+    // A save made before the scripts changed names labels or lines that are gone: refused
+    // before the play is reset, so that the game goes on as it was.
+    if (!SaveFitsScripts(body.get())) return E_FAIL;
+
+    Restart(nullptr);
+    ResetPageNodes();
+    pages_.current->CopyFrom(body->FindNode("page"));
+    local_->CopyFrom(body->FindNode("local"));
+    IKCDBDataLong* line = KestScFindLong(pages_.current.get(), "exec_ptr/lineno");
+    local_->GetLong("autosave/lastload_lineno")->Set(line != nullptr ? line->Get() : 0);
+
+    callStack_.clear();
+    currentFrame_ = nullptr;
+    for (int32_t k = 0;; ++k) {
+        IKCDBNode* frame = body->FindNode(NodePath("sequence", k).c_str());
+        if (frame == nullptr) break;
+        callStack_.emplace_back();
+        SyncCurrentFrame();
+        if (FAILED(EnterLabel(KestScStringAt(frame, "label").c_str(), KestScFindLong(frame, "lineno")->Get())))
+            return E_FAIL;
+    }
+    ClearHistory();
+    for (int32_t j = 0;; ++j) {
+        IKCDBNode* page = body->FindNode(NodePath("history", j).c_str());
+        if (page == nullptr) break;
+        AddHistoryPage(page, true);
+    }
+    return S_OK;
+}

@@ -1,0 +1,238 @@
+// The save file's writer and block readers (layout in sc_save_file.h).
+#include "scenario/sc_save_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "core/report.h"
+#include "data/buffer.h"
+#include "data/cdb.h"
+#include "data/le_bytes.h"
+#include "data/lzss_buffer.h"
+#include "data/secure.h"
+#include "data/stream.h"
+#include "render/bg.h"
+
+const char kKestSaveMagic[KEST_SAVE_MAGIC_SIZE + 1] = "SAVEDATA_Ver_2.00 \r\n";
+
+namespace {
+
+// A zero-padded text field: at most `size` bytes, no terminator when it fills the field.
+void PutText(uint8_t* field, const std::string& text, uint32_t size) {
+    const size_t n = std::min<size_t>(std::strlen(text.c_str()), size);
+    std::memcpy(field, text.data(), n);
+}
+
+std::string GetText(const uint8_t* field, uint32_t size) {
+    const void* zero = std::memchr(field, 0, size);
+    const size_t n = zero != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - field) : size;
+    return std::string(reinterpret_cast<const char*>(field), n);
+}
+
+bool WriteAll(IKStream* out, const void* data, uint32_t size) {
+    return size == 0 || out->Write(data, size) == size;
+}
+
+uint32_t BytesLeft(IKStream* in) {
+    const uint32_t size = in->GetSize();
+    const uint32_t at = in->Tell();
+    return at < size ? size - at : 0;
+}
+
+// One line in the system log per refused save, so that a shared file that does not load can
+// be told apart from a missing one.
+HRESULT Refuse(const char* why) {
+    KestSystemLog().Print(std::string("save file refused: ") + why);
+    return E_FAIL;
+}
+
+// Passes the buffer through the cipher made from a key block (encode or decode); the result
+// must keep the size.
+bool Transform(IKSecureMng* ciphers, const uint8_t* key, bool encode, ref_ptr<IKBuffer>& buffer) {
+    IKSecure* raw = nullptr;
+    if (FAILED(ciphers->CreateSecure(key, &raw)) || raw == nullptr) return false;
+    ref_ptr<IKSecure> cipher;
+    cipher.attach(raw);
+    IKBuffer* made = nullptr;
+    const HRESULT result = encode ? cipher->Encode(buffer.get(), &made) : cipher->Decode(buffer.get(), &made);
+    ref_ptr<IKBuffer> next;
+    if (made != nullptr) next.attach(made);
+    if (FAILED(result) || next.get() == nullptr || next->GetSize() != buffer->GetSize()) return false;
+    buffer = next;
+    return true;
+}
+
+// Cx × cy × 4 for a valid thumbnail size; false for a size outside 0..4096 a side.
+bool ThumbBytes(const uint8_t* header, uint32_t& bytes) {
+    const int32_t cx = static_cast<int32_t>(KestGetLe32(header + KEST_SAVE_CX_OFFSET));
+    const int32_t cy = static_cast<int32_t>(KestGetLe32(header + KEST_SAVE_CY_OFFSET));
+    if (cx < 0 || cy < 0 || cx > KEST_SAVE_MAX_THUMB_SIDE || cy > KEST_SAVE_MAX_THUMB_SIDE) return false;
+    bytes = static_cast<uint32_t>(static_cast<uint64_t>(cx) * static_cast<uint64_t>(cy) * 4u);
+    return true;
+}
+
+}  // namespace
+
+uint32_t KestSaveChecksum(const uint8_t* header) {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < KEST_SAVE_CHECKSUM_OFFSET; ++i) sum += i * header[i];
+    return sum;
+}
+
+KestSaveHeaderFields KestParseSaveHeader(const uint8_t* header) {
+    KestSaveHeaderFields f;
+    f.appName = GetText(header + KEST_SAVE_APP_OFFSET, KEST_SAVE_NAME_SIZE);
+    f.title = GetText(header + KEST_SAVE_TITLE_OFFSET, KEST_SAVE_NAME_SIZE);
+    f.checksum = KestGetLe32(header + KEST_SAVE_CHECKSUM_OFFSET);
+    f.plainSize = KestGetLe32(header + KEST_SAVE_PLAIN_OFFSET);
+    f.storedSize = KestGetLe32(header + KEST_SAVE_STORED_OFFSET);
+    f.infoSize = KestGetLe32(header + KEST_SAVE_INFO_OFFSET);
+    f.cx = static_cast<int32_t>(KestGetLe32(header + KEST_SAVE_CX_OFFSET));
+    f.cy = static_cast<int32_t>(KestGetLe32(header + KEST_SAVE_CY_OFFSET));
+    return f;
+}
+
+ref_ptr<IKSecureMng> KestCreateSaveCiphers() {
+    ref_ptr<IKSecureMng> mng;
+    if (FAILED(KestCreateInstance<IKSecureMng>(CLSID_KestSecureMng, mng))) mng.release();
+    return mng;
+}
+
+HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng* ciphers) {
+    if (out == nullptr || content.body == nullptr || ciphers == nullptr) return E_FAIL;
+    uint8_t header[KEST_SC_SAVE_HEADER_SIZE] = {};
+    std::memcpy(header, kKestSaveMagic, KEST_SAVE_MAGIC_SIZE);
+    PutText(header + KEST_SAVE_APP_OFFSET, content.appName, KEST_SAVE_NAME_SIZE);
+    PutText(header + KEST_SAVE_TITLE_OFFSET, content.title, KEST_SAVE_NAME_SIZE);
+    KestPutLe32(header + KEST_SAVE_CHECKSUM_OFFSET, KestSaveChecksum(header));
+
+    IKBuffer* raw = nullptr;
+    const uint32_t plainSize = content.body->SaveToBuffer(&raw);
+    ref_ptr<IKBuffer> plain;
+    if (raw != nullptr) plain.attach(raw);
+    if (plainSize == 0 || plain.get() == nullptr) return E_FAIL;
+    KestPutLe32(header + KEST_SAVE_PLAIN_OFFSET, plainSize);
+
+    ref_ptr<IKCDBNode> emptyInfo;
+    IKCDBNode* infoTree = content.info;
+    if (infoTree == nullptr) {
+        emptyInfo = KestCreateCDBNode();
+        infoTree = emptyInfo.get();
+    }
+    raw = nullptr;
+    const uint32_t infoSize = infoTree != nullptr ? infoTree->SaveToBuffer(&raw) : 0;
+    ref_ptr<IKBuffer> info;
+    if (raw != nullptr) info.attach(raw);
+    if (infoSize == 0 || info.get() == nullptr) return E_FAIL;
+    KestPutLe32(header + KEST_SAVE_INFO_OFFSET, infoSize);
+
+    int32_t cx = 0, cy = 0;
+    if (content.thumbnail != nullptr && content.thumbnail->GetRowTable() != nullptr) {
+        content.thumbnail->QuerySize(&cx, &cy);
+        if (cx < 1 || cy < 1 || cx > KEST_SAVE_MAX_THUMB_SIDE || cy > KEST_SAVE_MAX_THUMB_SIDE) cx = cy = 0;
+    }
+    KestPutLe32(header + KEST_SAVE_CX_OFFSET, static_cast<uint32_t>(cx));
+    KestPutLe32(header + KEST_SAVE_CY_OFFSET, static_cast<uint32_t>(cy));
+
+    ref_ptr<IKBuffer> body;
+    if (FAILED(KestLZSSEncodeToBuffer(body, plain->GetData(), plainSize)) || body.get() == nullptr) return E_FAIL;
+    KestPutLe32(header + KEST_SAVE_STORED_OFFSET, body->GetSize());
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint8_t* key = ciphers->CreateKeyBlock();
+        if (key == nullptr) return E_FAIL;
+        uint8_t* slot = header + KEST_SAVE_KEYS_OFFSET + k * kKestKeyBlockSize;
+        std::memcpy(slot, key, kKestKeyBlockSize);
+        if (!Transform(ciphers, slot, true, body)) return E_FAIL;
+    }
+
+    if (!WriteAll(out, header, sizeof header) || !WriteAll(out, info->GetData(), infoSize)) return E_FAIL;
+    if (cx > 0) {
+        uint32_t* const* rows = static_cast<const IKBg*>(content.thumbnail)->GetRowTable();
+        std::vector<uint8_t> line(static_cast<size_t>(cx) * 4);
+        for (int32_t y = 0; y < cy; ++y) {
+            for (int32_t x = 0; x < cx; ++x) KestPutLe32(&line[static_cast<size_t>(x) * 4], rows[y][x]);
+            if (!WriteAll(out, line.data(), static_cast<uint32_t>(line.size()))) return E_FAIL;
+        }
+    }
+    return WriteAll(out, body->GetData(), body->GetSize()) ? S_OK : E_FAIL;
+}
+
+HRESULT KestCheckSaveHeader(IKStream* in, uint8_t* header, const char* appName) {
+    if (in == nullptr || header == nullptr) return E_FAIL;
+    if (in->Read(header, KEST_SC_SAVE_HEADER_SIZE) != KEST_SC_SAVE_HEADER_SIZE) return E_FAIL;
+    if (std::memcmp(header, kKestSaveMagic, KEST_SAVE_MAGIC_SIZE) != 0) return E_FAIL;
+    if (appName != nullptr &&
+        std::strncmp(reinterpret_cast<const char*>(header + KEST_SAVE_APP_OFFSET), appName, KEST_SAVE_NAME_SIZE) != 0)
+        return E_FAIL;
+    if (KestSaveChecksum(header) != KestGetLe32(header + KEST_SAVE_CHECKSUM_OFFSET)) return E_FAIL;
+    return S_OK;
+}
+
+HRESULT KestReadSaveInfoBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKCDBNode>& info) {
+    info.release();
+    const uint32_t size = KestGetLe32(header + KEST_SAVE_INFO_OFFSET);
+    if (size > BytesLeft(in)) return Refuse("info block past the end");
+    if (skip || size == 0) {
+        in->Seek(in->Tell() + size);
+        return S_OK;
+    }
+    ref_ptr<IKBuffer> bytes = KestCreateBuffer();
+    if (bytes.get() == nullptr || FAILED(bytes->Alloc(size)) || in->Read(bytes->GetData(), size) != size)
+        return Refuse("info block cut");
+    ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
+    if (tree.get() == nullptr || tree->LoadFromBuffer(bytes.get()) == 0) return Refuse("damaged info image");
+    info = tree;
+    return S_OK;
+}
+
+HRESULT KestReadSaveThumbBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKBg>& picture) {
+    picture.release();
+    uint32_t bytes = 0;
+    if (!ThumbBytes(header, bytes)) return Refuse("bad thumbnail size");
+    if (bytes > BytesLeft(in)) return Refuse("thumbnail past the end");
+    if (skip || bytes == 0) {
+        in->Seek(in->Tell() + bytes);
+        return S_OK;
+    }
+    const int32_t cx = static_cast<int32_t>(KestGetLe32(header + KEST_SAVE_CX_OFFSET));
+    const int32_t cy = static_cast<int32_t>(KestGetLe32(header + KEST_SAVE_CY_OFFSET));
+    ref_ptr<IKBg> made = KestCreateBgSized(cx, cy, false, false);
+    if (made.get() == nullptr || made->GetRowTable() == nullptr) return E_FAIL;
+    uint32_t** rows = made->GetRowTable();
+    std::vector<uint8_t> line(static_cast<size_t>(cx) * 4);
+    for (int32_t y = 0; y < cy; ++y) {
+        if (in->Read(line.data(), static_cast<uint32_t>(line.size())) != line.size()) return Refuse("thumbnail cut");
+        for (int32_t x = 0; x < cx; ++x) rows[y][x] = KestGetLe32(&line[static_cast<size_t>(x) * 4]);
+    }
+    picture = made;
+    return S_OK;
+}
+
+HRESULT KestReadSaveBodyBlock(IKStream* in, const uint8_t* header, IKSecureMng* ciphers, ref_ptr<IKCDBNode>& body) {
+    body.release();
+    if (ciphers == nullptr) return Refuse("no cipher module");
+    const uint32_t stored = KestGetLe32(header + KEST_SAVE_STORED_OFFSET);
+    const uint32_t plain = KestGetLe32(header + KEST_SAVE_PLAIN_OFFSET);
+    if (stored > BytesLeft(in)) return Refuse("body past the end");
+    // The codec turns a stored byte into at most nine plain bytes.
+    if (plain < 1 || plain > KEST_SAVE_MAX_PLAIN || static_cast<uint64_t>(plain) > uint64_t{stored} * 9u)
+        return Refuse("bad body sizes");
+    ref_ptr<IKBuffer> buffer = KestCreateBuffer();
+    if (buffer.get() == nullptr || FAILED(buffer->Alloc(stored)) || in->Read(buffer->GetData(), stored) != stored)
+        return Refuse("body cut");
+    for (int32_t k = 3; k >= 0; --k) {
+        const uint8_t* key = header + KEST_SAVE_KEYS_OFFSET + static_cast<uint32_t>(k) * kKestKeyBlockSize;
+        if (!Transform(ciphers, key, false, buffer)) return Refuse("body cipher failed");
+    }
+    ref_ptr<IKBuffer> expanded;
+    if (FAILED(KestLZSSDecodeToBuffer(expanded, buffer->GetData(), stored, plain)) || expanded.get() == nullptr ||
+        expanded->GetSize() != plain)
+        return Refuse("body does not expand");
+    ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
+    if (tree.get() == nullptr || tree->LoadFromBuffer(expanded.get()) == 0) return Refuse("damaged body image");
+    body = tree;
+    return S_OK;
+}

@@ -1,0 +1,86 @@
+// The save file: a 620-byte header, the info block (a "CDBD" image of what the save screen
+// shows), the thumbnail's pixel words and the body block (the "CDBD" image of the play state,
+// LZSS-packed, then passed through four ciphers). One module shared by the player, kesttool
+// and the fuzz target, so that every reader checks the same things.
+//
+//   uint8_t header[KEST_SC_SAVE_HEADER_SIZE];
+//   if (SUCCEEDED(KestCheckSaveHeader(stream, header, appName))) ... KestReadSaveBodyBlock(...)
+//
+// Save files are shared between users, so everything after the magic is untrusted: every size
+// is checked against the bytes the stream still holds before anything is allocated, and a
+// damaged block is refused as a whole (E_FAIL, nothing handed out).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/object.h"
+#include "platform/types.h"
+#include "scenario/sc_player.h"
+
+class IKBg;
+class IKCDBNode;
+class IKSecureMng;
+class IKStream;
+
+// The header's fields and their offsets.
+constexpr uint32_t KEST_SAVE_MAGIC_SIZE = 20;
+constexpr uint32_t KEST_SAVE_APP_OFFSET = 20;
+constexpr uint32_t KEST_SAVE_TITLE_OFFSET = 276;
+constexpr uint32_t KEST_SAVE_NAME_SIZE = 256;
+constexpr uint32_t KEST_SAVE_CHECKSUM_OFFSET = 532;  // the sum covers the bytes before it
+constexpr uint32_t KEST_SAVE_PLAIN_OFFSET = 536;
+constexpr uint32_t KEST_SAVE_STORED_OFFSET = 540;
+constexpr uint32_t KEST_SAVE_KEYS_OFFSET = 544;      // four 16-byte key blocks
+constexpr uint32_t KEST_SAVE_INFO_OFFSET = 608;
+constexpr uint32_t KEST_SAVE_CX_OFFSET = 612;
+constexpr uint32_t KEST_SAVE_CY_OFFSET = 616;
+
+// Limits of the readers: a thumbnail side, and the body's plain size (the LZSS codec expands
+// at most nine times).
+constexpr int32_t KEST_SAVE_MAX_THUMB_SIDE = 4096;
+constexpr uint32_t KEST_SAVE_MAX_PLAIN = 64u << 20;
+
+extern const char kKestSaveMagic[KEST_SAVE_MAGIC_SIZE + 1];  // "SAVEDATA_Ver_2.00 \r\n"
+
+// The header's fields as numbers and texts (texts up to their first zero byte).
+struct KestSaveHeaderFields {
+    std::string appName;
+    std::string title;
+    uint32_t checksum = 0;
+    uint32_t plainSize = 0;
+    uint32_t storedSize = 0;
+    uint32_t infoSize = 0;
+    int32_t cx = 0;
+    int32_t cy = 0;
+};
+KestSaveHeaderFields KestParseSaveHeader(const uint8_t* header);
+// Σ i × byte[i] over bytes 0..531, modulo 2^32.
+uint32_t KestSaveChecksum(const uint8_t* header);
+
+// What one save holds. The info tree may be null (written as an empty tree); the thumbnail
+// is written at its own size (null: none).
+struct KestSaveContent {
+    std::string appName;
+    std::string title;
+    IKCDBNode* body = nullptr;
+    IKCDBNode* info = nullptr;
+    IKBg* thumbnail = nullptr;
+};
+
+// Writes the whole save; the four key blocks come from `ciphers`. E_FAIL when any step or
+// any write fails (the stream may then hold a part of the save).
+HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng* ciphers);
+
+// Reads the 620-byte header into `header` and checks the magic, the checksum and, unless
+// `appName` is null, the application name. E_FAIL otherwise.
+HRESULT KestCheckSaveHeader(IKStream* in, uint8_t* header, const char* appName);
+// The blocks after a checked header, read in order. With `skip` the block is passed over
+// (its size still checked against the stream). The info tree is null for an info size of 0,
+// the picture null without a thumbnail.
+HRESULT KestReadSaveInfoBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKCDBNode>& info);
+HRESULT KestReadSaveThumbBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKBg>& picture);
+HRESULT KestReadSaveBodyBlock(IKStream* in, const uint8_t* header, IKSecureMng* ciphers, ref_ptr<IKCDBNode>& body);
+
+// A cipher manager made through the interface manager (empty when the module is missing).
+ref_ptr<IKSecureMng> KestCreateSaveCiphers();
+

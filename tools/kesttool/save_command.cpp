@@ -1,0 +1,146 @@
+// kesttool save info <file>              the header fields, the thumbnail size and the info dump
+// kesttool save dump <file>              the text dump of the body (the play state)
+// kesttool save thumb <file> <out.png>   the thumbnail as a PNG
+//
+// Works on any application's save: the application name is shown, not compared. The body is
+// deciphered with the cipher module (module/secure.dll of the game folder, see cipher_setup.h).
+// A file that is no save, whose checksum does not match or whose blocks are cut or damaged
+// gives one "kesttool: ..." line and status 1.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/cdb.h"
+#include "data/le_bytes.h"
+#include "data/mem_stream.h"
+#include "data/secure.h"
+#include "platform/text.h"
+#include "render/bg.h"
+#include "scenario/sc_save_file.h"
+#include "tools/kesttool/cipher_setup.h"
+#include "tools/kesttool/command.h"
+#include "tools/kesttool/picture_file.h"
+
+namespace {
+
+void Print(const std::string& utf8) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+void PrintDump(IKCDBNode* node) {
+    ref_ptr<KestMemStream> text(new KestMemStream());
+    node->Dump(text.get(), 1);
+    std::string bytes(text->GetSize(), '\0');
+    text->Seek(0);
+    text->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const std::string utf8 = kp::SjisToUtf8Lossy(bytes);
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+}
+
+// A save file read into memory with its header checked (magic and checksum; any application).
+struct SaveFile {
+    std::vector<uint8_t> bytes;
+    ref_ptr<KestMemStream> stream;
+    uint8_t header[KEST_SC_SAVE_HEADER_SIZE];
+    KestSaveHeaderFields fields;
+};
+
+bool OpenSave(const std::string& path, SaveFile& save, std::string& error) {
+    if (!kesttool::ReadFile(path, save.bytes)) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (save.bytes.size() > 0xFFFFFFF0ull) {
+        error = path + " is too large";
+        return false;
+    }
+    if (save.bytes.size() < KEST_SC_SAVE_HEADER_SIZE ||
+        std::memcmp(save.bytes.data(), kKestSaveMagic, KEST_SAVE_MAGIC_SIZE) != 0) {
+        error = path + ": not a save file (bad magic)";
+        return false;
+    }
+    save.stream = new KestMemStream(save.bytes.data(), static_cast<uint32_t>(save.bytes.size()));
+    if (FAILED(KestCheckSaveHeader(save.stream.get(), save.header, nullptr))) {
+        error = path + ": checksum mismatch";
+        return false;
+    }
+    save.fields = KestParseSaveHeader(save.header);
+    return true;
+}
+
+bool ReadBody(const std::string& path, SaveFile& save, ref_ptr<IKCDBNode>& body, std::string& error) {
+    ref_ptr<IKCDBNode> info;
+    ref_ptr<IKBg> thumb;
+    if (FAILED(KestReadSaveInfoBlock(save.stream.get(), save.header, true, info)) ||
+        FAILED(KestReadSaveThumbBlock(save.stream.get(), save.header, true, thumb))) {
+        error = path + ": info or thumbnail block cut or damaged";
+        return false;
+    }
+    if (!kesttool::PrepareDataKeys(error, true)) return false;
+    ref_ptr<IKSecureMng> ciphers = KestCreateSaveCiphers();
+    if (FAILED(KestReadSaveBodyBlock(save.stream.get(), save.header, ciphers.get(), body))) {
+        error = path + ": body cut or damaged";
+        return false;
+    }
+    return true;
+}
+
+int Info(const std::string& path) {
+    SaveFile save;
+    std::string error;
+    if (!OpenSave(path, save, error)) return kesttool::Fail(error);
+    ref_ptr<IKCDBNode> info;
+    ref_ptr<IKBg> thumb;
+    if (FAILED(KestReadSaveInfoBlock(save.stream.get(), save.header, false, info)) ||
+        FAILED(KestReadSaveThumbBlock(save.stream.get(), save.header, true, thumb))) {
+        return kesttool::Fail(path + ": info or thumbnail block cut or damaged");
+    }
+    const uint32_t left = save.stream->GetSize() - save.stream->Tell();
+    if (save.fields.storedSize > left) return kesttool::Fail(path + ": body cut");
+    const KestSaveHeaderFields& f = save.fields;
+    Print("app " + kp::SjisToUtf8Lossy(f.appName));
+    Print("title " + kp::SjisToUtf8Lossy(f.title));
+    Print("checksum ok");
+    Print("body " + std::to_string(f.plainSize) + " bytes, stored " + std::to_string(f.storedSize));
+    Print("info " + std::to_string(f.infoSize) + " bytes");
+    Print(f.cx > 0 && f.cy > 0 ? "thumbnail " + std::to_string(f.cx) + " x " + std::to_string(f.cy) : "thumbnail none");
+    if (info) PrintDump(info.get());
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
+int Dump(const std::string& path) {
+    SaveFile save;
+    std::string error;
+    ref_ptr<IKCDBNode> body;
+    if (!OpenSave(path, save, error) || !ReadBody(path, save, body, error)) return kesttool::Fail(error);
+    PrintDump(body.get());
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
+int Thumb(const std::string& path, const std::string& out) {
+    SaveFile save;
+    std::string error;
+    if (!OpenSave(path, save, error)) return kesttool::Fail(error);
+    ref_ptr<IKCDBNode> info;
+    ref_ptr<IKBg> thumb;
+    if (FAILED(KestReadSaveInfoBlock(save.stream.get(), save.header, true, info)) ||
+        FAILED(KestReadSaveThumbBlock(save.stream.get(), save.header, false, thumb))) {
+        return kesttool::Fail(path + ": info or thumbnail block cut or damaged");
+    }
+    if (!thumb) return kesttool::Fail(path + " has no thumbnail");
+    if (!kesttool::WritePictureFile(thumb.get(), out, error)) return kesttool::Fail(error);
+    return 0;
+}
+
+int RunSave(const kesttool::Args& a) {
+    if (a.size() == 2 && a[0] == "info") return Info(a[1]);
+    if (a.size() == 2 && a[0] == "dump") return Dump(a[1]);
+    if (a.size() == 3 && a[0] == "thumb") return Thumb(a[1], a[2]);
+    return kesttool::UsageError("save");
+}
+
+}  // namespace
+
+KESTTOOL_COMMAND("save", "save info <file> | save dump <file> | save thumb <file> <out.png>", RunSave);

@@ -1,5 +1,6 @@
 // kesttool scenario cell <text>  the word and the parameters of a script command cell
 // kesttool scenario tags <text>  the tags of an effect line with their parameters
+// kesttool scenario effect <text> the lines through the director's checks (scenario_effect.cpp)
 // kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>]
 //                                  a headless run of the project (scenario_trace.cpp)
 //
@@ -18,6 +19,7 @@
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_scenario.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/scenario_effect.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace {
@@ -42,6 +44,7 @@ int FailWithReports(KestMemStream* log) {
 
 int RunScenario(const kesttool::Args& args) {
     if (!args.empty() && args[0] == "trace") return kesttool::RunScenarioTrace(args);
+    if (!args.empty() && args[0] == "effect") return kesttool::RunScenarioEffect(args);
     if (args.size() != 2 || (args[0] != "cell" && args[0] != "tags")) return kesttool::UsageError("scenario");
     std::string text;
     if (!kp::Utf8ToSjis(args[1], text)) return kesttool::Fail("the text has characters without a code page 932 form");
@@ -72,6 +75,6 @@ int RunScenario(const kesttool::Args& args) {
 }  // namespace
 
 KESTTOOL_COMMAND("scenario",
-                 "scenario cell <text> | scenario tags <text> | "
+                 "scenario cell <text> | scenario tags <text> | scenario effect <text> | "
                  "scenario trace <game folder> [--label <label>] [--answers <n,n,...>]",
                  RunScenario);

@@ -160,3 +160,37 @@ TEST_F(RequestTest, HotKeysPostTheFirstPressedRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace director_test;
+
+// A director that registers the debug pair, as a game's director may.
+class DebugDirector : public TestDirector {
+public:
+    HRESULT Init(IKScPlayer* player) override {
+        KestScDirector::Init(player);
+        for (const char* name : {"savetest", "loadtest"}) {
+            auto handler = name[0] == 's' ? &KestScDirector::HandleSaveTest : &KestScDirector::HandleLoadTest;
+            ref_ptr<KestScRequestHandler> callback(
+                new KestClassCallBackProc_mr3<KestScDirector, KEST_SC_SEQ_RESULT, const char*, const char*, IKScPlayer*>(
+                    this, handler));
+            player->RegisterRequest(name, callback.get());
+        }
+        return 0;
+    }
+};
+
+TEST_F(EffectTest, LoadTestEndsTheRunWithTheSavedStreamOnlyWhenTheFileOpens) {
+    ref_ptr<DebugDirector> debug(new DebugDirector());
+    debug->Init(player.get());
+    auto load = [this]() { return player->handlers["loadtest"]->Invoke("loadtest", nullptr, player.get()); };
+    EXPECT_EQ(load(), KEST_SC_SEQ_CONTINUE);
+    EXPECT_FALSE(player->HasReturnStream());
+    kest_test::WriteFile(dir / "savetest.dat", "saved");
+    EXPECT_EQ(load(), KEST_SC_SEQ_END);
+    EXPECT_TRUE(player->HasReturnStream());
+    debug->Term();
+}
+
+}  // namespace

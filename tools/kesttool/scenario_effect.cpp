@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/counter.h"
+#include "core/guids.h"
+#include "core/singleton.h"
 #include "core/tag.h"
 #include "data/cdb.h"
 #include "director/kest_sc_director.h"
@@ -43,6 +46,11 @@ int RunScenarioEffect(const Args& args) {
     std::vector<KestTag> tags;
     if (FAILED(KestScScanEffectTags(player.get(), text.c_str(), tags))) {
         return Fail(player->reports.empty() ? "the text was refused" : kp::SjisToUtf8Lossy(player->reports.front()));
+    }
+    // The director's time counters read the engine's published counter.
+    ref_ptr<IKCounter> counter(new KestCounter());
+    if (KestIfSingleton<IKCounter>::Get(IID_KestCounterInstance) == nullptr) {
+        KestIfSingleton<IKCounter>::Set(IID_KestCounterInstance, counter.get());
     }
     ref_ptr<KestScDirector> director(new KestScDirector());
     director->Init(player.get());

@@ -22,11 +22,6 @@ constexpr int32_t kMaxRate = 10000;
 // A uniform draw from -50 to 49.
 int32_t DrawOffset() { return kp::ScriptRandom() % 100 - 50; }
 
-std::string FindText(IKCDBNode* node, const char* path) {
-    IKCDBDataString* value = node != nullptr ? node->FindString(path) : nullptr;
-    return value != nullptr && value->Get() != nullptr ? value->Get() : "";
-}
-
 }  // namespace
 
 using DistortionPulugin = KestEffectDistortion::DistortionPulugin;
@@ -154,12 +149,12 @@ HRESULT Effect_Yugami::Setup(IKCDBNode* entry, IKCDBNode*) {
         }
         return 0;
     }
-    cellWidth_ = KestEffectBounded("yugami lx", FindText(entry, "param/lx").c_str(), kMinCell, kMaxCell);
-    cellHeight_ = KestEffectBounded("yugami ly", FindText(entry, "param/ly").c_str(), kMinCell, kMaxCell);
-    angleRate_ = KestEffectBounded("yugami rad_rate", FindText(entry, "param/rad_rate").c_str(), -kMaxRate, kMaxRate);
-    speedRate_ = KestEffectBounded("yugami spd_rate", FindText(entry, "param/spd_rate").c_str(), -kMaxRate, kMaxRate);
-    fadeIn_ = KestEffectBounded("yugami fadein_time", FindText(entry, "param/fadein_time").c_str(), 0, kEffectMaxMs);
-    fadeOut_ = KestEffectBounded("yugami fadeout_time", FindText(entry, "param/fadeout_time").c_str(), 0, kEffectMaxMs);
+    cellWidth_ = KestEffectBounded("yugami lx", KestEffectText(entry, "param/lx").c_str(), kMinCell, kMaxCell);
+    cellHeight_ = KestEffectBounded("yugami ly", KestEffectText(entry, "param/ly").c_str(), kMinCell, kMaxCell);
+    angleRate_ = KestEffectBounded("yugami rad_rate", KestEffectText(entry, "param/rad_rate").c_str(), -kMaxRate, kMaxRate);
+    speedRate_ = KestEffectBounded("yugami spd_rate", KestEffectText(entry, "param/spd_rate").c_str(), -kMaxRate, kMaxRate);
+    fadeIn_ = KestEffectBounded("yugami fadein_time", KestEffectText(entry, "param/fadein_time").c_str(), 0, kEffectMaxMs);
+    fadeOut_ = KestEffectBounded("yugami fadeout_time", KestEffectText(entry, "param/fadeout_time").c_str(), 0, kEffectMaxMs);
     if (counter_.GetUserValue() != 0) return 0;
     effector_ = ref_ptr<KestEffectDistortion>(new KestEffectDistortion(
         cellWidth_, cellHeight_, static_cast<float>(angleRate_) / 100.0f, static_cast<float>(speedRate_) / 100.0f));

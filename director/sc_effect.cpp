@@ -27,12 +27,6 @@ constexpr int32_t kFloor = -7000;  // the silent floor of the fades
 
 IKSeMng* SeMng() { return KestIfSingleton<IKSeMng>::Get(IID_KestSeMngInstance); }
 
-// A value of the node, or "" when absent or of another type (never created).
-std::string FindText(IKCDBNode* node, const char* path) {
-    IKCDBDataString* value = node != nullptr ? node->FindString(path) : nullptr;
-    return value != nullptr && value->Get() != nullptr ? value->Get() : "";
-}
-
 int32_t FindLifetime(IKCDBNode* entry) {
     IKCDBDataLong* value = entry->FindLong("sys/lifetime");
     return value != nullptr ? value->Get() : 0;
@@ -56,6 +50,11 @@ bool ScanInt(std::string_view s, size_t& i, int32_t& out) {
 }
 
 }  // namespace
+
+std::string KestEffectText(IKCDBNode* node, const char* path) {
+    IKCDBDataString* value = node != nullptr ? node->FindString(path) : nullptr;
+    return value != nullptr && value->Get() != nullptr ? value->Get() : "";
+}
 
 int32_t KestEffectNumber(const char* text) { return KestCsvParseInt(text != nullptr ? text : ""); }
 
@@ -141,16 +140,16 @@ HRESULT Effect_Se::Setup(IKCDBNode* entry, IKCDBNode*) {
         }
         return 0;
     }
-    const std::string command = FindText(entry, "command");
+    const std::string command = KestEffectText(entry, "command");
     IKSeMng* se = SeMng();
     if (FindLifetime(entry) != 0 && (command != "se_loop" || (se != nullptr && se->IsPlaying(soundId_)))) {
         entryName_ = entry->GetName();
         return 0;
     }
-    file_ = "se/" + FindText(entry, "param/file");
-    volume_ = KestEffectBounded("se vol", FindText(entry, "param/vol").c_str(), -10000, 0);
-    fadeIn_ = KestEffectBounded("se fadein", FindText(entry, "param/fadein").c_str(), 0, kEffectMaxMs);
-    fadeOut_ = KestEffectBounded("se fadeout", FindText(entry, "param/fadeout").c_str(), 0, kEffectMaxMs);
+    file_ = "se/" + KestEffectText(entry, "param/file");
+    volume_ = KestEffectBounded("se vol", KestEffectText(entry, "param/vol").c_str(), -10000, 0);
+    fadeIn_ = KestEffectBounded("se fadein", KestEffectText(entry, "param/fadein").c_str(), 0, kEffectMaxMs);
+    fadeOut_ = KestEffectBounded("se fadeout", KestEffectText(entry, "param/fadeout").c_str(), 0, kEffectMaxMs);
     loop_ = command == "se_loop" ? 1 : 0;
     counter_.Reset(0, 2);
     entryName_ = entry->GetName();
@@ -232,8 +231,8 @@ HRESULT SEAutoFader::Setup(IKCDBNode* entry, IKCDBNode* page) {
         RemoveFromParent();
         return 0;
     }
-    trueName_ = FindText(entry, "param/true_name");
-    target_ = FindText(entry, "param/target_id");
+    trueName_ = KestEffectText(entry, "param/true_name");
+    target_ = KestEffectText(entry, "param/target_id");
     startVolume_ = entry->GetLong("usr/start_vol")->Get();
     if (FindLifetime(entry) == 0) {
         startVolume_ = 0;
@@ -241,7 +240,7 @@ HRESULT SEAutoFader::Setup(IKCDBNode* entry, IKCDBNode* page) {
         currentVolume_ = 0;
     }
     // The speakers of the page, separated by the full-width "＠"; no value: nobody speaks.
-    const std::string speakers = FindText(page, "text/true_name");
+    const std::string speakers = KestEffectText(page, "text/true_name");
     static const std::string at = "\x81\x97";
     bool match = false;
     if (page != nullptr && page->FindString("text/true_name") != nullptr) {

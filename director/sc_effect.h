@@ -86,6 +86,9 @@ private:
     int32_t pending_ = 2;  // 2: none
 };
 
+// A String value of the node, or "" when absent or of another type (nothing is created).
+std::string KestEffectText(IKCDBNode* node, const char* path);
+
 // Numbers of effect parameters: number(text) as the effect lines read it (saturating), held
 // to [lo, hi]; a clamped value writes one line naming what and the text to "log_system.txt".
 int32_t KestEffectNumber(const char* text);

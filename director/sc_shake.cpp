@@ -16,11 +16,6 @@ namespace {
 
 constexpr int32_t kMaxAmplitude = 1000;
 
-std::string FindText(IKCDBNode* node, const char* path) {
-    IKCDBDataString* value = node != nullptr ? node->FindString(path) : nullptr;
-    return value != nullptr && value->Get() != nullptr ? value->Get() : "";
-}
-
 IKDisplay* Display() { return KestIfSingleton<IKDisplay>::Get(IID_KestDisplayInstance); }
 
 void SetScreenOffset(int32_t dx, int32_t dy) {
@@ -76,28 +71,28 @@ HRESULT Effect_ShakeLayer::Setup(IKCDBNode* entry, IKCDBNode* page) {
         return 0;
     }
     int32_t time[3];
-    KestEffectReadTriple("shake time", FindText(entry, "param/time").c_str(), time);
+    KestEffectReadTriple("shake time", KestEffectText(entry, "param/time").c_str(), time);
     duration_ = KestEffectClamp("shake duration", time[0], 0, kEffectMaxMs);
     decayTime_ = KestEffectClamp("shake decay", time[1], 0, kEffectMaxMs);
     decayEase_ = time[2];
     if (decayTime_ != 0 && decayTime_ < duration_) duration_ = decayTime_;
     IKCDBDataLong* lifetime = entry->FindLong("sys/lifetime");
     if (lifetime == nullptr || lifetime->Get() == 0 || (duration_ == 0 && counter_.GetUserValue() == 0)) {
-        if (FindText(entry, "command") == "shake") {
+        if (KestEffectText(entry, "command") == "shake") {
             // The effect line defaults the target to "sc" only in its own map, not in the
             // entry: an absent target is that default, not a target naming nothing.
-            target_ = FindText(entry, "param/target");
+            target_ = KestEffectText(entry, "param/target");
             if (target_.empty()) target_ = "sc";
             const char* axes[2] = {"param/x", "param/y"};
             for (int i = 0; i < 2; ++i) {
                 int32_t v[3];
-                KestEffectReadTriple(axes[i] + 6, FindText(entry, axes[i]).c_str(), v);
+                KestEffectReadTriple(axes[i] + 6, KestEffectText(entry, axes[i]).c_str(), v);
                 amplitude_[i] = KestEffectClamp("shake amplitude", v[0], -kMaxAmplitude, kMaxAmplitude);
                 period_[i] = KestEffectClamp("shake period", v[1], -kEffectMaxMs, kEffectMaxMs);
                 phase_[i] = KestEffectClamp("shake phase", v[2], -kEffectMaxMs, kEffectMaxMs);
             }
-            edge_ = KestEffectNumber(FindText(entry, "param/edge").c_str());
-            if (FindText(entry, "param/id").empty() && duration_ == 0) duration_ = 1000;
+            edge_ = KestEffectNumber(KestEffectText(entry, "param/edge").c_str());
+            if (KestEffectText(entry, "param/id").empty() && duration_ == 0) duration_ = 1000;
             if (target_ != "sc" && director_ != nullptr) {
                 for (const std::string& name : LayerNames()) {
                     IKScLayer* layer = director_->GetLayer(name.c_str());

@@ -4,6 +4,7 @@
 
 #include "core/float_int.h"
 #include "director/sc_shake.h"
+#include "render/display.h"
 #include "tests/director/effect_fixture.h"
 
 namespace {
@@ -107,6 +108,61 @@ TEST_F(ShakeTest, BlockingShakeWithoutIdRunsASecondAndRestores) {
     EXPECT_LE(took, 1100);
     EXPECT_EQ(At(a), std::make_pair(5, 7));
     EXPECT_EQ(Children(director->GetRootSprite()).size(), stage);  // the shake is gone
+}
+
+// A display that only keeps its view rectangles.
+class ViewDisplay : public KestUnknown<IKDisplay> {
+public:
+    HRESULT Init(IKWindow*, int32_t, int32_t, int32_t, bool, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    HRESULT ApplyMode() override { return 0; }
+    HRESULT SetMode(int32_t, int32_t, int32_t, bool) override { return 0; }
+    HRESULT SetScreenSize(int32_t, int32_t, int32_t) override { return 0; }
+    HRESULT SetViewRect(const RECT* rect) override {
+        views.push_back(*rect);
+        return 0;
+    }
+    HRESULT GetViewRect(RECT* rect) override {
+        *rect = views.empty() ? RECT{0, 0, 800, 600} : views.back();
+        return 0;
+    }
+    HRESULT GetMode(int32_t* w, int32_t* h, int32_t*, bool*) override {
+        *w = 800;
+        *h = 600;
+        return 0;
+    }
+    HRESULT GetCurrentMode(int32_t*, int32_t*, int32_t*) override { return 0; }
+    HRESULT Invalidate(const RECT*) override { return 0; }
+    IKWindow* GetWindow() override { return nullptr; }
+    HRESULT CaptureScreen(IKBg*) override { return E_FAIL; }
+    HRESULT Render(bool) override { return 0; }
+    KestRootJob* GetRootJob() override { return nullptr; }
+    IKDrawTarget* GetDrawTarget() override { return nullptr; }
+    IKSceneFader* GetSceneFader() override { return nullptr; }
+    std::vector<RECT> views;
+};
+
+TEST_F(ShakeTest, ScreenShakeMovesTheViewAndPutsItBack) {
+    ref_ptr<ViewDisplay> display(new ViewDisplay());
+    KestRegisterInstance(IID_KestDisplayInstance, static_cast<IKDisplay*>(display.get()));
+    // No target: the line's default, the screen. 300 ms, then the view is whole again.
+    ref_ptr<IKCDBNode> line = Line("shake", {{"x", "10,200,0"}, {"y", "6,100,0"}, {"time", "300"}});
+    EXPECT_EQ(director->ExecEffectLine(line.get(), player->page.get(), false), 0);
+    ASSERT_GT(display->views.size(), 10u);
+    bool moved = false;
+    for (const RECT& v : display->views) {
+        EXPECT_EQ(v.right - v.left, 800);
+        EXPECT_EQ(v.bottom - v.top, 600);
+        EXPECT_LE(std::abs(v.left), 10);
+        EXPECT_LE(std::abs(v.top), 6);
+        moved = moved || v.left != 0;
+    }
+    EXPECT_TRUE(moved);
+    const RECT last = display->views.back();
+    EXPECT_EQ(last.left, 0);
+    EXPECT_EQ(last.top, 0);
+    EXPECT_EQ(last.right, 800);
+    EXPECT_EQ(last.bottom, 600);
+    KestRegisterInstance(IID_KestDisplayInstance, nullptr);
 }
 
 }  // namespace

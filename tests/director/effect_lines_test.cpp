@@ -209,9 +209,11 @@ TEST_F(EffectLineTest, SeWithoutIdPlaysAtOnceUnlessSkipping) {
     EXPECT_EQ(se->played.size(), 1u);
 }
 
-TEST_F(EffectLineTest, TextSpeedLinesThenHideKeepTheLast) {
+// Lines run in the database's enumeration order of their names: five run 1, 3, 0, 2, 4, so
+// of the four speeds the third one is written last.
+TEST_F(EffectLineTest, LinesRunInTheEnumerationOrder) {
     std::vector<ref_ptr<IKCDBNode>> lines;
-    for (const char* time : {"10", "20", "30"}) lines.push_back(Line("text_speed", {{"time", time}}));
+    for (const char* time : {"10", "20", "30", "40"}) lines.push_back(Line("text_speed", {{"time", time}}));
     lines.push_back(Line("hide", {}));
     RunPage(lines);
     EXPECT_EQ(PageLong("page_setting/text_speed/time"), 30);

@@ -3,7 +3,7 @@
 // pairs, the "shake" lists, the shake's "%d,%d,%d" triples and the macro arguments.
 //
 // What the splitters accepted must hold together: pairs written back as name=value&... read
-// back the same (when no name or value holds "=" or "&"), every macro argument stays within
+// back the same (when no name or value holds "=" or "&" or ends in a lone lead byte), every macro argument stays within
 // 1023 bytes, a list of n items has at most n - 1 commas outside quotes.
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +17,22 @@
 #include "data/cdb.h"
 #include "director/kest_sc_director.h"
 #include "platform/headless.h"
+#include "platform/text.h"
 #include "scenario/sc_scenario.h"
 
 namespace {
+
+// True when the text ends in a lead byte without its trail byte: written before a "=" or "&"
+// it would take that separator as its trail byte.
+bool EndsInLoneLead(const std::string& text) {
+    size_t i = 0;
+    size_t last = 0;
+    while (i < text.size()) {
+        last = i;
+        i += kp::SjisCharLen(text, i);
+    }
+    return !text.empty() && i - last == 1 && kp::IsSjisLead(static_cast<unsigned char>(text[last]));
+}
 
 void FuzzColumn(KestScenario* player, KestScDirector* director, const std::string& text) {
     std::vector<KestTag> tags;
@@ -38,7 +51,10 @@ void FuzzPairs(KestScDirector* director, const std::string& text) {
     if (director->ParseParamPairs(text.c_str(), pairs) != 0) return;
     std::string again;
     for (const auto& [name, value] : pairs) {
-        if (name.find_first_of("=&") != std::string::npos || value.find_first_of("=&") != std::string::npos) return;
+        if (name.find_first_of("=&") != std::string::npos || value.find_first_of("=&") != std::string::npos ||
+            EndsInLoneLead(name) || EndsInLoneLead(value)) {
+            return;
+        }
         again += (again.empty() ? "" : "&") + name + "=" + value;
     }
     std::map<std::string, std::string> back;

@@ -47,6 +47,9 @@ HRESULT KestScDirector::Stop() {
     if (ManagerJob* job = hotKeyJob_.get()) job->RemoveFromParent();
     hotKeyJob_.release();
     started_ = false;
+    // The effects leave with the stage; records kept past it would hand the next page's
+    // entries to objects that are no longer in the tree.
+    effects_.clear();
     RemoveDefaultLayers();
     if (KestSprite* root = rootSprite_.get()) root->RemoveFromParent();
     return 0;

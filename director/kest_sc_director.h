@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/counter.h"
 #include "core/job.h"
 #include "core/object.h"
 #include "core/report.h"
 #include "director/sc_director.h"
+#include "director/sc_effect.h"
 #include "director/sc_layer.h"
 #include "director/sc_music_mng.h"
 #include "director/sc_voice_mng.h"
@@ -33,20 +35,34 @@ class IKCDBNode;
 // The text window's alpha while FadeTextWindow fades it out (a) or in (b), t ms into ms.
 uint8_t KestScDirectorFadeOutAlpha(int32_t t, int32_t ms);
 uint8_t KestScDirectorFadeInAlpha(int32_t t, int32_t ms);
+// "win_hide"'s window alpha t ms into its 1000 ms ease from start to end; the music's duck
+// depth t ms into its 700 ms ramp from start to end (hundredths of a decibel).
+int32_t KestScDirectorWinHideAlpha(int32_t t, int32_t start, int32_t end);
+int32_t KestScDirectorDuckDepth(int32_t t, int32_t start, int32_t end);
 // "pic/" + file through the picture manager (cache tag 5); one log line when it fails, so a
 // missing picture shows as an empty sprite and the run goes on.
 ref_ptr<IKBg> KestLoadStagePicture(const std::string& file);
 
 class KestScDirector : public KestUnknown<IKScDirector> {
 public:
-    // The hot-key job: hangs under the root sprite while the director is started.
+    // The hot-key job: hangs under the root sprite while the director is started. Each frame
+    // it turns the system hot keys into requests and lowers the music while a voice plays
+    // (director_requests.cpp).
     class ManagerJob : public KestJob {
     public:
         explicit ManagerJob(KestScDirector* director) : director_(director) {}
-        void OnFrame() override {}
+        void OnFrame() override;
 
     protected:
         KestScDirector* director_;  // not owned: the director holds the job
+        KestTimeCounter counter_;   // user value: the ducking phase (0 idle, 1 low, 2 lowering, 3 restoring)
+        int32_t savedVolume_ = 0;
+    };
+
+    // One record of the running-effect table, keyed by the continual entry's name.
+    struct RunningEffect {
+        uint8_t mark = 0;
+        ref_ptr<KestScEffect> effect;
     };
 
     KestScDirector();
@@ -81,9 +97,12 @@ public:
     // Operations of the engine's director, in slot order after those of IKScDirector.
     virtual void ZoomPlanes(IKCDBNode* page, IKCDBNode* prev);
     virtual HRESULT SceneFade(IKCDBNode* page, uint32_t flags);
-    virtual HRESULT ExecEffectLine(IKCDBNode*, IKCDBNode*, bool) { return 0; }
-    virtual HRESULT RunContinualEffects(IKCDBNode*) { return 0; }
-    virtual IUnknown* CreateEffect(const char*, IKCDBNode*) { return nullptr; }
+    // One effect line of a page (director_effect_lines.cpp); check mode validates only.
+    virtual HRESULT ExecEffectLine(IKCDBNode* line, IKCDBNode* page, bool checkOnly);
+    // The page's effect lines, then its continual entries against the running effects.
+    virtual HRESULT RunContinualEffects(IKCDBNode* page);
+    // The effect object for an entry's "command"; empty for another word.
+    virtual ref_ptr<KestScEffect> CreateEffect(IKCDBNode* entry);
     virtual ref_ptr<KestSprite> CreateBgSprite(int32_t number, int32_t defocus);
     virtual ref_ptr<KestSprite> CreateCgSprite(int32_t number, bool markSeen, const char* postfix);
     virtual ref_ptr<KestSprite> CreateStandSprite(const char* character, const char* cloth, int32_t face,
@@ -92,16 +111,16 @@ public:
     virtual HRESULT CreateDefaultLayers();
     virtual HRESULT RemoveDefaultLayers();
     // The system request handlers: (request name, parameter, player).
-    virtual KEST_SC_SEQ_RESULT HandleWinHide(const char*, const char*, IKScPlayer*) { return KEST_SC_SEQ_CONTINUE; }
-    virtual KEST_SC_SEQ_RESULT HandleQuit(const char*, const char*, IKScPlayer*) { return KEST_SC_SEQ_END; }
-    virtual KEST_SC_SEQ_RESULT HandleSkipToMenu(const char*, const char*, IKScPlayer*) { return KEST_SC_SEQ_CONTINUE; }
-    virtual KEST_SC_SEQ_RESULT HandleAutoPlayBegin(const char*, const char*, IKScPlayer*) { return KEST_SC_SEQ_CONTINUE; }
-    virtual KEST_SC_SEQ_RESULT HandleAutoPlayEnd(const char*, const char*, IKScPlayer*) { return KEST_SC_SEQ_CONTINUE; }
-    virtual KEST_SC_SEQ_RESULT HandleAutoPlay(const char*, const char*, IKScPlayer*) { return KEST_SC_SEQ_CONTINUE; }
-    virtual KEST_SC_SEQ_RESULT HandleHistory(const char*, const char*, IKScPlayer*) { return KEST_SC_SEQ_CONTINUE; }
-    virtual KEST_SC_SEQ_RESULT HandleMute(const char*, const char*, IKScPlayer*) { return KEST_SC_SEQ_CONTINUE; }
-    virtual KEST_SC_SEQ_RESULT HandleSaveTest(const char*, const char*, IKScPlayer*) { return KEST_SC_SEQ_CONTINUE; }
-    virtual KEST_SC_SEQ_RESULT HandleLoadTest(const char*, const char*, IKScPlayer*) { return KEST_SC_SEQ_CONTINUE; }
+    virtual KEST_SC_SEQ_RESULT HandleWinHide(const char* name, const char* param, IKScPlayer* player);
+    virtual KEST_SC_SEQ_RESULT HandleQuit(const char* name, const char* param, IKScPlayer* player);
+    virtual KEST_SC_SEQ_RESULT HandleSkipToMenu(const char* name, const char* param, IKScPlayer* player);
+    virtual KEST_SC_SEQ_RESULT HandleAutoPlayBegin(const char* name, const char* param, IKScPlayer* player);
+    virtual KEST_SC_SEQ_RESULT HandleAutoPlayEnd(const char* name, const char* param, IKScPlayer* player);
+    virtual KEST_SC_SEQ_RESULT HandleAutoPlay(const char* name, const char* param, IKScPlayer* player);
+    virtual KEST_SC_SEQ_RESULT HandleHistory(const char* name, const char* param, IKScPlayer* player);
+    virtual KEST_SC_SEQ_RESULT HandleMute(const char* name, const char* param, IKScPlayer* player);
+    virtual KEST_SC_SEQ_RESULT HandleSaveTest(const char* name, const char* param, IKScPlayer* player);
+    virtual KEST_SC_SEQ_RESULT HandleLoadTest(const char* name, const char* param, IKScPlayer* player);
 
     // Attaching the windows: the text window goes under the root sprite at order 100; the menu
     // window stays off the stage until a menu runs. Null detaches. 0.
@@ -130,6 +149,10 @@ public:
     void FadeTextWindow(bool hide, int32_t ms);
     // printf-style text to the player's Log. Script text goes in only as an argument.
     void ReportError(const char* format, ...) KEST_PRINTF_LIKE(2, 3);
+    // "name=value&..." pairs (a later name wins); E_FAIL and a report when a name has no "=".
+    HRESULT ParseParamPairs(const char* text, std::map<std::string, std::string>& out);
+    // A comma-separated list with optional double-quoted items; E_FAIL on an open quote.
+    HRESULT SplitList(const char* text, std::vector<std::string>& out);
     bool IsAnyLayerFading();
     void FinishLayerFades();
     void CreateRootSprite();
@@ -144,7 +167,7 @@ protected:
     ref_ptr<KestScVoiceMng> voiceMng_;
     ref_ptr<KestScMusicMng> musicMng_;
     ref_ptr<KestStandMng> standMng_;
-    std::map<std::string, ref_ptr<IUnknown>> effects_;
+    std::map<std::string, RunningEffect> effects_;
     bool started_ = false;
     KestTimeCounter pageCounter_;
     ref_ptr<KestSprite> rootSprite_;
@@ -165,6 +188,9 @@ protected:
                                int32_t fadeMs);
     // The overlay's sprite for its name; empty for the empty name.
     ref_ptr<KestSprite> CreateOverlaySprite(const std::string& overlay);
+    // The play-mode action of an effect line's word (its index in the interpreter's table).
+    HRESULT RunEffectWord(int32_t word, const std::string& command, std::map<std::string, std::string>& params,
+                          IKCDBNode* line, IKCDBNode* page);
     // The text window, or null after one log line.
     KestScTextWindow* TextWindowOrLog();
 

@@ -1,5 +1,6 @@
 // kesttool scenario cell <text>  the word and the parameters of a script command cell
 // kesttool scenario tags <text>  the tags of an effect line with their parameters
+// kesttool scenario effect <text> the lines through the director's checks (scenario_effect.cpp)
 // kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>] [--save-at <n> <out.sav>] [--load <file.sav>]
 //                                  a headless run of the project (scenario_trace.cpp)
 // kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
@@ -22,6 +23,7 @@
 #include "scenario/sc_scenario.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/scenario_play.h"
+#include "tools/kesttool/scenario_effect.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace {
@@ -47,6 +49,7 @@ int FailWithReports(KestMemStream* log) {
 int RunScenario(const kesttool::Args& args) {
     if (!args.empty() && args[0] == "trace") return kesttool::RunScenarioTrace(args);
     if (!args.empty() && args[0] == "play") return kesttool::RunScenarioPlay(args);
+    if (!args.empty() && args[0] == "effect") return kesttool::RunScenarioEffect(args);
     if (args.size() != 2 || (args[0] != "cell" && args[0] != "tags")) return kesttool::UsageError("scenario");
     std::string text;
     if (!kp::Utf8ToSjis(args[1], text)) return kesttool::Fail("the text has characters without a code page 932 form");
@@ -77,7 +80,7 @@ int RunScenario(const kesttool::Args& args) {
 }  // namespace
 
 KESTTOOL_COMMAND("scenario",
-                 "scenario cell <text> | scenario tags <text> | "
+                 "scenario cell <text> | scenario tags <text> | scenario effect <text> | "
                  "scenario trace <game folder> [--label <label>] [--answers <n,n,...>] [--save-at <n> <out.sav>] "
                  "[--load <file.sav>] | "
                  "scenario play <game folder> <out-folder> [--label <label>] [--script <input script>] "

@@ -1,0 +1,483 @@
+// KestScDirector::ExecEffectLine: the interpreter of a page's effect lines, in play mode and in
+// the script checker's check mode, driven by one table of the words and their parameters; and
+// the two text splitters it uses, ParseParamPairs ("s_fade") and SplitList ("shake").
+#include <cctype>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/se_mng.h"
+#include "core/app.h"
+#include "core/counter.h"
+#include "core/frame_wait.h"
+#include "core/guids.h"
+#include "core/report.h"
+#include "core/singleton.h"
+#include "data/cdb.h"
+#include "director/kest_sc_director.h"
+#include "director/sc_shake.h"
+#include "platform/text.h"
+#include "scenario/sc_player.h"
+
+namespace {
+
+enum : uint8_t {
+    kRequired = 1,  // R: missing is an error
+    kDefault = 2,   // D, E: missing takes the default text
+    kNumeric = 4,   // N: the value must start with '+', '-' or a digit
+    kList = 8,      // L: a list of at most three items
+};
+
+struct ParamRule {
+    const char* name;
+    uint8_t flags;
+    const char* def;
+};
+
+enum class Word {
+    Stop, Continue, SeStop, Se, SeLoop, SeAutoMute, Shake, Yugami, StMove, WaitStMove, SFade, StFade,
+    TextEffect, TextSpeed, Wait, MFade, VoiceVolume, Hide, Macro,
+};
+
+struct WordRule {
+    const char* word;
+    Word action;
+    ParamRule params[7];
+};
+
+// The words in the order they are compared, each with its parameters in the order they are
+// examined. Check mode and play mode read the same table.
+const WordRule kWords[] = {
+    {"stop", Word::Stop, {{"id", kRequired, nullptr}}},
+    {"continue", Word::Continue, {{"id", kRequired, nullptr}}},
+    {"se_stop", Word::SeStop, {{"id", kRequired, nullptr}, {"fadeout", kDefault | kNumeric, "1500"}}},
+    {"se", Word::Se,
+     {{"file", kRequired, nullptr},
+      {"vol", kDefault | kNumeric, "0"},
+      {"id", kDefault, ""},
+      {"fadein", kDefault | kNumeric, "0"},
+      {"fadeout", kDefault | kNumeric, "700"}}},
+    {"se_loop", Word::SeLoop,
+     {{"file", kRequired, nullptr},
+      {"vol", kDefault | kNumeric, "0"},
+      {"fadein", kDefault | kNumeric, "0"},
+      {"fadeout", kDefault | kNumeric, "700"},
+      {"id", kDefault, "env_se"}}},
+    {"se_auto_mute", Word::SeAutoMute,
+     {{"target_id", kRequired, nullptr}, {"true_name", kRequired, nullptr}, {"id", kDefault, "se_auto_mute"}}},
+    {"shake", Word::Shake,
+     {{"id", kDefault, ""},
+      {"target", kDefault, "sc"},
+      {"time", kDefault | kList, ""},
+      {"x", kDefault | kList, ""},
+      {"y", kDefault | kList, ""},
+      {"edge", kDefault | kNumeric, "0"}}},
+    {"yugami", Word::Yugami,
+     {{"id", kRequired, nullptr},
+      {"lx", kDefault | kNumeric, "100"},
+      {"ly", kDefault | kNumeric, "100"},
+      {"rad_rate", kDefault | kNumeric, "100"},
+      {"spd_rate", kDefault | kNumeric, "100"},
+      {"fadein_time", kDefault | kNumeric, "0"},
+      {"fadeout_time", kDefault | kNumeric, "0"}}},
+    // "time" defaults to the stand layout's own move time.
+    {"st_move", Word::StMove,
+     {{"id", kDefault, ""}, {"char", kRequired, nullptr}, {"pos", kRequired, nullptr}, {"time", kDefault | kNumeric, "700"}}},
+    {"wait_st_move", Word::WaitStMove, {{"skip", kDefault, "true"}}},
+    {"s_fade", Word::SFade,
+     {{"time", kDefault | kNumeric, "700"},
+      {"type", kDefault, "cross"},
+      {"param", kDefault, ""},
+      {"nw", kDefault, "false"},
+      {"wa", kDefault, "false"}}},
+    {"st_fade", Word::StFade, {{"type", kDefault, "scene"}}},
+    {"text_effect", Word::TextEffect, {{"type", kDefault, "fade"}, {"time", kDefault | kNumeric, "150"}}},
+    {"text_speed", Word::TextSpeed, {{"time", kRequired | kNumeric, nullptr}}},
+    {"wait", Word::Wait,
+     {{"time", kRequired | kNumeric, nullptr}, {"skip", kDefault, "true"}, {"level", kDefault, "pause"}}},
+    {"m_fade", Word::MFade,
+     {{"fadein", kDefault | kNumeric, "0"}, {"fadeout", kDefault | kNumeric, "700"}, {"voltime", kDefault | kNumeric, "0"}}},
+    {"voice_volume", Word::VoiceVolume, {{"vol", kDefault | kNumeric, "0"}}},
+    {"hide", Word::Hide, {}},
+    {"macro", Word::Macro, {{"label", kRequired, nullptr}, {"param", kDefault, ""}}},
+};
+
+constexpr int32_t kMaxMacroDepth = 16;
+int32_t macroDepth = 0;
+
+// The stand manager's move calls, made once the manager offers them.
+template <class M>
+void AddStandMove(M* stands, const char* name, const char* path, const char* time) {
+    if constexpr (requires { stands->AddMove(name, path, time, 2, 0); }) stands->AddMove(name, path, time, 2, 0);
+}
+template <class M>
+void SetStandMoveMode(M* stands, const char* type) {
+    if constexpr (requires { stands->SetMoveMode(type); }) stands->SetMoveMode(type);
+}
+
+// Does a pair name reach outside "page_setting/scene_fade/param" ("/" or "\" outside
+// double-byte characters)?
+bool HasSeparator(const std::string& name) {
+    for (size_t i = 0; i < name.size(); i += kp::SjisCharLen(name, i)) {
+        if (name[i] == '/' || name[i] == '\\') return true;
+    }
+    return false;
+}
+
+// The bounded numbers of one line; one log line for the whole line when any was held.
+class LineNumbers {
+public:
+    LineNumbers(const std::string& word, std::map<std::string, std::string>& params) : word_(word), params_(params) {}
+    ~LineNumbers() {
+        if (!held_.empty()) KestSystemLog().Printf("effect line %s: held %s", word_.c_str(), held_.c_str());
+    }
+    int32_t Get(const char* name, int32_t lo, int32_t hi) {
+        const std::string& text = params_[name];
+        const int32_t value = KestEffectNumber(text.c_str());
+        if (value >= lo && value <= hi) return value;
+        const int32_t bounded = value < lo ? lo : hi;
+        held_ += std::string(held_.empty() ? "" : ", ") + name + "=\"" + text + "\" to " + std::to_string(bounded);
+        return bounded;
+    }
+    int32_t Ms(const char* name) { return Get(name, 0, kEffectMaxMs); }
+
+private:
+    const std::string& word_;
+    std::map<std::string, std::string>& params_;
+    std::string held_;
+};
+
+}  // namespace
+
+void KestReadMacroArgs(const char* text, std::string out[9]) {
+    for (int i = 0; i < 9; ++i) out[i].clear();
+    const std::string s = text != nullptr ? text : "";
+    // A field is cut at 1023 bytes, never inside a double-byte character.
+    const auto keep = [](const std::string& field) {
+        size_t n = 0;
+        while (n < field.size()) {
+            const size_t len = kp::SjisCharLen(field, n);
+            if (n + len > 1023) break;
+            n += len;
+        }
+        return field.substr(0, n);
+    };
+    size_t i = 0;
+    for (int k = 0; k < 8; ++k) {
+        const size_t end = s.find(',', i);
+        const size_t stop = end == std::string::npos ? s.size() : end;
+        if (stop == i) return;  // an empty field ends the reading
+        out[k] = keep(s.substr(i, stop - i));
+        if (end == std::string::npos) return;
+        i = end + 1;
+    }
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    size_t stop = i;
+    while (stop < s.size() && !std::isspace(static_cast<unsigned char>(s[stop]))) ++stop;
+    out[8] = keep(s.substr(i, stop - i));
+}
+
+HRESULT KestScDirector::ParseParamPairs(const char* text, std::map<std::string, std::string>& out) {
+    const std::string s = text != nullptr ? text : "";
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t eq = i;
+        while (eq < s.size() && s[eq] != '=') eq += kp::SjisCharLen(s, eq);
+        if (eq >= s.size()) {
+            ReportError("%s", kp::Lit("パラメータ解析エラー"));
+            return E_FAIL;
+        }
+        const std::string name = s.substr(i, eq - i);
+        size_t amp = eq + 1;
+        while (amp < s.size() && s[amp] != '&') amp += kp::SjisCharLen(s, amp);
+        out[name] = s.substr(eq + 1, amp - eq - 1);
+        i = amp < s.size() ? amp + 1 : s.size();
+    }
+    return 0;
+}
+
+HRESULT KestScDirector::SplitList(const char* text, std::vector<std::string>& out) {
+    out.clear();
+    const std::string s = text != nullptr ? text : "";
+    size_t i = 0;
+    for (;;) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        if (i < s.size() && s[i] == '"') {
+            ++i;
+            size_t close = i;
+            while (close < s.size() && s[close] != '"') close += kp::SjisCharLen(s, close);
+            if (close >= s.size()) {
+                ReportError("%s", kp::Lit("書式エラー"));
+                return E_FAIL;
+            }
+            out.push_back(s.substr(i, close - i));
+            i = close + 1;
+        } else {
+            size_t end = i;
+            while (end < s.size() && s[end] != ',') end += kp::SjisCharLen(s, end);
+            out.push_back(s.substr(i, end - i));
+            i = end;
+        }
+        if (i >= s.size()) break;
+        if (s[i] == ',') ++i;
+    }
+    return 0;
+}
+
+HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::string& word,
+                              std::map<std::string, std::string>& params, int32_t* action) {
+    word.clear();
+    params.clear();
+    *action = -1;
+    if (line == nullptr) return 0;
+    IKCDBDataString* commandValue = line->FindString("command");
+    if (commandValue != nullptr && commandValue->Get() != nullptr) word = commandValue->Get();
+    if (IKCDBNode* node = line->FindNode("param")) {
+        KestCDBDataEnum* position = node->BeginDataEnum();
+        while (IKCDBData* value = node->NextData(position)) {
+            if (value->GetType() != KEST_CDB_STRING) continue;
+            const char* text = static_cast<IKCDBDataString*>(value)->Get();
+            params[value->GetName()] = text != nullptr ? text : "";
+        }
+        node->EndEnum(position);
+    }
+    if (word.empty()) return 0;
+    const WordRule* rule = nullptr;
+    for (const WordRule& candidate : kWords) {
+        if (word == candidate.word) {
+            rule = &candidate;
+            break;
+        }
+    }
+    if (rule == nullptr) {
+        KestSystemLog().Printf("effect line: unknown word \"%s\" ignored", word.c_str());
+        return 0;
+    }
+    for (const ParamRule& param : rule->params) {
+        if (param.name == nullptr) break;
+        auto found = params.find(param.name);
+        if (found == params.end()) {
+            if (param.flags & kRequired) {
+                director->ReportError(kp::Lit("パラメータ%sが指定されていません"), param.name);
+                return E_FAIL;
+            }
+            if (param.flags & kDefault) found = params.emplace(param.name, param.def).first;
+        }
+        if (found == params.end()) continue;
+        const std::string& value = found->second;
+        if (param.flags & kNumeric) {
+            const char c = value.empty() ? '\0' : value[0];
+            if (!(c == '+' || c == '-' || (c >= '0' && c <= '9'))) {
+                director->ReportError(kp::Lit("パラメータは、数値である必要があります(%s=%s)"), word.c_str(),
+                                      value.c_str());
+            }
+        }
+        if (param.flags & kList) {
+            std::vector<std::string> items;
+            if (FAILED(director->SplitList(value.c_str(), items))) {
+                director->ReportError(kp::Lit("パラメータの書式が異常です(%s=%s)"), word.c_str(), value.c_str());
+                KestSystemLog().Printf("effect line %s: bad list %s=\"%s\"", word.c_str(), param.name, value.c_str());
+            } else if (items.size() > 3) {
+                director->ReportError(kp::Lit("パラメータの書式が異常です。要素が多すぎます(%s=%s)"), word.c_str(),
+                                      value.c_str());
+                KestSystemLog().Printf("effect line %s: long list %s=\"%s\"", word.c_str(), param.name, value.c_str());
+            }
+        }
+    }
+    *action = static_cast<int32_t>(rule->action);
+    return 0;
+}
+
+HRESULT KestScDirector::ExecEffectLine(IKCDBNode* line, IKCDBNode* page, bool checkOnly) {
+    std::string word;
+    std::map<std::string, std::string> params;
+    int32_t action = -1;
+    const HRESULT checked = KestScEffectLineCheck(this, line, word, params, &action);
+    if (FAILED(checked) || action < 0 || checkOnly) return checked;
+    return RunEffectWord(action, word, params, line, page);
+}
+
+HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, std::map<std::string, std::string>& params,
+                                      IKCDBNode* line, IKCDBNode* page) {
+    IKScPlayer* player = player_.get();
+    LineNumbers numbers(word, params);
+    const auto text = [&params](const char* name) -> const std::string& { return params[name]; };
+    const auto skipMode = [player]() { return player != nullptr ? player->GetSkipMode() : 0; };
+    switch (static_cast<Word>(action)) {
+        case Word::Stop:
+            if (player != nullptr) player->RemoveContinualEffect(text("id").c_str());
+            break;
+        case Word::Continue:
+            if (player != nullptr) player->MarkContinualEffect(text("id").c_str());
+            break;
+        case Word::SeStop: {
+            const std::string& id = text("id");
+            if (id.empty()) break;
+            const int32_t fadeOut = numbers.Ms("fadeout");
+            auto found = effects_.find(id);
+            if (found != effects_.end() && found->second.effect.get() != nullptr) {
+                const std::string name = found->second.effect->GetName();
+                if (name == "se" || name == "se_loop") {
+                    if (auto* se = dynamic_cast<Effect_Se*>(found->second.effect.get())) se->SetFadeOut(fadeOut);
+                }
+            }
+            if (player != nullptr) player->RemoveContinualEffect(id.c_str());
+            break;
+        }
+        case Word::Se: {
+            const std::string& id = text("id");
+            if (!id.empty()) {
+                if (player != nullptr) player->SetContinualEffect(id.c_str(), line);
+                break;
+            }
+            if (GetSkipLevel() >= 3) break;
+            IKSeMng* se = KestIfSingleton<IKSeMng>::Get(IID_KestSeMngInstance);
+            if (se == nullptr) break;
+            const std::string file = "se/" + text("file");
+            int32_t sound = -1;
+            if (SUCCEEDED(se->PlayFile(file.c_str(), false, &sound))) {
+                se->SetSoundVolume(sound, numbers.Get("vol", -10000, 0));
+            } else {
+                static std::set<std::string> logged;
+                if (logged.insert(file).second) KestSystemLog().Printf("effect line se: cannot play \"%s\"", file.c_str());
+            }
+            break;
+        }
+        case Word::SeLoop:
+        case Word::SeAutoMute:
+            if (player != nullptr) player->SetContinualEffect(text("id").c_str(), line);
+            break;
+        case Word::Shake: {
+            if (!text("id").empty()) {
+                if (player != nullptr) player->SetContinualEffect(text("id").c_str(), line);
+                break;
+            }
+            KestSprite* root = GetRootSprite();
+            if (root == nullptr) break;
+            ref_ptr<Effect_ShakeLayer> shake(new Effect_ShakeLayer());
+            shake->SetName(word.c_str(), this);
+            shake->Setup(line, page);
+            IKApp* app = KestGetCurrentApp();
+            if (app == nullptr) break;
+            root->AddChild(shake.get(), 0);
+            while (shake->HasParent()) app->Step();
+            break;
+        }
+        case Word::Yugami: {
+            IKCDBNode* node = line->CreateNode("param");
+            for (const char* name : {"lx", "ly", "rad_rate", "spd_rate", "fadein_time", "fadeout_time"}) {
+                node->GetString(name)->Set(text(name).c_str());
+            }
+            if (player != nullptr) player->SetContinualEffect(text("id").c_str(), line);
+            break;
+        }
+        case Word::StMove: {
+            const std::string time = std::to_string(numbers.Ms("time"));
+            if (KestStandMng* stands = standMng_.get()) {
+                AddStandMove(stands, text("char").c_str(), text("pos").c_str(), time.c_str());
+            }
+            break;
+        }
+        case Word::WaitStMove: {
+            auto level = params.find("level");
+            const int32_t threshold =
+                text("skip") != "true" ? 5 : (level != params.end() && level->second == "text" ? 1 : 2);
+            while (standMng_.get() != nullptr && standMng_->HasMoves()) {
+                if (skipMode() >= threshold) break;
+                KestRunFrame();
+            }
+            break;
+        }
+        case Word::SFade: {
+            std::map<std::string, std::string> pairs;
+            if (FAILED(ParseParamPairs(text("param").c_str(), pairs))) {
+                auto name = params.find("name");
+                KestWarning().Printf(kp::Lit("パラメータ解析エラー(%s :&s)"),
+                                     name != params.end() ? name->second.c_str() : "");
+                KestSystemLog().Printf("effect line s_fade: bad pairs \"%s\"", text("param").c_str());
+                return E_FAIL;
+            }
+            if (page == nullptr) break;
+            page->GetString("page_setting/scene_fade/type")->Set(text("type").c_str());
+            page->GetLong("page_setting/scene_fade/time")->Set(numbers.Ms("time"));
+            page->GetLong("page_setting/scene_fade/reload")->Set(1);
+            const int32_t nonwait = text("nw") == "true" ? 1 : (text("wa") == "true" ? 0 : 1);
+            page->GetLong("page_setting/scene_fade/nonwait")->Set(nonwait);
+            for (const auto& [name, value] : pairs) {
+                // A name with a separator would write elsewhere in the page (a leading "/" at its root).
+                if (name.empty() || HasSeparator(name)) {
+                    KestSystemLog().Printf("effect line s_fade: pair name \"%s\" not stored", name.c_str());
+                    continue;
+                }
+                page->GetString(("page_setting/scene_fade/param/" + name).c_str())->Set(value.c_str());
+            }
+            break;
+        }
+        case Word::StFade:
+            if (KestStandMng* stands = standMng_.get()) SetStandMoveMode(stands, text("type").c_str());
+            break;
+        case Word::TextEffect:
+            if (page == nullptr) break;
+            page->GetString("page_setting/text_effect/name")->Set(text("type").c_str());
+            page->GetLong("page_setting/text_effect/time")->Set(numbers.Ms("time"));
+            break;
+        case Word::TextSpeed:
+            if (page != nullptr) page->GetLong("page_setting/text_speed/time")->Set(numbers.Ms("time"));
+            break;
+        case Word::Wait: {
+            const int32_t threshold = text("skip") != "true" ? 5 : (text("level") == "text" ? 1 : 2);
+            const uint32_t ms = static_cast<uint32_t>(numbers.Ms("time"));
+            KestRunFrame();
+            KestTimeCounter counter;
+            counter.Reset(0, 0);
+            while (static_cast<uint32_t>(counter.GetTime()) < ms) {
+                if (skipMode() >= threshold) break;
+                KestRunFrame();
+            }
+            break;
+        }
+        case Word::MFade:
+            if (page == nullptr) break;
+            page->GetLong("page_setting/music_fade/fadein_time")->Set(numbers.Ms("fadein"));
+            page->GetLong("page_setting/music_fade/fadeout_time")->Set(numbers.Ms("fadeout"));
+            page->GetLong("page_setting/music_fade/volchange_time")->Set(numbers.Ms("voltime"));
+            break;
+        case Word::VoiceVolume:
+            if (page != nullptr) page->GetLong("page_setting/voice_setting/volume")->Set(numbers.Get("vol", -10000, 0));
+            break;
+        case Word::Hide:
+            if (page != nullptr) page->GetLong("page_setting/window/hide")->Set(1);
+            break;
+        case Word::Macro: {
+            if (player == nullptr) break;
+            // A macro calling itself would run until the stack is gone.
+            if (macroDepth >= kMaxMacroDepth) {
+                KestSystemLog().Printf("effect line macro: \"%s\" nested deeper than %d, not called",
+                                       text("label").c_str(), kMaxMacroDepth);
+                break;
+            }
+            IKCDBNode* current = player->GetPageNode();
+            IKCDBNode* prev = player->GetPrevPageNode();
+            if (current == nullptr || prev == nullptr) break;
+            ref_ptr<IKCDBNode> saved = KestCreateCDBNode();
+            saved->CopyFrom(current);
+            current->CopyFrom(prev);
+            std::string args[9];
+            KestReadMacroArgs(text("param").c_str(), args);
+            struct Depth {
+                Depth() { ++macroDepth; }
+                ~Depth() { --macroDepth; }
+            } depth;
+            player->CallLabel(nullptr, text("label").c_str(), args[0].c_str(), args[1].c_str(), args[2].c_str(),
+                              args[3].c_str(), args[4].c_str(), args[5].c_str(), args[6].c_str(), args[7].c_str(),
+                              args[8].c_str());
+            IKCDBNode* afterCurrent = player->GetPageNode();
+            IKCDBNode* afterPrev = player->GetPrevPageNode();
+            if (afterPrev != nullptr && afterCurrent != nullptr) afterPrev->CopyFrom(afterCurrent);
+            if (afterCurrent != nullptr) afterCurrent->CopyFrom(saved.get());
+            break;
+        }
+    }
+    return 0;
+}

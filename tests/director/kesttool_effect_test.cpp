@@ -1,0 +1,39 @@
+// kesttool scenario effect, end to end: an effect column through the director's checks, UTF-8
+// in and out; per line its word and result, the parameters after defaults, the reports.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/support.h"
+
+namespace {
+
+TEST(KesttoolScenarioEffect, LinesDefaultsAndReports) {
+    kest_test::TempDir dir;
+    struct Case {
+        const char* args;
+        int status;
+        const char* out;
+    } cases[] = {
+        {"scenario effect '<se file=a.wav>'", 0,
+         "line 0 se 0\n  fadein=0\n  fadeout=700\n  file=a.wav\n  id=\n  vol=0\n"},
+        {"scenario effect '<text_speed time=fast><text_speed>'", 0,
+         "line 0 text_speed 0\n  time=fast\nreport パラメータは、数値である必要があります(text_speed=fast)\n"
+         "line 1 text_speed 0x80004005\nreport パラメータtimeが指定されていません\n"},
+        {"scenario effect '<shake x=\"1,2,3,4\"> <odd>'", 0,
+         "line 0 shake 0\n  edge=0\n  id=\n  target=sc\n  time=\n  x=1,2,3,4\n  y=\n"
+         "report パラメータの書式が異常です。要素が多すぎます(shake=1,2,3,4)\nline 1 odd 0\n"},
+        {"scenario effect ' '", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, c.args, "KEST_GAME_DIR=" + dir.str());
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(run.err, "") << c.args;
+    }
+    // The unknown word left its line in the game folder's system log.
+    EXPECT_NE(kest_test::ReadFile(dir / "log_system.txt").find("unknown word \"odd\""), std::string::npos);
+    EXPECT_EQ(kest_test::Kesttool(dir, "scenario effect '<a k=\"v'", "KEST_GAME_DIR=" + dir.str()).status, 1);
+}
+
+}  // namespace

@@ -45,6 +45,15 @@ HistoryEntry KestHistorySampleEntry() {
     return sample;
 }
 
+int32_t KestHistoryScrollPosition(int32_t start, int32_t target, int32_t elapsed) {
+    if (start == target || elapsed < 0) return start;
+    if (elapsed >= HisotryTextJob::kScrollMs) return target;
+    // A quadratic ease-out over 400 ms, in single precision, truncated toward zero.
+    const float d = static_cast<float>(elapsed) - 400.0f;
+    const float e = 1.0f - (d * d * 6.25e-6f);
+    return static_cast<int32_t>((1.0f - e) * static_cast<float>(start) + e * static_cast<float>(target));
+}
+
 // --- HistorySelectSpriteParts ---
 
 HistorySelectSpriteParts::HistorySelectSpriteParts() {
@@ -284,13 +293,8 @@ void HisotryTextJob::Scroll() {
         } else if (playButton_) {
             playButton_->SetEnabled(false);
         }
-    } else if (start_ == target_ || elapsed < 0) {
-        position_ = start_;
     } else {
-        // A quadratic ease-out over 400 ms, in single precision as the screen always did.
-        const float d = static_cast<float>(elapsed) - 400.0f;
-        const float e = 1.0f - (d * d * 6.25e-6f);
-        position_ = static_cast<int32_t>((1.0f - e) * static_cast<float>(start_) + e * static_cast<float>(target_));
+        position_ = KestHistoryScrollPosition(start_, target_, elapsed);
     }
     const int32_t centre = CentreY();
     for (HistoryEntry& entry : entries_) {

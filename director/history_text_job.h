@@ -88,6 +88,7 @@ public:
     int32_t GetScrollTarget() const { return target_; }
     int32_t GetScrollStart() const { return start_; }
     bool IsSettled() { return scrollCounter_.GetUserValue() == 1; }
+    int32_t GetScrollElapsed() { return scrollCounter_.GetTime(); }
     KestTimeCounter& GetSettleCounter() { return settleCounter_; }
     int32_t GetEntryHeight() const { return entryHeight_; }
     int32_t GetLoadedCount() const { return loaded_; }
@@ -141,6 +142,9 @@ private:
     void Scroll();
     void ReadInput();
 };
+
+// The scroll position elapsed ms into a scroll from start to target (400 ms).
+int32_t KestHistoryScrollPosition(int32_t start, int32_t target, int32_t elapsed);
 
 // The sample entry whose laid-out height every entry takes: "テストの名前" and ten times
 // "○○○○○○○○○●" (CP932).

@@ -25,32 +25,18 @@
 #include "scenario/sc_scenario.h"
 #include "sprite/font_maker.h"
 #include "sprite/kest_font.h"
+#include "tools/common/manual_counter.h"
 
 namespace {
 
-// The engine counter, moved by the benchmark.
-class StepCounter : public KestUnknown<IKCounter> {
-public:
-    int32_t time = 0;
-    HRESULT Reset(int32_t t) override {
-        time = t;
-        return S_OK;
-    }
-    int32_t GetTime() override { return time; }
-    int32_t GetDelta() override { return 0; }
-    void SetPaused(bool) override {}
-    bool IsPaused() override { return false; }
-    uint32_t Update() override { return static_cast<uint32_t>(time); }
-};
-
-StepCounter* Engine() {
-    static ref_ptr<StepCounter> counter;
+KestManualCounter* Engine() {
+    static ref_ptr<KestManualCounter> counter;
     if (!counter) {
         setenv("KEST_PLATFORM", "headless", 0);
         static KestInterfaceMng mng;
         KestRegisterEngineClasses();
         KestBuildBlendTables();
-        counter = ref_ptr<StepCounter>(new StepCounter());
+        counter = ref_ptr<KestManualCounter>(new KestManualCounter());
         KestRegisterInstance(IID_KestCounterInstance, counter.get());
         static ref_ptr<KestFontMaker> maker(new KestFontMaker());
         KestRegisterInstance(IID_KestFontMakerTextInstance, maker.get());
@@ -167,7 +153,7 @@ void BM_BacklogOpen1000(benchmark::State& state) {
 BENCHMARK(BM_BacklogOpen1000)->Unit(benchmark::kMillisecond);
 
 void BM_BacklogScrollFrame1000(benchmark::State& state) {
-    StepCounter* counter = Engine();
+    KestManualCounter* counter = Engine();
     CachePictures();
     ref_ptr<IKCDBNode> backlog = Backlog();
     ref_ptr<KestRootJob> root(new KestRootJob());

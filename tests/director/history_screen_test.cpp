@@ -106,10 +106,12 @@ protected:
         int32_t frames = 0;
         app->onFrame = [this, step, &frames](int32_t) {
             HisotryTextJob* job = FindUnderRoot<HisotryTextJob>();
-            if (job == nullptr || job->GetLoadedCount() == 0) return;
-            seen.push_back(Seen{job->GetLoadedCount(), job->GetSelected(), job->GetScrollPosition(),
-                                job->GetScrollStart(), job->GetScrollTarget(), job->GetScrollElapsed(),
-                                job->IsSettled()});
+            if (job == nullptr) return;
+            if (job->GetLoadedCount() > 0) {
+                seen.push_back(Seen{job->GetLoadedCount(), job->GetSelected(), job->GetScrollPosition(),
+                                    job->GetScrollStart(), job->GetScrollTarget(), job->GetScrollElapsed(),
+                                    job->IsSettled()});
+            }
             this->job = job;
             h = job->GetEntryHeight();
             if (step) step(job, frames);
@@ -313,6 +315,23 @@ TEST_F(HistoryTest, EdgesOfTheBacklog) {
         if (f == 20) Script("+0 key escape down\n+40 key escape up\n");
     });
     EXPECT_EQ(height3, h);
+
+    // "info/num" is held to the table's "info/max" entries, both ways; keys never leave it.
+    for (const int32_t num : {40, 0}) {
+        backlog = Backlog(30);
+        backlog->GetLong("info/num")->Set(num);
+        int32_t loaded = -1, selected = -1;
+        Open([&](HisotryTextJob* j, int32_t f) {
+            if (f == 5) Script("+0 key up down\n+4000 key up up\n");
+            if (f == 300) {
+                loaded = j->GetLoadedCount();
+                selected = j->GetSelected();
+                Script("+0 key escape down\n+40 key escape up\n");
+            }
+        });
+        EXPECT_EQ(loaded, num == 0 ? 0 : 30) << num;
+        EXPECT_EQ(selected, num == 0 ? 0 : 29) << num;
+    }
 
     // An empty backlog returns at once, without a frame.
     backlog = Backlog(0);

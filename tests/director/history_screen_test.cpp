@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,22 +57,28 @@ protected:
         input->AddKey(kClose, 0x1B);
         PassStartGate();
         StartWithWindow();
-        CachePictures(true);
+        CachePictures();
         backlog = Backlog(30);
         player->page->GetLong("plane/bg/no")->Set(5);
     }
 
     // Base 800 x 600: text area (50, 50)-(650, 550), buttons of 40 x 40 at their layers, the
     // slider's track (710, 100)-(730, 480).
-    void CachePictures(bool withUp) {
+    // without: a layer left out of the base's description.
+    void CachePictures(const std::string& without = "") {
         Description base;
-        base.Longs("LayerInfo/%text/0/rect", {50, 50, 650, 550})
-            .Longs("LayerInfo/%down/0/rect", {700, 500, 740, 540})
-            .Longs("LayerInfo/%exit/0/rect", {700, 550, 740, 590})
-            .Longs("LayerInfo/%play/0/rect", {700, 300, 740, 340})
-            .Longs("LayerInfo/%pick_up/0/rect", {710, 100, 730, 120})
-            .Longs("LayerInfo/%pick_down/0/rect", {710, 460, 730, 480});
-        if (withUp) base.Longs("LayerInfo/%up/0/rect", {700, 50, 740, 90});
+        const struct {
+            const char* layer;
+            std::initializer_list<int32_t> rect;
+        } layers[] = {
+            {"%text", {50, 50, 650, 550}},     {"%up", {700, 50, 740, 90}},
+            {"%down", {700, 500, 740, 540}},   {"%exit", {700, 550, 740, 590}},
+            {"%play", {700, 300, 740, 340}},   {"%pick_up", {710, 100, 730, 120}},
+            {"%pick_down", {710, 460, 730, 480}},
+        };
+        for (const auto& l : layers) {
+            if (without != l.layer) base.Longs((std::string("LayerInfo/") + l.layer + "/0/rect").c_str(), l.rect);
+        }
         Cache("pic/parts/history/history_base.pgx", Described(800, 600, base));
         for (const char* name : {"up", "down", "exit", "play"}) {
             Description cells;
@@ -339,22 +346,30 @@ TEST_F(HistoryTest, EdgesOfTheBacklog) {
     EXPECT_EQ(director->ShowHistory(backlog.get(), 0), 0);
     EXPECT_EQ(app->frames, before);
 
-    // A base without "%up": the screen opens without the up button, and says so once.
-    pictures->ClearCache();
-    held.clear();
-    CachePictures(false);
-    backlog = Backlog(30);
-    const size_t logged = LogLines().size();
-    bool upShown = true;
-    Open([&](HisotryTextJob* j, int32_t f) {
-        if (f == 10) upShown = j->GetUpButton()->IsVisible();
-        if (f == 20) Script("+0 move 720 70\n+20 button left down\n+40 button left up\n");
-        if (f == 40) Script("+0 key escape down\n+40 key escape up\n");
-    });
-    EXPECT_FALSE(upShown);
-    EXPECT_EQ(seen.back().selected, 0);
-    ASSERT_EQ(LogLines().size(), logged + 1);
-    EXPECT_NE(LogLines().back().find("%up"), std::string::npos);
+    // A base without "%up" opens without the up button (a click there does nothing); one
+    // without "%text" shows no entries. Each says so once.
+    for (const char* layer : {"%up", "%text"}) {
+        pictures->ClearCache();
+        held.clear();
+        CachePictures(layer);
+        backlog = Backlog(30);
+        Script("+0 move 790 590\n");  // so that the click below comes with a move
+        Frame();
+        const size_t logged = LogLines().size();
+        bool upShown = true;
+        size_t sprites = 0;
+        Open([&](HisotryTextJob* j, int32_t f) {
+            if (f == 10) upShown = j->GetUpButton()->IsVisible();
+            if (f == 20) Script("+0 move 720 70\n+20 button left down\n+40 button left up\n");
+            for (const HistoryEntry& e : j->GetEntries()) sprites += e.sprite ? 1 : 0;
+            if (f == 40) Script("+0 key escape down\n+40 key escape up\n");
+        });
+        EXPECT_EQ(upShown, std::string(layer) != "%up");
+        EXPECT_EQ(seen.back().selected, std::string(layer) == "%up" ? 0 : 1);
+        EXPECT_EQ(sprites > 0, std::string(layer) != "%text");
+        ASSERT_EQ(LogLines().size(), logged + 1) << layer;
+        EXPECT_NE(LogLines().back().find(layer), std::string::npos);
+    }
 }
 
 }  // namespace

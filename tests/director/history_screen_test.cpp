@@ -372,4 +372,15 @@ TEST_F(HistoryTest, EdgesOfTheBacklog) {
     }
 }
 
+TEST_F(HistoryTest, QuitLeavesWithTheScreenRemoved) {
+    int32_t frames = 0;
+    app->onFrame = [&frames](int32_t) {
+        if (++frames == 30) throw KestAppQuitException();
+    };
+    EXPECT_THROW(director->ShowHistory(backlog.get(), 0), KestAppQuitException);
+    app->onFrame = nullptr;
+    Frame();
+    EXPECT_EQ(FindUnderRoot<HisotryTextJob>(), nullptr);
+}
+
 }  // namespace

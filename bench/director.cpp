@@ -1,19 +1,34 @@
-// The scene director's drawing: a scene layer with two full-screen pictures in the middle of a
-// cross-fade, drawn by the root job's frame pass, beside pixman compositing the same two
-// pictures through solid masks of the same alphas onto x8r8g8b8; and the colour-table filter
-// recolouring a whole 800 x 600 frame.
+// The scene director's drawing. A typical frame of a page: the stage with an opaque background,
+// three standing pictures on their scene layers, the plain text window with a name and three
+// lines, all under the scene fader holding a cross fade at level 128, the whole stage redrawn
+// by one frame pass; beside it the floor, a memcpy of the bytes that frame must touch (every
+// draw's pixels read and written, four bytes each, counted from the layout). Then a scene
+// layer with two full-screen pictures in the middle of a cross-fade beside pixman compositing
+// the same two pictures through solid masks of the same alphas onto x8r8g8b8; and the
+// colour-table filter recolouring a whole 800 x 600 frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/class_registry.h"
+#include "core/counter.h"
+#include "core/guids.h"
 #include "core/interface_mng.h"
 #include "core/root_job.h"
 #include "director/sc_scene_layer.h"
 #include "director/sc_sepia_sprite.h"
+#include "platform/text.h"
 #include "render/bg.h"
+#include "render/kest_scene_fader.h"
+#include "render/rect_ops.h"
+#include "render/sf_cross_fade.h"
 #include "sprite/sprite_bg.h"
+#include "tools/common/default_fonts.h"
+#include "tools/common/plain_text_window.h"
 
 #ifdef KEST_HAVE_PIXMAN
 #include <pixman.h>
@@ -28,6 +43,7 @@ constexpr uint8_t kOutgoingAlpha = 160;
 constexpr uint8_t kIncomingAlpha = 128;
 
 KestInterfaceMng& Manager() {
+    setenv("KEST_PLATFORM", "headless", 0);
     static KestInterfaceMng mng;
     KestRegisterEngineClasses();
     return mng;
@@ -44,6 +60,169 @@ ref_ptr<IKBg> Picture(uint32_t seed) {
         for (int32_t x = 0; x < kWidth; ++x) picture->GetRowTable()[y][x] = Pixel(x, y, seed);
     return picture;
 }
+
+// A cross fade held at level 128 whatever the clock says (the linear fade 126 ms into 255).
+class HeldCrossFade : public SfCrossFade {
+public:
+    HeldCrossFade() : SfCrossFade(0) {}
+    HRESULT Step(int32_t, int32_t, IKBg* frame) override { return SfCrossFade::Step(255, 126, frame); }
+};
+
+// A standing picture: an opaque body in an ellipse with a soft edge, clear around it.
+ref_ptr<IKBg> StandPicture(uint32_t seed) {
+    constexpr int32_t w = 360;
+    constexpr int32_t h = 560;
+    ref_ptr<IKBg> picture = KestCreateBgSized(w, h, true, false);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const float dx = (x - w / 2) / float(w / 2);
+            const float dy = (y - h / 2) / float(h / 2);
+            const float d = dx * dx + dy * dy;
+            const uint32_t a = d >= 1.0f ? 0 : (d <= 0.8f ? 255 : uint32_t((1.0f - d) / 0.2f * 255.0f));
+            picture->GetRowTable()[y][x] = a << 24 | (Pixel(x, y, seed) & 0xFFFFFF);
+        }
+    }
+    return picture;
+}
+
+// The on-screen area of a sprite of size w x h at (x, y).
+int64_t Visible(int32_t x, int32_t y, int32_t w, int32_t h) {
+    RECT r{x, y, x + w, y + h};
+    const RECT screen{0, 0, kWidth, kHeight};
+    if (!KestRectIntersect(r, r, screen)) return 0;
+    return int64_t(r.right - r.left) * (r.bottom - r.top);
+}
+
+// The stage of a page as the director builds it, under the scene fader mid-transition.
+struct TypicalStage {
+    ref_ptr<IKCounter> counter;
+    ref_ptr<KestRootJob> root;
+    ref_ptr<KestSprite> stage;
+    ref_ptr<KestScLayer> bgLayer;
+    ref_ptr<KestSpriteBg> background;
+    ref_ptr<KestScLayer> standLayers[3];
+    ref_ptr<KestSpriteBg> stands[3];
+    ref_ptr<PlainTextWindow> window;
+    ref_ptr<KestSpriteEffector> effector;
+    ref_ptr<EfSceneFaderPlugin> fader;
+    ref_ptr<HeldCrossFade> fade;
+    int64_t bytesTouched = 0;
+    std::string error;
+
+    TypicalStage() {
+        Manager();
+        if (!KestPublishDefaultFonts(error)) return;
+        // The clock of the layers, the text and the fader: it never moves here.
+        if (FAILED(KestCreateInstance<IKCounter>(CLSID_KestCounter, counter)) || counter.get() == nullptr) {
+            error = "no counter";
+            return;
+        }
+        KestRegisterInstance(IID_KestCounterInstance, counter.get());
+        root.reset(new KestRootJob());
+        const int32_t size[2] = {kWidth, kHeight};
+        root->Init(size);
+        stage.reset(new KestSprite());
+        root->AddChild(stage.get(), 0);
+        bgLayer.reset(new KestScLayer());
+        stage->AddChild(bgLayer.get(), 0);
+        background = KestCreateSpriteBg();
+        ref_ptr<IKBg> bg = Picture(3);
+        background->SetBgCell(bg.get());
+        bgLayer->SetSprite(background.get(), 0);
+        // Draws: the opaque background is copied (one read, one write per pixel).
+        int64_t accesses = Visible(0, 0, kWidth, kHeight) * 2;
+        const int32_t centres[3] = {-200, 0, 200};
+        for (int i = 0; i < 3; ++i) {
+            standLayers[i].reset(new KestScLayer());
+            stage->AddChild(standLayers[i].get(), 5 + i);
+            stands[i] = KestCreateSpriteBg();
+            ref_ptr<IKBg> picture = StandPicture(uint32_t(11 + i));
+            stands[i]->SetBgCell(picture.get());
+            standLayers[i]->SetSprite(stands[i].get(), 0);
+            KestPlaneInfo info;
+            info.x = 400 + centres[i] - 180;
+            standLayers[i]->SetPlaneInfo(&info);
+            // Blended: source and target read, target written.
+            accesses += Visible(info.x, 40, 360, 560) * 3;
+        }
+        window.reset(new PlainTextWindow());
+        stage->AddChild(window.get(), 100);
+        window->SetName(kp::Lit("ミオ"), kp::Lit("ミオ"));
+        window->SetText(kp::Lit("朝の光が窓から差し込んで、部屋の中をやわらかく照らしていた。\\n"
+                                "彼女は小さくあくびをして、まだ眠そうな目をこすりながら起き上がった。\\n"
+                                "今日は特別な日になる、そんな予感がしていた。"));
+        // The fader's effector freezes the first frame, then holds the fade.
+        effector.reset(new KestSpriteEffector());
+        fader.reset(new EfSceneFaderPlugin());
+        effector->SetPlugin(fader.get());
+        root->AddChild(effector.get(), EfSceneFaderPlugin::kEffectorOrder);
+        for (int i = 0; i < 3; ++i) root->FramePass();
+        window->RequestFinish(0);
+        fade.reset(new HeldCrossFade());
+        fader->SetFader(fade.get(), 1000000);
+        for (int i = 0; i < 6; ++i) root->FramePass();
+        if (fade->GetLevel() != 128 || fader->GetPhaseCount() < 3) {
+            error = "the fade is not held at level 128 (level " + std::to_string(fade->GetLevel()) + ", phase " +
+                    std::to_string(fader->GetPhaseCount()) + ")";
+            return;
+        }
+        // The box is blended onto the target; each glyph is blended from its picture.
+        accesses += int64_t(PlainTextWindow::kWidth) * PlainTextWindow::kHeight * 2;
+        int32_t lines = 0;
+        for (KestTextSprite* text : {window->GetNameSprite(), window->GetTextSprite()}) {
+            for (const KestTextCharRecord& c : text->GetChars()) {
+                if (c.placed && c.IsBase()) accesses += int64_t(c.right - c.left) * (c.bottom - c.top) * 3;
+            }
+        }
+        lines = int32_t(window->GetTextSprite()->GetLines().size());
+        if (lines != 3) error = "the text has " + std::to_string(lines) + " lines, not 3";
+        // The fade mixes the kept frame and the new one into the target.
+        accesses += int64_t(kWidth) * kHeight * 3;
+        bytesTouched = accesses * 4;
+    }
+
+    ~TypicalStage() {
+        if (root) root->RemoveAllChildren();
+    }
+};
+
+void BM_TypicalFrame800x600(benchmark::State& state) {
+    TypicalStage scene;
+    if (!scene.error.empty()) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        scene.background->Invalidate();
+        scene.root->FramePass();
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] = double(scene.bytesTouched);
+    state.SetBytesProcessed(state.iterations() * scene.bytesTouched);
+}
+BENCHMARK(BM_TypicalFrame800x600)->Unit(benchmark::kMillisecond);
+
+void BM_FrameFloorMemcpy(benchmark::State& state) {
+    int64_t bytes = 0;
+    {
+        TypicalStage scene;
+        if (!scene.error.empty()) {
+            state.SkipWithError(scene.error.c_str());
+            return;
+        }
+        bytes = scene.bytesTouched;
+    }
+    std::vector<uint8_t> from(size_t(bytes), 0x5A);
+    std::vector<uint8_t> to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["bytes"] = double(bytes);
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_FrameFloorMemcpy)->Unit(benchmark::kMillisecond);
 
 void BM_LayerCrossFade800x600(benchmark::State& state) {
     Manager();

@@ -19,6 +19,7 @@
 #include "sprite/font.h"
 #include "sprite/style_tags.h"
 #include "sprite/text_sprite.h"
+#include "tools/common/default_fonts.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/picture_file.h"
 
@@ -50,29 +51,12 @@ ref_ptr<IKFont> SystemFont(int32_t height, const char* utf8Face) {
 // Publishes a font maker and a counter, and registers the two default font sets: as the
 // engine's start-up does, or with one of the game's style strings on 24 and 10 pixel fonts.
 bool SetUpFonts(const std::string& style, std::string& error) {
-    ref_ptr<IKFontMaker> maker;
-    if (FAILED(KestCreateInstance<IKFontMaker>(CLSID_KestFontMaker, maker)) || maker.get() == nullptr) {
-        error = "the font maker class is not available";
-        return false;
-    }
-    KestRegisterInstance(IID_KestFontMakerTextInstance, maker.get());
-    KestRegisterInstance(IID_KestFontMakerInstance, maker.get());
+    if (!KestPublishDefaultFonts(error)) return false;
     ref_ptr<IKCounter> counter;
     if (SUCCEEDED(KestCreateInstance<IKCounter>(CLSID_KestCounter, counter)) && counter.get() != nullptr) {
         KestRegisterInstance(IID_KestCounterInstance, counter.get());
     }
-    if (style == "default") {
-        ref_ptr<IKFont> text = SystemFont(16, "ＭＳ Ｐゴシック");
-        ref_ptr<IKFont> ruby = SystemFont(10, "ＭＳ Ｐゴシック");
-        KestFontStyle s;
-        s.flags = KEST_FONTSTYLE_FILL | KEST_FONTSTYLE_FILL2 | KEST_FONTSTYLE_EDGE | KEST_FONTSTYLE_EDGE2;
-        s.fill = s.fill2 = KestFontColor{0xFF, 0xFF, 0xFF, 0xFF};
-        s.edgeSize = 1;
-        s.edge = s.edge2 = KestFontColor{0, 0, 0, 0x7F};
-        maker->RegisterFontSet(FONTSET_DefaultText, text.get(), &s);
-        maker->RegisterFontSet(FONTSET_DefaultRuby, ruby.get(), &s);
-        return true;
-    }
+    if (style == "default") return true;
     const char* tags = StyleTags(style);
     if (tags == nullptr) {
         error = "unknown style \"" + style + "\" (default, s1 ... s5)";

@@ -3,7 +3,7 @@
 // kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>]
 //                                  a headless run of the project (scenario_trace.cpp)
 // kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
-//                        [--frames-every <n>] [--check]
+//                        [--frames-every <n>] [--check] [--answers <id,id,...>]
 //                                  the project played with the engine's director (scenario_play.cpp)
 //
 // The argument is UTF-8 and is read as the script's code page 932; the output is UTF-8, one
@@ -80,5 +80,5 @@ KESTTOOL_COMMAND("scenario",
                  "scenario cell <text> | scenario tags <text> | "
                  "scenario trace <game folder> [--label <label>] [--answers <n,n,...>] | "
                  "scenario play <game folder> <out-folder> [--label <label>] [--script <input script>] "
-                 "[--frames-every <n>] [--check]",
+                 "[--frames-every <n>] [--check] [--answers <id,id,...>]",
                  RunScenario);

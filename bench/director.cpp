@@ -5,12 +5,18 @@
 // draw's pixels read and written, four bytes each, counted from the layout). Then a scene
 // layer with two full-screen pictures in the middle of a cross-fade beside pixman compositing
 // the same two pictures through solid masks of the same alphas onto x8r8g8b8; and the
-// colour-table filter recolouring a whole 800 x 600 frame.
+// colour-table filter recolouring a whole 800 x 600 frame; one whole page through the page
+// player (background cross fade, voice, music ramp) on the headless virtual clock, and the
+// auto-play wait of a page text.
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,16 +25,24 @@
 #include "core/guids.h"
 #include "core/interface_mng.h"
 #include "core/root_job.h"
+#include "core/singleton.h"
+#include "data/cdb.h"
+#include "director/kest_sc_director.h"
 #include "director/sc_scene_layer.h"
 #include "director/sc_sepia_sprite.h"
+#include "platform/headless.h"
+#include "platform/present.h"
 #include "platform/text.h"
 #include "render/bg.h"
 #include "render/kest_scene_fader.h"
 #include "render/rect_ops.h"
 #include "render/sf_cross_fade.h"
+#include "scenario/sc_scenario.h"
 #include "sprite/sprite_bg.h"
 #include "tools/common/default_fonts.h"
+#include "tools/common/game_setup.h"
 #include "tools/common/plain_text_window.h"
+#include "tools/common/wave_writer.h"
 
 #ifdef KEST_HAVE_PIXMAN
 #include <pixman.h>
@@ -299,5 +313,114 @@ void BM_SepiaRecolour800x600(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_SepiaRecolour800x600)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---- pages ----
+
+namespace {
+
+// The auto-play wait of a 400-character page text: kana, kanji, full-width and ASCII.
+void BM_CalcAutoWait400(benchmark::State& state) {
+    std::string text;
+    const char* pieces[] = {"\x82\xA0", "\x88\xA2", "\x97\xA4", "\x82\x50", "a", "\x81\x42", "\x82\xF1", "."};
+    for (int i = 0; text.size() < 1000 && i < 400; ++i) text += pieces[i % 8];
+    Manager();
+    ref_ptr<IKCounter> counter(new KestCounter());  // the director's page counter reads it
+    KestIfSingleton<IKCounter>::Set(IID_KestCounterInstance, counter.get());
+    {
+        ref_ptr<KestScDirector> director(new KestScDirector());
+        for (auto _ : state) benchmark::DoNotOptimize(director->CalcAutoWait(text.c_str()));
+    }
+    KestIfSingleton<IKCounter>::Set(IID_KestCounterInstance, nullptr);
+    state.SetItemsProcessed(state.iterations() * 400);
+}
+BENCHMARK(BM_CalcAutoWait400);
+
+// A player that hands out hand-made page nodes (no script): each page changes the background
+// and the music's volume and names a voice.
+class BenchPlayer : public KestScenario {
+public:
+    BenchPlayer() : table_(KestCreateCDBNode()), global_(KestCreateCDBNode()), settings_(KestCreateCDBNode()) {
+        table_->GetString("bg/1/filename")->Set("bg/bg1.png");
+        table_->GetString("bg/2/filename")->Set("bg/bg2.png");
+        table_->GetString("music/1/filename")->Set("bgm.wav");
+        table_->GetLong("music/1/loop")->Set(1);
+        global_->GetString("config/screen/screen_effect")->Set("high");
+        for (int i = 0; i < 2; ++i) {
+            pages_[i] = KestCreateCDBNode();
+            pages_[i]->GetLong("plane/bg/no")->Set(i + 1);
+            pages_[i]->GetLong("music/no")->Set(1);
+            pages_[i]->GetLong("music/volume")->Set(i == 0 ? 0 : -1000);
+            pages_[i]->GetLong("page_setting/music_fade/volchange_time")->Set(500);
+            pages_[i]->GetString("text/voice")->Set("v.wav");
+        }
+    }
+    IKCDBNode* GetSettingsNode() override { return settings_.get(); }
+    IKCDBNode* GetTableNode() override { return table_.get(); }
+    IKCDBNode* GetGlobalNode() override { return global_.get(); }
+    IKCDBNode* GetPageNode() override { return pages_[current_].get(); }
+    IKCDBNode* GetPrevPageNode() override { return pages_[1 - current_].get(); }
+    int32_t GetSkipMode() override { return 0; }
+    void Next() { current_ = 1 - current_; }
+
+private:
+    ref_ptr<IKCDBNode> table_, global_, settings_, pages_[2];
+    int current_ = 0;
+};
+
+void PutFile(const std::filesystem::path& path, const kestwave::Bytes& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+kestwave::Bytes Wave(int32_t ms) {
+    std::vector<int16_t> samples(static_cast<size_t>(ms) * 441 / 10 * 2);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>((i % 200) * 100 - 10000);
+    return kestwave::PcmWave16(samples, 2, 44100);
+}
+
+// One whole page through PlayPage on the headless virtual clock: the background changes with
+// its cross fade (600 ms), a voice starts, the music ramps to the page's volume. Time per page.
+// The game folder is a temporary one with the build's modules and its own pictures and sounds.
+void BM_PagePlay(benchmark::State& state) {
+    setenv("KEST_PLATFORM", "headless", 1);
+    namespace fs = std::filesystem;
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    const fs::path folder = fs::temp_directory_path() / ("kest-bench-page-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "pic/bg");
+    fs::copy(build / "game/module", folder / "module", fs::copy_options::recursive);
+    PutFile(folder / "voice/v.wav", Wave(200));
+    PutFile(folder / "music/bgm.wav", Wave(2000));
+    for (uint32_t seed : {1u, 2u}) {
+        std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) pixels[size_t(y) * kWidth + x] = Pixel(x, y, seed);
+        kp::WritePng((folder / ("pic/bg/bg" + std::to_string(seed) + ".png")).string(), pixels.data(), kWidth, kHeight);
+    }
+    {
+        KestGameSetup game(folder.string());
+        std::string error;
+        if (!game.StartEngine(error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        ref_ptr<BenchPlayer> player(new BenchPlayer());
+        ref_ptr<KestScDirector> director(new KestScDirector());
+        director->Init(player.get());
+        director->Start();
+        for (auto _ : state) {
+            player->Next();
+            benchmark::DoNotOptimize(director->PlayPage());
+        }
+        director->Stop();
+        director->Term();
+    }
+    std::filesystem::remove_all(folder);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PagePlay)->Unit(benchmark::kMillisecond);
+
 
 }  // namespace

@@ -13,8 +13,8 @@
 //
 // (<ms>: how long the page played; <result>: what the page answered, 1 go on, 2 end) and
 // writes into the out-folder page-0001.png, ...: the frame presented when the page first shows
-// its wait mark (a page without text, or one that ended before its mark showed: its last
-// frame); with --frames-every N > 0 also every N-th presented frame as frame-000030.png, ....
+// its wait mark with its scene fade over (a non-waiting fade may still run under the text; a
+// page without text, or one that ended before then: its last frame); with --frames-every N > 0 also every N-th presented frame as frame-000030.png, ....
 // With --check every page the run reaches goes to the director's CheckPage before it plays,
 // and each line it reports is printed as "check <line>" (with the player's position prefix).
 // Choice menus show a PlainMenuWindow; with --answers each menu decides the next id one frame
@@ -44,6 +44,8 @@
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/text.h"
+#include "render/fade_wait.h"
+#include "render/kest_scene_fader.h"
 #include "scenario/sc_scenario.h"
 #include "tools/common/play_director.h"
 #include "tools/common/recording_director.h"
@@ -55,6 +57,11 @@ namespace {
 
 // Without a page ending or a script line taking effect for this long, the run stops.
 constexpr uint32_t kWaitLimitMs = 60000;
+
+bool FaderRunning() {
+    IKSceneFader* fader = KestGetSceneFader();
+    return fader != nullptr && fader->IsRunning();
+}
 
 struct PlayOptions {
     std::string out;  // host path of the out-folder
@@ -167,7 +174,8 @@ void PlayApp::EndRun() {
 
 HRESULT PlayApp::Step() {
     const bool mark = pageRunning_ && !pageCaptured_ && director_.get() != nullptr &&
-                      director_->GetTextWindow() != nullptr && director_->GetTextWindow()->IsWaitCursor();
+                      director_->GetTextWindow() != nullptr && director_->GetTextWindow()->IsWaitCursor() &&
+                      !FaderRunning();
     const uint32_t before = kp::headless::PresentCount();
     HRESULT result = 0;
     try {

@@ -17,6 +17,7 @@
 #include "render/bg.h"
 #include "render/draw_target.h"
 #include "sprite/font.h"
+#include "game/font_sets.h"
 #include "sprite/style_tags.h"
 #include "sprite/text_sprite.h"
 #include "tools/common/default_fonts.h"
@@ -27,17 +28,11 @@ namespace {
 
 // The style strings of the game's font sets, by option name.
 const char* StyleTags(const std::string& name) {
-    if (name == "s1") {
-        return "<font color=FFFFFFFF color2=FFFFFFFF><shadow color=00000000 color2=00000000 dx=1 dy=1>"
-               "<edge color=000000BF color2=000000BF size=2>";
-    }
-    if (name == "s2") return "<edge color=000000CF color2=000000CF size=2><blur x=15 y=4>";
-    if (name == "s3") return "<font color=000000FF><edge size=2 color=FFFFFFFF>";
-    if (name == "s4") return "<font color=F2F8F9FF><edge size=1 color=1D3663FF>";
-    if (name == "s5") {
-        return "<font color=FFFFFFFF color2=A5AAC5FF><edge size=1 color=969BB77F><shadow dx=1 dy=1 "
-               "color=62769B7F>";
-    }
+    if (name == "s1") return AVG_STYLE_S1;
+    if (name == "s2") return AVG_STYLE_S2;
+    if (name == "s3") return AVG_STYLE_S3;
+    if (name == "s4") return AVG_STYLE_S4;
+    if (name == "s5") return AVG_STYLE_S5;
     return nullptr;
 }
 

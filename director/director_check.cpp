@@ -9,6 +9,7 @@
 #include "data/cdb.h"
 #include "data/stream_mng.h"
 #include "director/kest_sc_director.h"
+#include "director/sc_voice_mng.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
 
@@ -29,23 +30,6 @@ private:
     ref_ptr<IKScPlayer>& slot_;
     ref_ptr<IKScPlayer> earlier_;
 };
-
-// The names of a list field of a page, split at every full-width "＠" (a lead byte's trail
-// is never taken for the mark's first byte).
-std::vector<std::string> SplitAtMark(const std::string& text) {
-    const std::string mark = kp::Lit("＠");
-    std::vector<std::string> out(1);
-    for (size_t i = 0; i < text.size();) {
-        const size_t len = kp::SjisCharLen(text, i);
-        if (text.compare(i, len, mark) == 0) {
-            out.emplace_back();
-        } else {
-            out.back().append(text, i, len);
-        }
-        i += len;
-    }
-    return out;
-}
 
 std::string Str(IKCDBNode* page, const std::string& path) { return page->GetString(path.c_str())->Get(); }
 
@@ -140,7 +124,7 @@ HRESULT KestScDirector::CheckPage(IKScPlayer* player, IKCDBNode* page, int32_t) 
     // refuses names that would leave the game folder or its archives (reported as missing).
     const std::string voices = Str(page, "text/voice");
     if (!voices.empty()) {
-        for (const std::string& voice : SplitAtMark(voices)) {
+        for (const std::string& voice : KestSplitText(voices.c_str(), kp::Lit("＠"))) {
             if (!KestOpenStream(("voice/" + voice).c_str())) {
                 ReportError(kp::Lit("ボイスファイルが存在しない:%s"), voice.c_str());
             }

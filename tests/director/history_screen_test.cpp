@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/pcm_device_impl.h"
 #include "core/app.h"
 #include "director/history_text_job.h"
 #include "tests/director/screen_fixture.h"
 #include "tools/common/plain_menu_window.h"
+#include "tools/common/wave_writer.h"
 
 namespace {
 
@@ -256,16 +258,40 @@ TEST_F(HistoryTest, FourWaysToClose) {
     }
 }
 
-TEST_F(HistoryTest, PlayButtonFollowsTheSelectedVoice) {
-    backlog->GetString("history/1/text/voice")->Set("v001.ogg");
+TEST_F(HistoryTest, PlayButtonAndVoiceFollowTheSettledEntry) {
+    // The headless sound device, so that voices load.
+    ref_ptr<KestPcmDevice> device(new KestPcmDevice());
+    ASSERT_EQ(device->Init(InputFrameTest::window.get()), S_OK);
+    KestRegisterInstance(IID_KestPcmDeviceInstance, static_cast<IKPcmDevice*>(device.get()));
+    std::vector<int16_t> samples(4410 * 2, 1000);
+    const kestwave::Bytes wave = kestwave::PcmWave16(samples, 2, 44100);
+    kest_test::WriteFile(dir / "voice" / "v001.wav", std::string(wave.begin(), wave.end()));
+    backlog->GetString("history/1/text/voice")->Set("v001.wav");
     player->global->GetString("config/history/voice_auto_replay")->Set("enable");
     std::vector<bool> enabled;
+    bool loadedEarly = false, loadedSettled = false;
     Open([&](HisotryTextJob* j, int32_t f) {
         if (f == 40 || f == 100) enabled.push_back(j->GetPlayButton()->IsEnabled());
         if (f == 50) Script("+0 key up down\n+40 key up up\n");
+        // The voice of entry 1 is loaded only once the scroll to it has settled.
+        const bool loaded = !j->GetVoiceMng()->GetVoices().empty();
+        if (f > 50 && j->GetSelected() == 1) {
+            if (j->IsSettled()) {
+                loadedSettled = loadedSettled || loaded;
+            } else {
+                loadedEarly = loadedEarly || loaded;
+            }
+        }
         if (f == 110) Script("+0 key escape down\n+40 key escape up\n");
     });
     EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(loadedEarly);
+    EXPECT_TRUE(loadedSettled);
+    // The director's voices go before the device.
+    director->Stop();
+    director->Term();
+    device->Term();
+    KestRegisterInstance(IID_KestPcmDeviceInstance, nullptr);
 }
 
 TEST_F(HistoryTest, ScreenReplayRebuildsOnlyForOtherPlanes) {

@@ -236,24 +236,6 @@ void KestScDirector::ReportError(const char* format, ...) {
     if (IKScPlayer* player = player_.get()) player->Log(text.c_str());
 }
 
-KEST_SC_SEQ_RESULT KestScDirector::RunChoiceMenu(IKCDBNode* menu) {
-    // Until the choice menu is built: the first item shown (in the menu's order) is chosen, so
-    // scripts with menus still run.
-    if (menu == nullptr) return KEST_SC_SEQ_END;
-    IKCDBData* order = menu->GetData("menu_info/order");
-    if (order == nullptr || order->GetType() != KEST_CDB_LONGARRAY) return KEST_SC_SEQ_END;
-    auto* ids = static_cast<IKCDBDataLongArray*>(order);
-    for (int32_t i = 0; i < ids->GetCount(); ++i) {
-        const int32_t id = ids->GetAt(i);
-        IKCDBDataLong* show = menu->FindLong(("menu_item/" + std::to_string(id) + "/show").c_str());
-        if (show != nullptr && show->Get() == 1) {
-            menu->GetLong("result/id")->Set(id);
-            return KEST_SC_SEQ_CONTINUE;
-        }
-    }
-    return KEST_SC_SEQ_END;
-}
-
 int32_t KestScDirector::GetSkipLevel() {
     const int32_t mode = player_.get() != nullptr ? player_->GetSkipMode() : 0;
     return mode < skipLevelLimit_ ? mode : skipLevelLimit_;

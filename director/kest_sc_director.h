@@ -78,9 +78,9 @@ public:
     KEST_SC_SEQ_RESULT PlayPage() override;
     HRESULT ReservedA(const char*) override { return 0; }
     KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) override;
-    HRESULT CheckPage(IKScPlayer*, IKCDBNode*, int32_t) override { return 0; }
+    HRESULT CheckPage(IKScPlayer* player, IKCDBNode* page, int32_t reserved) override;
     KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode*) override { return KEST_SC_SEQ_CONTINUE; }
-    HRESULT ShowHistory(IKCDBNode*, int32_t) override { return 0; }
+    HRESULT ShowHistory(IKCDBNode* history, int32_t reserved) override;
     uint32_t BuildPlanes(IKCDBNode* page) override { return UpdatePlanes(page, nullptr, 0); }
     KestScTextWindow* GetTextWindow() override { return textWindow_.get(); }
     KestScMenuWindow* GetMenuWindow() override { return menuWindow_.get(); }

@@ -41,6 +41,7 @@ TEST_F(DirectorTest, StopAndStartLeaveOneStage) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetParent(), root.get());
     IKScLayer* bg = director->GetLayer("bg");
+    ref_ptr<IKScLayer> keep(bg);  // held, so that the new stage's layer cannot take its address
     director->Stop();
     EXPECT_FALSE(director->IsStarted());
     Frame();

@@ -1,10 +1,13 @@
 // kesttool scenario play, end to end on a small game folder: the page lines, the page frames
 // (background around the text box, an event picture, the colour table, the letterbox bars, a
-// placed picture), the numbered frames, a missing picture, and the three ways a run ends.
+// placed picture), the numbered frames, a missing picture, and the three ways a run ends; choice
+// menus decided by --answers and by clicks, and the --check lines of the pages the run reaches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +97,36 @@ protected:
         ASSERT_EQ(run.status, 0) << run.err;
     }
 
+    // Pages with problems for the page check (an undefined BG and CG, a missing voice, a name
+    // and a text too long for the window), then a choice menu of two entries; menuRows go after
+    // its items.
+    void MenuScript(const std::string& menuRows) {
+        kest_test::WriteFile(Game() / "voice" / "a.wav", "RIFF");
+        Write("scenario/main.csv",
+              "%line%,%seq%,%bg%,%cg%,%name%,%text%,%voice%\n"
+              "1,@start,,,,,\n"
+              "2,,9,,,背景,\n"
+              "3,,1,7,,絵,\n"
+              "4,,,1,,声,a.wav＠b.wav\n"
+              "5,,,," + LongName() + "," + LongText() + ",\n"
+              "6,$menu_begin,,,,,\n"
+              "↓,\"$menu_item 1,一,one\",,,,,\n"
+              "↓,\"$menu_item 2,二,two\",,,,,\n" + menuRows +
+              "↓,$menu_end,,,,,\n"
+              "7,*one,,,,,\n8,,,,,選んだ一,\n9,$exit,,,,,\n"
+              "10,*two,,,,,\n11,,,,,選んだ二,\n");
+    }
+    static std::string LongName() {
+        std::string name;
+        for (int i = 0; i < 100; ++i) name += "名";
+        return name;
+    }
+    static std::string LongText() {
+        std::string text;
+        for (int i = 0; i < 400; ++i) text += "文";
+        return text;
+    }
+
     kest_test::ToolRun Play(const std::string& script, const std::string& options = "") {
         std::string args = "scenario play " + Game().string() + " " + Out().string() + options;
         if (!script.empty()) {
@@ -117,6 +150,27 @@ protected:
 
     kest_test::TempDir dir;
 };
+
+// Clicks on the menu's second entry (around (400, 220)) every 1.5 s for 40 s, each after a
+// small move so that the entry under the pointer takes the focus: they also end the text pages.
+std::string MenuClicks() {
+    std::string script;
+    for (int t = 1500; t <= 40000; t += 1500) {
+        script += std::to_string(t - 100) + " move " + std::to_string(400 + t / 1500 % 2) + " 220\n" +
+                  std::to_string(t) + " button left down\n+50 button left up\n";
+    }
+    return script;
+}
+
+// The lines of out that start with prefix.
+std::vector<std::string> Lines(const std::string& out, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
 
 // The durations of the page lines replaced by "#".
 std::string WithoutDurations(const std::string& out) {
@@ -207,6 +261,51 @@ TEST_F(KesttoolPlay, EndsByCloseOrByWaiting) {
     ASSERT_TRUE(std::regex_match(run.out, closed, std::regex("closed at ([0-9]+) ms\n"))) << run.out;
     EXPECT_GE(std::stoi(closed[1]), 1500);
     EXPECT_LT(std::stoi(closed[1]), 1600);
+}
+
+TEST_F(KesttoolPlay, MenusAreDecidedByAnswersAndClicks) {
+    const struct {
+        const char* menuRows;
+        const char* options;
+        const char* chosen;  // the text of the page after the menu; "" none
+    } cases[] = {
+        {"", "", "選んだ二"},                   // the click on the second entry
+        {"", " --answers 1", "選んだ一"},       // the answer before any click
+        {"↓,$menu_disable 2,,,,,\n", "", ""},  // shown disabled: the clicks choose nothing
+    };
+    for (const auto& c : cases) {
+        MenuScript(c.menuRows);
+        const kest_test::ToolRun run = Play(MenuClicks(), c.options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> chosen = Lines(run.out, "page 5 ");
+        if (c.chosen[0] != '\0') {
+            ASSERT_EQ(chosen.size(), 1u) << run.out;
+            EXPECT_NE(chosen[0].find(std::string("[") + c.chosen + "]"), std::string::npos) << run.out;
+        } else {
+            EXPECT_TRUE(chosen.empty()) << run.out;
+            EXPECT_EQ(Lines(run.out, "stopped waiting").size(), 1u) << run.out;
+        }
+    }
+}
+
+TEST_F(KesttoolPlay, CheckPrintsEachProblemOfThePagesReached) {
+    MenuScript("");
+    const kest_test::ToolRun run = Play(MenuClicks(), " --check");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> checks = Lines(run.out, "check ");
+    const std::vector<std::string> expected = {
+        "未定義のＢＧが使用されている:9",  "未定義のＣＧが使用されている:7",
+        "ボイスファイルが存在しない:b.wav", "名前がはみ出している:" + LongName(),
+        "テキストがはみ出している:" + LongText(),
+    };
+    ASSERT_EQ(checks.size(), expected.size()) << run.out;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string& line = checks[i];
+        EXPECT_GE(line.size(), expected[i].size());
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected[i].size())), expected[i]) << line;
+    }
+    // The reports come before the page's own line.
+    EXPECT_LT(run.out.find("check"), run.out.find("page 1 "));
 }
 
 TEST_F(KesttoolPlay, RefusesAProjectThatDoesNotLoad) {

@@ -24,9 +24,18 @@ protected:
         if (HasFatalFailure()) return;
         input->AddKey(kAdvance, 0x0D);
         PassStartGate();
+        // Published before the director starts, as the application does: services are looked
+        // up once, and the director's jobs ask for the music from their first frame.
+        music = ref_ptr<KestRecordingMusic>(new KestRecordingMusic());
+        music->Publish();
         StartWithWindow();
         calls.clear();
     }
+    void TearDown() override {
+        SoundDirectorTest::TearDown();
+        if (music.get() != nullptr) music->Withdraw();
+    }
+    ref_ptr<KestRecordingMusic> music;
     void Page(const char* flag, const char* text, const char* voice = "") {
         player->page = KestCreateCDBNode();
         if (flag != nullptr) player->page->GetString("page_setting/page_skip/pageflag")->Set(flag);
@@ -146,8 +155,6 @@ TEST_F(PlayFlowTest, AutoWaitWaitsForTheVoice) {
 }
 
 TEST_F(PlayFlowTest, SoundLineOfAPlayingPage) {
-    ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());
-    music->Publish();
     player->table->GetString("music/4/filename")->Set("m.wav");
     player->settings->GetLong("avg/auto_play/state")->Set(1);
     PutWave("voice/v.wav", 1000);
@@ -164,7 +171,6 @@ TEST_F(PlayFlowTest, SoundLineOfAPlayingPage) {
     };
     Play();
     EXPECT_EQ(lines, (std::vector<std::string>{"music 4 -1000 voice on wait 1790", "music 4 -1000 voice off wait 1790"}));
-    music->Withdraw();
 }
 
 TEST_F(PlayFlowTest, PageWithoutBreakKeepsItsText) {

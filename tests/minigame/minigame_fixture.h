@@ -14,24 +14,13 @@
 #include "minigame/displays.h"
 #include "minigame/key_check.h"
 #include "minigame/snow_ball.h"
+#include "tools/common/manual_counter.h"
 #include "tools/common/recording_music.h"
 
 namespace minigame_test {
 
 // The engine clock, moved by the test.
-class Clock : public KestUnknown<IKCounter> {
-public:
-    HRESULT Reset(int32_t t) override {
-        time = t;
-        return S_OK;
-    }
-    int32_t GetTime() override { return time; }
-    int32_t GetDelta() override { return 0; }
-    void SetPaused(bool) override {}
-    bool IsPaused() override { return false; }
-    uint32_t Update() override { return 0; }
-    int32_t time = 0;
-};
+using Clock = KestManualCounter;
 
 class MinigameTest : public fake::RootTest {
 protected:

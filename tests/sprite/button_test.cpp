@@ -138,16 +138,20 @@ TEST_F(ButtonTest, DisabledButtonWithTheFocusTakesTheConfirmKey) {
 
 TEST_F(ButtonTest, LookStateByFlags) {
     ref_ptr<RecButton> b = Make(KestUIButton::kPush, false);
+    // The cell is the one the pattern look shows for the state in its next frame.
     const struct {
         int32_t flags;
         const char* state;
+        int32_t cell;
     } cases[] = {
-        {0x0, "off"},           {0x1, "on"},           {0x2, "on"},          {0x10, "off|focus"},
-        {0x11, "on|focus"},     {0x14, "off|disable"}, {0x8, "off"},       {0x1F, "on|disable"},
+        {0x0, "off", 0},          {0x1, "on", 1},           {0x2, "on", 1},  {0x10, "off|focus", 2},
+        {0x11, "on|focus", 3},    {0x14, "off|disable", 4}, {0x8, "off", 0}, {0x1F, "on|disable", 5},
     };
     for (const auto& c : cases) {
         b->Show(c.flags);
         EXPECT_EQ(parts->last, c.state) << Hex(c.flags);
+        parts->OnFrame();
+        EXPECT_EQ(parts->GetShownCell(), c.cell) << Hex(c.flags);
     }
     EXPECT_TRUE(parts->HasState("on") && parts->HasState("disable"));
     // Without parts the look does nothing; SetParts takes the parts' size.

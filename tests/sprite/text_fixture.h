@@ -21,6 +21,7 @@
 #include "sprite/font_maker.h"
 #include "sprite/kest_font.h"
 #include "sprite/text_sprite.h"
+#include "tools/common/manual_counter.h"
 
 void KestSetInterfaceMng(IKInterfaceMng* mng);  // core/interface_mng.cpp
 
@@ -30,19 +31,7 @@ namespace text_test {
 inline std::string L(const char* utf8) { return kp::Lit(utf8); }
 
 // A counter whose time the test sets.
-class ManualCounter : public KestUnknown<IKCounter> {
-public:
-    int32_t time = 0;
-    HRESULT Reset(int32_t t) override {
-        time = t;
-        return S_OK;
-    }
-    int32_t GetTime() override { return time; }
-    int32_t GetDelta() override { return 0; }
-    void SetPaused(bool) override {}
-    bool IsPaused() override { return false; }
-    uint32_t Update() override { return static_cast<uint32_t>(time); }
-};
+using ManualCounter = KestManualCounter;
 
 struct FatalEnd {
     int32_t code;

@@ -1,6 +1,7 @@
-// Fixtures of the button, slider and list tests: a recording parts sprite (stands in for the
-// game's pattern sprite: it keeps the last state text it was given), and frame tables: one
-// row per frame with the script lines of that frame and what the widget must report.
+// Fixtures of the button, slider and list tests: a recording pattern sprite (the look the
+// game gives its widgets, over a strip of six cells; it keeps the last state text it was
+// given), and frame tables: one row per frame with the script lines of that frame and what
+// the widget must report.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,14 +9,23 @@
 #include <string>
 #include <vector>
 
-#include "sprite/sprite_parts.h"
+#include "picture_fixture.h"
+#include "sprite/sprite_pattern.h"
 #include "sprite_fixture.h"
 
 namespace sprite_test {
 
-class RecParts : public KestSpriteParts {
+// A strip of six cells of w x h: normal, on, focus, on with focus, disabled, disabled with on.
+inline ref_ptr<IKBg> SixCells(int32_t w, int32_t h) {
+    picture_test::Description d;
+    d.Cells(6, w, h);
+    return picture_test::Described(6 * w, h, d);
+}
+
+class RecParts : public KestSpritePattern {
 public:
-    RecParts(int32_t w, int32_t h) { SetSize(w, h); }
+    static constexpr int32_t kCells[6] = {0, 1, 2, 3, 4, 5};
+    RecParts(int32_t w, int32_t h) : KestSpritePattern(SixCells(w, h).get(), 0, kCells) {}
     HRESULT SetState(const char* states) override {
         last = states ? states : "";
         return KestSpriteParts::SetState(states);

@@ -81,9 +81,16 @@ HRESULT PlainTextWindow::SetWaitCursor(bool show) {
     return 0;
 }
 
-bool PlainTextWindow::IsTextDone() { return !text_->IsOverflowing(); }
+// The page check asks right after SetText, before any frame has laid the text out.
+bool PlainTextWindow::IsTextDone() {
+    if (text_->IsLayoutDirty()) text_->Layout();
+    return !text_->IsOverflowing();
+}
 
-bool PlainTextWindow::IsNameDone() { return !name_->IsOverflowing(); }
+bool PlainTextWindow::IsNameDone() {
+    if (name_->IsLayoutDirty()) name_->Layout();
+    return !name_->IsOverflowing();
+}
 
 HRESULT PlainTextWindow::RequestFinish(int32_t how) {
     text_->RevealAll();

@@ -4,7 +4,7 @@
 // kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>] [--save-at <n> <out.sav>] [--load <file.sav>]
 //                                  a headless run of the project (scenario_trace.cpp)
 // kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
-//                        [--frames-every <n>] [--check]
+//                        [--frames-every <n>] [--check] [--answers <id,id,...>]
 //                                  the project played with the engine's director (scenario_play.cpp)
 //
 // The argument is UTF-8 and is read as the script's code page 932; the output is UTF-8, one
@@ -84,5 +84,5 @@ KESTTOOL_COMMAND("scenario",
                  "scenario trace <game folder> [--label <label>] [--answers <n,n,...>] [--save-at <n> <out.sav>] "
                  "[--load <file.sav>] | "
                  "scenario play <game folder> <out-folder> [--label <label>] [--script <input script>] "
-                 "[--frames-every <n>] [--check]",
+                 "[--frames-every <n>] [--check] [--answers <id,id,...>]",
                  RunScenario);

@@ -1,5 +1,5 @@
 // kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
-//                        [--frames-every <n>] [--check]
+//                        [--frames-every <n>] [--check] [--answers <id,id,...>]
 //
 // Plays the game folder's project as the game will, on the headless backend whatever
 // KEST_PLATFORM says: an application started as the game's is (window, display with its scene
@@ -17,6 +17,8 @@
 // page without text, or one that ended before then: its last frame); with --frames-every N > 0 also every N-th presented frame as frame-000030.png, ....
 // With --check every page the run reaches goes to the director's CheckPage before it plays,
 // and each line it reports is printed as "check <line>" (with the player's position prefix).
+// Choice menus show a PlainMenuWindow; with --answers each menu decides the next id one frame
+// after "open", and once the list is used up the entries wait for input.
 // The run ends with one of
 //
 //   ended after <n> pages                 the scenario ended
@@ -67,6 +69,7 @@ struct PlayOptions {
     bool labelGiven = false;
     uint32_t framesEvery = 0;
     bool check = false;
+    std::vector<int32_t> answers;
 };
 
 void PrintUtf8(const std::string& line) {
@@ -150,6 +153,7 @@ void PlayApp::Main() {
             return;
         }
         director_ = ref_ptr<WatchedDirector>(new WatchedDirector(this));
+        director_->SetMenuAnswers(options_.answers);
         lastActivity_ = Now();
         linesLeft_ = kp::headless::ScriptLinesLeft();
         director_->Start();
@@ -285,6 +289,8 @@ int RunScenarioPlay(const Args& args) {
             if (!ParseU32(args[++i], options.framesEvery)) return Fail("--frames-every takes a whole number");
         } else if (args[i] == "--check") {
             options.check = true;
+        } else if (args[i] == "--answers" && i + 1 < args.size()) {
+            if (const int status = ReadMenuAnswers(args[++i], options.answers)) return status;
         } else {
             return UsageError("scenario");
         }

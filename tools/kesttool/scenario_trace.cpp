@@ -148,6 +148,20 @@ int ReadScenarioLabel(const std::string& arg, std::string& label) {
     return ok ? 0 : Fail("the label has characters without a code page 932 form");
 }
 
+int ReadMenuAnswers(const std::string& arg, std::vector<int32_t>& answers) {
+    size_t start = 0;
+    while (start <= arg.size()) {
+        const size_t comma = std::min(arg.find(',', start), arg.size());
+        uint32_t id = 0;
+        if (!ParseU32(arg.substr(start, comma - start), id) || id > 0x7FFFFFFFu) {
+            return Fail("--answers takes menu item ids separated by commas");
+        }
+        answers.push_back(static_cast<int32_t>(id));
+        start = comma + 1;
+    }
+    return 0;
+}
+
 int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven) {
     ref_ptr<IKCDBNode> settings = TraceSettings();
     if (FAILED(player->Initialize(settings.get(), false))) return Fail("the project tables did not load");
@@ -174,17 +188,7 @@ int RunScenarioTrace(const Args& args) {
             if (const int status = ReadScenarioLabel(args[++i], label)) return status;
             labelGiven = true;
         } else if (args[i] == "--answers" && i + 1 < args.size()) {
-            const std::string list = args[++i];
-            size_t start = 0;
-            while (start <= list.size()) {
-                const size_t comma = std::min(list.find(',', start), list.size());
-                uint32_t id = 0;
-                if (!ParseU32(list.substr(start, comma - start), id) || id > 0x7FFFFFFFu) {
-                    return Fail("--answers takes menu item ids separated by commas");
-                }
-                answers.push_back(static_cast<int32_t>(id));
-                start = comma + 1;
-            }
+            if (const int status = ReadMenuAnswers(args[++i], answers)) return status;
         } else if (args[i] == "--save-at" && i + 2 < args.size()) {
             uint32_t n = 0;
             if (!ParseU32(args[++i], n) || n == 0 || n > 0x7FFFFFFFu) return Fail("--save-at takes a page number from 1");

@@ -1,7 +1,9 @@
 // kesttool scenario trace: runs a game folder's scenario headless with the recording director
 // (see scenario_trace.cpp), and the set-up of the project that scenario play shares with it.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/kesttool/command.h"
 
@@ -17,6 +19,9 @@ int RunScenarioTrace(const Args& args);
 int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder);
 // The value of --label (UTF-8) in code page 932. 0, or the status of the failure line.
 int ReadScenarioLabel(const std::string& arg, std::string& label);
+// The value of --answers: menu item ids separated by commas, appended to answers. 0, or the
+// status of the failure line.
+int ReadMenuAnswers(const std::string& arg, std::vector<int32_t>& answers);
 // Initialises an uninitialised player on the current game folder as the game's start-up
 // does, without save data (the settings node holds the resource folders of config.cfg),
 // loads the script files and restarts at the label: the given one, else the first big label

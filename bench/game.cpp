@@ -3,7 +3,12 @@
 // flags) on a copy of the build's demo game folder, headless. BM_EaseValue/<form>/<type> is one
 // eased value over a whole 400 ms animation per iteration (401 values). BM_SetupFonts is the
 // game's fonts, glyph pictures and font sets on the demo folder; BM_TextWindowPageFrame is one
-// frame of the text window revealing a 200-character page with its plate, name and glow.
+// frame of the text window revealing a 200-character page with its plate, name and glow. The
+// number sprite and list benchmarks: BM_NumberSpriteSetValue18 (a new 18-digit value, every digit changing),
+// BM_NumberSpriteCountFrame (one frame of an animated count), BM_SelectBoxResize beside
+// BM_SelectBoxSteady (a frame rebuilt for a new size against the same size asked again: what
+// the rebuild rule saves every frame) and BM_ListFrame50 (a frame pass of a 50-item game list,
+// 12 rows visible, with select and confirm frames).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,17 +16,27 @@
 #include <random>
 #include <string>
 
+#include "core/class_registry.h"
+#include "core/counter.h"
 #include "core/ease_value.h"
+#include "core/factory.h"
 #include "core/frame_wait.h"
 #include "core/guids.h"
+#include "core/interface_mng.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
+#include "data/buffer.h"
+#include "data/cdb.h"
 #include "director/kest_sc_director.h"
-#include "game/text_window.h"
-#include "platform/text.h"
 #include "game/app_class.h"
+#include "game/avg_list.h"
+#include "game/number_sprite.h"
+#include "game/text_window.h"
 #include "platform/headless.h"
+#include "platform/text.h"
+#include "render/bg.h"
 #include "render/fade_wait.h"
+#include "sprite/bg_builders.h"
 #include "tools/common/game_setup.h"
 
 namespace {
@@ -139,3 +154,115 @@ BENCHMARK_TEMPLATE(BM_EaseValue, int)->Name("BM_EaseValue/int")->DenseRange(0, 4
 BENCHMARK_TEMPLATE(BM_EaseValue, float)->Name("BM_EaseValue/float")->DenseRange(0, 4);
 
 }  // namespace
+
+namespace {
+
+KestInterfaceMng& Manager() {
+    static KestInterfaceMng mng;
+    KestRegisterEngineClasses();
+    return mng;
+}
+
+// A ten-cell digit strip held by the digit sprites directly (no picture manager needed).
+class StripDigit : public SimpleDigitSprite {
+public:
+    HRESULT SetPicture(const char*, int32_t, int32_t) override {
+        static ref_ptr<IKBg> strip = KestCreateBgSized(90, 12, true, false);
+        return GetPictureSprite()->SetBgCell(strip.get());
+    }
+};
+
+ref_ptr<NumberSprite> MakeNumber() {
+    ref_ptr<IKFactory> factory(new KestFactory2<DigitSprite, StripDigit>());
+    ref_ptr<NumberSprite> n(new NumberSprite(factory.get(), "digits", 9, 12));
+    n->SetPitch(9, 0);
+    n->SetSize(200, 12);
+    return n;
+}
+
+// A 64 x 48 frame picture with "%zoom" borders of 8 and a content area inset by 4.
+ref_ptr<IKBg> FramePicture() {
+    ref_ptr<IKBg> bg = KestCreateBgSized(64, 48, true, false);
+    ref_ptr<IKCDBNode> info = KestCreateCDBNode();
+    const int32_t zoom[4] = {8, 8, 56, 40};
+    const int32_t select[4] = {4, 4, 60, 44};
+    for (int32_t i = 0; i < 4; ++i) {
+        info->GetLongArray("LayerInfo/%zoom/0/rect")->SetAt(zoom[i], i);
+        info->GetLongArray("LayerInfo/%select/0/rect")->SetAt(select[i], i);
+    }
+    IKBuffer* raw = nullptr;
+    info->SaveToBuffer(&raw);
+    ref_ptr<IKBuffer> image;
+    image.attach(raw);
+    bg->SetNamedData("info", image.get());
+    return bg;
+}
+
+}  // namespace
+
+void BM_NumberSpriteSetValue18(benchmark::State& state) {
+    Manager();
+    ref_ptr<NumberSprite> n = MakeNumber();
+    int64_t values[2] = {123456789012345678LL, 876543210987654321LL};
+    int32_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(n->SetValue(values[i ^= 1], false));
+}
+BENCHMARK(BM_NumberSpriteSetValue18);
+
+void BM_NumberSpriteCountFrame(benchmark::State& state) {
+    Manager();
+    ref_ptr<KestCounter> counter(new KestCounter());
+    KestRegisterInstance(IID_KestCounterInstance, counter.get());
+    ref_ptr<NumberSprite> n = MakeNumber();
+    int32_t now = 0;
+    for (auto _ : state) {
+        if (n->GetPendingDelta() == 0) n->AddValue(n->GetValue() > 500000000 ? -987654321 : 987654321, true);
+        counter->Reset(now += 17);
+        n->OnFrame();
+    }
+    KestRegisterInstance(IID_KestCounterInstance, nullptr);
+}
+BENCHMARK(BM_NumberSpriteCountFrame);
+
+void BM_SelectBoxResize(benchmark::State& state) {
+    Manager();
+    ref_ptr<IKBg> frame = FramePicture();
+    ref_ptr<AvgSelectBox> box(new AvgSelectBox(frame.get()));
+    int32_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(box->SetSize(SIZE{300 + (i ^= 1), 40}));
+}
+BENCHMARK(BM_SelectBoxResize);
+
+void BM_SelectBoxSteady(benchmark::State& state) {
+    Manager();
+    ref_ptr<IKBg> frame = FramePicture();
+    ref_ptr<AvgSelectBox> box(new AvgSelectBox(frame.get()));
+    box->SetSize(SIZE{300, 40});
+    for (auto _ : state) benchmark::DoNotOptimize(box->SetSize(SIZE{300, 40}));
+}
+BENCHMARK(BM_SelectBoxSteady);
+
+void BM_ListFrame50(benchmark::State& state) {
+    Manager();
+    ref_ptr<KestRootJob> root(new KestRootJob());
+    const int32_t size[2] = {800, 600};
+    root->Init(size);
+    const int32_t cell[2] = {300, 40};
+    ref_ptr<AvgList> list(new AvgList(cell, 1));
+    list->SetSize(300, 480);
+    ref_ptr<IKBg> frame = FramePicture();
+    list->SetBoxPictures(frame.get(), frame.get(), nullptr);
+    ref_ptr<IKBg> item = KestCreateBgSized(280, 32, true, false);
+    for (int32_t id = 0; id < 50; ++id) list->AddItem(id, item.get());
+    root->AddChild(list.get(), 0);
+    list->SetSelectItem(3);
+    list->SetConfirmItem(5);
+    root->FramePass();
+    for (auto _ : state) {
+        list->Invalidate();
+        root->FramePass();
+        benchmark::ClobberMemory();
+    }
+    root->RemoveAllChildren();
+}
+BENCHMARK(BM_ListFrame50)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 #include "tools/common/demo_game.h"
 #include "tools/common/demo_minigame.h"
 #include "tools/common/demo_textwin.h"
+#include "tools/common/demo_parts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -227,6 +228,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeSounds(data, error)) return false;
     if (!KestDemoMakeMinigamePictures(data, error)) return false;
     if (!KestDemoMakeTextWindowPictures(data, error)) return false;
+    if (!KestDemoMakePartsPictures(data, error)) return false;
     if (options.fonts) {
         for (const auto& [name, height] : {std::pair<const char*, int32_t>{"font/text.ft", 24}, {"font/name.ft", 20}}) {
             DataFile file{"pic", name, {}};

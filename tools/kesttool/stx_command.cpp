@@ -253,6 +253,7 @@ int Png(const kesttool::Args& a) {
     ref_ptr<KestRootJob> root(new KestRootJob());
     const int32_t size[2] = {w, h};
     if (FAILED(root->Init(size))) return kesttool::Fail("the draw target class is not available");
+    root->GetDrawTarget()->GetPicture()->SetAlphaChannel(true);  // composed with alpha
     root->GetDrawTarget()->SetClearColor(0x00000000u);
     root->SetDrawTarget(root->GetDrawTarget(), true);
     root->AddChild(sprite.get(), 0);
@@ -263,8 +264,16 @@ int Png(const kesttool::Args& a) {
     if (!written) return kesttool::Fail(error);
     const KestStxData& data = sprite->GetData();
     if (!data.base) return kesttool::Fail("cloth " + Utf8(cloth) + " and face " + std::to_string(face) + " do not compose");
-    std::printf("canvas %s base %s faces %zu option %s shows %d\n", RectText(canvas).c_str(),
-                RectText(data.baseRect).c_str(), data.faces.size(), data.option.empty() ? "-" : Utf8(data.option).c_str(),
+    // The layer of the base: element 0 of the cloth's list on the face's base.
+    std::string baseLayer = "-";
+    IKCDBDataLong* base = file->GetInfo()->FindLong(("StxInfo/face/" + std::to_string(face)).c_str());
+    IKCDBData* list = base == nullptr ? nullptr
+                                      : file->GetInfo()->GetData(("StxInfo/base/" + std::to_string(base->Get()) +
+                                                                  "/cloth/" + cloth).c_str());
+    if (list != nullptr && list->GetType() == KEST_CDB_STRINGARRAY) {
+        baseLayer = Utf8(static_cast<IKCDBDataStringArray*>(list)->GetAt(0));
+    }
+    std::printf("canvas %s base %s faces %zu option %s shows %d\n", RectText(canvas).c_str(), baseLayer.c_str(), data.faces.size(), data.option.empty() ? "-" : Utf8(data.option).c_str(),
                 data.faces.empty() ? 0 : static_cast<int32_t>(state % static_cast<int32_t>(data.faces.size())));
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
 }

@@ -199,7 +199,18 @@ HRESULT KestStxFile::GetData(const char* cloth, int32_t face, KestStxData* out, 
         data.base = copy;
         data.faces.erase(data.faces.begin());
     } else {
-        // Each layer becomes a patch showing the whole stand under its rectangle.
+        // Each layer becomes a patch showing the whole stand under its rectangle. The patches
+        // of one composition share a pixel budget, so a long face list of huge rectangles
+        // cannot make memory without bound.
+        int64_t budget = kKestStxPatchPixels;
+        for (const KestStxLayer& layer : data.faces) {
+            budget -= static_cast<int64_t>(layer.rect.right - layer.rect.left) * (layer.rect.bottom - layer.rect.top);
+        }
+        if (budget < 0) {
+            KestSystemLog().Print("KestStxFile: the face layers of face " + std::to_string(face) + " are too large in " +
+                                  name_);
+            return E_FAIL;
+        }
         for (KestStxLayer& layer : data.faces) {
             const int32_t w = layer.rect.right - layer.rect.left;
             const int32_t h = layer.rect.bottom - layer.rect.top;

@@ -22,6 +22,8 @@
 
 // The pictures' bound: no side of a canvas or layer rectangle may exceed it.
 constexpr int32_t kKestStxMaxSide = 16384;
+// The pixels all face patches of one composition may hold together (256 MiB of pictures).
+constexpr int64_t kKestStxPatchPixels = int64_t(64) << 20;
 
 struct KestStxLayer {
     ref_ptr<IKBg> picture;

@@ -300,6 +300,12 @@ TEST_F(StxTest, DamagedFilesAreRefusedCleanly) {
         {"member not a picture", [](StxBuilder& b) { b.members[3].bytes.assign(40, 7); }, "casual", 1},
         {"layer bottom below top", [](StxBuilder& b) { b.SetRect("LayerInfo/f1/0/rect", {10, 20, 20, 10}); }, "casual", 1},
         {"layer side too long", [](StxBuilder& b) { b.SetRect("LayerInfo/e1/0/rect", {0, 0, 20000, 6}); }, "casual", 2},
+        {"face patches beyond the pixel budget",
+         [](StxBuilder& b) {
+             b.Layer("big", {0, 0, 16384, 1024}, Picture(4, 4, 1));
+             b.Face(5, 0, {"big", "big", "big", "big", "big"});
+         },
+         "casual", 5},
         {"base right below left", [](StxBuilder& b) { b.SetRect("LayerInfo/body/0/rect", {40, 0, 0, 60}); }, "casual", 0},
         {"base far away", [](StxBuilder& b) { b.SetRect("LayerInfo/body/0/rect", {2147480000, 0, 2147483000, 60}); },
          "casual", 0},

@@ -1,7 +1,7 @@
 // The scene director's drawing: a scene layer with two full-screen pictures in the middle of a
 // cross-fade, drawn by the root job's frame pass, beside pixman compositing the same two
 // pictures through solid masks of the same alphas onto x8r8g8b8; and the colour-table filter
-// recolouring a whole 800 x 600 frame.
+// recolouring a whole 800 x 600 frame. The stands and defocused backgrounds: director_stands.h.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -122,3 +122,5 @@ void BM_SepiaRecolour800x600(benchmark::State& state) {
 BENCHMARK(BM_SepiaRecolour800x600)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+#include "director_stands.h"  // NOLINT: the stand and defocus benchmarks

@@ -13,21 +13,7 @@ constexpr int32_t kEnableFadeMs = 500;
 KestMusicMng::KestMusicMng() = default;
 KestMusicMng::~KestMusicMng() { Term(); }
 
-bool KestMusicMng::SameName(const std::string& a, const char* b) {
-    const size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
-    for (size_t i = 0; i < n;) {
-        const size_t len = kp::SjisCharLen(a, i);
-        if (len == 2) {
-            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-        } else if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-        i += len;
-    }
-    return true;
-}
+bool KestMusicMng::SameName(const std::string& a, const char* b) { return kp::SameNameNoCase(a, b); }
 
 HRESULT KestMusicMng::Init(IKPcmDevice* device) {
     Term();

@@ -27,25 +27,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-
-// Compares names ignoring the case of single-byte letters; double-byte characters compare
-// exactly (their trail bytes may look like ASCII letters).
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (IsSjisLead(x) && i + 1 < a.size()) {
-            if (x != y || a[i + 1] != b[i + 1]) return false;
-            ++i;
-            continue;
-        }
-        if (Fold(x) != Fold(y)) return false;
-    }
-    return true;
-}
-
 enum class Kind { Other, Section, Key };
 
 struct Line {
@@ -109,7 +90,7 @@ std::string_view Unquote(std::string_view v) {
 // Index of the first line of the first section named `section` (its header), or npos.
 size_t FindSection(const std::vector<Line>& lines, std::string_view section) {
     for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == Kind::Section && SameName(lines[i].name, section)) return i;
+        if (lines[i].kind == Kind::Section && SameNameNoCase(lines[i].name, section)) return i;
     return std::string::npos;
 }
 
@@ -185,7 +166,7 @@ uint32_t ReadProfileStringHost(std::string_view section, std::string_view key, s
         size_t s = FindSection(lines, section);
         if (s != std::string::npos) {
             for (size_t i = s + 1; i < lines.size() && lines[i].kind != Kind::Section; ++i) {
-                if (lines[i].kind == Kind::Key && SameName(lines[i].name, key)) {
+                if (lines[i].kind == Kind::Key && SameNameNoCase(lines[i].name, key)) {
                     result = Unquote(lines[i].value);
                     break;
                 }
@@ -241,7 +222,7 @@ bool WriteProfileStringHost(std::string_view section, std::string_view key, std:
     size_t found = std::string::npos;
     size_t lastContent = s;  // the key is added after the section's last non-blank line
     for (size_t i = s + 1; i < end; ++i) {
-        if (found == std::string::npos && lines[i].kind == Kind::Key && SameName(lines[i].name, key)) found = i;
+        if (found == std::string::npos && lines[i].kind == Kind::Key && SameNameNoCase(lines[i].name, key)) found = i;
         if (!Trim(lines[i].text).empty()) lastContent = i;
     }
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -75,4 +75,17 @@ const char* Lit(const char* utf8) {
     return p;
 }
 
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+    // Equal bytes (or two ASCII letters) at the same place also split `b` into the same
+    // characters, so only `a` is walked.
+    for (size_t i = 0; i < a.size();) {
+        const size_t n = SjisCharLen(a, i);
+        if (n == 2 ? a.substr(i, 2) != b.substr(i, 2) : fold(a[i]) != fold(b[i])) return false;
+        i += n;
+    }
+    return true;
+}
+
 }  // namespace kp

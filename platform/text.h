@@ -29,4 +29,8 @@ inline size_t SjisCharLen(std::string_view s, size_t i) {
     return (IsSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
 }
 
+// Compares two names ignoring the case of single-byte ASCII letters; double-byte characters
+// compare exactly (their trail bytes may look like ASCII letters).
+bool SameNameNoCase(std::string_view a, std::string_view b);
+
 }  // namespace kp

@@ -14,18 +14,7 @@
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 
-bool KestScEqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    // Equal bytes (or two ASCII letters) at the same place also split `b` into the same
-    // characters, so only `a` is walked.
-    for (size_t i = 0; i < a.size();) {
-        const size_t n = kp::SjisCharLen(a, i);
-        if (n == 2 ? a.compare(i, 2, b, i, 2) != 0 : fold(a[i]) != fold(b[i])) return false;
-        i += n;
-    }
-    return true;
-}
+bool KestScEqualNoCase(const std::string& a, const std::string& b) { return kp::SameNameNoCase(a, b); }
 
 namespace {
 

@@ -131,7 +131,13 @@ TEST(GameRun, InAWindowUnderAVirtualXServer) {
                                 GameDir(dir).string() + "' KEST_SCRIPT='" + (dir / "script.txt").string() + "' " + xvfb +
                                 "'" + std::string(KEST_GAME_BUILD_DIR) + "/halvenne' > '" + (dir / "out.txt").string() +
                                 "' 2> '" + (dir / "err.txt").string() + "'";
-    const int raw = std::system(command.c_str());
+    // Two virtual X servers started at once can race for one display number (other test runs
+    // on the machine); xvfb-run then fails before the game starts, so that case is retried.
+    int raw = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        raw = std::system(command.c_str());
+        if (kest_test::ReadFile(dir / "err.txt").find("Xvfb failed to start") == std::string::npos) break;
+    }
     ASSERT_TRUE(WIFEXITED(raw)) << kest_test::ReadFile(dir / "err.txt");
     EXPECT_EQ(WEXITSTATUS(raw), 0) << kest_test::ReadFile(dir / "err.txt");
     for (const char* frame : {"frames/frame-0300.png", "frames/frame-3500.png", "frames/frame-6000.png"}) EXPECT_TRUE(fs::exists(dir / frame)) << frame;

@@ -195,3 +195,18 @@ TEST_F(StandDirectorTest, StandPlanesOfPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StxZoomedName, SplitsAtTheLastSeparatorOutsideDoubleByteCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"pic/stand/a.stx", "pic/stand/l_a.stx"},
+        {"a.stx", "l_a.stx"},
+        {"pic\\st\\b.stx", "pic\\st/l_b.stx"},
+        {"pic/\x83\x5C.stx", "pic/l_\x83\x5C.stx"},  // the trail byte 0x5C is no separator
+        {"\x83\x5C\x83\x5C", "l_\x83\x5C\x83\x5C"},
+    };
+    for (const auto& [name, zoomed] : cases) EXPECT_EQ(KestStxZoomedName(name), zoomed) << name;
+}
+
+}  // namespace

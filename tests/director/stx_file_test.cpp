@@ -50,7 +50,8 @@ TEST_F(StxTest, CanvasFromStxInfoOrTheSetOverride) {
         EXPECT_EQ(sprite->GetPosition()[0], static_cast<float>(k.canvas.left));
         EXPECT_EQ(sprite->GetPosition()[1], static_cast<float>(k.canvas.top));
     }
-    EXPECT_EQ(ref_ptr<KestStxSprite>(new KestStxSprite())->SetStxFile(new KestStxFile()), E_FAIL);
+    ref_ptr<KestStxFile> unopened(new KestStxFile());
+    EXPECT_EQ(ref_ptr<KestStxSprite>(new KestStxSprite())->SetStxFile(unopened.get()), E_FAIL);
 }
 
 TEST_F(StxTest, StillFacesAreDrawnOntoACopyOfTheBase) {

@@ -1,7 +1,7 @@
 // Blend throughput on 800 x 600: every blend mode (0-15) and layer mode (16-31) in its four cases
 // through KestBlendRect (0 full, 1 fade at 128, 2 onto a destination with alpha, 3 alpha fade at
-// 128; mode 13 draws nothing) with the installed kernels (BM_Blend), the layer modes also with the
-// rows of each level, scalar reference, SSE2 and AVX2 (BM_BlendAt/<mode>/<case>/<level 0, 1, 2>,
+// 128; mode 13 draws nothing) with the installed kernels (BM_Blend), and with the rows of each
+// level, scalar reference, SSE2 and AVX2 (BM_BlendAt/<mode>/<case>/<level 0, 1, 2>,
 // the label naming the rows that ran), the director's tint through Blt type 14 (a uniform colour
 // picture of 400 x 600 stretched over a 600 x 600 picture with alpha at opacity 160), and, side by
 // side, pixman's counterparts of ten modes on the same pixels premultiplied (the pixels differ by
@@ -45,7 +45,8 @@ void RunBlend(benchmark::State& state, uint32_t mode, int64_t kase)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-    state.SetLabel(KestKernelSlotImplementation(KestBlendRectSlot(mode, opacity, alpha)));
+    const KestKernelSlotId slot = KestBlendRectSlot(mode, opacity, alpha);
+    state.SetLabel(slot == KestKernelSlotId::Count ? "row copy or none" : KestKernelSlotImplementation(slot));
 }
 
 void BM_Blend(benchmark::State& state)
@@ -68,7 +69,7 @@ void BM_BlendAt(benchmark::State& state)
     KestInstallPixelKernels(KestCpuFeatures);
 }
 BENCHMARK(BM_BlendAt)
-    ->ArgsProduct({benchmark::CreateDenseRange(16, 31, 1), {0, 1, 2, 3}, {0, 1, 2}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 31, 1), {0, 1, 2, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_BltType14Tint_600x600(benchmark::State& state)

@@ -1,5 +1,5 @@
 // Part of bench-director (included by director.cpp): the stage's stands and defocused
-// backgrounds. The defocus filter at radius 7 on the half-size background beside the engine's
+// backgrounds, and the standing-picture files of the typical frame. The defocus filter at radius 7 on the half-size background beside the engine's
 // box blur of the same reach (15 x 15); the whole defocused background built, and taken from
 // the picture cache; ten stand sprites of one generated standing-picture file with the picture
 // cache cleared (every layer decoded) or warm; one move step of ten stands under way.
@@ -71,10 +71,21 @@ std::vector<uint8_t> Png(int32_t w, int32_t h, uint32_t seed) {
     return out;
 }
 
-// A 400 x 600 stand: a body and a three-layer eye face of 120 x 60.
-const std::vector<uint8_t>& StandFile() {
-    static std::vector<uint8_t> file;
-    if (!file.empty()) return file;
+// The picture as a PNG with its alpha channel.
+std::vector<uint8_t> PngOf(IKBg* picture) {
+    kp::PictureData p;
+    picture->QuerySize(&p.width, &p.height);
+    p.alpha = true;
+    for (int32_t y = 0; y < p.height; ++y) p.pixels.insert(p.pixels.end(), picture->GetRowTable()[y], picture->GetRowTable()[y] + p.width);
+    std::vector<uint8_t> out;
+    kp::EncodePng(p, out);
+    return out;
+}
+
+// A standing-picture file: the body (w x h, cloth "casual") and face 0 of three 120 x 60 eye
+// layers at (eyeLeft, eyeTop) with the option "eye".
+std::vector<uint8_t> MakeStandFile(const std::vector<uint8_t>& bodyPng, int32_t w, int32_t h, int32_t eyeLeft,
+                                   int32_t eyeTop) {
     ref_ptr<IKCDBNode> info = KestCreateCDBNode();
     auto rect = [&](const std::string& path, int32_t l, int32_t t, int32_t r, int32_t b) {
         IKCDBDataLongArray* a = info->GetLongArray(path.c_str());
@@ -83,33 +94,42 @@ const std::vector<uint8_t>& StandFile() {
         a->SetAt(r, 2);
         a->SetAt(b, 3);
     };
-    rect("StxInfo/rect", 0, 0, 400, 600);
+    rect("StxInfo/rect", 0, 0, w, h);
     info->GetLong("StxInfo/face/0")->Set(0);
     info->GetStringArray("StxInfo/base/0/cloth/casual")->SetAt("body", 0);
-    std::vector<KestStxMember> members = {{"body.png", Png(400, 600, 0)}};
-    rect("LayerInfo/body/0/rect", 0, 0, 400, 600);
+    std::vector<KestStxMember> members = {{"body.png", bodyPng}};
+    rect("LayerInfo/body/0/rect", 0, 0, w, h);
     info->GetString("LayerInfo/body/0/filename")->Set("body.png");
     for (int32_t i = 0; i < 3; ++i) {
         const std::string name = "eye" + std::to_string(i);
         info->GetStringArray("StxInfo/base/0/face/0")->SetAt(name.c_str(), i);
         info->GetString(("LayerInfo/" + name + "/0/filename").c_str())->Set((name + ".png").c_str());
-        rect("LayerInfo/" + name + "/0/rect", 140, 100, 260, 160);
+        rect("LayerInfo/" + name + "/0/rect", eyeLeft, eyeTop, eyeLeft + 120, eyeTop + 60);
         members.push_back({name + ".png", Png(120, 60, uint32_t(i + 1))});
     }
     info->GetString("LayerInfo/eye0/0/option")->Set("eye");
+    std::vector<uint8_t> file;
     std::string error;
     KestWriteStx(info.get(), members, false, file, error);
     return file;
 }
 
-ref_ptr<KestStxFile> OpenStand() {
+// A 400 x 600 stand with its eyes at (140, 100).
+const std::vector<uint8_t>& StandFile() {
+    static const std::vector<uint8_t> file = MakeStandFile(Png(400, 600, 0), 400, 600, 140, 100);
+    return file;
+}
+
+ref_ptr<KestStxFile> OpenStandBytes(const std::vector<uint8_t>& bytes) {
     ref_ptr<KestMemStream> in(new KestMemStream());
-    in->Write(StandFile().data(), uint32_t(StandFile().size()));
+    in->Write(bytes.data(), uint32_t(bytes.size()));
     in->Seek(0);
     ref_ptr<KestStxFile> file(new KestStxFile());
     file->Open(in.get());
     return file;
 }
+
+ref_ptr<KestStxFile> OpenStand() { return OpenStandBytes(StandFile()); }
 
 void BM_Defocus400x300R7(benchmark::State& state) {
     Services();

@@ -1,7 +1,9 @@
 // bench-game: the game's start-up and its easing. BM_InitGameDemo is the init step (archives,
 // icons, the scenario player with its tables and script, the global data check, sounds and
 // flags) on a copy of the build's demo game folder, headless. BM_EaseValue/<form>/<type> is one
-// eased value over a whole 400 ms animation per iteration (401 values).
+// eased value over a whole 400 ms animation per iteration (401 values). BM_SetupFonts is the
+// game's fonts, glyph pictures and font sets on the demo folder; BM_TextWindowPageFrame is one
+// frame of the text window revealing a 200-character page with its plate, name and glow.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,6 +12,13 @@
 #include <string>
 
 #include "core/ease_value.h"
+#include "core/frame_wait.h"
+#include "core/guids.h"
+#include "core/root_job.h"
+#include "core/singleton.h"
+#include "director/kest_sc_director.h"
+#include "game/text_window.h"
+#include "platform/text.h"
 #include "game/app_class.h"
 #include "platform/headless.h"
 #include "render/fade_wait.h"
@@ -55,6 +64,63 @@ void BM_InitGameDemo(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InitGameDemo)->Unit(benchmark::kMillisecond);
+
+void BM_SetupFonts(benchmark::State& state) {
+    setenv("KEST_PLATFORM", "headless", 1);
+    DemoCopy copy;
+    KestGameSetup game(copy.path.string());
+    std::string error;
+    // The whole init step first: it sets the folder aliases the fonts are loaded through.
+    if (!game.Start(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) game.App()->SetupFonts();
+}
+BENCHMARK(BM_SetupFonts)->Unit(benchmark::kMillisecond);
+
+void BM_TextWindowPageFrame(benchmark::State& state) {
+    setenv("KEST_PLATFORM", "headless", 1);
+    DemoCopy copy;
+    KestGameSetup game(copy.path.string());
+    std::string error;
+    if (!game.Start(error) || AvgGetScPlayer() == nullptr) {
+        state.SkipWithError(error.empty() ? "no player" : error.c_str());
+        return;
+    }
+    KestSkipFade();
+    ref_ptr<KestScDirector> director(new KestScDirector());
+    director->Init(AvgGetScPlayer());
+    ref_ptr<AVG_TextWindow> window(new AVG_TextWindow(director.get()));
+    KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)->AddChild(window.get(), 100);
+    std::string text;
+    while (text.size() < 400) text += kp::Lit("春の風が吹き抜ける町で、二人は約束を交わした。");
+    text.resize(400);  // 200 two-byte characters
+    auto page = [&] {
+        // The page's end as the page player makes it: the state is over before the next.
+        window->RequestFinish(3);
+        KestRunFrame();
+        window->ClearText();
+        window->SetName(kp::Lit("ヌエリ"), "");
+        window->SetText(text.c_str());
+        window->SetState("text_effect");
+        KestRunFrame();
+    };
+    page();
+    int32_t frames = 0;
+    for (auto _ : state) {
+        KestRunFrame();
+        if (++frames % 200 == 0 || !window->IsBusy()) {
+            state.PauseTiming();
+            page();
+            state.ResumeTiming();
+        }
+    }
+    window->RemoveFromParent();
+    KestRunFrame();
+    director->Term();
+}
+BENCHMARK(BM_TextWindowPageFrame)->Unit(benchmark::kMicrosecond);
 
 template <class T>
 void BM_EaseValue(benchmark::State& state) {

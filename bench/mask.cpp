@@ -1,9 +1,11 @@
 // Fill and mask row kernels on 800 x 600 rows, beside pixman doing the same job: a colour fill
 // (cached and streaming roles) beside pixman_fill; a solid colour painted through an 8-bit
 // coverage (KestMaskPaint8Argb) beside pixman's OVER of a solid through an a8 mask; a tint
-// (KestTintRowArgb) beside pixman's OVER of a translucent solid; the rule mix and the premultiply
-// alone. The image effector on a 512 x 64 text-like picture for edges 1, 4 and 16: its mask comes
-// from running sums, so the cost should not grow with the square of the edge.
+// (KestTintRowArgb) beside pixman's OVER of a translucent solid; the paint onto premultiplied
+// pixels, the constant mix of two rows and the rule mix; the paints, the tint and the mixes with
+// the rows of each level (scalar reference, SSE2, AVX2: /<level>); the premultiply alone. The
+// image effector on a 512 x 64 text-like picture for edges 1, 4 and 16: its mask comes from
+// running sums, so the cost should not grow with the square of the edge.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,9 +31,10 @@ constexpr int32_t kW = 800, kH = 600;
 struct Rows {
     std::vector<uint32_t> dst, s1, s2;
     std::vector<uint8_t> mask;
-    Rows() : dst(size_t(kW) * kH), s1(dst.size()), s2(dst.size()), mask(dst.size())
+    explicit Rows(KestSimdLevel level = KestSimdSetting())
+        : dst(size_t(kW) * kH), s1(dst.size()), s2(dst.size()), mask(dst.size())
     {
-        KestInstallPixelKernels(0);
+        KestInstallPixelKernels(0, level);
         for (size_t i = 0; i < dst.size(); ++i) {
             dst[i] = uint32_t(i * 2654435761u);
             s1[i] = uint32_t(i * 40503u) | 0x80000000u;
@@ -65,25 +68,63 @@ void BM_FillStreaming_800x600(benchmark::State& state)
 }
 BENCHMARK(BM_FillStreaming_800x600);
 
+// The rows of one level (argument: 0 scalar reference, 1 SSE2, 2 AVX2); false when the
+// processor has not got it. The label names the rows that ran.
+bool AtLevel(benchmark::State& state, KestKernelSlotId slot)
+{
+    if (KestSimdLevel(state.range(0)) > KestSimdBest()) {
+        state.SkipWithError("not on this processor");
+        return false;
+    }
+    KestInstallPixelKernels(0, KestSimdLevel(state.range(0)));
+    state.SetLabel(KestKernelSlotImplementation(slot));
+    return true;
+}
+
 void BM_MaskPaint8Argb_800x600(benchmark::State& state)
 {
     Rows r;
+    if (!AtLevel(state, KestKernelSlotId::maskPaint8Argb)) return;
     PerRow(state, [&](int32_t y) {
         KestPixelKernels.maskPaint8Argb.fn(r.dst.data() + y * kW, r.mask.data() + y * kW, kW, 0xFF336699u);
     });
 }
-BENCHMARK(BM_MaskPaint8Argb_800x600);
+BENCHMARK(BM_MaskPaint8Argb_800x600)->DenseRange(0, 2);
+
+void BM_MaskPaint8Premul_800x600(benchmark::State& state)
+{
+    Rows r;
+    if (!AtLevel(state, KestKernelSlotId::maskPaint8Premul)) return;
+    PerRow(state, [&](int32_t y) {
+        KestPixelKernels.maskPaint8Premul.fn(r.dst.data() + y * kW, r.mask.data() + y * kW, kW, 0xFF336699u);
+    });
+}
+BENCHMARK(BM_MaskPaint8Premul_800x600)->DenseRange(0, 2);
 
 void BM_TintRowArgb_800x600(benchmark::State& state)
 {
     Rows r;
+    if (!AtLevel(state, KestKernelSlotId::tintRowArgb)) return;
     PerRow(state, [&](int32_t y) { KestPixelKernels.tintRowArgb.fn(r.dst.data() + y * kW, kW, 0xFF336699u, 100); });
 }
-BENCHMARK(BM_TintRowArgb_800x600);
+BENCHMARK(BM_TintRowArgb_800x600)->DenseRange(0, 2);
+
+// The constant mix of two rows (a cross fade's step).
+void BM_MixRows_800x600(benchmark::State& state)
+{
+    Rows r;
+    if (!AtLevel(state, KestKernelSlotId::mixRows)) return;
+    PerRow(state, [&](int32_t y) {
+        const size_t o = size_t(y) * kW;
+        KestPixelKernels.mixRows.fn(r.dst.data() + o, r.s1.data() + o, r.s2.data() + o, kW, 100);
+    });
+}
+BENCHMARK(BM_MixRows_800x600)->DenseRange(0, 2);
 
 void BM_RuleMixRows_800x600(benchmark::State& state)
 {
     Rows r;
+    if (!AtLevel(state, KestKernelSlotId::ruleMixRows)) return;
     KestRuleWeightTable table;
     KestPixelKernels.ruleWeightTable.fn(&table, 160, 64);
     PerRow(state, [&](int32_t y) {
@@ -92,7 +133,7 @@ void BM_RuleMixRows_800x600(benchmark::State& state)
                                         kW);
     });
 }
-BENCHMARK(BM_RuleMixRows_800x600);
+BENCHMARK(BM_RuleMixRows_800x600)->DenseRange(0, 2);
 
 void BM_Premultiply_800x600(benchmark::State& state)
 {

@@ -1,9 +1,10 @@
 // Stretch and affine row kernel throughput: a 400 x 300 picture of varied pixels scaled to
 // 800 x 600 through KestStretchBlendRect with the nearest kernels of modes 0, 2, 3 and 11, the
-// bilinear kernels of modes 0 and 11, and mirrored; an 800 x 600 picture turned by 30 degrees about
-// its centre through the affine kernels and their row walker (nearest and bilinear); and, side by
-// side, pixman compositing OVER from premultiplied copies of the same pixels under a 2x scale
-// transform (nearest and bilinear) and under the 30-degree rotation.
+// bilinear kernels of modes 0 and 11, and mirrored; an 800 x 600 picture turned by 30 degrees
+// about its centre through the affine kernels and their row walker (nearest and bilinear); each
+// with the rows of every level (scalar reference, SSE2, AVX2: the last argument, the label naming
+// the rows that ran); and, side by side, pixman compositing OVER from premultiplied copies of the
+// same pixels under a 2x scale transform (nearest and bilinear) and under the 30-degree rotation.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -40,9 +41,14 @@ struct Pictures {
     }
 };
 
+// The last argument is the level of the rows (0 scalar reference, 1 SSE2, 2 AVX2), with the
+// roles as the processor's feature word chose them; the label names the rows that ran.
 void Stretch(benchmark::State& state, uint32_t mode, uint32_t flags, bool mirrored)
 {
     KestInitPixelKernels();
+    const auto level = KestSimdLevel(state.range(1));
+    if (level > KestSimdBest()) return state.SkipWithError("not on this processor");
+    KestInstallPixelKernels(KestCpuFeatures, level);
     Pictures p(kSrcW, kSrcH);
     const int32_t left = mirrored ? kDstW : 0, right = mirrored ? 0 : kDstW;
     for (auto _ : state) {
@@ -52,21 +58,28 @@ void Stretch(benchmark::State& state, uint32_t mode, uint32_t flags, bool mirror
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
+    const KestStretchSlots slots = KestStretchBlendRectSlots(mode, 255, false, flags);
+    const KestKernelSlotId slot = slots.bilinear != KestKernelSlotId::Count ? slots.bilinear : slots.nearest;
+    if (slot != KestKernelSlotId::Count) state.SetLabel(KestKernelSlotImplementation(slot));
+    KestInstallPixelKernels(KestCpuFeatures);
 }
 
 void BM_StretchNearest(benchmark::State& state) { Stretch(state, uint32_t(state.range(0)), 0, false); }
-BENCHMARK(BM_StretchNearest)->Arg(0)->Arg(2)->Arg(3)->Arg(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchNearest)->ArgsProduct({{0, 2, 3, 11}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 void BM_StretchBilinear(benchmark::State& state) { Stretch(state, uint32_t(state.range(0)), 1, false); }
-BENCHMARK(BM_StretchBilinear)->Arg(0)->Arg(11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchBilinear)->ArgsProduct({{0, 11}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 void BM_StretchMirrored(benchmark::State& state) { Stretch(state, 0, 0, true); }
-BENCHMARK(BM_StretchMirrored)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchMirrored)->ArgsProduct({{0}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
-// Filter 0 nearest, 1 bilinear.
+// Filter 0 nearest, 1 bilinear; then the level of the rows as above.
 void BM_AffineRotate30(benchmark::State& state)
 {
     KestInitPixelKernels();
+    const auto level = KestSimdLevel(state.range(1));
+    if (level > KestSimdBest()) return state.SkipWithError("not on this processor");
+    KestInstallPixelKernels(KestCpuFeatures, level);
     Pictures p(kDstW, kDstH);
     const KestAffineMap m = KestAffineRotation(kDegrees, 1, kDstW / 2.0, kDstH / 2.0, kDstW / 2.0, kDstH / 2.0);
     for (auto _ : state) {
@@ -75,8 +88,11 @@ void BM_AffineRotate30(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kDstW * kDstH);
+    state.SetLabel(KestKernelSlotImplementation(state.range(0) != 0 ? KestKernelSlotId::affineBilinear0Full
+                                                                    : KestKernelSlotId::affineNearest0FullClear));
+    KestInstallPixelKernels(KestCpuFeatures);
 }
-BENCHMARK(BM_AffineRotate30)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AffineRotate30)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 #ifdef KEST_HAVE_PIXMAN
 using kest_bench::Premultiply;

@@ -251,21 +251,8 @@ KEST_SC_SEQ_RESULT KestScDirector::RunChoiceMenu(IKCDBNode* menu) {
     return KEST_SC_SEQ_END;
 }
 
-// Page flow until its own settings are read: the start values.
-void KestScDirector::ReadPageFlow(IKCDBNode*) {
-    skipAllowed_ = true;
-    skipLevelLimit_ = 6;
-    autoWait_ = false;
-    waitTime_ = 0;
-    pageBreak_ = true;
-    acceptInput_ = true;
-}
-
 int32_t KestScDirector::GetSkipLevel() {
     const int32_t mode = player_.get() != nullptr ? player_->GetSkipMode() : 0;
     return mode < skipLevelLimit_ ? mode : skipLevelLimit_;
 }
 
-int32_t KestScDirector::CalcAutoWait(const char*) { return 1700; }
-
-void KestScDirector::PlayPageMusic(IKCDBNode*, IKCDBNode*) {}

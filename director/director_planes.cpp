@@ -329,7 +329,3 @@ void KestScDirector::ZoomPlanes(IKCDBNode* page, IKCDBNode* prev) {
     if (window != nullptr && rootSprite_.get() != nullptr) rootSprite_->AddChild(window, 100);
 }
 
-HRESULT KestScDirector::SceneFade(IKCDBNode*, uint32_t) {
-    KestFadeAndWait(new SfCrossFade(4), 0);
-    return 0;
-}

@@ -111,6 +111,9 @@ public:
     void SetStandMng(KestStandMng* manager);
     KestStandMng* GetStandMng() { return standMng_.get(); }
     IKScPlayer* GetPlayer() { return player_.get(); }
+    // The page's voices and its wait time (0: no timed end), as the page player sees them.
+    KestScVoiceMng* GetVoiceMng() { return voiceMng_.get(); }
+    int32_t GetWaitTime() const { return waitTime_; }
 
     // The planes of a page: the change flags between two pages, and the stage brought to the
     // page (layers cross-fading over fadeMs).

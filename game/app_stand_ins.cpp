@@ -3,9 +3,8 @@
 //
 // - ShowLogo freezes the screen; RunTitle is the start without a title: it freezes and
 //   answers a new game the first time, quit afterwards.
-// - SetupFonts prepares no font sets yet (the engine's defaults stay).
 // - PlayScenario prepares the player (start label or save stream) and runs it with the
-//   engine's scene director, without a text window until the game's own is built.
+//   engine's scene director and the game's text window (hidden until the first text).
 // - The script check and the debug-receive run return at once.
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "game/app_class.h"
 #include "game/screen_fade.h"
 #include "game/stand_in_log.h"
+#include "game/text_window.h"
 
 void AppClass::ShowLogo() {
     AvgRecordStandIn("ShowLogo");
@@ -25,8 +25,6 @@ int32_t AppClass::RunTitle(int32_t previousChoice) {
     AvgFreezeScreen();
     return titleCalls_++ == 0 ? AVG_TITLE_NEW_GAME : AVG_TITLE_QUIT;
 }
-
-void AppClass::SetupFonts() { AvgRecordStandIn("SetupFonts"); }
 
 void AppClass::PlayScenario(IKStream* saveStream) {
     AvgRecordStandIn(saveStream != nullptr ? "PlayScenario stream" : "PlayScenario");
@@ -42,7 +40,11 @@ void AppClass::PlayScenario(IKStream* saveStream) {
         KestSystemLog().Printf("PlayScenario: the scene director did not start");
         return;
     }
+    ref_ptr<AVG_TextWindow> window(new AVG_TextWindow(director.get()));
+    window->SetVisible(false);
+    director->SetTextWindow(window.get());
     player->Run(director.get());
+    director->SetTextWindow(nullptr);
     director->Stop();
 }
 

@@ -25,9 +25,9 @@ void ZB_Cutin::Scale(float s) {
     // A fresh transform each frame, scaled about the character's origin: the scale replaces
     // the one before instead of compounding with it.
     scale_ = s;
-    KestSpriteMatrix m;
-    m.SetScale(s, s);
-    m.ApplyTo(character_.get());
+    character_->ResetMatrix(true);
+    character_->SetScale(s, s);
+    character_->ApplySpriteMatrix();
 }
 
 void ZB_Cutin::OnFrame() {

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "pixel/blend_pixel.h"
+#include "pixel/fast_roles.h"
 #include "pixel/kernel_table.h"
 
 namespace {
@@ -150,4 +151,17 @@ void KestAddAffineRowKernels(KestPixelKernelCatalog& c)
     c.affineBilinear0Fade.mmx = &Bilinear0Fade<true>;
     c.affineBilinear11Full.mmx = &Bilinear11Full<true>;
     c.affineBilinear11Fade.mmx = &Bilinear11Fade<true>;
+}
+
+void KestAddAffineRowFastKernels(KestPixelKernelCatalog& c)
+{
+    const struct {
+        const KestAffineRowSet& set;
+        KestSimdLevel level;
+    } levels[] = {{KestAffineRowsSse2, KestSimdLevel::Sse2}, {KestAffineRowsAvx2, KestSimdLevel::Avx2}};
+    for (const auto& l : levels) {
+#define KEST_AFFINE_ADD(name, Fn) KestAddFastRoles<Fn>(c.name, l.set.plain.name, l.set.variant.name, l.level);
+        KEST_AFFINE_ROW_SLOTS(KEST_AFFINE_ADD)
+#undef KEST_AFFINE_ADD
+    }
 }

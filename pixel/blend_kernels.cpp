@@ -2,6 +2,7 @@
 #include "pixel/blend_kernels.h"
 
 #include "pixel/blend_pixel.h"
+#include "pixel/fast_roles.h"
 #include "pixel/kernel_table.h"
 
 namespace {
@@ -51,4 +52,21 @@ void KestAddBlendRowKernels(KestPixelKernelCatalog& c)
     KEST_FOUR_CASES(8) KEST_FOUR_CASES(9) KEST_FOUR_CASES(10) KEST_FOUR_CASES(11)
 #undef KEST_FOUR_CASES
     KestAddBlendRowVariants(c);
+}
+
+namespace {
+
+void AddLevel(KestPixelKernelCatalog& c, const KestBlendRowSet& set, KestSimdLevel level)
+{
+#define KEST_BLEND_ADD(name, Fn) KestAddFastRoles<Fn>(c.name, set.plain.name, set.variant.name, level);
+    KEST_BLEND_ROW_SLOTS(KEST_BLEND_ADD)
+#undef KEST_BLEND_ADD
+}
+
+}  // namespace
+
+void KestAddBlendRowFastKernels(KestPixelKernelCatalog& c)
+{
+    AddLevel(c, KestBlendRowsSse2, KestSimdLevel::Sse2);
+    AddLevel(c, KestBlendRowsAvx2, KestSimdLevel::Avx2);
 }

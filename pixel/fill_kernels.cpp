@@ -2,6 +2,7 @@
 #include "pixel/fill_kernels.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "pixel/composite_tables.h"
 
@@ -127,4 +128,36 @@ void KestAddFillRowKernels(KestPixelKernelCatalog& c)
     c.ruleWeightTable.mmx = &KestBuildRuleWeightTable16;
     c.ruleWeightTableSecondA.plain = &KestBuildRuleWeightTable;
     c.ruleWeightTableSecondB.plain = &KestBuildRuleWeightTable;
+}
+
+namespace {
+
+template <class Fn>
+void AllRoles(KestKernelImpls<Fn>& slot, Fn fast, KestSimdLevel level)
+{
+    if (!fast) return;
+    for (KestKernelRole role : {KestKernelRole::Plain, KestKernelRole::Integer, KestKernelRole::Mmx,
+                                KestKernelRole::MmxExt, KestKernelRole::Sse, KestKernelRole::Cmov})
+        if (slot.Get(role)) slot.AddFast(role, level, fast);
+}
+
+}  // namespace
+
+void KestAddFillRowFastKernels(KestPixelKernelCatalog& c)
+{
+    const struct {
+        const KestFillRowSet& set;
+        KestSimdLevel level;
+    } levels[] = {{KestFillRowsSse2, KestSimdLevel::Sse2}, {KestFillRowsAvx2, KestSimdLevel::Avx2}};
+    for (const auto& l : levels) {
+        AllRoles(c.fillCached, l.set.fill, l.level);
+        AllRoles(c.fillStreaming, l.set.fill, l.level);
+        AllRoles(c.setColorKeepAlpha, l.set.setColorKeepAlpha, l.level);
+        AllRoles(c.setAlphaKeepColor, l.set.setAlphaKeepColor, l.level);
+        AllRoles(c.alphaFromBytes, l.set.alphaFromBytes, l.level);
+        AllRoles(c.colorKey, l.set.colorKey, l.level);
+        AllRoles(c.premultiplyRow, l.set.premultiplyRow, l.level);
+        AllRoles(c.unpremultiplyRow, l.set.unpremultiplyRow, l.level);
+        AllRoles(c.flattenRowOnColor, l.set.flattenRowOnColor, l.level);
+    }
 }

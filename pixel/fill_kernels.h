@@ -35,3 +35,21 @@ void KestBuildRuleWeightTable(void* table, int32_t end, int32_t width);
 void KestBuildRuleWeightTable16(void* table, int32_t end, int32_t width);
 
 void KestAddFillRowKernels(KestPixelKernelCatalog& catalog);
+
+// The fast fill rows of one level; null where the level has none. The fills of every role give
+// the same pixels (the roles differ only in how they walk memory), so one fast fill serves all.
+struct KestFillRowSet {
+    KestFillRowFn fill = nullptr;
+    KestFillRowFn setColorKeepAlpha = nullptr;
+    KestFillRowFn setAlphaKeepColor = nullptr;
+    KestAlphaFromBytesFn alphaFromBytes = nullptr;
+    KestFillRowFn colorKey = nullptr;
+    KestRowInPlaceFn premultiplyRow = nullptr;
+    KestRowInPlaceFn unpremultiplyRow = nullptr;
+    KestFlattenRowFn flattenRowOnColor = nullptr;
+};
+extern const KestFillRowSet KestFillRowsSse2;
+extern const KestFillRowSet KestFillRowsAvx2;
+
+// Adds the fast rows of both levels to the catalog, behind every role that has a reference.
+void KestAddFillRowFastKernels(KestPixelKernelCatalog& catalog);

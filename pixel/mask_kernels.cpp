@@ -2,6 +2,7 @@
 #include "pixel/mask_kernels.h"
 
 #include "pixel/composite_tables.h"
+#include "pixel/fast_roles.h"
 #include "pixel/fill_kernels.h"
 #include "pixel/mask_pixel.h"
 
@@ -220,4 +221,17 @@ void KestAddMaskRowKernels(KestPixelKernelCatalog& c)
     c.maskPaint6Argb.mmx = c.maskPaint6Argb.mmxExt = c.maskPaint6Argb.plain;
     c.tintRowKeep.mmx = c.tintRowKeep.plain;
     KestAddMaskRowVariants(c);
+}
+
+void KestAddMaskRowFastKernels(KestPixelKernelCatalog& c)
+{
+    const struct {
+        const KestMaskRowSet& set;
+        KestSimdLevel level;
+    } levels[] = {{KestMaskRowsSse2, KestSimdLevel::Sse2}, {KestMaskRowsAvx2, KestSimdLevel::Avx2}};
+    for (const auto& l : levels) {
+#define KEST_MASK_ADD(name, Fn) KestAddFastRoles<Fn>(c.name, l.set.plain.name, l.set.variant.name, l.level);
+        KEST_MASK_ROW_SLOTS(KEST_MASK_ADD)
+#undef KEST_MASK_ADD
+    }
 }

@@ -19,3 +19,40 @@
 
 // Every member and MMX role into the catalog.
 void KestAddMaskRowKernels(KestPixelKernelCatalog& catalog);
+
+// The mask slots with fast rows, X(name, shape) each.
+#define KEST_MASK_ROW_SLOTS(X)                                                                              \
+    X(mixRows, KestMixRowsFn) X(mixRows4, KestMixRowsFn)                                                    \
+    X(ruleMixRows, KestRuleMixRowsFn) X(ruleMixRowsClip, KestRuleMixRowsClipFn)                             \
+    X(ruleMixRows4, KestRuleMixRowsFn) X(ruleMixRows4Clip, KestRuleMixRowsClipFn)                           \
+    X(mixRowsAlpha, KestMixRowsFn) X(ruleMixRowsAlpha, KestRuleMixRowsFn)                                   \
+    X(ruleMixRowsAlphaClip, KestRuleMixRowsClipFn)                                                          \
+    X(maskPaint8Xrgb, KestMaskPaintFn) X(maskPaint8OpaXrgb, KestMaskPaintOpacityFn)                         \
+    X(maskPaint6Xrgb, KestMaskPaintFn) X(maskPaint6OpaXrgb, KestMaskPaintOpacityFn)                         \
+    X(maskPaint8Keep, KestMaskPaintFn) X(maskPaint8OpaKeep, KestMaskPaintOpacityFn)                         \
+    X(maskPaint6Keep, KestMaskPaintFn) X(maskPaint6OpaKeep, KestMaskPaintOpacityFn)                         \
+    X(maskPaint8Argb, KestMaskPaintFn) X(maskPaint8OpaArgb, KestMaskPaintOpacityFn)                         \
+    X(maskPaint6Argb, KestMaskPaintFn) X(maskPaint6OpaArgb, KestMaskPaintOpacityFn)                         \
+    X(maskPaint8Premul, KestMaskPaintFn) X(maskPaint8OpaPremul, KestMaskPaintOpacityFn)                     \
+    X(maskPaint6Premul, KestMaskPaintFn) X(maskPaint6OpaPremul, KestMaskPaintOpacityFn)                     \
+    X(tintRowKeep, KestTintRowFn) X(tintRowArgb, KestTintRowFn) X(tintRowPremul, KestTintRowFn)             \
+    X(eraseAlpha, KestEraseAlphaFn) X(maskEraseAlpha8, KestMaskEraseFn)                                     \
+    X(maskEraseAlpha8Opa, KestMaskEraseOpacityFn) X(maskEraseAlpha6, KestMaskEraseFn)                       \
+    X(maskEraseAlpha6Opa, KestMaskEraseOpacityFn)
+
+// Fast rows of one level, by slot; null where the level has none.
+struct KestMaskRowFns {
+#define KEST_MASK_MEMBER(name, Fn) Fn name = nullptr;
+    KEST_MASK_ROW_SLOTS(KEST_MASK_MEMBER)
+#undef KEST_MASK_MEMBER
+};
+// The plain kernels, and the MMX variants whose reference differs from the plain kernel.
+struct KestMaskRowSet {
+    KestMaskRowFns plain;
+    KestMaskRowFns variant;
+};
+extern const KestMaskRowSet KestMaskRowsSse2;
+extern const KestMaskRowSet KestMaskRowsAvx2;
+
+// Adds the fast rows of both levels to the catalog (pixel/fast_roles.h).
+void KestAddMaskRowFastKernels(KestPixelKernelCatalog& catalog);

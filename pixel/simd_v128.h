@@ -26,6 +26,9 @@ struct V128 {
     static R CmpEq32(R a, R b) { return _mm_cmpeq_epi32(a, b); }
     template <int n> static R Srl32(R a) { return _mm_srli_epi32(a, n); }
     template <int n> static R Sll32(R a) { return _mm_slli_epi32(a, n); }
+    template <int n> static R Sra32(R a) { return _mm_srai_epi32(a, n); }
+    // The two 32-bit lanes of each 64-bit lane swapped.
+    static R SwapPairs32(R a) { return _mm_shuffle_epi32(a, 0xB1); }
 
     static R CmpEq16(R a, R b) { return _mm_cmpeq_epi16(a, b); }
     static R Add16(R a, R b) { return _mm_add_epi16(a, b); }
@@ -79,6 +82,13 @@ struct V128 {
     }
     static R CmpGt16(R a, R b) { return _mm_cmpgt_epi16(a, b); }
 
+    // Four bytes, each widened to a 32-bit lane.
+    static R LoadBytes32(const uint8_t* p)
+    {
+        int32_t v;
+        __builtin_memcpy(&v, p, 4);
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(v), Zero()), Zero());
+    }
     static R Set64(uint64_t v) { return _mm_set1_epi64x(int64_t(v)); }
     static R LoadBytes(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
     static void StoreBytes(void* p, R v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }

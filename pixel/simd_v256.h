@@ -26,6 +26,9 @@ struct V256 {
     static R CmpEq32(R a, R b) { return _mm256_cmpeq_epi32(a, b); }
     template <int n> static R Srl32(R a) { return _mm256_srli_epi32(a, n); }
     template <int n> static R Sll32(R a) { return _mm256_slli_epi32(a, n); }
+    template <int n> static R Sra32(R a) { return _mm256_srai_epi32(a, n); }
+    // The two 32-bit lanes of each 64-bit lane swapped.
+    static R SwapPairs32(R a) { return _mm256_shuffle_epi32(a, 0xB1); }
 
     static R CmpEq16(R a, R b) { return _mm256_cmpeq_epi16(a, b); }
     static R Add16(R a, R b) { return _mm256_add_epi16(a, b); }
@@ -72,6 +75,11 @@ struct V256 {
     }
     static R CmpGt16(R a, R b) { return _mm256_cmpgt_epi16(a, b); }
 
+    // Eight bytes, each widened to a 32-bit lane.
+    static R LoadBytes32(const uint8_t* p)
+    {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
     static R Set64(uint64_t v) { return _mm256_set1_epi64x(int64_t(v)); }
     static R LoadBytes(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
     static void StoreBytes(void* p, R v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }

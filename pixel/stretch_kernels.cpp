@@ -5,6 +5,7 @@
 #include "pixel/stretch_kernels.h"
 
 #include "pixel/blend_pixel.h"
+#include "pixel/fast_roles.h"
 #include "pixel/kernel_table.h"
 
 namespace {
@@ -182,4 +183,17 @@ void KestAddStretchRowKernels(KestPixelKernelCatalog& c)
     c.doubleRowWidth.mmx = c.doubleRowWidth.plain;
     c.doubleRowWidthMirrored.mmx = c.doubleRowWidthMirrored.plain;
     c.averageRows.mmx = c.averageRows.plain;
+}
+
+void KestAddStretchRowFastKernels(KestPixelKernelCatalog& c)
+{
+    const struct {
+        const KestStretchRowSet& set;
+        KestSimdLevel level;
+    } levels[] = {{KestStretchRowsSse2, KestSimdLevel::Sse2}, {KestStretchRowsAvx2, KestSimdLevel::Avx2}};
+    for (const auto& l : levels) {
+#define KEST_STRETCH_ADD(name, Fn) KestAddFastRoles<Fn>(c.name, l.set.plain.name, l.set.variant.name, l.level);
+        KEST_STRETCH_ROW_SLOTS(KEST_STRETCH_ADD)
+#undef KEST_STRETCH_ADD
+    }
 }

@@ -22,6 +22,7 @@
 // "+<ms>" means that many ms after the previous line). A bad line is reported on standard
 // error with its number and skipped.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ void InjectText(const std::string& utf8);
 void InjectClose();                                      // WM_CLOSE to the foreground window
 // Runs script text as if it were the KEST_SCRIPT file (times relative to now).
 bool LoadScriptText(const std::string& text);
+// The script lines (from KEST_SCRIPT or LoadScriptText) that have not taken effect yet.
+size_t ScriptLinesLeft();
 
 // Screen and foreground.
 void SetScreenSize(int32_t width, int32_t height);

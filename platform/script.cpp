@@ -247,4 +247,9 @@ bool LoadScriptText(const std::string& text) {
     detail::GetBackend();
     return detail::LoadScriptText(text, "(text)");
 }
+size_t ScriptLinesLeft() {
+    detail::GetBackend();
+    const detail::Script& sc = detail::Sc();
+    return sc.lines.size() - sc.next;
+}
 }  // namespace kp::headless

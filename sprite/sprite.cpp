@@ -139,6 +139,12 @@ HRESULT KestSprite::SetMatrix(const float* m) {
 
 float* KestSprite::GetMatrix() { return local_.matrixFlag ? local_.matrix : nullptr; }
 
+void KestSprite::ResetMatrix(bool reset) {
+    if (reset) spriteMatrix_ = KestSpriteMatrix();
+}
+
+void KestSprite::SetScale(float sx, float sy) { spriteMatrix_.SetScale(sx, sy); }
+
 HRESULT KestSprite::SetClipRect(const RECT* rect) {
     if (rect == nullptr) {
         local_.clip = 0;

@@ -174,6 +174,16 @@ public:
     // and previous world states are reset.
     virtual void ReleaseDrawState(bool reset);
 
+    // --- The sprite's own transform description (not virtual: no slot of their own) ---
+    // true replaces the description by a fresh identity one; false does nothing. The matrix in
+    // force changes only when the description is applied.
+    void ResetMatrix(bool reset);
+    // The first scale of the own description.
+    void SetScale(float sx, float sy);
+    KestSpriteMatrix* GetSpriteMatrix() { return &spriteMatrix_; }
+    // Builds the own description about the origin and sets it as the sprite's matrix.
+    HRESULT ApplySpriteMatrix() { return spriteMatrix_.ApplyTo(this); }
+
 protected:
     KestSpriteMatrix spriteMatrix_;
     int32_t inheritFlags_ = -1;

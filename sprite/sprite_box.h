@@ -10,16 +10,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/small_types.h"
 #include "platform/types.h"
 #include "sprite/sprite_base.h"
-
-// A colour as four bytes in memory order R, G, B, A.
-struct KestColor {
-    uint8_t r;
-    uint8_t g;
-    uint8_t b;
-    uint8_t a;
-};
 
 class KestSpriteBox : public KestSprite {
 public:

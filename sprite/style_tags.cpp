@@ -8,6 +8,7 @@
 
 #include "core/guids.h"
 #include "core/interface_mng.h"
+#include "core/small_types.h"
 #include "platform/text.h"
 
 namespace {
@@ -96,12 +97,9 @@ const std::string* Find(const KestTag& tag, const char* name) {
 }
 
 KestFontColor ColourOf(uint32_t v) {
-    KestFontColor c;
-    c.r = static_cast<uint8_t>(v >> 24);
-    c.g = static_cast<uint8_t>(v >> 16);
-    c.b = static_cast<uint8_t>(v >> 8);
-    c.a = static_cast<uint8_t>(v);
-    return c;
+    KestColor c;
+    c.SetRGBA(v);
+    return KestFontColor{c.r, c.g, c.b, c.a};
 }
 
 // Reads c1 from "color" and c2 from "color2" (c2 defaults to c1); true when they differ.

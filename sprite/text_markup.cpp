@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "core/small_types.h"
 #include "platform/text.h"
 #include "sprite/text_sprite.h"
 
@@ -44,7 +45,9 @@ bool ReadTagColour(const std::string& value, uint32_t* word) {
     } else {
         return false;
     }
-    *word = ((rgba >> 24) & 0xFF) | (((rgba >> 16) & 0xFF) << 8) | (((rgba >> 8) & 0xFF) << 16) | ((rgba & 0xFF) << 24);
+    KestColor colour;
+    colour.SetRGBA(rgba);
+    *word = uint32_t(colour.r) | uint32_t(colour.g) << 8 | uint32_t(colour.b) << 16 | uint32_t(colour.a) << 24;
     return true;
 }
 

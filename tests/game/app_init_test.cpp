@@ -73,7 +73,7 @@ TEST(InitGame, SettingsNodeAndFirstRun) {
     // The add-on's background answers under the picture alias.
     EXPECT_TRUE(Opens("pic/bg/bg001.png"));
     EXPECT_TRUE(Opens("pic/bg/bg002.png"));
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"SetupFonts", "ShowLogo"}));
+    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"ShowLogo"}));
 }
 
 TEST(InitGame, AddOnsAreAddedUnderTheTextOfTheirAliasMember) {

@@ -51,8 +51,9 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         std::vector<std::string> calls;  // after "RunTitle 0"
         uint32_t playMs = 0;             // the time the session takes after the fade
     } cases[] = {
-        // The session plays the demo's six pages, one click each, until its "$exit".
-        {1, 1200, {"PlayScenario"}, 3600},
+        // The session plays the demo's sixteen pages until its "$exit": a click finishes a
+        // page's text, the next turns the page.
+        {1, 1200, {"PlayScenario"}, 12000},
         {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
@@ -66,11 +67,11 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
     for (const auto& c : cases) {
         AvgStandInCalls().clear();
         std::string clicks = "3000 move 400 300\n";
-        for (int32_t t = 3200; c.playMs != 0 && t < 3200 + 8 * 400; t += 400) {
+        for (int32_t t = 3200; c.playMs != 0 && t < 3200 + 48 * 250; t += 250) {
             clicks += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
         }
         ScriptedApp* app = Run({c.code}, clicks);
-        std::vector<std::string> expected{"SetupFonts", "ShowLogo", "RunTitle 0"};
+        std::vector<std::string> expected{"ShowLogo", "RunTitle 0"};
         expected.insert(expected.end(), c.calls.begin(), c.calls.end());
         expected.push_back("RunTitle " + std::to_string(c.code));
         EXPECT_EQ(AvgStandInCalls(), expected) << c.code;
@@ -126,7 +127,7 @@ TEST_F(MainTest, AFailedPlayerSetUpEndsMainAtOnce) {
     ASSERT_FALSE(kp::headless::MessageBoxes().empty());
     EXPECT_EQ(kp::SjisToUtf8Lossy(kp::headless::MessageBoxes()[0].text), "列定義が異常です（cg table)");
     // The remaining init steps ran.
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"SetupFonts", "ShowLogo"}));
+    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"ShowLogo"}));
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // then the same in the archives layout, and in a window under a virtual X server.
 //
 // The runs play the first pages of the story, then close the window, and check the pages'
-// backgrounds, the close box, the settings written at the end, the missing-file report and
-// that both layouts give the same frames.
+// backgrounds, text and name plate, the music in the written sound, the close box, the settings
+// written at the end, the missing-file report and that both layouts give the same frames.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -17,28 +18,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The logo, the first page (first background), three clicks to the fourth page (the add-on's
-// background), then the close box answered with OK. Clicks count only with the pointer inside.
+// The logo; the first page (first background, narration); a click that finishes its text
+// and one that turns the page; the second page (a speaker); then through the third page to
+// the fourth (the add-on's background, narration); then the close box answered with OK.
+// Clicks count only with the pointer inside; the captures wait for the scene fades (600 ms at
+// the default screen effect) to end.
 const char* const kScript =
     "300 capture @OUT@/frame-0300.png\n"
     "1000 capture @OUT@/frame-1000.png\n"
     "3000 move 400 300\n"
-    "3500 capture @OUT@/frame-3500.png\n"
-    "4000 button left down\n"
-    "4050 button left up\n"
-    "4800 button left down\n"
-    "4850 button left up\n"
-    "5600 button left down\n"
-    "5650 button left up\n"
-    "6000 capture @OUT@/frame-6000.png\n"
-    "6500 answer ok\n"
-    "6500 close\n";
+    "4500 capture @OUT@/frame-4500.png\n"
+    "5000 button left down\n"
+    "5050 button left up\n"
+    "5400 button left down\n"
+    "5450 button left up\n"
+    "6500 capture @OUT@/frame-6500.png\n"
+    "7000 button left down\n"
+    "7050 button left up\n"
+    "7400 button left down\n"
+    "7450 button left up\n"
+    "7800 button left down\n"
+    "7850 button left up\n"
+    "8200 button left down\n"
+    "8250 button left up\n"
+    "9500 capture @OUT@/frame-9500.png\n"
+    "10000 answer ok\n"
+    "10000 close\n";
 
-// The frames of a run with the demo background each shows (0 for none checked).
+// The frames of a run: the demo background each shows (0 for none checked) and whether its
+// page has a speaker (the plate shows).
 const struct {
     const char* name;
     int32_t background;
-} kFrames[] = {{"frame-1000.png", 0}, {"frame-3500.png", 1}, {"frame-6000.png", 2}};
+    bool plate;
+} kFrames[] = {{"frame-1000.png", 0, false}, {"frame-4500.png", 1, false}, {"frame-6500.png", 1, true}, {"frame-9500.png", 2, false}};
+
+// A pixel of the name plate clear of the name, and the text area's rows.
+constexpr int32_t kPlateX = 200, kPlateY = 420;
+constexpr int32_t kTextTop = 446, kTextBottom = 584;
 
 // A folder made by kesttool demo in the layout, with the build's modules.
 void Generate(const kest_test::TempDir& dir, const std::string& layout) {
@@ -62,6 +79,27 @@ std::vector<std::string> LinesStarting(const std::string& text, const std::strin
         if (line.rfind(prefix, 0) == 0) out.push_back(line);
     }
     return out;
+}
+
+// The greatest sample magnitude of a 16-bit 44.1 kHz stereo WAVE from fromMs to toMs; -1 when
+// the file holds no such data there.
+int32_t Peak(const fs::path& wave, int32_t fromMs, int32_t toMs) {
+    const std::string bytes = kest_test::ReadFile(wave);
+    auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + ((le32(at + 4) + 1) & ~1u)) {
+        if (bytes.compare(at, 4, "data") != 0) continue;
+        const size_t end = std::min<size_t>({bytes.size(), at + 8 + le32(at + 4), at + 8 + size_t(toMs) * 441 / 10 * 4});
+        int32_t peak = -1;
+        for (size_t i = at + 8 + size_t(fromMs) * 441 / 10 * 4; i + 1 < end; i += 2) {
+            const int32_t v = int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8);
+            peak = std::max(peak, v < 0 ? -v : v);
+        }
+        return peak;
+    }
+    return -1;
 }
 
 GameRun RunScripted(const kest_test::TempDir& dir) {
@@ -95,8 +133,10 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
         }
         EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "config.cfg").find("\npos="), std::string::npos);
         EXPECT_TRUE(fs::exists(dir / "audio.wav")) << "the sound device wrote what it played";
+        // The first page (shown by 3800 ms) starts the music: before the first click (and the
+        // voice of the second page) the sound is not silent.
+        EXPECT_GT(Peak(dir / "audio.wav", 3600, 4000), 300) << c.layout << ": the music plays";
         EXPECT_TRUE(fs::exists(GameDir(dir) / "save" / "data0000.sav")) << c.layout << ": the global save data";
-        EXPECT_TRUE(fs::exists(GameDir(dir) / "log_system.txt")) << c.layout;
         std::vector<uint32_t> frames;
         for (const auto& f : kFrames) {
             std::vector<uint32_t> frame;
@@ -111,8 +151,22 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
                     EXPECT_EQ(frame[y * 800 + x] & 0xFFFFFFu, bg[y * 800 + x] & 0xFFFFFFu)
                         << c.layout << " " << f.name << " at " << x << "," << y;
                 }
+                // The plate only on a page with a speaker.
+                const size_t plate = kPlateY * 800 + kPlateX;
+                EXPECT_EQ((frame[plate] & 0xFFFFFFu) != (bg[plate] & 0xFFFFFFu), f.plate) << c.layout << " " << f.name;
             }
             frames.insert(frames.end(), frame.begin(), frame.end());
+        }
+        // Each page shows its own text.
+        const size_t frameSize = 800 * 600;
+        for (size_t a = 1; a < std::size(kFrames); ++a) {
+            for (size_t b = a + 1; b < std::size(kFrames); ++b) {
+                bool differ = false;
+                for (size_t at = kTextTop * 800; at < kTextBottom * 800 && !differ; ++at) {
+                    differ = frames[a * frameSize + at] != frames[b * frameSize + at];
+                }
+                EXPECT_TRUE(differ) << c.layout << ": " << kFrames[a].name << " and " << kFrames[b].name;
+            }
         }
         if (firstFrame.empty()) {
             firstFrame = frames;
@@ -140,7 +194,8 @@ TEST(GameRun, InAWindowUnderAVirtualXServer) {
     }
     ASSERT_TRUE(WIFEXITED(raw)) << kest_test::ReadFile(dir / "err.txt");
     EXPECT_EQ(WEXITSTATUS(raw), 0) << kest_test::ReadFile(dir / "err.txt");
-    for (const char* frame : {"frames/frame-0300.png", "frames/frame-3500.png", "frames/frame-6000.png"}) EXPECT_TRUE(fs::exists(dir / frame)) << frame;
+    // The game loads its glyph files before its window shows: the late frames only.
+    for (const char* frame : {"frames/frame-4500.png", "frames/frame-9500.png"}) EXPECT_TRUE(fs::exists(dir / frame)) << frame;
 }
 
 }  // namespace

@@ -35,15 +35,18 @@ TEST(KesttoolDemo, FoldersRunAndRerun) {
     const std::string script = kest_test::ReadFile(dir / "game/data/scenario/q47.csv");
     EXPECT_NE(script.find(game_test::Sjis("@q47_start")), std::string::npos);
     EXPECT_NE(script.find(game_test::Sjis("「ここ、子どものころによく来たよね」\r\n")), std::string::npos);
+    // The face codes have no character: the sources escape them, the script holds the bytes.
+    EXPECT_NE(script.find(game_test::Sjis("見て見て▼　") + "\x98\x80\x98\x81"), std::string::npos);
 
-    // The script opens with six pages of two speakers and ends with its exit.
+    // The script: six pages of two speakers, then one page per speaker style and the face
+    // codes, and its exit.
     const kest_test::ToolRun trace = kest_test::Kesttool(dir, "scenario trace '" + game + "' --label q47_start");
     ASSERT_EQ(trace.status, 0) << trace.err;
     std::vector<std::string> pages;
     for (const std::string& line : Lines(trace.out)) {
         if (line.rfind("page ", 0) == 0) pages.push_back(line);
     }
-    ASSERT_EQ(pages.size(), 6u) << trace.out;
+    ASSERT_EQ(pages.size(), 16u) << trace.out;
     EXPECT_EQ(pages[1], "page q47_start:3 [灯里] [「おはよう、湊くん。今日はずいぶん早いんだね」]");
     EXPECT_NE(trace.out.find("\nterm\n"), std::string::npos);
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/sc_window.h"
+#include "platform/headless.h"
+#include "platform/text.h"
 #include "tests/sprite/sprite_fixture.h"
 
 namespace {
@@ -63,6 +65,25 @@ TEST_F(ScWindowTest, FinishFlagLastsUntilTheNextState) {
     w->RequestFinish(3);
     Frame(30);
     EXPECT_FALSE(w->IsBusy());
+}
+
+TEST_F(ScWindowTest, AStateSetWhileBusyWarnsAndKeepsTheElapsedTime) {
+    Frame();
+    ref_ptr<TimedWindow> w = Add(new TimedWindow());
+    kp::headless::ClearMessageBoxes();
+    w->SetState("wait");
+    Frame(30);
+    Frame(40);
+    w->RequestFinish(3);
+    w->SetState("wait");  // replaces the running state: the box, no restart, no finish
+    ASSERT_EQ(kp::headless::MessageBoxes().size(), 1u);
+    EXPECT_EQ(kp::headless::MessageBoxes()[0].text, kp::Lit("エフェクトの終了を待つ必要があります"));
+    w->seen.clear();
+    w->finishSeen.clear();
+    Frame(40);
+    EXPECT_EQ(w->seen, (std::vector<int32_t>{80}));
+    EXPECT_EQ(w->finishSeen, (std::vector<bool>{false}));
+    EXPECT_TRUE(w->IsBusy());
 }
 
 }  // namespace

@@ -7,14 +7,17 @@
 #include "audio/music_mng.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
+#include "data/cdb.h"
 #include "game/game_fixture.h"
 #include "minigame/displays.h"
 #include "minigame/key_check.h"
 #include "minigame/result_numbers.h"
 #include "minigame/snow_ball.h"
+#include "render/bg.h"
 #include "render/bg_mng.h"
 #include "tools/common/demo_minigame.h"
 #include "tools/common/recording_music.h"
+#include "minigame_fixture.h"
 
 namespace {
 
@@ -64,6 +67,55 @@ TEST(MinigameDemo, FlightThroughTheGates) {
         RECT r{};
         note->GetBall()->GetSourceRect(&r);
         EXPECT_EQ(r.left / 48, special ? 6 : 4);
+    }
+    KestRegisterInstance(IID_KestMusicMngInstance, real.get());
+}
+
+// A layout whose offsets are not multiples of 3: the end point truncates toward zero (-299 /
+// 3 gives -99, so lane 0 ends at x 2), each coordinate truncates, and the ball misses its gate
+// by that much at its time. An axis whose start equals its end stays put; the single-precision
+// mix of equal ends would drop to 399 at t = 28.
+TEST(MinigameDemo, FlightOnALayoutThatIsNotAMultipleOfThree) {
+    kest_test::TempDir dir;
+    game_test::MakeGameFolder(dir);
+    KestGameSetup game(game_test::GameDir(dir).string());
+    std::string error;
+    ASSERT_TRUE(game.Start(error)) << error;
+    ref_ptr<IKBg> layout = KestLoadBg("pic/parts/game/game.pgx", 0);
+    ASSERT_NE(layout.get(), nullptr);
+    auto place = [&](const char* layer, int n, int x, int y) {
+        IKCDBDataLongArray* rect = layout->GetInfo()->GetLongArray(
+            ("LayerInfo/" + std::string(layer) + "/" + std::to_string(n) + "/rect").c_str());
+        rect->SetAt(x, 0);
+        rect->SetAt(y, 1);
+        rect->SetAt(x + 48, 2);
+        rect->SetAt(y + 48, 3);
+    };
+    place("%sp", 0, 400, 61);
+    place("%ep", 0, 101, 482);  // ends at (2, 622)
+    place("%ep", 1, 400, 482);  // x equal
+    place("%ep", 2, 700, 61);   // y equal; ends at (800, 61)
+
+    ref_ptr<IKMusicMng> real;
+    KestQueryInstance<IKMusicMng>(IID_KestMusicMngInstance, real);
+    ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());
+    music->Publish();
+    ref_ptr<ZB_KeyCheck> keys(new ZB_KeyCheck());
+    const struct {
+        int lane, t, x, y;
+    } points[] = {
+        {0, 0, 400, 61},    {0, 28, 397, 64},   {0, 1500, 250, 271}, {0, 3000, 101, 481},
+        {0, 4000, 2, 622},  {0, 5000, 2, 622},  {1, 28, 400, 64},    {1, 3000, 400, 481},
+        {1, 4000, 400, 622}, {2, 2, 400, 61},   {2, 28, 402, 61},    {2, 4000, 800, 61},
+    };
+    for (const auto& p : points) {
+        ref_ptr<SnowBall> note(new SnowBall(p.lane, keys.get(), nullptr, nullptr, false));
+        note->Schedule(10000 - 3000, 3000);
+        music->position = 7000 + p.t;
+        note->OnFrame();
+        const float* at = note->GetBall()->GetPosition();
+        EXPECT_EQ(static_cast<int>(at[0]), p.x) << p.lane << " " << p.t;
+        EXPECT_EQ(static_cast<int>(at[1]), p.y) << p.lane << " " << p.t;
     }
     KestRegisterInstance(IID_KestMusicMngInstance, real.get());
 }
@@ -127,6 +179,70 @@ TEST(MinigameDemo, DigitsAndBarOnTheDemoPictures) {
     for (int j = 0; j < 3; ++j) EXPECT_EQ(Shown(ending->GetGroupDigit(0, j)), group0[j]);
     const int score7[10] = {0, 2, 8, 9, 9, 7, 1, 0, 0, 0};
     for (int k = 0; k < 10; ++k) EXPECT_EQ(Shown(ending->GetScoreDigit(k)), score7[k]) << k;
+}
+
+// Over time on a hand-moved clock: the bar's clip follows the shown gauge step by step (up,
+// then down after a loss), and the result digits roll (t / 50) mod 10 until their place
+// settles, one place each 500 ms from the right.
+TEST(MinigameDemo, BarClipAndRollingDigitsOverTime) {
+    kest_test::TempDir dir;
+    game_test::MakeGameFolder(dir);
+    KestGameSetup game(game_test::GameDir(dir).string());
+    std::string error;
+    ASSERT_TRUE(game.Start(error)) << error;
+    ref_ptr<IKCounter> engineClock;
+    KestQueryInstance<IKCounter>(IID_KestCounterInstance, engineClock);
+    ref_ptr<minigame_test::Clock> clock(new minigame_test::Clock());
+    KestRegisterInstance(IID_KestCounterInstance, clock.get());
+
+    ref_ptr<ZB_Score> score(new ZB_Score(3, false));
+    const struct {
+        int ms;     // clock advance before the frame
+        int loss;   // gauge change before the frame
+        int shown;
+        int top;    // 400 - 2 x shown
+    } steps[] = {
+        {60, 0, 0, 400}, {60, 0, 1, 398}, {101, 0, 2, 396}, {100, 0, 2, 396}, {1, 0, 3, 394},
+        {200, 0, 3, 394}, {101, -2, 2, 396}, {101, 0, 1, 398}, {101, 0, 1, 398},
+    };
+    for (const auto& s : steps) {
+        clock->time += s.ms;
+        if (s.loss) score->AddGauge(s.loss);
+        score->OnFrame();
+        EXPECT_EQ(score->GetShownGauge(), s.shown) << clock->time;
+        const RECT* clip = score->GetBar()->GetClipRect();
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->top, s.top) << clock->time;
+        EXPECT_EQ(clip->left, 0);
+        EXPECT_EQ(clip->right, 30);
+        EXPECT_EQ(clip->bottom, 400);
+    }
+
+    ref_ptr<EndingNum> ending(new EndingNum());
+    ending->SetValues(1234, 5, 67, 999, 1799820);
+    clock->time = 0;
+    ending->Start();
+    const int groups[4][3] = {{4, 3, 2}, {5, 0, 0}, {7, 6, 0}, {9, 9, 9}};
+    const int real[10] = {0, 2, 8, 9, 9, 7, 1, 0, 0, 0};
+    const struct {
+        int at;       // ms after Start, in 10 ms frames
+        int step;     // the step the frame ran in
+        int rolling;  // the rolling digit shown by every place not settled
+    } frames[] = {{120, 1, 2}, {490, 1, 9}, {830, 2, 6}, {1880, 4, 7}, {4880, 10, 7}, {5330, 11, 6}};
+    for (const auto& f : frames) {
+        while (clock->time < f.at) {
+            clock->time += 10;
+            ending->OnFrame();
+        }
+        ASSERT_EQ(ending->GetStep(), f.step) << f.at;
+        for (int g = 0; g < 4; ++g)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_EQ(Shown(ending->GetGroupDigit(g, j)), j > f.step - 2 ? f.rolling : groups[g][j])
+                    << f.at << " group " << g << " digit " << j;
+        for (int k = 0; k < 10; ++k)
+            EXPECT_EQ(Shown(ending->GetScoreDigit(k)), k > f.step - 2 ? f.rolling : real[k]) << f.at << " score " << k;
+    }
+    KestRegisterInstance(IID_KestCounterInstance, engineClock.get());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 
 #include "minigame_fixture.h"
@@ -118,6 +119,18 @@ TEST_F(MinigameTest, CutinStatesCarryTheRemainder) {
         if (frames == 17) {
             EXPECT_EQ(cutin->GetScale(), 1.0f);
             EXPECT_EQ(cutin->GetCharacter()->GetAlpha(), 255);
+        }
+        // Mid-zoom, t = 150 of 500: the quadratic ease-out in, the sine ease-out from 1 to 2
+        // out. Each frame's scale replaces the last instead of compounding with it.
+        if (frames == 5 || frames == 45) {
+            const double want = frames == 5 ? 1.0 - 0.7 * 0.7 : 1.0 + std::sin(0.3 * 3.141592 / 2.0);
+            EXPECT_NEAR(cutin->GetScale(), want, 1e-6) << frames;
+            const float* m = cutin->GetCharacter()->GetMatrix();
+            ASSERT_NE(m, nullptr);
+            EXPECT_FLOAT_EQ(m[0], cutin->GetScale()) << frames;
+            EXPECT_FLOAT_EQ(m[5], cutin->GetScale()) << frames;
+            EXPECT_FLOAT_EQ(400.0f * m[0] + m[12], 400.0f) << frames;
+            EXPECT_FLOAT_EQ(300.0f * m[5] + m[13], 300.0f) << frames;
         }
     }
     EXPECT_EQ(frames, 57);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pixel/simd.h"
 #include "platform/picture_codec.h"
 #include "support/support.h"
 #include "tests/render/kesttool_features.h"
@@ -42,30 +43,32 @@ TEST(KesttoolMask, PaintAndRuleMixSayWhichKernelsRan)
     WritePng(dir, "cov.png", 2, 1, {kWhite, kBlack});
     WritePng(dir, "first.png", 2, 1, {0xFF112233u, 0xFF112233u});
     WritePng(dir, "second.png", 2, 1, {0x80445566u, 0x80445566u});
+    // The paints and the mixes have fast kernels: the best this processor has.
+    const std::string fast = KestSimdBest() == KestSimdLevel::Scalar ? "reference" : KestSimdLevelName(KestSimdBest());
     struct Case {
         const char* features;
         std::string args;
-        const char* lines;
+        std::string lines;
         std::vector<uint32_t> out;  // empty: not checked
     };
     const Case cases[] = {
         {"0", "paint " + p + "/dst.png " + p + "/cov.png " + p + "/out.png --colour F0E0D0 --levels 65 --dest keep",
-         "maskPaint6Keep: plain, reference\n", {0x80F0E0D0u, 0xC0102030u}},
+         "maskPaint6Keep: plain, " + fast + "\n", {0x80F0E0D0u, 0xC0102030u}},
         {"C20000", "paint " + p + "/dst.png " + p + "/cov.png " + p + "/out.png --colour F0E0D0 --levels 65",
-         "maskPaint6Xrgb: MMX extensions, reference\n", {}},
+         "maskPaint6Xrgb: MMX extensions, " + fast + "\n", {}},
         {"0", "paint " + p + "/dst.png " + p + "/cov.png " + p + "/out.png --colour F0E0D0 --opacity 0 --dest argb",
-         "maskPaint8OpaArgb: plain, reference\n", {0x80336699u, 0xC0102030u}},
+         "maskPaint8OpaArgb: plain, " + fast + "\n", {0x80336699u, 0xC0102030u}},
         {"0",
          "rulemix " + p + "/first.png " + p + "/second.png " + p + "/cov.png " + p +
              "/out.png --end 100 --width 10 --four --clip 200,50",
-         "ruleWeightTableSecondA: plain, reference\nruleMixRows4Clip: plain, reference\n",
+         "ruleWeightTableSecondA: plain, reference\nruleMixRows4Clip: plain, " + fast + "\n",
          {0xFF112233u, 0x80445566u}},
         {"20000",
          "rulemix " + p + "/first.png " + p + "/second.png " + p + "/cov.png " + p + "/out.png --end 100 --width 10",
-         "ruleWeightTable: MMX, reference\nruleMixRows: MMX, reference\n", {}},
+         "ruleWeightTable: MMX, reference\nruleMixRows: MMX, " + fast + "\n", {}},
     };
     for (const Case& c : cases) {
-        const ToolRun run = KesttoolWith(dir, c.features, "mask " + c.args);
+        const ToolRun run = KesttoolWith(dir, c.features, "mask " + c.args, "avx2");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, c.lines);
         if (!c.out.empty()) {

@@ -64,9 +64,9 @@ TEST(KesttoolPixel, BlendSaysWhichKernelDrew)
          {0x40000000, 0x40000000, 0x40000000}},
         // Black under opaque white: 254 in the plain kernel; the MMX variant copies a lone opaque pixel.
         {"0", "2", false, "", "mode 2, opacity 255, at (0,0), opaque destination: slot blend2FullClear, role plain",
-         false, {0xFEFEFE, 0, 0}},
+         true, {0xFEFEFE, 0, 0}},
         {"20000", "2", false, "", "mode 2, opacity 255, at (0,0), opaque destination: slot blend2FullClear, role MMX",
-         false, {0xFFFFFF, 0, 0}},
+         true, {0xFFFFFF, 0, 0}},
         {"0", "0", false, " --at -1,0", "mode 0, opacity 255, at (-1,0), opaque destination: row copy", false, {0, 0, 0}},
         {"0", "13", false, "", "mode 13, opacity 255, at (0,0), opaque destination: mode 13 draws nothing", false,
          {0, 0, 0}},
@@ -138,9 +138,12 @@ TEST(KesttoolPixel, BlendScaledAndRotated)
         const std::string mode = std::string(c.line).rfind("mode 13", 0) == 0 ? "13" : "0";
         const ToolRun run = KesttoolWith(dir, c.features,
                                          "blend " + mode + " " + p + "/dst.png " + p + "/src.png " + p + "/out.png" +
-                                             c.options);
+                                             c.options,
+                                         "avx2");
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, std::string(c.line) + "\n");
+        // The stretch and affine rows have fast kernels.
+        const bool fast = std::string(c.line).find(": slot ") != std::string::npos;
+        EXPECT_EQ(run.out, std::string(c.line) + (fast ? FastSuffix() : "") + "\n");
         EXPECT_EQ(ReadPng(dir, "out.png"), c.out) << c.line;
     }
 }
@@ -171,7 +174,9 @@ TEST(KesttoolPixel, BlurReportsBoxAreaAndPass)
         else WritePng(dir, "in.png", 3, 1, false, {0x000009, 0x000000, 0x000003});
         const ToolRun run = Kesttool(dir, "blur " + p + "/in.png " + p + "/out.png " + c.args);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, std::string(c.line) + "\n");
+        // The stretch and affine rows have fast kernels.
+        const bool fast = std::string(c.line).find(": slot ") != std::string::npos;
+        EXPECT_EQ(run.out, std::string(c.line) + (fast ? FastSuffix() : "") + "\n");
         EXPECT_EQ(ReadPng(dir, "out.png"), c.out) << c.line;
     }
 }

@@ -313,4 +313,26 @@ TEST(SpriteMatrix, CopyAndReapply) {
     ExpectNear(s->GetMatrix(), Identity(), 0, "reapplied");
 }
 
+// The sprite's own description: settings add up until ResetMatrix(true) starts afresh, and
+// nothing changes the matrix in force before the description is applied.
+TEST(SpriteMatrix, OwnDescriptionResetAndScale) {
+    ref_ptr<KestSprite> s = NewSprite();
+    const Ref aboutMiddle = Trans(-50, -25, 0);
+    const Ref back = Trans(50, 25, 0);
+    s->GetSpriteMatrix()->SetRotation(0.5f, 0, 0);
+    s->SetScale(2, 3);
+    s->ApplySpriteMatrix();
+    const Ref turned = Mul(Mul(Mul(aboutMiddle, Scale(2, 3)), Rot('z', 0.5)), back);
+    ExpectNear(s->GetMatrix(), turned, 1e-4, "scale and rotation");
+    s->ResetMatrix(false);
+    s->ApplySpriteMatrix();
+    ExpectNear(s->GetMatrix(), turned, 1e-4, "reset(false) keeps the description");
+    s->ResetMatrix(true);
+    ExpectNear(s->GetMatrix(), turned, 1e-4, "reset alone leaves the matrix in force");
+    EXPECT_EQ(s->GetSpriteMatrix()->params.angle[2], 0.0f);
+    s->SetScale(4, 4);
+    s->ApplySpriteMatrix();
+    ExpectNear(s->GetMatrix(), Mul(Mul(aboutMiddle, Scale(4, 4)), back), 1e-4, "fresh scale only");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/font_sets.h"
 #include "sprite/style_tags.h"
 #include "text_fixture.h"
 
@@ -98,7 +99,7 @@ TEST(StyleTags, ParseEdgeCases) {
         const char* text;
         const char* expect;  // "word:k=v,k=v;..." or "" for an empty list
     } cases[] = {
-        {"<font color=000000FF><edge size=2 color=FFFFFFFF>", "font:color=000000FF;edge:color=FFFFFFFF,size=2"},
+        {AVG_STYLE_S3, "font:color=000000FF;edge:color=FFFFFFFF,size=2"},
         {"  <a x=1>\n\t<b>  ", "a:x=1;b:"},
         {"<a flag>", "a:flag=true"},
         {"<a k=\"v w>x\">", "a:k=v w>x"},
@@ -151,16 +152,15 @@ TEST(StyleTags, GameStylesGiveTheirFields) {
         const char* edge;
         int32_t blurX, blurY;
     } cases[] = {
-        {"<font color=FFFFFFFF color2=FFFFFFFF><shadow color=00000000 color2=00000000 dx=1 dy=1>"
-         "<edge color=000000BF color2=000000BF size=2>",
+        {AVG_STYLE_S1,
          0x1011, "FFFFFFFF", "FFFFFFFF", 1, 1, "00000000", 2, "000000BF", 0, 0},
-        {"<edge color=000000CF color2=000000CF size=2><blur x=15 y=4>", 0x11000, "00000000", "00000000", 0, 0,
+        {AVG_STYLE_S2, 0x11000, "00000000", "00000000", 0, 0,
          "00000000", 2, "000000CF", 15, 4},
-        {"<font color=000000FF><edge size=2 color=FFFFFFFF>", 0x1001, "000000FF", "000000FF", 0, 0, "00000000", 2,
+        {AVG_STYLE_S3, 0x1001, "000000FF", "000000FF", 0, 0, "00000000", 2,
          "FFFFFFFF", 0, 0},
-        {"<font color=F2F8F9FF><edge size=1 color=1D3663FF>", 0x1001, "F2F8F9FF", "F2F8F9FF", 0, 0, "00000000", 1,
+        {AVG_STYLE_S4, 0x1001, "F2F8F9FF", "F2F8F9FF", 0, 0, "00000000", 1,
          "1D3663FF", 0, 0},
-        {"<font color=FFFFFFFF color2=A5AAC5FF><edge size=1 color=969BB77F><shadow dx=1 dy=1 color=62769B7F>",
+        {AVG_STYLE_S5,
          0x1013, "FFFFFFFF", "A5AAC5FF", 1, 1, "62769B7F", 1, "969BB77F", 0, 0},
         // Defaults: white fill, shadow black at 0x7F; six digits read as 0x00RRGGBB.
         {"<font><shadow dx=1 dy=1>", 0x11, "FFFFFFFF", "FFFFFFFF", 1, 1, "0000007F", 0, "00000000", 0, 0},

@@ -1,6 +1,7 @@
 // The demo game's data (see demo_game.h).
 #include "tools/common/demo_game.h"
 #include "tools/common/demo_minigame.h"
+#include "tools/common/demo_textwin.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,7 +45,13 @@ bool WriteHost(const fs::path& path, const Bytes& bytes) {
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// A UTF-8 source text as the game reads it: CP932, rows ended by CR LF.
+// The sources' escape for a two-byte code that has no character (the face codes 0x9880 to
+// 0x9887): "{{sjis:XXXX}}" with four hexadecimal digits.
+constexpr const char kCodeEscape[] = "{{sjis:";
+constexpr size_t kCodeEscapeSize = sizeof(kCodeEscape) - 1 + 6;
+
+// A UTF-8 source text as the game reads it: CP932, rows ended by CR LF, escaped codes as
+// their two bytes.
 bool ToGameText(const std::string& utf8, std::string& out) {
     std::string crlf;
     for (char c : utf8) {
@@ -52,7 +59,26 @@ bool ToGameText(const std::string& utf8, std::string& out) {
         if (c == '\n') crlf += '\r';
         crlf += c;
     }
-    return kp::Utf8ToSjis(crlf, out);
+    out.clear();
+    size_t from = 0;
+    for (size_t at; (at = crlf.find(kCodeEscape, from)) != std::string::npos;) {
+        std::string piece;
+        if (!kp::Utf8ToSjis(crlf.substr(from, at - from), piece)) return false;
+        out += piece;
+        const std::string digits = crlf.substr(at + sizeof(kCodeEscape) - 1, 4);
+        if (crlf.compare(at + sizeof(kCodeEscape) - 1 + 4, 2, "}}") != 0 ||
+            digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos || digits.size() != 4) {
+            return false;
+        }
+        const unsigned long code = std::stoul(digits, nullptr, 16);
+        out += static_cast<char>(code >> 8);
+        out += static_cast<char>(code & 0xFF);
+        from = at + kCodeEscapeSize;
+    }
+    std::string rest;
+    if (!kp::Utf8ToSjis(crlf.substr(from), rest)) return false;
+    out += rest;
+    return true;
 }
 
 // A table or script in its binary form.
@@ -200,6 +226,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     }
     if (!KestDemoMakeSounds(data, error)) return false;
     if (!KestDemoMakeMinigamePictures(data, error)) return false;
+    if (!KestDemoMakeTextWindowPictures(data, error)) return false;
     if (options.fonts) {
         for (const auto& [name, height] : {std::pair<const char*, int32_t>{"font/text.ft", 24}, {"font/name.ft", 20}}) {
             DataFile file{"pic", name, {}};

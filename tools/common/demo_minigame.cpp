@@ -6,72 +6,12 @@
 #include <optional>
 
 #include "core/interface_mng.h"
-#include "data/buffer.h"
-#include "data/cdb.h"
-#include "data/picture_pgx.h"
-#include "platform/picture_codec.h"
+#include "tools/common/demo_picture.h"
 
 namespace {
 
-struct Layer {
-    const char* name;
-    int32_t n;
-    int32_t left, top, right, bottom;
-};
-
-class Picture {
-public:
-    Picture(int32_t w, int32_t h, uint32_t fill) {
-        data_.width = w;
-        data_.height = h;
-        data_.alpha = true;
-        data_.pixels.assign(static_cast<size_t>(w) * h, fill);
-    }
-    void Fill(int32_t l, int32_t t, int32_t r, int32_t b, uint32_t c) {
-        for (int32_t y = t; y < b; ++y)
-            for (int32_t x = l; x < r; ++x) data_.pixels[static_cast<size_t>(y) * data_.width + x] = c;
-    }
-    // num equal cells from the left edge, each filled with its colour and framed.
-    void Cells(int32_t num, std::initializer_list<uint32_t> colours) {
-        cells_ = num;
-        const int32_t w = data_.width / num;
-        int32_t i = 0;
-        for (uint32_t c : colours) {
-            Fill(i * w + 1, 1, (i + 1) * w - 1, data_.height - 1, c);
-            ++i;
-        }
-    }
-    void Add(const Layer& l) { layers_.push_back(l); }
-    bool Encode(std::vector<uint8_t>& out) const {
-        ref_ptr<IKCDBNode> info = KestCreateCDBNode();
-        if (!info.get()) return false;
-        if (cells_ > 0) {
-            info->GetLong("PgxInfo/num")->Set(cells_);
-            info->GetLong("PgxInfo/width")->Set(data_.width / cells_);
-            info->GetLong("PgxInfo/height")->Set(data_.height);
-        }
-        for (const Layer& l : layers_) {
-            const std::string path = std::string("LayerInfo/") + l.name + "/" + std::to_string(l.n) + "/rect";
-            IKCDBDataLongArray* a = info->GetLongArray(path.c_str());
-            a->SetAt(l.left, 0);
-            a->SetAt(l.top, 1);
-            a->SetAt(l.right, 2);
-            a->SetAt(l.bottom, 3);
-        }
-        IKBuffer* raw = nullptr;
-        info->SaveToBuffer(&raw);
-        ref_ptr<IKBuffer> image;
-        if (raw) image.attach(raw);
-        const uint8_t* bytes = image.get() ? image->GetData() : nullptr;
-        const uint32_t size = image.get() ? image->GetSize() : 0;
-        return KestEncodePgx(data_, bytes, size, out) == S_OK;
-    }
-
-private:
-    kp::PictureData data_;
-    int32_t cells_ = 0;
-    std::vector<Layer> layers_;
-};
+using Layer = KestDemoLayer;
+using Picture = KestDemoPicture;
 
 constexpr uint32_t kLaneColours[7] = {0xFFE04040, 0xFFE0A040, 0xFFE0E040, 0xFF40C040, 0xFF4080E0, 0xFFA040E0,
                                       0xFFFFFFFF};
@@ -152,13 +92,5 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     rank.Add({"%Num", 0, 300, 8, 490, 32});
     pictures.emplace_back("parts/freeplay/fp_ranknum.pgx", rank);
 
-    for (const auto& [name, picture] : pictures) {
-        KestDemoFile file{"pic", name, {}};
-        if (!picture.Encode(file.bytes)) {
-            error = "cannot encode " + name;
-            return false;
-        }
-        out.push_back(std::move(file));
-    }
-    return true;
+    return KestDemoEncodePictures(pictures, out, error);
 }

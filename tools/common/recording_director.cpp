@@ -5,16 +5,17 @@
 #include "platform/text.h"
 #include "scenario/sc_player.h"
 
-namespace {
-
-// A value looked up without creating it: a string's text, a long's digits, else "".
-std::string Value(IKCDBNode* node, const char* path) {
+std::string KestNodeValueText(IKCDBNode* node, const char* path) {
     IKCDBData* value = node != nullptr ? node->GetData(path) : nullptr;
     if (value == nullptr) return std::string();
     if (value->GetType() == KEST_CDB_STRING) return static_cast<IKCDBDataString*>(value)->Get();
     if (value->GetType() == KEST_CDB_LONG) return std::to_string(static_cast<IKCDBDataLong*>(value)->Get());
     return std::string();
 }
+
+namespace {
+
+std::string Value(IKCDBNode* node, const char* path) { return KestNodeValueText(node, path); }
 
 int32_t Long(IKCDBNode* node, const char* path) {
     IKCDBData* value = node != nullptr ? node->GetData(path) : nullptr;

@@ -21,6 +21,12 @@
 #include "core/object.h"
 #include "director/sc_director.h"
 
+class IKCDBNode;
+
+// A value of a node looked up without creating it, as the page lines print it: a string's
+// text, a long's digits, else "" (CP932 as stored).
+std::string KestNodeValueText(IKCDBNode* node, const char* path);
+
 class KestRecordingDirector : public KestUnknown<IKScDirector> {
 public:
     KestRecordingDirector() = default;

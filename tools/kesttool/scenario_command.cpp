@@ -2,6 +2,9 @@
 // kesttool scenario tags <text>  the tags of an effect line with their parameters
 // kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>]
 //                                  a headless run of the project (scenario_trace.cpp)
+// kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
+//                        [--frames-every <n>] [--check]
+//                                  the project played with the engine's director (scenario_play.cpp)
 //
 // The argument is UTF-8 and is read as the script's code page 932; the output is UTF-8, one
 // result per line:
@@ -18,6 +21,7 @@
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_scenario.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/scenario_play.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace {
@@ -42,6 +46,7 @@ int FailWithReports(KestMemStream* log) {
 
 int RunScenario(const kesttool::Args& args) {
     if (!args.empty() && args[0] == "trace") return kesttool::RunScenarioTrace(args);
+    if (!args.empty() && args[0] == "play") return kesttool::RunScenarioPlay(args);
     if (args.size() != 2 || (args[0] != "cell" && args[0] != "tags")) return kesttool::UsageError("scenario");
     std::string text;
     if (!kp::Utf8ToSjis(args[1], text)) return kesttool::Fail("the text has characters without a code page 932 form");
@@ -73,5 +78,7 @@ int RunScenario(const kesttool::Args& args) {
 
 KESTTOOL_COMMAND("scenario",
                  "scenario cell <text> | scenario tags <text> | "
-                 "scenario trace <game folder> [--label <label>] [--answers <n,n,...>]",
+                 "scenario trace <game folder> [--label <label>] [--answers <n,n,...>] | "
+                 "scenario play <game folder> <out-folder> [--label <label>] [--script <input script>] "
+                 "[--frames-every <n>] [--check]",
                  RunScenario);

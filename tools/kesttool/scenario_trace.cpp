@@ -97,6 +97,36 @@ void PrintFlags(IKCDBNode* node, const char* kind) {
 
 }  // namespace
 
+int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(folderArg, ec);
+    if (ec || !fs::is_directory(folder, ec)) return Fail("not a folder: " + folderArg);
+    hostFolder = folder.string();
+    kp::SetGameDir(hostFolder);
+    if (!KestLoadDataKeysFromConfig()) return Fail("config.cfg holds a malformed archive/ or seal/ key");
+    return 0;
+}
+
+int ReadScenarioLabel(const std::string& arg, std::string& label) {
+    bool ok = false;
+    label = HostToCp932(arg, ok);
+    return ok ? 0 : Fail("the label has characters without a code page 932 form");
+}
+
+int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven) {
+    ref_ptr<IKCDBNode> settings = TraceSettings();
+    if (FAILED(player->Initialize(settings.get(), false))) return Fail("the project tables did not load");
+    if (FAILED(player->LoadProject(false))) return Fail("the project's script files did not load");
+    if (!labelGiven) {
+        const KestScLabel* first = DefaultLabel(*player);
+        if (first == nullptr) return Fail("the project has no label to start from");
+        label = first->key;
+    }
+    if (FAILED(player->Restart(label.c_str()))) return Fail("the label did not load: " + kp::SjisToUtf8Lossy(label));
+    return 0;
+}
+
 int RunScenarioTrace(const Args& args) {
     if (args.size() < 2) return UsageError("scenario");
     std::string label;
@@ -104,9 +134,7 @@ int RunScenarioTrace(const Args& args) {
     std::vector<int32_t> answers;
     for (size_t i = 2; i < args.size(); ++i) {
         if (args[i] == "--label" && i + 1 < args.size()) {
-            bool ok = false;
-            label = HostToCp932(args[++i], ok);
-            if (!ok) return Fail("the label has characters without a code page 932 form");
+            if (const int status = ReadScenarioLabel(args[++i], label)) return status;
             labelGiven = true;
         } else if (args[i] == "--answers" && i + 1 < args.size()) {
             const std::string list = args[++i];
@@ -124,14 +152,12 @@ int RunScenarioTrace(const Args& args) {
             return UsageError("scenario");
         }
     }
+    std::string folder;
+    if (const int status = EnterScenarioFolder(args[1], folder)) return status;
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path folder = fs::weakly_canonical(args[1], ec);
-    if (ec || !fs::is_directory(folder, ec)) return Fail("not a folder: " + args[1]);
-    kp::SetGameDir(folder.string());
-    if (!KestLoadDataKeysFromConfig()) return Fail("config.cfg holds a malformed archive/ or seal/ key");
     // Archives need the folder's own cipher module; plain folders do not.
-    if (fs::is_regular_file(folder / "module" / "secure.dll", ec)) {
+    if (fs::is_regular_file(fs::path(folder) / "module" / "secure.dll", ec)) {
         if (IKInterfaceMng* mng = KestGetInterfaceMng(); mng == nullptr || FAILED(mng->LoadModule("module/secure.dll"))) {
             return Fail("cannot load module/secure.dll of the game folder");
         }
@@ -146,20 +172,7 @@ int RunScenarioTrace(const Args& args) {
         return Fail("the scenario player cannot be created");
     }
     auto* player = static_cast<KestScenario*>(made.get());
-    ref_ptr<IKCDBNode> settings = TraceSettings();
-    int status = 0;
-    if (FAILED(player->Initialize(settings.get(), false))) {
-        status = Fail("the project tables did not load");
-    } else if (FAILED(player->LoadProject(false))) {
-        status = Fail("the project's script files did not load");
-    } else if (!labelGiven && DefaultLabel(*player) == nullptr) {
-        status = Fail("the project has no label to start from");
-    } else {
-        if (!labelGiven) label = DefaultLabel(*player)->key;
-        if (FAILED(player->Restart(label.c_str()))) {
-            status = Fail("the label did not load: " + kp::SjisToUtf8Lossy(label));
-        }
-    }
+    const int status = StartScenarioPlayer(player, label, labelGiven);
     if (status == 0) {
         ref_ptr<KestRecordingDirector> director(new KestRecordingDirector());
         director->SetKeepLines(false);

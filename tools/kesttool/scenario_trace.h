@@ -1,11 +1,27 @@
 // kesttool scenario trace: runs a game folder's scenario headless with the recording director
-// (see scenario_trace.cpp).
+// (see scenario_trace.cpp), and the set-up of the project that scenario play shares with it.
 #pragma once
+#include <string>
+
 #include "tools/kesttool/command.h"
+
+class KestScenario;
 
 namespace kesttool {
 
 // `args` are the words after "scenario" ("trace", the folder, the options).
 int RunScenarioTrace(const Args& args);
+
+// Makes the folder (a host path) the game folder and reads its config.cfg data keys; its
+// canonical host path goes to hostFolder. 0, or the status of the failure line.
+int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder);
+// The value of --label (UTF-8) in code page 932. 0, or the status of the failure line.
+int ReadScenarioLabel(const std::string& arg, std::string& label);
+// Initialises an uninitialised player on the current game folder as the game's start-up
+// does, without save data (the settings node holds the resource folders of config.cfg),
+// loads the script files and restarts at the label: the given one, else the first big label
+// (lowest file index, then lowest row; a file's implicit label only when no big label is
+// written anywhere). 0, or the status of the failure line.
+int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven);
 
 }  // namespace kesttool

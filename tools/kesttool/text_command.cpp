@@ -17,8 +17,10 @@
 #include "render/bg.h"
 #include "render/draw_target.h"
 #include "sprite/font.h"
+#include "game/font_sets.h"
 #include "sprite/style_tags.h"
 #include "sprite/text_sprite.h"
+#include "tools/common/default_fonts.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/picture_file.h"
 
@@ -26,17 +28,11 @@ namespace {
 
 // The style strings of the game's font sets, by option name.
 const char* StyleTags(const std::string& name) {
-    if (name == "s1") {
-        return "<font color=FFFFFFFF color2=FFFFFFFF><shadow color=00000000 color2=00000000 dx=1 dy=1>"
-               "<edge color=000000BF color2=000000BF size=2>";
-    }
-    if (name == "s2") return "<edge color=000000CF color2=000000CF size=2><blur x=15 y=4>";
-    if (name == "s3") return "<font color=000000FF><edge size=2 color=FFFFFFFF>";
-    if (name == "s4") return "<font color=F2F8F9FF><edge size=1 color=1D3663FF>";
-    if (name == "s5") {
-        return "<font color=FFFFFFFF color2=A5AAC5FF><edge size=1 color=969BB77F><shadow dx=1 dy=1 "
-               "color=62769B7F>";
-    }
+    if (name == "s1") return AVG_STYLE_S1;
+    if (name == "s2") return AVG_STYLE_S2;
+    if (name == "s3") return AVG_STYLE_S3;
+    if (name == "s4") return AVG_STYLE_S4;
+    if (name == "s5") return AVG_STYLE_S5;
     return nullptr;
 }
 
@@ -50,29 +46,12 @@ ref_ptr<IKFont> SystemFont(int32_t height, const char* utf8Face) {
 // Publishes a font maker and a counter, and registers the two default font sets: as the
 // engine's start-up does, or with one of the game's style strings on 24 and 10 pixel fonts.
 bool SetUpFonts(const std::string& style, std::string& error) {
-    ref_ptr<IKFontMaker> maker;
-    if (FAILED(KestCreateInstance<IKFontMaker>(CLSID_KestFontMaker, maker)) || maker.get() == nullptr) {
-        error = "the font maker class is not available";
-        return false;
-    }
-    KestRegisterInstance(IID_KestFontMakerTextInstance, maker.get());
-    KestRegisterInstance(IID_KestFontMakerInstance, maker.get());
+    if (!KestPublishDefaultFonts(error)) return false;
     ref_ptr<IKCounter> counter;
     if (SUCCEEDED(KestCreateInstance<IKCounter>(CLSID_KestCounter, counter)) && counter.get() != nullptr) {
         KestRegisterInstance(IID_KestCounterInstance, counter.get());
     }
-    if (style == "default") {
-        ref_ptr<IKFont> text = SystemFont(16, "ＭＳ Ｐゴシック");
-        ref_ptr<IKFont> ruby = SystemFont(10, "ＭＳ Ｐゴシック");
-        KestFontStyle s;
-        s.flags = KEST_FONTSTYLE_FILL | KEST_FONTSTYLE_FILL2 | KEST_FONTSTYLE_EDGE | KEST_FONTSTYLE_EDGE2;
-        s.fill = s.fill2 = KestFontColor{0xFF, 0xFF, 0xFF, 0xFF};
-        s.edgeSize = 1;
-        s.edge = s.edge2 = KestFontColor{0, 0, 0, 0x7F};
-        maker->RegisterFontSet(FONTSET_DefaultText, text.get(), &s);
-        maker->RegisterFontSet(FONTSET_DefaultRuby, ruby.get(), &s);
-        return true;
-    }
+    if (style == "default") return true;
     const char* tags = StyleTags(style);
     if (tags == nullptr) {
         error = "unknown style \"" + style + "\" (default, s1 ... s5)";

@@ -1,0 +1,209 @@
+// The text window: construction, the page operations and the speaker's style (see
+// text_window.h). The per-frame work is in text_window_frame.cpp.
+#include "game/text_window.h"
+
+#include <string_view>
+
+#include "core/guids.h"
+#include "director/kest_sc_director.h"
+#include "game/font_sets.h"
+#include "platform/text.h"
+#include "render/bg.h"
+#include "render/bg_mng.h"
+#include "scenario/sc_player.h"
+#include "sprite/bg_info.h"
+#include "sprite/font_set_pair.h"
+#include "sprite/sc_text_marks.h"
+
+namespace {
+
+constexpr const char* kFramePicture = "pic/parts/frame/textframe.pgx";
+constexpr const char* kWindowPicture = "pic/parts/frame/textwin.pgx";
+constexpr const char* kPlatePicture = "pic/parts/frame/namewin.pgx";
+// The text window's font-set pairs carry 12 as their second value (the line spacing).
+constexpr int32_t kLineSpacing = 12;
+
+RECT LayerRect(IKBg* picture, const char* layer) {
+    RECT r{0, 0, 0, 0};
+    if (picture != nullptr) KestGetBgLayerRect(picture, layer, 0, &r);
+    return r;
+}
+
+KestFontSetPair Pair(const GUID& text, const GUID& ruby, int32_t spacing) {
+    KestFontSetPair pair;
+    pair.Set(text, ruby, 0, spacing);
+    return pair;
+}
+
+// True when the CP932 text holds `part` starting at one of its character boundaries, so that
+// a trail byte never begins a match.
+bool ContainsAtCharacter(std::string_view text, std::string_view part) {
+    if (part.empty() || part.size() > text.size()) return false;
+    for (size_t i = 0; i + part.size() <= text.size(); i += kp::SjisCharLen(text, i)) {
+        if (text.compare(i, part.size(), part) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int32_t AvgSpeakerStyle(const char* speaker) {
+    const std::string_view s = speaker != nullptr ? speaker : "";
+    if (s.empty()) return 0;
+    if (ContainsAtCharacter(s, kp::Lit("＠"))) return 9;
+    if (s == kp::Lit(AVG_DEFAULT_GIVEN_NAME)) return 1;
+    const char* const heroines[] = {"ヌエリ", "ルサネ", "ミラド", "ペリセ", "トバネ"};
+    for (int32_t i = 0; i < 5; ++i) {
+        if (s == kp::Lit(heroines[i])) return 2 + i;
+    }
+    if (ContainsAtCharacter(kp::Lit(AVG_OTHER_MALE_NAMES), s)) return 8;
+    return 7;
+}
+
+int32_t AvgViewpointStyle(int32_t person) {
+    constexpr int32_t kStyles[5] = {0, 2, 3, 4, 5};
+    return person >= 0 && person < 5 ? kStyles[person] : 0;
+}
+
+AVG_TextWindow::AVG_TextWindow(KestScDirector* director) : KestScTextWindow(director) {
+    const KestTextWindowFontSets& style0 = FONTSET_TextWindowStyles[0];
+    // 1. Everything visible hangs under the group, so moving it moves the whole window.
+    group_ = KestCreateSpriteBg();
+    AddChild(group_.get(), 0);
+
+    // 2. The layout.
+    ref_ptr<IKBg> frame = KestLoadBg(kFramePicture, 5);
+    const RECT name = LayerRect(frame.get(), "%name");
+    const RECT plate = LayerRect(frame.get(), "%namewin_pos");
+    const RECT text = LayerRect(frame.get(), "%text");
+    const RECT window = LayerRect(frame.get(), "%textwin_pos");
+
+    // 3. The name: shown at once.
+    nameSprite_ = ref_ptr<KestTextSprite>(new KestTextSprite());
+    nameSprite_->SetFont(Pair(style0.name, FONTSET_DefaultRuby, 10));
+    nameSprite_->SetMargins(0, 0, 0, 0);
+    nameSprite_->SetSize(name.right - name.left, name.bottom - name.top);
+    SetGlowLayer(nameSprite_.get());
+    nameSprite_->SetCharDelay(0);
+
+    // 4. The plate, hidden.
+    nameWindow_ = ref_ptr<AVG_NameWindow>(new AVG_NameWindow());
+    ref_ptr<IKBg> plateCells = KestLoadBg(kPlatePicture, 5);
+    nameWindow_->SetPlate(plateCells.get(), 0);
+    nameWindow_->SetVisible(false);
+
+    // 5. The text: each character 50 ms per 20 px of width after the previous, fading 250 ms.
+    textSprite_ = ref_ptr<KestTextSprite>(new KestTextSprite());
+    textSprite_->SetFont(Pair(style0.text, style0.ruby, kLineSpacing));
+    textSprite_->SetMargins(0, 10, 0, 0);
+    textSprite_->SetSize(text.right - text.left, text.bottom - text.top);
+    textSprite_->SetJustify(false);
+    SetGlowLayer(textSprite_.get());
+    textSprite_->SetCharDelay(50);
+    textSprite_->SetCharFade(nullptr, 250);
+
+    // 6. The window picture, hidden until the first name.
+    windowPicture_ = KestCreateSpriteBg();
+    ref_ptr<IKBg> windowCells = KestLoadBg(kWindowPicture, 5);
+    windowPicture_->SetBgCell(windowCells.get());
+    windowPicture_->SelectCell(0);
+    windowPicture_->SetVisible(false);
+
+    // 7. The tree.
+    group_->AddChild(windowPicture_.get(), 0);
+    group_->AddChild(nameWindow_.get(), 2);
+    group_->AddChild(textSprite_.get(), 5);
+    nameWindow_->SetNameSprite(nameSprite_.get(), name.left - plate.left, name.top - plate.top);
+
+    // 8. What ClearText returns to.
+    nameSprite_->StoreDefaultStyle();
+    textSprite_->StoreDefaultStyle();
+
+    // 9. The wait cursor, under the text so that it follows the text's position.
+    waitCursor_ = ref_ptr<KestSprite>(new AvgWaitCursor());
+    textSprite_->AddChild(waitCursor_.get(), 100);
+    SetWaitCursor(false);
+
+    // 10. Positions.
+    SetPosition(0, 0, 0);
+    textSprite_->SetPosition(text.left, text.top, 0);
+    windowPicture_->SetPosition(window.left, window.top, 0);
+    nameWindow_->SetPosition(plate.left, plate.top, 0);
+}
+
+AVG_TextWindow::~AVG_TextWindow() = default;
+
+void AVG_TextWindow::SetGlowLayer(KestTextSprite* sprite) {
+    sprite->SetLayerFont(Pair(FONTSET_TextGlow, FONTSET_TextGlowRuby, kLineSpacing));
+}
+
+IKScPlayer* AVG_TextWindow::Player() const { return director_ != nullptr ? director_->GetPlayer() : nullptr; }
+
+IKCDBNode* AVG_TextWindow::ViewpointNode() {
+    if (viewpoint_.get() == nullptr) {
+        IKScPlayer* player = Player();
+        IKCDBNode* settings = player != nullptr ? player->GetSettingsNode() : nullptr;
+        if (settings != nullptr) viewpoint_ = ref_ptr<IKCDBNode>(settings->CreateNode("avg/viewpoint"));
+    }
+    return viewpoint_.get();
+}
+
+void AVG_TextWindow::ApplyStyle(int32_t style) {
+    if (style < 0 || style >= AVG_TEXT_STYLE_COUNT) style = 0;
+    const KestTextWindowFontSets& sets = FONTSET_TextWindowStyles[style];
+    textSprite_->SetFont(Pair(sets.text, sets.ruby, kLineSpacing));
+    nameSprite_->SetFont(Pair(sets.name, sets.ruby, kLineSpacing));
+    style_ = style;
+}
+
+void AVG_TextWindow::ApplySpeakerStyle(const char* speaker) { ApplyStyle(AvgSpeakerStyle(speaker)); }
+
+HRESULT AVG_TextWindow::SetName(const char* name, const char* trueName) {
+    IKCDBNode* viewpoint = ViewpointNode();
+    IKCDBDataLong* frameType = viewpoint != nullptr ? viewpoint->FindLong("frametype") : nullptr;
+    IKCDBDataLong* person = viewpoint != nullptr ? viewpoint->FindLong("person") : nullptr;
+    nameSprite_->Clear();
+    windowPicture_->SetVisible(true);
+    const bool hasTrueName = trueName != nullptr && *trueName != '\0';
+    if (name != nullptr && *name != '\0') {
+        nameWindow_->Open();
+        ApplySpeakerStyle(hasTrueName ? trueName : name);
+        // The name is script text: appended as marks, never used as a format.
+        KestScExpandNameMarks(nameSprite_.get(), name, Player());
+    } else {
+        nameWindow_->Close();
+        if (frameType != nullptr && frameType->Get() != 0) {
+            ApplyStyle(AvgViewpointStyle(person != nullptr ? person->Get() : 0));
+        } else {
+            ApplySpeakerStyle(trueName);
+        }
+    }
+    return S_OK;
+}
+
+HRESULT AVG_TextWindow::SetText(const char* text) {
+    KestScExpandNameMarks(textSprite_.get(), text, Player());
+    return S_OK;
+}
+
+HRESULT AVG_TextWindow::ClearText() {
+    textSprite_->Clear();
+    nameSprite_->Clear();
+    return S_OK;
+}
+
+HRESULT AVG_TextWindow::SetWaitCursor(bool show) {
+    waitCursorOn_ = show;
+    waitCursor_->SetVisible(show);
+    return S_OK;
+}
+
+bool AVG_TextWindow::IsTextDone() {
+    textSprite_->Layout();
+    return !textSprite_->IsOverflowing();
+}
+
+bool AVG_TextWindow::IsNameDone() {
+    nameSprite_->Layout();
+    return !nameSprite_->IsOverflowing();
+}

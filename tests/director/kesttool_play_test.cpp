@@ -1,0 +1,219 @@
+// kesttool scenario play, end to end on a small game folder: the page lines, the page frames
+// (background around the text box, an event picture, the colour table, the letterbox bars, a
+// placed picture), the numbered frames, a missing picture, and the three ways a run ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/present.h"
+#include "platform/text.h"
+#include "support/support.h"
+
+namespace {
+
+constexpr uint32_t kBg1 = 0xC82828;  // (200, 40, 40)
+constexpr uint32_t kBg2 = 0x287828;  // (40, 120, 40)
+constexpr uint32_t kCg1 = 0x2828C8;  // (40, 40, 200)
+
+struct Frame {
+    std::vector<uint32_t> pixels;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF; }
+};
+
+uint32_t Channel(uint32_t rgb, int shift) { return (rgb >> shift) & 0xFF; }
+
+// Each channel within `tolerance` of the expected value.
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected, uint32_t tolerance = 0) {
+    for (int shift : {16, 8, 0}) {
+        const int32_t d = int32_t(Channel(actual, shift)) - int32_t(Channel(expected, shift));
+        if (d > int32_t(tolerance) || -d > int32_t(tolerance)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%06X, expected %06X", actual, expected);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class KesttoolPlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        fs::create_directories(Game() / "module");
+        for (const char* m : {"loader.dll", "secure.dll"}) {
+            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, Game() / "module" / m);
+        }
+        Picture("pic/bg1.pgx", 800, 600, [](int32_t, int32_t) { return kBg1; });
+        Picture("pic/bg2.pgx", 800, 600, [](int32_t, int32_t) { return kBg2; });
+        Picture("pic/cg1.pgx", 800, 600, [](int32_t, int32_t) { return kCg1; });
+        Picture("pic/ov.pgx", 100, 60, [](int32_t, int32_t) { return 0x00C800u; });
+        // The colour table: entry i is (i, i / 2, 255 - i).
+        Picture("pic/sys/sep.pgx", 256, 1, [](int32_t x, int32_t) { return uint32_t(x) << 16 | uint32_t(x / 2) << 8 | uint32_t(255 - x); });
+        Write("scenario/_project.csv", "%filename%\nmain\n");
+        Write("scenario/_bg.csv", "%no%,%filename%\n1,bg1.pgx\n2,bg2.pgx\n3,none.pgx\n");
+        Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n1,cg1.pgx,\n");
+        Write("scenario/main.csv",
+              "%line%,%seq%,%bg%,%cg%,%ov%,%name%,%text%\n"
+              "1,@start,,,,,\n"
+              "2,,1,,,ミオ,こんにちは\n"
+              "3,,,1,,,絵です\n"
+              "4,,,,,,戻った\n"
+              "5,,,,#sep,,セピア\n"
+              "6,,,,#obi,,帯\n"
+              "7,,,,\"ov.pgx,10,-20,128\",,重ね\n"
+              "8,,3,,,,無い絵\n"
+              "9,,2,,,,\n");
+    }
+
+    std::filesystem::path Game() const { return dir / "game"; }
+    std::filesystem::path Out() const { return dir / "out"; }
+
+    // A table or script in code page 932 with CR LF line ends, as the tables are written.
+    void Write(const std::string& name, const std::string& utf8) {
+        std::string crlf;
+        for (char c : utf8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        std::string sjis;
+        ASSERT_TRUE(kp::Utf8ToSjis(crlf, sjis)) << utf8;
+        kest_test::WriteFile(Game() / name, sjis);
+    }
+
+    // A picture drawn by the function, through a PNG and kesttool pgx make.
+    void Picture(const std::string& name, int32_t w, int32_t h, uint32_t (*pixel)(int32_t, int32_t)) {
+        std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) pixels[size_t(y) * size_t(w) + size_t(x)] = pixel(x, y);
+        const std::string png = (dir / "picture.png").string();
+        ASSERT_TRUE(kp::WritePng(png, pixels.data(), w, h));
+        std::filesystem::create_directories((Game() / name).parent_path());
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, "pgx make " + png + " " + (Game() / name).string());
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+
+    kest_test::ToolRun Play(const std::string& script, const std::string& options = "") {
+        std::string args = "scenario play " + Game().string() + " " + Out().string() + options;
+        if (!script.empty()) {
+            kest_test::WriteFile(dir / "input.txt", script);
+            args += " --script " + (dir / "input.txt").string();
+        }
+        return kest_test::Kesttool(dir, args);
+    }
+
+    Frame Read(const std::string& name) {
+        Frame frame;
+        EXPECT_TRUE(kp::ReadPng((Out() / name).string(), frame.pixels, frame.width, frame.height)) << name;
+        if (frame.width != 800 || frame.height != 600) {
+            ADD_FAILURE() << name << " is " << frame.width << " x " << frame.height;
+            frame.pixels.assign(800 * 600, 0);
+            frame.width = 800;
+            frame.height = 600;
+        }
+        return frame;
+    }
+
+    kest_test::TempDir dir;
+};
+
+// The durations of the page lines replaced by "#".
+std::string WithoutDurations(const std::string& out) {
+    return std::regex_replace(out, std::regex(" [0-9]+ ms -> "), " # ms -> ");
+}
+
+TEST_F(KesttoolPlay, PlaysThePagesWithTheirPictures) {
+    // One click every three seconds: each text page is shown by then.
+    std::string script = "100 move 400 300\n";
+    for (int i = 1; i <= 7; ++i) {
+        script += std::to_string(i * 3000) + " button left down\n+50 button left up\n";
+    }
+    const kest_test::ToolRun run = Play(script, " --frames-every 100");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(WithoutDurations(run.out),
+              "page 1 start:2 # ms -> 1 [ミオ] [こんにちは]\n"
+              "page 2 start:3 # ms -> 1 [] [絵です]\n"
+              "page 3 start:4 # ms -> 1 [] [戻った]\n"
+              "page 4 start:5 # ms -> 1 [] [セピア]\n"
+              "page 5 start:6 # ms -> 1 [] [帯]\n"
+              "page 6 start:7 # ms -> 1 [] [重ね]\n"
+              "page 7 start:8 # ms -> 1 [] [無い絵]\n"
+              "page 8 start:9 # ms -> 1 [] []\n"
+              "ended after 8 pages\n");
+    // The first page played until the click at 3000 ms (its start lies in the first second).
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(run.out, first, std::regex("^page 1 start:2 ([0-9]+) ms")));
+    EXPECT_GT(std::stoi(first[1]), 2000);
+    EXPECT_LT(std::stoi(first[1]), 3100);
+
+    // The background around the text box, the box over it, and the wait mark in its corner.
+    const Frame page1 = Read("page-0001.png");
+    for (auto [x, y] : {std::pair{10, 500}, {400, 300}, {400, 590}, {790, 430}}) EXPECT_TRUE(Near(page1.At(x, y), kBg1)) << x << "," << y;
+    EXPECT_FALSE(Near(page1.At(30, 450), kBg1, 8));
+    EXPECT_TRUE(Near(page1.At(758, 558), 0xFFFFFF));
+    bool white = false;  // the text's glyphs are white
+    for (int32_t y = 474; y < 500 && !white; ++y)
+        for (int32_t x = 36; x < 300 && !white; ++x) white = Near(page1.At(x, y), 0xFFFFFF, 40);
+    EXPECT_TRUE(white);
+
+    EXPECT_TRUE(Near(Read("page-0002.png").At(400, 300), kCg1));
+    EXPECT_TRUE(Near(Read("page-0003.png").At(400, 300), kBg1));
+    // The colour table's entry at the mean brightness (200 + 40 + 40) / 3 = 93.
+    EXPECT_TRUE(Near(Read("page-0004.png").At(400, 300), 0x5D2EA2));
+    const Frame bars = Read("page-0005.png");
+    for (auto [y, colour] : {std::pair{0, 0u}, {74, 0u}, {75, kBg1}, {524, kBg1}, {525, 0u}, {599, 0u}}) {
+        EXPECT_TRUE(Near(bars.At(10, y), colour)) << "y " << y;
+    }
+    // The placed picture centred at (410, 280), 100 x 60, at alpha 128 over the background.
+    const Frame placed = Read("page-0006.png");
+    const uint32_t mixed = placed.At(410, 280);
+    EXPECT_TRUE(Near(mixed, 0x647814, 2));  // (200, 40, 40) and (0, 200, 0) at 128 / 255
+    for (auto [x, y] : {std::pair{360, 250}, {459, 309}}) EXPECT_EQ(placed.At(x, y), mixed) << x << "," << y;
+    for (auto [x, y] : {std::pair{359, 280}, {460, 280}, {410, 249}, {410, 310}}) {
+        EXPECT_TRUE(Near(placed.At(x, y), kBg1)) << x << "," << y;
+    }
+    // A missing background: nothing on the stage, one line in the system log, the run goes on.
+    EXPECT_TRUE(Near(Read("page-0007.png").At(400, 300), 0));
+    const std::string log = kest_test::ReadFile(Game() / "log_system.txt");
+    size_t lines = 0;
+    for (size_t at = log.find("none.pgx"); at != std::string::npos; at = log.find("none.pgx", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    // A page without text: its last frame.
+    EXPECT_TRUE(Near(Read("page-0008.png").At(400, 300), kBg2));
+
+    // Every hundredth presented frame.
+    std::vector<std::string> frames;
+    for (const auto& entry : std::filesystem::directory_iterator(Out())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("frame-", 0) == 0) frames.push_back(name);
+    }
+    ASSERT_FALSE(frames.empty());
+    for (const std::string& name : frames) EXPECT_TRUE(std::regex_match(name, std::regex("frame-[0-9]{4}00\\.png"))) << name;
+    EXPECT_TRUE(std::filesystem::exists(Out() / "frame-000100.png"));
+}
+
+TEST_F(KesttoolPlay, EndsByCloseOrByWaiting) {
+    // Without input the first page waits until 60 virtual seconds have passed.
+    kest_test::ToolRun run = Play("");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "stopped waiting at start:2\n");
+    EXPECT_TRUE(std::filesystem::exists(Out() / "page-0001.png"));
+
+    // The script's close, with every page checked first (no report lines).
+    run = Play("1500 close\n", " --check");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::smatch closed;
+    ASSERT_TRUE(std::regex_match(run.out, closed, std::regex("closed at ([0-9]+) ms\n"))) << run.out;
+    EXPECT_GE(std::stoi(closed[1]), 1500);
+    EXPECT_LT(std::stoi(closed[1]), 1600);
+}
+
+TEST_F(KesttoolPlay, RefusesAProjectThatDoesNotLoad) {
+    const kest_test::ToolRun run = Play("", " --label nowhere");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("kesttool: the label did not load: nowhere"), std::string::npos) << run.err;
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// kesttool game: the game's windows on a game folder, set up as the game sets itself up (the
+// folder's aliases, the fonts, the application's scenario player).
+//
+//   kesttool game textwin <game folder> <out.png> [--name N] [--true-name T] [--alpha 1|0|-1]
+//                 [--frametype 0|1] [--person P] [--fix] "<text>"
+//
+// renders one frame of the text window, everything revealed, over black, and prints
+// "<out.png>: style <s>, <l> lines, fits yes|no".
+#include <cstdio>
+#include <string>
+
+#include "core/frame_wait.h"
+#include "core/guids.h"
+#include "core/root_job.h"
+#include "core/singleton.h"
+#include "core/window.h"
+#include "data/cdb.h"
+#include "director/kest_sc_director.h"
+#include "game/text_window.h"
+#include "platform/present.h"
+#include "platform/text.h"
+#include "render/fade_wait.h"
+#include "tools/common/game_setup.h"
+#include "tools/kesttool/command.h"
+#include "tools/kesttool/pixel_args.h"
+
+namespace {
+
+struct TextWinOptions {
+    std::string name, trueName;  // CP932
+    std::string alpha;
+    int32_t frameType = 0;
+    int32_t person = 0;
+    bool fix = false;
+};
+
+bool ToCp932(const std::string& utf8, std::string& out) { return kp::Utf8ToSjis(utf8, out); }
+
+int RunTextWin(const std::string& folder, const std::string& png, const TextWinOptions& o, const std::string& text) {
+    KestGameSetup game(folder);
+    std::string error;
+    if (!game.Start(error)) return kesttool::Fail(error);
+    IKScPlayer* player = AvgGetScPlayer();
+    if (player == nullptr || player->GetGlobalNode() == nullptr || player->GetSettingsNode() == nullptr) {
+        return kesttool::Fail("the game's scenario player did not start in " + folder);
+    }
+    IKCDBNode* global = player->GetGlobalNode();
+    if (!o.alpha.empty()) global->GetString("config/screen/textwindow_alpha")->Set(o.alpha.c_str());
+    if (o.fix) global->GetString("config/screen/toolbar_fix")->Set("fix");
+    player->GetSettingsNode()->GetLong("avg/viewpoint/frametype")->Set(o.frameType);
+    player->GetSettingsNode()->GetLong("avg/viewpoint/person")->Set(o.person);
+
+    // The engine's director only lends the window its player.
+    ref_ptr<KestScDirector> director(new KestScDirector());
+    director->Init(player);
+    // The logo left the screen frozen; the window is drawn over an empty stage.
+    KestSkipFade();
+    ref_ptr<AVG_TextWindow> window(new AVG_TextWindow(director.get()));
+    KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    if (root == nullptr) return kesttool::Fail("no root job");
+    root->AddChild(window.get(), 100);
+    window->SetName(o.name.c_str(), o.trueName.c_str());
+    window->SetText(text.c_str());
+    window->SetState("text_effect");
+    window->RequestFinish(3);
+    // The state and the plate's open end in the first frames; one more draws the result.
+    for (int i = 0; i < 4 || window->IsBusy() || window->GetNameWindow()->IsBusy(); ++i) {
+        if (i > 100) return kesttool::Fail("the text window did not finish its states");
+        KestRunFrame();
+    }
+    const bool fits = window->IsTextDone();
+    const size_t lines = window->GetTextSprite()->GetLines().size();
+    KestRunFrame();
+    IKWindow* main = game.App()->GetWindow();
+    const bool written = main != nullptr && kp::CaptureFrame(main->GetHandle(), png);
+    window->RemoveFromParent();
+    director->Term();
+    if (!written) return kesttool::Fail("cannot write " + png);
+    std::printf("%s: style %d, %zu lines, fits %s\n", png.c_str(), window->GetStyle(), lines, fits ? "yes" : "no");
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
+int RunGame(const kesttool::Args& a) {
+    if (a.size() < 4 || a[0] != "textwin") return kesttool::UsageError("game");
+    TextWinOptions o;
+    size_t i = 3;
+    for (; i + 1 < a.size(); ++i) {
+        const std::string& key = a[i];
+        if (key == "--fix") {
+            o.fix = true;
+            continue;
+        }
+        if (i + 2 >= a.size()) break;  // the last word is the text
+        const std::string& value = a[++i];
+        if (key == "--name" || key == "--true-name") {
+            if (!ToCp932(value, key == "--name" ? o.name : o.trueName)) return kesttool::Fail("the name is not UTF-8 that CP932 can hold");
+        } else if (key == "--alpha") {
+            o.alpha = value;
+        } else if (key == "--frametype") {
+            if (value != "0" && value != "1") return kesttool::Fail("bad value for --frametype: " + value);
+            o.frameType = value == "1" ? 1 : 0;
+        } else if (key == "--person") {
+            if (!kesttool::ParseI32(value, o.person)) return kesttool::Fail("bad value for --person: " + value);
+        } else {
+            return kesttool::UsageError("game");
+        }
+    }
+    if (i + 1 != a.size()) return kesttool::UsageError("game");
+    std::string text;
+    if (!ToCp932(a[i], text)) return kesttool::Fail("the text is not UTF-8 that CP932 can hold");
+    return RunTextWin(a[1], a[2], o, text);
+}
+
+}  // namespace
+
+KESTTOOL_COMMAND("game",
+                 "game textwin <game folder> <out.png> [--name N] [--true-name T] [--alpha 1|0|-1] "
+                 "[--frametype 0|1] [--person P] [--fix] \"<text>\"",
+                 RunGame);

@@ -1,0 +1,323 @@
+// kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
+//                        [--frames-every <n>] [--check]
+//
+// Plays the game folder's project as the game will, on the headless backend whatever
+// KEST_PLATFORM says: an application started as the game's is (window, display with its scene
+// fader, root job, input, mouse, the default font sets, the sound device; the folder needs its
+// module/ as the game does) whose Main sets the player up as `scenario trace` does (the same
+// settings node, no save data, the same default label) and runs it with a PlayDirector
+// (Start, Run, Stop). Input comes from the script alone (the platform's grammar, times in
+// engine milliseconds since the start; KEST_SCRIPT is not read). Prints one UTF-8 line per page
+//
+//   page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]
+//
+// (<ms>: how long the page played; <result>: what the page answered, 1 go on, 2 end) and
+// writes into the out-folder page-0001.png, ...: the frame presented when the page first shows
+// its wait mark with its scene fade over (a non-waiting fade may still run under the text; a
+// page without text, or one that ended before then: its last frame); with --frames-every N > 0 also every N-th presented frame as frame-000030.png, ....
+// With --check every page the run reaches goes to the director's CheckPage before it plays,
+// and each line it reports is printed as "check <line>" (with the player's position prefix).
+// The run ends with one of
+//
+//   ended after <n> pages                 the scenario ended
+//   closed at <ms> ms                     the script's close
+//   stopped waiting at <label>:<lineno>   no script line left and for 60 virtual seconds
+//                                         neither a page ended nor a script line ran
+//
+// and status 0; status 1 when the project or the label does not load or the application
+// cannot start. Message boxes go to standard error as headless boxes do.
+#include "tools/kesttool/scenario_play.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/app.h"
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "data/cdb.h"
+#include "data/mem_stream.h"
+#include "platform/dialog.h"
+#include "platform/headless.h"
+#include "platform/present.h"
+#include "platform/text.h"
+#include "render/fade_wait.h"
+#include "render/kest_scene_fader.h"
+#include "scenario/sc_scenario.h"
+#include "tools/common/play_director.h"
+#include "tools/common/recording_director.h"
+#include "tools/kesttool/scenario_trace.h"
+
+namespace kesttool {
+
+namespace {
+
+// Without a page ending or a script line taking effect for this long, the run stops.
+constexpr uint32_t kWaitLimitMs = 60000;
+
+bool FaderRunning() {
+    IKSceneFader* fader = KestGetSceneFader();
+    return fader != nullptr && fader->IsRunning();
+}
+
+struct PlayOptions {
+    std::string out;  // host path of the out-folder
+    std::string label;
+    bool labelGiven = false;
+    uint32_t framesEvery = 0;
+    bool check = false;
+};
+
+void PrintUtf8(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);  // in step with the boxes on standard error
+}
+
+// "<label>:<lineno>" of a page node, in UTF-8.
+std::string PagePosition(IKCDBNode* page) {
+    return kp::SjisToUtf8Lossy(KestNodeValueText(page, "exec_ptr/label") + ":" + KestNodeValueText(page, "exec_ptr/lineno"));
+}
+
+std::string Numbered(const char* prefix, uint32_t n, int digits) {
+    std::string number = std::to_string(n);
+    if (number.size() < static_cast<size_t>(digits)) number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
+    return prefix + number + ".png";
+}
+
+class PlayApp;
+
+// The PlayDirector whose pages the run watches.
+class WatchedDirector : public PlayDirector {
+public:
+    explicit WatchedDirector(PlayApp* app) : app_(app) {}
+    KEST_SC_SEQ_RESULT PlayPage() override;
+    KEST_SC_SEQ_RESULT PlayDirectorPage() { return PlayDirector::PlayPage(); }
+
+private:
+    PlayApp* app_;  // not owned: the application outlives the run
+};
+
+class PlayApp : public KestApp {
+public:
+    explicit PlayApp(const PlayOptions& options) : options_(options) {}
+
+    void Main() override;
+    // One frame, then the captures it owes and the wait limit.
+    HRESULT Step() override;
+    // A quit that the run did not ask for is the script's close.
+    HRESULT RequestQuit(int32_t code) override;
+
+    KEST_SC_SEQ_RESULT PlayPage(WatchedDirector& director);
+    int Status() const { return status_; }
+
+private:
+    static uint32_t Now() { return kp::headless::Now(); }
+    void AfterFrame(bool markShown, uint32_t presentsBefore);
+    void Capture(const std::string& file);
+    void CheckPage(IKCDBNode* page);
+    void EndRun();
+
+    const PlayOptions& options_;
+    ref_ptr<IKScPlayer> player_;
+    ref_ptr<WatchedDirector> director_;
+    int status_ = 0;
+    uint32_t pages_ = 0;
+    bool pageRunning_ = false;
+    bool pageCaptured_ = false;
+    bool closed_ = false;
+    uint32_t closedAt_ = 0;
+    bool stopping_ = false;
+    std::string stoppedAt_;
+    uint32_t lastActivity_ = 0;
+    size_t linesLeft_ = 0;
+};
+
+KEST_SC_SEQ_RESULT WatchedDirector::PlayPage() { return app_->PlayPage(*this); }
+
+void PlayApp::Main() {
+    KestRegisterScenarioFactory();
+    if (FAILED(KestCreateInstance(CLSID_KestScenario, player_)) || player_.get() == nullptr) {
+        status_ = Fail("the scenario player cannot be created");
+        return;
+    }
+    auto* player = static_cast<KestScenario*>(player_.get());
+    try {
+        status_ = StartScenarioPlayer(player, options_.label, options_.labelGiven);
+        if (status_ != 0) {
+            player->Terminate();
+            return;
+        }
+        director_ = ref_ptr<WatchedDirector>(new WatchedDirector(this));
+        lastActivity_ = Now();
+        linesLeft_ = kp::headless::ScriptLinesLeft();
+        director_->Start();
+        player->Run(director_.get());
+    } catch (KestAppQuitException&) {
+        PrintUtf8(stopping_ ? "stopped waiting at " + stoppedAt_ : "closed at " + std::to_string(closedAt_) + " ms");
+        EndRun();
+        throw;
+    }
+    PrintUtf8("ended after " + std::to_string(pages_) + " pages");
+    EndRun();
+}
+
+void PlayApp::EndRun() {
+    if (WatchedDirector* director = director_.get()) director->Stop();
+    static_cast<KestScenario*>(player_.get())->Terminate();
+}
+
+HRESULT PlayApp::Step() {
+    const bool mark = pageRunning_ && !pageCaptured_ && director_.get() != nullptr &&
+                      director_->GetTextWindow() != nullptr && director_->GetTextWindow()->IsWaitCursor() &&
+                      !FaderRunning();
+    const uint32_t before = kp::headless::PresentCount();
+    HRESULT result = 0;
+    try {
+        result = KestApp::Step();
+    } catch (KestAppQuitException&) {
+        AfterFrame(mark, before);
+        throw;
+    }
+    AfterFrame(mark, before);
+    return result;
+}
+
+HRESULT PlayApp::RequestQuit(int32_t code) {
+    if (!stopping_ && !closed_) {
+        closed_ = true;
+        closedAt_ = Now();
+    }
+    return KestApp::RequestQuit(code);
+}
+
+void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
+    const uint32_t presents = kp::headless::PresentCount();
+    if (options_.framesEvery > 0) {
+        for (uint32_t n = presentsBefore + 1; n <= presents; ++n) {
+            if (n % options_.framesEvery == 0) Capture(Numbered("frame-", n, 6));
+        }
+    }
+    if (markShown && presents != presentsBefore) {
+        Capture(Numbered("page-", pages_, 4));
+        pageCaptured_ = true;
+    }
+    const size_t left = kp::headless::ScriptLinesLeft();
+    if (left != linesLeft_) {
+        linesLeft_ = left;
+        lastActivity_ = Now();
+    }
+    if (left == 0 && !stopping_ && !closed_ && Now() - lastActivity_ >= kWaitLimitMs) {
+        stopping_ = true;
+        stoppedAt_ = player_.get() != nullptr ? PagePosition(player_->GetPageNode()) : ":";
+        KestApp::RequestQuit(0);
+    }
+}
+
+void PlayApp::Capture(const std::string& file) {
+    const std::string path = (std::filesystem::path(options_.out) / file).string();
+    if (!kp::CaptureFrame(nullptr, path)) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+}
+
+// The page through CheckPage with the player's reports caught in a memory stream; the player
+// reports to the error box again afterwards, as it did before.
+void PlayApp::CheckPage(IKCDBNode* page) {
+    auto* player = static_cast<KestScenario*>(player_.get());
+    ref_ptr<KestMemStream> log(new KestMemStream());
+    player->SetLogStream(log.get(), false);
+    director_->CheckPage(player, page, 0);
+    player->SetLogStream(nullptr, true);
+    std::string text(log->GetSize(), '\0');
+    log->Seek(0);
+    if (!text.empty()) log->Read(text.data(), static_cast<uint32_t>(text.size()));
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        PrintUtf8("check " + kp::SjisToUtf8Lossy(text.substr(start, end - start)));
+        start = end + 2;
+    }
+}
+
+KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
+    IKCDBNode* page = player_->GetPageNode();
+    const std::string position = PagePosition(page);
+    const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
+    const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
+    ++pages_;
+    if (options_.check) CheckPage(page);
+    const uint32_t start = Now();
+    pageRunning_ = true;
+    pageCaptured_ = false;
+    KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_CONTINUE;
+    try {
+        result = director.PlayDirectorPage();
+    } catch (KestAppQuitException&) {
+        pageRunning_ = false;
+        throw;
+    }
+    pageRunning_ = false;
+    if (!pageCaptured_) Capture(Numbered("page-", pages_, 4));
+    lastActivity_ = Now();
+    PrintUtf8("page " + std::to_string(pages_) + " " + position + " " + std::to_string(Now() - start) + " ms -> " +
+              std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "]");
+    return result;
+}
+
+}  // namespace
+
+int RunScenarioPlay(const Args& args) {
+    if (args.size() < 3) return UsageError("scenario");
+    PlayOptions options;
+    std::string script;
+    std::string scriptPath;
+    for (size_t i = 3; i < args.size(); ++i) {
+        if (args[i] == "--label" && i + 1 < args.size()) {
+            if (const int status = ReadScenarioLabel(args[++i], options.label)) return status;
+            options.labelGiven = true;
+        } else if (args[i] == "--script" && i + 1 < args.size()) {
+            scriptPath = args[++i];
+            std::vector<uint8_t> bytes;
+            if (!ReadFile(scriptPath, bytes)) return Fail("cannot read " + scriptPath);
+            script.assign(bytes.begin(), bytes.end());
+        } else if (args[i] == "--frames-every" && i + 1 < args.size()) {
+            if (!ParseU32(args[++i], options.framesEvery)) return Fail("--frames-every takes a whole number");
+        } else if (args[i] == "--check") {
+            options.check = true;
+        } else {
+            return UsageError("scenario");
+        }
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path out = fs::absolute(args[2], ec);
+    if (ec || (!fs::is_directory(out, ec) && !fs::create_directories(out, ec))) return Fail("cannot make " + args[2]);
+    options.out = out.string();
+
+    // The backend is chosen at the first platform call: headless, and no input but the script.
+    setenv("KEST_PLATFORM", "headless", 1);
+    unsetenv("KEST_SCRIPT");
+    if (!kp::headless::IsActive()) return Fail("scenario play runs on the headless platform only");
+    std::string folder;
+    if (const int status = EnterScenarioFolder(args[1], folder)) return status;
+    if (!script.empty() && !kp::headless::LoadScriptText(script)) {
+        std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
+    }
+
+    ref_ptr<PlayApp> app(new PlayApp(options));
+    KestAppConfig config;
+    config.title = "kesttool scenario play";
+    app->SetAppConfig(&config, nullptr);
+    app->LoadSettings("config.cfg");
+    // A start-up failure has shown its box: end with the tool's failure status.
+    const kp::FatalExitHook previous = kp::SetFatalExitHook([](int32_t) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
+    app->Run();
+    kp::SetFatalExitHook(previous);
+    return app->Status();
+}
+
+}  // namespace kesttool

@@ -150,7 +150,7 @@ struct TypicalStage {
         // Three stand sprites of one generated standing-picture file: the body and an eye patch.
         Services();
         static const std::vector<uint8_t> file = MakeStandFile(PngOf(StandPicture(11).get()), 360, 560, 120, 100);
-        ref_ptr<KestStxFile> stx = OpenStandBytes(file);
+        ref_ptr<KestStxFile> stx = OpenStandBytes(file, "typical.stx");
         const int32_t centres[3] = {-200, 0, 200};
         for (int i = 0; i < 3; ++i) {
             standLayers[i].reset(new KestScLayer());

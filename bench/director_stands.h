@@ -7,7 +7,11 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +53,12 @@ KestBgMng* Services() {
         kp::SetGameDir(own + "/../game");
         KestGetInterfaceMng()->LoadModule("module/secure.dll");
         KestGetInterfaceMng()->LoadModule("module/loader.dll");
-        kp::SetGameDir(own);
+        // The standing-picture files are loaded by name (so their pictures are cached) from a
+        // folder of their own.
+        static const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("kest-bench-stands-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        kp::SetGameDir(folder.string());
         pictures = ref_ptr<KestBgMng>(new KestBgMng());
         KestRegisterInstance(IID_KestBgMngInstance, pictures.get());
         clock = ref_ptr<KestCounter>(new KestCounter());
@@ -120,16 +129,17 @@ const std::vector<uint8_t>& StandFile() {
     return file;
 }
 
-ref_ptr<KestStxFile> OpenStandBytes(const std::vector<uint8_t>& bytes) {
-    ref_ptr<KestMemStream> in(new KestMemStream());
-    in->Write(bytes.data(), uint32_t(bytes.size()));
-    in->Seek(0);
+// The bytes written as the game file <name> and loaded by that name.
+ref_ptr<KestStxFile> OpenStandBytes(const std::vector<uint8_t>& bytes, const char* name) {
+    Services();
+    std::ofstream(std::filesystem::path(kp::GameDir()) / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     ref_ptr<KestStxFile> file(new KestStxFile());
-    file->Open(in.get());
+    file->Load(name);
     return file;
 }
 
-ref_ptr<KestStxFile> OpenStand() { return OpenStandBytes(StandFile()); }
+ref_ptr<KestStxFile> OpenStand() { return OpenStandBytes(StandFile(), "stand.stx"); }
 
 void BM_Defocus400x300R7(benchmark::State& state) {
     Services();

@@ -132,8 +132,9 @@ HRESULT KestStxFile::LoadBg(const char* layer, int32_t n, IKBg** picture, RECT* 
         if (mng == nullptr) return E_FAIL;
         IKBg* loaded = nullptr;
         HRESULT hr;
-        if (!member.empty()) {
-            const std::string key = "[" + member + ":" + layer + "]";
+        if (!name_.empty()) {
+            // Shared by every sprite of the same file (files opened from a stream stay apart).
+            const std::string key = "[" + name_ + ":" + layer + "]";
             hr = mng->LoadFromStream(stream.get(), &loaded, key.c_str(), 5);
         } else {
             hr = mng->LoadStreamUncached(stream.get(), &loaded);

@@ -51,8 +51,10 @@ public:
     HRESULT Open(IKStream* stream);
     // The String "option" of the layer's first picture; empty when missing.
     std::string GetLayerOption(const char* layer);
-    // Picture n of the layer (cached under "[file:layer]", tag 5) and its rectangle. 0 with
-    // nothing written when the layer has no such node; E_FAIL when its member cannot be read.
+    // Picture n of the layer and its rectangle. A file opened by name caches its pictures
+    // under "[<file name>:<layer>]" (tag 5); one opened from a stream loads them uncached. 0
+    // with nothing written when the layer has no such node; E_FAIL when its member cannot be
+    // read.
     HRESULT LoadBg(const char* layer, int32_t n, IKBg** picture, RECT* rect);
     // Composes a cloth and face: the base and its face layers (one layer, or flatten: drawn
     // onto a copy of the base; several: each made a patch of the whole stand under its

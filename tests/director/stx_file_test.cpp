@@ -55,7 +55,7 @@ TEST_F(StxTest, CanvasFromStxInfoOrTheSetOverride) {
 }
 
 TEST_F(StxTest, StillFacesAreDrawnOntoACopyOfTheBase) {
-    ref_ptr<KestStxFile> file = Open(Character().Bytes());
+    ref_ptr<KestStxFile> file = Load(Character().Bytes());
     const kp::PictureData body = Picture(40, 60, 1);
     const kp::PictureData body2 = Picture(40, 60, 2);
     const kp::PictureData f0 = Picture(10, 10, 3, true);
@@ -79,7 +79,7 @@ TEST_F(StxTest, StillFacesAreDrawnOntoACopyOfTheBase) {
     }
     // The cached body itself was never drawn on.
     IKBg* cached = nullptr;
-    ASSERT_EQ(pictures->FindCached("[body.png:body]", &cached), S_OK);
+    ASSERT_EQ(pictures->FindCached("[pic/a.stx:body]", &cached), S_OK);
     ref_ptr<IKBg> held;
     held.attach(cached);
     for (int32_t i = 0; i < 40 * 60; ++i) ASSERT_EQ(PixelsOf(cached)[i] & kRgb, body.pixels[i] & kRgb);
@@ -195,7 +195,7 @@ TEST_F(StxTest, EyeScheduleFromTheProgramsGenerator) {
 }
 
 TEST_F(StxTest, TintsOverlayTheOwnPicturesOnly) {
-    ref_ptr<KestStxFile> file = Open(Character().Bytes());
+    ref_ptr<KestStxFile> file = Load(Character().Bytes());
     auto make = [&](uint32_t tint) {
         ref_ptr<KestStxSprite> s(new KestStxSprite());
         s->SetStxFile(file.get());
@@ -208,7 +208,7 @@ TEST_F(StxTest, TintsOverlayTheOwnPicturesOnly) {
 
     // Both sprites took the base from the cache; the untinted one still shows it.
     IKBg* cached = nullptr;
-    ASSERT_EQ(pictures->FindCached("[body.png:body]", &cached), S_OK);
+    ASSERT_EQ(pictures->FindCached("[pic/a.stx:body]", &cached), S_OK);
     ref_ptr<IKBg> held;
     held.attach(cached);
     EXPECT_EQ(plain->GetData().base.get(), cached);
@@ -338,6 +338,35 @@ TEST_F(StxTest, DamagedFilesAreRefusedCleanly) {
         sprite->RemoveFromParent();
     }
     EXPECT_NE(Log().find("KestStxFile: layer without a picture: ghost"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace stx_test;
+
+TEST_F(StxTest, PicturesAreCachedPerFileName) {
+    // Two files whose members and layers have the same names keep their own pictures.
+    StxBuilder other = Character();
+    other.members[0].bytes = Png(Picture(40, 60, 99));  // another body.png
+    ref_ptr<KestStxFile> a = Load(Character().Bytes(), "a.stx");
+    ref_ptr<KestStxFile> b = Load(other.Bytes(), "b.stx");
+    KestStxData da;
+    KestStxData db;
+    ASSERT_EQ(a->GetData("casual", 2, &da, false), S_OK);
+    ASSERT_EQ(b->GetData("casual", 2, &db, false), S_OK);
+    EXPECT_NE(PixelsOf(da.base.get()), PixelsOf(db.base.get()));
+    IKBg* cached = nullptr;
+    ASSERT_EQ(pictures->FindCached("[pic/b.stx:body]", &cached), S_OK);
+    EXPECT_EQ(cached, db.base.get());
+    cached->Release();
+    // A file opened from a stream has no name: its pictures stay out of the cache.
+    pictures->ClearCache();
+    KestStxData dc;
+    ASSERT_EQ(Open(Character().Bytes())->GetData("casual", 2, &dc, false), S_OK);
+    EXPECT_EQ(pictures->FindCached("[:body]", &cached), E_FAIL);
+    EXPECT_EQ(pictures->FindCached("[pic/a.stx:body]", &cached), E_FAIL);
 }
 
 }  // namespace

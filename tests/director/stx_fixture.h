@@ -159,6 +159,13 @@ protected:
         if (result != nullptr) *result = hr;
         return file;
     }
+    // The bytes as the game file pic/<name>, loaded by name (so its pictures are cached).
+    ref_ptr<KestStxFile> Load(const std::vector<uint8_t>& bytes, const std::string& name = "a.stx") {
+        WriteFile("pic/" + name, bytes);
+        ref_ptr<KestStxFile> file(new KestStxFile());
+        EXPECT_EQ(file->Load(("pic/" + name).c_str()), S_OK);
+        return file;
+    }
     void WriteFile(const std::string& relative, const std::vector<uint8_t>& bytes) {
         kest_test::WriteFile(dir / relative, std::string(bytes.begin(), bytes.end()));
     }

@@ -7,7 +7,7 @@
 // the same two pictures through solid masks of the same alphas onto x8r8g8b8; and the
 // colour-table filter recolouring a whole 800 x 600 frame; one whole page through the page
 // player (background cross fade, voice, music ramp) on the headless virtual clock, and the
-// auto-play wait of a page text.
+// auto-play wait of a page text. The stands and defocused backgrounds: director_stands.h.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -43,6 +43,8 @@
 #include "tools/common/game_setup.h"
 #include "tools/common/plain_text_window.h"
 #include "tools/common/wave_writer.h"
+
+#include "director_stands.h"  // the stand and defocus benchmarks
 
 #ifdef KEST_HAVE_PIXMAN
 #include <pixman.h>
@@ -115,7 +117,7 @@ struct TypicalStage {
     ref_ptr<KestScLayer> bgLayer;
     ref_ptr<KestSpriteBg> background;
     ref_ptr<KestScLayer> standLayers[3];
-    ref_ptr<KestSpriteBg> stands[3];
+    ref_ptr<KestStxSprite> stands[3];
     ref_ptr<PlainTextWindow> window;
     ref_ptr<KestSpriteEffector> effector;
     ref_ptr<EfSceneFaderPlugin> fader;
@@ -145,19 +147,27 @@ struct TypicalStage {
         bgLayer->SetSprite(background.get(), 0);
         // Draws: the opaque background is copied (one read, one write per pixel).
         int64_t accesses = Visible(0, 0, kWidth, kHeight) * 2;
+        // Three stand sprites of one generated standing-picture file: the body and an eye patch.
+        Services();
+        static const std::vector<uint8_t> file = MakeStandFile(PngOf(StandPicture(11).get()), 360, 560, 120, 100);
+        ref_ptr<KestStxFile> stx = OpenStandBytes(file, "typical.stx");
         const int32_t centres[3] = {-200, 0, 200};
         for (int i = 0; i < 3; ++i) {
             standLayers[i].reset(new KestScLayer());
             stage->AddChild(standLayers[i].get(), 5 + i);
-            stands[i] = KestCreateSpriteBg();
-            ref_ptr<IKBg> picture = StandPicture(uint32_t(11 + i));
-            stands[i]->SetBgCell(picture.get());
+            stands[i].reset(new KestStxSprite());
+            stands[i]->SetStxFile(stx.get());
+            stands[i]->STX_SetStand("casual", 0, 0, 0);
+            if (stands[i]->GetData().faces.size() != 3) {
+                error = "the standing-picture file does not compose (modules of build/game missing?)";
+                return;
+            }
             standLayers[i]->SetSprite(stands[i].get(), 0);
             KestPlaneInfo info;
             info.x = 400 + centres[i] - 180;
             standLayers[i]->SetPlaneInfo(&info);
-            // Blended: source and target read, target written.
-            accesses += Visible(info.x, 40, 360, 560) * 3;
+            // Blended: source and target read, target written; the eye patch likewise.
+            accesses += Visible(info.x, 40, 360, 560) * 3 + Visible(info.x + 120, 140, 120, 60) * 3;
         }
         window.reset(new PlainTextWindow());
         stage->AddChild(window.get(), 100);

@@ -4,7 +4,12 @@
 
 #include "core/report.h"
 #include "data/cdb.h"
+#include "core/guids.h"
+#include "core/singleton.h"
+#include "director/bg_filter.h"
 #include "director/kest_sc_director.h"
+#include "director/stx_sprite.h"
+#include "platform/text.h"
 #include "render/bg_mng.h"
 #include "scenario/sc_player.h"
 #include "sprite/sprite_bg.h"
@@ -51,11 +56,29 @@ ref_ptr<IKBg> KestScDirector::LoadCgPicture(int32_t number, bool markSeen, const
     return picture;
 }
 
-// A non-zero defocus level shows the sharp picture until the defocused one is built.
-ref_ptr<KestSprite> KestScDirector::CreateBgSprite(int32_t number, int32_t) {
+// A non-zero defocus level shows the defocused picture, made once per number and level and
+// kept in the picture cache under "boke_bg:<number>:<level>" (every level looks the same).
+ref_ptr<KestSprite> KestScDirector::CreateBgSprite(int32_t number, int32_t defocus) {
     ref_ptr<KestSpriteBg> sprite = KestCreateSpriteBg();
     if (!sprite) return ref_ptr<KestSprite>();
-    if (ref_ptr<IKBg> picture = LoadBgPicture(number)) sprite->SetBgCell(picture.get());
+    ref_ptr<IKBg> picture = LoadBgPicture(number);
+    if (!picture) return ref_ptr<KestSprite>(sprite);
+    if (defocus == 0) {
+        sprite->SetBgCell(picture.get());
+        return ref_ptr<KestSprite>(sprite);
+    }
+    const std::string key = "boke_bg:" + std::to_string(number) + ":" + std::to_string(defocus);
+    IKBgMng* mng = KestIfSingleton<IKBgMng>::Get(IID_KestBgMngInstance);
+    IKBg* cached = nullptr;
+    if (mng != nullptr && SUCCEEDED(mng->FindCached(key.c_str(), &cached)) && cached != nullptr) {
+        ref_ptr<IKBg> held;
+        held.attach(cached);
+        sprite->SetBgCell(held.get());
+        return ref_ptr<KestSprite>(sprite);
+    }
+    ref_ptr<IKBg> defocused = KestMakeDefocusedBg(picture.get());
+    sprite->SetBgCell(defocused.get());
+    if (mng != nullptr && defocused) mng->AddToCache(key.c_str(), defocused.get(), 5);
     return ref_ptr<KestSprite>(sprite);
 }
 
@@ -66,7 +89,48 @@ ref_ptr<KestSprite> KestScDirector::CreateCgSprite(int32_t number, bool markSeen
     return ref_ptr<KestSprite>(sprite);
 }
 
-// Standing pictures come with the stand manager.
-ref_ptr<KestSprite> KestScDirector::CreateStandSprite(const char*, const char*, int32_t, int32_t, uint32_t) {
-    return ref_ptr<KestSprite>();
+// The name of the enlarged standing picture: "l_" before the file's base name (after the
+// last separator outside double-byte characters).
+std::string KestStxZoomedName(const std::string& name) {
+    size_t cut = std::string::npos;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (kp::IsSjisLead(c) && i + 1 < name.size()) {
+            ++i;
+        } else if (c == '/' || c == '\\') {
+            cut = i;
+        }
+    }
+    if (cut == std::string::npos) return "l_" + name;
+    return name.substr(0, cut) + "/l_" + name.substr(cut + 1);
+}
+
+ref_ptr<KestSprite> KestScDirector::CreateStandSprite(const char* character, const char* cloth, int32_t face,
+                                                      int32_t zoomed, uint32_t tint) {
+    ref_ptr<KestStxSprite> sprite(new KestStxSprite());
+    IKScPlayer* player = player_.get();
+    IKCDBNode* table = player != nullptr ? player->GetTableNode() : nullptr;
+    const std::string who = character != nullptr ? character : "";
+    IKCDBNode* entry = table != nullptr ? table->FindNode(("stand/" + who).c_str()) : nullptr;
+    IKCDBDataString* stx = entry != nullptr ? entry->FindString("stx") : nullptr;
+    if (stx == nullptr) return ref_ptr<KestSprite>(sprite);
+    const std::string name = std::string("pic/") + stx->Get();
+    ref_ptr<KestStxFile> file(new KestStxFile());
+    HRESULT hr = E_FAIL;
+    if (zoomed != 0) hr = file->Load(KestStxZoomedName(name).c_str());
+    if (FAILED(hr)) hr = file->Load(name.c_str());
+    if (FAILED(hr)) {
+        const std::string text = kp::Lit("STXファイルがオープンできません(") + name + ")";
+        KestErrorBox(kp::Lit("エラー")).Print(text);
+        KestSystemLog().Print(text);
+        return ref_ptr<KestSprite>();
+    }
+    sprite->SetStxFile(file.get());
+    std::string wear = cloth != nullptr ? cloth : "";
+    if (wear == "default") {
+        if (IKCDBDataString* standard = entry->FindString("default_cloth")) wear = standard->Get();
+    }
+    const std::string map = "stand/" + who + "/face_map/" + wear + "/" + std::to_string(face);
+    if (IKCDBDataLong* mapped = table->FindLong(map.c_str())) sprite->STX_SetStand(wear.c_str(), mapped->Get(), 0, tint);
+    return ref_ptr<KestSprite>(sprite);
 }

@@ -1,42 +1,111 @@
-// KestStandMng: the standing pictures of the stage and their layers. This is the least the
-// director needs until the stand manager itself is built: a job that holds no stands, whose
-// diff never asks for a transition and that has no moves.
+// KestStandMng: the characters standing on the stage. Each stand is one character, known by
+// name, shown by a sprite on a scene layer of its own under the manager's parent job (the
+// director's root sprite; a manager without a parent holds its layers and adds them nowhere).
+// The page player compares the page's stand planes with the stage (BeginDiff, DiffStand,
+// EndDiff), hands new and changed stands over (SetStand, MarkStand, CollectLeaving) and has
+// them laid out (LayoutStands): entering stands slide in and fade in, leaving stands slide out
+// and fade out, the others spread evenly. The slides are moves along paths run every frame by
+// the manager's own job step (stand_move.cpp).
 #pragma once
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "core/counter.h"
 #include "core/job.h"
+#include "data/cdb.h"
 #include "director/sc_layer.h"
 
-class IKCDBNode;
 class KestSprite;
 
 class KestStandMng : public KestJob {
 public:
-    KestStandMng() = default;
-    ~KestStandMng() override = default;
+    // Move modes.
+    enum : int32_t { kModeStMove = 0, kModeScene = 1, kModeHistory = 2 };
 
-    // Drops all stands and moves; Reset also takes move mode 0.
-    HRESULT Reset() { return 0; }
-    HRESULT Clear() { return 0; }
-    HRESULT ResetMoveMode() { return 0; }
-    HRESULT CheckStandCounts(IKCDBNode*, IKCDBNode*) { return 0; }
-    HRESULT LayoutStands() { return 0; }
-    // Ends every stand move whose phase is at most the given one.
-    HRESULT FinishMoves(int32_t) { return 0; }
-    bool HasMoves() { return false; }
+    struct Stand {
+        int32_t slot = -1;
+        std::string name;
+        std::string cloth;
+        int32_t face = 0;
+        ref_ptr<IKScLayer> layer;
+        bool mark = false;
+        KestPlaneInfo info;
+    };
+
+    // A move along a path: phase (layout 1, "st_move" 2, new 3), fade kind (0 none, 1 in,
+    // 2 out), the counter (user value: the segment under way, -1 waiting), the path node
+    // ("move/num"; "move/<k>/pos", "move/<k>/time").
+    struct Move {
+        int32_t phase = 3;
+        int32_t fade = 0;
+        KestTimeCounter counter;
+        ref_ptr<IKCDBNode> path;
+        // The whole path's duration and the time since AddMove: a move without a stand of its
+        // name is dropped once that much has passed.
+        int64_t duration = 0;
+        KestTimeCounter life;
+    };
+
+    KestStandMng();
+    ~KestStandMng() override;
+
+    void OnFrame() override;
+    // Hooks for derived managers; the engine's do nothing.
+    virtual void OnStandMoved(const char* name);
+    virtual void OnMoveEnd(const char* name, bool finishedEarly);
+
+    // Removes every stand and move; Reset also takes mode 0.
+    HRESULT Reset();
+    HRESULT Clear();
+    HRESULT ResetMoveMode();
+    // "stmove", "scene", "history" (exact): 0; another name: non-zero, the mode unchanged.
+    HRESULT SetMoveMode(const char* name);
+    int32_t GetMoveMode() const { return mode_; }
+    // Mode 1 when exactly one of the two pages has a named stand plane.
+    HRESULT CheckStandCounts(IKCDBNode* pageA, IKCDBNode* pageB);
+    static HRESULT ReadPlaneInfo(IKCDBNode* node, KestPlaneInfo* out) { return KestReadPlaneInfo(node, out); }
+
+    // Shows or updates the stand of the node's name. A null node does nothing.
+    HRESULT SetStand(KestSprite* sprite, int32_t slot, int32_t fadeMs, IKCDBNode* standNode);
 
     // The plane diff: whether the stands need the scene transition.
-    HRESULT BeginDiff() { return 0; }
-    HRESULT DiffStand(int32_t, IKCDBNode*) { return 0; }
-    bool EndDiff() { return false; }
+    HRESULT BeginDiff();
+    HRESULT DiffStand(IKCDBNode* standNode);
+    HRESULT DiffStand(int32_t, IKCDBNode* standNode) { return DiffStand(standNode); }
+    bool EndDiff();
 
-    // The plane update.
-    HRESULT HideStands(bool) { return 0; }
-    HRESULT ClearMarks() { return 0; }
-    HRESULT CollectLeaving() { return 0; }
-    HRESULT MarkStand(const char*) { return 0; }
-    HRESULT SetStand(KestSprite*, int32_t, int32_t, IKCDBNode*) { return 0; }
-    IKScLayer* GetStandLayer(int32_t) { return nullptr; }
+    HRESULT ClearMarks();
+    HRESULT MarkStand(const char* name);
+    HRESULT CollectLeaving();
+    HRESULT HideStands(bool hide);
+    HRESULT LayoutStands();
 
-    static HRESULT ReadPlaneInfo(IKCDBNode* node, KestPlaneInfo* out) { return KestReadPlaneInfo(node, out); }
+    Stand* FindStand(const char* name);
+    int32_t FindStandSlot(const char* name);
+    IKScLayer* GetStandLayer(int32_t slot);
+    const std::vector<Stand>& GetStands() const { return stands_; }
+    const std::vector<std::string>& GetEntering() const { return entering_; }
+    const std::vector<std::string>& GetLeaving() const { return leaving_; }
+
+    // Moves (stand_move.cpp).
+    HRESULT AddMove(const char* name, const char* path, const char* time, int32_t phase, int32_t fade);
+    bool HasMoves() { return !moves_.empty(); }
+    Move* FindMove(const char* name);
+    // Ends every move of phase at most phase at its last point.
+    HRESULT FinishMoves(int32_t phase);
+
+private:
+    void RemoveStand(size_t index);
+    void SortStands();
+    static void ReadStandNode(IKCDBNode* node, std::string& name, std::string& cloth, int32_t& face);
+
+    std::vector<Stand> stands_;
+    std::vector<std::string> entering_;
+    std::vector<std::string> leaving_;
+    std::map<std::string, std::unique_ptr<Move>> moves_;
+    bool sceneChange_ = false;
+    int32_t mode_ = kModeStMove;
 };

@@ -61,7 +61,7 @@ TEST_F(PicturesTest, NamesMarksAndMissingFiles) {
     ASSERT_TRUE(bg);
     EXPECT_NE(Log().find("picture not loaded: pic/bg/room.pgx"), std::string::npos);
     EXPECT_TRUE(director->KestScDirector::CreateCgSprite(99, true, nullptr));
-    EXPECT_FALSE(director->KestScDirector::CreateStandSprite("a", "b", 0, 0, 0));
+    EXPECT_TRUE(director->KestScDirector::CreateStandSprite("a", "b", 0, 0, 0));  // empty: no table entry
 }
 
 }  // namespace

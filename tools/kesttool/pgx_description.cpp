@@ -36,11 +36,11 @@ bool ParseNumber(const std::string& text, int32_t& out) {
     return true;
 }
 
-// The text between the quotes of value (which begins with one); false when it is not closed
-// or something other than space follows.
-bool ParseQuoted(const std::string& value, std::string& out) {
+// The text between the quote at value[start] and its closing quote; end is the index after
+// the closing quote. False when it is not closed.
+bool ParseQuotedAt(const std::string& value, size_t start, std::string& out, size_t& end) {
     out.clear();
-    size_t i = 1;
+    size_t i = start + 1;
     for (; i < value.size(); ++i) {
         const char c = value[i];
         if (c == '\\' && i + 1 < value.size() && (value[i + 1] == '"' || value[i + 1] == '\\')) {
@@ -51,7 +51,9 @@ bool ParseQuoted(const std::string& value, std::string& out) {
             out += c;
         }
     }
-    return i < value.size() && Trim(value.substr(i + 1)).empty();
+    if (i >= value.size()) return false;
+    end = i + 1;
+    return true;
 }
 
 bool SetValue(IKCDBNode* root, const std::string& path, const std::string& value, std::string& why) {
@@ -60,17 +62,42 @@ bool SetValue(IKCDBNode* root, const std::string& path, const std::string& value
         return false;
     }
     if (value[0] == '"') {
-        std::string text;
-        std::string cp932;
-        if (!ParseQuoted(value, text)) {
-            why = "the text is not closed by a quote";
-            return false;
+        // One quoted text is a String; quoted texts separated by commas (or one followed by
+        // a comma) are a StringArray.
+        std::vector<std::string> texts;
+        size_t i = 0;
+        bool list = false;
+        for (;;) {
+            std::string text;
+            size_t end = 0;
+            if (i >= value.size() || value[i] != '"' || !ParseQuotedAt(value, i, text, end)) {
+                why = "the text is not closed by a quote";
+                return false;
+            }
+            std::string cp932;
+            if (!kp::Utf8ToSjis(text, cp932)) {
+                why = "the text has characters outside code page 932";
+                return false;
+            }
+            texts.push_back(cp932);
+            const std::string rest = Trim(value.substr(end));
+            if (rest.empty()) break;
+            if (rest[0] != ',') {
+                why = "texts of a list are separated by commas";
+                return false;
+            }
+            list = true;
+            const std::string next = Trim(rest.substr(1));
+            if (next.empty()) break;
+            i = value.size() - next.size();
         }
-        if (!kp::Utf8ToSjis(text, cp932)) {
-            why = "the text has characters outside code page 932";
-            return false;
+        if (!list) {
+            root->GetString(path.c_str())->Set(texts[0].c_str());
+            return true;
         }
-        root->GetString(path.c_str())->Set(cp932.c_str());
+        root->DeleteData(path.c_str());
+        IKCDBDataStringArray* array = root->GetStringArray(path.c_str());
+        for (size_t k = 0; k < texts.size(); ++k) array->SetAt(texts[k].c_str(), static_cast<int32_t>(k));
         return true;
     }
     std::vector<int32_t> numbers;

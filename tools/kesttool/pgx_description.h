@@ -1,8 +1,9 @@
 // The description file of "kesttool pgx make": the values of a picture description, one per
 // line, as `path = value` (UTF-8). The path's last segment names the value, the segments
 // before it the node ("PgxInfo/num", "LayerInfo/%text/0/rect"). A value is a number (a Long),
-// numbers separated by commas (a LongArray), or a text in double quotes (a String, in which a
-// backslash before a quote or a backslash stands for that character). Empty lines and lines
+// numbers separated by commas (a LongArray), a text in double quotes (a String, in which a
+// backslash before a quote or a backslash stands for that character), or quoted texts separated
+// by commas (a StringArray; one text followed by a comma is a list of one). Empty lines and lines
 // starting with "#" are skipped.
 #pragma once
 #include <string>

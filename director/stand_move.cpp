@@ -1,0 +1,204 @@
+// Stand moves: paths of points run segment by segment every frame, eased by a B-spline over
+// the whole path, with an optional fade. A move waits while the scene transition runs.
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "data/cdb.h"
+#include "data/csv_read.h"
+#include "director/mv_curve.h"
+#include "director/stand_mng.h"
+#include "render/fade_wait.h"
+#include "render/scene_fader.h"
+
+namespace {
+
+POINT PointOf(IKCDBNode* path, int64_t k) {
+    IKCDBData* value = path->GetData(("move/" + std::to_string(k) + "/pos").c_str());
+    if (value == nullptr || value->GetType() != KEST_CDB_LONGARRAY) return POINT{0, 0};
+    auto* array = static_cast<IKCDBDataLongArray*>(value);
+    return POINT{array->GetAt(0), array->GetAt(1)};
+}
+
+int32_t LongOf(IKCDBNode* path, const std::string& name) {
+    IKCDBDataLong* value = path->FindLong(name.c_str());
+    return value != nullptr ? value->Get() : 0;
+}
+
+bool FaderRunning() {
+    IKSceneFader* fader = KestGetSceneFader();
+    return fader != nullptr && fader->IsRunning();
+}
+
+void Place(IKScLayer* layer, int32_t x, int32_t y, int32_t alpha) {
+    layer->SetPosition(x, y, 0);
+    layer->SetVisible(true);
+    layer->SetAlpha(static_cast<uint8_t>(alpha));
+}
+
+}  // namespace
+
+HRESULT KestStandMng::AddMove(const char* name, const char* path, const char* time, int32_t phase, int32_t fade) {
+    if (name == nullptr) return E_FAIL;
+    moves_.erase(name);
+    auto move = std::make_unique<Move>();
+    move->phase = phase;
+    move->fade = fade;
+    move->path = KestCreateCDBNode();
+    if (!move->path) return E_FAIL;
+    const int32_t t = KestCsvParseInt(time != nullptr ? time : "");
+    const std::string text = path != nullptr ? path : "";
+    int32_t pieces = 0;
+    size_t start = 0;
+    while (true) {
+        const size_t bar = text.find('|', start);
+        const std::string piece = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        const size_t comma = piece.find(',');
+        if (comma != std::string::npos) {
+            const std::string node = "move/" + std::to_string(pieces);
+            IKCDBDataLongArray* pos = move->path->GetLongArray((node + "/pos").c_str());
+            pos->SetAt(KestCsvParseInt(piece.substr(0, comma).c_str()), 0);
+            pos->SetAt(KestCsvParseInt(piece.substr(comma + 1).c_str()), 1);
+            move->path->GetLong((node + "/time").c_str())->Set(t);
+        }
+        ++pieces;
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    move->path->GetLong("move/num")->Set(pieces);
+    move->duration = static_cast<int64_t>(t) * (pieces - 1);
+    move->counter.Reset(0, -1);
+    move->life.Reset(0);
+    moves_[name] = std::move(move);
+    return 0;
+}
+
+KestStandMng::Move* KestStandMng::FindMove(const char* name) {
+    auto it = name != nullptr ? moves_.find(name) : moves_.end();
+    return it != moves_.end() ? it->second.get() : nullptr;
+}
+
+HRESULT KestStandMng::FinishMoves(int32_t phase) {
+    for (auto& [name, move] : moves_) {
+        if (move->phase > phase) continue;
+        const int32_t num = LongOf(move->path.get(), "move/num");
+        const POINT end = PointOf(move->path.get(), static_cast<int64_t>(num) - 1);
+        if (Stand* s = FindStand(name.c_str())) Place(s->layer.get(), end.x, end.y, 255);
+        move->counter.SetUserValue(num);
+    }
+    return 0;
+}
+
+void KestStandMng::OnFrame() {
+    KestJob::OnFrame();
+    std::vector<std::string> finished;
+    std::vector<std::string> names;
+    for (const auto& entry : moves_) names.push_back(entry.first);
+    for (const std::string& name : names) {
+        Move* move = FindMove(name.c_str());
+        if (move == nullptr) continue;
+        Stand* stand = FindStand(name.c_str());
+        if (stand == nullptr) {
+            // No stand of this name: dropped once the whole path's time has passed.
+            if (move->life.GetTime() >= std::max<int64_t>(move->duration, 1)) finished.push_back(name);
+            continue;
+        }
+        IKCDBNode* path = move->path.get();
+        IKScLayer* layer = stand->layer.get();
+        const int32_t num = LongOf(path, "move/num");
+        const int64_t last = static_cast<int64_t>(num) - 1;
+        const int64_t b = move->counter.GetUserValue();
+        const int64_t w = move->counter.GetTime();
+
+        if (mode_ == kModeHistory) {
+            const POINT end = PointOf(path, last);
+            Place(layer, end.x, end.y, move->fade == 2 ? 0 : 255);
+            finished.push_back(name);
+            continue;
+        }
+        if (b == -1) {
+            if (num != 0 && !FaderRunning()) move->counter.Reset(0, 0);
+            continue;
+        }
+        if (b > last) {
+            const POINT end = PointOf(path, last);
+            Place(layer, end.x, end.y, 255);
+            OnMoveEnd(name.c_str(), true);
+            finished.push_back(name);
+            continue;
+        }
+        if (num == 1) {
+            const POINT p = PointOf(path, 0);
+            Place(layer, p.x, p.y, move->fade == 2 ? 0 : 255);
+            finished.push_back(name);
+            continue;
+        }
+
+        const int64_t t = LongOf(path, "move/" + std::to_string(b) + "/time");
+        const int64_t o = t * last;
+        const int64_t n = t * b + w;
+        std::vector<float> xs;
+        std::vector<float> ys;
+        for (int64_t k = 0; k <= last; ++k) {
+            const POINT p = PointOf(path, k);
+            xs.push_back(static_cast<float>(p.x));
+            ys.push_back(static_cast<float>(p.y));
+        }
+        auto coordinate = [&](std::vector<float>& values) {
+            const float largest = *std::max_element(values.begin(), values.end());
+            const float smallest = *std::min_element(values.begin(), values.end());
+            const float range = largest - smallest;
+            if (range == 0.0f) return smallest;
+            for (float& v : values) v = (v - smallest) / range;
+            if (n >= o) return smallest + range;
+            if (n < 0) return smallest;
+            mv_bspline curve(&values);
+            return smallest + range * curve.Evaluate(static_cast<float>(n) / static_cast<float>(o));
+        };
+        const float fx = coordinate(xs);
+        const float fy = coordinate(ys);
+        int32_t alpha = 255;
+        if (move->fade == 1 || move->fade == 2) {
+            const float s = o != 0 ? static_cast<float>(n) / static_cast<float>(o) : 1.0f;
+            if (move->fade == 1) {
+                alpha = n >= o ? 255 : (n < 0 ? 0 : static_cast<int32_t>(255.0f * s));
+            } else {
+                alpha = n >= o ? 0 : (n < 0 ? 255 : static_cast<int32_t>(255.0f * (1.0f - s)));
+            }
+        }
+        // Coordinates far outside the stage saturate instead of overflowing.
+        auto truncate = [](float v) {
+            if (!(v > -2147483648.0f)) return std::numeric_limits<int32_t>::min();
+            if (!(v < 2147483648.0f)) return std::numeric_limits<int32_t>::max();
+            return static_cast<int32_t>(v);
+        };
+        int32_t x = truncate(fx);
+        int32_t y = truncate(fy);
+        if (w >= t) {
+            if (b + 1 < last) {
+                move->counter.Reset(0, static_cast<int32_t>(b + 1));
+            } else {
+                const POINT end = PointOf(path, b + 1);
+                x = end.x;
+                y = end.y;
+                OnMoveEnd(name.c_str(), false);
+                finished.push_back(name);
+            }
+        }
+        Place(layer, x, y, alpha);
+    }
+
+    for (const std::string& name : finished) {
+        moves_.erase(name);
+        auto leaving = std::find(leaving_.begin(), leaving_.end(), name);
+        if (leaving == leaving_.end()) continue;
+        for (size_t i = 0; i < stands_.size(); ++i) {
+            if (stands_[i].name != name) continue;
+            stands_[i].layer->SetSprite(nullptr, 0);
+            leaving_.erase(leaving);
+            RemoveStand(i);
+            break;
+        }
+    }
+}

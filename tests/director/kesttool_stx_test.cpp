@@ -1,0 +1,161 @@
+// kesttool stx make|info|png and kesttool defocus on generated files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/picture_codec.h"
+#include "support/support.h"
+#include "tests/director/stx_fixture.h"
+
+namespace {
+
+using kest_test::Kesttool;
+
+kp::PictureData ReadPicture(const std::filesystem::path& path) {
+    const std::string bytes = kest_test::ReadFile(path);
+    kp::PictureData picture;
+    EXPECT_TRUE(kp::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), picture));
+    return picture;
+}
+
+// A character folder: a body and a three-layer eye face, plus the info text.
+void WriteFolder(const kest_test::TempDir& dir, const std::string& info) {
+    auto put = [&](const char* name, const kp::PictureData& p) {
+        const std::vector<uint8_t> png = stx_test::Png(p);
+        kest_test::WriteFile(dir / ("chara/" + std::string(name)), std::string(png.begin(), png.end()));
+    };
+    put("body.png", stx_test::Picture(40, 60, 1));
+    put("e0.png", stx_test::Picture(10, 6, 5, true));
+    put("e1.png", stx_test::Picture(10, 6, 6, true));
+    put("e2.png", stx_test::Picture(10, 6, 7, true));
+    kest_test::WriteFile(dir / "chara/info.txt", info);
+}
+
+const char* const kInfo =
+    "StxInfo/rect = 0,0,40,60\n"
+    "StxInfo/face/0 = 0\n"
+    "StxInfo/base/0/cloth/casual = \"body\",\n"
+    "StxInfo/base/0/face/0 = \"e0\", \"e1\", \"e2\"\n"
+    "LayerInfo/body/0/filename = \"body.png\"\n"
+    "LayerInfo/body/0/rect = 0,0,40,60\n"
+    "LayerInfo/e0/0/filename = \"e0.png\"\n"
+    "LayerInfo/e0/0/rect = 12,8,22,14\n"
+    "LayerInfo/e0/0/option = \"eye\"\n"
+    "LayerInfo/e1/0/filename = \"e1.png\"\n"
+    "LayerInfo/e1/0/rect = 12,8,22,14\n"
+    "LayerInfo/e2/0/filename = \"e2.png\"\n"
+    "LayerInfo/e2/0/rect = 12,8,22,14\n";
+
+TEST(KesttoolStx, MakeInfoAndPng) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    WriteFolder(dir, kInfo);
+    kest_test::ToolRun run = Kesttool(dir, "stx make " + p + "/chara " + p + "/a.stx");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, p + "/a.stx: 5 members, 4 layers, 1 faces\n");
+
+    run = Kesttool(dir, "stx info " + p + "/a.stx");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "canvas 0,0,40,60\n"
+              "face 0 base 0\n"
+              "base 0 cloth casual layer body\n"
+              "base 0 face 0 layers e0,e1,e2 option eye\n"
+              "layer body member body.png rect 0,0,40,60 size 40x60\n"
+              "layer e0 member e0.png rect 12,8,22,14 size 10x6\n"
+              "layer e1 member e1.png rect 12,8,22,14 size 10x6\n"
+              "layer e2 member e2.png rect 12,8,22,14 size 10x6\n");
+
+    // The first blink of the schedule from the start state: 2000 + 41 ms of open eyes.
+    struct Case {
+        int32_t at;
+        int32_t shows;
+        uint32_t seed;  // of the picture expected at the eye
+    };
+    for (const Case& k : {Case{2040, 0, 5}, Case{2041, 1, 6}, Case{2091, 2, 7}}) {
+        run = Kesttool(dir, "stx png " + p + "/a.stx " + p + "/out.png --cloth casual --face 0 --at " +
+                                std::to_string(k.at));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "canvas 0,0,40,60 base body faces 3 option eye shows " + std::to_string(k.shows) + "\n");
+        const kp::PictureData out = ReadPicture(dir / "out.png");
+        ASSERT_EQ(out.width, 40);
+        ASSERT_TRUE(out.alpha);
+        const kp::PictureData eye = stx_test::Picture(10, 6, k.seed, true);
+        const kp::PictureData body = stx_test::Picture(40, 60, 1);
+        for (int32_t y = 0; y < 6; ++y) {
+            for (int32_t x = 0; x < 10; ++x) {
+                const uint32_t e = eye.pixels[y * 10 + x];
+                const uint32_t expected = (e >> 24) ? e : body.pixels[(y + 8) * 40 + x + 12];
+                ASSERT_EQ(out.pixels[(y + 8) * 40 + x + 12] & 0x00FFFFFFu, expected & 0x00FFFFFFu) << k.at;
+            }
+        }
+        EXPECT_EQ(out.pixels[0], body.pixels[0]);
+    }
+}
+
+TEST(KesttoolStx, MakeRefusesBrokenInfoUnlessRaw) {
+    struct Case {
+        const char* what;
+        std::string info;
+        const char* reason;
+    };
+    const std::string base(kInfo);
+    auto without = [&](const std::string& line) {
+        std::string s = base;
+        s.erase(s.find(line), line.size());
+        return s;
+    };
+    const Case cases[] = {
+        {"no rect", without("StxInfo/rect = 0,0,40,60\n"), "StxInfo/rect"},
+        {"filename naming no member", base + "LayerInfo/e3/0/filename = \"e3.png\"\n", "missing member e3.png"},
+    };
+    for (const Case& k : cases) {
+        kest_test::TempDir dir;
+        const std::string p = dir.str();
+        WriteFolder(dir, k.info);
+        kest_test::ToolRun run = Kesttool(dir, "stx make " + p + "/chara " + p + "/a.stx");
+        EXPECT_EQ(run.status, 1) << k.what;
+        EXPECT_NE(run.err.find(k.reason), std::string::npos) << k.what << ": " << run.err;
+        run = Kesttool(dir, "stx make " + p + "/chara " + p + "/a.stx --raw");
+        EXPECT_EQ(run.status, 0) << k.what << run.err;
+    }
+    // A face naming a layer that has no LayerInfo node.
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    WriteFolder(dir, base + "StxInfo/base/0/face/1 = \"ghost\",\n");
+    kest_test::ToolRun run = Kesttool(dir, "stx make " + p + "/chara " + p + "/a.stx");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("layer ghost has no LayerInfo/ghost/0"), std::string::npos) << run.err;
+    // Made anyway, then refused by the reader where it matters.
+    ASSERT_EQ(Kesttool(dir, "stx make " + p + "/chara " + p + "/bad.stx --raw").status, 0);
+    EXPECT_EQ(Kesttool(dir, "stx png " + p + "/bad.stx " + p + "/out.png --cloth casual --face 1").status, 1);
+    kest_test::WriteFile(dir / "junk.stx", std::string(300, 'x'));
+    run = Kesttool(dir, "stx info " + p + "/junk.stx");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.rfind("refused: ", 0), 0u) << run.out;
+}
+
+TEST(KesttoolStx, Defocus) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    kp::PictureData flat;
+    flat.width = 800;
+    flat.height = 600;
+    flat.pixels.assign(800 * 600, 0x00646464u);  // 100 in every channel
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(kp::EncodePng(flat, png));
+    kest_test::WriteFile(dir / "in.png", std::string(png.begin(), png.end()));
+    kest_test::ToolRun run = Kesttool(dir, "defocus " + p + "/in.png " + p + "/out.png --stage");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "margins 92,69 half 400x300\n");
+    const kp::PictureData stage = ReadPicture(dir / "out.png");
+    EXPECT_EQ(stage.width, 800);
+    EXPECT_EQ(stage.pixels[12345] & 0x00FFFFFFu, 0x00696969u);  // T[100] = 105
+    run = Kesttool(dir, "defocus " + p + "/in.png " + p + "/r.png --radius 3");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadPicture(dir / "r.png").pixels[0] & 0x00FFFFFFu, 0x00696969u);
+    EXPECT_EQ(Kesttool(dir, "defocus " + p + "/in.png " + p + "/r.png --radius 65").status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,324 @@
+// kesttool stx make <folder> <out.stx> [--raw]   a standing-picture file from a folder: its
+//     info.txt (the description syntax of "pgx make"; quoted texts separated by commas make a
+//     StringArray) becomes the member "info", every other file a member under its name;
+//     --raw skips the checks (for damaged fixtures)
+// kesttool stx info <file.stx>                   what the engine reads of a file
+// kesttool stx png <file.stx> <out.png> --cloth <name> --face <n> [--tint RRGGBBAA] [--at <ms>]
+//     the stand drawn by the engine's stand sprite at that time of its eye schedule
+// kesttool defocus <in> <out.png> [--radius R | --stage]
+//     the defocus filter at radius R (default 7, at most 64), or the stage's whole defocused
+//     background
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/counter.h"
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "core/root_job.h"
+#include "data/cdb.h"
+#include "data/file_stream.h"
+#include "director/bg_filter.h"
+#include "director/stx_sprite.h"
+#include "platform/picture_codec.h"
+#include "platform/random.h"
+#include "platform/text.h"
+#include "render/bg_mng.h"
+#include "render/blend_tables.h"
+#include "render/draw_target.h"
+#include "tools/common/stx_writer.h"
+#include "tools/kesttool/cipher_setup.h"
+#include "tools/kesttool/command.h"
+#include "tools/kesttool/pgx_description.h"
+#include "tools/kesttool/picture_file.h"
+#include "tools/kesttool/pixel_args.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Utf8(const std::string& cp932) { return kp::SjisToUtf8Lossy(cp932); }
+
+std::string RectText(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+int Make(const kesttool::Args& a) {
+    if (a.size() != 3 && !(a.size() == 4 && a[3] == "--raw")) return kesttool::UsageError("stx");
+    const bool raw = a.size() == 4;
+    std::string error;
+    if (!kesttool::PrepareDataKeys(error)) return kesttool::Fail(error);
+    std::error_code ec;
+    if (!fs::is_directory(a[1], ec)) return kesttool::Fail(a[1] + " is not a folder");
+    std::vector<uint8_t> text;
+    if (!kesttool::ReadFile((fs::path(a[1]) / "info.txt").string(), text)) {
+        return kesttool::Fail("cannot read " + (fs::path(a[1]) / "info.txt").string());
+    }
+    ref_ptr<IKCDBNode> info = KestCreateCDBNode();
+    if (!info) return kesttool::Fail("the configuration tree class is not available");
+    if (kesttool::ParseDescription(std::string(text.begin(), text.end()), info.get(), error) < 0) {
+        return kesttool::Fail(error);
+    }
+    std::vector<KestStxMember> members;
+    std::vector<std::pair<std::string, fs::path>> files;
+    for (auto it = fs::recursive_directory_iterator(a[1], ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (ec) return kesttool::Fail("cannot list " + a[1]);
+        if (!it->is_regular_file(ec)) continue;
+        const std::string relative = fs::relative(it->path(), a[1], ec).generic_string();
+        if (relative == "info.txt") continue;
+        bool ok = false;
+        const std::string name = kesttool::HostToCp932(relative, ok);
+        if (!ok) return kesttool::Fail("the name " + relative + " has no CP932 form");
+        files.emplace_back(name, it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& [name, path] : files) {
+        KestStxMember m;
+        m.name = name;
+        if (!kesttool::ReadFile(path.string(), m.bytes)) return kesttool::Fail("cannot read " + path.string());
+        members.push_back(std::move(m));
+    }
+    std::vector<uint8_t> out;
+    if (!KestWriteStx(info.get(), members, raw, out, error)) return kesttool::Fail(Utf8(error));
+    if (!kesttool::WriteFile(a[2], out.data(), out.size())) return kesttool::Fail("cannot write " + a[2]);
+    const KestStxCounts counts = KestCountStx(info.get(), members);
+    std::printf("%s: %d members, %d layers, %d faces\n", a[2].c_str(), counts.members, counts.layers, counts.faces);
+    return 0;
+}
+
+// The cipher and loader modules and a published picture manager, for the commands that read
+// standing-picture files.
+bool PrepareReading(ref_ptr<KestBgMng>& pictures, std::string& error) {
+    if (!kesttool::PrepareDataKeys(error)) return false;
+    IKInterfaceMng* mng = KestGetInterfaceMng();
+    if (mng->GetFactory(CLSID_KestLoaderPng) == nullptr && mng->LoadModule("module/loader.dll") < 0) {
+        error = "cannot load module/loader.dll";
+        return false;
+    }
+    KestBuildBlendTables();
+    pictures = ref_ptr<KestBgMng>(new KestBgMng());
+    KestRegisterInstance(IID_KestBgMngInstance, pictures.get());
+    return true;
+}
+
+ref_ptr<KestStxFile> OpenStx(const std::string& path, std::string& error) {
+    ref_ptr<KestFileStream> stream(new KestFileStream());
+    if (!stream->OpenHostPath(path, "rb")) {
+        error = "cannot read " + path;
+        return {};
+    }
+    ref_ptr<KestStxFile> file(new KestStxFile());
+    if (FAILED(file->Open(stream.get()))) {
+        error = "not a standing-picture file (or made with other keys)";
+        return {};
+    }
+    return file;
+}
+
+std::vector<IKCDBNode*> Children(IKCDBNode* node) {
+    std::vector<IKCDBNode*> out;
+    if (node == nullptr) return out;
+    KestCDBNodeEnum* e = node->BeginNodeEnum();
+    while (IKCDBNode* child = node->NextNode(e)) out.push_back(child);
+    node->EndEnum(e);
+    return out;
+}
+
+std::vector<IKCDBData*> Values(IKCDBNode* node) {
+    std::vector<IKCDBData*> out;
+    if (node == nullptr) return out;
+    KestCDBDataEnum* e = node->BeginDataEnum();
+    while (IKCDBData* value = node->NextData(e)) out.push_back(value);
+    node->EndEnum(e);
+    return out;
+}
+
+std::string Names(IKCDBData* value) {
+    if (value == nullptr || value->GetType() != KEST_CDB_STRINGARRAY) return "(not a list)";
+    auto* array = static_cast<IKCDBDataStringArray*>(value);
+    std::string out;
+    for (int32_t i = 0; i < array->GetCount(); ++i) out += (i ? "," : "") + Utf8(array->GetAt(i));
+    return out;
+}
+
+int Info(const kesttool::Args& a) {
+    if (a.size() != 2) return kesttool::UsageError("stx");
+    ref_ptr<KestBgMng> pictures;
+    std::string error;
+    if (!PrepareReading(pictures, error)) return kesttool::Fail(error);
+    ref_ptr<KestStxFile> file = OpenStx(a[1], error);
+    if (!file) {
+        std::printf("refused: %s\n", error.c_str());
+        return 1;
+    }
+    IKCDBNode* info = file->GetInfo();
+    std::printf("canvas %s\n", RectText(file->GetCanvas()).c_str());
+    for (IKCDBData* face : Values(info->FindNode("StxInfo/face"))) {
+        if (face->GetType() != KEST_CDB_LONG) continue;
+        std::printf("face %s base %d\n", Utf8(face->GetName()).c_str(), static_cast<IKCDBDataLong*>(face)->Get());
+    }
+    for (IKCDBNode* base : Children(info->FindNode("StxInfo/base"))) {
+        for (IKCDBData* cloth : Values(base->FindNode("cloth"))) {
+            std::printf("base %s cloth %s layer %s\n", Utf8(base->GetName()).c_str(), Utf8(cloth->GetName()).c_str(),
+                        Names(cloth).c_str());
+        }
+        for (IKCDBData* face : Values(base->FindNode("face"))) {
+            std::string option;
+            if (face->GetType() == KEST_CDB_STRINGARRAY && static_cast<IKCDBDataStringArray*>(face)->GetCount() > 0) {
+                option = Utf8(file->GetLayerOption(static_cast<IKCDBDataStringArray*>(face)->GetAt(0)));
+            }
+            std::printf("base %s face %s layers %s option %s\n", Utf8(base->GetName()).c_str(),
+                        Utf8(face->GetName()).c_str(), Names(face).c_str(), option.empty() ? "-" : option.c_str());
+        }
+    }
+    for (IKCDBNode* layer : Children(info->FindNode("LayerInfo"))) {
+        IKCDBNode* first = layer->FindNode("0");
+        if (first == nullptr) continue;
+        IKCDBDataString* member = first->FindString("filename");
+        RECT rect{0, 0, 0, 0};
+        IKBg* picture = nullptr;
+        const HRESULT hr = file->LoadBg(layer->GetName(), 0, &picture, &rect);
+        ref_ptr<IKBg> held;
+        if (picture != nullptr) held.attach(picture);
+        std::string size = "none";
+        if (FAILED(hr)) {
+            size = "unreadable";
+        } else if (held) {
+            size = std::to_string(held->GetSize()->cx) + "x" + std::to_string(held->GetSize()->cy);
+        }
+        std::printf("layer %s member %s rect %s size %s\n", Utf8(layer->GetName()).c_str(),
+                    member != nullptr ? Utf8(member->Get()).c_str() : "-", RectText(rect).c_str(), size.c_str());
+    }
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
+int Png(const kesttool::Args& a) {
+    if (a.size() < 3) return kesttool::UsageError("stx");
+    std::string cloth;
+    int32_t face = -1;
+    uint32_t tint = 0;
+    int32_t at = 0;
+    bool haveCloth = false;
+    for (size_t i = 3; i < a.size(); i += 2) {
+        if (i + 1 >= a.size()) return kesttool::UsageError("stx");
+        const std::string& value = a[i + 1];
+        if (a[i] == "--cloth") {
+            bool ok = false;
+            cloth = kesttool::HostToCp932(value, ok);
+            if (!ok) return kesttool::Fail("the cloth has no CP932 form");
+            haveCloth = true;
+        } else if (a[i] == "--face") {
+            if (!kesttool::ParseI32(value, face)) return kesttool::Fail("bad face: " + value);
+        } else if (a[i] == "--tint") {
+            char* end = nullptr;
+            const unsigned long v = std::strtoul(value.c_str(), &end, 16);
+            if (value.size() != 8 || end == nullptr || *end != '\0') return kesttool::Fail("--tint takes RRGGBBAA");
+            tint = static_cast<uint32_t>(v);
+        } else if (a[i] == "--at") {
+            if (!kesttool::ParseI32(value, at) || at < 0) return kesttool::Fail("bad time: " + value);
+        } else {
+            return kesttool::UsageError("stx");
+        }
+    }
+    if (!haveCloth || face < 0) return kesttool::Fail("--cloth and --face are needed");
+    ref_ptr<KestBgMng> pictures;
+    std::string error;
+    if (!PrepareReading(pictures, error)) return kesttool::Fail(error);
+    ref_ptr<KestStxFile> file = OpenStx(a[1], error);
+    if (!file) {
+        std::printf("refused: %s\n", error.c_str());
+        return 1;
+    }
+    // Engine time for the eye schedule: the sprite's clock starts at 0 and is moved to --at.
+    ref_ptr<KestCounter> clock(new KestCounter());
+    KestRegisterInstance(IID_KestCounterInstance, clock.get());
+    kp::SeedScriptRandom(1);
+    ref_ptr<KestStxSprite> sprite(new KestStxSprite());
+    sprite->SetStxFile(file.get());
+    sprite->STX_SetStand(cloth.c_str(), face, 0, tint);
+    const RECT canvas = file->GetCanvas();
+    const int32_t w = canvas.right - canvas.left;
+    const int32_t h = canvas.bottom - canvas.top;
+    if (w <= 0 || h <= 0) return kesttool::Fail("the canvas is empty");
+    sprite->SetPosition(0, 0, 0);
+    clock->Reset(at);
+
+    // One frame pass at that time onto a transparent canvas.
+    const int32_t state = sprite->StateAt(static_cast<uint32_t>(at));
+    ref_ptr<KestRootJob> root(new KestRootJob());
+    const int32_t size[2] = {w, h};
+    if (FAILED(root->Init(size))) return kesttool::Fail("the draw target class is not available");
+    root->GetDrawTarget()->GetPicture()->SetAlphaChannel(true);  // composed with alpha
+    root->GetDrawTarget()->SetClearColor(0x00000000u);
+    root->SetDrawTarget(root->GetDrawTarget(), true);
+    root->AddChild(sprite.get(), 0);
+    root->FramePass();
+    const bool written = kesttool::WritePictureFile(root->GetDrawTarget()->GetPicture(), a[2], error);
+    root->RemoveAllChildren();
+    KestRegisterInstance(IID_KestCounterInstance, nullptr);
+    if (!written) return kesttool::Fail(error);
+    const KestStxData& data = sprite->GetData();
+    if (!data.base) return kesttool::Fail("cloth " + Utf8(cloth) + " and face " + std::to_string(face) + " do not compose");
+    // The layer of the base: element 0 of the cloth's list on the face's base.
+    std::string baseLayer = "-";
+    IKCDBDataLong* base = file->GetInfo()->FindLong(("StxInfo/face/" + std::to_string(face)).c_str());
+    IKCDBData* list = base == nullptr ? nullptr
+                                      : file->GetInfo()->GetData(("StxInfo/base/" + std::to_string(base->Get()) +
+                                                                  "/cloth/" + cloth).c_str());
+    if (list != nullptr && list->GetType() == KEST_CDB_STRINGARRAY) {
+        baseLayer = Utf8(static_cast<IKCDBDataStringArray*>(list)->GetAt(0));
+    }
+    std::printf("canvas %s base %s faces %zu option %s shows %d\n", RectText(canvas).c_str(), baseLayer.c_str(), data.faces.size(), data.option.empty() ? "-" : Utf8(data.option).c_str(),
+                data.faces.empty() ? 0 : static_cast<int32_t>(state % static_cast<int32_t>(data.faces.size())));
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
+int RunStx(const kesttool::Args& a) {
+    if (!a.empty() && a[0] == "make") return Make(a);
+    if (!a.empty() && a[0] == "info") return Info(a);
+    if (!a.empty() && a[0] == "png") return Png(a);
+    return kesttool::UsageError("stx");
+}
+
+int RunDefocus(const kesttool::Args& a) {
+    if (a.size() != 2 && a.size() != 3 && a.size() != 4) return kesttool::UsageError("defocus");
+    int32_t radius = 7;
+    bool stage = false;
+    if (a.size() == 3) {
+        if (a[2] != "--stage") return kesttool::UsageError("defocus");
+        stage = true;
+    } else if (a.size() == 4) {
+        if (a[2] != "--radius" || !kesttool::ParseI32(a[3], radius) || radius < 0 || radius > 64) {
+            return kesttool::Fail("--radius takes 0 to 64");
+        }
+    }
+    std::string error;
+    ref_ptr<IKBg> picture;
+    KestBuildBlendTables();
+    if (!kesttool::LoadPictureFile(a[0], picture, error)) return kesttool::Fail(error);
+    ref_ptr<IKBg> out;
+    if (stage) {
+        out = KestMakeDefocusedBg(picture.get());
+        const KestDefocusGeometry g = KestDefocusGeometryOf(picture->GetSize()->cx, picture->GetSize()->cy);
+        std::printf("margins %d,%d half %dx%d\n", g.marginX, g.marginY, g.halfWidth, g.halfHeight);
+    } else {
+        out = KestCreateBg();
+        BgFocusOutFilter(picture.get(), radius).Apply(out.get());
+        std::printf("radius %d size %dx%d\n", radius, out->GetSize()->cx, out->GetSize()->cy);
+    }
+    if (!out || !kesttool::WritePictureFile(out.get(), a[1], error)) return kesttool::Fail(error);
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
+}  // namespace
+
+KESTTOOL_COMMAND("stx",
+                 "stx make <folder> <out.stx> [--raw] | stx info <file.stx> | "
+                 "stx png <file.stx> <out.png> --cloth <name> --face <n> [--tint RRGGBBAA] [--at <ms>]",
+                 RunStx);
+KESTTOOL_COMMAND("defocus", "defocus <in> <out.png> [--radius R | --stage]", RunDefocus);

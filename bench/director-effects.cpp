@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/class_registry.h"
 #include "core/interface_mng.h"
 #include "data/cdb.h"
 #include "director/kest_sc_director.h"
 #include "director/sc_distortion.h"
 #include "render/bg.h"
 #include "scenario/sc_scenario.h"
+#include "tools/common/bench_engine.h"
 
 #ifdef KEST_HAVE_PIXMAN
 #include <pixman.h>
@@ -26,12 +26,6 @@ namespace {
 
 constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 600;
-
-KestInterfaceMng& Manager() {
-    static KestInterfaceMng mng;
-    KestRegisterEngineClasses();
-    return mng;
-}
 
 ref_ptr<IKBg> Picture() {
     ref_ptr<IKBg> picture = KestCreateBgSized(kWidth, kHeight, false, false);
@@ -47,7 +41,7 @@ ref_ptr<IKBg> Picture() {
 using Plugin = KestEffectDistortion::DistortionPulugin;
 
 void BM_DistortionFrame(benchmark::State& state, int32_t cell) {
-    Manager();
+    KestBenchEngine();
     ref_ptr<IKBg> source = Picture();
     ref_ptr<IKBg> target = KestCreateBgSized(kWidth, kHeight, false, false);
     ref_ptr<KestEffectDistortion> effector(new KestEffectDistortion(cell, cell, 1.0f, 1.0f));
@@ -94,7 +88,7 @@ void SquareToQuad(const double p[4][2], double m[3][3]) {
 // One composite per cell: the destination cell (an axis-aligned rectangle) maps to the moved
 // source quadrilateral through a projective transform, sampled nearest.
 void BM_PixmanCells800x600Cell100(benchmark::State& state) {
-    Manager();
+    KestBenchEngine();
     ref_ptr<IKBg> source = Picture();
     ref_ptr<IKBg> target = KestCreateBgSized(kWidth, kHeight, false, false);
     Plugin plugin(100, 100, 1.0f, 1.0f);
@@ -145,7 +139,7 @@ BENCHMARK(BM_PixmanCells800x600Cell100);
 
 // A page's pass over 20 running shakes on layers: each entry handed to its effect again.
 void BM_RunContinualEffects20(benchmark::State& state) {
-    Manager();
+    KestBenchEngine();
     ref_ptr<KestScenario> player(new KestScenario());
     ref_ptr<KestScDirector> director(new KestScDirector());
     director->Init(player.get());
@@ -169,7 +163,7 @@ BENCHMARK(BM_RunContinualEffects20);
 
 // The 19 words with their usual parameters, checked.
 void BM_ExecEffectLineCheck19(benchmark::State& state) {
-    Manager();
+    KestBenchEngine();
     ref_ptr<KestScenario> player(new KestScenario());
     player->SetLogStream(nullptr, false);
     ref_ptr<KestScDirector> director(new KestScDirector());

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "core/class_registry.h"
 #include "core/counter.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
@@ -39,6 +38,7 @@
 #include "render/sf_cross_fade.h"
 #include "scenario/sc_scenario.h"
 #include "sprite/sprite_bg.h"
+#include "tools/common/bench_engine.h"
 #include "tools/common/default_fonts.h"
 #include "tools/common/game_setup.h"
 #include "tools/common/plain_text_window.h"
@@ -60,9 +60,7 @@ constexpr uint8_t kIncomingAlpha = 128;
 
 KestInterfaceMng& Manager() {
     setenv("KEST_PLATFORM", "headless", 0);
-    static KestInterfaceMng mng;
-    KestRegisterEngineClasses();
-    return mng;
+    return KestBenchEngine();
 }
 
 uint32_t Pixel(int32_t x, int32_t y, uint32_t seed) {

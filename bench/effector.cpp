@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/class_registry.h"
 #include "core/interface_mng.h"
 #include "core/root_job.h"
 #include "render/bg.h"
 #include "render/sprite_effector.h"
 #include "sprite/sprite_box.h"
+#include "tools/common/bench_engine.h"
 #include "tools/common/bench_pixels.h"
 
 #ifdef KEST_HAVE_PIXMAN
@@ -26,12 +26,6 @@ namespace {
 constexpr int32_t kWidth = 800;
 constexpr int32_t kHeight = 600;
 
-KestInterfaceMng& Manager() {
-    static KestInterfaceMng mng;
-    KestRegisterEngineClasses();
-    return mng;
-}
-
 // A root job with an opaque full-screen box, optionally under an active effector.
 struct Scene {
     ref_ptr<KestRootJob> root;
@@ -39,7 +33,7 @@ struct Scene {
     ref_ptr<KestSpriteEffector> effector;
 
     explicit Scene(bool withEffector) {
-        Manager();
+        KestBenchEngine();
         root.reset(new KestRootJob());
         const int32_t size[2] = {kWidth, kHeight};
         root->Init(size);
@@ -84,7 +78,7 @@ uint32_t GroundPixel(int32_t x, int32_t y) {
 }
 
 void BM_SpriteBoxTranslucent800x600(benchmark::State& state) {
-    Manager();
+    KestBenchEngine();
     ref_ptr<IKBg> picture(new KestBg);
     picture->Create(kWidth, kHeight, false, false);
     for (int32_t y = 0; y < kHeight; ++y)

@@ -16,7 +16,6 @@
 #include <random>
 #include <string>
 
-#include "core/class_registry.h"
 #include "core/counter.h"
 #include "core/ease_value.h"
 #include "core/factory.h"
@@ -38,6 +37,7 @@
 #include "render/fade_wait.h"
 #include "sprite/bg_builders.h"
 #include "tools/common/game_setup.h"
+#include "tools/common/bench_engine.h"
 
 namespace {
 
@@ -157,12 +157,6 @@ BENCHMARK_TEMPLATE(BM_EaseValue, float)->Name("BM_EaseValue/float")->DenseRange(
 
 namespace {
 
-KestInterfaceMng& Manager() {
-    static KestInterfaceMng mng;
-    KestRegisterEngineClasses();
-    return mng;
-}
-
 // A ten-cell digit strip held by the digit sprites directly (no picture manager needed).
 class StripDigit : public SimpleDigitSprite {
 public:
@@ -201,7 +195,7 @@ ref_ptr<IKBg> FramePicture() {
 }  // namespace
 
 void BM_NumberSpriteSetValue18(benchmark::State& state) {
-    Manager();
+    KestBenchEngine();
     ref_ptr<NumberSprite> n = MakeNumber();
     int64_t values[2] = {123456789012345678LL, 876543210987654321LL};
     int32_t i = 0;
@@ -210,7 +204,7 @@ void BM_NumberSpriteSetValue18(benchmark::State& state) {
 BENCHMARK(BM_NumberSpriteSetValue18);
 
 void BM_NumberSpriteCountFrame(benchmark::State& state) {
-    Manager();
+    KestBenchEngine();
     ref_ptr<KestCounter> counter(new KestCounter());
     KestRegisterInstance(IID_KestCounterInstance, counter.get());
     ref_ptr<NumberSprite> n = MakeNumber();
@@ -225,7 +219,7 @@ void BM_NumberSpriteCountFrame(benchmark::State& state) {
 BENCHMARK(BM_NumberSpriteCountFrame);
 
 void BM_SelectBoxResize(benchmark::State& state) {
-    Manager();
+    KestBenchEngine();
     ref_ptr<IKBg> frame = FramePicture();
     ref_ptr<AvgSelectBox> box(new AvgSelectBox(frame.get()));
     int32_t i = 0;
@@ -234,7 +228,7 @@ void BM_SelectBoxResize(benchmark::State& state) {
 BENCHMARK(BM_SelectBoxResize);
 
 void BM_SelectBoxSteady(benchmark::State& state) {
-    Manager();
+    KestBenchEngine();
     ref_ptr<IKBg> frame = FramePicture();
     ref_ptr<AvgSelectBox> box(new AvgSelectBox(frame.get()));
     box->SetSize(SIZE{300, 40});
@@ -243,7 +237,7 @@ void BM_SelectBoxSteady(benchmark::State& state) {
 BENCHMARK(BM_SelectBoxSteady);
 
 void BM_ListFrame50(benchmark::State& state) {
-    Manager();
+    KestBenchEngine();
     ref_ptr<KestRootJob> root(new KestRootJob());
     const int32_t size[2] = {800, 600};
     root->Init(size);

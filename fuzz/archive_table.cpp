@@ -24,37 +24,9 @@
 #include "data/mem_stream.h"
 #include "data/seal_stream.h"
 #include "data/secure.h"
+#include "tools/common/pass_cipher.h"
 
 namespace {
-
-class PassSecure : public KestUnknown<IKSecure> {
-public:
-    HRESULT Encode(IKBuffer* in, IKBuffer** out) override { return Copy(in, out); }
-    HRESULT Decode(IKBuffer* in, IKBuffer** out) override { return Copy(in, out); }
-
-private:
-    static HRESULT Copy(IKBuffer* in, IKBuffer** out) {
-        ref_ptr<IKBuffer> b = KestCreateBuffer();
-        b->Alloc(in->GetSize());
-        if (in->GetSize() != 0) std::memcpy(b->GetData(), in->GetData(), in->GetSize());
-        return b.copy_to(out);
-    }
-};
-
-class PassSecureMng : public KestUnknown<IKSecureMng> {
-public:
-    HRESULT Reserved() override { return S_OK; }
-    const uint8_t* CreateKeyBlock() override { return block_; }
-    HRESULT CreateSecure(const uint8_t*, IKSecure** out) override {
-        auto* s = new PassSecure();
-        s->AddRef();
-        *out = s;
-        return S_OK;
-    }
-
-private:
-    uint8_t block_[16] = {};
-};
 
 void ReadMembers(KestArchive2* archive, IKCDBNode* node, const std::string& prefix, int depth) {
     if (depth > 8) return;
@@ -83,7 +55,7 @@ void ReadMembers(KestArchive2* archive, IKCDBNode* node, const std::string& pref
 void Setup() {
     static const bool ready = [] {
         KestCreateInterfaceMng();
-        KestRegisterFactory<PassSecureMng>(CLSID_KestSecureMng);
+        KestRegisterPassCipher();
         return true;
     }();
     (void)ready;

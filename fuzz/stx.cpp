@@ -31,38 +31,10 @@
 #include "render/bg_mng.h"
 #include "render/blend_tables.h"
 #include "render/draw_target.h"
+#include "tools/common/pass_cipher.h"
 #include "tools/common/stx_writer.h"
 
 namespace {
-
-class PassSecure : public KestUnknown<IKSecure> {
-public:
-    HRESULT Encode(IKBuffer* in, IKBuffer** out) override { return Copy(in, out); }
-    HRESULT Decode(IKBuffer* in, IKBuffer** out) override { return Copy(in, out); }
-
-private:
-    static HRESULT Copy(IKBuffer* in, IKBuffer** out) {
-        ref_ptr<IKBuffer> b = KestCreateBuffer();
-        b->Alloc(in->GetSize());
-        if (in->GetSize() != 0) std::memcpy(b->GetData(), in->GetData(), in->GetSize());
-        return b.copy_to(out);
-    }
-};
-
-class PassSecureMng : public KestUnknown<IKSecureMng> {
-public:
-    HRESULT Reserved() override { return S_OK; }
-    const uint8_t* CreateKeyBlock() override { return block_; }
-    HRESULT CreateSecure(const uint8_t*, IKSecure** out) override {
-        auto* s = new PassSecure();
-        s->AddRef();
-        *out = s;
-        return S_OK;
-    }
-
-private:
-    uint8_t block_[16] = {};
-};
 
 class BmpLoader : public KestUnknown<IKBgLoader> {
 public:
@@ -99,7 +71,7 @@ ref_ptr<KestCounter> clock;
 void Setup() {
     static const bool ready = [] {
         KestCreateInterfaceMng();
-        KestRegisterFactory<PassSecureMng>(CLSID_KestSecureMng);
+        KestRegisterPassCipher();
         KestRegisterFactory<BmpLoader>(CLSID_KestLoaderBmp);
         KestBuildBlendTables();
         pictures = ref_ptr<KestBgMng>(new KestBgMng());

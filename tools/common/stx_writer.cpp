@@ -9,30 +9,12 @@
 
 namespace {
 
-std::vector<IKCDBNode*> Children(IKCDBNode* node) {
-    std::vector<IKCDBNode*> out;
-    if (node == nullptr) return out;
-    KestCDBNodeEnum* e = node->BeginNodeEnum();
-    while (IKCDBNode* child = node->NextNode(e)) out.push_back(child);
-    node->EndEnum(e);
-    return out;
-}
-
-std::vector<IKCDBData*> Values(IKCDBNode* node) {
-    std::vector<IKCDBData*> out;
-    if (node == nullptr) return out;
-    KestCDBDataEnum* e = node->BeginDataEnum();
-    while (IKCDBData* value = node->NextData(e)) out.push_back(value);
-    node->EndEnum(e);
-    return out;
-}
-
 // The layers named by the cloth and face arrays of every base.
 std::vector<std::string> NamedLayers(IKCDBNode* info) {
     std::vector<std::string> out;
-    for (IKCDBNode* base : Children(info->FindNode("StxInfo/base"))) {
+    for (IKCDBNode* base : KestCdbChildren(info->FindNode("StxInfo/base"))) {
         for (const char* kind : {"cloth", "face"}) {
-            for (IKCDBData* value : Values(base->FindNode(kind))) {
+            for (IKCDBData* value : KestCdbValues(base->FindNode(kind))) {
                 if (value->GetType() != KEST_CDB_STRINGARRAY) continue;
                 auto* array = static_cast<IKCDBDataStringArray*>(value);
                 for (int32_t i = 0; i < array->GetCount(); ++i) out.emplace_back(array->GetAt(i));
@@ -58,8 +40,8 @@ std::string KestCheckStxInfo(IKCDBNode* info, const std::vector<KestStxMember>& 
     }
     std::set<std::string> names;
     for (const KestStxMember& m : members) names.insert(KestArchiveUpperName(m.name));
-    for (IKCDBNode* layer : Children(info->FindNode("LayerInfo"))) {
-        for (IKCDBNode* picture : Children(layer)) {
+    for (IKCDBNode* layer : KestCdbChildren(info->FindNode("LayerInfo"))) {
+        for (IKCDBNode* picture : KestCdbChildren(layer)) {
             IKCDBDataString* file = picture->FindString("filename");
             if (file != nullptr && names.count(KestArchiveUpperName(file->Get())) == 0) {
                 return std::string("layer ") + layer->GetName() + " names a missing member " + file->Get();
@@ -73,8 +55,8 @@ KestStxCounts KestCountStx(IKCDBNode* info, const std::vector<KestStxMember>& me
     KestStxCounts counts;
     counts.members = static_cast<int32_t>(members.size()) + 1;
     if (info == nullptr) return counts;
-    counts.layers = static_cast<int32_t>(Children(info->FindNode("LayerInfo")).size());
-    counts.faces = static_cast<int32_t>(Values(info->FindNode("StxInfo/face")).size());
+    counts.layers = static_cast<int32_t>(KestCdbChildren(info->FindNode("LayerInfo")).size());
+    counts.faces = static_cast<int32_t>(KestCdbValues(info->FindNode("StxInfo/face")).size());
     return counts;
 }
 
@@ -114,4 +96,22 @@ bool KestWriteStx(IKCDBNode* info, const std::vector<KestStxMember>& members, bo
     stream->Seek(0);
     if (!out.empty()) stream->Read(out.data(), static_cast<uint32_t>(out.size()));
     return true;
+}
+
+std::vector<IKCDBNode*> KestCdbChildren(IKCDBNode* node) {
+    std::vector<IKCDBNode*> out;
+    if (node == nullptr) return out;
+    KestCDBNodeEnum* e = node->BeginNodeEnum();
+    while (IKCDBNode* child = node->NextNode(e)) out.push_back(child);
+    node->EndEnum(e);
+    return out;
+}
+
+std::vector<IKCDBData*> KestCdbValues(IKCDBNode* node) {
+    std::vector<IKCDBData*> out;
+    if (node == nullptr) return out;
+    KestCDBDataEnum* e = node->BeginDataEnum();
+    while (IKCDBData* value = node->NextData(e)) out.push_back(value);
+    node->EndEnum(e);
+    return out;
 }

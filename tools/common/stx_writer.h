@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class IKCDBData;
 class IKCDBNode;
 
 struct KestStxMember {
@@ -26,6 +27,10 @@ struct KestStxCounts {
     int32_t layers = 0;   // children of "LayerInfo"
     int32_t faces = 0;    // values of "StxInfo/face"
 };
+
+// A node's child nodes and its values, in the database's enumeration order (null: none).
+std::vector<IKCDBNode*> KestCdbChildren(IKCDBNode* node);
+std::vector<IKCDBData*> KestCdbValues(IKCDBNode* node);
 
 // The reason the info is refused, or empty.
 std::string KestCheckStxInfo(IKCDBNode* info, const std::vector<KestStxMember>& members);

@@ -120,24 +120,6 @@ ref_ptr<KestStxFile> OpenStx(const std::string& path, std::string& error) {
     return file;
 }
 
-std::vector<IKCDBNode*> Children(IKCDBNode* node) {
-    std::vector<IKCDBNode*> out;
-    if (node == nullptr) return out;
-    KestCDBNodeEnum* e = node->BeginNodeEnum();
-    while (IKCDBNode* child = node->NextNode(e)) out.push_back(child);
-    node->EndEnum(e);
-    return out;
-}
-
-std::vector<IKCDBData*> Values(IKCDBNode* node) {
-    std::vector<IKCDBData*> out;
-    if (node == nullptr) return out;
-    KestCDBDataEnum* e = node->BeginDataEnum();
-    while (IKCDBData* value = node->NextData(e)) out.push_back(value);
-    node->EndEnum(e);
-    return out;
-}
-
 std::string Names(IKCDBData* value) {
     if (value == nullptr || value->GetType() != KEST_CDB_STRINGARRAY) return "(not a list)";
     auto* array = static_cast<IKCDBDataStringArray*>(value);
@@ -158,16 +140,16 @@ int Info(const kesttool::Args& a) {
     }
     IKCDBNode* info = file->GetInfo();
     std::printf("canvas %s\n", RectText(file->GetCanvas()).c_str());
-    for (IKCDBData* face : Values(info->FindNode("StxInfo/face"))) {
+    for (IKCDBData* face : KestCdbValues(info->FindNode("StxInfo/face"))) {
         if (face->GetType() != KEST_CDB_LONG) continue;
         std::printf("face %s base %d\n", Utf8(face->GetName()).c_str(), static_cast<IKCDBDataLong*>(face)->Get());
     }
-    for (IKCDBNode* base : Children(info->FindNode("StxInfo/base"))) {
-        for (IKCDBData* cloth : Values(base->FindNode("cloth"))) {
+    for (IKCDBNode* base : KestCdbChildren(info->FindNode("StxInfo/base"))) {
+        for (IKCDBData* cloth : KestCdbValues(base->FindNode("cloth"))) {
             std::printf("base %s cloth %s layer %s\n", Utf8(base->GetName()).c_str(), Utf8(cloth->GetName()).c_str(),
                         Names(cloth).c_str());
         }
-        for (IKCDBData* face : Values(base->FindNode("face"))) {
+        for (IKCDBData* face : KestCdbValues(base->FindNode("face"))) {
             std::string option;
             if (face->GetType() == KEST_CDB_STRINGARRAY && static_cast<IKCDBDataStringArray*>(face)->GetCount() > 0) {
                 option = Utf8(file->GetLayerOption(static_cast<IKCDBDataStringArray*>(face)->GetAt(0)));
@@ -176,7 +158,7 @@ int Info(const kesttool::Args& a) {
                         Utf8(face->GetName()).c_str(), Names(face).c_str(), option.empty() ? "-" : option.c_str());
         }
     }
-    for (IKCDBNode* layer : Children(info->FindNode("LayerInfo"))) {
+    for (IKCDBNode* layer : KestCdbChildren(info->FindNode("LayerInfo"))) {
         IKCDBNode* first = layer->FindNode("0");
         if (first == nullptr) continue;
         IKCDBDataString* member = first->FindString("filename");

@@ -5,7 +5,8 @@
 //                 [--frametype 0|1] [--person P] [--fix] "<text>"
 //
 // renders one frame of the text window, everything revealed, over black, and prints
-// "<out.png>: style <s>, <l> lines, fits yes|no".
+// "<out.png>: style <s>, <l> lines, fits yes|no". "game number" and "game listframe" are in
+// game_widgets.cpp.
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "render/fade_wait.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/game_widgets.h"
 #include "tools/kesttool/pixel_args.h"
 
 namespace {
@@ -81,6 +83,8 @@ int RunTextWin(const std::string& folder, const std::string& png, const TextWinO
 }
 
 int RunGame(const kesttool::Args& a) {
+    if (!a.empty() && a[0] == "number") return kesttool::RunGameNumber(a);
+    if (!a.empty() && a[0] == "listframe") return kesttool::RunGameListFrame(a);
     if (a.size() < 4 || a[0] != "textwin") return kesttool::UsageError("game");
     TextWinOptions o;
     size_t i = 3;
@@ -115,5 +119,8 @@ int RunGame(const kesttool::Args& a) {
 
 KESTTOOL_COMMAND("game",
                  "game textwin <game folder> <out.png> [--name N] [--true-name T] [--alpha 1|0|-1] "
-                 "[--frametype 0|1] [--person P] [--fix] \"<text>\"",
+                 "[--frametype 0|1] [--person P] [--fix] \"<text>\" | "
+                 "game number <game folder> <out.png> <value> [--picture NAME] [--digits N] [--min M] [--max M] "
+                 "[--align right|left|centre] [--pitch P[,G]] [--size WxH] [--separators NAME,X,Y] [--count-to V] | "
+                 "game listframe <game folder> <out.png> <picture> <W>x<H> [--cursor]",
                  RunGame);

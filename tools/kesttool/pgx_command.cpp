@@ -13,6 +13,7 @@
 #include "platform/picture_codec.h"
 #include "platform/text.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/pixel_args.h"
 #include "tools/kesttool/pgx_description.h"
 #include "tools/kesttool/picture_file.h"
 #include "render/bg.h"
@@ -109,26 +110,13 @@ int ToPng(const std::string& in, const std::string& outPath) {
     return 0;
 }
 
-// "<W>x<H>", both at least 1.
-bool ParseSize(const std::string& text, int32_t& w, int32_t& h) {
-    const size_t x = text.find('x');
-    uint32_t uw = 0, uh = 0;
-    if (x == std::string::npos || !kesttool::ParseU32(text.substr(0, x), uw) ||
-        !kesttool::ParseU32(text.substr(x + 1), uh) || uw < 1 || uh < 1 || uw > INT32_MAX || uh > INT32_MAX) {
-        return false;
-    }
-    w = static_cast<int32_t>(uw);
-    h = static_cast<int32_t>(uh);
-    return true;
-}
-
 // zoom and shrink: the picture, the output and the size.
 int Build(const kesttool::Args& a) {
     ref_ptr<IKBg> picture;
     std::string error;
     if (!kesttool::LoadPictureFile(a[1], picture, error)) return kesttool::Fail(error);
     int32_t w = 0, h = 0;
-    if (!ParseSize(a[3], w, h)) return kesttool::Fail("bad size " + a[3] + " (WxH)");
+    if (!kesttool::ParseSize(a[3], w, h)) return kesttool::Fail("bad size " + a[3] + " (WxH)");
     ref_ptr<IKBg> out;
     if (a[0] == "zoom") {
         KestZoomLayout layout;

@@ -18,6 +18,27 @@ bool ParseI32(const std::string& text, int32_t& out)
     return true;
 }
 
+bool ParseI64(const std::string& text, int64_t& out)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto r = std::from_chars(first, last, out);
+    return !text.empty() && r.ec == std::errc() && r.ptr == last;
+}
+
+bool ParseSize(const std::string& text, int32_t& w, int32_t& h)
+{
+    const size_t x = text.find('x');
+    uint32_t uw = 0, uh = 0;
+    if (x == std::string::npos || !ParseU32(text.substr(0, x), uw) || !ParseU32(text.substr(x + 1), uh) || uw < 1 ||
+        uh < 1 || uw > INT32_MAX || uh > INT32_MAX) {
+        return false;
+    }
+    w = static_cast<int32_t>(uw);
+    h = static_cast<int32_t>(uh);
+    return true;
+}
+
 bool ParseDouble(const std::string& text, double& out)
 {
     const char* end = text.data() + text.size();

@@ -186,14 +186,14 @@ TEST_F(KesttoolPlay, PlaysThePagesWithTheirPictures) {
     const kest_test::ToolRun run = Play(script, " --frames-every 100");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(WithoutDurations(run.out),
-              "page 1 start:2 # ms -> 1 [ミオ] [こんにちは]\n"
-              "page 2 start:3 # ms -> 1 [] [絵です]\n"
-              "page 3 start:4 # ms -> 1 [] [戻った]\n"
-              "page 4 start:5 # ms -> 1 [] [セピア]\n"
-              "page 5 start:6 # ms -> 1 [] [帯]\n"
-              "page 6 start:7 # ms -> 1 [] [重ね]\n"
-              "page 7 start:8 # ms -> 1 [] [無い絵]\n"
-              "page 8 start:9 # ms -> 1 [] []\n"
+              "page 1 start:2 # ms -> 1 [ミオ] [こんにちは] music 0 0 voice off wait 0\n"
+              "page 2 start:3 # ms -> 1 [] [絵です] music 0 0 voice off wait 0\n"
+              "page 3 start:4 # ms -> 1 [] [戻った] music 0 0 voice off wait 0\n"
+              "page 4 start:5 # ms -> 1 [] [セピア] music 0 0 voice off wait 0\n"
+              "page 5 start:6 # ms -> 1 [] [帯] music 0 0 voice off wait 0\n"
+              "page 6 start:7 # ms -> 1 [] [重ね] music 0 0 voice off wait 0\n"
+              "page 7 start:8 # ms -> 1 [] [無い絵] music 0 0 voice off wait 0\n"
+              "page 8 start:9 # ms -> 1 [] [] music 0 0 voice off wait 0\n"
               "ended after 8 pages\n");
     // The first page played until the click at 3000 ms (its start lies in the first second).
     std::smatch first;

@@ -13,22 +13,19 @@
 #include "platform/present.h"
 #include "platform/text.h"
 #include "support/support.h"
+#include "tests/director/play_folder_fixture.h"
 #include "tools/common/wave_writer.h"
 
 namespace {
 
 constexpr int32_t kRate = 44100;
 
-class KesttoolPlaySound : public ::testing::Test {
+class KesttoolPlaySound : public director_test::PlayFolderTest {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        fs::create_directories(Game() / "module");
-        for (const char* m : {"loader.dll", "secure.dll"}) {
-            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, Game() / "module" / m);
-        }
-        Picture("pic/bg1.pgx", 0xC82828);
-        Picture("pic/bg2.pgx", 0x287828);
+        PlayFolderTest::SetUp();
+        Plain("pic/bg1.pgx", 0xC82828);
+        Plain("pic/bg2.pgx", 0x287828);
         Write("scenario/_project.csv", "%filename%\nmain\n");
         Write("scenario/_bg.csv", "%no%,%filename%\n1,bg1.pgx\n2,bg2.pgx\n");
         // The piece: its first half at level 3000, its second at 1000; the table starts it at
@@ -41,50 +38,15 @@ protected:
         Wave("voice/v1.wav", std::vector<int16_t>(size_t(3 * kRate) * 2, 8000));
     }
 
-    std::filesystem::path Game() const { return dir / "game"; }
-    std::filesystem::path Out() const { return dir / "out"; }
-
-    // A table or script in code page 932 with CR LF line ends.
-    void Write(const std::string& name, const std::string& utf8) {
-        std::string crlf;
-        for (char c : utf8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        std::string sjis;
-        ASSERT_TRUE(kp::Utf8ToSjis(crlf, sjis)) << utf8;
-        kest_test::WriteFile(Game() / name, sjis);
-    }
-
     void Wave(const std::string& name, const std::vector<int16_t>& stereo) {
         const kestwave::Bytes bytes = kestwave::PcmWave16(stereo, 2, kRate);
         kest_test::WriteFile(Game() / name, std::string(bytes.begin(), bytes.end()));
     }
 
-    // A picture of one colour (800 x 600 unless given), through a PNG and kesttool pgx make,
-    // with the description file's lines when given.
-    void Picture(const std::string& name, uint32_t rgb, int32_t w = 800, int32_t h = 600,
-                 const std::string& description = "") {
-        std::vector<uint32_t> pixels(size_t(w) * size_t(h), rgb);
-        const std::string png = (dir / "picture.png").string();
-        ASSERT_TRUE(kp::WritePng(png, pixels.data(), w, h));
-        std::filesystem::create_directories((Game() / name).parent_path());
-        std::string args = "pgx make " + png + " " + (Game() / name).string();
-        if (!description.empty()) {
-            kest_test::WriteFile(dir / "description.txt", description);
-            args += " " + (dir / "description.txt").string();
-        }
-        const kest_test::ToolRun run = kest_test::Kesttool(dir, args);
-        ASSERT_EQ(run.status, 0) << run.err;
+    // A picture of one colour (800 x 600 unless given), with the description file's lines.
+    void Plain(const std::string& name, uint32_t rgb, int32_t w = 800, int32_t h = 600, const std::string& description = "") {
+        Picture(name, w, h, [rgb](int32_t, int32_t) { return rgb; }, description);
     }
-
-    kest_test::ToolRun Play(const std::string& script, const std::string& options, const std::string& env = "") {
-        std::string args = "scenario play " + Game().string() + " " + Out().string() + options;
-        if (!script.empty()) {
-            kest_test::WriteFile(dir / "input.txt", script);
-            args += " --script " + (dir / "input.txt").string();
-        }
-        return kest_test::Kesttool(dir, args, env);
-    }
-
-    kest_test::TempDir dir;
 };
 
 struct PageLine {
@@ -250,17 +212,17 @@ TEST_F(KesttoolPlaySound, PageUpOnAWaitingPageOpensTheBacklog) {
     // The backlog's pictures: a base with its layers, buttons of six cells, a thumb of four, the
     // selection frame's parts.
     const std::string parts = "pic/parts/history/";
-    Picture(parts + "history_base.pgx", 0x2020A0, 800, 600,
+    Plain(parts + "history_base.pgx", 0x2020A0, 800, 600,
             "LayerInfo/%text/0/rect = 50,50,650,550\nLayerInfo/%up/0/rect = 700,50,740,90\n"
             "LayerInfo/%down/0/rect = 700,500,740,540\nLayerInfo/%exit/0/rect = 700,550,740,590\n"
             "LayerInfo/%play/0/rect = 700,300,740,340\nLayerInfo/%pick_up/0/rect = 710,100,730,120\n"
             "LayerInfo/%pick_down/0/rect = 710,460,730,480\n");
     for (const char* button : {"up", "down", "exit", "play"}) {
-        Picture(parts + "history_btn_" + button + ".pgx", 0xA0A0A0, 240, 40,
+        Plain(parts + "history_btn_" + button + ".pgx", 0xA0A0A0, 240, 40,
                 "PgxInfo/num = 6\nPgxInfo/width = 40\nPgxInfo/height = 40\n");
     }
-    Picture(parts + "history_slider_pick.pgx", 0xE0E0E0, 80, 20, "PgxInfo/num = 4\nPgxInfo/width = 20\nPgxInfo/height = 20\n");
-    Picture(parts + "history_select.pgx", 0xFFFF00, 30, 30,
+    Plain(parts + "history_slider_pick.pgx", 0xE0E0E0, 80, 20, "PgxInfo/num = 4\nPgxInfo/width = 20\nPgxInfo/height = 20\n");
+    Plain(parts + "history_select.pgx", 0xFFFF00, 30, 30,
             "PgxInfo/num = 1\nPgxInfo/width = 30\nPgxInfo/height = 30\nLayerInfo/%zoom/0/rect = 10,10,20,20\n");
     Write("scenario/main.csv", "%line%,%seq%,%bg%,%text%\n1,@start,,\n2,,1,一\n3,,,二\n4,,,三\n");
     // Two pages read, then Page Up on the third while it waits; cursor left closes the

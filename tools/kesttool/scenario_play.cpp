@@ -31,6 +31,8 @@
 //                                       a page's continual effect entry against the running ones
 //   <ms> duck <phase>                   the music ducking's phase changed (0 idle, 1 low,
 //                                       2 lowering, 3 restoring)
+//
+// (the director's part in tools/kesttool/play_events.h).
 // The run ends with one of
 //
 //   ended after <n> pages                 the scenario ended
@@ -46,7 +48,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 #include "core/app.h"
@@ -64,6 +65,7 @@
 #include "tools/common/page_sound_line.h"
 #include "tools/common/play_director.h"
 #include "tools/common/recording_director.h"
+#include "tools/kesttool/play_events.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
@@ -108,46 +110,15 @@ std::string Numbered(const char* prefix, uint32_t n, int digits) {
 
 class PlayApp;
 
-// The PlayDirector whose pages the run watches, and whose requests, continual effects and
-// ducking it writes as events.
-class WatchedDirector : public PlayDirector {
+// The PlayDirector whose pages the run watches; its events go to the run's events.txt.
+class WatchedDirector : public EventDirector<PlayDirector> {
 public:
-    explicit WatchedDirector(PlayApp* app) : app_(app) {}
+    explicit WatchedDirector(PlayApp* app);
     KEST_SC_SEQ_RESULT PlayPage() override;
     KEST_SC_SEQ_RESULT PlayDirectorPage() { return PlayDirector::PlayPage(); }
-    HRESULT RunContinualEffects(IKCDBNode* page) override;
-    // The ducking phase of the hot-key job; 0 while the director is stopped.
-    int32_t DuckPhase() const { return hotKeyJob_.get() != nullptr ? hotKeyJob_->GetDuckPhase() : 0; }
-
-    // Each handler answers through Answered, which writes the outermost one's event ("autoplay"
-    // runs "autoplay_begin"'s handler inside its own).
-#define KEST_WATCHED_REQUEST(Handler)                                                \
-    KEST_SC_SEQ_RESULT Handler(const char* name, const char* param, IKScPlayer* player) override { \
-        ++depth_;                                                                    \
-        KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_FAILED;                              \
-        try {                                                                        \
-            result = PlayDirector::Handler(name, param, player);                     \
-        } catch (...) {                                                              \
-            --depth_;                                                                \
-            throw;                                                                   \
-        }                                                                            \
-        return Answered(name, result);                                               \
-    }
-    KEST_WATCHED_REQUEST(HandleWinHide)
-    KEST_WATCHED_REQUEST(HandleQuit)
-    KEST_WATCHED_REQUEST(HandleSkipToMenu)
-    KEST_WATCHED_REQUEST(HandleAutoPlayBegin)
-    KEST_WATCHED_REQUEST(HandleAutoPlayEnd)
-    KEST_WATCHED_REQUEST(HandleAutoPlay)
-    KEST_WATCHED_REQUEST(HandleHistory)
-    KEST_WATCHED_REQUEST(HandleMute)
-#undef KEST_WATCHED_REQUEST
 
 private:
-    KEST_SC_SEQ_RESULT Answered(const char* name, KEST_SC_SEQ_RESULT result);
-
     PlayApp* app_;  // not owned: the application outlives the run
-    int32_t depth_ = 0;
 };
 
 class PlayApp : public KestApp {
@@ -193,36 +164,11 @@ private:
     int32_t duckPhase_ = 0;
 };
 
+WatchedDirector::WatchedDirector(PlayApp* app) : app_(app) {
+    SetEventSink([app](const std::string& line) { app->Event(line); });
+}
+
 KEST_SC_SEQ_RESULT WatchedDirector::PlayPage() { return app_->PlayPage(*this); }
-
-KEST_SC_SEQ_RESULT WatchedDirector::Answered(const char* name, KEST_SC_SEQ_RESULT result) {
-    if (--depth_ == 0) {
-        app_->Event("request " + kp::SjisToUtf8Lossy(name != nullptr ? name : "") + " " +
-                    std::to_string(static_cast<int32_t>(result)));
-    }
-    return result;
-}
-
-// The entries of the page against the running-effect records before and after: a record that
-// is new starts, one that keeps its effect updates, one whose effect was replaced restarts, and
-// one that is gone ends.
-HRESULT WatchedDirector::RunContinualEffects(IKCDBNode* page) {
-    std::map<std::string, ref_ptr<KestScEffect>> before;  // held: an ended effect names its command
-    for (const auto& [name, record] : effects_) before[name] = record.effect;
-    const HRESULT result = PlayDirector::RunContinualEffects(page);
-    auto event = [this](const std::string& name, const std::string& command, const char* kind) {
-        app_->Event("effect " + kp::SjisToUtf8Lossy(name) + " " + kp::SjisToUtf8Lossy(command) + " " + kind);
-    };
-    for (const auto& [name, record] : effects_) {
-        auto old = before.find(name);
-        const char* kind = old == before.end() ? "start" : old->second.get() == record.effect.get() ? "update" : "restart";
-        event(name, record.effect.get() != nullptr ? record.effect->GetName() : "", kind);
-    }
-    for (const auto& [name, effect] : before) {
-        if (effects_.count(name) == 0) event(name, effect.get() != nullptr ? effect->GetName() : "", "end");
-    }
-    return result;
-}
 
 void PlayApp::Main() {
     KestRegisterScenarioFactory();

@@ -174,6 +174,11 @@ TEST_F(KesttoolPlaySound, AutoPlayPagesWithMusicVoiceAndFlags) {
     EXPECT_GE(voiceAt, voicePage) << voicePage;
     EXPECT_LT(voiceAt, voicePage + 300) << voicePage;
     EXPECT_NEAR(voiceEnd - voiceAt, 3000, 50);
+    // Number 0 stopped the piece (fading over 700 ms) on the last page, which lasted longer.
+    const int32_t end = int32_t(sound.size() / 2 * 1000 / kRate);
+    ASSERT_GT(pages[7].ms, 1000);
+    EXPECT_GT(Level(sound, end - pages[7].ms - 400, end - pages[7].ms), 100);
+    EXPECT_EQ(Level(sound, end - 200, end), 0.0);
 }
 
 TEST_F(KesttoolPlaySound, EventsOfRequestsAndEffects) {

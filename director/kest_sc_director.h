@@ -52,6 +52,8 @@ public:
     public:
         explicit ManagerJob(KestScDirector* director) : director_(director) {}
         void OnFrame() override;
+        // The ducking phase (the counter's user value below).
+        int32_t GetDuckPhase() const { return counter_.GetUserValue(); }
 
     protected:
         KestScDirector* director_;  // not owned: the director holds the job

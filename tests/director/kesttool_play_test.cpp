@@ -14,6 +14,7 @@
 #include "platform/present.h"
 #include "platform/text.h"
 #include "support/support.h"
+#include "tests/director/play_folder_fixture.h"
 
 namespace {
 
@@ -43,14 +44,10 @@ uint32_t Channel(uint32_t rgb, int shift) { return (rgb >> shift) & 0xFF; }
     return ::testing::AssertionSuccess();
 }
 
-class KesttoolPlay : public ::testing::Test {
+class KesttoolPlay : public director_test::PlayFolderTest {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        fs::create_directories(Game() / "module");
-        for (const char* m : {"loader.dll", "secure.dll"}) {
-            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, Game() / "module" / m);
-        }
+        PlayFolderTest::SetUp();
         Picture("pic/bg1.pgx", 800, 600, [](int32_t, int32_t) { return kBg1; });
         Picture("pic/bg2.pgx", 800, 600, [](int32_t, int32_t) { return kBg2; });
         Picture("pic/cg1.pgx", 800, 600, [](int32_t, int32_t) { return kCg1; });
@@ -71,30 +68,6 @@ protected:
               "7,,,,\"ov.pgx,10,-20,128\",,重ね\n"
               "8,,3,,,,無い絵\n"
               "9,,2,,,,\n");
-    }
-
-    std::filesystem::path Game() const { return dir / "game"; }
-    std::filesystem::path Out() const { return dir / "out"; }
-
-    // A table or script in code page 932 with CR LF line ends, as the tables are written.
-    void Write(const std::string& name, const std::string& utf8) {
-        std::string crlf;
-        for (char c : utf8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        std::string sjis;
-        ASSERT_TRUE(kp::Utf8ToSjis(crlf, sjis)) << utf8;
-        kest_test::WriteFile(Game() / name, sjis);
-    }
-
-    // A picture drawn by the function, through a PNG and kesttool pgx make.
-    void Picture(const std::string& name, int32_t w, int32_t h, uint32_t (*pixel)(int32_t, int32_t)) {
-        std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) pixels[size_t(y) * size_t(w) + size_t(x)] = pixel(x, y);
-        const std::string png = (dir / "picture.png").string();
-        ASSERT_TRUE(kp::WritePng(png, pixels.data(), w, h));
-        std::filesystem::create_directories((Game() / name).parent_path());
-        const kest_test::ToolRun run = kest_test::Kesttool(dir, "pgx make " + png + " " + (Game() / name).string());
-        ASSERT_EQ(run.status, 0) << run.err;
     }
 
     // Pages with problems for the page check (an undefined BG and CG, a missing voice, a name
@@ -127,15 +100,6 @@ protected:
         return text;
     }
 
-    kest_test::ToolRun Play(const std::string& script, const std::string& options = "") {
-        std::string args = "scenario play " + Game().string() + " " + Out().string() + options;
-        if (!script.empty()) {
-            kest_test::WriteFile(dir / "input.txt", script);
-            args += " --script " + (dir / "input.txt").string();
-        }
-        return kest_test::Kesttool(dir, args);
-    }
-
     Frame Read(const std::string& name) {
         Frame frame;
         EXPECT_TRUE(kp::ReadPng((Out() / name).string(), frame.pixels, frame.width, frame.height)) << name;
@@ -147,8 +111,6 @@ protected:
         }
         return frame;
     }
-
-    kest_test::TempDir dir;
 };
 
 // Clicks on the menu's second entry (around (400, 220)) every 1.5 s for 40 s, each after a
@@ -186,14 +148,14 @@ TEST_F(KesttoolPlay, PlaysThePagesWithTheirPictures) {
     const kest_test::ToolRun run = Play(script, " --frames-every 100");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(WithoutDurations(run.out),
-              "page 1 start:2 # ms -> 1 [ミオ] [こんにちは]\n"
-              "page 2 start:3 # ms -> 1 [] [絵です]\n"
-              "page 3 start:4 # ms -> 1 [] [戻った]\n"
-              "page 4 start:5 # ms -> 1 [] [セピア]\n"
-              "page 5 start:6 # ms -> 1 [] [帯]\n"
-              "page 6 start:7 # ms -> 1 [] [重ね]\n"
-              "page 7 start:8 # ms -> 1 [] [無い絵]\n"
-              "page 8 start:9 # ms -> 1 [] []\n"
+              "page 1 start:2 # ms -> 1 [ミオ] [こんにちは] music 0 0 voice off wait 0\n"
+              "page 2 start:3 # ms -> 1 [] [絵です] music 0 0 voice off wait 0\n"
+              "page 3 start:4 # ms -> 1 [] [戻った] music 0 0 voice off wait 0\n"
+              "page 4 start:5 # ms -> 1 [] [セピア] music 0 0 voice off wait 0\n"
+              "page 5 start:6 # ms -> 1 [] [帯] music 0 0 voice off wait 0\n"
+              "page 6 start:7 # ms -> 1 [] [重ね] music 0 0 voice off wait 0\n"
+              "page 7 start:8 # ms -> 1 [] [無い絵] music 0 0 voice off wait 0\n"
+              "page 8 start:9 # ms -> 1 [] [] music 0 0 voice off wait 0\n"
               "ended after 8 pages\n");
     // The first page played until the click at 3000 ms (its start lies in the first second).
     std::smatch first;

@@ -1,8 +1,11 @@
 // The system requests and the hot-key job: the handlers' mode switches, the window hide's
-// eased alphas, the hot-key table with the skip-to-menu rules, and the music duck's ramp.
+// eased alphas, the hot-key table with the skip-to-menu rules, the music duck's ramp, and the
+// debug pair's save file and load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 
 #include "core/input.h"
 #include "tests/director/effect_fixture.h"
@@ -191,6 +194,37 @@ TEST_F(EffectTest, LoadTestEndsTheRunWithTheSavedStreamOnlyWhenTheFileOpens) {
     EXPECT_EQ(load(), KEST_SC_SEQ_END);
     EXPECT_TRUE(player->HasReturnStream());
     debug->Term();
+}
+
+TEST_F(EffectTest, SKeyWritesTheTestSaveAndAHistorySave) {
+    // The real cipher module, as kesttool reads saves with it; the player started with a save
+    // folder and a save point.
+    kp::SetGameDir(KEST_GAME_BUILD_DIR);
+    ASSERT_GE(KestGetInterfaceMng()->LoadModule("module/secure.dll"), 0);
+    kp::SetGameDir(dir.str());
+    player->settings->GetString("app/name")->Set("kest-test");
+    player->settings->GetString("savestream/path")->Set("savestream");
+    ASSERT_EQ(player->Initialize(player->settings.get(), false), S_OK);
+    ASSERT_EQ(player->UpdateSavePoint(), S_OK);
+    ref_ptr<DebugDirector> debug(new DebugDirector());
+    debug->Init(player.get());
+    input->AddKey(83, 'S');
+    PassStartGate();
+    Script("+0 key s down\n+40 key s up\n");
+    Frames(5);
+    ASSERT_EQ(player->pending, "savetest");
+    EXPECT_EQ(player->ProcessRequest(), KEST_SC_SEQ_CONTINUE);
+    debug->Term();
+
+    kest_test::ToolRun run = kest_test::Kesttool(dir, "save info " + (dir / "savetest.dat").string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("app kest-test\ntitle SaveData\nchecksum ok\n"), std::string::npos) << run.out;
+    std::vector<std::filesystem::path> saves;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "savestream")) saves.push_back(e.path());
+    ASSERT_EQ(saves.size(), 1u);
+    run = kest_test::Kesttool(dir, "save info " + saves[0].string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\ntitle history\n"), std::string::npos) << run.out;
 }
 
 }  // namespace

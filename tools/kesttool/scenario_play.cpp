@@ -1,5 +1,6 @@
 // kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
-//                        [--frames-every <n>] [--check] [--answers <id,id,...>]
+//                        [--frames-every <n>] [--check] [--answers <id,id,...>] [--auto]
+//                        [--events]
 //
 // Plays the game folder's project as the game will, on the headless backend whatever
 // KEST_PLATFORM says: an application started as the game's is (window, display with its scene
@@ -9,9 +10,10 @@
 // (Start, Run, Stop). Input comes from the script alone (the platform's grammar, times in
 // engine milliseconds since the start; KEST_SCRIPT is not read). Prints one UTF-8 line per page
 //
-//   page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]
+//   page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>] music <no> <sub-volume> voice on|off wait <ms>
 //
-// (<ms>: how long the page played; <result>: what the page answered, 1 go on, 2 end) and
+// (<ms>: how long the page played; <result>: what the page answered, 1 go on, 2 end; the sound
+// part as the page stood when its frame was captured, see tools/common/page_sound_line.h) and
 // writes into the out-folder page-0001.png, ...: the frame presented when the page first shows
 // its wait mark with its scene fade over (a non-waiting fade may still run under the text; a
 // page without text, or one that ended before then: its last frame); with --frames-every N > 0 also every N-th presented frame as frame-000030.png, ....
@@ -19,6 +21,18 @@
 // and each line it reports is printed as "check <line>" (with the player's position prefix).
 // Choice menus show a PlainMenuWindow; with --answers each menu decides the next id one frame
 // after "open", and once the list is used up the entries wait for input.
+// With --auto the run starts with auto play enabled and on ("avg/auto_play/enable" and
+// "avg/auto_play/state" 1). With --events it writes the out-folder's events.txt, one line per
+// event in the tools' event grammar "<ms> <keyword> <args...>" (virtual ms):
+//
+//   <ms> post <name>                    a request was posted (hot key, script)
+//   <ms> request <name> <result>        a system request's handler answered
+//   <ms> effect <entry> <command> start|update|restart|end
+//                                       a page's continual effect entry against the running ones
+//   <ms> duck <phase>                   the music ducking's phase changed (0 idle, 1 low,
+//                                       2 lowering, 3 restoring)
+//
+// (the director's part in tools/kesttool/play_events.h).
 // The run ends with one of
 //
 //   ended after <n> pages                 the scenario ended
@@ -33,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/app.h"
@@ -47,8 +62,10 @@
 #include "render/fade_wait.h"
 #include "render/kest_scene_fader.h"
 #include "scenario/sc_scenario.h"
+#include "tools/common/page_sound_line.h"
 #include "tools/common/play_director.h"
 #include "tools/common/recording_director.h"
+#include "tools/kesttool/play_events.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
@@ -69,6 +86,8 @@ struct PlayOptions {
     bool labelGiven = false;
     uint32_t framesEvery = 0;
     bool check = false;
+    bool autoPlay = false;
+    bool events = false;
     std::vector<int32_t> answers;
 };
 
@@ -91,10 +110,10 @@ std::string Numbered(const char* prefix, uint32_t n, int digits) {
 
 class PlayApp;
 
-// The PlayDirector whose pages the run watches.
-class WatchedDirector : public PlayDirector {
+// The PlayDirector whose pages the run watches; its events go to the run's events.txt.
+class WatchedDirector : public EventDirector<PlayDirector> {
 public:
-    explicit WatchedDirector(PlayApp* app) : app_(app) {}
+    explicit WatchedDirector(PlayApp* app);
     KEST_SC_SEQ_RESULT PlayPage() override;
     KEST_SC_SEQ_RESULT PlayDirectorPage() { return PlayDirector::PlayPage(); }
 
@@ -114,6 +133,8 @@ public:
 
     KEST_SC_SEQ_RESULT PlayPage(WatchedDirector& director);
     int Status() const { return status_; }
+    // One line of events.txt (with --events), at the virtual time.
+    void Event(const std::string& line);
 
 private:
     static uint32_t Now() { return kp::headless::Now(); }
@@ -121,6 +142,8 @@ private:
     void Capture(const std::string& file);
     void CheckPage(IKCDBNode* page);
     void EndRun();
+    // The events seen between frames: a newly posted request, a change of the ducking phase.
+    void WatchEvents();
 
     const PlayOptions& options_;
     ref_ptr<IKScPlayer> player_;
@@ -135,7 +158,15 @@ private:
     std::string stoppedAt_;
     uint32_t lastActivity_ = 0;
     size_t linesLeft_ = 0;
+    std::string soundLine_;  // the running page's sound line at its capture
+    std::ofstream events_;
+    std::string pending_;    // the request pending at the last look
+    int32_t duckPhase_ = 0;
 };
+
+WatchedDirector::WatchedDirector(PlayApp* app) : app_(app) {
+    SetEventSink([app](const std::string& line) { app->Event(line); });
+}
 
 KEST_SC_SEQ_RESULT WatchedDirector::PlayPage() { return app_->PlayPage(*this); }
 
@@ -154,6 +185,11 @@ void PlayApp::Main() {
         }
         director_ = ref_ptr<WatchedDirector>(new WatchedDirector(this));
         director_->SetMenuAnswers(options_.answers);
+        if (options_.events) {
+            const std::string path = (std::filesystem::path(options_.out) / "events.txt").string();
+            events_.open(path, std::ios::binary | std::ios::trunc);
+            if (!events_) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+        }
         lastActivity_ = Now();
         linesLeft_ = kp::headless::ScriptLinesLeft();
         director_->Start();
@@ -170,6 +206,22 @@ void PlayApp::Main() {
 void PlayApp::EndRun() {
     if (WatchedDirector* director = director_.get()) director->Stop();
     static_cast<KestScenario*>(player_.get())->Terminate();
+    if (events_.is_open()) events_.close();
+}
+
+void PlayApp::Event(const std::string& line) {
+    if (events_.is_open()) events_ << Now() << ' ' << line << '\n';
+}
+
+void PlayApp::WatchEvents() {
+    if (!events_.is_open() || player_.get() == nullptr) return;
+    const char* pending = player_->GetPendingRequest();
+    const std::string now = pending != nullptr ? pending : "";
+    if (!now.empty() && now != pending_) Event("post " + kp::SjisToUtf8Lossy(now));
+    pending_ = now;
+    const int32_t phase = director_.get() != nullptr ? director_->DuckPhase() : 0;
+    if (phase != duckPhase_) Event("duck " + std::to_string(phase));
+    duckPhase_ = phase;
 }
 
 HRESULT PlayApp::Step() {
@@ -177,6 +229,7 @@ HRESULT PlayApp::Step() {
                       director_->GetTextWindow() != nullptr && director_->GetTextWindow()->IsWaitCursor() &&
                       !FaderRunning();
     const uint32_t before = kp::headless::PresentCount();
+    WatchEvents();
     HRESULT result = 0;
     try {
         result = KestApp::Step();
@@ -197,6 +250,7 @@ HRESULT PlayApp::RequestQuit(int32_t code) {
 }
 
 void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
+    WatchEvents();
     const uint32_t presents = kp::headless::PresentCount();
     if (options_.framesEvery > 0) {
         for (uint32_t n = presentsBefore + 1; n <= presents; ++n) {
@@ -205,6 +259,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
     }
     if (markShown && presents != presentsBefore) {
         Capture(Numbered("page-", pages_, 4));
+        soundLine_ = KestPageSoundLine(director_.get(), player_->GetPageNode());
         pageCaptured_ = true;
     }
     const size_t left = kp::headless::ScriptLinesLeft();
@@ -250,6 +305,12 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
     const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
     const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
     ++pages_;
+    // The run resets the play states when it starts: auto play goes on with its first page.
+    if (options_.autoPlay && pages_ == 1) {
+        IKCDBNode* settings = player_->GetSettingsNode();
+        settings->GetLong("avg/auto_play/enable")->Set(1);
+        settings->GetLong("avg/auto_play/state")->Set(1);
+    }
     if (options_.check) CheckPage(page);
     const uint32_t start = Now();
     pageRunning_ = true;
@@ -262,10 +323,13 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
         throw;
     }
     pageRunning_ = false;
-    if (!pageCaptured_) Capture(Numbered("page-", pages_, 4));
+    if (!pageCaptured_) {
+        Capture(Numbered("page-", pages_, 4));
+        soundLine_ = KestPageSoundLine(&director, player_->GetPageNode());
+    }
     lastActivity_ = Now();
     PrintUtf8("page " + std::to_string(pages_) + " " + position + " " + std::to_string(Now() - start) + " ms -> " +
-              std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "]");
+              std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "] " + soundLine_);
     return result;
 }
 
@@ -289,6 +353,10 @@ int RunScenarioPlay(const Args& args) {
             if (!ParseU32(args[++i], options.framesEvery)) return Fail("--frames-every takes a whole number");
         } else if (args[i] == "--check") {
             options.check = true;
+        } else if (args[i] == "--auto") {
+            options.autoPlay = true;
+        } else if (args[i] == "--events") {
+            options.events = true;
         } else if (args[i] == "--answers" && i + 1 < args.size()) {
             if (const int status = ReadMenuAnswers(args[++i], options.answers)) return status;
         } else {

@@ -1,26 +1,45 @@
 // The minigame: reading the largest chart the count field can announce; a frame of 2000 notes
 // (about 40 in flight) on the real music manager playing on the headless device, where every
-// note asks for the play position; and a frame of the displays while they all move.
+// note asks for the play position; a frame of the displays while they all move; and, on a copy
+// of the build's demo game, a frame of the dancing character and one of the staff roll
+// scrolling an 800 x 4000 text picture, drawn clipped to the screen.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "audio/music_mng_impl.h"
 #include "audio/pcm_device_impl.h"
 #include "core/counter.h"
+#include "core/frame_wait.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
 #include "core/root_job.h"
+#include "core/singleton.h"
 #include "core/window.h"
+#include "data/buffer.h"
+#include "data/cdb.h"
 #include "data/mem_stream.h"
+#include "game/app_class.h"
+#include "minigame/character.h"
 #include "minigame/chart_records.h"
 #include "minigame/displays.h"
 #include "minigame/key_check.h"
 #include "minigame/snow_ball.h"
+#include "minigame/staff_roll.h"
 #include "platform/window.h"
+#include "render/bg.h"
+#include "render/bg_mng.h"
+#include "render/fade_wait.h"
+#include "scenario/sc_player.h"
 #include "tools/common/chart_writer.h"
+#include "tools/common/game_setup.h"
 #include "tools/common/message_pump.h"
+#include "tools/common/recording_music.h"
 #include "tools/common/wave_writer.h"
 
 namespace {
@@ -134,5 +153,96 @@ void BM_DisplaysFrame(benchmark::State& state) {
     marks.clear();
 }
 BENCHMARK(BM_DisplaysFrame)->Unit(benchmark::kMicrosecond);
+
+namespace fs = std::filesystem;
+
+// A copy of build/game (beside build/bin, where this program lives) in a temporary folder,
+// with the game set up on it headless.
+struct DemoGame {
+    DemoGame() {
+        setenv("KEST_PLATFORM", "headless", 1);
+        const fs::path game = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "game";
+        path = fs::temp_directory_path() / ("kest-bench-minigame-" + std::to_string(std::random_device()()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+        for (const char* part : {"config.cfg", "game.ini", "data", "module"}) {
+            fs::copy(game / part, path / part, fs::copy_options::recursive);
+        }
+        setup = std::make_unique<KestGameSetup>(path.string());
+        if (!setup->Start(error) && error.empty()) error = "the game did not start";
+        if (error.empty() && AvgGetScPlayer() == nullptr) error = "no player";
+        if (error.empty()) KestSkipFade();
+    }
+    ~DemoGame() {
+        setup.reset();
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    KestRootJob* Root() { return KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance); }
+
+    fs::path path;
+    std::string error;
+    std::unique_ptr<KestGameSetup> setup;
+};
+
+void BM_CharacterFrame(benchmark::State& state) {
+    DemoGame game;
+    if (!game.error.empty()) {
+        state.SkipWithError(game.error.c_str());
+        return;
+    }
+    AvgGetScPlayer()->GetGlobalNode()->GetLong("game/effect")->Set(1);
+    ref_ptr<ZBC_Main> dancer(new ZBC_Main());
+    dancer->SetPosition(0, 40, 0);
+    game.Root()->AddChild(dancer.get(), 20);
+    for (auto _ : state) KestRunFrame();
+    dancer->RemoveFromParent();
+    KestRunFrame();
+}
+BENCHMARK(BM_CharacterFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_StaffRollTextFrame800x4000(benchmark::State& state) {
+    DemoGame game;
+    if (!game.error.empty()) {
+        state.SkipWithError(game.error.c_str());
+        return;
+    }
+    // The text: 800 x 4000 with a line of text every 40 px, its "%bg" layer the whole picture.
+    ref_ptr<KestBg> text(new KestBg());
+    text->Create(800, 4000, true, false);
+    for (int32_t y = 0; y < 4000; ++y)
+        for (int32_t x = 0; x < 800; ++x)
+            text->GetRowTable()[y][x] = (y % 40 < 20 && x > 200 && x < 600) ? 0xFFFFFFFFu : 0x00000000u;
+    ref_ptr<IKCDBNode> info = KestCreateCDBNode();
+    IKCDBDataLongArray* rect = info->GetLongArray("LayerInfo/%bg/0/rect");
+    rect->SetAt(0, 0);
+    rect->SetAt(0, 1);
+    rect->SetAt(800, 2);
+    rect->SetAt(4000, 3);
+    IKBuffer* raw = nullptr;
+    info->SaveToBuffer(&raw);
+    ref_ptr<IKBuffer> image;
+    image.attach(raw);
+    text->SetNamedData("info", image.get());
+    ref_ptr<IKBgMng> pictures;
+    KestQueryInstance<IKBgMng>(IID_KestBgMngInstance, pictures);
+    pictures->AddToCache("pic/parts/staffroll/text.pgx", text.get(), 5);
+
+    ref_ptr<IKMusicMng> real;
+    KestQueryInstance<IKMusicMng>(IID_KestMusicMngInstance, real);
+    ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());
+    music->Publish();
+    ref_ptr<ZB_StaffRoll_Text> roll(new ZB_StaffRoll_Text());
+    game.Root()->AddChild(roll.get(), 25);
+    roll->SetState(ZB_StaffRoll_Text::kScrolling);
+    for (auto _ : state) {
+        music->position = (music->position + 17) % ZB_StaffRoll_Text::kScrollMs;  // a new y each frame
+        KestRunFrame();
+    }
+    roll->RemoveFromParent();
+    KestRunFrame();
+    KestRegisterInstance(IID_KestMusicMngInstance, real.get());
+}
+BENCHMARK(BM_StaffRollTextFrame800x4000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <climits>
 #include <cmath>
 
+#include "audio/music_mng.h"
 #include "core/ease_value.h"
+#include "core/guids.h"
+#include "core/interface_mng.h"
 #include "core/root_job.h"
 #include "render/bg_mng.h"
 #include "sprite/bg_info.h"
@@ -27,6 +30,12 @@ RECT ZbLayerRect(const char* picture, const char* layer, int32_t n) {
     ref_ptr<IKBg> bg = KestLoadBg(picture, 0);
     if (bg.get() && FAILED(KestGetBgLayerRect(bg.get(), layer, n, &r))) r = RECT{0, 0, 0, 0};
     return r;
+}
+
+int32_t ZbMusicPosition() {
+    ref_ptr<IKMusicMng> music;
+    if (FAILED(KestQueryInstance<IKMusicMng>(IID_KestMusicMngInstance, music)) || music.get() == nullptr) return 0;
+    return music->GetPosition();
 }
 
 int32_t ZbDigit(int32_t value, int32_t n) {

@@ -138,5 +138,8 @@ private:
 // layer's rectangle zeroed first, so a missing layer reads {0, 0, 0, 0}.
 ref_ptr<KestSpriteBg> ZbPicture(const char* name);
 RECT ZbLayerRect(const char* picture, const char* layer, int32_t n);
+// The play position of the published music manager in ms (0 without one): the clock of the
+// notes and of the staff roll.
+int32_t ZbMusicPosition();
 // (value / 10^n) mod 10 with 10^n taken as pow(10.0, n) truncated.
 int32_t ZbDigit(int32_t value, int32_t n);

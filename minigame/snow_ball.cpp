@@ -4,19 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "audio/music_mng.h"
-#include "core/guids.h"
-#include "core/interface_mng.h"
 #include "core/report.h"
 #include "minigame/displays.h"
 
 namespace {
-
-int64_t MusicPosition() {
-    ref_ptr<IKMusicMng> music;
-    if (FAILED(KestQueryInstance<IKMusicMng>(IID_KestMusicMngInstance, music)) || music.get() == nullptr) return 0;
-    return music->GetPosition();
-}
 
 // One coordinate of the flight: truncated from a single-precision mix of the two ends.
 int32_t Along(float r, int32_t from, int32_t to) {
@@ -54,7 +45,7 @@ void SnowBall::Schedule(int64_t startOffset, int32_t travel) {
     endY_ = static_cast<int32_t>(gateY_ + (static_cast<int64_t>(gateY_) - startY_) * 1000 / span);
 }
 
-int64_t SnowBall::Elapsed() const { return MusicPosition() - startOffset_; }
+int64_t SnowBall::Elapsed() const { return int64_t{ZbMusicPosition()} - startOffset_; }
 
 void SnowBall::Trace(const char* what, int64_t d) const {
     KestTrace().Printf("minigame: judge lane %d time %lld %s d %lld", lane_,

@@ -15,6 +15,7 @@
 #include "minigame/snow_ball.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
+#include "sprite/bg_info.h"
 #include "tools/common/demo_minigame.h"
 #include "tools/common/recording_music.h"
 #include "minigame_fixture.h"
@@ -32,6 +33,22 @@ TEST(MinigameDemo, FlightThroughTheGates) {
         EXPECT_NE(KestLoadBg(("pic/parts/game/" + std::string(name) + ".pgx").c_str(), 0).get(), nullptr) << name;
     for (const char* name : {"fp_result", "fp_ranknum"})
         EXPECT_NE(KestLoadBg(("pic/parts/freeplay/" + std::string(name) + ".pgx").c_str(), 0).get(), nullptr) << name;
+    // The character's parts and the story's result: cells, and the point each part turns about.
+    const struct {
+        const char* name;
+        int32_t cells;
+        bool centre;
+    } parts[] = {{"c_bg", 6, false},    {"c_face", 4, true},    {"c_afo", 1, true},  {"c_r_hair", 1, true},
+                 {"c_l_hair", 1, true}, {"c_body", 1, true},    {"c_l_leg", 1, false}, {"c_r_leg", 1, false},
+                 {"c_trial", 4, false}, {"ret", 2, false}};
+    for (const auto& p : parts) {
+        ref_ptr<IKBg> picture = KestLoadBg(("pic/parts/game/" + std::string(p.name) + ".pgx").c_str(), 0);
+        ASSERT_NE(picture.get(), nullptr) << p.name;
+        KestBgInfo info(picture.get());
+        EXPECT_EQ(info.GetCellCount(), p.cells) << p.name;
+        RECT c{};
+        EXPECT_EQ(SUCCEEDED(KestGetBgLayerRect(picture.get(), "%center", 0, &c)), p.centre) << p.name;
+    }
 
     ref_ptr<IKMusicMng> real;
     KestQueryInstance<IKMusicMng>(IID_KestMusicMngInstance, real);

@@ -16,6 +16,65 @@ using Picture = KestDemoPicture;
 constexpr uint32_t kLaneColours[7] = {0xFFE04040, 0xFFE0A040, 0xFFE0E040, 0xFF40C040, 0xFF4080E0, 0xFFA040E0,
                                       0xFFFFFFFF};
 
+constexpr int W = kDemoDancerW, H = kDemoDancerH;
+// The face colours of the moods 0..3, so that a probe tells the cells apart.
+constexpr uint32_t kMoodColours[4] = {0xFF8090B0, 0xFFF0C8A0, 0xFFF8A8B8, 0xFFFFE060};
+
+// A point layer: the left/top of "%center" is the point a part turns about.
+Layer Centre(int x, int y) { return {"%center", 0, x, y, x + 1, y + 1}; }
+
+// The dancing character's parts, each laid out on the character's whole area (W x H), and
+// the still character with one cell per mood.
+void AddCharacter(std::vector<std::pair<std::string, Picture>>& pictures) {
+    Picture bg(6 * W, H, 0x00000000);
+    bg.Cells(6, {0xFF283048, 0xFF302848, 0xFF483028, 0xFF284830, 0xFF404020, 0xFF203C40});
+    pictures.emplace_back("parts/game/c_bg.pgx", bg);
+
+    Picture face(4 * W, H, 0x00000000);
+    face.Cells(4, {});
+    for (int m = 0; m < 4; ++m) {
+        face.Fill(m * W + 60, 40, m * W + 120, 100, kMoodColours[m]);
+        face.Fill(m * W + 72, 60, m * W + 80, 68, 0xFF202020);  // eyes
+        face.Fill(m * W + 100, 60, m * W + 108, 68, 0xFF202020);
+    }
+    face.Add(Centre(90, 100));  // the neck: the head turns about it
+    pictures.emplace_back("parts/game/c_face.pgx", face);
+
+    Picture strand(W, H, 0x00000000);
+    strand.Fill(86, 20, 94, 40, 0xFF603020);
+    strand.Add(Centre(90, 40));
+    pictures.emplace_back("parts/game/c_afo.pgx", strand);
+
+    Picture right(W, H, 0x00000000);
+    right.Fill(120, 40, 132, 110, 0xFF603020);
+    right.Add(Centre(120, 45));
+    pictures.emplace_back("parts/game/c_r_hair.pgx", right);
+    Picture left(W, H, 0x00000000);
+    left.Fill(48, 40, 60, 110, 0xFF603020);
+    left.Add(Centre(60, 45));
+    pictures.emplace_back("parts/game/c_l_hair.pgx", left);
+
+    Picture body(W, H, 0x00000000);
+    body.Fill(65, 100, 115, 180, 0xFF4060C0);
+    body.Add(Centre(90, 180));  // the hips
+    pictures.emplace_back("parts/game/c_body.pgx", body);
+    Picture leftLeg(W, H, 0x00000000);
+    leftLeg.Fill(70, 180, 86, 235, 0xFF303030);
+    pictures.emplace_back("parts/game/c_l_leg.pgx", leftLeg);
+    Picture rightLeg(W, H, 0x00000000);
+    rightLeg.Fill(94, 180, 110, 235, 0xFF303030);
+    pictures.emplace_back("parts/game/c_r_leg.pgx", rightLeg);
+
+    Picture still(4 * W, H, 0x00000000);
+    still.Cells(4, {});
+    for (int m = 0; m < 4; ++m) {
+        still.Fill(m * W + 65, 100, m * W + 115, 180, 0xFF4060C0);
+        still.Fill(m * W + 70, 180, m * W + 110, 235, 0xFF303030);
+        still.Fill(m * W + 60, 40, m * W + 120, 100, kMoodColours[m]);
+    }
+    pictures.emplace_back("parts/game/c_trial.pgx", still);
+}
+
 }  // namespace
 
 bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& error) {
@@ -27,7 +86,7 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
 
     Picture game(1600, 600, 0xFF102030);  // two cells: the play field and its darker twin
     game.Cells(2, {0xFF183048, 0xFF0C1824});
-    game.Add({"%dravin", 0, 300, 0, 500, 60});
+    game.Add({"%dravin", 0, kDemoDancerX, kDemoDancerY, kDemoDancerX + kDemoDancerW, kDemoDancerY + kDemoDancerH});
     game.Add({"%score", 0, 760, 100, 790, 500});
     game.Add({"%num", 0, 20, 20, 210, 44});
     game.Add({"%sp", 0, kDemoStartX, kDemoStartY, kDemoStartX + 48, kDemoStartY + 48});
@@ -77,6 +136,14 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     pictures.emplace_back("parts/game/cutin_char.pgx", character);
     Picture cutinBack(800, 600, 0xC0203060);
     pictures.emplace_back("parts/game/cutin_bg.pgx", cutinBack);
+
+    AddCharacter(pictures);
+
+    Picture ret(1600, 600, 0x00000000);  // cleared, failed
+    ret.Cells(2, {});
+    ret.Fill(200, 250, 600, 350, 0xE040C060);
+    ret.Fill(1000, 250, 1400, 350, 0xE0C04040);
+    pictures.emplace_back("parts/game/ret.pgx", ret);
 
     Picture fpResult(1600, 600, 0xFF101828);
     fpResult.Cells(2, {0xFF182838, 0xFF101820});

@@ -2,7 +2,8 @@
 // layers). The layout keeps the arithmetic exact: each gate's offset from the start point is
 // a multiple of 3 on both axes, so a ball is exactly on its gate at its time, and the gauge
 // bar is 400 px high (a multiple of 200). Each digit cell of "num.pgx" has its own colour at
-// its top-left pixel, so one probe pixel tells the digits apart.
+// its top-left pixel, so one probe pixel tells the digits apart. The character's parts are each
+// laid out on the character's whole area; the face of each mood has its own colour.
 #pragma once
 #include <string>
 #include <vector>
@@ -16,3 +17,6 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
 inline constexpr int kDemoStartX = 400, kDemoStartY = 60;
 inline constexpr int kDemoGateX[6] = {100, 220, 340, 460, 580, 700};
 inline constexpr int kDemoGateY = 480;
+// The dancing character's place ("%dravin" of the field) and the size of its pictures, left
+// of the notes' paths.
+inline constexpr int kDemoDancerX = 0, kDemoDancerY = 40, kDemoDancerW = 180, kDemoDancerH = 240;

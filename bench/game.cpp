@@ -11,9 +11,7 @@
 // 12 rows visible, with select and confirm frames).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "core/counter.h"
@@ -41,29 +39,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A copy of build/game (beside build/bin, where this program lives) in a temporary folder.
-struct DemoCopy {
-    DemoCopy() {
-        const fs::path game = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "game";
-        path = fs::temp_directory_path() / ("kest-bench-game-" + std::to_string(std::random_device()()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-        for (const char* part : {"config.cfg", "game.ini", "data", "module"}) {
-            fs::copy(game / part, path / part, fs::copy_options::recursive);
-        }
-    }
-    ~DemoCopy() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
 void BM_InitGameDemo(benchmark::State& state) {
     setenv("KEST_PLATFORM", "headless", 1);
-    DemoCopy copy;
+    KestBenchDemoCopy copy("game");
     KestGameSetup game(copy.path.string());
     std::string error;
     if (!game.StartEngine(error)) {
@@ -82,7 +60,7 @@ BENCHMARK(BM_InitGameDemo)->Unit(benchmark::kMillisecond);
 
 void BM_SetupFonts(benchmark::State& state) {
     setenv("KEST_PLATFORM", "headless", 1);
-    DemoCopy copy;
+    KestBenchDemoCopy copy("game");
     KestGameSetup game(copy.path.string());
     std::string error;
     // The whole init step first: it sets the folder aliases the fonts are loaded through.
@@ -96,7 +74,7 @@ BENCHMARK(BM_SetupFonts)->Unit(benchmark::kMillisecond);
 
 void BM_TextWindowPageFrame(benchmark::State& state) {
     setenv("KEST_PLATFORM", "headless", 1);
-    DemoCopy copy;
+    KestBenchDemoCopy copy("game");
     KestGameSetup game(copy.path.string());
     std::string error;
     if (!game.Start(error) || AvgGetScPlayer() == nullptr) {

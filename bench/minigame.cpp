@@ -36,6 +36,7 @@
 #include "render/bg_mng.h"
 #include "render/fade_wait.h"
 #include "scenario/sc_player.h"
+#include "tools/common/bench_engine.h"
 #include "tools/common/chart_writer.h"
 #include "tools/common/game_setup.h"
 #include "tools/common/message_pump.h"
@@ -154,33 +155,19 @@ void BM_DisplaysFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplaysFrame)->Unit(benchmark::kMicrosecond);
 
-namespace fs = std::filesystem;
-
-// A copy of build/game (beside build/bin, where this program lives) in a temporary folder,
-// with the game set up on it headless.
+// A copy of build/game with the game set up on it headless.
 struct DemoGame {
     DemoGame() {
         setenv("KEST_PLATFORM", "headless", 1);
-        const fs::path game = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "game";
-        path = fs::temp_directory_path() / ("kest-bench-minigame-" + std::to_string(std::random_device()()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-        for (const char* part : {"config.cfg", "game.ini", "data", "module"}) {
-            fs::copy(game / part, path / part, fs::copy_options::recursive);
-        }
-        setup = std::make_unique<KestGameSetup>(path.string());
+        setup = std::make_unique<KestGameSetup>(copy.path.string());
         if (!setup->Start(error) && error.empty()) error = "the game did not start";
         if (error.empty() && AvgGetScPlayer() == nullptr) error = "no player";
         if (error.empty()) KestSkipFade();
     }
-    ~DemoGame() {
-        setup.reset();
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+    ~DemoGame() { setup.reset(); }
     KestRootJob* Root() { return KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance); }
 
-    fs::path path;
+    KestBenchDemoCopy copy{"minigame"};
     std::string error;
     std::unique_ptr<KestGameSetup> setup;
 };

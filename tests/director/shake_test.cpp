@@ -4,6 +4,7 @@
 
 #include "core/float_int.h"
 #include "director/sc_shake.h"
+#include "director/stand_mng.h"
 #include "render/display.h"
 #include "tests/director/effect_fixture.h"
 
@@ -78,6 +79,41 @@ TEST_F(ShakeTest, LayersSwingAroundWhereTheyRestAndGoBack) {
     RunPage({Line("stop", {{"id", "q"}}), Line("stop", {{"id", "r"}})});
     Frames(2);
     EXPECT_EQ(At(a), std::make_pair(100, 40));
+    EXPECT_EQ(At(b), std::make_pair(0, 0));
+}
+
+TEST_F(ShakeTest, StandTargetMovesEveryStand) {
+    KestStandMng* stands = director->GetStandMng();
+    ASSERT_NE(stands, nullptr);
+    auto place = [&](const char* name, int32_t slot) {
+        ref_ptr<IKCDBNode> node = KestCreateCDBNode();
+        node->GetString("name")->Set(name);
+        ref_ptr<KestSprite> sprite(new KestSprite());
+        stands->SetStand(sprite.get(), slot, 0, node.get());
+        return director->GetLayer(("st" + std::to_string(slot)).c_str());
+    };
+    IKScLayer* a = place("a", 0);
+    ASSERT_NE(a, nullptr);
+    a->SetPosition(-200, 0, 0);
+    RunPage({Line("shake", {{"id", "s"}, {"target", "st"}, {"x", "10,200,0"}})});
+    IKScLayer* b = place("b", 1);  // a stand that came after the shake began: swings around 0, 0
+    ASSERT_NE(b, nullptr);
+    b->SetPosition(200, 0, 0);
+    KestRunFrame();
+    KestTimeCounter clock;
+    clock.Reset(0, 0);
+    bool moved = false;
+    for (int i = 0; i < 20; ++i) {
+        KestRunFrame();
+        const int32_t dx = KestTruncToInt32(Effect_ShakeLayer::Offset(10, 200, clock.GetTime(), 0, 1.0f));
+        EXPECT_NEAR(At(a).first, -200 + dx, 4);
+        EXPECT_NEAR(At(b).first, dx, 4);
+        moved = moved || At(a).first != -200;
+    }
+    EXPECT_TRUE(moved);
+    RunPage({Line("stop", {{"id", "s"}})});
+    Frames(2);
+    EXPECT_EQ(At(a), std::make_pair(-200, 0));
     EXPECT_EQ(At(b), std::make_pair(0, 0));
 }
 

@@ -75,7 +75,7 @@ fs::path MakeProject() {
             } else if (r % 10 == 0) {
                 t += "$go l" + name + "_1,,,,,\r\n";
             } else {
-                t += std::to_string(r % 5 + 1) + "," + std::to_string(r % 3 + 1) + ",\"" + std::to_string(r % 4 + 1) +
+                t += "," + std::to_string(r % 5 + 1) + "," + std::to_string(r % 3 + 1) + ",\"" + std::to_string(r % 4 + 1) +
                      ",80\",表示,今日はいい天気ですね、と彼女は言った。\r\n";
             }
         }

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
@@ -36,6 +37,7 @@
 #include "scenario/sc_player.h"
 #include "scenario/sc_script.h"
 
+class KestFileStream;
 class KestSprite;
 
 // Registers the player's factory under CLSID_KestScenario (a second call changes nothing).
@@ -255,6 +257,12 @@ public:
     const std::map<std::string, KestScLabel>& GetLabels() const { return labels_; }
     int32_t GetNextFileIndex() const { return nextFileIndex_; }
     const std::string& GetSaveFolder() const { return saveFolder_; }
+    // The script checker: the text of the last summary (CP932, "\n" for line breaks), and
+    // the number of attempts to open "debug.txt" (0, the default: no limit; a tool makes one).
+    const std::string& GetCheckSummary() const { return checkSummary_; }
+    // Findings of the last check's script and existence sections (unused entries not counted).
+    int32_t GetCheckFindings() const { return checkFindings_; }
+    void SetReportOpenAttempts(int32_t attempts) { reportOpenAttempts_ = attempts; }
     bool IsInitialized() const { return initialized_ != 0; }
     ObserveJob* GetObserveJob() const { return observeJob_.get(); }
     std::list<KestScCallFrame>& GetCallStack() { return callStack_; }
@@ -304,6 +312,14 @@ private:
 
     // The implicit label and the labels of every row (steps 7 to 10 of AppendFile).
     HRESULT ReadRows(const KestScScriptFile& file);
+
+    // The script checker (sc_check.cpp). Opens "debug.txt" for writing, retrying every second
+    // while it fails (the first failure is told on the summary sprite); false when the
+    // attempts are used up.
+    bool OpenCheckReport(KestFileStream* report, KestSprite* sprite);
+    // Moves the current frame over every data row of every loaded file in file order, after
+    // entering the file's implicit label; `visit` gets the row and the rows visited before.
+    void WalkAllRows(const std::function<void(int32_t row, int32_t looked)>& visit);
 
     // Saves (sc_save.cpp, sc_save_folder.cpp).
     // The whole save of the save point, built in memory with SaveToStream.
@@ -358,4 +374,7 @@ private:
     std::string pendingParameter_;
     std::string activeRequest_;
     std::string activeParameter_;
+    std::string checkSummary_;
+    int32_t checkFindings_ = 0;
+    int32_t reportOpenAttempts_ = 0;
 };

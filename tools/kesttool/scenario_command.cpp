@@ -6,6 +6,8 @@
 // kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
 //                        [--frames-every <n>] [--check] [--answers <id,id,...>]
 //                                  the project played with the engine's director (scenario_play.cpp)
+// kesttool scenario check <game folder>            the script checker's report (scenario_check.cpp)
+// kesttool scenario pack <game folder> <archive>   the project's data archive (scenario_check.cpp)
 //
 // The argument is UTF-8 and is read as the script's code page 932; the output is UTF-8, one
 // result per line:
@@ -22,6 +24,7 @@
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_scenario.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/scenario_check.h"
 #include "tools/kesttool/scenario_play.h"
 #include "tools/kesttool/scenario_effect.h"
 #include "tools/kesttool/scenario_trace.h"
@@ -50,6 +53,8 @@ int RunScenario(const kesttool::Args& args) {
     if (!args.empty() && args[0] == "trace") return kesttool::RunScenarioTrace(args);
     if (!args.empty() && args[0] == "play") return kesttool::RunScenarioPlay(args);
     if (!args.empty() && args[0] == "effect") return kesttool::RunScenarioEffect(args);
+    if (!args.empty() && args[0] == "check") return kesttool::RunScenarioCheck(args);
+    if (!args.empty() && args[0] == "pack") return kesttool::RunScenarioPack(args);
     if (args.size() != 2 || (args[0] != "cell" && args[0] != "tags")) return kesttool::UsageError("scenario");
     std::string text;
     if (!kp::Utf8ToSjis(args[1], text)) return kesttool::Fail("the text has characters without a code page 932 form");
@@ -84,5 +89,6 @@ KESTTOOL_COMMAND("scenario",
                  "scenario trace <game folder> [--label <label>] [--answers <n,n,...>] [--save-at <n> <out.sav>] "
                  "[--load <file.sav>] | "
                  "scenario play <game folder> <out-folder> [--label <label>] [--script <input script>] "
-                 "[--frames-every <n>] [--check] [--answers <id,id,...>]",
+                 "[--frames-every <n>] [--check] [--answers <id,id,...>] | "
+                 "scenario check <game folder> | scenario pack <game folder> <archive name>",
                  RunScenario);

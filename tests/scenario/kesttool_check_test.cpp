@@ -1,0 +1,161 @@
+// kesttool scenario check and scenario pack, end to end on a small game folder: the report
+// printed in UTF-8 and written as "debug.txt", the summary on standard error, the status by
+// section, a report that cannot be opened; the archive's members listed, extracted and dumped
+// by the other kesttool commands.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/present.h"
+#include "platform/text.h"
+#include "support/support.h"
+
+namespace {
+
+class KesttoolCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        fs::create_directories(Game() / "module");
+        for (const char* m : {"loader.dll", "secure.dll"}) {
+            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, Game() / "module" / m);
+        }
+        Picture("pic/bg1.pgx");
+        Picture("pic/cg1.pgx");
+        Write("scenario/_project.csv", "%filename%\nmain\nsub\n");
+        Write("scenario/_bg.csv", "%no%,%filename%\n1,bg1.pgx\n");
+        Write("scenario/_music.csv", "%no%,%filename%\n4,none.wav\n");
+        Write("scenario/sub.csv", "%line%,%seq%,%text%\n1,@other,\n2,,また\n");
+    }
+
+    std::filesystem::path Game() const { return dir / "game"; }
+
+    void Write(const std::string& name, const std::string& utf8) {
+        std::string crlf;
+        for (char c : utf8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        std::string sjis;
+        ASSERT_TRUE(kp::Utf8ToSjis(crlf, sjis)) << utf8;
+        kest_test::WriteFile(Game() / name, sjis);
+    }
+
+    void Picture(const std::string& name) {
+        std::vector<uint32_t> pixels(16 * 16, 0x336699);
+        const std::string png = (dir / "picture.png").string();
+        ASSERT_TRUE(kp::WritePng(png, pixels.data(), 16, 16));
+        std::filesystem::create_directories((Game() / name).parent_path());
+        ASSERT_EQ(kest_test::Kesttool(dir, "pgx make " + png + " " + (Game() / name).string()).status, 0);
+    }
+
+    kest_test::ToolRun Run(const std::string& args) { return kest_test::Kesttool(dir, args + " " + Game().string()); }
+
+    kest_test::TempDir dir;
+};
+
+TEST_F(KesttoolCheck, ReportSummaryAndStatus) {
+    struct Case {
+        const char* name;
+        std::string cg;      // the cg table
+        std::string script;  // main.csv
+        int status;
+        std::string report;  // printed, "\r\n" as "\n"
+        std::string summaryHead;
+    } cases[] = {
+        {"findings in the script and existence sections",
+         "%no%,%filename%,%thumbnail%\n1,cg1.pgx,th1.pgx\n",
+         // Each file ends with a line end, which the table reader counts as one more (empty) row.
+         "%line%,%seq%,%bg%,%cg%,%music%,%text%\n1,@start,,,,\n2,,1,1,\"4,80\",よし\n3,,9,,,背景\n",
+         1,
+         "§スクリプトエラーチェック\n"
+         "■[エラー発生:       3行目(3)]\n"
+         "[main(3):3] 未定義のＢＧが使用されている:9\n"
+         "\n\n§ファイル存在チェック\n"
+         "[ファイルが存在しない]:Thumbnail 1:th1.pgx:\n"
+         "[ファイルが存在しない]:MUSIC 4:none.wav:\n"
+         "\n\n§ファイル未使用チェック\n\n\n\n",
+         "スクリプトエラーチェック・・・・エラー件数 1/7\n"},
+        {"unused entries alone",
+         "%no%,%filename%,%thumbnail%\n1,cg1.pgx,cg1.pgx\n",
+         "%line%,%seq%,%bg%,%cg%,%text%\n1,@start,,,\n2,,1,,よし\n",
+         0,
+         "§スクリプトエラーチェック\n"
+         "\n\n§ファイル存在チェック\n"
+         "[ファイルが存在しない]:MUSIC 4:none.wav:\n"
+         "\n\n§ファイル未使用チェック\n"
+         "[ファイル未使用]:CG 1\n\n\n[ファイル未使用]:BGM 4\n\n",
+         "スクリプトエラーチェック・・・・OK!\n"},
+    };
+    for (Case& c : cases) {
+        Write("scenario/_cg.csv", c.cg);
+        Write("scenario/main.csv", c.script);
+        if (c.status == 0) kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+        const kest_test::ToolRun run = Run("scenario check");
+        std::filesystem::remove(Game() / "music" / "none.wav");
+        if (c.status == 0) {
+            // The music file existed in this case: its line is not expected.
+            const std::string line = "[ファイルが存在しない]:MUSIC 4:none.wav:\n";
+            c.report.erase(c.report.find(line), line.size());
+        }
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.out, c.report) << c.name;
+        EXPECT_EQ(run.err.substr(0, c.summaryHead.size()), c.summaryHead) << c.name;
+        EXPECT_NE(run.err.find("終了\n"), std::string::npos) << c.name;
+        // debug.txt holds the same text in code page 932 with "\r\n" where the game writes it.
+        std::string written;
+        ASSERT_TRUE(kp::Utf8ToSjis(c.report, written));
+        std::string file = kest_test::ReadFile(Game() / "debug.txt");
+        for (size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at)) file.erase(at, 1);
+        EXPECT_EQ(file, written) << c.name;
+    }
+}
+
+TEST_F(KesttoolCheck, FailuresEndWithStatus1) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n");
+    std::filesystem::create_directory(Game() / "debug.txt");
+    kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("debug.txtがオープンできません"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("kesttool: debug.txt cannot be opened"), std::string::npos) << run.err;
+    std::filesystem::remove(Game() / "debug.txt");
+
+    Write("scenario/_bg.csv", "%nono%\n1\n");  // a required column missing: the tables do not load
+    run = Run("scenario check");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("kesttool: "), std::string::npos) << run.err;
+}
+
+TEST_F(KesttoolCheck, PackListsMembersThatTheOtherToolsRead) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,こんにちは\n");
+    const kest_test::ToolRun pack = kest_test::Kesttool(dir, "scenario pack " + Game().string() + " data.dat");
+    ASSERT_EQ(pack.status, 0) << pack.err;
+    ASSERT_NE(pack.out.find("tabledata "), std::string::npos) << pack.out;
+    EXPECT_NE(pack.out.find("\nmain "), std::string::npos) << pack.out;
+    EXPECT_NE(pack.out.find("\nsub "), std::string::npos) << pack.out;
+    EXPECT_NE(pack.out.find("data.dat: 3 members\n"), std::string::npos) << pack.out;
+
+    const std::string archive = (Game() / "data.dat").string();
+    const kest_test::ToolRun list = kest_test::Kesttool(dir, "archive list " + archive, "KEST_GAME_DIR=" + Game().string());
+    ASSERT_EQ(list.status, 0) << list.err;
+    for (const char* member : {"TABLEDATA", "MAIN", "SUB"}) {
+        EXPECT_NE(list.out.find(member), std::string::npos) << list.out;
+    }
+    const std::string env = "KEST_GAME_DIR=" + Game().string();
+    ASSERT_EQ(kest_test::Kesttool(dir, "archive extract " + archive + " main " + (dir / "main.bcs").string(), env).status, 0);
+    const kest_test::ToolRun table = kest_test::Kesttool(dir, "table dump " + (dir / "main.bcs").string());
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_NE(table.out.find("こんにちは"), std::string::npos) << table.out;
+    ASSERT_EQ(kest_test::Kesttool(dir, "archive extract " + archive + " tabledata " + (dir / "t.cdb").string(), env).status, 0);
+    const kest_test::ToolRun image = kest_test::Kesttool(dir, "cdb dump " + (dir / "t.cdb").string());
+    EXPECT_EQ(image.status, 0) << image.err;
+    EXPECT_NE(image.out.find("bg1.pgx"), std::string::npos) << image.out;
+
+    Write("scenario/_project.csv", "%filename%\nmain\nlost\n");
+    const kest_test::ToolRun failed = kest_test::Kesttool(dir, "scenario pack " + Game().string() + " other.dat");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(Game() / "other.dat"));
+}
+
+}  // namespace

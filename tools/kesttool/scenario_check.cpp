@@ -1,0 +1,174 @@
+// kesttool scenario check <game folder>
+// kesttool scenario pack <game folder> <archive name>
+//
+// Both set the player up as `scenario play` does (headless application started as the game's,
+// the project loaded through StartScenarioPlayer) and then call one developer tool of the
+// player.
+//
+// check: runs the script checker with the engine's director and answers its closing key wait
+// itself. "debug.txt" is written into the game folder as the game writes it (one attempt to
+// open it); its text is printed in UTF-8 with "\r\n" as "\n", the on-screen summary goes to
+// standard error. Status 1 when the script or the existence section has findings (unused
+// entries alone give 0), or when the project does not load or "debug.txt" cannot be opened.
+//
+// pack: builds the data archive at the archive name (a name inside the game folder) and
+// prints one "<member> <bytes>" line per member ("tabledata" first, then the project's
+// scripts), then "<archive>: <n> members".
+#include "tools/kesttool/scenario_check.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/guids.h"
+#include "core/interface_mng.h"
+#include "data/archive.h"
+#include "data/cdb.h"
+#include "data/file_stream.h"
+#include "director/kest_sc_director.h"
+#include "platform/dialog.h"
+#include "platform/headless.h"
+#include "platform/keyboard.h"
+#include "platform/text.h"
+#include "scenario/sc_scenario.h"
+#include "tools/kesttool/cipher_setup.h"
+#include "tools/kesttool/scenario_trace.h"
+
+namespace kesttool {
+
+namespace {
+
+void PrintUtf8(std::FILE* out, const std::string& cp932) {
+    std::string text = kp::SjisToUtf8Lossy(cp932);
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+}
+
+class DevToolApp : public KestApp {
+public:
+    DevToolApp(bool pack, std::string archive) : pack_(pack), archive_(std::move(archive)) {}
+
+    void Main() override {
+        KestRegisterScenarioFactory();
+        ref_ptr<IKScPlayer> created;
+        if (FAILED(KestCreateInstance(CLSID_KestScenario, created)) || created.get() == nullptr) {
+            status_ = Fail("the scenario player cannot be created");
+            return;
+        }
+        player_ = ref_ptr<KestScenario>(static_cast<KestScenario*>(created.get()));
+        status_ = StartScenarioPlayer(player_.get(), std::string(), false);
+        if (status_ == 0) status_ = pack_ ? Pack() : Check();
+        player_->Terminate();
+    }
+
+    // The closing key wait of the check is answered here: once the summary is complete a key
+    // goes down and stays down until the check returns, so that the input sees it pressed
+    // whenever it starts reading keys again.
+    HRESULT Step() override {
+        if (player_.get() != nullptr && !keyDown_) {
+            const std::string& summary = player_->GetCheckSummary();
+            const std::string end = kp::Lit("終了\n");
+            if (summary.size() >= end.size() && summary.compare(summary.size() - end.size(), end.size(), end) == 0) {
+                kp::headless::SetForeground(true);
+                kp::headless::InjectKey(kp::VK_RETURN, true);
+                keyDown_ = true;
+            }
+        }
+        return KestApp::Step();
+    }
+
+    int Status() const { return status_; }
+
+private:
+    int Check() {
+        player_->SetReportOpenAttempts(1);
+        ref_ptr<KestScDirector> director(new KestScDirector());
+        const HRESULT result = player_->CheckScripts(director.get());
+        if (keyDown_) kp::headless::InjectKey(kp::VK_RETURN, false);
+        PrintUtf8(stderr, player_->GetCheckSummary());
+        if (FAILED(result)) return Fail("debug.txt cannot be opened");
+        ref_ptr<KestFileStream> report(new KestFileStream());
+        if (!report->Open("debug.txt", "rb")) return Fail("debug.txt cannot be read back");
+        std::string text(report->GetSize(), '\0');
+        if (!text.empty()) report->Read(text.data(), static_cast<uint32_t>(text.size()));
+        PrintUtf8(stdout, text);
+        return player_->GetCheckFindings() > 0 ? 1 : 0;
+    }
+
+    int Pack() {
+        if (FAILED(player_->BuildDataArchive(archive_.c_str()))) return Fail("the archive was not built: " + kp::SjisToUtf8Lossy(archive_));
+        ref_ptr<KestFileStream> file(new KestFileStream());
+        ref_ptr<KestArchive2> archive(new KestArchive2());
+        if (!file->Open(archive_.c_str(), "rb") || FAILED(archive->Open(file.get()))) {
+            return Fail("the archive cannot be read back");
+        }
+        std::vector<std::string> names{"tabledata"};
+        IKCDBData* list = player_->GetTableNode()->GetData("project/files");
+        if (list != nullptr && list->GetType() == KEST_CDB_STRINGARRAY) {
+            auto* entries = static_cast<IKCDBDataStringArray*>(list);
+            for (int32_t i = 0; i < entries->GetCount(); ++i) names.emplace_back(entries->GetAt(i));
+        }
+        for (const std::string& name : names) {
+            IKStream* raw = nullptr;
+            if (FAILED(archive->OpenFile(name.c_str(), &raw)) || raw == nullptr) {
+                return Fail("the archive lacks the member " + kp::SjisToUtf8Lossy(name));
+            }
+            ref_ptr<IKStream> member;
+            member.attach(raw);
+            std::printf("%s %u\n", kp::SjisToUtf8Lossy(name).c_str(), member->GetSize());
+        }
+        std::printf("%s: %zu members\n", kp::SjisToUtf8Lossy(archive_).c_str(), names.size());
+        return 0;
+    }
+
+    bool pack_;
+    std::string archive_;
+    ref_ptr<KestScenario> player_;
+    int status_ = 0;
+    bool keyDown_ = false;
+};
+
+int RunDevTool(const std::string& folderArg, bool pack, const std::string& archiveArg) {
+    std::string archive;
+    if (pack) {
+        bool ok = false;
+        archive = HostToCp932(archiveArg, ok);
+        if (!ok) return Fail("the archive name has characters without a code page 932 form");
+    }
+    // The backend is chosen at the first platform call: headless, and no input script.
+    setenv("KEST_PLATFORM", "headless", 1);
+    unsetenv("KEST_SCRIPT");
+    if (!kp::headless::IsActive()) return Fail("scenario check runs on the headless platform only");
+    std::string folder;
+    if (const int status = EnterScenarioFolder(folderArg, folder)) return status;
+
+    ref_ptr<DevToolApp> app(new DevToolApp(pack, archive));
+    KestAppConfig config;
+    config.title = pack ? "kesttool scenario pack" : "kesttool scenario check";
+    app->SetAppConfig(&config, nullptr);
+    app->LoadSettings("config.cfg");
+    const kp::FatalExitHook previous = kp::SetFatalExitHook([](int32_t) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
+    app->Run();
+    kp::SetFatalExitHook(previous);
+    return app->Status();
+}
+
+}  // namespace
+
+int RunScenarioCheck(const Args& args) {
+    if (args.size() != 2) return UsageError("scenario");
+    return RunDevTool(args[1], false, std::string());
+}
+
+int RunScenarioPack(const Args& args) {
+    if (args.size() != 3) return UsageError("scenario");
+    return RunDevTool(args[1], true, args[2]);
+}
+
+}  // namespace kesttool

@@ -1,5 +1,5 @@
 // kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
-//                        [--frames-every <n>] [--check] [--answers <id,id,...>]
+//                        [--frames-every <n>] [--check] [--answers <id,id,...>] [--game]
 //
 // Plays the game folder's project as the game will, on the headless backend whatever
 // KEST_PLATFORM says: an application started as the game's is (window, display with its scene
@@ -28,6 +28,7 @@
 //
 // and status 0; status 1 when the project or the label does not load or the application
 // cannot start. Message boxes go to standard error as headless boxes do.
+// With --game the run uses the game's own set-up and director instead (scenario_play_game.cpp).
 #include "tools/kesttool/scenario_play.h"
 
 #include <cstdio>
@@ -49,6 +50,7 @@
 #include "scenario/sc_scenario.h"
 #include "tools/common/play_director.h"
 #include "tools/common/recording_director.h"
+#include "tools/kesttool/scenario_play_game.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
@@ -274,6 +276,7 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
 int RunScenarioPlay(const Args& args) {
     if (args.size() < 3) return UsageError("scenario");
     PlayOptions options;
+    bool game = false;
     std::string script;
     std::string scriptPath;
     for (size_t i = 3; i < args.size(); ++i) {
@@ -289,6 +292,8 @@ int RunScenarioPlay(const Args& args) {
             if (!ParseU32(args[++i], options.framesEvery)) return Fail("--frames-every takes a whole number");
         } else if (args[i] == "--check") {
             options.check = true;
+        } else if (args[i] == "--game") {
+            game = true;
         } else if (args[i] == "--answers" && i + 1 < args.size()) {
             if (const int status = ReadMenuAnswers(args[++i], options.answers)) return status;
         } else {
@@ -311,6 +316,7 @@ int RunScenarioPlay(const Args& args) {
         std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
     }
 
+    if (game) return RunScenarioPlayGame(folder, options.out, options.framesEvery);
     ref_ptr<PlayApp> app(new PlayApp(options));
     KestAppConfig config;
     config.title = "kesttool scenario play";

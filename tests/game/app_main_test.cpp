@@ -67,6 +67,8 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         AvgStandInCalls().clear();
         std::string clicks = "3000 move 400 300\n";
         for (int32_t t = 3200; c.playMs != 0 && t < 3200 + 64 * 250; t += 250) {
+            // Nudged before each press: the menu's entry under a moving pointer takes the focus.
+            clicks += std::to_string(t - 20) + " move " + std::to_string(400 + (t / 250) % 2) + " 300\n";
             clicks += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
         }
         ScriptedApp* app = Run({c.code}, clicks);

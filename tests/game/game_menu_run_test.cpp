@@ -23,11 +23,13 @@ void Generate(const kest_test::TempDir& dir, const std::string& layout) {
     }
 }
 
-// Clicks at (x, y) every 250 ms from 3 s to 24 s: each page's text is finished and turned,
-// and the menu's entry under the pointer is chosen.
+// Clicks at (x, y) every 250 ms from 3 s to 24 s, the pointer nudged before each (the entry
+// under a moving pointer takes the focus): each page's text is finished and turned, and the
+// menu's entry under the pointer is chosen.
 std::string Clicks(int32_t x, int32_t y) {
-    std::string script = "3000 move " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    std::string script;
     for (int32_t t = 3200; t < 24000; t += 250) {
+        script += std::to_string(t - 20) + " move " + std::to_string(x + (t / 250) % 2) + " " + std::to_string(y) + "\n";
         script += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
     }
     return script;

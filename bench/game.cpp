@@ -27,6 +27,7 @@
 #include "director/kest_sc_director.h"
 #include "game/app_class.h"
 #include "game/avg_list.h"
+#include "game/menu_window.h"
 #include "game/number_sprite.h"
 #include "game/text_window.h"
 #include "platform/headless.h"
@@ -34,14 +35,15 @@
 #include "render/bg.h"
 #include "render/fade_wait.h"
 #include "sprite/bg_builders.h"
-#include "tools/common/game_setup.h"
+#include "sprite/sprite_pattern.h"
 #include "tools/common/bench_engine.h"
+#include "tools/common/game_setup.h"
 
 namespace {
 
 void BM_InitGameDemo(benchmark::State& state) {
     setenv("KEST_PLATFORM", "headless", 1);
-    KestBenchDemoCopy copy("game");
+    KestBenchDemoCopy copy{"game"};
     KestGameSetup game(copy.path.string());
     std::string error;
     if (!game.StartEngine(error)) {
@@ -60,7 +62,7 @@ BENCHMARK(BM_InitGameDemo)->Unit(benchmark::kMillisecond);
 
 void BM_SetupFonts(benchmark::State& state) {
     setenv("KEST_PLATFORM", "headless", 1);
-    KestBenchDemoCopy copy("game");
+    KestBenchDemoCopy copy{"game"};
     KestGameSetup game(copy.path.string());
     std::string error;
     // The whole init step first: it sets the folder aliases the fonts are loaded through.
@@ -74,7 +76,7 @@ BENCHMARK(BM_SetupFonts)->Unit(benchmark::kMillisecond);
 
 void BM_TextWindowPageFrame(benchmark::State& state) {
     setenv("KEST_PLATFORM", "headless", 1);
-    KestBenchDemoCopy copy("game");
+    KestBenchDemoCopy copy{"game"};
     KestGameSetup game(copy.path.string());
     std::string error;
     if (!game.Start(error) || AvgGetScPlayer() == nullptr) {
@@ -114,6 +116,86 @@ void BM_TextWindowPageFrame(benchmark::State& state) {
     director->Term();
 }
 BENCHMARK(BM_TextWindowPageFrame)->Unit(benchmark::kMicrosecond);
+
+// SetMenu of three entries: for each, the label's layout and the five frames built to it.
+void BM_MenuSetMenu3(benchmark::State& state) {
+    setenv("KEST_PLATFORM", "headless", 1);
+    KestBenchDemoCopy copy{"game"};
+    KestGameSetup game(copy.path.string());
+    std::string error;
+    if (!game.Start(error) || AvgGetScPlayer() == nullptr) {
+        state.SkipWithError(error.empty() ? "no player" : error.c_str());
+        return;
+    }
+    ref_ptr<KestScDirector> director(new KestScDirector());
+    director->Init(AvgGetScPlayer());
+    ref_ptr<AVG_MenuWindow> window(new AVG_MenuWindow(director.get()));
+    ref_ptr<IKCDBNode> menu = KestCreateCDBNode();
+    const char* texts[3] = {"まっすぐ家に帰る", "店に寄っていく", "噴水の前で待つ"};
+    for (int32_t i = 0; i < 3; ++i) {
+        menu->GetLongArray("menu_info/order")->SetAt(i + 1, i);
+        const std::string item = "menu_item/" + std::to_string(i + 1) + "/";
+        menu->GetString((item + "text").c_str())->Set(kp::Lit(texts[i]));
+        menu->GetLong((item + "show").c_str())->Set(1);
+    }
+    for (auto _ : state) window->SetMenu(menu.get());
+    window->SetMenu(nullptr);
+    director->Term();
+}
+BENCHMARK(BM_MenuSetMenu3)->Unit(benchmark::kMicrosecond);
+
+// The entry frame's picture of the demo, loaded once per benchmark.
+struct MenuFramePicture {
+    MenuFramePicture() {
+        setenv("KEST_PLATFORM", "headless", 1);
+        game = std::make_unique<KestGameSetup>(copy.path.string());
+        std::string error;
+        if (game->Start(error)) picture = KestLoadStagePicture("parts/frame/win_menu_base.pgx");
+    }
+    KestBenchDemoCopy copy{"game"};
+    std::unique_ptr<KestGameSetup> game;
+    ref_ptr<IKBg> picture;
+};
+
+const int32_t kMenuCells[6] = {1, 0, 3, 2, 4, 4};
+
+// One frame of a stretch look whose size changes every frame (one build each) beside one
+// whose size stays (no build after the first): the worth of the rebuild rule.
+void BM_PatternStretch(benchmark::State& state, bool resize) {
+    MenuFramePicture demo;
+    if (demo.picture.get() == nullptr) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    ref_ptr<KestSpritePatternEx> look(new KestSpritePatternEx(demo.picture.get(), 0, kMenuCells, false));
+    look->SetState("off");
+    int32_t n = 0;
+    for (auto _ : state) {
+        if (resize) look->SetSize(480 + (++n & 63), 48);
+        look->OnFrame();
+    }
+    state.counters["builds"] = look->GetBuildCount();
+}
+void BM_PatternStretchResize(benchmark::State& state) { BM_PatternStretch(state, true); }
+void BM_PatternStretchSteady(benchmark::State& state) { BM_PatternStretch(state, false); }
+BENCHMARK(BM_PatternStretchResize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PatternStretchSteady)->Unit(benchmark::kMicrosecond);
+
+// One frame of a crop look whose state alternates: only the source rectangle moves.
+void BM_PatternCrop(benchmark::State& state) {
+    MenuFramePicture demo;
+    if (demo.picture.get() == nullptr) {
+        state.SkipWithError("no picture");
+        return;
+    }
+    ref_ptr<KestSpritePatternEx> look(new KestSpritePatternEx(demo.picture.get(), 0, kMenuCells, true));
+    int32_t n = 0;
+    for (auto _ : state) {
+        look->SetState((++n & 1) != 0 ? "off" : "on|focus");
+        look->OnFrame();
+    }
+}
+BENCHMARK(BM_PatternCrop)->Unit(benchmark::kMicrosecond);
 
 template <class T>
 void BM_EaseValue(benchmark::State& state) {

@@ -65,10 +65,16 @@ public:
     int32_t RegisterSystemSounds();
     // The player's Terminate, then the player is let go of. 0.
     int32_t StopPlayer();
-    // One game session, from the start label or from a save stream.
-    void PlayScenario(IKStream* saveStream);
-    void RunScriptCheck();
-    void RunDebugReceiveLoop(bool alternate);
+    // One game session, from the start label or from a save stream (then again from every
+    // save loaded inside it). 0, or E_FAIL when the given save did not load.
+    int32_t PlayScenario(IKStream* saveStream);
+    // The new game's local state: no chapter title, autosave line 0, name mode off.
+    void ResetNewGameState();
+    // Counts an ending code: "true" under "exitflags/true", every code in "exitcount".
+    void RecordExit(const std::string& code);
+    // Developer runs: the script check (0) and the debug-receive loop (left only by a quit).
+    int32_t RunScriptCheck();
+    void RunDebugReceiveLoop(bool nameEntryFirst);
     // The minigame flags "%%battle1_clear" to "%%battle5_clear": a flag still 0 becomes 1
     // when the global node holds the read mark of its battle (the init step's last step).
     void SetMinigameFlags();
@@ -84,6 +90,9 @@ private:
     int32_t mainResult_ = 0;
     int32_t titleCalls_ = 0;  // the title stand-in's calls
 };
+
+// The times the true ending was recorded ("exitflags/true" of the global node, created as 0).
+int32_t AvgGetExitFlagTotal();
 
 // The one application (null before its construction and after its destruction).
 AppClass* AvgGetApp();

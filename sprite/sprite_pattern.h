@@ -41,13 +41,50 @@ public:
 protected:
     // Shows cell rectangle i; -1 is skipped, an index past the last cell shows the last.
     void ShowCell(int32_t i);
+    // i itself, or the last cell when i lies past it (logged once per sprite).
+    int32_t ClampCell(int32_t i);
 
     int32_t cells_[6];
     ref_ptr<IKBg> picture_;
     ref_ptr<KestSpriteBg> sprite_;
     std::vector<RECT> cellRects_;
 
-private:
     int32_t shown_ = 0;
+
+private:
     bool loggedRange_ = false;
+};
+
+// KestSpritePatternEx: a pattern sprite that either crops its cells (crop flag set) or shows
+// each cell as a nine-slice frame stretched to the sprite's own size. In stretch mode the first
+// "%zoom" layer lying inside the part gives the frame's inner box, and its option
+// "<edges>;<centre>" ("false" in any case) leaves that piece unstretched. A normal cell of -1
+// is taken as 0. The frame is built only when the shown cell or the sprite's size changes.
+//
+//   ref_ptr<KestSpritePatternEx> look(new KestSpritePatternEx(picture, 0, cells, false));
+//   look->SetSize(320, 48);   // the next frame builds a 320 x 48 frame
+class KestSpritePatternEx : public KestSpritePattern {
+public:
+    KestSpritePatternEx(IKBg* picture, int32_t partsIndex, const int32_t cells[6], bool crop);
+    ~KestSpritePatternEx() override;
+
+    void OnFrame() override;
+
+    bool IsCropMode() const { return crop_; }
+    // The stretch layout: borders left, top, right, bottom and the two fill flags.
+    const int32_t* GetBorders() const { return borders_; }
+    bool FillsEdges() const { return fillEdges_; }
+    bool FillsCentre() const { return fillCentre_; }
+    // Frames built so far (stretch mode).
+    int32_t GetBuildCount() const { return builds_; }
+    int32_t GetCurrentCell() const { return current_; }
+
+private:
+    bool crop_;
+    ref_ptr<IKBg> frame_;
+    bool fillEdges_ = true;
+    bool fillCentre_ = true;
+    int32_t borders_[4] = {0, 0, 0, 0};
+    int32_t current_ = -1;
+    int32_t builds_ = 0;
 };

@@ -50,24 +50,28 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         uint32_t fadeMs;
         std::vector<std::string> calls;  // after "RunTitle 0"
         uint32_t playMs = 0;             // the time the session takes after the fade
+        const char* input = "";          // more script lines
     } cases[] = {
-        // The session plays the demo's sixteen pages until its "$exit": a click finishes a
-        // page's text, the next turns the page.
-        {1, 1200, {"PlayScenario"}, 12000},
+        // The session plays the demo's sixteen pages up to its menu: a click finishes a page's
+        // text, the next turns the page; the one at (400, 300) then chooses the third entry,
+        // whose branch ends with "$exit true" and the fin sequence.
+        {1, 1200, {"PlayScenario", "AvgToolBar", "ExecCommand $set_title", "AvgRunFinSequence"}, 16000},
         {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
         {5, 700, {"AVGMemoryScreen::Open 0", "AVGMemoryScreen::Run"}},
         {6, 700, {"AvgRunFreePlay"}},
-        {12, 700, {"RunScriptCheck"}},
-        {13, 700, {"RunDebugReceiveLoop 0"}},
-        {14, 700, {"RunDebugReceiveLoop 1"}},
+        // The check ends by a key or click once its summary is shown.
+        {12, 700, {"RunScriptCheck"}, 3000, "3500 button left down\n3550 button left up\n"},
         {99, 700, {}},  // unknown: frozen screen and a fade, then the title again
     };
     for (const auto& c : cases) {
         AvgStandInCalls().clear();
         std::string clicks = "3000 move 400 300\n";
-        for (int32_t t = 3200; c.playMs != 0 && t < 3200 + 48 * 250; t += 250) {
+        clicks += c.input;
+        for (int32_t t = 3200; c.playMs != 0 && *c.input == '\0' && t < 3200 + 64 * 250; t += 250) {
+            // Nudged before each press: the menu's entry under a moving pointer takes the focus.
+            clicks += std::to_string(t - 20) + " move " + std::to_string(400 + (t / 250) % 2) + " 300\n";
             clicks += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
         }
         ScriptedApp* app = Run({c.code}, clicks);
@@ -82,6 +86,21 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         // The second title answered 11: the player was stopped and Main returned 0.
         EXPECT_EQ(app->MainResult(), 0);
         EXPECT_EQ(AvgGetScPlayer(), nullptr);
+    }
+}
+
+TEST_F(MainTest, TheDebugReceiveLoopEndsOnlyByTheQuit) {
+    for (const int32_t code : {13, 14}) {
+        AvgStandInCalls().clear();
+        ScriptedApp* app = Run({code}, "5000 answer ok\n5000 close\n");
+        const auto& calls = AvgStandInCalls();
+        ASSERT_GE(calls.size(), 6u) << code;
+        EXPECT_EQ(calls[2], std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0"));
+        // A pass after another, each with its toolbar (the receiver is not built yet).
+        EXPECT_EQ(calls[3], "AvgToolBar");
+        if (code == 14) EXPECT_EQ(calls[4], "ExecCommand $name_entry") << "the name entry of the first pass";
+        EXPECT_EQ(calls.back(), "AvgToolBar");
+        EXPECT_EQ(app->titleCalls.size(), 1u) << "never back to the title";
     }
 }
 

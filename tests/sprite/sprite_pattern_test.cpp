@@ -103,4 +103,85 @@ TEST_F(PatternTest, CellPastTheLastShowsTheLastAndLogsOnce) {
     EXPECT_EQ(LogLines().size(), 2u);
 }
 
+// The stretch look: which "%zoom" box and fill flags it takes, its borders as written, and
+// when it builds a frame.
+TEST_F(PatternTest, StretchLayoutComesFromTheFirstZoomInsideThePart) {
+    const struct {
+        const char* option1;  // option of the second "%zoom" (the first lies outside the part)
+        int32_t borders[4];
+        bool edges, centre;
+    } cases[] = {
+        {"true;true", {4, 3, 4, 2}, true, true},
+        {"true;false", {4, 3, 4, 2}, true, false},
+        {"FALSE;x", {4, 3, 4, 2}, false, true},
+        {"", {4, 3, 4, 2}, true, true},
+    };
+    for (const auto& c : cases) {
+        Description d;
+        d.Cells(2, 20, 12)
+            .Longs("LayerInfo/%parts/0/rect", {2, 1, 18, 11})
+            .Longs("LayerInfo/%zoom/0/rect", {0, 0, 20, 12})  // wider than the part: skipped
+            .Text("LayerInfo/%zoom/0/option", "false;false")
+            .Longs("LayerInfo/%zoom/1/rect", {4, 3, 14, 9})
+            .Text("LayerInfo/%zoom/1/option", c.option1);
+        ref_ptr<IKBg> picture = Described(40, 12, d);
+        const int32_t cells[6] = {0, 1, -1, -1, -1, -1};
+        ref_ptr<KestSpritePatternEx> p(new KestSpritePatternEx(picture.get(), 0, cells, false));
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(p->GetBorders()[i], c.borders[i]) << c.option1 << " " << i;
+        EXPECT_EQ(p->FillsEdges(), c.edges) << c.option1;
+        EXPECT_EQ(p->FillsCentre(), c.centre) << c.option1;
+    }
+    // Without a "%zoom" inside the part: the part itself (left and top its own, no far borders).
+    Description d;
+    d.Cells(2, 20, 12).Longs("LayerInfo/%parts/0/rect", {2, 1, 18, 11});
+    ref_ptr<IKBg> picture = Described(40, 12, d);
+    const int32_t cells[6] = {-1, -1, -1, -1, -1, -1};  // the normal cell -1 is taken as 0
+    ref_ptr<KestSpritePatternEx> p(new KestSpritePatternEx(picture.get(), 0, cells, false));
+    EXPECT_EQ(p->GetBorders()[0], 2);
+    EXPECT_EQ(p->GetBorders()[1], 1);
+    EXPECT_EQ(p->GetBorders()[2], 0);
+    EXPECT_EQ(p->GetBorders()[3], 0);
+    EXPECT_EQ(p->GetCells()[0], 0);
+    EXPECT_EQ(p->GetCells()[5], 0);
+}
+
+TEST_F(PatternTest, StretchBuildsOnlyWhenTheCellOrTheSizeChanges) {
+    Description d;
+    d.Cells(3, 10, 8).Longs("LayerInfo/%zoom/0/rect", {2, 2, 8, 6});
+    ref_ptr<IKBg> strip = Described(30, 8, d);
+    const int32_t cells[6] = {0, 1, 2, -1, -1, -1};
+    ref_ptr<KestSpritePatternEx> p(new KestSpritePatternEx(strip.get(), 0, cells, false));
+    p->OnFrame();
+    EXPECT_EQ(p->GetBuildCount(), 0) << "no state: the first cell stays cropped";
+    const struct {
+        const char* state;
+        int32_t w, h;
+        int32_t builds;
+    } steps[] = {
+        {"off", 10, 8, 1}, {"off", 10, 8, 1}, {"off", 10, 8, 1},   // unchanged: never again
+        {"off", 40, 20, 2},                                        // resized by its owner
+        {"off", 40, 20, 2}, {"on", 40, 20, 3}, {"on", 40, 20, 3},  // the cell changed
+    };
+    for (const auto& s : steps) {
+        p->SetState(s.state);
+        p->SetSize(s.w, s.h);
+        p->OnFrame();
+        EXPECT_EQ(p->GetBuildCount(), s.builds) << s.state << " " << s.w;
+        IKBg* shown = nullptr;
+        RECT r{};
+        ASSERT_EQ(p->GetShownSprite()->GetBg(&shown, &r), S_OK);
+        ref_ptr<IKBg> held;
+        held.attach(shown);
+        EXPECT_EQ(shown->GetRect()->right, s.w);
+        EXPECT_EQ(shown->GetRect()->bottom, s.h);
+    }
+    // Crop mode never builds.
+    ref_ptr<KestSpritePatternEx> crop(new KestSpritePatternEx(strip.get(), 0, cells, true));
+    crop->SetState("on");
+    crop->SetSize(40, 20);
+    crop->OnFrame();
+    EXPECT_EQ(crop->GetBuildCount(), 0);
+    EXPECT_EQ(Shown(crop.get()), "10,0,20,8");
+}
+
 }  // namespace

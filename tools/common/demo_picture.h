@@ -23,6 +23,7 @@ struct KestDemoLayer {
     const char* name;
     int32_t n;
     int32_t left, top, right, bottom;
+    const char* option = nullptr;  // the layer's option text, when it has one
 };
 
 class KestDemoPicture {
@@ -47,6 +48,8 @@ public:
             ++i;
         }
     }
+    // num equal cells, left as drawn.
+    void SetCells(int32_t num) { cells_ = num; }
     void Add(const KestDemoLayer& l) { layers_.push_back(l); }
     bool Encode(std::vector<uint8_t>& out) const {
         ref_ptr<IKCDBNode> info = KestCreateCDBNode();
@@ -63,6 +66,10 @@ public:
             a->SetAt(l.top, 1);
             a->SetAt(l.right, 2);
             a->SetAt(l.bottom, 3);
+            if (l.option != nullptr) {
+                const std::string option = std::string("LayerInfo/") + l.name + "/" + std::to_string(l.n) + "/option";
+                info->GetString(option.c_str())->Set(l.option);
+            }
         }
         IKBuffer* raw = nullptr;
         info->SaveToBuffer(&raw);

@@ -1,6 +1,6 @@
 // kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
 //                        [--frames-every <n>] [--check] [--answers <id,id,...>] [--auto]
-//                        [--events]
+//                        [--events] [--game]
 //
 // Plays the game folder's project as the game will, on the headless backend whatever
 // KEST_PLATFORM says: an application started as the game's is (window, display with its scene
@@ -42,6 +42,7 @@
 //
 // and status 0; status 1 when the project or the label does not load or the application
 // cannot start. Message boxes go to standard error as headless boxes do.
+// With --game the run uses the game's own set-up and director instead (scenario_play_game.cpp).
 #include "tools/kesttool/scenario_play.h"
 
 #include <cstdio>
@@ -66,6 +67,7 @@
 #include "tools/common/play_director.h"
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/play_events.h"
+#include "tools/kesttool/scenario_play_game.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
@@ -338,6 +340,7 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
 int RunScenarioPlay(const Args& args) {
     if (args.size() < 3) return UsageError("scenario");
     PlayOptions options;
+    bool game = false;
     std::string script;
     std::string scriptPath;
     for (size_t i = 3; i < args.size(); ++i) {
@@ -357,6 +360,8 @@ int RunScenarioPlay(const Args& args) {
             options.autoPlay = true;
         } else if (args[i] == "--events") {
             options.events = true;
+        } else if (args[i] == "--game") {
+            game = true;
         } else if (args[i] == "--answers" && i + 1 < args.size()) {
             if (const int status = ReadMenuAnswers(args[++i], options.answers)) return status;
         } else {
@@ -379,6 +384,7 @@ int RunScenarioPlay(const Args& args) {
         std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
     }
 
+    if (game) return RunScenarioPlayGame(folder, options.out, options.framesEvery);
     ref_ptr<PlayApp> app(new PlayApp(options));
     KestAppConfig config;
     config.title = "kesttool scenario play";

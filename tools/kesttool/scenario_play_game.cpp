@@ -1,0 +1,199 @@
+// kesttool scenario play <game folder> <out-folder> --game [--script <input script>]
+//
+// The same headless play run as `scenario play`, on the game's set-up (KestGameSetup: the
+// game's application with its init step, fonts, system sounds and the player it publishes)
+// and through the game's director AvgDirector with its text and choice menu windows, from the
+// start label of a new game. The lines and frames are those of `scenario play`: one
+// "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
+// page-<n>.png (when the wait mark first shows, else the page's last frame), then
+// "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <label>:<lineno>".
+#include "tools/kesttool/scenario_play_game.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "data/cdb.h"
+#include "game/avg_director.h"
+#include "platform/headless.h"
+#include "platform/present.h"
+#include "platform/text.h"
+#include "render/fade_wait.h"
+#include "render/kest_scene_fader.h"
+#include "tools/common/game_setup.h"
+#include "tools/common/recording_director.h"
+#include "tools/kesttool/command.h"
+
+namespace kesttool {
+
+namespace {
+
+constexpr uint32_t kWaitLimitMs = 60000;
+
+void PrintUtf8(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string PagePosition(IKCDBNode* page) {
+    return kp::SjisToUtf8Lossy(KestNodeValueText(page, "exec_ptr/label") + ":" +
+                               KestNodeValueText(page, "exec_ptr/lineno"));
+}
+
+std::string Numbered(const char* prefix, uint32_t n, int digits) {
+    std::string number = std::to_string(n);
+    if (number.size() < static_cast<size_t>(digits)) number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
+    return prefix + number + ".png";
+}
+
+class GamePlayApp;
+
+class WatchedAvgDirector : public AvgDirector {
+public:
+    explicit WatchedAvgDirector(GamePlayApp* app) : AvgDirector(false), app_(app) {}
+    KEST_SC_SEQ_RESULT PlayPage() override;
+    KEST_SC_SEQ_RESULT PlayGamePage() { return AvgDirector::PlayPage(); }
+
+private:
+    GamePlayApp* app_;
+};
+
+// The game's application with the captures and the wait limit of the play run after each frame.
+class GamePlayApp : public AppClass {
+public:
+    std::string out;
+    uint32_t framesEvery = 0;
+    WatchedAvgDirector* director = nullptr;
+    uint32_t pages = 0;
+    bool closed = false;
+    uint32_t closedAt = 0;
+    bool stopping = false;
+    std::string stoppedAt;
+
+    HRESULT Step() override {
+        IKSceneFader* fader = KestGetSceneFader();
+        const bool mark = pageRunning_ && !pageCaptured_ && director != nullptr &&
+                          director->GetTextWindow() != nullptr && director->GetTextWindow()->IsWaitCursor() &&
+                          !(fader != nullptr && fader->IsRunning());
+        const uint32_t before = kp::headless::PresentCount();
+        try {
+            const HRESULT result = AppClass::Step();
+            AfterFrame(mark, before);
+            return result;
+        } catch (KestAppQuitException&) {
+            AfterFrame(mark, before);
+            throw;
+        }
+    }
+
+    HRESULT RequestQuit(int32_t code) override {
+        if (!stopping && !closed) {
+            closed = true;
+            closedAt = kp::headless::Now();
+        }
+        return AppClass::RequestQuit(code);
+    }
+
+    KEST_SC_SEQ_RESULT PlayPage(WatchedAvgDirector& d) {
+        IKCDBNode* page = GetPlayer()->GetPageNode();
+        const std::string position = PagePosition(page);
+        const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
+        const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
+        ++pages;
+        const uint32_t start = kp::headless::Now();
+        pageRunning_ = true;
+        pageCaptured_ = false;
+        KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_CONTINUE;
+        try {
+            result = d.PlayGamePage();
+        } catch (KestAppQuitException&) {
+            pageRunning_ = false;
+            throw;
+        }
+        pageRunning_ = false;
+        if (!pageCaptured_) Capture(Numbered("page-", pages, 4));
+        lastActivity_ = kp::headless::Now();
+        PrintUtf8("page " + std::to_string(pages) + " " + position + " " +
+                  std::to_string(kp::headless::Now() - start) + " ms -> " +
+                  std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "]");
+        return result;
+    }
+
+    void StartWatch() {
+        lastActivity_ = kp::headless::Now();
+        linesLeft_ = kp::headless::ScriptLinesLeft();
+    }
+
+private:
+    void AfterFrame(bool markShown, uint32_t presentsBefore) {
+        const uint32_t presents = kp::headless::PresentCount();
+        if (framesEvery > 0) {
+            for (uint32_t n = presentsBefore + 1; n <= presents; ++n) {
+                if (n % framesEvery == 0) Capture(Numbered("frame-", n, 6));
+            }
+        }
+        if (markShown && presents != presentsBefore) {
+            Capture(Numbered("page-", pages, 4));
+            pageCaptured_ = true;
+        }
+        const size_t left = kp::headless::ScriptLinesLeft();
+        if (left != linesLeft_) {
+            linesLeft_ = left;
+            lastActivity_ = kp::headless::Now();
+        }
+        if (left == 0 && !stopping && !closed && kp::headless::Now() - lastActivity_ >= kWaitLimitMs) {
+            stopping = true;
+            stoppedAt = GetPlayer() != nullptr ? PagePosition(GetPlayer()->GetPageNode()) : ":";
+            AppClass::RequestQuit(0);
+        }
+    }
+
+    void Capture(const std::string& file) {
+        const std::string path = (std::filesystem::path(out) / file).string();
+        if (!kp::CaptureFrame(nullptr, path)) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+    }
+
+    bool pageRunning_ = false;
+    bool pageCaptured_ = false;
+    uint32_t lastActivity_ = 0;
+    size_t linesLeft_ = 0;
+};
+
+KEST_SC_SEQ_RESULT WatchedAvgDirector::PlayPage() { return app_->PlayPage(*this); }
+
+}  // namespace
+
+int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint32_t framesEvery) {
+    KestGameSetup game(folder, [] { return new GamePlayApp(); });
+    std::string error;
+    if (!game.Start(error)) return Fail(error);
+    auto* app = static_cast<GamePlayApp*>(game.App());
+    IKScPlayer* player = AvgGetScPlayer();
+    if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + folder);
+    app->out = out;
+    app->framesEvery = framesEvery;
+    // The logo left the screen frozen: the stage shows from the first frame.
+    KestSkipFade();
+    ref_ptr<WatchedAvgDirector> director(new WatchedAvgDirector(app));
+    app->director = director.get();
+    try {
+        player->Restart(AVG_START_LABEL);
+        app->ResetNewGameState();
+        app->StartWatch();
+        director->Start();
+        player->Run(director.get());
+        PrintUtf8("ended after " + std::to_string(app->pages) + " pages");
+    } catch (KestAppQuitException&) {
+        PrintUtf8(app->stopping ? "stopped waiting at " + app->stoppedAt
+                                : "closed at " + std::to_string(app->closedAt) + " ms");
+    }
+    try {
+        director->Stop();
+    } catch (KestAppQuitException&) {
+    }
+    app->director = nullptr;
+    return 0;
+}
+
+}  // namespace kesttool

@@ -93,8 +93,8 @@ bool KestDecodeResidualsNextInteger(uint8_t* out, int32_t count, const uint8_t* 
 // Adds the conversion family's implementations to the catalog.
 void KestAddConvertKernels(KestPixelKernelCatalog& catalog);
 
-// The fast conversion rows of one level (null where the level has none), each giving the
-// pixels of the reference of the same name above.
+// The fast conversion rows of one level (null where the level has none: SSE2 has no rows that
+// look up tables), each giving the pixels of the reference of the same name above.
 struct KestConvertRowSet {
     KestBytesTo32Fn rgb24To32 = nullptr;
     KestWordsTo32Fn rgb555To32 = nullptr;

@@ -175,13 +175,18 @@ constexpr KestConvertRowSet MakeConvertRowSet()
     s.rgb24To32 = &Rgb24To32Fast<V>;
     s.rgb555To32 = &Rgb555To32Fast<V>;
     s.grey8To32 = &Grey8To32Fast<V>;
-    s.expand8To32Pal = &Expand8To32PalFast<V>;
     s.greyRow = &GreyRowFast<V>;
     s.copyOpaque = &CopyOpaqueFast<V>;
-    s.unpremultiply = &UnpremultiplyFast<V>;
-    s.applyGamma = &ApplyGammaFast<V>;
-    s.rgb32To565Dither = &DitherTo16Fast<V, 11, 256>;
-    s.rgb32To555Dither = &DitherTo16Fast<V, 10, 0>;
+    // The rows that look up a table per pixel need a gather: without one (SSE2) each lookup goes
+    // through memory a lane at a time, slower than the reference's own loop, so those rows are
+    // left to the reference there.
+    if constexpr (V::kN == 8) {
+        s.expand8To32Pal = &Expand8To32PalFast<V>;
+        s.unpremultiply = &UnpremultiplyFast<V>;
+        s.applyGamma = &ApplyGammaFast<V>;
+        s.rgb32To565Dither = &DitherTo16Fast<V, 11, 256>;
+        s.rgb32To555Dither = &DitherTo16Fast<V, 10, 0>;
+    }
     return s;
 }
 

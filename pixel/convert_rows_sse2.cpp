@@ -1,4 +1,4 @@
-// The fast conversion rows for SSE2, four pixels at a time; only the constant table of their
+// The fast conversion rows for SSE2, four pixels at a time (those without table lookups); only the constant table of their
 // addresses is reached from outside (pixel/convert_fast.cpp adds them to the catalog).
 #include <cstdint>
 

@@ -128,7 +128,15 @@ TEST_F(ConvertRowsFast, MatchReferencesOnRandomRows)
 {
     uint64_t seed = 4600;
     const std::vector<RoleUnderTest> roles = AllRoles();
-    kest_diff::ExpectEveryRoleFast(roles);
+#if defined(__x86_64__)
+    // The rows that look up tables have an AVX2 form only.
+    for (const RoleUnderTest& t : roles) {
+        const bool lookup = t.name.find("Pal") != std::string::npos || t.name.find("Dither") != std::string::npos ||
+                            t.name.find("unpremultiply") == 0 || t.name.find("applyGamma") == 0;
+        const size_t avx2 = KestSimdBest() == KestSimdLevel::Avx2 ? 1 : 0;
+        EXPECT_EQ(t.fasts.size(), lookup ? avx2 : 1 + avx2) << t.name;
+    }
+#endif
     for (const RoleUnderTest& t : roles) kest_diff::ExpectSameRows(t.name, t.shape, t.reference, t.fasts, ++seed);
 }
 

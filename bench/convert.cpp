@@ -1,7 +1,9 @@
 // Conversion kernels and the compressed-row decoders on an 800 x 600 picture, through the
-// installed kernel table (KEST_CPU_FEATURES=<hex> chooses the kernels), and, side by side,
-// pixman's SRC conversions of the same pixels. The decoders run on output of the reference
-// encoders made before the timed loop.
+// installed kernel table (KEST_CPU_FEATURES=<hex> chooses the roles), and, side by side,
+// pixman's SRC conversions of the same pixels. The row conversions run at each level
+// (/0 scalar reference, /1 SSE2, /2 AVX2; the label names what ran). The decoders run on output
+// of the reference encoders made before the timed loop; they decode serially and have no fast
+// forms.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -52,50 +54,104 @@ std::vector<uint16_t> Scene555()
 
 void Finish(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * kPixels); }
 
-void BM_24To32_800x600(benchmark::State& state)
+// The kernels of one level (argument: 0 scalar reference, 1 SSE2, 2 AVX2) with the roles as the
+// processor's feature word chose them; false when the processor has not got the level. The
+// label names the implementation that ran.
+bool AtLevel(benchmark::State& state, KestKernelSlotId slot)
 {
     KestInitPixelKernels();
-    const std::vector<uint8_t> src = Scene24();
-    std::vector<uint32_t> dst(static_cast<size_t>(kPixels));
+    if (KestSimdLevel(state.range(0)) > KestSimdBest()) {
+        state.SkipWithError("not on this processor");
+        return false;
+    }
+    KestInstallPixelKernels(KestCpuFeatures, KestSimdLevel(state.range(0)));
+    state.SetLabel(KestKernelSlotImplementation(slot));
+    return true;
+}
+
+// Runs row(y) over the picture's rows, then puts back the setting's kernels.
+template <class Row>
+void PerRow(benchmark::State& state, Row row)
+{
     for (auto _ : state) {
-        for (int32_t y = 0; y < kHeight; ++y)
-            KestPixelKernels.rgb24To32A.fn(dst.data() + size_t(y) * kWidth, src.data() + size_t(y) * kWidth * 3, kWidth);
-        benchmark::DoNotOptimize(dst.data());
+        for (int32_t y = 0; y < kHeight; ++y) row(y);
         benchmark::ClobberMemory();
     }
     Finish(state);
+    KestInstallPixelKernels(KestCpuFeatures);
 }
-BENCHMARK(BM_24To32_800x600)->Unit(benchmark::kMicrosecond);
+
+#define KEST_CONVERT_BENCHMARK(name) BENCHMARK(name)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)
+
+void BM_24To32_800x600(benchmark::State& state)
+{
+    const std::vector<uint8_t> src = Scene24();
+    std::vector<uint32_t> dst(static_cast<size_t>(kPixels));
+    if (!AtLevel(state, KestKernelSlotId::rgb24To32A)) return;
+    PerRow(state, [&](int32_t y) {
+        KestPixelKernels.rgb24To32A.fn(dst.data() + size_t(y) * kWidth, src.data() + size_t(y) * kWidth * 3, kWidth);
+    });
+}
+KEST_CONVERT_BENCHMARK(BM_24To32_800x600);
 
 void BM_555To32_800x600(benchmark::State& state)
 {
-    KestInitPixelKernels();
     const std::vector<uint16_t> src = Scene555();
     std::vector<uint32_t> dst(static_cast<size_t>(kPixels));
-    for (auto _ : state) {
-        for (int32_t y = 0; y < kHeight; ++y)
-            KestPixelKernels.rgb555To32.fn(dst.data() + size_t(y) * kWidth, src.data() + size_t(y) * kWidth, kWidth);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    Finish(state);
+    if (!AtLevel(state, KestKernelSlotId::rgb555To32)) return;
+    PerRow(state, [&](int32_t y) {
+        KestPixelKernels.rgb555To32.fn(dst.data() + size_t(y) * kWidth, src.data() + size_t(y) * kWidth, kWidth);
+    });
 }
-BENCHMARK(BM_555To32_800x600)->Unit(benchmark::kMicrosecond);
+KEST_CONVERT_BENCHMARK(BM_555To32_800x600);
 
 void BM_32To565Dither_800x600(benchmark::State& state)
 {
-    KestInitPixelKernels();
     std::vector<uint16_t> dst(static_cast<size_t>(kPixels));
-    for (auto _ : state) {
-        for (int32_t y = 0; y < kHeight; ++y)
-            KestPixelKernels.rgb32To565Dither.fn(dst.data() + size_t(y) * kWidth, Scene().data() + size_t(y) * kWidth,
-                                                 kWidth, 0, y);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-    }
-    Finish(state);
+    if (!AtLevel(state, KestKernelSlotId::rgb32To565Dither)) return;
+    PerRow(state, [&](int32_t y) {
+        KestPixelKernels.rgb32To565Dither.fn(dst.data() + size_t(y) * kWidth, Scene().data() + size_t(y) * kWidth,
+                                             kWidth, 0, y);
+    });
 }
-BENCHMARK(BM_32To565Dither_800x600)->Unit(benchmark::kMicrosecond);
+KEST_CONVERT_BENCHMARK(BM_32To565Dither_800x600);
+
+void BM_CopyOpaque_800x600(benchmark::State& state)
+{
+    std::vector<uint32_t> dst(static_cast<size_t>(kPixels));
+    if (!AtLevel(state, KestKernelSlotId::copyOpaque)) return;
+    PerRow(state, [&](int32_t y) {
+        KestPixelKernels.copyOpaque.fn(dst.data() + size_t(y) * kWidth, Scene().data() + size_t(y) * kWidth, kWidth);
+    });
+}
+KEST_CONVERT_BENCHMARK(BM_CopyOpaque_800x600);
+
+// 8-bit indices through a 256-entry palette.
+std::vector<uint8_t> Scene8()
+{
+    std::vector<uint8_t> out(static_cast<size_t>(kPixels));
+    for (size_t i = 0; i < out.size(); ++i) out[i] = uint8_t(Scene()[i] ^ Scene()[i] >> 8);
+    return out;
+}
+std::vector<uint32_t> Palette()
+{
+    std::vector<uint32_t> palette(256);
+    for (uint32_t i = 0; i < 256; ++i) palette[i] = 0xFF000000u | (i * 0x9E3779B1u >> 8);
+    return palette;
+}
+
+void BM_Expand8To32Pal_800x600(benchmark::State& state)
+{
+    const std::vector<uint8_t> src = Scene8();
+    const std::vector<uint32_t> palette = Palette();
+    std::vector<uint32_t> dst(static_cast<size_t>(kPixels));
+    if (!AtLevel(state, KestKernelSlotId::expand8To32Pal)) return;
+    PerRow(state, [&](int32_t y) {
+        KestPixelKernels.expand8To32Pal.fn(dst.data() + size_t(y) * kWidth, src.data() + size_t(y) * kWidth, kWidth,
+                                           palette.data());
+    });
+}
+KEST_CONVERT_BENCHMARK(BM_Expand8To32Pal_800x600);
 
 #ifdef KEST_HAVE_PIXMAN
 // pixman's SRC composite from one format to another over the whole picture. pixman applies its
@@ -137,6 +193,37 @@ void BM_PixmanX1R5G5B5ToA8R8G8B8_800x600(benchmark::State& state)
 }
 BENCHMARK(BM_PixmanX1R5G5B5ToA8R8G8B8_800x600)->Unit(benchmark::kMicrosecond);
 
+void BM_PixmanX8R8G8B8ToA8R8G8B8_800x600(benchmark::State& state)
+{
+    std::vector<uint32_t> src = Scene();
+    std::vector<uint32_t> dst(static_cast<size_t>(kPixels));
+    PixmanSrc(state, PIXMAN_x8r8g8b8, src.data(), kWidth * 4, PIXMAN_a8r8g8b8, dst.data(), kWidth * 4, false);
+}
+BENCHMARK(BM_PixmanX8R8G8B8ToA8R8G8B8_800x600)->Unit(benchmark::kMicrosecond);
+
+// pixman's 8-bit indexed source through the same palette.
+void BM_PixmanC8ToA8R8G8B8_800x600(benchmark::State& state)
+{
+    std::vector<uint8_t> src = Scene8();
+    std::vector<uint32_t> dst(static_cast<size_t>(kPixels));
+    static pixman_indexed_t indexed{};
+    const std::vector<uint32_t> palette = Palette();
+    for (uint32_t i = 0; i < 256; ++i) indexed.rgba[i] = palette[i];
+    pixman_image_t* s =
+        pixman_image_create_bits(PIXMAN_c8, kWidth, kHeight, reinterpret_cast<uint32_t*>(src.data()), kWidth);
+    pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
+    pixman_image_set_indexed(s, &indexed);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    Finish(state);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+}
+BENCHMARK(BM_PixmanC8ToA8R8G8B8_800x600)->Unit(benchmark::kMicrosecond);
+
 void BM_PixmanA8R8G8B8ToR5G6B5_800x600(benchmark::State& state)
 {
     std::vector<uint32_t> src = Scene();
@@ -165,16 +252,11 @@ BENCHMARK(BM_PixmanFloatToR5G6B5Dither_800x600)->Unit(benchmark::kMicrosecond);
 
 void BM_GreyRow_800x600(benchmark::State& state)
 {
-    KestInitPixelKernels();
     std::vector<uint32_t> pixels = Scene();
-    for (auto _ : state) {
-        for (int32_t y = 0; y < kHeight; ++y) KestPixelKernels.greyRow.fn(pixels.data() + size_t(y) * kWidth, kWidth);
-        benchmark::DoNotOptimize(pixels.data());
-        benchmark::ClobberMemory();
-    }
-    Finish(state);
+    if (!AtLevel(state, KestKernelSlotId::greyRow)) return;
+    PerRow(state, [&](int32_t y) { KestPixelKernels.greyRow.fn(pixels.data() + size_t(y) * kWidth, kWidth); });
 }
-BENCHMARK(BM_GreyRow_800x600)->Unit(benchmark::kMicrosecond);
+KEST_CONVERT_BENCHMARK(BM_GreyRow_800x600);
 
 void BM_ApplyGamma_800x600(benchmark::State& state)
 {
@@ -183,15 +265,22 @@ void BM_ApplyGamma_800x600(benchmark::State& state)
     const KestGammaParams params{2.2f, 0, 255, 1.8f, 0, 255, 1.4f, 0, 255};
     KestPixelKernels.buildGammaTables.fn(tables, &params);
     std::vector<uint32_t> pixels = Scene();
-    for (auto _ : state) {
-        for (int32_t y = 0; y < kHeight; ++y)
-            KestPixelKernels.applyGamma.fn(pixels.data() + size_t(y) * kWidth, kWidth, tables);
-        benchmark::DoNotOptimize(pixels.data());
-        benchmark::ClobberMemory();
-    }
-    Finish(state);
+    if (!AtLevel(state, KestKernelSlotId::applyGamma)) return;
+    PerRow(state, [&](int32_t y) {
+        KestPixelKernels.applyGamma.fn(pixels.data() + size_t(y) * kWidth, kWidth, tables);
+    });
 }
-BENCHMARK(BM_ApplyGamma_800x600)->Unit(benchmark::kMicrosecond);
+KEST_CONVERT_BENCHMARK(BM_ApplyGamma_800x600);
+
+void BM_Unpremultiply_800x600(benchmark::State& state)
+{
+    std::vector<uint32_t> dst(static_cast<size_t>(kPixels));
+    if (!AtLevel(state, KestKernelSlotId::unpremultiply)) return;
+    PerRow(state, [&](int32_t y) {
+        KestPixelKernels.unpremultiply.fn(dst.data() + size_t(y) * kWidth, Scene().data() + size_t(y) * kWidth, kWidth);
+    });
+}
+KEST_CONVERT_BENCHMARK(BM_Unpremultiply_800x600);
 
 // The scene's rows through the reference encoders, once.
 struct EncodedScene {
@@ -247,24 +336,22 @@ void BM_DecodeResiduals_800x600(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeResiduals_800x600)->Unit(benchmark::kMicrosecond);
 
+// The plain role decodes through the slot of the decoder from a given block, whose fast form is
+// SSE2 at every level above the scalar one.
 void BM_DecodeFilterRow_800x600(benchmark::State& state)
 {
     const EncodedScene& e = Encoded();
     std::vector<uint32_t> out(size_t(kPixels) + kWidth, 0);  // a zero row above the picture
     const int32_t blocks = kWidth / 8;
-    for (auto _ : state) {
-        for (int32_t y = 0; y < kHeight; ++y) {
-            const uint32_t* previous = out.data() + size_t(y) * kWidth;
-            KestPixelKernels.decodeFilterRow.fn(previous, kWidth, out.data() + size_t(y + 1) * kWidth, kWidth, kWidth,
-                                                blocks, &e.rows.types[size_t(y) * size_t(blocks)], blocks, 8,
-                                                e.words[size_t(y)].data(), e.rows.residualCount, 0, 0, 1);
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    Finish(state);
+    if (!AtLevel(state, KestKernelSlotId::decodeFilterRowFrom)) return;
+    PerRow(state, [&](int32_t y) {
+        const uint32_t* previous = out.data() + size_t(y) * kWidth;
+        KestPixelKernels.decodeFilterRow.fn(previous, kWidth, out.data() + size_t(y + 1) * kWidth, kWidth, kWidth,
+                                            blocks, &e.rows.types[size_t(y) * size_t(blocks)], blocks, 8,
+                                            e.words[size_t(y)].data(), e.rows.residualCount, 0, 0, 1);
+    });
 }
-BENCHMARK(BM_DecodeFilterRow_800x600)->Unit(benchmark::kMicrosecond);
+KEST_CONVERT_BENCHMARK(BM_DecodeFilterRow_800x600);
 
 void BM_WindowDecompress(benchmark::State& state)
 {

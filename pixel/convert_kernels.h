@@ -92,3 +92,24 @@ bool KestDecodeResidualsNextInteger(uint8_t* out, int32_t count, const uint8_t* 
 
 // Adds the conversion family's implementations to the catalog.
 void KestAddConvertKernels(KestPixelKernelCatalog& catalog);
+
+// The fast conversion rows of one level (null where the level has none: SSE2 has no rows that
+// look up tables), each giving the pixels of the reference of the same name above.
+struct KestConvertRowSet {
+    KestBytesTo32Fn rgb24To32 = nullptr;
+    KestWordsTo32Fn rgb555To32 = nullptr;
+    KestBytesTo32Fn grey8To32 = nullptr;
+    KestExpandTo32PalFn expand8To32Pal = nullptr;
+    KestRowInPlaceFn greyRow = nullptr;
+    KestCopyPixelsFn copyOpaque = nullptr;
+    KestCopyPixelsFn unpremultiply = nullptr;
+    KestApplyGammaFn applyGamma = nullptr;
+    KestDitherTo16Fn rgb32To565Dither = nullptr;
+    KestDitherTo16Fn rgb32To555Dither = nullptr;
+};
+extern const KestConvertRowSet KestConvertRowsSse2;
+extern const KestConvertRowSet KestConvertRowsAvx2;
+
+// Adds the fast rows of both levels to the catalog, behind every role whose reference is the
+// kernel they match.
+void KestAddConvertRowFastKernels(KestPixelKernelCatalog& catalog);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pixel/filter_row_decoder.h"
+#include "pixel/filter_row_blocks.h"
 
 namespace {
 
@@ -26,45 +27,13 @@ inline uint32_t GreaterOrEqualMask(uint32_t a, uint32_t b)
 // Per byte, floor((a + b + 1) / 2).
 inline uint32_t AverageUp(uint32_t a, uint32_t b) { return (a | b) - (((a ^ b) >> 1) & kLow7); }
 
-// The colour transform of the residual's blue, green and red bytes; alpha unchanged.
-template <uint32_t kTransform>
-inline uint32_t Transform(uint32_t r)
-{
-    const uint32_t b = r & 0xFF, g = (r >> 8) & 0xFF, rr = (r >> 16) & 0xFF;
-    uint32_t tb = b, tg = g, tr = rr;
-    if constexpr (kTransform == 1) { tb = b + g; tr = rr + g; }
-    else if constexpr (kTransform == 2) { tg = g + b; tr = rr + b + g; }
-    else if constexpr (kTransform == 3) { tb = b + rr + g; tg = g + rr; }
-    else if constexpr (kTransform == 4) { tb = b + rr; tg = g + b + rr; tr = rr + b + rr + g; }
-    else if constexpr (kTransform == 5) { tb = b + rr; tg = g + b + rr; }
-    else if constexpr (kTransform == 6) { tb = b + g; }
-    else if constexpr (kTransform == 7) { tg = g + b; }
-    else if constexpr (kTransform == 8) { tr = rr + g; }
-    else if constexpr (kTransform == 9) { tb = b + g + rr + b; tg = g + rr + b; tr = rr + b; }
-    else if constexpr (kTransform == 10) { tb = b + rr; tg = g + rr; }
-    else if constexpr (kTransform == 11) { tg = g + b; tr = rr + b; }
-    else if constexpr (kTransform == 12) { tg = g + rr + b; tr = rr + b; }
-    else if constexpr (kTransform == 13) { tb = b + g; tg = g + rr + b + g; tr = rr + b + g; }
-    else if constexpr (kTransform == 14) { tb = b + g + rr; tg = g + rr; tr = rr + b + g + rr; }
-    else if constexpr (kTransform == 15) { tg = g + 2 * b; tr = rr + 2 * b; }
-    return (r & 0xFF000000) | (tr & 0xFF) << 16 | (tg & 0xFF) << 8 | (tb & 0xFF);
-}
-
-struct Predictor {
-    uint32_t left;       // p
-    uint32_t upperLeft;  // u
-};
-
-using BlockFn = void (*)(const uint32_t* previous, uint32_t* current, int32_t w, const uint32_t* words, bool forward,
-                         Predictor& state);
-
 template <uint32_t kType>
 void DecodeBlock(const uint32_t* previous, uint32_t* current, int32_t w, const uint32_t* words, bool forward,
-                 Predictor& state)
+                 KestFilterPredictor& state)
 {
     uint32_t p = state.left, u = state.upperLeft;
     for (int32_t j = 0; j < w; ++j) {
-        const uint32_t t = Transform<(kType >> 1)>(forward ? words[j] : words[w - 1 - j]);
+        const uint32_t t = KestFilterTransform<(kType >> 1)>(forward ? words[j] : words[w - 1 - j]);
         const uint32_t up = previous[j];
         const uint32_t prediction = (kType & 1) ? AverageUp(p, up) : KestMedianPredict(p, up, u);
         current[j] = p = AddBytes(prediction, t);
@@ -76,7 +45,7 @@ void DecodeBlock(const uint32_t* previous, uint32_t* current, int32_t w, const u
 template <uint32_t... kTypes>
 constexpr auto MakeBlockTable(std::integer_sequence<uint32_t, kTypes...>)
 {
-    return std::array<BlockFn, sizeof...(kTypes)>{&DecodeBlock<kTypes>...};
+    return std::array<KestFilterBlockFn, sizeof...(kTypes)>{&DecodeBlock<kTypes>...};
 }
 constexpr auto kBlockFns = MakeBlockTable(std::make_integer_sequence<uint32_t, 32>{});
 
@@ -104,18 +73,18 @@ bool Fits(int32_t previousLength, int32_t currentLength, int32_t width, int32_t 
     return true;
 }
 
-bool Decode(const uint32_t* previous, uint32_t* current, int32_t width, int32_t start, int32_t limit,
-            const uint8_t* types, int32_t wordsPerBlock, const uint32_t* residuals, uint32_t initial, int32_t oddSkip,
-            uint32_t direction)
+bool Decode(const KestFilterBlockFn* blockFns, const uint32_t* previous, uint32_t* current, int32_t width,
+            int32_t start, int32_t limit, const uint8_t* types, int32_t wordsPerBlock, const uint32_t* residuals,
+            uint32_t initial, int32_t oddSkip, uint32_t direction)
 {
-    Predictor state{initial, initial};
+    KestFilterPredictor state{initial, initial};
     if (start > 0) state = {current[kBlock * start - 1], previous[kBlock * start - 1]};
     const bool forward = direction & 1;
     for (int32_t i = start; i < limit; ++i) {
         if (types[i] > 31) return false;
         const int32_t w = BlockWidth(width, i);
         const int32_t x = kBlock * i;
-        kBlockFns[types[i]](previous + x, current + x, w, residuals + BlockWords(i, w, wordsPerBlock, oddSkip), forward,
+        blockFns[types[i]](previous + x, current + x, w, residuals + BlockWords(i, w, wordsPerBlock, oddSkip), forward,
                             state);
     }
     return true;
@@ -135,17 +104,44 @@ uint32_t KestMedianPredict(uint32_t left, uint32_t above, uint32_t upperLeft)
     return (plane & ~(aboveHigh | belowLow)) | (low & aboveHigh) | (high & belowLow);
 }
 
-bool KestDecodeFilterRowFrom(const uint32_t* previous, int32_t previousLength, uint32_t* current,
-                             int32_t currentLength, int32_t width, int32_t start, int32_t limit, const uint8_t* types,
-                             int32_t typeCount, int32_t wordsPerBlock, const uint32_t* residuals,
-                             int32_t residualCount, uint32_t initial, int32_t oddSkip, uint32_t direction)
+bool KestDecodeFilterRowFromWith(const KestFilterBlockFn* blockFns, const uint32_t* previous,
+                                 int32_t previousLength, uint32_t* current, int32_t currentLength, int32_t width,
+                                 int32_t start, int32_t limit, const uint8_t* types, int32_t typeCount,
+                                 int32_t wordsPerBlock, const uint32_t* residuals, int32_t residualCount,
+                                 uint32_t initial, int32_t oddSkip, uint32_t direction)
 {
     if (start >= 0 && limit <= start) return true;  // no block to decode
     if (!previous || !current || !types || !residuals ||
         !Fits(previousLength, currentLength, width, start, limit, typeCount, wordsPerBlock, residualCount, oddSkip))
         return false;
-    return Decode(previous, current, width, start, limit, types, wordsPerBlock, residuals, initial, oddSkip,
+    return Decode(blockFns, previous, current, width, start, limit, types, wordsPerBlock, residuals, initial, oddSkip,
                   direction);
+}
+
+bool KestDecodeFilterRowWholeBlocksWith(const KestFilterBlockFn* blockFns, const uint32_t* previous,
+                                        int32_t previousLength, uint32_t* current, int32_t currentLength,
+                                        int32_t blocks, const uint8_t* types, int32_t typeCount,
+                                        int32_t wordsPerBlock, const uint32_t* residuals, int32_t residualCount,
+                                        uint32_t initial, int32_t oddSkip, uint32_t direction)
+{
+    if (blocks <= 0) return true;
+    if (int64_t(kBlock) * blocks > INT32_MAX) return false;
+    const int32_t whole = kBlock * blocks;
+    if (!previous || !current || !types || !residuals ||
+        !Fits(previousLength, currentLength, whole, 0, blocks, typeCount, wordsPerBlock, residualCount, oddSkip))
+        return false;
+    return Decode(blockFns, previous, current, whole, 0, blocks, types, wordsPerBlock, residuals, initial, oddSkip,
+                  direction);
+}
+
+bool KestDecodeFilterRowFrom(const uint32_t* previous, int32_t previousLength, uint32_t* current,
+                             int32_t currentLength, int32_t width, int32_t start, int32_t limit, const uint8_t* types,
+                             int32_t typeCount, int32_t wordsPerBlock, const uint32_t* residuals,
+                             int32_t residualCount, uint32_t initial, int32_t oddSkip, uint32_t direction)
+{
+    return KestDecodeFilterRowFromWith(kBlockFns.data(), previous, previousLength, current, currentLength, width,
+                                       start, limit, types, typeCount, wordsPerBlock, residuals, residualCount,
+                                       initial, oddSkip, direction);
 }
 
 bool KestDecodeFilterRow(const uint32_t* previous, int32_t previousLength, uint32_t* current, int32_t currentLength,
@@ -165,13 +161,9 @@ bool KestDecodeFilterRowWholeBlocks(const uint32_t* previous, int32_t previousLe
                                     int32_t residualCount, uint32_t initial, int32_t oddSkip, uint32_t direction)
 {
     (void)width;  // these roles decode whole blocks and never read the width
-    if (blocks <= 0) return true;
-    if (int64_t(kBlock) * blocks > INT32_MAX) return false;
-    const int32_t whole = kBlock * blocks;
-    if (!previous || !current || !types || !residuals ||
-        !Fits(previousLength, currentLength, whole, 0, blocks, typeCount, wordsPerBlock, residualCount, oddSkip))
-        return false;
-    return Decode(previous, current, whole, 0, blocks, types, wordsPerBlock, residuals, initial, oddSkip, direction);
+    return KestDecodeFilterRowWholeBlocksWith(kBlockFns.data(), previous, previousLength, current, currentLength,
+                                              blocks, types, typeCount, wordsPerBlock, residuals, residualCount,
+                                              initial, oddSkip, direction);
 }
 
 void KestAddFilterRowKernels(KestPixelKernelCatalog& c)
@@ -179,4 +171,15 @@ void KestAddFilterRowKernels(KestPixelKernelCatalog& c)
     c.decodeFilterRow.plain = &KestDecodeFilterRow;
     c.decodeFilterRow.mmx = c.decodeFilterRow.sse = &KestDecodeFilterRowWholeBlocks;
     c.decodeFilterRowFrom.plain = &KestDecodeFilterRowFrom;
+}
+
+void KestAddFilterRowFastKernels(KestPixelKernelCatalog& c)
+{
+    if (!KestFilterRowFromSse2) return;
+    // The row's blocks decode one pixel after another (each is predicted from the one before),
+    // so a wider vector has nothing more to do: the SSE2 form serves AVX2 processors too.
+    c.decodeFilterRowFrom.AddFast(KestKernelRole::Plain, KestSimdLevel::Sse2, KestFilterRowFromSse2);
+    for (KestKernelRole role : {KestKernelRole::Mmx, KestKernelRole::Sse})
+        if (c.decodeFilterRow.Get(role) == &KestDecodeFilterRowWholeBlocks)
+            c.decodeFilterRow.AddFast(role, KestSimdLevel::Sse2, KestFilterRowWholeBlocksSse2);
 }

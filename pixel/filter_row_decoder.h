@@ -34,3 +34,12 @@ bool KestDecodeFilterRowWholeBlocks(const uint32_t* previous, int32_t previousLe
 
 // Adds the decoder's implementations to the catalog.
 void KestAddFilterRowKernels(KestPixelKernelCatalog& catalog);
+
+// The SSE2 forms of KestDecodeFilterRowFrom and KestDecodeFilterRowWholeBlocks (null off
+// x86-64): the same pixel chain, each predictor in byte instructions on one pixel.
+extern const KestDecodeFilterRowFromFn KestFilterRowFromSse2;
+extern const KestDecodeFilterRowFn KestFilterRowWholeBlocksSse2;
+// The SSE2 median predictor alone (0 off x86-64), for its whole-domain test.
+uint32_t KestMedianPredictSse2(uint32_t left, uint32_t above, uint32_t upperLeft);
+// Adds the fast forms to the catalog.
+void KestAddFilterRowFastKernels(KestPixelKernelCatalog& catalog);

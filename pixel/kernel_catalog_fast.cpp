@@ -10,7 +10,9 @@
 #include "pixel/affine_kernels.h"
 #include "pixel/blend_kernels.h"
 #include "pixel/box_blur.h"
+#include "pixel/convert_kernels.h"
 #include "pixel/fill_kernels.h"
+#include "pixel/filter_row_decoder.h"
 #include "pixel/kernel_table.h"
 #include "pixel/layer_kernels.h"
 #include "pixel/mask_kernels.h"
@@ -25,4 +27,6 @@ void KestAddFastKernels(KestPixelKernelCatalog& catalog)
     KestAddAffineRowFastKernels(catalog);
     KestAddFillRowFastKernels(catalog);
     KestAddBoxBlurFastKernels(catalog);
+    KestAddConvertRowFastKernels(catalog);
+    KestAddFilterRowFastKernels(catalog);
 }

@@ -200,7 +200,8 @@ TEST(KesttoolPixel, KernelsListsEverySlotWithRoleAndImplementation)
     EXPECT_NE(mmx.out.find("\nlayer21Full: MMX, reference\n"), std::string::npos);
     EXPECT_NE(mmx.out.find("\nblurSlideOpaque16: MMX extensions, reference\n"), std::string::npos);
     EXPECT_NE(mmx.out.find("\nmaskPaint6Xrgb: MMX extensions, reference\n"), std::string::npos);
-    // The processor's best level: the fast rows behind the same roles; the filter decoder has none.
+    // The processor's best level: the fast rows behind the same roles; the filter decoder's fast
+    // form is SSE2 at every level, the residual decoders have none.
     if (KestSimdBest() == KestSimdLevel::Scalar) return;
     const std::string best = KestSimdLevelName(KestSimdBest());
     const ToolRun fast = KesttoolWith(dir, "C20000", "kernels");
@@ -208,7 +209,8 @@ TEST(KesttoolPixel, KernelsListsEverySlotWithRoleAndImplementation)
     EXPECT_NE(fast.out.find("\nlayer21Full: MMX, " + best + "\n"), std::string::npos);
     EXPECT_NE(fast.out.find("\nblurSlideOpaque16: MMX extensions, " + best + "\n"), std::string::npos);
     EXPECT_NE(fast.out.find("\nblurSlideOpaque32: MMX extensions, " + best + "\n"), std::string::npos);
-    EXPECT_NE(fast.out.find("\ndecodeFilterRow: MMX, reference\n"), std::string::npos);
+    EXPECT_NE(fast.out.find("\ndecodeFilterRow: MMX, sse2\n"), std::string::npos);
+    EXPECT_NE(fast.out.find("\ndecodeResidualsFirst: MMX extensions, reference\n"), std::string::npos);
 }
 
 TEST(KesttoolPixel, Failures)

@@ -41,15 +41,29 @@
 
 namespace {
 
-void BM_InitGameDemo(benchmark::State& state) {
-    setenv("KEST_PLATFORM", "headless", 1);
-    KestBenchDemoCopy copy{"game"};
-    KestGameSetup game(copy.path.string());
+// The game set up headless on a copy of the demo folder (the whole init step, unless only the
+// engine is asked for); error says why it did not start.
+struct StartedDemo {
+    explicit StartedDemo(bool engineOnly = false) : copy("game"), game(Headless(copy.path.string())) {
+        if (!(engineOnly ? game.StartEngine(error) : game.Start(error)) && error.empty()) error = "the game did not start";
+        if (error.empty() && !engineOnly && AvgGetScPlayer() == nullptr) error = "no player";
+    }
+    static std::string Headless(std::string folder) {
+        setenv("KEST_PLATFORM", "headless", 1);
+        return folder;
+    }
+    KestBenchDemoCopy copy;
+    KestGameSetup game;
     std::string error;
-    if (!game.StartEngine(error)) {
-        state.SkipWithError(error.c_str());
+};
+
+void BM_InitGameDemo(benchmark::State& state) {
+    StartedDemo demo(true);
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
         return;
     }
+    KestGameSetup& game = demo.game;
     for (auto _ : state) {
         benchmark::DoNotOptimize(game.App()->InitGame());
         state.PauseTiming();
@@ -61,26 +75,21 @@ void BM_InitGameDemo(benchmark::State& state) {
 BENCHMARK(BM_InitGameDemo)->Unit(benchmark::kMillisecond);
 
 void BM_SetupFonts(benchmark::State& state) {
-    setenv("KEST_PLATFORM", "headless", 1);
-    KestBenchDemoCopy copy{"game"};
-    KestGameSetup game(copy.path.string());
-    std::string error;
     // The whole init step first: it sets the folder aliases the fonts are loaded through.
-    if (!game.Start(error)) {
-        state.SkipWithError(error.c_str());
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
         return;
     }
+    KestGameSetup& game = demo.game;
     for (auto _ : state) game.App()->SetupFonts();
 }
 BENCHMARK(BM_SetupFonts)->Unit(benchmark::kMillisecond);
 
 void BM_TextWindowPageFrame(benchmark::State& state) {
-    setenv("KEST_PLATFORM", "headless", 1);
-    KestBenchDemoCopy copy{"game"};
-    KestGameSetup game(copy.path.string());
-    std::string error;
-    if (!game.Start(error) || AvgGetScPlayer() == nullptr) {
-        state.SkipWithError(error.empty() ? "no player" : error.c_str());
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
         return;
     }
     KestSkipFade();
@@ -119,12 +128,9 @@ BENCHMARK(BM_TextWindowPageFrame)->Unit(benchmark::kMicrosecond);
 
 // SetMenu of three entries: for each, the label's layout and the five frames built to it.
 void BM_MenuSetMenu3(benchmark::State& state) {
-    setenv("KEST_PLATFORM", "headless", 1);
-    KestBenchDemoCopy copy{"game"};
-    KestGameSetup game(copy.path.string());
-    std::string error;
-    if (!game.Start(error) || AvgGetScPlayer() == nullptr) {
-        state.SkipWithError(error.empty() ? "no player" : error.c_str());
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
         return;
     }
     ref_ptr<KestScDirector> director(new KestScDirector());
@@ -147,13 +153,9 @@ BENCHMARK(BM_MenuSetMenu3)->Unit(benchmark::kMicrosecond);
 // The entry frame's picture of the demo, loaded once per benchmark.
 struct MenuFramePicture {
     MenuFramePicture() {
-        setenv("KEST_PLATFORM", "headless", 1);
-        game = std::make_unique<KestGameSetup>(copy.path.string());
-        std::string error;
-        if (game->Start(error)) picture = KestLoadStagePicture("parts/frame/win_menu_base.pgx");
+        if (demo.error.empty()) picture = KestLoadStagePicture("parts/frame/win_menu_base.pgx");
     }
-    KestBenchDemoCopy copy{"game"};
-    std::unique_ptr<KestGameSetup> game;
+    StartedDemo demo;
     ref_ptr<IKBg> picture;
 };
 

@@ -146,17 +146,7 @@ int RunDevTool(const std::string& folderArg, bool pack, const std::string& archi
     if (const int status = EnterScenarioFolder(folderArg, folder)) return status;
 
     ref_ptr<DevToolApp> app(new DevToolApp(pack, archive));
-    KestAppConfig config;
-    config.title = pack ? "kesttool scenario pack" : "kesttool scenario check";
-    app->SetAppConfig(&config, nullptr);
-    app->LoadSettings("config.cfg");
-    const kp::FatalExitHook previous = kp::SetFatalExitHook([](int32_t) {
-        std::fflush(nullptr);
-        std::_Exit(1);
-    });
-    app->Run();
-    kp::SetFatalExitHook(previous);
-    return app->Status();
+    return RunToolApp(app.get(), pack ? "kesttool scenario pack" : "kesttool scenario check");
 }
 
 }  // namespace

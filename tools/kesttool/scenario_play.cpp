@@ -386,18 +386,7 @@ int RunScenarioPlay(const Args& args) {
 
     if (game) return RunScenarioPlayGame(folder, options.out, options.framesEvery);
     ref_ptr<PlayApp> app(new PlayApp(options));
-    KestAppConfig config;
-    config.title = "kesttool scenario play";
-    app->SetAppConfig(&config, nullptr);
-    app->LoadSettings("config.cfg");
-    // A start-up failure has shown its box: end with the tool's failure status.
-    const kp::FatalExitHook previous = kp::SetFatalExitHook([](int32_t) {
-        std::fflush(nullptr);
-        std::_Exit(1);
-    });
-    app->Run();
-    kp::SetFatalExitHook(previous);
-    return app->Status();
+    return RunToolApp(app.get(), "kesttool scenario play");
 }
 
 }  // namespace kesttool

@@ -2,9 +2,13 @@
 // (see scenario_trace.cpp), and the set-up of the project that scenario play shares with it.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/app.h"
+#include "platform/dialog.h"
 #include "tools/kesttool/command.h"
 
 class KestScenario;
@@ -28,5 +32,23 @@ int ReadMenuAnswers(const std::string& arg, std::vector<int32_t>& answers);
 // (lowest file index, then lowest row; a file's implicit label only when no big label is
 // written anywhere). 0, or the status of the failure line.
 int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven);
+
+// Runs a tool's application under the title with the folder's "config.cfg" (the game folder is
+// entered first). A start-up failure has shown its box: it ends the tool with status 1.
+// App: a KestApp with Status().
+template <class App>
+int RunToolApp(App* app, const char* title) {
+    KestAppConfig config;
+    config.title = title;
+    app->SetAppConfig(&config, nullptr);
+    app->LoadSettings("config.cfg");
+    const kp::FatalExitHook previous = kp::SetFatalExitHook([](int32_t) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
+    app->Run();
+    kp::SetFatalExitHook(previous);
+    return app->Status();
+}
 
 }  // namespace kesttool

@@ -20,6 +20,7 @@
 #include "render/bg_mng.h"
 #include "render/blend_tables.h"
 #include "support/support.h"
+#include "tests/render/picture_fixture.h"
 #include "tests/director/director_fixture.h"
 #include "tools/common/stx_writer.h"
 
@@ -115,21 +116,8 @@ inline StxBuilder Character() {
     return b;
 }
 
-inline ref_ptr<KestMemStream> StreamOf(const std::vector<uint8_t>& bytes) {
-    ref_ptr<KestMemStream> s(new KestMemStream());
-    if (!bytes.empty()) s->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    s->Seek(0);
-    return s;
-}
-
-inline std::vector<uint32_t> PixelsOf(IKBg* bg) {
-    std::vector<uint32_t> out;
-    int32_t w = 0;
-    int32_t h = 0;
-    bg->QuerySize(&w, &h);
-    for (int32_t y = 0; y < h; ++y) out.insert(out.end(), bg->GetRowTable()[y], bg->GetRowTable()[y] + w);
-    return out;
-}
+using kest_picture_test::PixelsOf;
+using kest_picture_test::StreamOf;
 
 // The director frame with both modules, a published picture manager and a game folder of its
 // own.

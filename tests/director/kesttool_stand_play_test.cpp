@@ -86,11 +86,7 @@ protected:
     }
 
     void Write(const std::string& name, const std::string& utf8) {
-        std::string crlf;
-        for (char c : utf8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        std::string sjis;
-        ASSERT_TRUE(kp::Utf8ToSjis(crlf, sjis)) << utf8;
-        kest_test::WriteFile(Game() / name, sjis);
+        ASSERT_TRUE(kest_test::WriteTable(Game() / name, utf8)) << utf8;
     }
 
     // The colour at (x, y) of a frame.

@@ -30,11 +30,7 @@ protected:
 
     // A table or script in code page 932 with CR LF line ends, as the tables are written.
     void Write(const std::string& name, const std::string& utf8) {
-        std::string crlf;
-        for (char c : utf8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        std::string sjis;
-        ASSERT_TRUE(kp::Utf8ToSjis(crlf, sjis)) << utf8;
-        kest_test::WriteFile(Game() / name, sjis);
+        ASSERT_TRUE(kest_test::WriteTable(Game() / name, utf8)) << utf8;
     }
 
     // A picture drawn by the function, through a PNG and kesttool pgx make, with the

@@ -33,11 +33,7 @@ protected:
     std::filesystem::path Game() const { return dir / "game"; }
 
     void Write(const std::string& name, const std::string& utf8) {
-        std::string crlf;
-        for (char c : utf8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        std::string sjis;
-        ASSERT_TRUE(kp::Utf8ToSjis(crlf, sjis)) << utf8;
-        kest_test::WriteFile(Game() / name, sjis);
+        ASSERT_TRUE(kest_test::WriteTable(Game() / name, utf8)) << utf8;
     }
 
     void Picture(const std::string& name) {

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/text.h"
+
 namespace kest_test {
 
 TempDir::TempDir() {
@@ -47,6 +49,15 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool WriteTable(const std::filesystem::path& p, const std::string& utf8) {
+    std::string crlf;
+    for (char c : utf8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string sjis;
+    if (!kp::Utf8ToSjis(crlf, sjis)) return false;
+    WriteFile(p, sjis);
+    return true;
 }
 
 }  // namespace kest_test

@@ -33,5 +33,8 @@ ToolRun Kesttool(const TempDir& dir, const std::string& args, const std::string&
 // Whole-file helpers.
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+// A table or script given as UTF-8 lines ending in "\n", written as the tables are: code page
+// 932 with CR LF line ends. False (nothing written) when the text has no CP932 form.
+bool WriteTable(const std::filesystem::path& p, const std::string& utf8);
 
 }  // namespace kest_test

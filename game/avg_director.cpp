@@ -1,13 +1,19 @@
 // AvgDirector: windows, the game's requests and the save information (see avg_director.h).
 #include "game/avg_director.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/frame_wait.h"
 #include "data/cdb.h"
+#include "data/csv_read.h"
+#include "director/page_flow.h"
 #include "game/app_class.h"
 #include "game/avg_stand_ins.h"
 #include "game/stand_in_log.h"
+#include "platform/text.h"
+#include "scenario/sc_cdb_find.h"
+#include "screens/name_dialog.h"
 
 AvgDirector::AvgDirector(bool testMode) : testMode_(testMode) {}
 
@@ -71,11 +77,211 @@ HRESULT AvgDirector::FillSaveInfo(IKCDBNode* info) {
     return 0;
 }
 
-// The game's command words are not built yet: every word continues, as an unknown one does.
+namespace {
+
+// The row's parameter at the index, "" when the row has fewer.
+std::string Param(IKCDBNode* command, int32_t index) {
+    IKCDBDataStringArray* params = KestScFindStringArray(command, "sequence/param");
+    const char* text = params != nullptr && index < params->GetCount() ? params->GetAt(index) : nullptr;
+    return text != nullptr ? text : "";
+}
+
+int32_t NumberParam(IKCDBNode* command, int32_t index) { return KestCsvParseInt(Param(command, index).c_str()); }
+
+std::string StringAt(IKCDBNode* node, const char* path) {
+    IKCDBDataString* value = node != nullptr ? node->FindString(path) : nullptr;
+    return value != nullptr && value->Get() != nullptr ? value->Get() : "";
+}
+
+// A name as plain text inside markup: "<" and "\" get the escape character, whole
+// characters at a time so that a trail byte is never taken for either.
+std::string EscapeMarkup(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = kp::SjisCharLen(text, i);
+        if (n == 1 && (text[i] == '<' || text[i] == '\\')) out += '\\';
+        out.append(text, i, n);
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool AvgDirector::RunNameEntry() {
+    // The session's debug run asks for the name before its director plays: the application's
+    // player then.
+    IKScPlayer* player = GetPlayer() != nullptr ? GetPlayer() : AvgGetScPlayer();
+    IKCDBNode* local = player != nullptr ? player->GetLocalNode() : nullptr;
+    IKCDBNode* global = player != nullptr ? player->GetGlobalNode() : nullptr;
+    IKCDBNode* settings = player != nullptr ? player->GetSettingsNode() : nullptr;
+    if (local == nullptr || global == nullptr) return true;
+    const std::string defaultFirst = StringAt(local, "namemod/default/first");
+    const std::string defaultLast = StringAt(local, "namemod/default/last");
+    std::string first = StringAt(global, "namemod/last_enter/first");
+    std::string last = StringAt(global, "namemod/last_enter/last");
+    for (;;) {
+        // Names from the global data are plain text in the prompt, never markup or a format.
+        const std::string text = std::string(kp::Lit("主人公の名前を決定してください。\n現在の名前は「")) +
+                                 EscapeMarkup(last) + kp::Lit("　") + EscapeMarkup(first) + kp::Lit("」です。");
+        const int32_t answer = AvgRunNameQueryWindow(text.c_str(), 100000, nullptr);
+        if (answer == AVG_NAME_QUERY_DECIDE) {
+            if (first == defaultFirst && last == defaultLast) {
+                local->GetLong("namemod/enable")->Set(0);
+            } else {
+                local->GetLong("namemod/enable")->Set(1);
+                local->GetString("namemod/current/first")->Set(first.c_str());
+                local->GetString("namemod/current/last")->Set(last.c_str());
+                global->GetString("namemod/last_enter/first")->Set(first.c_str());
+                global->GetString("namemod/last_enter/last")->Set(last.c_str());
+            }
+            return true;
+        }
+        if (answer == AVG_NAME_QUERY_CHANGE) {
+            AvgSetNameDialogNames(last.c_str(), first.c_str());
+            // The settings hold the small dialog id the message loop routes to, never a handle.
+            if (const int32_t id = AvgOpenNameDialog(); id != 0 && settings != nullptr) {
+                settings->GetLong("win_dialog/active")->Set(1);
+                settings->GetLong("win_dialog/hwnd")->Set(id);
+                AvgWaitNameDialog();
+                settings->GetLong("win_dialog/active")->Set(0);
+                settings->GetLong("win_dialog/hwnd")->Set(0);
+            }
+            AvgGetNameDialogNames(last, first);
+        } else if (answer == AVG_NAME_QUERY_DEFAULT) {
+            first = defaultFirst;
+            last = defaultLast;
+        }
+    }
+}
+
+namespace {
+
+}  // namespace
+
+// One table of the game's words, compared exactly and case-sensitively; an unknown word
+// continues and changes nothing.
 KEST_SC_SEQ_RESULT AvgDirector::ExecCommand(IKCDBNode* command) {
-    IKCDBDataString* word = command != nullptr ? command->FindString("sequence/command") : nullptr;
-    AvgRecordStandIn(std::string("ExecCommand ") + (word != nullptr ? word->Get() : ""));
+    IKCDBDataString* found = command != nullptr ? command->FindString("sequence/command") : nullptr;
+    const std::string word = found != nullptr && found->Get() != nullptr ? found->Get() : "";
+    using Handler = bool (*)(AvgDirector&, IKCDBNode*, const std::string&);
+    static const struct {
+        const char* word;
+        Handler handler;
+    } table[] = {
+        {"$z3_logic_main", [](AvgDirector&, IKCDBNode*, const std::string&) { return true; }},
+        {"$otherview_begin",
+         [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.SetOtherView(true, NumberParam(c, 0)); }},
+        {"$otherview_end", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.SetOtherView(false, 0); }},
+        {"$name_entry", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunNameEntry(); }},
+        {"$st_L_begin",
+         [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.SetStandZoom(true, NumberParam(c, 0)); }},
+        {"$st_L_end",
+         [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.SetStandZoom(false, NumberParam(c, 0)); }},
+        {"$set_title", [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.SetChapterTitle(Param(c, 0)); }},
+        {"$staffroll", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
+        {"$zb_start", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
+        {"$tutorial_n", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
+        {"$tutorial_c", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
+        {"$tutorial_end", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
+        {"$ef_fairylance", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
+        {"$ef_lancecharge", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
+        {"$ef_dravin_song", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
+        {"$ef_sentou", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
+        {"$lg_DetermineRoute",
+         [](AvgDirector& d, IKCDBNode* c, const std::string&) { return DetermineRoute(d.GetPlayer(), Param(c, 0)); }},
+        {"$on_route_gosub",
+         [](AvgDirector& d, IKCDBNode* c, const std::string&) {
+             const std::string labels[5] = {Param(c, 0), Param(c, 1), Param(c, 2), Param(c, 3), Param(c, 4)};
+             return GosubByRoute(d.GetPlayer(), labels, Param(c, 5));
+         }},
+    };
+    for (const auto& entry : table) {
+        if (word == entry.word) return entry.handler(*this, command, word) ? KEST_SC_SEQ_CONTINUE : KEST_SC_SEQ_END;
+    }
     return KEST_SC_SEQ_CONTINUE;
+}
+
+bool AvgDirector::PendingCommand(const std::string& word) {
+    AvgRecordStandIn("ExecCommand " + word);
+    return true;
+}
+
+bool AvgDirector::SetOtherView(bool on, int32_t person) {
+    IKScPlayer* player = GetPlayer();
+    IKCDBNode* settings = player != nullptr ? player->GetSettingsNode() : nullptr;
+    if (settings == nullptr) return true;
+    settings->GetLong("avg/viewpoint/frametype")->Set(on ? 1 : 0);
+    settings->GetLong("avg/viewpoint/person")->Set(person);
+    return true;
+}
+
+bool AvgDirector::SetChapterTitle(const std::string& title) {
+    IKScPlayer* player = GetPlayer();
+    IKCDBNode* local = player != nullptr ? player->GetLocalNode() : nullptr;
+    if (local != nullptr) local->GetString("/system/chaptor/title")->Set(title.c_str());
+    return true;
+}
+
+bool AvgDirector::SetStandZoom(bool on, int32_t ms) {
+    IKScPlayer* player = GetPlayer();
+    IKCDBNode* page = player != nullptr ? player->GetPageNode() : nullptr;
+    if (page == nullptr) return true;
+    const int32_t time = KestBoundPageDuration(ms, "stand zoom time");
+    if (IKCDBNode* previous = player->GetPrevPageNode()) previous->CopyFrom(page);
+    IKCDBDataLong* hideValue = page->FindLong("page_setting/window/hide");
+    const int32_t hide = hideValue != nullptr && hideValue->Get() != 0 ? 1 : 0;
+    // The background and the zoom planes stay; the row's own cells rebuild the rest.
+    for (const char* path : {"info", "sequence", "effect/line", "text", "page_setting", "plane/cg", "plane/stand",
+                             "plane/overlap"}) {
+        page->DeleteNode(path);
+        page->DeleteData(path);
+    }
+    player->BuildPage(page, page);
+    for (const char* path : {"text", "effect/line"}) {
+        page->DeleteNode(path);
+        page->DeleteData(path);
+    }
+    page->GetLong("page_setting/window/hide")->Set(hide);
+    page->GetLong("page_setting/scene_fade/nonwait")->Set(1);
+    page->GetString("page_setting/scene_fade/type")->Set("cross");
+    page->GetLong("page_setting/scene_fade/time")->Set(time);
+    page->GetLong("plane/zoom/mode")->Set(on ? 10 : 0);
+    page->GetLong("plane/zoom/time")->Set(time);
+    PlayPage();
+    return true;
+}
+
+bool AvgDirector::DetermineRoute(IKScPlayer* player, const std::string& mode) {
+    if (player == nullptr) return true;
+    int32_t route = 0;
+    if (mode == "max" || mode == "route") {
+        // The title character first, then the four heroines; the first with the top score wins.
+        const int32_t points[5] = {player->GetVariable("%pt_dravin"), player->GetVariable("%pt_lusane"),
+                                   player->GetVariable("%pt_mirado"), player->GetVariable("%pt_pelice"),
+                                   player->GetVariable("%pt_tovane")};
+        const int32_t top = std::max({points[1], points[2], points[3], points[4]});
+        if (points[0] > top) {
+            route = 1;
+        } else {
+            for (int32_t i = 0; i < 5 && route == 0; ++i) {
+                if (points[i] == top) route = i + 1;
+            }
+        }
+    }
+    player->SetVariable("%route", route);
+    return true;
+}
+
+bool AvgDirector::GosubByRoute(IKScPlayer* player, const std::string (&labels)[5], const std::string& returnLabel) {
+    if (player == nullptr || returnLabel.empty()) return true;
+    const int32_t route = player->GetVariable("%route");
+    if (route >= 1 && route <= 5 && !labels[route - 1].empty()) {
+        player->Gosub(labels[route - 1].c_str(), returnLabel.c_str());
+    } else {
+        player->Go(returnLabel.c_str());
+    }
+    return true;
 }
 
 HRESULT AvgDirector::CreateDefaultLayers() {

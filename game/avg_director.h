@@ -10,6 +10,7 @@
 //   director->Stop();
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "data/stream.h"
 #include "director/kest_sc_director.h"
@@ -31,6 +32,23 @@ public:
     // Opens the system menu at the toolbar; continues the sequence after it has closed.
     virtual KEST_SC_SEQ_RESULT ShowSystemMenu(const char* name, const char* param, IKScPlayer* player);
 
+    // The route pair works on the player alone. DetermineRoute writes "%route" from the five
+    // point variables ("max" or "route" decide, any other mode gives 0); GosubByRoute runs
+    // the chosen route's label as a sub-sequence returning to returnLabel, or jumps to
+    // returnLabel when that label is empty or the route is not 1 to 5 (an empty returnLabel:
+    // nothing). Both answer true.
+    static bool DetermineRoute(IKScPlayer* player, const std::string& mode);
+    static bool GosubByRoute(IKScPlayer* player, const std::string (&labels)[5], const std::string& returnLabel);
+    // The viewpoint keys the text window reads when it next opens, and the chapter title.
+    bool SetOtherView(bool on, int32_t person);
+    bool SetChapterTitle(const std::string& title);
+    // Plays the current script row's stage again with a cross fade and the zoom plane's mode
+    // (10 on, 0 off) over ms, which is held to 0 .. one hour. The page's text, effect lines and
+    // old planes other than the background and the zoom go; the window's hide flag stays.
+    bool SetStandZoom(bool on, int32_t ms);
+    // Asks for the protagonist's name until the player decides; writes the name marks' keys.
+    bool RunNameEntry();
+
     AVG_TextWindow* GetAvgTextWindow() { return avgTextWindow_.get(); }
     AVG_MenuWindow* GetAvgMenuWindow() { return avgMenuWindow_.get(); }
     bool IsTestMode() const { return testMode_; }
@@ -39,6 +57,8 @@ public:
     ref_ptr<IKStream> GetResumeStream() { return resumeStream_; }
 
 private:
+    // Words whose handlers are not built yet: recorded, and the sequence continues.
+    bool PendingCommand(const std::string& word);
     KEST_SC_SEQ_RESULT HandleSystemRequest(const char* name, const char* param, IKScPlayer* player);
 
     ref_ptr<AVG_TextWindow> avgTextWindow_;

@@ -55,7 +55,7 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         // The session plays the demo's sixteen pages up to its menu: a click finishes a page's
         // text, the next turns the page; the one at (400, 300) then chooses the third entry,
         // whose branch ends with "$exit true" and the fin sequence.
-        {1, 1200, {"PlayScenario", "AvgToolBar", "ExecCommand $set_title", "AvgRunFinSequence"}, 16000},
+        {1, 1200, {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, 16000},
         {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
@@ -98,7 +98,7 @@ TEST_F(MainTest, TheDebugReceiveLoopEndsOnlyByTheQuit) {
         EXPECT_EQ(calls[2], std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0"));
         // A pass after another, each with its toolbar (the receiver is not built yet).
         EXPECT_EQ(calls[3], "AvgToolBar");
-        if (code == 14) EXPECT_EQ(calls[4], "ExecCommand $name_entry") << "the name entry of the first pass";
+        if (code == 14) EXPECT_EQ(calls[4], "AvgRunNameQueryWindow 100000") << "the name entry of the first pass";
         EXPECT_EQ(calls.back(), "AvgToolBar");
         EXPECT_EQ(app->titleCalls.size(), 1u) << "never back to the title";
     }

@@ -15,6 +15,7 @@
 #include "game/app_class.h"
 #include "game/avg_director.h"
 #include "game/avg_stand_ins.h"
+#include "game/common_dialog.h"
 #include "game/screen_fade.h"
 #include "game/stand_in_log.h"
 #include "platform/text.h"

@@ -41,15 +41,6 @@ void AvgOpenSystemMenuAtBar() { AvgRecordStandIn("AvgOpenSystemMenuAtBar"); }
 
 AvgToolBar::AvgToolBar() { AvgRecordStandIn("AvgToolBar"); }
 
-void AvgShowMessage(const char* text, int32_t buttonMode, int32_t ms, int32_t order) {
-    AvgRecordStandIn("AvgShowMessage " + std::to_string(buttonMode) + " " + std::to_string(ms) + " " +
-                     std::to_string(order));
-    // The text is data: it goes in as an argument, never as a format.
-    KestSystemLog().Print(std::string("AvgShowMessage: ") + (text != nullptr ? text : ""));
-    KestTimeCounter since;
-    while (since.GetTime() < ms) KestRunFrame();
-}
-
 void AvgRunFinSequence() {
     AvgRecordStandIn("AvgRunFinSequence");
     AvgFreezeScreen();

@@ -1,5 +1,5 @@
 // Stand-ins of the game's pieces that are not built yet, under their final names: the system
-// request handlers, the system menu at the toolbar, the toolbar, the message box and the fin
+// request handlers, the system menu at the toolbar, the toolbar and the fin
 // sequence. Each records its call (game/stand_in_log.h) and does the least its callers rely on.
 #pragma once
 #include <cstdint>
@@ -26,9 +26,6 @@ class AvgToolBar : public KestSprite {
 public:
     AvgToolBar();
 };
-
-// The timed message box: its text goes to "log_system.txt" and it waits its time in frames.
-void AvgShowMessage(const char* text, int32_t buttonMode, int32_t ms, int32_t order);
 
 // The fin sequence: the screen is frozen and it returns.
 void AvgRunFinSequence();

@@ -1,6 +1,7 @@
 // The demo game's data (see demo_game.h).
 #include "tools/common/demo_game.h"
 #include "tools/common/demo_minigame.h"
+#include "tools/common/demo_common.h"
 #include "tools/common/demo_menu.h"
 #include "tools/common/demo_textwin.h"
 #include "tools/common/demo_parts.h"
@@ -231,6 +232,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeTextWindowPictures(data, error)) return false;
     if (!KestDemoMakePartsPictures(data, error)) return false;
     if (!KestDemoMakeMenuPictures(data, error)) return false;
+    if (!KestDemoMakeCommonPictures(data, error)) return false;
     if (options.fonts) {
         for (const auto& [name, height] : {std::pair<const char*, int32_t>{"font/text.ft", 24}, {"font/name.ft", 20}}) {
             DataFile file{"pic", name, {}};

@@ -1,0 +1,63 @@
+// The common dialogs' demo pictures (see demo_common.h).
+#include "tools/common/demo_common.h"
+
+#include <optional>
+#include <utility>
+
+#include "core/interface_mng.h"
+#include "tools/common/demo_picture.h"
+
+namespace {
+
+KestDemoPicture Frame(int32_t w, int32_t h, uint32_t inner, const KestDemoRect& text, const KestDemoRect& zoom) {
+    KestDemoPicture p(w, h, 0xFFE8E8F0);
+    p.Fill(3, 3, w - 3, h - 3, inner);
+    p.Add({"%text", 0, text.left, text.top, text.right, text.bottom});
+    p.Add({"%zoom", 0, zoom.left, zoom.top, zoom.right, zoom.bottom, "true;true"});
+    return p;
+}
+
+}  // namespace
+
+bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& error) {
+    std::optional<KestInterfaceMng> local;
+    if (KestGetInterfaceMng() == nullptr) local.emplace();
+    std::vector<std::pair<std::string, KestDemoPicture>> pictures;
+
+    pictures.emplace_back("parts/common/cmn_window.pgx",
+                          Frame(kDemoCmnWindowW, kDemoCmnWindowH, 0xE0203050, kDemoCmnWindowText, kDemoCmnWindowZoom));
+    pictures.emplace_back("parts/common/cmn_window2.pgx", Frame(kDemoCmnWindow2W, kDemoCmnWindow2H, 0xE0304060,
+                                                                 kDemoCmnWindow2Text, kDemoCmnWindow2Zoom));
+    KestDemoPicture yesno = Frame(kDemoCmnYesNoW, kDemoCmnYesNoH, 0xE0203050, kDemoCmnYesNoText, kDemoCmnYesNoZoom);
+    const KestDemoRect& y = kDemoCmnYesNoYes;
+    const KestDemoRect& n = kDemoCmnYesNoNo;
+    yesno.Add({"%yes", 0, y.left, y.top, y.right, y.bottom});
+    yesno.Add({"%no", 0, n.left, n.top, n.right, n.bottom});
+    pictures.emplace_back("parts/common/cmn_window_yesno.pgx", yesno);
+
+    // Six cells (normal, on, focus, on with focus, disabled, disabled and on), each with the
+    // eight buttons four by two; a cell's look is its colour, a button's place its mark.
+    const int32_t cellW = 4 * kDemoCmnButtonW;
+    const int32_t cellH = 2 * kDemoCmnButtonH;
+    KestDemoPicture buttons(6 * cellW, cellH, 0x00000000);
+    const uint32_t looks[6] = {0xFF5070A0, 0xFFA05050, 0xFF70A0E0, 0xFFE07070, 0xFF707070, 0xFF906060};
+    for (int32_t cell = 0; cell < 6; ++cell) {
+        for (int32_t k = 0; k < 8; ++k) {
+            const int32_t x = cell * cellW + (k % 4) * kDemoCmnButtonW;
+            const int32_t top = (k / 4) * kDemoCmnButtonH;
+            buttons.Fill(x + 2, top + 2, x + kDemoCmnButtonW - 2, top + kDemoCmnButtonH - 2, looks[cell]);
+            // k + 1 light bars tell the buttons apart in a capture.
+            for (int32_t bar = 0; bar <= k; ++bar)
+                buttons.Fill(x + 8 + 8 * bar, top + 10, x + 12 + 8 * bar, top + kDemoCmnButtonH - 10, 0xFFF0F0F0);
+        }
+    }
+    for (int32_t k = 0; k < 8; ++k) {
+        const int32_t x = (k % 4) * kDemoCmnButtonW;
+        const int32_t top = (k / 4) * kDemoCmnButtonH;
+        buttons.Add({"%parts", k, x, top, x + kDemoCmnButtonW, top + kDemoCmnButtonH});
+    }
+    buttons.SetCells(6);
+    pictures.emplace_back("parts/common/cmn_buttons.pgx", buttons);
+
+    return KestDemoEncodePictures(pictures, out, error);
+}

@@ -1,0 +1,30 @@
+// The common dialogs' demo pictures under "parts/common/": the message frame
+// "cmn_window.pgx" and its small-cornered twin "cmn_window2.pgx" ("%text" 0, "%zoom" 0), the
+// question frame "cmn_window_yesno.pgx" ("%text", "%zoom", "%yes", "%no") and the dialog
+// buttons "cmn_buttons.pgx" (six cells of the button looks, "%parts" 0 to 7 in each: 0 yes,
+// 1 no, 5 OK).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/common/demo_media.h"
+#include "tools/common/demo_textwin.h"
+
+// Appends the four pictures of the group "pic" to `out`.
+bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& error);
+
+// The frames' sizes and layers.
+inline constexpr int32_t kDemoCmnWindowW = 240, kDemoCmnWindowH = 120;
+inline constexpr KestDemoRect kDemoCmnWindowText{20, 16, 220, 104};
+inline constexpr KestDemoRect kDemoCmnWindowZoom{60, 24, 180, 96};
+inline constexpr int32_t kDemoCmnWindow2W = 120, kDemoCmnWindow2H = 60;
+inline constexpr KestDemoRect kDemoCmnWindow2Text{8, 8, 112, 52};
+inline constexpr KestDemoRect kDemoCmnWindow2Zoom{12, 12, 108, 48};
+inline constexpr int32_t kDemoCmnYesNoW = 320, kDemoCmnYesNoH = 140;
+inline constexpr KestDemoRect kDemoCmnYesNoText{20, 16, 300, 80};
+inline constexpr KestDemoRect kDemoCmnYesNoZoom{40, 30, 280, 70};
+inline constexpr KestDemoRect kDemoCmnYesNoYes{60, 94, 150, 130};
+inline constexpr KestDemoRect kDemoCmnYesNoNo{170, 94, 260, 130};
+// One button of "cmn_buttons.pgx"; a cell holds four by two of them.
+inline constexpr int32_t kDemoCmnButtonW = 90, kDemoCmnButtonH = 36;

@@ -57,8 +57,9 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         // whose branch ends with "$exit true" and the fin sequence.
         {1, 1200, {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, 16000},
         {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
-        {3, 600, {"AvgOpenConfigPage "}},
-        {4, 600, {"AvgOpenConfigPage volume"}},
+        // The configuration pages fade in and out over 700 ms each and close by Escape.
+        {3, 600, {}, 3600, "3500 key 27 down\n3550 key 27 up\n"},
+        {4, 600, {}, 3600, "3500 key 27 down\n3550 key 27 up\n"},
         {5, 700, {"AVGMemoryScreen::Open 0", "AVGMemoryScreen::Run"}},
         {6, 700, {"AvgRunFreePlay"}},
         // The check ends by a key or click once its summary is shown.

@@ -24,6 +24,7 @@
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/game_widgets.h"
+#include "tools/kesttool/game_screens.h"
 #include "tools/kesttool/pixel_args.h"
 
 namespace {
@@ -85,6 +86,8 @@ int RunTextWin(const std::string& folder, const std::string& png, const TextWinO
 int RunGame(const kesttool::Args& a) {
     if (!a.empty() && a[0] == "number") return kesttool::RunGameNumber(a);
     if (!a.empty() && a[0] == "listframe") return kesttool::RunGameListFrame(a);
+    if (!a.empty() && a[0] == "config") return kesttool::RunGameConfig(a);
+    if (!a.empty() && a[0] == "title") return kesttool::RunGameTitle(a);
     if (a.size() < 4 || a[0] != "textwin") return kesttool::UsageError("game");
     TextWinOptions o;
     size_t i = 3;
@@ -122,5 +125,7 @@ KESTTOOL_COMMAND("game",
                  "[--frametype 0|1] [--person P] [--fix] \"<text>\" | "
                  "game number <game folder> <out.png> <value> [--picture NAME] [--digits N] [--min M] [--max M] "
                  "[--align right|left|centre] [--pitch P[,G]] [--size WxH] [--separators NAME,X,Y] [--count-to V] | "
-                 "game listframe <game folder> <out.png> <picture> <W>x<H> [--cursor]",
+                 "game listframe <game folder> <out.png> <picture> <W>x<H> [--cursor] | "
+                 "game config <game folder> [--page settings|volume] [--script <input script>] | "
+                 "game title <game folder> [--true-endings N] [--script <input script>]",
                  RunGame);

@@ -13,6 +13,8 @@
 #include "platform/window.h"
 #include "scenario/sc_debug_payload.h"
 #include "services_fixture.h"
+#include "sprite/font_maker.h"
+#include "sprite/kest_font.h"
 #include "tools/common/recording_music.h"
 
 using namespace kest_scenario_test;
@@ -297,6 +299,44 @@ TEST_F(Receiver, TheMiddleButtonEndsOnlyTheTestAndAQuitLeavesNothing) {
     EXPECT_EQ(lines.back(), "term");
     EXPECT_EQ(player->GetDirector(), nullptr);
     ExpectNothingLeft();
+}
+
+TEST_F(Receiver, ThePromptShowsOnlyWhileWaiting) {
+    // The prompt is a text sprite: it needs a published font maker (no glyph is drawn here).
+    ref_ptr<KestFontMaker> maker(new KestFontMaker());
+    ref_ptr<KestFont> bare(new KestFont());
+    KestFontStyle plain;
+    maker->RegisterFontSet(FONTSET_DefaultText, bare.get(), &plain);
+    maker->RegisterFontSet(FONTSET_DefaultRuby, bare.get(), &plain);
+    KestRegisterInstance(IID_KestFontMakerTextInstance, maker.get());
+    KestRegisterInstance(IID_KestFontMakerInstance, maker.get());
+    auto prompts = [this] {
+        int32_t count = 0;
+        KestJobEnumHandle position = root->BeginEnum();
+        while (KestJob* job = root->NextEnum(position)) count += job->GetOrder() == 10000;
+        root->EndEnum(position);
+        return count;
+    };
+    std::vector<int32_t> seen;
+    WaitFrames(2);  // the receiver's first frame comes before its first wait
+    receiverApp->steps.push_back([&] {
+        seen.push_back(prompts());  // waiting
+        return true;
+    });
+    quitDirector->onInit = [&] { seen.push_back(prompts()); };  // running
+    Inject(Text("exec_from,main,3\n"));
+    WaitRunEnded(1);
+    WaitFrames(2);
+    receiverApp->steps.push_back([&] {
+        seen.push_back(prompts());  // waiting again
+        return true;
+    });
+    Release(27);
+    ASSERT_EQ(RunReceiver(), S_OK);
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 0, 1}));
+    EXPECT_EQ(prompts(), 0);
+    KestRegisterInstance(IID_KestFontMakerTextInstance, nullptr);
+    KestRegisterInstance(IID_KestFontMakerInstance, nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tools/common/demo_menu.h"
 #include "tools/common/demo_textwin.h"
 #include "tools/common/demo_parts.h"
+#include "tools/common/demo_history.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -229,6 +230,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
         data.push_back(std::move(file));
     }
     if (!KestDemoMakeSounds(data, error)) return false;
+    if (!KestDemoMakeHistoryVoices(data, error)) return false;
     if (!KestDemoMakeMinigamePictures(data, error)) return false;
     if (!KestDemoMakeTextWindowPictures(data, error)) return false;
     if (!KestDemoMakePartsPictures(data, error)) return false;

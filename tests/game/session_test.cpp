@@ -187,17 +187,21 @@ TEST_F(DirectorTest, TheGameRequestsFollowTheEngineOnesAndReachTheirHandlers) {
                                          "load",     "config", "volume",       "return",   "RCsys",
                                          "qsave",    "qload"};
     EXPECT_EQ(registering->names, order);
-    const std::vector<std::string> calls{"AvgOpenSystemMenuAtBar",       "AvgHandleRequestSave p",
-                                         "AvgHandleRequestLoad p",       "AvgHandleRequestConfig p",
-                                         "AvgHandleRequestVolume p",     "AvgHandleRequestReturn p",
-                                         "AvgHandleRequestRCsys p",      "AvgHandleRequestQuickSave p",
-                                         "AvgHandleRequestQuickLoad p"};
-    for (size_t i = 0; i < calls.size(); ++i) {
+    // The handlers that open no dialog reach their screens; the modal ones are tested with
+    // their dialogs.
+    const struct {
+        size_t index;
+        std::vector<std::string> calls;
+    } reached[] = {
+        {9, {"AVGSaveLoadScreen::Run 0"}},  {10, {"AVGSaveLoadScreen::Run 1"}}, {11, {"AvgOpenConfigPage "}},
+        {12, {"AvgOpenConfigPage volume"}}, {16, {}},  // "qload" without a quick save
+    };
+    for (const auto& r : reached) {
         AvgStandInCalls().clear();
-        EXPECT_EQ(registering->handlers[8 + i]->Invoke(order[8 + i].c_str(), "p", registering.get()),
+        EXPECT_EQ(registering->handlers[r.index]->Invoke(order[r.index].c_str(), "p", registering.get()),
                   KEST_SC_SEQ_CONTINUE)
-            << order[8 + i];
-        EXPECT_EQ(AvgStandInCalls(), std::vector<std::string>{calls[i]}) << order[8 + i];
+            << order[r.index];
+        EXPECT_EQ(AvgStandInCalls(), r.calls) << order[r.index];
     }
     avg->Term();
 }

@@ -9,8 +9,6 @@
 #include "game/screen_fade.h"
 #include "game/stand_in_log.h"
 
-AvgToolBar::AvgToolBar() { AvgRecordStandIn("AvgToolBar"); }
-
 void AvgRunFinSequence() {
     AvgRecordStandIn("AvgRunFinSequence");
     AvgFreezeScreen();

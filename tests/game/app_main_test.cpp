@@ -55,7 +55,7 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         // The session plays the demo's sixteen pages up to its menu: a click finishes a page's
         // text, the next turns the page; the one at (400, 300) then chooses the third entry,
         // whose branch ends with "$exit true" and the fin sequence.
-        {1, 1200, {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, 16000},
+        {1, 1200, {"PlayScenario", "AvgRunFinSequence"}, 16000},
         {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
@@ -94,12 +94,9 @@ TEST_F(MainTest, TheDebugReceiveLoopEndsOnlyByTheQuit) {
         AvgStandInCalls().clear();
         ScriptedApp* app = Run({code}, "5000 answer ok\n5000 close\n");
         const auto& calls = AvgStandInCalls();
-        ASSERT_GE(calls.size(), 6u) << code;
+        ASSERT_GE(calls.size(), code == 14 ? 4u : 3u) << code;
         EXPECT_EQ(calls[2], std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0"));
-        // A pass after another, each with its toolbar (the receiver is not built yet).
-        EXPECT_EQ(calls[3], "AvgToolBar");
-        if (code == 14) EXPECT_EQ(calls[4], "AvgRunNameQueryWindow 100000") << "the name entry of the first pass";
-        EXPECT_EQ(calls.back(), "AvgToolBar");
+        if (code == 14) EXPECT_EQ(calls[3], "AvgRunNameQueryWindow 100000") << "the name entry of the first pass";
         EXPECT_EQ(app->titleCalls.size(), 1u) << "never back to the title";
     }
 }

@@ -66,11 +66,11 @@ TEST_F(SessionTest, TheExitCodeDecidesWhatFollowsTheRun) {
         uint32_t leastMs;              // the fades after the run
         bool box;
     } cases[] = {
-        {"2,$exit true", {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, 1, 1, 0, false},
-        {"2,$exit good_end", {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, -1, 1, 0, false},
-        {"2,$exit", {"PlayScenario", "AvgToolBar"}, -1, -1, 1000, false},
+        {"2,$exit true", {"PlayScenario", "AvgRunFinSequence"}, 1, 1, 0, false},
+        {"2,$exit good_end", {"PlayScenario", "AvgRunFinSequence"}, -1, 1, 0, false},
+        {"2,$exit", {"PlayScenario"}, -1, -1, 1000, false},
         {"2,$exit _AbortSubtitle_for_Memory_",
-         {"PlayScenario", "AvgToolBar", "AVGMemoryScreen::Open 0", "AVGMemoryScreen::Run"}, -1, -1, 700, true},
+         {"PlayScenario", "AVGMemoryScreen::Open 0", "AVGMemoryScreen::Run"}, -1, -1, 700, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exit);
@@ -152,7 +152,7 @@ TEST_F(SessionTest, SavesResumeAndALoadParkedInsideTheRunStartsTheNextPass) {
     AvgStandInCalls().clear();
     Clicks();
     EXPECT_EQ(game->App()->PlayScenario(save.get()), 0);
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"PlayScenario stream", "AvgToolBar"}));
+    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"PlayScenario stream"}));
 
     // Parked as a load inside the session parks it: a second pass follows, no title between.
     save->Seek(0);
@@ -160,7 +160,7 @@ TEST_F(SessionTest, SavesResumeAndALoadParkedInsideTheRunStartsTheNextPass) {
     AvgStandInCalls().clear();
     Clicks();
     EXPECT_EQ(game->App()->PlayScenario(nullptr), 0);
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"PlayScenario", "AvgToolBar", "AvgToolBar"}));
+    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"PlayScenario"}));
     EXPECT_FALSE(player->HasReturnStream());
 }
 

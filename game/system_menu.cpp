@@ -145,6 +145,10 @@ void AvgOpenSystemMenuAtBar() { RunSystemMenu(PlaceAtBar); }
 
 void AvgOpenSystemMenuAtMouse() { RunSystemMenu(PlaceAtMouse); }
 
+void AvgPlaceMenuAtBar(AvgCommonMenu* menu) {
+    if (menu != nullptr) PlaceAtBar(menu, AvgGetScPlayer());
+}
+
 HWND AvgGetMainWindowHandle() {
     IKWindow* window = KestIfSingleton<IKWindow>::Get(IID_KestWindowInstance);
     return window != nullptr ? window->GetHandle() : nullptr;

@@ -6,9 +6,13 @@
 #pragma once
 #include "platform/types.h"
 
+class AvgCommonMenu;
+
 // Against the toolbar: below a top bar ("up" or "top"), above a bottom bar otherwise.
 void AvgOpenSystemMenuAtBar();
 // At the pointer, pushed back so that it ends at 800 x 600 at the most.
 void AvgOpenSystemMenuAtMouse();
+// Places a laid-out menu as the system menu at the toolbar stands (for the developer tools).
+void AvgPlaceMenuAtBar(AvgCommonMenu* menu);
 // The main window's handle, for the moment it is used; never stored.
 HWND AvgGetMainWindowHandle();

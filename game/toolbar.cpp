@@ -334,34 +334,28 @@ void AvgToolBar::Slide(bool suppressed, const POINT& pointer) {
     }
 }
 
+// While its mode runs, a panel is made on first need, given "open" and its rest position
+// while outside the bar, and added on the next frame; once the mode is off, a panel in the
+// bar is closed (and leaves the bar by itself at the end of "close").
+template <class Panel>
+void AvgToolBar::RunPanel(ref_ptr<Panel>& panel, bool running, const RECT& rest, bool closeOnlyWhenIdle) {
+    if (running) {
+        if (panel.get() == nullptr) panel = ref_ptr<Panel>(new Panel());
+        if (panel->GetParent() == this) return;
+        if (panel->IsBusy()) {
+            AddChild(panel.get(), 0);
+        } else {
+            panel->SetState("open");
+            panel->SetRestPosition(static_cast<float>(rest.left - base_.left), static_cast<float>(rest.top - base_.top), 0.0f);
+        }
+        return;
+    }
+    if (panel.get() == nullptr || panel->GetParent() != this) return;
+    const bool closing = std::string(panel->GetState()) == "close";
+    if (closeOnlyWhenIdle ? !panel->IsBusy() : !closing) panel->SetState("close");
+}
+
 void AvgToolBar::RunWindows(const Flags& f) {
-    if (f.autoplay) {
-        if (autoWin_.get() == nullptr) autoWin_ = ref_ptr<AvgAutoplayWin>(new AvgAutoplayWin());
-        if (autoWin_->GetParent() != this) {
-            if (!autoWin_->IsBusy()) {
-                autoWin_->SetState("open");
-                autoWin_->SetRestPosition(static_cast<float>(autoWinRect_.left - base_.left),
-                                          static_cast<float>(autoWinRect_.top - base_.top), 0.0f);
-            } else {
-                AddChild(autoWin_.get(), 0);
-            }
-        }
-    } else if (autoWin_.get() != nullptr && autoWin_->GetParent() == this && !autoWin_->IsBusy()) {
-        autoWin_->SetState("close");
-    }
-    if (f.history) {
-        if (historyWin_.get() == nullptr) historyWin_ = ref_ptr<AvgHistoryWin>(new AvgHistoryWin());
-        if (historyWin_->GetParent() != this) {
-            if (!historyWin_->IsBusy()) {
-                historyWin_->SetState("open");
-                historyWin_->SetRestPosition(static_cast<float>(historyWinRect_.left - base_.left),
-                                             static_cast<float>(historyWinRect_.top - base_.top), 0.0f);
-            } else {
-                AddChild(historyWin_.get(), 0);
-            }
-        }
-    } else if (historyWin_.get() != nullptr && historyWin_->GetParent() == this &&
-               std::string(historyWin_->GetState()) != "close") {
-        historyWin_->SetState("close");
-    }
+    RunPanel(autoWin_, f.autoplay, autoWinRect_, true);
+    RunPanel(historyWin_, f.history, historyWinRect_, false);
 }

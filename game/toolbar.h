@@ -63,6 +63,8 @@ private:
     void LockButtons(bool locked);
     bool Inside(const POINT& p, int32_t margin);
     void RunWindows(const Flags& f);
+    template <class Panel>
+    void RunPanel(ref_ptr<Panel>& panel, bool running, const RECT& rest, bool closeOnlyWhenIdle);
 
     int32_t position_ = 1;
     int32_t shown_[2] = {0, 0};

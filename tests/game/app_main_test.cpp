@@ -96,7 +96,9 @@ TEST_F(MainTest, TheDebugReceiveLoopEndsOnlyByTheQuit) {
         const auto& calls = AvgStandInCalls();
         ASSERT_GE(calls.size(), code == 14 ? 4u : 3u) << code;
         EXPECT_EQ(calls[2], std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0"));
-        if (code == 14) EXPECT_EQ(calls[3], "AvgRunNameQueryWindow 100000") << "the name entry of the first pass";
+        if (code == 14) {
+            EXPECT_EQ(calls[3], "AvgRunNameQueryWindow 100000") << "the name entry of the first pass";
+        }
         EXPECT_EQ(app->titleCalls.size(), 1u) << "never back to the title";
     }
 }

@@ -11,7 +11,6 @@
 #include "platform/text.h"
 #include "render/bg_mng.h"
 #include "tests/game/window_fixture.h"
-#include "tests/sprite/text_fixture.h"
 #include "tools/common/demo_common.h"
 
 using namespace game_test;
@@ -48,12 +47,8 @@ protected:
     void SetUp() override {
         GameWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        // Double-byte glyphs 24 x 24, single bytes 12 wide: layouts are exact.
-        text_test::BindAll(FontOf(FONTSET_MenuLabel), 24, 12, 24, 20);
-        text_test::BindAll(FontOf(FONTSET_DefaultRuby), 10, 5, 10, 8);
-        // Keys are not read in the first 200 ms after the window became active.
-        const uint32_t start = kp::headless::Now();
-        while (kp::headless::Now() - start < 300) KestRunFrame();
+        BindLabelFonts();
+        SettleInput();
         probe = ref_ptr<DialogProbe>(new DialogProbe());
         Root()->AddChild(probe.get(), 1000000);
     }

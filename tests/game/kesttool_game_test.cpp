@@ -18,11 +18,8 @@ namespace {
 TEST(KesttoolGame, TextWindowFrames) {
     kest_test::TempDir dir;
     const std::string game = GameDir(dir).string();
-    ASSERT_EQ(kest_test::Kesttool(dir, "demo '" + game + "'").status, 0);
-    fs::create_directories(GameDir(dir) / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-    }
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
     std::string longText;
     for (int i = 0; i < 100; ++i) longText += "あ";
     const struct {
@@ -64,11 +61,8 @@ TEST(KesttoolGame, TextWindowFrames) {
 TEST(KesttoolGame, MenuDialogAndToolbarLayouts) {
     kest_test::TempDir dir;
     const std::string game = GameDir(dir).string();
-    ASSERT_EQ(kest_test::Kesttool(dir, "demo '" + game + "'").status, 0);
-    fs::create_directories(GameDir(dir) / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-    }
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
     const std::string png = (dir / "out.png").string();
     auto run = [&](const std::string& args) {
         const kest_test::ToolRun r = kest_test::Kesttool(dir, "game " + args.substr(0, args.find(' ')) + " '" + game + "' '" + png +

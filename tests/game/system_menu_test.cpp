@@ -17,7 +17,6 @@
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "tests/game/window_fixture.h"
-#include "tests/sprite/text_fixture.h"
 #include "tools/common/demo_common.h"
 
 namespace {
@@ -51,8 +50,7 @@ protected:
     void SetUp() override {
         GameWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        text_test::BindAll(FontOf(FONTSET_MenuLabel), 24, 12, 24, 20);
-        text_test::BindAll(FontOf(FONTSET_DefaultRuby), 10, 5, 10, 8);
+        BindLabelFonts();
         AvgSetUiEventSink([this](const std::string& line) { events.push_back(line); });
         probe = ref_ptr<MenuProbe>(new MenuProbe());
         Root()->AddChild(probe.get(), 1000000);

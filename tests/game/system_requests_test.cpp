@@ -35,8 +35,7 @@ protected:
         AvgSetUiEventSink([this](const std::string& line) { events.push_back(line); });
         AvgStandInCalls().clear();
         player->UpdateSavePoint();  // something to save
-        const uint32_t start = kp::headless::Now();
-        while (kp::headless::Now() - start < 300) KestRunFrame();  // keys are read from 200 ms on
+        SettleInput();
     }
     void TearDown() override {
         AvgSetUiEventSink(nullptr);

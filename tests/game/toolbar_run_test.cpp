@@ -16,11 +16,8 @@ namespace {
 
 TEST(ToolbarRun, TheBarSlidesInQuickSavesAndOpensTheSystemMenu) {
     kest_test::TempDir dir;
-    ASSERT_EQ(kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "'").status, 0);
-    fs::create_directories(GameDir(dir) / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-    }
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
     const fs::path out = dir / "out";
     fs::create_directories(out);
     // Buttons 6 (quick save) and 0 (system menu) of the demo's bar; the pointer is nudged

@@ -282,6 +282,33 @@ TEST_F(CommonDialogTest, YesNoAnswersByClickEscapeOrTheRightButton) {
     }
 }
 
+TEST_F(CommonDialogTest, YesNoFadesInOver300AndHoldsBeforeFadingOut) {
+    ref_ptr<AvgCommonYesNo> d(new AvgCommonYesNo());
+    d->SetQuestion("?");
+    Root()->AddChild(d.get(), 100000);
+    KestRunFrame();
+    const struct {
+        const char* state;
+        int32_t t;
+        int32_t alpha;
+        bool busy;
+        bool locked;
+    } cases[] = {
+        // Input stays open while it opens.
+        {"open", 0, 0, true, false},     {"open", 150, 191, true, false}, {"open", 300, 255, false, false},
+        {"close", 0, 255, true, true},   {"close", 199, 255, true, true}, {"close", 400, 63, true, true},
+        {"close", 600, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        if (!d->IsBusy()) d->SetState(c.state);
+        d->UpdateState(c.t);
+        EXPECT_EQ(d->GetAlpha(), c.alpha) << c.state << " " << c.t;
+        EXPECT_EQ(d->IsBusy(), c.busy) << c.state << " " << c.t;
+        EXPECT_EQ(d->IsInputLocked() != 0, c.locked) << c.state << " " << c.t;
+    }
+    d->RemoveFromParent();
+}
+
 TEST_F(CommonDialogTest, YesNoWithBothButtonsOnAnswersNo) {
     ref_ptr<AvgCommonYesNo> d(new AvgCommonYesNo());
     d->SetQuestion("?");

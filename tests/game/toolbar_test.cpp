@@ -269,6 +269,28 @@ TEST_F(ToolbarTest, VolumeStepsMuteAndPin) {
     }
 }
 
+TEST_F(ToolbarTest, DraggingTheSliderWritesTheMasterVolumeAndUnmutes) {
+    IKCDBDataLong* master = Global()->GetLong("config/volume/master");
+    IKCDBDataLong* mute = Global()->GetLong("config/volume/mute");
+    master->Set(-3);
+    mute->Set(1);
+    Global()->GetString("/config/screen/toolbar_fix")->Set("fix");
+    Make();
+    Frames(300);
+    ASSERT_EQ(bar->GetSlider()->GetValueXInt(), -10);  // muted
+    // The thumb from the left end to the track's right end.
+    KestSprite* thumb = bar->GetSlider()->GetThumb();
+    const int32_t x = static_cast<int32_t>(thumb->GetWorldState()->position[0]) + thumb->GetSize()[0] / 2;
+    const int32_t y = static_cast<int32_t>(thumb->GetWorldState()->position[1]) + thumb->GetSize()[1] / 2;
+    const std::string ys = " " + std::to_string(y) + "\n";
+    Script("+20 move " + std::to_string(x) + ys + "+20 move " + std::to_string(x + 1) + ys + "+20 button left down\n+20 move " +
+           std::to_string(x + 60) + ys + "+20 move " + std::to_string(kDemoToolVolume.right + 20) + ys + "+20 button left up\n");
+    KestRunFrame();
+    EXPECT_EQ(master->Get(), 0);
+    EXPECT_EQ(mute->Get(), 0);
+    EXPECT_EQ(bar->GetSlider()->GetValueXInt(), 0);
+}
+
 TEST_F(ToolbarTest, TipsFollowTheFocusFromTheNextFrame) {
     Global()->GetString("/config/screen/toolbar_fix")->Set("fix");
     Make();

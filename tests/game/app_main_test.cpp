@@ -57,7 +57,7 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         // The session plays the demo's twenty pages up to its menu: a click finishes a page's
         // text, the next turns the page; the one at (400, 300) then chooses the third entry,
         // whose branch ends with "$exit true" and the fin sequence.
-        {1, 1200, {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, 20000},
+        {1, 1200, {"PlayScenario", "AvgRunFinSequence"}, 20000},
         {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
@@ -98,7 +98,7 @@ TEST_F(MainTest, TheDebugReceiveLoopEndsOnlyByTheQuit) {
         ScriptedApp* app = Run({code}, "5000 answer ok\n5000 close\n");
         // The receiver waits in its first pass until the close.
         std::vector<std::string> expected{"ShowLogo", "RunTitle 0",
-                                          std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0"), "AvgToolBar"};
+                                          std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0")};
         if (code == 14) expected.push_back("AvgRunNameQueryWindow 100000");  // the name entry of the first pass
         EXPECT_EQ(AvgStandInCalls(), expected) << code;
         EXPECT_EQ(app->titleCalls.size(), 1u) << "never back to the title";

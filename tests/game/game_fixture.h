@@ -38,6 +38,17 @@ inline void MakeGameFolder(const kest_test::TempDir& dir) {
     ASSERT_TRUE(KestWriteDemoGame(game.string(), options, result, error)) << error;
 }
 
+// A game folder written by `kesttool demo` (with its glyph fonts), module/ copied from the build.
+inline void MakeToolDemoFolder(const kest_test::TempDir& dir) {
+    namespace fs = std::filesystem;
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    fs::create_directories(GameDir(dir) / "module");
+    for (const char* m : {"loader.dll", "secure.dll"}) {
+        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
+    }
+}
+
 // Replaces the value of `key=` in an INI file (the first line that starts with it).
 inline void SetIniValue(const std::filesystem::path& file, const std::string& key, const std::string& value) {
     std::string text = kest_test::ReadFile(file);

@@ -91,9 +91,10 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
         const char* layout;
         std::vector<std::string> notFound;  // the names a run may probe and miss
     } cases[] = {
-        {"folders", {"stream: not found: save/data0000.sav"}},  // a first run has no global save
+        // A first run has no global save; the toolbar looks for a quick save.
+        {"folders", {"stream: not found: save/data0000.sav", "stream: not found: save/quick.sav"}},
         {"archives",
-         {"stream: not found: save/data0000.sav", "stream: not found: scenario/_cg.csv", "stream: not found: scenario/_bg.csv", "stream: not found: scenario/_stand.csv",
+         {"stream: not found: save/data0000.sav", "stream: not found: save/quick.sav", "stream: not found: scenario/_cg.csv", "stream: not found: scenario/_bg.csv", "stream: not found: scenario/_stand.csv",
           "stream: not found: scenario/_music.csv", "stream: not found: scenario/_event.csv",
           "stream: not found: scenario/_variable.csv", "stream: not found: scenario/_define.csv",
           "stream: not found: scenario/_project.csv", "stream: not found: scenario/q47.csv"}},

@@ -3,6 +3,7 @@
 #include "tools/common/demo_minigame.h"
 #include "tools/common/demo_common.h"
 #include "tools/common/demo_sys.h"
+#include "tools/common/demo_toolbar.h"
 #include "tools/common/demo_menu.h"
 #include "tools/common/demo_textwin.h"
 #include "tools/common/demo_parts.h"
@@ -237,6 +238,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeMenuPictures(data, error)) return false;
     if (!KestDemoMakeCommonPictures(data, error)) return false;
     if (!KestDemoMakeSystemPictures(data, error)) return false;
+    if (!KestDemoMakeToolbarPictures(data, error)) return false;
     if (options.fonts) {
         for (const auto& [name, height] : {std::pair<const char*, int32_t>{"font/text.ft", 24}, {"font/name.ft", 20}}) {
             DataFile file{"pic", name, {}};

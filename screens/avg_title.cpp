@@ -21,7 +21,7 @@
 #include "render/bg_mng.h"
 #include "render/fade_wait.h"
 #include "render/sf_cross_fade.h"
-#include "screens/common_menu_pending.h"
+#include "game/common_menu.h"
 #include "screens/title_screen.h"
 #include "sprite/bg_info.h"
 #include "sprite/sprite_box.h"

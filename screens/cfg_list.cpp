@@ -1,7 +1,7 @@
 // The configuration page's option list (see cfg_parts.h).
 #include <algorithm>
 
-#include "screens/common_menu_pending.h"
+#include "game/common_menu.h"
 #include "render/bg_mng.h"
 #include "screens/cfg_parts.h"
 #include "screens/cfg_settings.h"

@@ -3,6 +3,7 @@
 // requests, and the option list's text button with its state looks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/text.h"
 #include "render/bg_mng.h"
 #include "game/pattern_button.h"
+#include "game/common_menu.h"
 #include "screens/cfg_parts.h"
 #include "tests/game/window_fixture.h"
 #include "tools/common/demo_config.h"
@@ -101,6 +103,51 @@ TEST_F(ConfigControlsTest, OptionListFollowsItsKeyAndRebuildsOnlyOnChange) {
     EXPECT_EQ(Text("/config/screen/screen_effect"), "high");
     KestRunFrame();
     EXPECT_NE(other->GetTextButton(), nullptr) << "a reset shows on the next frame";
+}
+
+TEST_F(ConfigControlsTest, PopupOpensBelowOrRaisedAndOnlyAChoiceWrites) {
+    const char* key = "/config/screen/mouse_hide";
+    const struct {
+        int32_t rowY;
+        bool raised;
+        const char* keys;  // after the popup has opened
+        const char* stored;
+    } cases[] = {
+        {100, false, "+300 key down down\n+80 key down up\n+80 key return down\n+80 key return up\n", "10sec"},
+        {560, true, "+300 key escape down\n+80 key escape up\n", "5sec"},  // cancelled: nothing written
+    };
+    for (const auto& c : cases) {
+        global->GetString(key)->Set("5sec");
+        ref_ptr<AvgCfgList> list(new AvgCfgList());
+        list->SetSize(240, 32);
+        list->SetKey(key);
+        for (const char* v : {"2sec", "5sec", "10sec", "disable"}) list->AddOption(v, v, false);
+        list->SetPosition(100, c.rowY, 0);
+        page->AddChild(list.get(), 0);
+        KestRunFrame();
+        const int32_t builds = list->GetTextButtonBuilds();
+        const std::string x = std::to_string(220), y = std::to_string(c.rowY + 16);
+        kp::headless::LoadScriptText("+300 move " + x + " " + y + "\n+40 move 221 " + y + "\n+40 button left down\n+80 button left up\n");
+        Drain();
+        for (int i = 0; i < 20 && list->GetPopupState() != AvgCfgList::kOpen; ++i) KestRunFrame();
+        ASSERT_EQ(list->GetPopupState(), AvgCfgList::kOpen);
+        EXPECT_TRUE(list->IsBusy());
+        AvgCommonMenu* menu = list->GetPopup();
+        ASSERT_NE(menu, nullptr);
+        const int32_t mw = menu->GetSize()[0], mh = menu->GetSize()[1];
+        EXPECT_EQ(static_cast<int32_t>(menu->GetPosition()[0]), 240 - mw);
+        const int32_t over = std::max(0, c.rowY + 32 + mh - 600);
+        EXPECT_EQ(static_cast<int32_t>(menu->GetPosition()[1]), 32 - over);
+        EXPECT_EQ(over > 0, c.raised);
+        kp::headless::LoadScriptText(c.keys);
+        Drain();
+        for (int i = 0; i < 10; ++i) KestRunFrame();
+        EXPECT_EQ(list->GetPopupState(), AvgCfgList::kIdle);
+        EXPECT_EQ(Text(key), c.stored);
+        EXPECT_EQ(list->GetTextButtonBuilds(), builds + (std::string(c.stored) == "5sec" ? 0 : 1));
+        list->RemoveFromParent();
+        KestRunFrame();
+    }
 }
 
 TEST_F(ConfigControlsTest, SliderFollowsItsKeyClampsOutsideValuesAndDragWritesEveryValue) {

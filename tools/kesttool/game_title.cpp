@@ -1,6 +1,6 @@
 // kesttool game title <game folder> [--true-endings N] [--script <input script>]
 //
-// Runs the title (AppClass::RunTitle) headless on the game's set-up, driven by the input
+// Runs the title screen (AvgRunTitleScreen, which AppClass::RunTitle shows) headless on the game's set-up, driven by the input
 // script (capture lines write frames). "--true-endings" sets the count of true endings the
 // extras button looks at. When the buttons start to rise it prints the layout:
 //
@@ -26,6 +26,7 @@
 #include "platform/text.h"
 #include "render/fade_wait.h"
 #include "screens/avg_title.h"
+#include "screens/title_screen.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/game_screens.h"
 #include "tools/kesttool/pixel_args.h"
@@ -114,7 +115,7 @@ int RunGameTitle(const Args& a) {
     AvgSetTitleEvents(&events);
     int32_t code = 0;
     try {
-        code = game.App()->RunTitle(0);
+        code = AvgRunTitleScreen();
     } catch (...) {
         AvgSetTitleEvents(nullptr);
         PrintLine("closed");

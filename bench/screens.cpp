@@ -50,12 +50,12 @@ void BM_TitleWaitingFrame(benchmark::State& state) {
         return;
     }
     // The title runs its opening and rises its buttons; the frames are measured inside its
-    // waiting loop through the events hook, then a click on the end button leaves it.
+    // waiting loop through the events hook, then the end button is set on and the title returns.
     AvgTitleEvents events;
-    events.waiting = [&](int32_t, int32_t, const std::vector<AvgTitleButton*>&) {
+    events.waiting = [&](int32_t, int32_t, const std::vector<AvgTitleButton*>& buttons) {
         for (int i = 0; i < 100; ++i) KestRunFrame();  // the buttons stand
         for (auto _ : state) KestRunFrame();
-        kp::headless::LoadScriptText("+20 move 650 528\n+20 button left down\n+20 button left up\n");
+        buttons[4]->SetOn(true);  // the end button: the title returns
     };
     AvgSetTitleEvents(&events);
     AvgRunTitleScreen();

@@ -5,6 +5,7 @@
 #include "tools/common/demo_menu.h"
 #include "tools/common/demo_textwin.h"
 #include "tools/common/demo_parts.h"
+#include "tools/common/demo_scenes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -233,6 +234,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakePartsPictures(data, error)) return false;
     if (!KestDemoMakeMenuPictures(data, error)) return false;
     if (!KestDemoMakeCommonPictures(data, error)) return false;
+    if (!KestDemoMakeSceneFiles(data, error)) return false;
     if (options.fonts) {
         for (const auto& [name, height] : {std::pair<const char*, int32_t>{"font/text.ft", 24}, {"font/name.ft", 20}}) {
             DataFile file{"pic", name, {}};

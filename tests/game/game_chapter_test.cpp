@@ -1,7 +1,9 @@
-// The demo's second chapter end to end through `kesttool scenario play --game --label
-// q48_start --events`: every command word on the chapter's default path with its result in
+// The demo's second chapter end to end: through `kesttool scenario play --game --label
+// q48_start --events` (every command word on the chapter's default path with its result in
 // events.txt, the route decided as 3 and its sub-sequence run, and frames that show the
-// tutorial cells, the battle pan's end background and the held white of the event scenes.
+// tutorial cells, the battle pan's end background and the held white of the event scenes), and
+// in the real program, offered in the first chapter's menu once its true ending was seen, with
+// the lullaby's picture marked as seen in the global save data.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "support/support.h"
 #include "platform/present.h"
 #include "tools/common/demo_scenes.h"
 
@@ -80,6 +83,59 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     EXPECT_GT(FramesWith(out, 400, 300, KestDemoTutorialColour(8)), 0);
     EXPECT_GT(FramesWith(out, 400, 300, kDemoBattleBg5064), 0);
     EXPECT_GT(FramesWith(out, 400, 100, 0xFFFFFFFF), 0);
+}
+
+// Clicks every 250 ms from 3.2 s to `until` at (400, 310), the pointer nudged before each:
+// the third of three menu entries (270..318) and the fourth of four (300..348).
+std::string Clicks(int32_t until) {
+    std::string script;
+    for (int32_t t = 3200; t < until; t += 250) {
+        script += std::to_string(t - 20) + " move " + std::to_string(400 + (t / 250) % 2) + " 310\n";
+        script += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
+    }
+    return script;
+}
+
+// The lines of the global save data's dump that hold the text.
+std::string GlobalLines(const kest_test::TempDir& dir, const std::string& text) {
+    const kest_test::ToolRun unseal = kest_test::Kesttool(
+        dir, "unseal '" + (GameDir(dir) / "save/data0000.sav").string() + "' '" + (dir / "g.cdbd").string() + "'");
+    EXPECT_EQ(unseal.status, 0) << unseal.err;
+    const kest_test::ToolRun dump = kest_test::Kesttool(dir, "cdb dump '" + (dir / "g.cdbd").string() + "'");
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    std::istringstream in(dump.out);
+    std::string found;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(text) != std::string::npos) found += line + "\n";
+    }
+    return found;
+}
+
+TEST(GameChapterRun, TheTrueEndingOpensTheSecondChapterInTheGame) {
+    for (const char* layout : {"folders", "archives"}) {
+        SCOPED_TRACE(layout);
+        kest_test::TempDir dir;
+        const kest_test::ToolRun made =
+            kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
+        ASSERT_EQ(made.status, 0) << made.err;
+        fs::create_directories(GameDir(dir) / "module");
+        for (const char* m : {"loader.dll", "secure.dll"}) {
+            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
+        }
+        kest_test::WriteFile(dir / "script.txt", Clicks(70000));
+        const std::string env = "KEST_SCRIPT='" + (dir / "script.txt").string() + "'";
+        // The first game takes the true ending; the second is offered the new chapter.
+        const GameRun first = RunGame(dir, env);
+        EXPECT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(first.err.find("messagebox: "), std::string::npos) << first.err;
+        EXPECT_EQ(GlobalLines(dir, "10111"), "");
+        const GameRun second = RunGame(dir, env);
+        EXPECT_EQ(second.status, 0) << second.err;
+        EXPECT_EQ(second.err.find("messagebox: "), std::string::npos) << second.err;
+        const std::string seen = GlobalLines(dir, "10111");
+        EXPECT_NE(seen.find("10111=1"), std::string::npos) << seen;
+        EXPECT_NE(GlobalLines(dir, "exitcount").find("exitcount=2"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     fs::create_directories(dir / "out");
     const kest_test::ToolRun run = kest_test::Kesttool(
         dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
-                 "' --game --label q48_start --events --frames-every 5 --script '" + (dir / "script.txt").string() + "'");
+                 "' --game --label q48_start --events --frames-every 10 --script '" + (dir / "script.txt").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("ended after 11 pages"), std::string::npos) << run.out;

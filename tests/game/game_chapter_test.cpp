@@ -83,6 +83,19 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     EXPECT_GT(FramesWith(out, 400, 300, KestDemoTutorialColour(8)), 0);
     EXPECT_GT(FramesWith(out, 400, 300, kDemoBattleBg5064), 0);
     EXPECT_GT(FramesWith(out, 400, 100, 0xFFFFFFFF), 0);
+
+    // The two branches off the default path, each from its own label.
+    for (const auto& [label, line] : std::vector<std::pair<std::string, std::string>>{
+             {"q48_start.q48_game", "command $zb_start [3] [7] -> 1\n"}, {"q48_start.q48_roll", "command $staffroll -> 1\n"}}) {
+        const fs::path branch = dir / label;
+        fs::create_directories(branch);
+        const kest_test::ToolRun side = kest_test::Kesttool(
+            dir, "scenario play '" + GameDir(dir).string() + "' '" + branch.string() + "' --game --label " + label +
+                     " --events --script '" + (dir / "script.txt").string() + "'");
+        ASSERT_EQ(side.status, 0) << side.err;
+        EXPECT_EQ(side.err.find("messagebox: "), std::string::npos) << side.err;
+        EXPECT_NE(kest_test::ReadFile(branch / "events.txt").find(line), std::string::npos) << label;
+    }
 }
 
 // Clicks every 250 ms from 3.2 s to `until` at (400, 310), the pointer nudged before each:

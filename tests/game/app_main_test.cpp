@@ -52,10 +52,10 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         uint32_t playMs = 0;             // the time the session takes after the fade
         const char* input = "";          // more script lines
     } cases[] = {
-        // The session plays the demo's sixteen pages up to its menu: a click finishes a page's
+        // The session plays the demo's twenty pages up to its menu: a click finishes a page's
         // text, the next turns the page; the one at (400, 300) then chooses the third entry,
         // whose branch ends with "$exit true" and the fin sequence.
-        {1, 1200, {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, 16000},
+        {1, 1200, {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, 20000},
         {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
@@ -69,7 +69,7 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         AvgStandInCalls().clear();
         std::string clicks = "3000 move 400 300\n";
         clicks += c.input;
-        for (int32_t t = 3200; c.playMs != 0 && *c.input == '\0' && t < 3200 + 64 * 250; t += 250) {
+        for (int32_t t = 3200; c.playMs != 0 && *c.input == '\0' && t < 3200 + 80 * 250; t += 250) {
             // Nudged before each press: the menu's entry under a moving pointer takes the focus.
             clicks += std::to_string(t - 20) + " move " + std::to_string(400 + (t / 250) % 2) + " 300\n";
             clicks += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";

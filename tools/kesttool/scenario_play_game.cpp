@@ -9,8 +9,9 @@
 // page-<n>.png (when the wait mark first shows, else the page's last frame), then
 // "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <label>:<lineno>".
 // --label starts at that label instead of the new game's. With --events the out-folder's
-// events.txt gets one line per game command row, in the tools' event grammar (virtual ms, the
-// time the row started; parameters in brackets, the handler's result after the arrow):
+// events.txt gets the history mode's lines ("<ms> history ...") and one line per game command
+// row, in the tools' event grammar (virtual ms, the time the row started; parameters in
+// brackets, the handler's result after the arrow):
 //
 //   <ms> command <word> [<param>] ... -> <result>
 //   <ms> route <n>                       after "$lg_DetermineRoute": the route decided
@@ -26,6 +27,7 @@
 
 #include "data/cdb.h"
 #include "game/avg_director.h"
+#include "game/history_mode.h"
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/text.h"
@@ -82,10 +84,10 @@ public:
     uint32_t closedAt = 0;
     bool stopping = false;
     std::string stoppedAt;
-    std::ofstream events;
+    std::ofstream* events = nullptr;  // events.txt with --events
 
     void Event(uint32_t ms, const std::string& line) {
-        if (events.is_open()) events << ms << ' ' << line << '\n' << std::flush;
+        if (events != nullptr) *events << ms << ' ' << line << '\n' << std::flush;
     }
 
     HRESULT Step() override {
@@ -181,7 +183,7 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::PlayPage() { return app_->PlayPage(*this)
 
 // The row's word and parameters as the handler got them, then what the route pair decided.
 KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
-    if (!app_->events.is_open()) return AvgDirector::ExecCommand(command);
+    if (app_->events == nullptr) return AvgDirector::ExecCommand(command);
     const uint32_t start = kp::headless::Now();
     const std::string word = KestNodeValueText(command, "sequence/command");
     std::string line = "command " + kp::SjisToUtf8Lossy(word);
@@ -207,6 +209,20 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
 }  // namespace
 
 int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& options) {
+    std::ofstream eventFile;
+    if (options.events) {
+        const std::string path = (std::filesystem::path(options.out) / "events.txt").string();
+        eventFile.open(path, std::ios::binary | std::ios::trunc);
+        if (!eventFile) return Fail("cannot write " + path);
+        AvgSetHistoryEventSink([&eventFile](const std::string& line) {
+            eventFile << kp::headless::Now() << " history " << line << '\n';
+            eventFile.flush();
+        });
+    }
+    // The sink goes before the file does, whichever way the run ends.
+    struct SinkReset {
+        ~SinkReset() { AvgSetHistoryEventSink(nullptr); }
+    } sinkReset;
     KestGameSetup game(folder, [] { return new GamePlayApp(); });
     std::string error;
     if (!game.Start(error)) return Fail(error);
@@ -215,11 +231,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + folder);
     app->out = options.out;
     app->framesEvery = options.framesEvery;
-    if (options.events) {
-        const std::string path = (std::filesystem::path(options.out) / "events.txt").string();
-        app->events.open(path, std::ios::binary | std::ios::trunc);
-        if (!app->events) return Fail("cannot write " + path);
-    }
+    if (options.events) app->events = &eventFile;
     // The logo left the screen frozen: the stage shows from the first frame.
     KestSkipFade();
     ref_ptr<WatchedAvgDirector> director(new WatchedAvgDirector(app));

@@ -41,15 +41,9 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     for (const char* m : {"loader.dll", "secure.dll"}) {
         fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
     }
-    // A click every 250 ms at the menu's third entry, the pointer nudged before each (the entry
-    // under a moving pointer takes the focus): pages turn, tutorial pages advance, the event
-    // scenes and the song are skipped, and the menu takes the default path.
-    std::string script;
-    for (int32_t t = 500; t < 60000; t += 250) {
-        script += std::to_string(t - 20) + " move " + std::to_string(400 + (t / 250) % 2) + " 300\n";
-        script += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
-    }
-    kest_test::WriteFile(dir / "script.txt", script);
+    // A click every 250 ms at the menu's third entry: pages turn, tutorial pages advance, the
+    // event scenes and the song are skipped, and the menu takes the default path.
+    kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 300, 500, 60000));
     fs::create_directories(dir / "out");
     const kest_test::ToolRun run = kest_test::Kesttool(
         dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
@@ -98,32 +92,6 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     }
 }
 
-// Clicks every 250 ms from 3.2 s to `until` at (400, 310), the pointer nudged before each:
-// the third of three menu entries (270..318) and the fourth of four (300..348).
-std::string Clicks(int32_t until) {
-    std::string script;
-    for (int32_t t = 3200; t < until; t += 250) {
-        script += std::to_string(t - 20) + " move " + std::to_string(400 + (t / 250) % 2) + " 310\n";
-        script += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
-    }
-    return script;
-}
-
-// The lines of the global save data's dump that hold the text.
-std::string GlobalLines(const kest_test::TempDir& dir, const std::string& text) {
-    const kest_test::ToolRun unseal = kest_test::Kesttool(
-        dir, "unseal '" + (GameDir(dir) / "save/data0000.sav").string() + "' '" + (dir / "g.cdbd").string() + "'");
-    EXPECT_EQ(unseal.status, 0) << unseal.err;
-    const kest_test::ToolRun dump = kest_test::Kesttool(dir, "cdb dump '" + (dir / "g.cdbd").string() + "'");
-    EXPECT_EQ(dump.status, 0) << dump.err;
-    std::istringstream in(dump.out);
-    std::string found;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find(text) != std::string::npos) found += line + "\n";
-    }
-    return found;
-}
-
 TEST(GameChapterRun, TheTrueEndingOpensTheSecondChapterInTheGame) {
     for (const char* layout : {"folders", "archives"}) {
         SCOPED_TRACE(layout);
@@ -135,19 +103,20 @@ TEST(GameChapterRun, TheTrueEndingOpensTheSecondChapterInTheGame) {
         for (const char* m : {"loader.dll", "secure.dll"}) {
             fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
         }
-        kest_test::WriteFile(dir / "script.txt", Clicks(70000));
+        // (400, 310): the third of three menu entries (270..318) and the fourth of four (300..348).
+        kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 310, 3200, 70000));
         const std::string env = "KEST_SCRIPT='" + (dir / "script.txt").string() + "'";
         // The first game takes the true ending; the second is offered the new chapter.
         const GameRun first = RunGame(dir, env);
         EXPECT_EQ(first.status, 0) << first.err;
         EXPECT_EQ(first.err.find("messagebox: "), std::string::npos) << first.err;
-        EXPECT_EQ(GlobalLines(dir, "10111"), "");
+        EXPECT_EQ(GlobalSaveLine(dir, "10111"), "");
         const GameRun second = RunGame(dir, env);
         EXPECT_EQ(second.status, 0) << second.err;
         EXPECT_EQ(second.err.find("messagebox: "), std::string::npos) << second.err;
-        const std::string seen = GlobalLines(dir, "10111");
+        const std::string seen = GlobalSaveLine(dir, "10111");
         EXPECT_NE(seen.find("10111=1"), std::string::npos) << seen;
-        EXPECT_NE(GlobalLines(dir, "exitcount").find("exitcount=2"), std::string::npos);
+        EXPECT_NE(GlobalSaveLine(dir, "exitcount").find("exitcount=2"), std::string::npos);
     }
 }
 

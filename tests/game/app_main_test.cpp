@@ -4,6 +4,8 @@
 #include "core/window.h"
 #include "data/cdb.h"
 #include "game_fixture.h"
+#include "platform/dev_channel.h"
+#include "platform/headless.h"
 #include "platform/message.h"
 
 using namespace game_test;
@@ -90,17 +92,17 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
 }
 
 TEST_F(MainTest, TheDebugReceiveLoopEndsOnlyByTheQuit) {
+    kp::headless::SetDevChannelPacing(false);
     for (const int32_t code : {13, 14}) {
         AvgStandInCalls().clear();
         ScriptedApp* app = Run({code}, "5000 answer ok\n5000 close\n");
-        const auto& calls = AvgStandInCalls();
-        ASSERT_GE(calls.size(), 6u) << code;
-        EXPECT_EQ(calls[2], std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0"));
-        // A pass after another, each with its toolbar (the receiver is not built yet).
-        EXPECT_EQ(calls[3], "AvgToolBar");
-        if (code == 14) EXPECT_EQ(calls[4], "AvgRunNameQueryWindow 100000") << "the name entry of the first pass";
-        EXPECT_EQ(calls.back(), "AvgToolBar");
+        // The receiver waits in its first pass until the close.
+        std::vector<std::string> expected{"ShowLogo", "RunTitle 0",
+                                          std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0"), "AvgToolBar"};
+        if (code == 14) expected.push_back("AvgRunNameQueryWindow 100000");  // the name entry of the first pass
+        EXPECT_EQ(AvgStandInCalls(), expected) << code;
         EXPECT_EQ(app->titleCalls.size(), 1u) << "never back to the title";
+        EXPECT_GE(app->mainEnd - app->mainStart, 5000u) << code;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "platform/text.h"
@@ -117,6 +118,33 @@ inline int32_t WavePeak(const std::filesystem::path& wave, int32_t fromMs, int32
         return peak;
     }
     return -1;
+}
+
+// Clicks at (x, y) every 250 ms from `from` to `until` ms, the pointer nudged before each (the
+// entry under a moving pointer takes the focus): each page's text is finished and turned, and
+// the menu's entry under the pointer is chosen.
+inline std::string NudgedClicks(int32_t x, int32_t y, int32_t from, int32_t until) {
+    std::string script;
+    for (int32_t t = from; t < until; t += 250) {
+        script += std::to_string(t - 20) + " move " + std::to_string(x + (t / 250) % 2) + " " + std::to_string(y) + "\n";
+        script += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
+    }
+    return script;
+}
+
+// The first line of the global save data's dump (kesttool unseal, cdb dump) with the key; "" when
+// none.
+inline std::string GlobalSaveLine(const kest_test::TempDir& dir, const std::string& key) {
+    const kest_test::ToolRun unseal = kest_test::Kesttool(
+        dir, "unseal '" + (GameDir(dir) / "save/data0000.sav").string() + "' '" + (dir / "g.cdbd").string() + "'");
+    EXPECT_EQ(unseal.status, 0) << unseal.err;
+    const kest_test::ToolRun dump = kest_test::Kesttool(dir, "cdb dump '" + (dir / "g.cdbd").string() + "'");
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    std::istringstream in(dump.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(key) != std::string::npos) return line;
+    }
+    return "";
 }
 
 }  // namespace game_test

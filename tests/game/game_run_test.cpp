@@ -97,7 +97,8 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
          {"stream: not found: save/data0000.sav", "stream: not found: save/quick.sav", "stream: not found: scenario/_cg.csv", "stream: not found: scenario/_bg.csv", "stream: not found: scenario/_stand.csv",
           "stream: not found: scenario/_music.csv", "stream: not found: scenario/_event.csv",
           "stream: not found: scenario/_variable.csv", "stream: not found: scenario/_define.csv",
-          "stream: not found: scenario/_project.csv", "stream: not found: scenario/q47.csv"}},
+          "stream: not found: scenario/_project.csv", "stream: not found: scenario/q47.csv",
+          "stream: not found: scenario/q48.csv"}},
     };
     std::vector<uint32_t> firstFrame;
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include "tools/common/demo_menu.h"
 #include "tools/common/demo_textwin.h"
 #include "tools/common/demo_parts.h"
+#include "tools/common/demo_scenes.h"
 #include "tools/common/demo_history.h"
 
 #include <algorithm>
@@ -237,6 +238,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakePartsPictures(data, error)) return false;
     if (!KestDemoMakeMenuPictures(data, error)) return false;
     if (!KestDemoMakeCommonPictures(data, error)) return false;
+    if (!KestDemoMakeSceneFiles(data, error)) return false;
     if (!KestDemoMakeSystemPictures(data, error)) return false;
     if (!KestDemoMakeToolbarPictures(data, error)) return false;
     if (options.fonts) {

@@ -23,32 +23,34 @@ namespace game_test {
 // beside it, so that a test sees exactly what the program wrote there).
 inline std::filesystem::path GameDir(const kest_test::TempDir& dir) { return dir / "game"; }
 
-// A game folder: module/ copied from the build, the demo data written into it.
-inline void MakeGameFolder(const kest_test::TempDir& dir) {
+// A game folder: module/ copied from the build, the demo data copied from the build's game
+// folder (the build writes it with the demo generator, `kesttool demo`, so generating it again
+// in every test process would only cost time), and the demo's settings files. `fonts`: with
+// the two glyph fonts.
+inline void CopyBuiltDemo(const kest_test::TempDir& dir, bool fonts) {
     namespace fs = std::filesystem;
     const fs::path game = GameDir(dir);
+    const fs::path built = fs::path(KEST_GAME_BUILD_DIR);
     fs::create_directories(game / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, game / "module" / m);
+    for (const char* m : {"loader.dll", "secure.dll"}) fs::copy_file(built / "module" / m, game / "module" / m);
+    ASSERT_TRUE(fs::exists(built / "data/scenario")) << "the build's demo data is missing";
+    for (const auto& entry : fs::recursive_directory_iterator(built / "data")) {
+        const fs::path relative = fs::relative(entry.path(), built);
+        if (entry.is_directory()) {
+            fs::create_directories(game / relative);
+        } else if (fonts || entry.path().extension() != ".ft") {
+            fs::copy_file(entry.path(), game / relative);
+        }
     }
-    KestDemoOptions options;
-    options.sources = std::string(KEST_SOURCE_DIR) + "/tools/demo";
-    options.fonts = false;
-    KestDemoResult result;
-    std::string error;
-    ASSERT_TRUE(KestWriteDemoGame(game.string(), options, result, error)) << error;
+    const fs::path sources = fs::path(KEST_SOURCE_DIR) / "tools/demo";
+    for (const char* file : {"config.cfg", "game.ini"}) fs::copy_file(sources / file, game / file);
 }
 
-// A game folder written by `kesttool demo` (with its glyph fonts), module/ copied from the build.
-inline void MakeToolDemoFolder(const kest_test::TempDir& dir) {
-    namespace fs = std::filesystem;
-    const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "'");
-    ASSERT_EQ(run.status, 0) << run.err;
-    fs::create_directories(GameDir(dir) / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-    }
-}
+// The demo game folder without glyph fonts (text draws no glyphs).
+inline void MakeGameFolder(const kest_test::TempDir& dir) { CopyBuiltDemo(dir, false); }
+
+// The demo game folder as `kesttool demo` writes it, glyph fonts included.
+inline void MakeToolDemoFolder(const kest_test::TempDir& dir) { CopyBuiltDemo(dir, true); }
 
 // Replaces the value of `key=` in an INI file (the first line that starts with it).
 inline void SetIniValue(const std::filesystem::path& file, const std::string& key, const std::string& value) {

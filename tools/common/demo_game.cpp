@@ -5,6 +5,7 @@
 #include "tools/common/demo_menu.h"
 #include "tools/common/demo_textwin.h"
 #include "tools/common/demo_parts.h"
+#include "tools/common/demo_save.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -231,6 +232,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeMinigamePictures(data, error)) return false;
     if (!KestDemoMakeTextWindowPictures(data, error)) return false;
     if (!KestDemoMakePartsPictures(data, error)) return false;
+    if (!KestDemoMakeSavePictures(data, error)) return false;
     if (!KestDemoMakeMenuPictures(data, error)) return false;
     if (!KestDemoMakeCommonPictures(data, error)) return false;
     if (options.fonts) {

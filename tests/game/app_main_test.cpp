@@ -57,7 +57,7 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         // whose branch ends with "$exit true" and the fin sequence.
         {1, 1200, {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, 16000},
         // The load screen, left by Escape without a choice: no return stream, no session.
-        {2, 1200, {}, 2000, "3500 key escape down\n3550 key escape up\n"},
+        {2, 1200, {}, 2600, "3000 key escape down\n3050 key escape up\n3500 key escape down\n3550 key escape up\n"},
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
         {5, 700, {"AVGMemoryScreen::Open 0", "AVGMemoryScreen::Run"}},

@@ -8,7 +8,10 @@
 // BM_NumberSpriteCountFrame (one frame of an animated count), BM_SelectBoxResize beside
 // BM_SelectBoxSteady (a frame rebuilt for a new size against the same size asked again: what
 // the rebuild rule saves every frame) and BM_ListFrame50 (a frame pass of a 50-item game list,
-// 12 rows visible, with select and confirm frames).
+// 12 rows visible, with select and confirm frames). BM_HistoryStepReplay is one step of the
+// history mode's screen replay on the demo folder (the stage's planes built for the entry, the
+// stands laid out, the 300 ms cross fade run to its end under the history screen): what each
+// repeat of a held Page Up costs.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -26,7 +29,9 @@
 #include "data/cdb.h"
 #include "director/kest_sc_director.h"
 #include "game/app_class.h"
+#include "game/avg_director.h"
 #include "game/avg_list.h"
+#include "game/history_mode.h"
 #include "game/menu_window.h"
 #include "game/number_sprite.h"
 #include "game/text_window.h"
@@ -34,6 +39,7 @@
 #include "platform/text.h"
 #include "render/bg.h"
 #include "render/fade_wait.h"
+#include "render/sprite_effector.h"
 #include "sprite/bg_builders.h"
 #include "sprite/sprite_pattern.h"
 #include "tools/common/bench_engine.h"
@@ -322,3 +328,46 @@ void BM_ListFrame50(benchmark::State& state) {
     root->RemoveAllChildren();
 }
 BENCHMARK(BM_ListFrame50)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+void BM_HistoryStepReplay(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    KestSkipFade();
+    IKScPlayer* player = AvgGetScPlayer();
+    ref_ptr<AvgDirector> director(new AvgDirector(false));
+    director->Init(player);
+    director->Start();
+    // Two entries on the demo's two backgrounds, so that every step rebuilds the stage.
+    ref_ptr<IKCDBNode> history = KestCreateCDBNode();
+    history->GetLong("info/num")->Set(2);
+    history->GetLong("info/max")->Set(2);
+    for (int32_t i = 0; i < 2; ++i) {
+        const std::string at = "history/" + std::to_string(i) + "/";
+        history->GetString((at + "text/text").c_str())->Set(kp::Lit("噴水の水音が、二人のあいだに戻ってきた。"));
+        history->GetLong((at + "plane/bg/no").c_str())->Set(i + 1);
+        history->GetLong((at + "exec_ptr/lineno").c_str())->Set(10 + i);
+    }
+    KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    ref_ptr<HistoyScreenJob> job(new HistoyScreenJob(player, history.get(), director.get()));
+    root->AddChild(job.get(), 10001);
+    ref_ptr<KestSpriteEffector> effector = AvgAttachHistoryEffector(job.get());
+    KestRunFrame();
+    int32_t i = 0;
+    for (auto _ : state) {
+        AvgReplayHistoryPage(director.get(), history->FindNode(("history/" + std::to_string(i++ % 2)).c_str()),
+                             director->GetStandMng(), effector.get(), job.get());
+    }
+    if (effector.get() != nullptr) effector->SetActive(false);
+    job->RemoveFromParent();
+    KestRunFrame();
+    director->Stop();
+    director->Term();
+}
+BENCHMARK(BM_HistoryStepReplay)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -2,7 +2,8 @@
 // (game/stand_in_log.h) and does the least its caller relies on.
 //
 // - ShowLogo freezes the screen; RunTitle is the start without a title: it freezes and
-//   answers a new game the first time, quit afterwards.
+//   answers a new game the first time, quit afterwards. (Title codes that a test gives the
+//   stand-in are not to be used while the developer mode is set: GetDevModeCode() != 0.)
 #include <string>
 
 #include "game/app_class.h"

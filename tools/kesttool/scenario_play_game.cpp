@@ -7,14 +7,17 @@
 // "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
 // page-<n>.png (when the wait mark first shows, else the page's last frame), then
 // "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <label>:<lineno>".
+// With --events the history mode's lines go to events.txt ("<ms> history ...").
 #include "tools/kesttool/scenario_play_game.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "data/cdb.h"
 #include "game/avg_director.h"
+#include "game/history_mode.h"
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/text.h"
@@ -164,7 +167,21 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::PlayPage() { return app_->PlayPage(*this)
 
 }  // namespace
 
-int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint32_t framesEvery) {
+int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint32_t framesEvery, bool events) {
+    std::ofstream eventFile;
+    if (events) {
+        const std::string path = (std::filesystem::path(out) / "events.txt").string();
+        eventFile.open(path, std::ios::binary | std::ios::trunc);
+        if (!eventFile) return Fail("cannot write " + path);
+        AvgSetHistoryEventSink([&eventFile](const std::string& line) {
+            eventFile << kp::headless::Now() << " history " << line << '\n';
+            eventFile.flush();
+        });
+    }
+    // The sink goes before the file does, whichever way the run ends.
+    struct SinkReset {
+        ~SinkReset() { AvgSetHistoryEventSink(nullptr); }
+    } sinkReset;
     KestGameSetup game(folder, [] { return new GamePlayApp(); });
     std::string error;
     if (!game.Start(error)) return Fail(error);

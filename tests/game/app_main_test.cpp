@@ -58,7 +58,8 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         // text, the next turns the page; the one at (400, 300) then chooses the third entry,
         // whose branch ends with "$exit true" and the fin sequence.
         {1, 1200, {"PlayScenario", "AvgRunFinSequence"}, 20000},
-        {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
+        // The load screen, left by Escape without a choice: no return stream, no session.
+        {2, 1200, {}, 2600, "3000 key escape down\n3050 key escape up\n3500 key escape down\n3550 key escape up\n"},
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
         {5, 700, {"AVGMemoryScreen::Open 0", "AVGMemoryScreen::Run"}},

@@ -67,21 +67,24 @@ protected:
 };
 
 TEST_F(SystemRequestsTest, ScreensRunAndThePendingRequestIsCleared) {
+    // The save and load screen is left with Escape (on its release, after the opening fade),
+    // without a load: the sequence goes on.
+    const std::string leave = "+1000 key escape down\n+50 key escape up\n+500 key escape down\n+50 key escape up\n";
     const struct {
         const char* name;
         KEST_SC_SEQ_RESULT (*handler)(const char*, const char*, IKScPlayer*);
-        const char* call;
+        std::vector<std::string> calls;
+        std::string script;
     } cases[] = {
-        {"save", AvgHandleRequestSave, "AVGSaveLoadScreen::Run 0"},
-        // The stand-in screen closes without a load: the sequence goes on.
-        {"load", AvgHandleRequestLoad, "AVGSaveLoadScreen::Run 1"},
-        {"config", AvgHandleRequestConfig, "AvgOpenConfigPage "},
-        {"volume", AvgHandleRequestVolume, "AvgOpenConfigPage volume"},
+        {"save", AvgHandleRequestSave, {}, leave},
+        {"load", AvgHandleRequestLoad, {}, leave},
+        {"config", AvgHandleRequestConfig, {"AvgOpenConfigPage "}, ""},
+        {"volume", AvgHandleRequestVolume, {"AvgOpenConfigPage volume"}, ""},
     };
     for (const auto& c : cases) {
         AvgStandInCalls().clear();
-        EXPECT_EQ(Run(c.handler, ""), KEST_SC_SEQ_CONTINUE) << c.name;
-        EXPECT_EQ(AvgStandInCalls(), std::vector<std::string>{c.call}) << c.name;
+        EXPECT_EQ(Run(c.handler, "", c.script), KEST_SC_SEQ_CONTINUE) << c.name;
+        EXPECT_EQ(AvgStandInCalls(), c.calls) << c.name;
         EXPECT_FALSE(Pending()) << c.name;
     }
 }

@@ -8,6 +8,7 @@
 #include "tools/common/demo_textwin.h"
 #include "tools/common/demo_parts.h"
 #include "tools/common/demo_scenes.h"
+#include "tools/common/demo_save.h"
 #include "tools/common/demo_history.h"
 
 #include <algorithm>
@@ -236,6 +237,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeMinigamePictures(data, error)) return false;
     if (!KestDemoMakeTextWindowPictures(data, error)) return false;
     if (!KestDemoMakePartsPictures(data, error)) return false;
+    if (!KestDemoMakeSavePictures(data, error)) return false;
     if (!KestDemoMakeMenuPictures(data, error)) return false;
     if (!KestDemoMakeCommonPictures(data, error)) return false;
     if (!KestDemoMakeSceneFiles(data, error)) return false;

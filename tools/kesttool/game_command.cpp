@@ -24,6 +24,7 @@
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/game_shell.h"
+#include "tools/kesttool/game_saveload.h"
 #include "tools/kesttool/game_widgets.h"
 #include "tools/kesttool/pixel_args.h"
 
@@ -89,6 +90,7 @@ int RunGame(const kesttool::Args& a) {
     if (!a.empty() && a[0] == "menu") return kesttool::RunGameMenu(a);
     if (!a.empty() && a[0] == "dialog") return kesttool::RunGameDialog(a);
     if (!a.empty() && a[0] == "toolbar") return kesttool::RunGameToolbar(a);
+    if (!a.empty() && a[0] == "saveload") return kesttool::RunGameSaveLoad(a);
     if (a.size() < 4 || a[0] != "textwin") return kesttool::UsageError("game");
     TextWinOptions o;
     size_t i = 3;
@@ -129,5 +131,6 @@ KESTTOOL_COMMAND("game",
                  "game listframe <game folder> <out.png> <picture> <W>x<H> [--cursor] | "
                  "game menu <game folder> <out.png> [--at X,Y | --at-bar] \"<label>\" ... | "
                  "game dialog <game folder> <out.png> [--yesno] \"<text>\" | "
-                 "game toolbar <game folder> <out.png> [--position up|bottom] [--focus N]",
+                 "game toolbar <game folder> <out.png> [--position up|bottom] [--focus N] | "
+                 "game saveload <game folder> [--mode save|load] [--script <input script>]",
                  RunGame);

@@ -384,7 +384,7 @@ int RunScenarioPlay(const Args& args) {
         std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
     }
 
-    if (game) return RunScenarioPlayGame(folder, options.out, options.framesEvery);
+    if (game) return RunScenarioPlayGame(folder, options.out, options.framesEvery, options.events);
     ref_ptr<PlayApp> app(new PlayApp(options));
     return RunToolApp(app.get(), "kesttool scenario play");
 }

@@ -7,14 +7,18 @@
 // "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
 // page-<n>.png (when the wait mark first shows, else the page's last frame), then
 // "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <label>:<lineno>".
+// With --events the minigame's event lines (minigame/events.h) go to the out-folder's
+// events.txt as "<ms> <keyword> <args...>".
 #include "tools/kesttool/scenario_play_game.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "data/cdb.h"
 #include "game/avg_director.h"
+#include "minigame/events.h"
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/text.h"
@@ -164,7 +168,7 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::PlayPage() { return app_->PlayPage(*this)
 
 }  // namespace
 
-int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint32_t framesEvery) {
+int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint32_t framesEvery, bool events) {
     KestGameSetup game(folder, [] { return new GamePlayApp(); });
     std::string error;
     if (!game.Start(error)) return Fail(error);
@@ -175,6 +179,16 @@ int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint3
     app->framesEvery = framesEvery;
     // The logo left the screen frozen: the stage shows from the first frame.
     KestSkipFade();
+    std::ofstream eventFile;
+    if (events) {
+        const std::string path = (std::filesystem::path(out) / "events.txt").string();
+        eventFile.open(path, std::ios::binary | std::ios::trunc);
+        if (!eventFile) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+        ZbSetEventSink([&eventFile](const std::string& line) {
+            eventFile << kp::headless::Now() << ' ' << line << '\n';
+            eventFile.flush();
+        });
+    }
     ref_ptr<WatchedAvgDirector> director(new WatchedAvgDirector(app));
     app->director = director.get();
     try {
@@ -193,6 +207,7 @@ int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint3
     } catch (KestAppQuitException&) {
     }
     app->director = nullptr;
+    ZbSetEventSink(nullptr);
     return 0;
 }
 

@@ -130,18 +130,21 @@ std::vector<int64_t> SavedRanking(const kest_test::TempDir& dir) {
     EXPECT_EQ(unseal.status, 0) << unseal.err;
     const kest_test::ToolRun dump = kest_test::Kesttool(dir, "cdb dump '" + (dir / "g.cdbd").string() + "'");
     EXPECT_EQ(dump.status, 0) << dump.err;
+    // The dump nests "+/ranking", "+/101", then "- <k>=<value>" lines.
     std::map<int, int64_t> rows;
     std::istringstream in(dump.out);
+    int depth = 0;
     for (std::string line; std::getline(in, line);) {
-        const size_t at = line.find("ranking/101/");
-        if (at == std::string::npos) continue;
-        std::istringstream w(line.substr(at + 12));
-        int k = -1;
-        std::string rest;
-        w >> k;
-        std::getline(w, rest);
-        const size_t digit = rest.find_last_not_of("0123456789");
-        rows[k] = std::stoll(rest.substr(digit + 1));
+        if (line.find("+/ranking") != std::string::npos) {
+            depth = 1;
+        } else if (depth == 1 && line.find("+/101") != std::string::npos) {
+            depth = 2;
+        } else if (depth == 2 && line.find("- ") != std::string::npos && line.find('=') != std::string::npos) {
+            const std::string entry = line.substr(line.find("- ") + 2);
+            rows[std::stoi(entry.substr(0, entry.find('=')))] = std::stoll(entry.substr(entry.find('=') + 1));
+        } else if (depth == 2) {
+            break;
+        }
     }
     std::vector<int64_t> out;
     for (int k = 0; k < 10; ++k) out.push_back(rows.count(k) ? rows[k] : -1);

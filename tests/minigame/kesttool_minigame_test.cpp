@@ -29,9 +29,9 @@ TEST(KesttoolChartKeys, PressesAtTheNotesTimes) {
         // The first press of lane 0 ends before the next one; other keys.
         {"--start 500 --hold 150 --keys 65,66,67,68,69,70", "3 presses, 0 notes without a press",
          "1500 key 65 down\n1599 key 65 up\n1600 key 65 down\n1750 key 65 up\n2000 key 66 down\n2150 key 66 up\n"},
-        // A press before the script's start is no press.
+        // Offsets cycle; a press before the script's start is no press.
         {"--start 0 --offsets -1100,0", "2 presses, 1 notes without a press",
-         "1100 key 50 down\n1150 key 50 up\n1500 key 51 down\n1550 key 51 up\n"},
+         "400 key 51 down\n450 key 51 up\n1100 key 50 down\n1150 key 50 up\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);

@@ -8,6 +8,8 @@
 #include "minigame/minigame.h"
 #include "minigame/minigame_result.h"
 #include "tests/minigame/run_fixture.h"
+#include "minigame/chart_records.h"
+#include "tools/common/chart_keys.h"
 #include "tools/common/demo_minigame.h"
 
 using namespace minigame_run_test;
@@ -172,6 +174,32 @@ TEST_F(MinigameRun, MoodsFollowTheGaugeAndTheStoryResultItsEnd) {
         EXPECT_EQ(player->GetVariable("%zb_result"), c.gauge);
         EXPECT_EQ(cell, c.cell);
     }
+}
+
+TEST_F(MinigameRun, AStoryGameOfTheDemoSongAllHit) {
+    // The demo's song 101 on its hard chart, every note pressed 8 ms early from a key script made
+    // when the music's position first shows: 30 bests, the gauge 51 + 3 x 30.
+    const std::string bytes = kest_test::ReadFile(game_test::GameDir(dir) / "data/score/zb_song01_h.zbs");
+    const KestChartRecords chart =
+        KestReadChartRecords(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_EQ(chart.status, KestChartRecords::kOk);
+    app->hook = [&] {
+        if (events.empty() || events.back().rfind("music ", 0) != 0) return;
+        const int32_t p = std::stoi(events.back().substr(events.back().rfind(' ') + 1));
+        KestChartKeyOptions o;
+        o.start = -p;  // script times count from now
+        o.offsets = {-8};
+        ASSERT_TRUE(kp::headless::LoadScriptText(KestMakeChartKeys(chart, o).text));
+        events.push_back("keys loaded");
+    };
+    PressesFrom(kDemoSongMs + 2000, 20000);
+    AvgRunMinigame(2, kDemoSong, 5130, true, true, 0);
+    app->hook = nullptr;
+    EXPECT_TRUE(Saw("keys loaded"));
+    EXPECT_TRUE(Saw("end music gauge 141"));
+    EXPECT_TRUE(Saw("zb_result 141 voice voice/dravin_win1.wav"));
+    EXPECT_EQ(player->GetVariable("%zb_result"), 141);
+    EXPECT_EQ(Starting("mood"), (std::vector<std::string>{"mood 2"}));
 }
 
 }  // namespace

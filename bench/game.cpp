@@ -8,7 +8,14 @@
 // BM_NumberSpriteCountFrame (one frame of an animated count), BM_SelectBoxResize beside
 // BM_SelectBoxSteady (a frame rebuilt for a new size against the same size asked again: what
 // the rebuild rule saves every frame) and BM_ListFrame50 (a frame pass of a 50-item game list,
-// 12 rows visible, with select and confirm frames).
+// 12 rows visible, with select and confirm frames). BM_HistoryStepReplay is one step of the
+// history mode's screen replay on the demo folder (the stage's planes built for the entry, the
+// stands laid out, the 300 ms cross fade run to its end under the history screen): what each
+// repeat of a held Page Up costs. The common interface: BM_CommonMenuLayout10
+// (a popup menu's layout of ten labels and its frame), BM_YesNoFirstFrame (the frame on which a
+// yes/no dialog is built: question, frame, buttons), BM_MessageWrap700 (a message box's text
+// wrapped at 700 pixels and its frame) and BM_ToolbarFrameHidden (the toolbar's own work of one
+// game frame while it is hidden, which it does in every frame of play).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -26,7 +33,12 @@
 #include "data/cdb.h"
 #include "director/kest_sc_director.h"
 #include "game/app_class.h"
+#include "game/avg_director.h"
 #include "game/avg_list.h"
+#include "game/common_dialog.h"
+#include "game/common_menu.h"
+#include "game/history_mode.h"
+#include "game/toolbar.h"
 #include "game/menu_window.h"
 #include "game/number_sprite.h"
 #include "game/text_window.h"
@@ -34,6 +46,7 @@
 #include "platform/text.h"
 #include "render/bg.h"
 #include "render/fade_wait.h"
+#include "render/sprite_effector.h"
 #include "sprite/bg_builders.h"
 #include "sprite/sprite_pattern.h"
 #include "tools/common/bench_engine.h"
@@ -322,3 +335,123 @@ void BM_ListFrame50(benchmark::State& state) {
     root->RemoveAllChildren();
 }
 BENCHMARK(BM_ListFrame50)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+void BM_HistoryStepReplay(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    KestSkipFade();
+    IKScPlayer* player = AvgGetScPlayer();
+    ref_ptr<AvgDirector> director(new AvgDirector(false));
+    director->Init(player);
+    director->Start();
+    // Two entries on the demo's two backgrounds, so that every step rebuilds the stage.
+    ref_ptr<IKCDBNode> history = KestCreateCDBNode();
+    history->GetLong("info/num")->Set(2);
+    history->GetLong("info/max")->Set(2);
+    for (int32_t i = 0; i < 2; ++i) {
+        const std::string at = "history/" + std::to_string(i) + "/";
+        history->GetString((at + "text/text").c_str())->Set(kp::Lit("噴水の水音が、二人のあいだに戻ってきた。"));
+        history->GetLong((at + "plane/bg/no").c_str())->Set(i + 1);
+        history->GetLong((at + "exec_ptr/lineno").c_str())->Set(10 + i);
+    }
+    KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    ref_ptr<HistoyScreenJob> job(new HistoyScreenJob(player, history.get(), director.get()));
+    root->AddChild(job.get(), 10001);
+    ref_ptr<KestSpriteEffector> effector = AvgAttachHistoryEffector(job.get());
+    KestRunFrame();
+    int32_t i = 0;
+    for (auto _ : state) {
+        AvgReplayHistoryPage(director.get(), history->FindNode(("history/" + std::to_string(i++ % 2)).c_str()),
+                             director->GetStandMng(), effector.get(), job.get());
+    }
+    if (effector.get() != nullptr) effector->SetActive(false);
+    job->RemoveFromParent();
+    KestRunFrame();
+    director->Stop();
+    director->Term();
+}
+BENCHMARK(BM_HistoryStepReplay)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+void BM_CommonMenuLayout10(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    ref_ptr<AvgCommonMenu> menu(new AvgCommonMenu());
+    const char* labels[] = {"タイトルへ戻る", "ゲーム設定", "音響設定", "ミニゲーム設定", "ウィンドウ消去",
+                            "スキップ", "ゲーム終了", "セーブ", "ロード", "閉じる"};
+    int32_t id = 0;
+    for (const char* label : labels) menu->AddItem(id++, kp::Lit(label));
+    for (auto _ : state) {
+        menu->Layout();
+        benchmark::DoNotOptimize(menu->GetSize());
+    }
+}
+BENCHMARK(BM_CommonMenuLayout10)->Unit(benchmark::kMicrosecond);
+
+void BM_YesNoFirstFrame(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    KestSkipFade();
+    KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    for (auto _ : state) {
+        ref_ptr<AvgCommonYesNo> dialog(new AvgCommonYesNo());
+        dialog->SetQuestion(kp::Lit("タイトルに戻ります。よろしいですか？"));
+        root->AddChild(dialog.get(), 100000);
+        dialog->SetVisible(false);
+        KestRunFrame();
+        state.PauseTiming();
+        dialog->RemoveFromParent();
+        dialog.release();
+        KestRunFrame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_YesNoFirstFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_MessageWrap700(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    std::string text;
+    while (text.size() < 80) text += kp::Lit("ロードに失敗しました。");  // wider than 700 pixels
+    for (auto _ : state) {
+        ref_ptr<AvgCommonMsgBox> box(new AvgCommonMsgBox());
+        box->SetText(text.c_str());
+        box->SetButtonMode(0);
+        benchmark::DoNotOptimize(box->GetSize());
+    }
+}
+BENCHMARK(BM_MessageWrap700)->Unit(benchmark::kMicrosecond);
+
+void BM_ToolbarFrameHidden(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    ref_ptr<AvgToolBar> bar(new AvgToolBar());
+    KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)->AddChild(bar.get(), 40000);
+    KestRunFrame();
+    for (auto _ : state) {
+        bar->OnFrame();
+        benchmark::DoNotOptimize(bar->GetSlideState());
+    }
+    if (bar->GetSlideState() != AvgToolBar::kHidden) state.SkipWithError("the bar did not stay hidden");
+    bar->RemoveFromParent();
+    KestRunFrame();
+}
+BENCHMARK(BM_ToolbarFrameHidden);

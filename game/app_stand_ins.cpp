@@ -4,8 +4,8 @@
 // - ShowLogo freezes the screen; RunTitle is the start without a title: it freezes and
 //   answers a new game the first time, quit afterwards. With KEST_TITLE_CODES (comma-
 //   separated choice codes, say "6,11" for free play then quit) it answers those codes, one
-//   per call, and quit afterwards; the developer mode's KEST_DEVMODE, when set, wins and the
-//   codes are ignored.
+//   per call, and quit afterwards; while the developer mode is set (GetDevModeCode() != 0)
+//   the codes are ignored.
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -16,13 +16,6 @@
 #include "game/stand_in_log.h"
 
 namespace {
-
-// The text of KEST_TITLE_CODES; null without it, and when KEST_DEVMODE is set.
-const char* TitleCodesText() {
-    const char* devMode = std::getenv("KEST_DEVMODE");
-    if (devMode != nullptr && *devMode != '\0') return nullptr;
-    return std::getenv("KEST_TITLE_CODES");
-}
 
 // The codes of the text; a word that is not a number from 0 to 1000 is left out.
 std::vector<int32_t> TitleCodes(const char* text) {
@@ -49,7 +42,8 @@ int32_t AppClass::RunTitle(int32_t previousChoice) {
     AvgRecordStandIn("RunTitle " + std::to_string(previousChoice));
     AvgFreezeScreen();
     const int32_t call = titleCalls_++;
-    if (const char* text = TitleCodesText()) {
+    const char* text = GetDevModeCode() == 0 ? std::getenv("KEST_TITLE_CODES") : nullptr;
+    if (text != nullptr) {
         const std::vector<int32_t> codes = TitleCodes(text);
         return call < static_cast<int32_t>(codes.size()) ? codes[static_cast<size_t>(call)] : AVG_TITLE_QUIT;
     }

@@ -10,6 +10,8 @@
 #include "director/page_flow.h"
 #include "game/app_class.h"
 #include "game/avg_stand_ins.h"
+#include "game/system_menu.h"
+#include "game/system_requests.h"
 #include "game/stand_in_log.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"

@@ -29,6 +29,9 @@ public:
     KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* command) override;
     HRESULT CreateDefaultLayers() override;
     HRESULT RemoveDefaultLayers() override;
+    // The game's history mode in place of the engine's backlog screen (history_show.cpp); the
+    // second argument is not read. 0.
+    HRESULT ShowHistory(IKCDBNode* history, int32_t reserved) override;
     // Opens the system menu at the toolbar; continues the sequence after it has closed.
     virtual KEST_SC_SEQ_RESULT ShowSystemMenu(const char* name, const char* param, IKScPlayer* player);
 

@@ -11,6 +11,8 @@
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "game/app_class.h"
+#include "game/common_parts.h"
+#include "game/ui_events.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
 #include "scenario/sc_actions.h"
@@ -28,32 +30,6 @@ constexpr const char* kButtonsPicture = "pic/parts/common/cmn_buttons.pgx";
 constexpr int32_t kWrapWidth = 700;
 constexpr int32_t kOkParts = 5;
 
-// Layouts come from pictures: a missing picture is logged once per load and leaves the
-// dialog without a frame.
-ref_ptr<IKBg> LoadPicture(const char* name) {
-    ref_ptr<IKBg> picture = KestLoadBg(name, 5);
-    if (picture.get() == nullptr) KestSystemLog().Print(std::string("dialog picture missing: ") + name);
-    return picture;
-}
-
-RECT WholeRect(IKBg* picture) {
-    if (picture == nullptr || picture->GetRect() == nullptr) return RECT{0, 0, 0, 0};
-    return *picture->GetRect();
-}
-
-// A missing or bad layer reads {0, 0, 0, 0}.
-RECT LayerRect(IKBg* picture, const char* name) {
-    RECT r{0, 0, 0, 0};
-    if (picture == nullptr || FAILED(KestGetBgLayerRect(picture, name, 0, &r))) r = RECT{0, 0, 0, 0};
-    return r;
-}
-
-KestFontSetPair Pair(const KestGUID& text, const KestGUID& ruby) {
-    KestFontSetPair pair;
-    pair.Set(text.guid, ruby.guid, 0, 10);
-    return pair;
-}
-
 IKInput* Input() { return KestIfSingleton<IKInput>::Get(IID_KestInputInstance); }
 
 KestRootJob* Root() { return KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance); }
@@ -67,14 +43,14 @@ void RunWhileBusy(KestScWindow* w) {
 // ---- message box ----
 
 AvgCommonMsgBox::AvgCommonMsgBox() : textFontSet_(FONTSET_MenuLabel), rubyFontSet_(FONTSET_DefaultRuby) {
-    SetFlags(GetFlags() + 0x6000);
+    SetFlags(GetFlags() | 0x6000);  // 0x7001: a modal barrier in the input pass
 }
 
 AvgCommonMsgBox::~AvgCommonMsgBox() = default;
 
 HRESULT AvgCommonMsgBox::SetText(const char* text) {
     text_ = ref_ptr<KestTextSprite>(new KestTextSprite());
-    text_->SetFont(Pair(textFontSet_, rubyFontSet_));
+    text_->SetFont(AvgLabelPair(textFontSet_, rubyFontSet_));
     text_->SetAutoSize(true, true);
     text_->SetMargins(5, 5, 5, 5);
     // The text is markup ("\n" breaks the line), never a format.
@@ -93,7 +69,7 @@ HRESULT AvgCommonMsgBox::SetButtonMode(int32_t mode) {
     button_ = nullptr;
     buttonMode_ = mode;
     if (mode == 1) {
-        ref_ptr<IKBg> buttons = LoadPicture(kButtonsPicture);
+        ref_ptr<IKBg> buttons = AvgLoadPartsPicture(kButtonsPicture);
         button_ = ref_ptr<KestBasicButton>(new PatternButton(buttons.get(), kOkParts, KestUIButton::kMomentary, true));
         AddChild(button_.get(), 1);
     }
@@ -104,7 +80,7 @@ HRESULT AvgCommonMsgBox::SetButtonMode(int32_t mode) {
 HRESULT AvgCommonMsgBox::SetFontSets(const KestGUID& text, const KestGUID& ruby) {
     textFontSet_ = text;
     rubyFontSet_ = ruby;
-    if (text_.get() != nullptr) text_->SetFont(Pair(textFontSet_, rubyFontSet_));
+    if (text_.get() != nullptr) text_->SetFont(AvgLabelPair(textFontSet_, rubyFontSet_));
     return 0;
 }
 
@@ -114,10 +90,10 @@ void AvgCommonMsgBox::Layout() {
     if (window_.get() == nullptr) window_ = KestCreateSpriteBg();
 
     const char* name = buttonMode_ == 1 ? kYesNoPicture : kWindowPicture;
-    ref_ptr<IKBg> picture = LoadPicture(name);
-    RECT p = WholeRect(picture.get());
-    RECT t = LayerRect(picture.get(), "%text");
-    const RECT z = LayerRect(picture.get(), "%zoom");
+    ref_ptr<IKBg> picture = AvgLoadPartsPicture(name);
+    RECT p = AvgWholeRect(picture.get());
+    RECT t = AvgLayerRect(picture.get(), "%text");
+    const RECT z = AvgLayerRect(picture.get(), "%zoom");
     const RECT base = p;
     ref_ptr<IKBg> basePicture = picture;
     int32_t mx = t.left - p.left + p.right - t.right;
@@ -125,9 +101,9 @@ void AvgCommonMsgBox::Layout() {
     if (picture.get() != nullptr &&
         (mx + tw < z.left - p.left + p.right - z.right || my + th < z.top - p.top + p.bottom - z.bottom)) {
         name = kSmallWindowPicture;
-        picture = LoadPicture(name);
-        p = WholeRect(picture.get());
-        t = LayerRect(picture.get(), "%text");
+        picture = AvgLoadPartsPicture(name);
+        p = AvgWholeRect(picture.get());
+        t = AvgLayerRect(picture.get(), "%text");
         mx = t.left - p.left + p.right - t.right;
         my = t.top - p.top + p.bottom - t.bottom;
     }
@@ -150,7 +126,7 @@ void AvgCommonMsgBox::Layout() {
         if (source == nullptr || FAILED(KestGetBgLayerRect(source, "%no", 0, &n))) {
             source = basePicture.get();
             sourceRect = base;
-            n = LayerRect(source, "%no");
+            n = AvgLayerRect(source, "%no");
         }
         button_->SetPosition(n.left + width_ - (sourceRect.right - sourceRect.left),
                              n.top + height_ - (sourceRect.bottom - sourceRect.top), 0);
@@ -203,6 +179,7 @@ void AvgShowMessage(const char* text, int32_t buttonMode, int32_t ms, int32_t or
     box->SetDisplayTime(ms);
     box->SetPosition(400 - box->GetSize()[0] / 2, 260 - box->GetSize()[1] / 2, 0);
     if (KestRootJob* root = Root()) root->AddChild(box.get(), order);
+    AvgReportUiEvent("message " + AvgUiEventText(text));
     box->SetState("open");
     RunWhileBusy(box.get());
     while (!box->IsDone()) {
@@ -217,7 +194,7 @@ void AvgShowMessage(const char* text, int32_t buttonMode, int32_t ms, int32_t or
 // ---- yes/no dialog ----
 
 AvgCommonYesNo::AvgCommonYesNo() : textFontSet_(FONTSET_MenuLabel), rubyFontSet_(FONTSET_DefaultRuby) {
-    SetFlags(GetFlags() + 0x6000);
+    SetFlags(GetFlags() | 0x6000);  // 0x7001: a modal barrier in the input pass
 }
 
 AvgCommonYesNo::~AvgCommonYesNo() = default;
@@ -230,19 +207,19 @@ HRESULT AvgCommonYesNo::SetFontSets(const KestGUID& text, const KestGUID& ruby) 
 
 void AvgCommonYesNo::OnAttachedToRoot() {
     KestScWindow::OnAttachedToRoot();
-    ref_ptr<IKBg> base = LoadPicture(kYesNoPicture);
-    const RECT p = WholeRect(base.get());
-    const RECT t = LayerRect(base.get(), "%text");
+    ref_ptr<IKBg> base = AvgLoadPartsPicture(kYesNoPicture);
+    const RECT p = AvgWholeRect(base.get());
+    const RECT t = AvgLayerRect(base.get(), "%text");
 
     ref_ptr<KestTextSprite> text(new KestTextSprite());
-    text->SetFont(Pair(textFontSet_, rubyFontSet_));
+    text->SetFont(AvgLabelPair(textFontSet_, rubyFontSet_));
     text->SetMargins(5, 5, 5, 5);
     text->SetAutoSize(true, true);
     text->AddText(question_.c_str());
     IKBg* rendered = nullptr;
     ref_ptr<IKBg> question;
     if (SUCCEEDED(text->RenderToBg(&rendered)) && rendered != nullptr) question.attach(rendered);
-    const RECT q = WholeRect(question.get());
+    const RECT q = AvgWholeRect(question.get());
     const int32_t qw = q.right - q.left;
     const int32_t qh = q.bottom - q.top;
 
@@ -260,15 +237,15 @@ void AvgCommonYesNo::OnAttachedToRoot() {
     AddChild(window_.get(), 0);
     SetSizeFrom(window_->GetSize());
 
-    ref_ptr<IKBg> buttons = LoadPicture(kButtonsPicture);
+    ref_ptr<IKBg> buttons = AvgLoadPartsPicture(kButtonsPicture);
     yes_ = ref_ptr<KestBasicButton>(new KestBasicButton(
         ref_ptr<KestSpriteParts>(new AvgPatternSprite(buttons.get(), yesParts_, true)).get(), KestUIButton::kPush, false));
     no_ = ref_ptr<KestBasicButton>(new KestBasicButton(
         ref_ptr<KestSpriteParts>(new AvgPatternSprite(buttons.get(), noParts_, true)).get(), KestUIButton::kPush, false));
     AddChild(yes_.get(), 1);
     AddChild(no_.get(), 1);
-    const RECT y = LayerRect(base.get(), "%yes");
-    const RECT n = LayerRect(base.get(), "%no");
+    const RECT y = AvgLayerRect(base.get(), "%yes");
+    const RECT n = AvgLayerRect(base.get(), "%no");
     yes_->SetPosition(y.left + w - p.right, y.top + h - p.bottom, 0);
     no_->SetPosition(n.left + w - p.right, n.top + h - p.bottom, 0);
     const KeyNavigation nav{-1, -1, -1, -1, 0};
@@ -335,6 +312,7 @@ bool AvgAskYesNo(const char* question, int32_t defaultButton, int32_t order, con
     dialog->SetState("close");
     RunWhileBusy(dialog.get());
     const bool yes = dialog->GetAnswer() == 1;
+    AvgReportUiEvent("yesno " + AvgUiEventText(question) + (yes ? " -> yes" : " -> no"));
     dialog->RemoveFromParent();
     return yes;
 }

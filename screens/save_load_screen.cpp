@@ -1,5 +1,5 @@
 // Stand-in of the save and load screen until it is built: records the call and returns at
-// once without parking a stream.
+// once without parking a stream (closed without a load).
 #include "screens/save_load_screen.h"
 
 #include <string>
@@ -8,5 +8,5 @@
 
 int32_t AVGSaveLoadScreen::Run(int32_t mode) {
     AvgRecordStandIn("AVGSaveLoadScreen::Run " + std::to_string(mode));
-    return 0;
+    return 1;
 }

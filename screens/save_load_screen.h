@@ -5,6 +5,7 @@
 
 class AVGSaveLoadScreen {
 public:
-    // Runs the screen until it is left. 0.
+    // Runs the screen until it is left: true (1) when it was closed without a load, 0 when a
+    // save was loaded (and parked as the return stream).
     int32_t Run(int32_t mode);
 };

@@ -4,6 +4,8 @@
 #include "core/window.h"
 #include "data/cdb.h"
 #include "game_fixture.h"
+#include "platform/dev_channel.h"
+#include "platform/headless.h"
 #include "platform/message.h"
 
 using namespace game_test;
@@ -52,10 +54,10 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         uint32_t playMs = 0;             // the time the session takes after the fade
         const char* input = "";          // more script lines
     } cases[] = {
-        // The session plays the demo's sixteen pages up to its menu: a click finishes a page's
+        // The session plays the demo's twenty pages up to its menu: a click finishes a page's
         // text, the next turns the page; the one at (400, 300) then chooses the third entry,
         // whose branch ends with "$exit true" and the fin sequence.
-        {1, 1200, {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, 16000},
+        {1, 1200, {"PlayScenario", "AvgRunFinSequence"}, 20000},
         {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
@@ -70,7 +72,7 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         AvgStandInCalls().clear();
         std::string clicks = "3000 move 400 300\n";
         clicks += c.input;
-        for (int32_t t = 3200; c.playMs != 0 && *c.input == '\0' && t < 3200 + 64 * 250; t += 250) {
+        for (int32_t t = 3200; c.playMs != 0 && *c.input == '\0' && t < 3200 + 80 * 250; t += 250) {
             // Nudged before each press: the menu's entry under a moving pointer takes the focus.
             clicks += std::to_string(t - 20) + " move " + std::to_string(400 + (t / 250) % 2) + " 300\n";
             clicks += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
@@ -91,17 +93,17 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
 }
 
 TEST_F(MainTest, TheDebugReceiveLoopEndsOnlyByTheQuit) {
+    kp::headless::SetDevChannelPacing(false);
     for (const int32_t code : {13, 14}) {
         AvgStandInCalls().clear();
         ScriptedApp* app = Run({code}, "5000 answer ok\n5000 close\n");
-        const auto& calls = AvgStandInCalls();
-        ASSERT_GE(calls.size(), 6u) << code;
-        EXPECT_EQ(calls[2], std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0"));
-        // A pass after another, each with its toolbar (the receiver is not built yet).
-        EXPECT_EQ(calls[3], "AvgToolBar");
-        if (code == 14) EXPECT_EQ(calls[4], "AvgRunNameQueryWindow 100000") << "the name entry of the first pass";
-        EXPECT_EQ(calls.back(), "AvgToolBar");
+        // The receiver waits in its first pass until the close.
+        std::vector<std::string> expected{"ShowLogo", "RunTitle 0",
+                                          std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0")};
+        if (code == 14) expected.push_back("AvgRunNameQueryWindow 100000");  // the name entry of the first pass
+        EXPECT_EQ(AvgStandInCalls(), expected) << code;
         EXPECT_EQ(app->titleCalls.size(), 1u) << "never back to the title";
+        EXPECT_GE(app->mainEnd - app->mainStart, 5000u) << code;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -34,6 +36,17 @@ inline void MakeGameFolder(const kest_test::TempDir& dir) {
     KestDemoResult result;
     std::string error;
     ASSERT_TRUE(KestWriteDemoGame(game.string(), options, result, error)) << error;
+}
+
+// A game folder written by `kesttool demo` (with its glyph fonts), module/ copied from the build.
+inline void MakeToolDemoFolder(const kest_test::TempDir& dir) {
+    namespace fs = std::filesystem;
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    fs::create_directories(GameDir(dir) / "module");
+    for (const char* m : {"loader.dll", "secure.dll"}) {
+        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
+    }
 }
 
 // Replaces the value of `key=` in an INI file (the first line that starts with it).
@@ -83,6 +96,27 @@ inline std::string ClosingAt(const kest_test::TempDir& dir, int32_t ms = 2000) {
     const std::string at = std::to_string(ms);
     kest_test::WriteFile(dir / "closing.txt", at + " answer ok\n" + at + " close\n");
     return "KEST_SCRIPT='" + (dir / "closing.txt").string() + "'";
+}
+
+// The greatest sample magnitude of a 16-bit 44.1 kHz stereo WAVE (as the headless device
+// writes it) from fromMs to toMs; -1 when the file holds no such data there.
+inline int32_t WavePeak(const std::filesystem::path& wave, int32_t fromMs, int32_t toMs) {
+    const std::string bytes = kest_test::ReadFile(wave);
+    auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + ((le32(at + 4) + 1) & ~1u)) {
+        if (bytes.compare(at, 4, "data") != 0) continue;
+        const size_t end = std::min<size_t>({bytes.size(), at + 8 + le32(at + 4), at + 8 + size_t(toMs) * 441 / 10 * 4});
+        int32_t peak = -1;
+        for (size_t i = at + 8 + size_t(fromMs) * 441 / 10 * 4; i + 1 < end; i += 2) {
+            const int32_t v = int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8);
+            peak = std::max(peak, v < 0 ? -v : v);
+        }
+        return peak;
+    }
+    return -1;
 }
 
 }  // namespace game_test

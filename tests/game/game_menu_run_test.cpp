@@ -83,15 +83,15 @@ TEST(GameMenuRun, ScenarioPlayGameShowsTheMenuAndTakesTheBranch) {
         kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
                                      "' --game --frames-every 10 --script '" + (dir / "script.txt").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
-    // Sixteen story pages, then the chosen branch's page, then the end.
+    // Twenty story pages, then the chosen branch's page, then the end.
     EXPECT_NE(run.out.find("page 1 q47_start:"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("[灯里] [「……やっぱり、ここにいたんだね」]"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("ended after 17 pages"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended after 21 pages"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
     // The branch's page shows its background (1) and its text window.
     std::vector<uint32_t> frame;
     int32_t w = 0, h = 0;
-    ASSERT_TRUE(kp::ReadPng((dir / "out/page-0017.png").string(), frame, w, h));
+    ASSERT_TRUE(kp::ReadPng((dir / "out/page-0021.png").string(), frame, w, h));
     const std::vector<uint32_t> bg = KestDemoBackground(1);
     EXPECT_EQ(frame[100 * 800 + 400] & 0xFFFFFFu, bg[100 * 800 + 400] & 0xFFFFFFu);
     EXPECT_NE(frame[500 * 800 + 400] & 0xFFFFFFu, bg[500 * 800 + 400] & 0xFFFFFFu);

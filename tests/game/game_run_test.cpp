@@ -81,27 +81,6 @@ std::vector<std::string> LinesStarting(const std::string& text, const std::strin
     return out;
 }
 
-// The greatest sample magnitude of a 16-bit 44.1 kHz stereo WAVE from fromMs to toMs; -1 when
-// the file holds no such data there.
-int32_t Peak(const fs::path& wave, int32_t fromMs, int32_t toMs) {
-    const std::string bytes = kest_test::ReadFile(wave);
-    auto le32 = [&](size_t at) {
-        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
-               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
-    };
-    for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + ((le32(at + 4) + 1) & ~1u)) {
-        if (bytes.compare(at, 4, "data") != 0) continue;
-        const size_t end = std::min<size_t>({bytes.size(), at + 8 + le32(at + 4), at + 8 + size_t(toMs) * 441 / 10 * 4});
-        int32_t peak = -1;
-        for (size_t i = at + 8 + size_t(fromMs) * 441 / 10 * 4; i + 1 < end; i += 2) {
-            const int32_t v = int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8);
-            peak = std::max(peak, v < 0 ? -v : v);
-        }
-        return peak;
-    }
-    return -1;
-}
-
 GameRun RunScripted(const kest_test::TempDir& dir) {
     return RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "' KEST_AUDIO_OUT='" +
                             (dir / "audio.wav").string() + "'");
@@ -112,9 +91,10 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
         const char* layout;
         std::vector<std::string> notFound;  // the names a run may probe and miss
     } cases[] = {
-        {"folders", {"stream: not found: save/data0000.sav"}},  // a first run has no global save
+        // A first run has no global save; the toolbar looks for a quick save.
+        {"folders", {"stream: not found: save/data0000.sav", "stream: not found: save/quick.sav"}},
         {"archives",
-         {"stream: not found: save/data0000.sav", "stream: not found: scenario/_cg.csv", "stream: not found: scenario/_bg.csv", "stream: not found: scenario/_stand.csv",
+         {"stream: not found: save/data0000.sav", "stream: not found: save/quick.sav", "stream: not found: scenario/_cg.csv", "stream: not found: scenario/_bg.csv", "stream: not found: scenario/_stand.csv",
           "stream: not found: scenario/_music.csv", "stream: not found: scenario/_event.csv",
           "stream: not found: scenario/_variable.csv", "stream: not found: scenario/_define.csv",
           "stream: not found: scenario/_project.csv", "stream: not found: scenario/q47.csv"}},
@@ -135,7 +115,7 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
         EXPECT_TRUE(fs::exists(dir / "audio.wav")) << "the sound device wrote what it played";
         // The first page (shown by 3800 ms) starts the music: before the first click (and the
         // voice of the second page) the sound is not silent.
-        EXPECT_GT(Peak(dir / "audio.wav", 3600, 4000), 300) << c.layout << ": the music plays";
+        EXPECT_GT(WavePeak(dir / "audio.wav", 3600, 4000), 300) << c.layout << ": the music plays";
         EXPECT_TRUE(fs::exists(GameDir(dir) / "save" / "data0000.sav")) << c.layout << ": the global save data";
         std::vector<uint32_t> frames;
         for (const auto& f : kFrames) {

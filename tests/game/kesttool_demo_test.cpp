@@ -38,15 +38,16 @@ TEST(KesttoolDemo, FoldersRunAndRerun) {
     // The face codes have no character: the sources escape them, the script holds the bytes.
     EXPECT_NE(script.find(game_test::Sjis("見て見て▼　") + "\x98\x80\x98\x81"), std::string::npos);
 
-    // The script: six pages of two speakers, then one page per speaker style and the face
-    // codes, then the menu of three (one disabled) whose branches end it.
+    // The script: ten pages of two speakers and narration (voices and background changes for
+    // the history to replay), then one page per speaker style and the face codes, then the
+    // menu of three (one disabled) whose branches end it.
     const kest_test::ToolRun trace = kest_test::Kesttool(dir, "scenario trace '" + game + "' --label q47_start");
     ASSERT_EQ(trace.status, 0) << trace.err;
     std::vector<std::string> pages;
     for (const std::string& line : Lines(trace.out)) {
         if (line.rfind("page ", 0) == 0) pages.push_back(line);
     }
-    ASSERT_EQ(pages.size(), 17u) << trace.out;
+    ASSERT_EQ(pages.size(), 21u) << trace.out;
     EXPECT_NE(trace.out.find("command $set_title"), std::string::npos) << trace.out;
     EXPECT_EQ(pages[1], "page q47_start:3 [灯里] [「おはよう、湊くん。今日はずいぶん早いんだね」]");
     EXPECT_NE(trace.out.find("\nterm\n"), std::string::npos);

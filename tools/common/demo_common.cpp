@@ -59,5 +59,14 @@ bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& err
     buttons.SetCells(6);
     pictures.emplace_back("parts/common/cmn_buttons.pgx", buttons);
 
+    // The popup menu's highlight: a light bar with a brighter rim, stretched to the item.
+    KestDemoPicture select(kDemoCmnSelectW, kDemoCmnSelectH, 0xC0F0E090);
+    select.Fill(4, 4, kDemoCmnSelectW - 4, kDemoCmnSelectH - 4, 0x8090B0F0);
+    const KestDemoRect& st = kDemoCmnSelectText;
+    const KestDemoRect& sz = kDemoCmnSelectZoom;
+    select.Add({"%text", 0, st.left, st.top, st.right, st.bottom});
+    select.Add({"%zoom", 0, sz.left, sz.top, sz.right, sz.bottom, "true;true"});
+    pictures.emplace_back("parts/common/cmn_select.pgx", select);
+
     return KestDemoEncodePictures(pictures, out, error);
 }

@@ -2,7 +2,7 @@
 // "cmn_window.pgx" and its small-cornered twin "cmn_window2.pgx" ("%text" 0, "%zoom" 0), the
 // question frame "cmn_window_yesno.pgx" ("%text", "%zoom", "%yes", "%no") and the dialog
 // buttons "cmn_buttons.pgx" (six cells of the button looks, "%parts" 0 to 7 in each: 0 yes,
-// 1 no, 5 OK).
+// 1 no, 5 OK), and the popup menu's focus highlight "cmn_select.pgx" ("%text", "%zoom").
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@
 #include "tools/common/demo_media.h"
 #include "tools/common/demo_textwin.h"
 
-// Appends the four pictures of the group "pic" to `out`.
+// Appends the five pictures of the group "pic" to `out`.
 bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& error);
 
 // The frames' sizes and layers.
@@ -26,5 +26,8 @@ inline constexpr KestDemoRect kDemoCmnYesNoText{20, 16, 300, 80};
 inline constexpr KestDemoRect kDemoCmnYesNoZoom{40, 30, 280, 70};
 inline constexpr KestDemoRect kDemoCmnYesNoYes{60, 94, 150, 130};
 inline constexpr KestDemoRect kDemoCmnYesNoNo{170, 94, 260, 130};
+inline constexpr int32_t kDemoCmnSelectW = 64, kDemoCmnSelectH = 40;
+inline constexpr KestDemoRect kDemoCmnSelectText{10, 8, 54, 30};
+inline constexpr KestDemoRect kDemoCmnSelectZoom{12, 12, 52, 28};
 // One button of "cmn_buttons.pgx"; a cell holds four by two of them.
 inline constexpr int32_t kDemoCmnButtonW = 90, kDemoCmnButtonH = 36;

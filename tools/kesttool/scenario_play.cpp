@@ -42,7 +42,13 @@
 //
 // and status 0; status 1 when the project or the label does not load or the application
 // cannot start. Message boxes go to standard error as headless boxes do.
-// With --game the run uses the game's own set-up and director instead (scenario_play_game.cpp).
+// With --game the run uses the game's own set-up and director instead (scenario_play_game.cpp);
+// its events.txt then holds the history mode's lines:
+//
+//   <ms> history open <count> at <index>   the mode opened on that entry (-1: none)
+//   <ms> history show <index> line <n>     an entry was shown (its script line)
+//   <ms> history voice <name>              a voice piece of the shown entry started
+//   <ms> history close                     the mode closed
 #include "tools/kesttool/scenario_play.h"
 
 #include <cstdio>

@@ -7,8 +7,9 @@
 // "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
 // page-<n>.png (when the wait mark first shows, else the page's last frame), then
 // "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <label>:<lineno>".
-// With --events the minigame's event lines (minigame/events.h) go to the out-folder's
-// events.txt as "<ms> <keyword> <args...>".
+// The session's toolbar runs with it. With --events, out/events.txt holds "<ms> post <name>"
+// for each newly posted request and the game interface's lines (game/ui_events.h), the history
+// mode's among them, and the minigame's lines (minigame/events.h).
 #include "tools/kesttool/scenario_play_game.h"
 
 #include <cstdio>
@@ -18,6 +19,11 @@
 
 #include "data/cdb.h"
 #include "game/avg_director.h"
+#include "game/toolbar.h"
+#include "game/ui_events.h"
+#include "core/root_job.h"
+#include "core/singleton.h"
+#include "core/guids.h"
 #include "minigame/events.h"
 #include "platform/headless.h"
 #include "platform/present.h"
@@ -69,6 +75,7 @@ public:
     std::string out;
     uint32_t framesEvery = 0;
     WatchedAvgDirector* director = nullptr;
+    std::ofstream events;
     uint32_t pages = 0;
     bool closed = false;
     uint32_t closedAt = 0;
@@ -131,6 +138,12 @@ public:
 
 private:
     void AfterFrame(bool markShown, uint32_t presentsBefore) {
+        if (events.is_open() && GetPlayer() != nullptr) {
+            const char* now = GetPlayer()->GetPendingRequest();
+            const std::string pending = now != nullptr ? now : "";
+            if (!pending.empty() && pending != pending_) Event("post " + kp::SjisToUtf8Lossy(pending));
+            pending_ = pending;
+        }
         const uint32_t presents = kp::headless::PresentCount();
         if (framesEvery > 0) {
             for (uint32_t n = presentsBefore + 1; n <= presents; ++n) {
@@ -153,11 +166,18 @@ private:
         }
     }
 
+public:
+    void Event(const std::string& line) {
+        if (events.is_open()) events << kp::headless::Now() << ' ' << line << '\n';
+    }
+
+private:
     void Capture(const std::string& file) {
         const std::string path = (std::filesystem::path(out) / file).string();
         if (!kp::CaptureFrame(nullptr, path)) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
     }
 
+    std::string pending_;
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
     uint32_t lastActivity_ = 0;
@@ -177,20 +197,20 @@ int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint3
     if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + folder);
     app->out = out;
     app->framesEvery = framesEvery;
-    // The logo left the screen frozen: the stage shows from the first frame.
-    KestSkipFade();
-    std::ofstream eventFile;
     if (events) {
         const std::string path = (std::filesystem::path(out) / "events.txt").string();
-        eventFile.open(path, std::ios::binary | std::ios::trunc);
-        if (!eventFile) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
-        ZbSetEventSink([&eventFile](const std::string& line) {
-            eventFile << kp::headless::Now() << ' ' << line << '\n';
-            eventFile.flush();
-        });
+        app->events.open(path, std::ios::binary | std::ios::trunc);
+        if (!app->events) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+        AvgSetUiEventSink([app](const std::string& line) { app->Event(line); });
+        ZbSetEventSink([app](const std::string& line) { app->Event(line); });
     }
+    // The logo left the screen frozen: the stage shows from the first frame.
+    KestSkipFade();
     ref_ptr<WatchedAvgDirector> director(new WatchedAvgDirector(app));
     app->director = director.get();
+    // The session's toolbar, as the game adds it.
+    ref_ptr<AvgToolBar> bar(new AvgToolBar());
+    if (KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)) root->AddChild(bar.get(), 40000);
     try {
         player->Restart(AVG_START_LABEL);
         app->ResetNewGameState();
@@ -207,7 +227,10 @@ int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint3
     } catch (KestAppQuitException&) {
     }
     app->director = nullptr;
+    bar->RemoveFromParent();
+    AvgSetUiEventSink(nullptr);
     ZbSetEventSink(nullptr);
+    if (app->events.is_open()) app->events.close();
     return 0;
 }
 

@@ -1,0 +1,88 @@
+"""Makes the Markdown performance table from bench/peers.txt and the JSON results of its runs.
+
+Usage: bench_table.py <peers.txt> <folder of <program>.json> <commit>
+"""
+import datetime
+import json
+import os
+import platform
+import sys
+
+SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def read_pairs(path):
+    pairs = []
+    for line in open(path, encoding="utf-8"):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        program, ours, peer, library, what = line.split(None, 4)
+        pairs.append((program, ours, peer, library, what))
+    return pairs
+
+
+def fastest(results, name):
+    """Time per iteration in ns of the benchmark, or the fastest of its argument runs."""
+    best = None
+    for r in results:
+        n = r.get("run_name", r["name"])
+        if r.get("run_type") == "aggregate" or r.get("error_occurred"):
+            continue
+        if n == name or n.startswith(name + "/"):
+            t = r["real_time"] * SCALE[r.get("time_unit", "ns")]
+            best = t if best is None else min(best, t)
+    return best
+
+
+def show(ns):
+    if ns is None:
+        return "n/a"
+    for unit, f in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
+        if ns >= f:
+            return f"{ns / f:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def cpu_name():
+    try:
+        for line in open("/proc/cpuinfo", encoding="utf-8"):
+            if line.startswith("model name"):
+                return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown CPU"
+
+
+def main():
+    peers, folder, commit = sys.argv[1], sys.argv[2], sys.argv[3]
+    cache = {}
+
+    def results(program):
+        if program not in cache:
+            path = os.path.join(folder, program + ".json")
+            cache[program] = json.load(open(path, encoding="utf-8"))["benchmarks"] if os.path.exists(path) else []
+        return cache[program]
+
+    rows, floors = [], []
+    for program, ours, peer, library, what in read_pairs(peers):
+        a, b = fastest(results(program), ours), fastest(results(program), peer)
+        ratio = f"{a / b:.2f}" if a and b else "n/a"
+        if library == "floor":
+            floors.append(f"| {what} | {show(a)} | `{peer}` | {show(b)} | {ratio} |")
+        else:
+            rows.append(f"| {what} | {show(a)} | {library} | {show(b)} | {ratio} |")
+
+    print(f"{cpu_name()}, {os.cpu_count()} cores, {datetime.date.today().isoformat()}, commit {commit}")
+    print()
+    print("| Operation | Ours | Peer library | Peer | Ratio |")
+    print("|---|---|---|---|---|")
+    print("\n".join(rows))
+    print()
+    print("| Operation | Ours | Floor | Floor time | Ratio |")
+    print("|---|---|---|---|---|")
+    print("\n".join(floors))
+
+
+if __name__ == "__main__":
+    main()

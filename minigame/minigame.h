@@ -1,6 +1,7 @@
 // The rhythm minigame's interface for the rest of the game: what the story commands, the
 // staff roll and the menus call.
 #pragma once
+#include <cstdint>
 
 // Copies the player's minigame settings from "game.ini" (section "GAME") into the scenario
 // player's global node: "game/key0".."game/key5" (lane keys), "game/ckey", "game/rank" (1: the
@@ -8,9 +9,11 @@
 // so a change to the file takes effect at the next one.
 void AvgLoadMinigameSettings();
 
-// Plays one game of the minigame as a modal routine and returns when it is over. mode: 0 staff
-// roll, 1 free play, 2 story; song and background numbers of the tables; hard: the hard
-// charts; option: with mode 0, whether the roll may be skipped.
-// Not built yet: a stand-in (minigame_stand_in.cpp) that records
-// "AvgRunMinigame <mode> <song> <background> <hard> <option> <reserved>" and returns at once.
-void AvgRunMinigame(int mode, int song, int background, bool hard, bool option, int reserved);
+// Plays one game as a modal routine and returns when it is over. Modes: 0 the staff roll of
+// the ending, 1 free play, 2 the story. `song` names the table entry "music/<song>/",
+// `background` the entry "bg/<background>/filename"; `hard` chooses the "_h" chart over the
+// "_e" one; `option` allows Esc and shows the skip sign in mode 0, and brings the stock balls
+// and the cut-in into play in modes 1 and 2. `reserved` is not read. Mode 2 leaves the final
+// gauge in "%zb_result", mode 1 the song's ten best scores under "ranking/<song>/0..9" of the
+// global node.
+void AvgRunMinigame(int32_t mode, int32_t song, int32_t background, bool hard, bool option, int32_t reserved);

@@ -63,7 +63,8 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
         {5, 700, {"AVGMemoryScreen::Open 0", "AVGMemoryScreen::Run"}},
-        {6, 700, {"AvgRunFreePlay"}},
+        // Free play's select screen, left by a click on its close button.
+        {6, 700, {}, 5000, "3900 move 710 540\n3980 move 711 540\n4000 button left down\n4050 button left up\n"},
         // The check ends by a key or click once its summary is shown.
         {12, 700, {"RunScriptCheck"}, 3000, "3500 button left down\n3550 button left up\n"},
         {99, 700, {}},  // unknown: frozen screen and a fade, then the title again

@@ -14,6 +14,7 @@
 #include "core/frame_wait.h"
 #include "game/song_particle.h"
 #include "game/stand_in_log.h"
+#include "minigame/events.h"
 #include "platform/random.h"
 #include "platform/timer.h"
 #include "scene_fixture.h"
@@ -466,10 +467,14 @@ TEST_F(SceneTest, MinigameAndStaffRollCallTheirScreens) {
         int32_t rank;
         const char* call;
     } cases[] = {
-        {{"3", "7"}, 1, "AvgRunMinigame 2 7 3 1 1 0"},
-        {{"3", "7"}, 0, "AvgRunMinigame 2 7 3 0 1 0"},
-        {{}, 1, "AvgRunMinigame 2 0 0 1 1 0"},
+        {{"3", "7"}, 1, "start mode 2 song 7 bg 3 hard 1 option 1"},
+        {{"3", "7"}, 0, "start mode 2 song 7 bg 3 hard 0 option 1"},
+        {{}, 1, "start mode 2 song 0 bg 0 hard 1 option 1"},
     };
+    // The game's own first line says how it was called (the fixture has no such song, so it
+    // ends at once).
+    std::vector<std::string> games;
+    ZbSetEventSink([&games](const std::string& line) { games.push_back(line); });
     for (const Case& c : cases) {
         recording->GetGlobalNode()->GetLong("game/rank")->Set(c.rank);
         AvgStandInCalls().clear();
@@ -482,13 +487,16 @@ TEST_F(SceneTest, MinigameAndStaffRollCallTheirScreens) {
             KestSprite* box = AtOrder(3);
             if (box != nullptr && box->GetAlpha() == 255 && whiteAt < 0) whiteAt = read - start;
         };
+        games.clear();
         EXPECT_EQ(Exec("$zb_start", c.params), KEST_SC_SEQ_CONTINUE);
         stepApp->onFrame = nullptr;
-        EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{c.call}));
+        ASSERT_FALSE(games.empty());
+        EXPECT_EQ(games.front(), c.call);
         EXPECT_EQ(music->calls.front(), "Stop 500");
         EXPECT_GE(whiteAt, 200);
         EXPECT_LT(whiteAt, 200 + 16);
     }
+    ZbSetEventSink(nullptr);
     for (const auto& [count, call] : std::vector<std::pair<int32_t, std::string>>{{0, "AvgRunStaffRoll 0"}, {2, "AvgRunStaffRoll 1"}}) {
         recording->GetGlobalNode()->GetLong("exitcount")->Set(count);
         AvgStandInCalls().clear();

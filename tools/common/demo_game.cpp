@@ -235,6 +235,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeSounds(data, error)) return false;
     if (!KestDemoMakeHistoryVoices(data, error)) return false;
     if (!KestDemoMakeMinigamePictures(data, error)) return false;
+    if (!KestDemoMakeMinigameData(options.sources, data, error)) return false;
     if (!KestDemoMakeTextWindowPictures(data, error)) return false;
     if (!KestDemoMakePartsPictures(data, error)) return false;
     if (!KestDemoMakeSavePictures(data, error)) return false;

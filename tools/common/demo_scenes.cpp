@@ -58,7 +58,7 @@ KestDemoPicture Glow(int32_t size, uint32_t rgb) {
 // The lullaby: a slow melody over a held chord, stereo (the melody leans left, the chord
 // right), its level swelling and fading every eight seconds so that the particles' glow moves.
 std::vector<int16_t> Lullaby() {
-    const size_t frames = static_cast<size_t>(kDemoSongMs) * kRate / 1000;
+    const size_t frames = static_cast<size_t>(kDemoLullabyMs) * kRate / 1000;
     const double melody[8] = {392.0, 329.6, 349.2, 293.7, 329.6, 261.6, 293.7, 196.0};
     std::vector<int16_t> samples(frames * 2);
     const double pi = 3.141592653589793;

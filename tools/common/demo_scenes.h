@@ -25,4 +25,4 @@ inline constexpr uint32_t kDemoBattleBg5064 = 0xFF307050;
 inline constexpr int32_t kDemoFairyLongW = 2080, kDemoFairyLongH = 2730;
 inline constexpr int32_t kDemoChargeLongW = 3810, kDemoChargeLongH = 1060;
 inline constexpr int32_t kDemoChargeBgW = 2400;
-inline constexpr int32_t kDemoSongMs = 106000;
+inline constexpr int32_t kDemoLullabyMs = 106000;

@@ -11,7 +11,7 @@
 // The session's toolbar runs with it. --label starts at that label instead of the new game's.
 // With --events, out/events.txt holds "<ms> post <name>" for each newly posted request, the game
 // interface's lines (game/ui_events.h: menus, messages, questions, the toolbar, the history
-// mode) and one line per game command row, in the tools' event grammar (virtual ms, the time
+// mode), the minigame's lines (minigame/events.h) and one line per game command row, in the tools' event grammar (virtual ms, the time
 // the row started; parameters in brackets, the handler's result after the arrow):
 //
 //   <ms> command <word> [<param>] ... -> <result>
@@ -33,6 +33,7 @@
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "core/guids.h"
+#include "minigame/events.h"
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/text.h"
@@ -240,6 +241,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
         app->events.open(path, std::ios::binary | std::ios::trunc);
         if (!app->events) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
         AvgSetUiEventSink([app](const std::string& line) { app->Event(line); });
+        ZbSetEventSink([app](const std::string& line) { app->Event(line); });
     }
     // The logo left the screen frozen: the stage shows from the first frame.
     KestSkipFade();
@@ -266,6 +268,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     app->director = nullptr;
     bar->RemoveFromParent();
     AvgSetUiEventSink(nullptr);
+    ZbSetEventSink(nullptr);
     if (app->events.is_open()) app->events.close();
     return 0;
 }

@@ -18,7 +18,8 @@ struct GamePlayOptions {
 // loaded) through the game's director from its start label (or the options' label); page lines
 // on standard output, page frames into the out-folder, every framesEvery-th frame too when it is
 // not 0; with `events`, out/events.txt gets the posted requests, the game interface's lines
-// (menu, message, yesno, toolbar, history) and the game command rows. The tool's status.
+// (menu, message, yesno, toolbar, history), the minigame's (minigame/events.h) and the game
+// command rows. The tool's status.
 int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& options);
 
 }  // namespace kesttool

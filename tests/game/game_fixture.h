@@ -31,8 +31,7 @@ inline void CopyBuiltDemo(const kest_test::TempDir& dir, bool fonts) {
     namespace fs = std::filesystem;
     const fs::path game = GameDir(dir);
     const fs::path built = fs::path(KEST_GAME_BUILD_DIR);
-    fs::create_directories(game / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) fs::copy_file(built / "module" / m, game / "module" / m);
+    kest_test::CopyBuiltModules(game);
     ASSERT_TRUE(fs::exists(built / "data/scenario")) << "the build's demo data is missing";
     for (const auto& entry : fs::recursive_directory_iterator(built / "data")) {
         const fs::path relative = fs::relative(entry.path(), built);

@@ -15,12 +15,19 @@
 // (a popup menu's layout of ten labels and its frame), BM_YesNoFirstFrame (the frame on which a
 // yes/no dialog is built: question, frame, buttons), BM_MessageWrap700 (a message box's text
 // wrapped at 700 pixels and its frame) and BM_ToolbarFrameHidden (the toolbar's own work of one
-// game frame while it is hidden, which it does in every frame of play).
+// game frame while it is hidden, which it does in every frame of play). The scenes:
+// BM_SongSceneFrame60 is one frame of the lullaby scene's layers with 60 live particles, each
+// reading the music's play information (the demo's song, looping) and, on the far half of its
+// orbit, a pixel of the mask; BM_LanceChargeFrame is one frame of the lance charge (the long
+// picture scaled, the background jumping between its bands, two white boxes, the frozen scene
+// effector).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "audio/music_mng.h"
 #include "core/counter.h"
 #include "core/ease_value.h"
 #include "core/factory.h"
@@ -38,16 +45,22 @@
 #include "game/common_dialog.h"
 #include "game/common_menu.h"
 #include "game/history_mode.h"
-#include "game/toolbar.h"
 #include "game/menu_window.h"
 #include "game/number_sprite.h"
+#include "game/scene_parts.h"
+#include "game/song_particle.h"
 #include "game/text_window.h"
+#include "game/toolbar.h"
 #include "platform/headless.h"
+#include "platform/random.h"
 #include "platform/text.h"
+#include "platform/timer.h"
 #include "render/bg.h"
 #include "render/fade_wait.h"
 #include "render/sprite_effector.h"
 #include "sprite/bg_builders.h"
+#include "sprite/sprite_bg.h"
+#include "sprite/sprite_box.h"
 #include "sprite/sprite_pattern.h"
 #include "tools/common/bench_engine.h"
 #include "tools/common/game_setup.h"
@@ -455,3 +468,90 @@ void BM_ToolbarFrameHidden(benchmark::State& state) {
     KestRunFrame();
 }
 BENCHMARK(BM_ToolbarFrameHidden);
+
+namespace {
+
+void BM_SongSceneFrame60(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    KestSkipFade();
+    IKMusicMng* music = KestIfSingleton<IKMusicMng>::Get(IID_KestMusicMngInstance);
+    KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    if (music == nullptr || root == nullptr) {
+        state.SkipWithError("no music manager");
+        return;
+    }
+    music->PlayFile("music/m90_komoriuta.wav", true, 0, 0, 0);
+    ref_ptr<KestSpriteEffector> effector = AvgCreateSceneEffector();
+    ref_ptr<KestSpriteBg> base = AvgAddPictureSprite("pic/ov/10111_base.pgx", 100);
+    ref_ptr<KestSpriteBg> first = AvgAddPictureSprite("pic/ov/10111_l1.pgx", 300);
+    ref_ptr<KestSpriteBg> second = AvgAddPictureSprite("pic/ov/10111_l2.pgx", 160);
+    for (int32_t i = 0; i < 10; ++i) KestRunFrame();  // the music starts playing
+    kp::SeedScriptRandom(1);
+    std::vector<ref_ptr<ZSong_Particle>> particles;
+    for (int32_t i = 0; i < 60; ++i) {
+        // Lifetimes far beyond the run: every particle stays for every frame.
+        particles.emplace_back(new ZSong_Particle(kp::ScriptRandom() % 35000, 1 << 30));
+        root->AddChild(particles.back().get(), 200);
+    }
+    KestRunFrame();
+    for (auto _ : state) KestRunFrame();
+    int32_t alive = 0;
+    for (auto& p : particles) alive += p->HasParent() ? 1 : 0;
+    state.counters["alive"] = alive;  // 60 unless the music stopped
+    for (auto& p : particles) p->RemoveFromParent();
+    for (KestSprite* s : {static_cast<KestSprite*>(base.get()), static_cast<KestSprite*>(first.get()),
+                          static_cast<KestSprite*>(second.get()), static_cast<KestSprite*>(effector.get())}) {
+        if (s != nullptr) s->RemoveFromParent();
+    }
+    music->Stop(0);
+    KestRunFrame();
+}
+BENCHMARK(BM_SongSceneFrame60)->Unit(benchmark::kMicrosecond);
+
+void BM_LanceChargeFrame(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    KestSkipFade();
+    ref_ptr<KestSpriteEffector> effector = AvgCreateSceneEffector();
+    ref_ptr<KestSpriteBox> a = AvgAddWhiteBox(111, false);
+    ref_ptr<KestSpriteBox> b = AvgAddWhiteBox(110, true);
+    ref_ptr<KestSpriteBg> l = AvgAddPictureSprite("pic/ev/ev1007a_long.pgx", 101);
+    ref_ptr<KestSpriteBg> g = AvgAddPictureSprite("pic/ev/ev1007a_bg.pgx", 100);
+    if (!a || !b || !l || !g) {
+        state.SkipWithError("the scene's sprites were not made");
+        return;
+    }
+    a->SetAlpha(120);
+    b->SetAlpha(200);
+    l->SetOrigin(0, 606, 0);
+    int32_t t = 0;
+    static const int32_t kBands[3] = {1600, 1000, 400};
+    for (auto _ : state) {
+        // The rush of the first 3000 ms: the picture scaled from 1.5 to 1.0 while it slides.
+        t = (t + 16) % 3000;
+        const float s = KestEaseValue<float>(4, 3000, t, 1.5f, 1.0f);
+        l->ResetMatrix(true);
+        l->SetScale(s, s);
+        l->ApplySpriteMatrix();
+        const int32_t xv = KestEaseValue<int>(4, 3000, t, 0, -2000);
+        l->SetPosition(static_cast<int32_t>(static_cast<float>(xv) * s), (t / 10 % 3) - 309, 0);
+        g->SetPosition(static_cast<int32_t>(kp::GetTickCount() % 400u) - kBands[(t / 33) % 3], 0, 0);
+        KestRunFrame();
+    }
+    for (KestSprite* s : {static_cast<KestSprite*>(a.get()), static_cast<KestSprite*>(b.get()),
+                          static_cast<KestSprite*>(l.get()), static_cast<KestSprite*>(g.get()),
+                          static_cast<KestSprite*>(effector.get())}) {
+        s->RemoveFromParent();
+    }
+    KestRunFrame();
+}
+BENCHMARK(BM_LanceChargeFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

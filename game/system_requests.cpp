@@ -29,7 +29,7 @@ KEST_SC_SEQ_RESULT AvgHandleRequestSave(const char*, const char*, IKScPlayer*) {
 
 KEST_SC_SEQ_RESULT AvgHandleRequestLoad(const char*, const char*, IKScPlayer*) {
     AVGSaveLoadScreen screen;
-    const bool closedWithoutLoad = screen.Run(1) != 0;
+    const bool closedWithoutLoad = screen.Run(1);
     if (IKScPlayer* player = AvgGetScPlayer()) player->ClearPendingRequest();
     return closedWithoutLoad ? KEST_SC_SEQ_CONTINUE : KEST_SC_SEQ_END;
 }

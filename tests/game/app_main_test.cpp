@@ -58,12 +58,14 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         // text, the next turns the page; the one at (400, 300) then chooses the third entry,
         // whose branch ends with "$exit true" and the fin sequence.
         {1, 1200, {"PlayScenario", "AvgRunFinSequence"}, 20000},
-        {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
+        // The load screen, left by Escape without a choice: no return stream, no session.
+        {2, 1200, {}, 2600, "3000 key escape down\n3050 key escape up\n3500 key escape down\n3550 key escape up\n"},
         // The configuration pages fade in and out over 700 ms each and close by Escape.
         {3, 600, {}, 3600, "3500 key 27 down\n3550 key 27 up\n"},
         {4, 600, {}, 3600, "3500 key 27 down\n3550 key 27 up\n"},
         {5, 700, {"AVGMemoryScreen::Open 0", "AVGMemoryScreen::Run"}},
-        {6, 700, {"AvgRunFreePlay"}},
+        // Free play's select screen, left by a click on its close button.
+        {6, 700, {}, 5000, "3900 move 710 540\n3980 move 711 540\n4000 button left down\n4050 button left up\n"},
         // The check ends by a key or click once its summary is shown.
         {12, 700, {"RunScriptCheck"}, 3000, "3500 button left down\n3550 button left up\n"},
         {99, 700, {}},  // unknown: frozen screen and a fade, then the title again

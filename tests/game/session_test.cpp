@@ -187,13 +187,12 @@ TEST_F(DirectorTest, TheGameRequestsFollowTheEngineOnesAndReachTheirHandlers) {
                                          "load",     "config", "volume",       "return",   "RCsys",
                                          "qsave",    "qload"};
     EXPECT_EQ(registering->names, order);
-    // The handlers that open no dialog reach their screens; the modal ones are tested with
-    // their dialogs.
+    // The handlers that open no dialog reach their screens; the modal ones (and the save and
+    // load screen) are tested with their dialogs.
     const struct {
         size_t index;
         std::vector<std::string> calls;
     } reached[] = {
-        {9, {"AVGSaveLoadScreen::Run 0"}}, {10, {"AVGSaveLoadScreen::Run 1"}},
         {11, {}}, {12, {}},  // the configuration pages, closed by Escape
         {16, {}},            // "qload" without a quick save
     };

@@ -49,7 +49,9 @@ protected:
         events.clear();
         player->PostRequest("history", "");
         if (!script.empty()) kp::headless::LoadScriptText(script);
+        const uint32_t before = kp::headless::Now();
         const KEST_SC_SEQ_RESULT result = handler("", param, player);
+        handlerMs = kp::headless::Now() - before;
         while (kp::headless::ScriptLinesLeft() > 0) KestRunFrame();
         KestRunFrame();
         return result;
@@ -65,19 +67,23 @@ protected:
     }
 
     std::vector<std::string> events;
+    uint32_t handlerMs = 0;  // how long the last handler ran
 };
 
 TEST_F(SystemRequestsTest, ScreensRunAndThePendingRequestIsCleared) {
+    // The save and load screen is left with Escape (on its release, after the opening fade),
+    // without a load: the sequence goes on.
+    const std::string leave = "+1000 key escape down\n+50 key escape up\n+500 key escape down\n+50 key escape up\n";
     const struct {
         const char* name;
         KEST_SC_SEQ_RESULT (*handler)(const char*, const char*, IKScPlayer*);
-        const char* call;  // null: the configuration page, closed by Escape
+        std::string script;
+        bool configPage;  // closed by Escape: its close event comes once
     } cases[] = {
-        {"save", AvgHandleRequestSave, "AVGSaveLoadScreen::Run 0"},
-        // The stand-in screen closes without a load: the sequence goes on.
-        {"load", AvgHandleRequestLoad, "AVGSaveLoadScreen::Run 1"},
-        {"config", AvgHandleRequestConfig, nullptr},
-        {"volume", AvgHandleRequestVolume, nullptr},
+        {"save", AvgHandleRequestSave, leave, false},
+        {"load", AvgHandleRequestLoad, leave, false},
+        {"config", AvgHandleRequestConfig, "+1500 key escape down\n+80 key escape up\n", true},
+        {"volume", AvgHandleRequestVolume, "+1500 key escape down\n+80 key escape up\n", true},
     };
     int32_t closes = 0;
     AvgConfigPageEvents pageEvents;
@@ -86,10 +92,10 @@ TEST_F(SystemRequestsTest, ScreensRunAndThePendingRequestIsCleared) {
     for (const auto& c : cases) {
         AvgStandInCalls().clear();
         const int32_t before = closes;
-        EXPECT_EQ(Run(c.handler, "", c.call == nullptr ? "+1500 key escape down\n+80 key escape up\n" : ""), KEST_SC_SEQ_CONTINUE)
-            << c.name;
-        if (c.call != nullptr) EXPECT_EQ(AvgStandInCalls(), std::vector<std::string>{c.call}) << c.name;
-        EXPECT_EQ(closes - before, c.call == nullptr ? 1 : 0) << c.name;
+        EXPECT_EQ(Run(c.handler, "", c.script), KEST_SC_SEQ_CONTINUE) << c.name;
+        EXPECT_GE(handlerMs, 1000u) << c.name << ": the screen stayed until Escape";
+        EXPECT_TRUE(AvgStandInCalls().empty()) << c.name;
+        EXPECT_EQ(closes - before, c.configPage ? 1 : 0) << c.name;
         EXPECT_FALSE(Pending()) << c.name;
     }
     AvgSetConfigPageEvents(nullptr);

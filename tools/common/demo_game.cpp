@@ -7,6 +7,8 @@
 #include "tools/common/demo_menu.h"
 #include "tools/common/demo_textwin.h"
 #include "tools/common/demo_parts.h"
+#include "tools/common/demo_scenes.h"
+#include "tools/common/demo_save.h"
 #include "tools/common/demo_history.h"
 #include "tools/common/demo_config.h"
 #include "tools/common/demo_title.h"
@@ -235,10 +237,13 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeSounds(data, error)) return false;
     if (!KestDemoMakeHistoryVoices(data, error)) return false;
     if (!KestDemoMakeMinigamePictures(data, error)) return false;
+    if (!KestDemoMakeMinigameData(options.sources, data, error)) return false;
     if (!KestDemoMakeTextWindowPictures(data, error)) return false;
     if (!KestDemoMakePartsPictures(data, error)) return false;
+    if (!KestDemoMakeSavePictures(data, error)) return false;
     if (!KestDemoMakeMenuPictures(data, error)) return false;
     if (!KestDemoMakeCommonPictures(data, error)) return false;
+    if (!KestDemoMakeSceneFiles(data, error)) return false;
     if (!KestDemoMakeSystemPictures(data, error)) return false;
     if (!KestDemoMakeToolbarPictures(data, error)) return false;
     if (!KestDemoMakeConfigData(data, error)) return false;

@@ -1,4 +1,5 @@
 // kesttool scenario play <game folder> <out-folder> --game [--script <input script>]
+//                        [--frames-every <n>] [--events] [--label <label>]
 //
 // The same headless play run as `scenario play`, on the game's set-up (KestGameSetup: the
 // game's application with its init step, fonts, system sounds and the player it publishes)
@@ -7,9 +8,17 @@
 // "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
 // page-<n>.png (when the wait mark first shows, else the page's last frame), then
 // "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <label>:<lineno>".
-// The session's toolbar runs with it. With --events, out/events.txt holds "<ms> post <name>"
-// for each newly posted request and the game interface's lines (game/ui_events.h), the history
-// mode's among them.
+// The session's toolbar runs with it. --label starts at that label instead of the new game's.
+// With --events, out/events.txt holds "<ms> post <name>" for each newly posted request, the game
+// interface's lines (game/ui_events.h: menus, messages, questions, the toolbar, the history
+// mode), the minigame's lines (minigame/events.h) and one line per game command row, in the tools' event grammar (virtual ms, the time
+// the row started; parameters in brackets, the handler's result after the arrow):
+//
+//   <ms> command <word> [<param>] ... -> <result>
+//   <ms> route <n>                       after "$lg_DetermineRoute": the route decided
+//   <ms> gosub <label> <return>          after "$on_route_gosub": the route's sub-sequence,
+//   <ms> go <label>                      the jump to the return label,
+//   <ms> none                            or nothing (no return label)
 #include "tools/kesttool/scenario_play_game.h"
 
 #include <cstdio>
@@ -24,6 +33,7 @@
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "core/guids.h"
+#include "minigame/events.h"
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/text.h"
@@ -63,6 +73,7 @@ public:
     explicit WatchedAvgDirector(GamePlayApp* app) : AvgDirector(false), app_(app) {}
     KEST_SC_SEQ_RESULT PlayPage() override;
     KEST_SC_SEQ_RESULT PlayGamePage() { return AvgDirector::PlayPage(); }
+    KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* command) override;
 
 private:
     GamePlayApp* app_;
@@ -80,6 +91,10 @@ public:
     uint32_t closedAt = 0;
     bool stopping = false;
     std::string stoppedAt;
+    // A line stamped with the given virtual time (a command row's start).
+    void Event(uint32_t ms, const std::string& line) {
+        if (events.is_open()) events << ms << ' ' << line << '\n' << std::flush;
+    }
 
     HRESULT Step() override {
         IKSceneFader* fader = KestGetSceneFader();
@@ -185,22 +200,48 @@ private:
 
 KEST_SC_SEQ_RESULT WatchedAvgDirector::PlayPage() { return app_->PlayPage(*this); }
 
+// The row's word and parameters as the handler got them, then what the route pair decided.
+KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
+    if (!app_->events.is_open()) return AvgDirector::ExecCommand(command);
+    const uint32_t start = kp::headless::Now();
+    const std::string word = KestNodeValueText(command, "sequence/command");
+    std::string line = "command " + kp::SjisToUtf8Lossy(word);
+    IKCDBData* data = command != nullptr ? command->GetData("sequence/param") : nullptr;
+    if (data != nullptr && data->GetType() == KEST_CDB_STRINGARRAY) {
+        auto* params = static_cast<IKCDBDataStringArray*>(data);
+        for (int32_t i = 0; i < params->GetCount(); ++i) {
+            const char* param = params->GetAt(i);
+            line += " [" + kp::SjisToUtf8Lossy(param != nullptr ? param : "") + "]";
+        }
+    }
+    const KEST_SC_SEQ_RESULT result = AvgDirector::ExecCommand(command);
+    app_->Event(start, line + " -> " + std::to_string(static_cast<int32_t>(result)));
+    IKScPlayer* player = GetPlayer();
+    if (word == "$lg_DetermineRoute" && player != nullptr) {
+        app_->Event(start, "route " + std::to_string(player->GetVariable("%route")));
+    } else if (word == "$on_route_gosub") {
+        app_->Event(start, kp::SjisToUtf8Lossy(GetLastRouteJump()));
+    }
+    return result;
+}
+
 }  // namespace
 
-int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint32_t framesEvery, bool events) {
+int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& options) {
     KestGameSetup game(folder, [] { return new GamePlayApp(); });
     std::string error;
     if (!game.Start(error)) return Fail(error);
     auto* app = static_cast<GamePlayApp*>(game.App());
     IKScPlayer* player = AvgGetScPlayer();
     if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + folder);
-    app->out = out;
-    app->framesEvery = framesEvery;
-    if (events) {
-        const std::string path = (std::filesystem::path(out) / "events.txt").string();
+    app->out = options.out;
+    app->framesEvery = options.framesEvery;
+    if (options.events) {
+        const std::string path = (std::filesystem::path(options.out) / "events.txt").string();
         app->events.open(path, std::ios::binary | std::ios::trunc);
         if (!app->events) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
         AvgSetUiEventSink([app](const std::string& line) { app->Event(line); });
+        ZbSetEventSink([app](const std::string& line) { app->Event(line); });
     }
     // The logo left the screen frozen: the stage shows from the first frame.
     KestSkipFade();
@@ -210,7 +251,7 @@ int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint3
     ref_ptr<AvgToolBar> bar(new AvgToolBar());
     if (KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)) root->AddChild(bar.get(), 40000);
     try {
-        player->Restart(AVG_START_LABEL);
+        player->Restart(options.label.empty() ? AVG_START_LABEL : options.label.c_str());
         app->ResetNewGameState();
         app->StartWatch();
         director->Start();
@@ -227,6 +268,7 @@ int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint3
     app->director = nullptr;
     bar->RemoveFromParent();
     AvgSetUiEventSink(nullptr);
+    ZbSetEventSink(nullptr);
     if (app->events.is_open()) app->events.close();
     return 0;
 }

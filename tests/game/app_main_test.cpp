@@ -40,10 +40,11 @@ TEST_F(MainTest, TheLogoWaitsUntil1600MsOrAPress) {
     EXPECT_GE(app->titleCalls[0] - app->mainStart, 1600u);
     EXPECT_LT(app->titleCalls[0] - app->mainStart, 1650u);
 
-    app = Run({}, "700 move 400 300\n800 button left down\n820 button left up\n");
+    // A press after the logo's 900 ms fade.
+    app = Run({}, "700 move 400 300\n1000 button left down\n1020 button left up\n");
     ASSERT_EQ(app->titleCalls.size(), 1u);
-    EXPECT_GE(app->titleCalls[0] - app->mainStart, 800u);
-    EXPECT_LT(app->titleCalls[0] - app->mainStart, 830u) << "the press ends the wait in its frame";
+    EXPECT_GE(app->titleCalls[0] - app->mainStart, 1000u);
+    EXPECT_LT(app->titleCalls[0] - app->mainStart, 1030u) << "the press ends the wait in its frame";
 }
 
 TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
@@ -80,7 +81,7 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
             clicks += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
         }
         ScriptedApp* app = Run({c.code}, clicks);
-        std::vector<std::string> expected{"ShowLogo", "RunTitle 0"};
+        std::vector<std::string> expected{"RunTitle 0"};
         expected.insert(expected.end(), c.calls.begin(), c.calls.end());
         expected.push_back("RunTitle " + std::to_string(c.code));
         EXPECT_EQ(AvgStandInCalls(), expected) << c.code;
@@ -100,7 +101,7 @@ TEST_F(MainTest, TheDebugReceiveLoopEndsOnlyByTheQuit) {
         AvgStandInCalls().clear();
         ScriptedApp* app = Run({code}, "5000 answer ok\n5000 close\n");
         // The receiver waits in its first pass until the close.
-        std::vector<std::string> expected{"ShowLogo", "RunTitle 0",
+        std::vector<std::string> expected{"RunTitle 0",
                                           std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0")};
         if (code == 14) expected.push_back("AvgRunNameQueryWindow 100000");  // the name entry of the first pass
         EXPECT_EQ(AvgStandInCalls(), expected) << code;
@@ -150,8 +151,8 @@ TEST_F(MainTest, AFailedPlayerSetUpEndsMainAtOnce) {
     EXPECT_LT(app->mainEnd - app->mainStart, 1600u) << "no logo wait";
     ASSERT_FALSE(kp::headless::MessageBoxes().empty());
     EXPECT_EQ(kp::SjisToUtf8Lossy(kp::headless::MessageBoxes()[0].text), "列定義が異常です（cg table)");
-    // The remaining init steps ran.
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"ShowLogo"}));
+    // The remaining init steps ran: the logo faded in.
+    EXPECT_GE(app->mainEnd - app->mainStart, 900u);
 }
 
 }  // namespace

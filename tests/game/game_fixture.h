@@ -147,14 +147,42 @@ inline std::string ShiftScript(const std::string& script, int32_t ms) {
 
 // How a scripted run gets from its start to a new game's first page. Every end-to-end script
 // goes through these, so that the way through the title lives in one place.
-//   kNewGameMs: the time from which a script's own lines start (FromNewGame shifts them);
-//   NewGameLines(): the input that gets there (the title stand-in answers a new game itself);
-//   QuitAtTitle(from): the input that ends the run at a title reached by `from` ms (the
-//   stand-in quits the second time it is asked).
-inline constexpr int32_t kNewGameMs = 0;
-inline std::string NewGameLines() { return ""; }
+//   NewGameLines(): the input that gets there: the pointer moved into the window (clicks count
+//   only there), a click during the title's opening (its flash is cut short), then the
+//   new-game button once it stands, the pointer moved onto it first (a button takes the hover
+//   focus only on a pointer move);
+//   kNewGameMs: how much later than the title's first call (1600 ms after the start) the new
+//   game starts, so the time from which a script's own lines start (FromNewGame shifts them);
+//   QuitAtTitle(from): the input that ends the run at a title reached by `from` ms: the end
+//   button clicked every 250 ms (the pointer nudged onto it each time) until the run ends.
+inline constexpr int32_t kNewGameMs = 3700;
+inline constexpr int32_t kTitleEndX = 650, kTitleEndY = 528;  // the demo title's end button
+inline std::string NewGameLines() {
+    return "300 move 400 300\n"
+           "2800 button left down\n2850 button left up\n"
+           "5200 move 649 320\n5220 move 650 320\n5250 button left down\n5300 button left up\n";
+}
 inline std::string FromNewGame(const std::string& body) { return NewGameLines() + ShiftScript(body, kNewGameMs); }
-inline std::string QuitAtTitle(int32_t /*from*/) { return ""; }
+inline std::string QuitAtTitle(int32_t from) {
+    std::string script;
+    for (int32_t t = from; t < from + 12000; t += 250) {
+        script += std::to_string(t - 20) + " move " + std::to_string(kTitleEndX + (t / 250) % 2) + " " + std::to_string(kTitleEndY) + "\n";
+        script += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
+    }
+    return script;
+}
+
+// The folder's global save data with the true ending seen once ("exitflags/true" 1, so the
+// title's extras button is enabled): `kesttool game title --true-endings 1` run to the title's
+// end button, which writes the global data as the tool ends.
+inline void SeeTrueEnding(const kest_test::TempDir& dir) {
+    kest_test::WriteFile(dir / "true-ending.txt", QuitAtTitle(500));
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "game title '" + GameDir(dir).string() +
+                                                                "' --true-endings 1 --script '" + (dir / "true-ending.txt").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.out.find("button 3 560,456 180x40 enabled\n"), std::string::npos) << run.out;
+    ASSERT_NE(run.out.find(" code 11\n"), std::string::npos) << run.out;
+}
 
 // The first line of the global save data's dump (kesttool unseal, cdb dump) with the key; "" when
 // none.

@@ -34,7 +34,8 @@ TEST(GameMenuRun, TheChosenBranchEndsTheGameAndIsCounted) {
         SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.y));
         kest_test::TempDir dir;
         Generate(dir, c.layout);
-        kest_test::WriteFile(dir / "script.txt", Clicks(400, c.y));
+        // The game ends on the title: its end button ends the run.
+        kest_test::WriteFile(dir / "script.txt", FromNewGame(Clicks(400, c.y)) + QuitAtTitle(kNewGameMs + 24000));
         const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;

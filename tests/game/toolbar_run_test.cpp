@@ -107,7 +107,7 @@ TEST(ToolbarRun, QuickLoadBringsTheSavedPageBackAndTheVolumeIsKept) {
     script += ClickBarButton(18500, 0) + "19000 answer cancel\n19100 move 60 429\n19120 move 61 429\n" + Click(19200) +
               "19800 move 400 300\n";
     script += "22000 capture " + after.string() + "\n23000 answer ok\n23000 close\n";
-    kest_test::WriteFile(dir / "script.txt", script);
+    kest_test::WriteFile(dir / "script.txt", FromNewGame(script));
     const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     // The close question twice: "ゲーム終了" answered cancel, then the window's close; the

@@ -59,7 +59,8 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
-        {5, 700, {"AVGMemoryScreen::Open 0", "AVGMemoryScreen::Run"}},
+        // The gallery opens and Escape leaves it.
+        {5, 700, {}, 4000, "4000 key 27 down\n4050 key 27 up\n"},
         {6, 700, {"AvgRunFreePlay"}},
         // The check ends by a key or click once its summary is shown.
         {12, 700, {"RunScriptCheck"}, 3000, "3500 button left down\n3550 button left up\n"},

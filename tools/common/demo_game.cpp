@@ -5,6 +5,7 @@
 #include "tools/common/demo_sys.h"
 #include "tools/common/demo_menu.h"
 #include "tools/common/demo_textwin.h"
+#include "tools/common/demo_gallery.h"
 #include "tools/common/demo_parts.h"
 #include "tools/common/demo_history.h"
 
@@ -234,6 +235,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeMinigamePictures(data, error)) return false;
     if (!KestDemoMakeTextWindowPictures(data, error)) return false;
     if (!KestDemoMakePartsPictures(data, error)) return false;
+    if (!KestDemoMakeGalleryFiles(data, error)) return false;
     if (!KestDemoMakeMenuPictures(data, error)) return false;
     if (!KestDemoMakeCommonPictures(data, error)) return false;
     if (!KestDemoMakeSystemPictures(data, error)) return false;

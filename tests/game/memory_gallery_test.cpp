@@ -4,6 +4,7 @@
 // the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -358,6 +359,105 @@ TEST_F(GalleryTest, RunSwitchesModesOnAPressAndLeavesOnEscape) {
     EXPECT_EQ(modes.back(), 1);
     EXPECT_TRUE(escaped);
     EXPECT_EQ(screen->GetCgWin(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GalleryTest, ViewerScrollsAWidePictureBetweenItsEnds) {
+    Seen(40);
+    ref_ptr<YornMemoryCgWin> win(new YornMemoryCgWin());
+    win->Build(nullptr);
+    Root()->AddChild(win.get(), 100);
+    const MemoryCgGroup* wide = nullptr;
+    for (const MemoryCgGroup& g : win->GetGroups()) {
+        if (g.numbers[0] == 40) wide = &g;
+    }
+    ASSERT_NE(wide, nullptr);
+    // Five presses to the right end (80 px each from -400), then seven to the left end, then
+    // a click; the x of the picture is logged each frame.
+    std::vector<std::pair<uint32_t, int32_t>> xs;
+    std::vector<uint32_t> keys;
+    const uint32_t start = kp::headless::Now();
+    for (int32_t i = 0; i < 5; ++i) keys.push_back(2000 + 400 * i);
+    for (int32_t i = 0; i < 12; ++i) keys.push_back(4500 + 400 * i);
+    size_t next = 0;
+    bool down = false;
+    app->onFrame = [&]() {
+        const uint32_t ms = kp::headless::Now() - start;
+        KestJobEnumHandle h = Root()->BeginEnum();
+        while (KestJob* child = Root()->NextEnum(h)) {
+            auto* s = dynamic_cast<KestSpriteBg*>(child);
+            if (s != nullptr && s->GetSize()[0] == kDemoGalleryWide) xs.push_back({ms, static_cast<int32_t>(s->GetPosition()[0])});
+        }
+        Root()->EndEnum(h);
+        if (down) {
+            kp::headless::InjectKey(next <= 5 ? 39 : 37, false);
+            down = false;
+        } else if (next < keys.size() && ms >= keys[next]) {
+            kp::headless::InjectKey(next < 5 ? 39 : 37, true);
+            ++next;
+            down = true;
+        } else if (next == keys.size() && ms >= 10500) {
+            kp::headless::InjectMouseMove(400, 300);
+            kp::headless::InjectButton(0, true);
+            ++next;
+        } else if (next == keys.size() + 1 && ms >= 10550) {
+            kp::headless::InjectButton(0, false);
+            ++next;
+        }
+    };
+    MemoryRunPictureViewer(win.get(), *wide);
+    app->onFrame = nullptr;
+    ASSERT_FALSE(xs.empty());
+    auto at = [&](uint32_t ms) {
+        int32_t x = 1;
+        for (const auto& [t, v] : xs) {
+            if (t <= ms) x = v;
+        }
+        return x;
+    };
+    EXPECT_EQ(at(1900), -400);
+    const int32_t mid = at(2000 + 150);
+    EXPECT_LT(mid, -440);
+    EXPECT_GT(mid, -480);
+    EXPECT_EQ(at(2000 + 390), -480);
+    EXPECT_EQ(at(4400), -800);
+    EXPECT_EQ(at(10400), 0);
+    int32_t least = 0, most = -800;
+    for (const auto& [t, v] : xs) {
+        least = std::min(least, v);
+        most = std::max(most, v);
+    }
+    EXPECT_EQ(least, -800);
+    EXPECT_EQ(most, 0);
+    // The window fades back in after the viewer.
+    EXPECT_EQ(win->GetAlpha(), 255);
+    win->RemoveFromParent();
+}
+
+TEST_F(GalleryTest, ChoosingAnotherTrackPlaysItAndMovesTheOnState) {
+    ref_ptr<YornMemoryBgmWin> win(new YornMemoryBgmWin());
+    win->Build();
+    Root()->AddChild(win.get(), 100);
+    KestRunFrame();
+    // Choosing the current entry again changes nothing.
+    win->GetButtons()[1]->SetOn(false);
+    KestRunFrame();
+    EXPECT_EQ(win->GetCurrent(), 1);
+    EXPECT_TRUE(win->GetButtons()[1]->IsOn());
+    EXPECT_FALSE(win->IsPlaying());
+    win->GetButtons()[3]->SetOn(true);
+    KestRunFrame();
+    EXPECT_EQ(win->GetCurrent(), 3);
+    EXPECT_TRUE(win->IsPlaying());
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(win->GetButtons()[i]->IsOn(), i == 3) << i;
+    win->SetState("close");
+    while (win->IsBusy()) KestRunFrame();
+    EXPECT_FALSE(win->IsPlaying());
+    EXPECT_EQ(win->GetAlpha(), 0);
+    win->RemoveFromParent();
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ int RunTextWin(const std::string& folder, const std::string& png, const TextWinO
 int RunGame(const kesttool::Args& a) {
     if (!a.empty() && a[0] == "number") return kesttool::RunGameNumber(a);
     if (!a.empty() && a[0] == "listframe") return kesttool::RunGameListFrame(a);
+    if (!a.empty() && a[0] == "gallery") return kesttool::RunGameGallery(a);
     if (a.size() < 4 || a[0] != "textwin") return kesttool::UsageError("game");
     TextWinOptions o;
     size_t i = 3;
@@ -122,5 +123,6 @@ KESTTOOL_COMMAND("game",
                  "[--frametype 0|1] [--person P] [--fix] \"<text>\" | "
                  "game number <game folder> <out.png> <value> [--picture NAME] [--digits N] [--min M] [--max M] "
                  "[--align right|left|centre] [--pitch P[,G]] [--size WxH] [--separators NAME,X,Y] [--count-to V] | "
-                 "game listframe <game folder> <out.png> <picture> <W>x<H> [--cursor]",
+                 "game listframe <game folder> <out.png> <picture> <W>x<H> [--cursor] | "
+                 "game gallery <game folder> <out-folder> [--global <file>] [--all-seen]",
                  RunGame);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -17,6 +18,8 @@
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "game/app_class.h"
+#include "game/avg_stand_ins.h"
+#include "audio/music_mng.h"
 #include "sprite/sprite_pattern.h"
 #include "platform/headless.h"
 #include "render/bg.h"
@@ -457,6 +460,134 @@ TEST_F(GalleryTest, ChoosingAnotherTrackPlaysItAndMovesTheOnState) {
     while (win->IsBusy()) KestRunFrame();
     EXPECT_FALSE(win->IsPlaying());
     EXPECT_EQ(win->GetAlpha(), 0);
+    win->RemoveFromParent();
+}
+
+}  // namespace
+
+namespace {
+
+// A replay on a script of its own: the scene "ev" shows one page and returns.
+class GalleryReplayTest : public GalleryTest {
+protected:
+    void SetUp() override {
+        MakeGameFolder(dir);
+        if (HasFatalFailure()) return;
+        kest_test::WriteFile(GameDir(dir) / "data/scenario/q47.csv",
+                             "%line%,%seq%,%music%,%voice%,%bg%,%truename%,%name%,%text%\r\n"
+                             "1,@q47_start,,,,,,\r\n2,,,,1,,,(start)\r\n3,$exit,,,,,,\r\n"
+                             "4,@ev,,,,,,\r\n5,,,,2,,,(scene)\r\n6,$event_return,,,,,,\r\n7,,,,1,,,(after)\r\n");
+        kest_test::WriteFile(GameDir(dir) / "data/scenario/_event.csv", "%no%,%label%,%cg%,%comment%\r\n1,ev,20,\r\n");
+        game.emplace(GameDir(dir).string(), [] { return new HookedApp(); });
+        std::string error;
+        ASSERT_TRUE(game->Start(error)) << error;
+        app = static_cast<HookedApp*>(game->App());
+        player = AvgGetScPlayer();
+        ASSERT_NE(player, nullptr);
+        KestSkipFade();
+    }
+};
+
+TEST_F(GalleryReplayTest, AReplayRunsTheSceneAndReopensInSceneMode) {
+    Read("ev");
+    ref_ptr<AVGMemoryScreen> screen(new AVGMemoryScreen());
+    screen->Open(1);
+    ASSERT_EQ(screen->GetEventWin()->GetList()->GetItemCount(), 1);
+    const uint32_t start = kp::headless::Now();
+    struct Seen {
+        int32_t ismemory = 0, memory = 0, bar = 0;
+    } during;
+    bool clicked = false, left = false, reopened = false;
+    uint32_t nextClick = 0, replayEnd = 0;
+    IKCDBNode* settings = player->GetSettingsNode();
+    auto inReplay = [&]() {
+        IKCDBDataLong* v = settings->FindLong("avg/memory/ismemory");
+        return v != nullptr && v->Get() == 1;
+    };
+    app->onFrame = [&]() {
+        const uint32_t ms = kp::headless::Now() - start;
+        kp::headless::InjectButton(0, false);
+        if (!clicked && ms >= 500) {
+            clicked = true;
+            kp::headless::InjectMouseMove(kDemoGalleryList[0] + 70, kDemoGalleryList[1] + 50);
+            kp::headless::InjectButton(0, true);
+            return;
+        }
+        if (inReplay()) {
+            during.ismemory = 1;
+            during.memory = std::max(during.memory, player->GetVariable("%memory%"));
+            KestJobEnumHandle h = Root()->BeginEnum();
+            while (KestJob* child = Root()->NextEnum(h)) {
+                if (dynamic_cast<AvgToolBar*>(child) != nullptr) during.bar = 1;
+            }
+            Root()->EndEnum(h);
+            if (ms >= nextClick) {
+                kp::headless::InjectMouseMove(400, 300);
+                kp::headless::InjectButton(0, true);
+                nextClick = ms + 300;
+            }
+        } else if (during.ismemory != 0 && screen->GetEventWin() != nullptr && !reopened) {
+            reopened = true;
+            replayEnd = ms;
+        }
+        if ((reopened && ms >= replayEnd + 3000 && !left) || ms >= 40000) {
+            left = true;
+            kp::headless::InjectKey(0x1B, true);
+        }
+    };
+    screen->Run();
+    app->onFrame = nullptr;
+    EXPECT_EQ(during.ismemory, 1);
+    EXPECT_EQ(during.memory, 1);
+    EXPECT_EQ(during.bar, 1);
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(screen->GetMode(), 1);
+    EXPECT_EQ(settings->FindLong("avg/memory/ismemory")->Get(), 0);
+    EXPECT_EQ(player->GetVariable("%memory%"), 0);
+    // Nothing of the screen, the toolbar or the white picture is left.
+    KestRunFrame();
+    int32_t bars = 0;
+    KestJobEnumHandle h = Root()->BeginEnum();
+    while (KestJob* child = Root()->NextEnum(h)) bars += dynamic_cast<AvgToolBar*>(child) != nullptr ? 1 : 0;
+    Root()->EndEnum(h);
+    EXPECT_EQ(bars, 0);
+    // The gallery's music goes on after it is left.
+    IKMusicMng* music = KestIfSingleton<IKMusicMng>::Get(IID_KestMusicMngInstance);
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(music->IsPlaying());
+}
+
+TEST_F(GalleryTest, AViewerPictureNamedOutsideTheGameFolderShowsNothing) {
+    // A picture that exists beside the game folder, named with "..".
+    std::filesystem::copy_file(GameDir(dir) / "data/pic/cg/ev10.pgx", dir / "outside.pgx");
+    player->GetTableNode()->GetString("/cg/10/filename")->Set("../../../outside.pgx");
+    Seen(10);
+    ref_ptr<YornMemoryCgWin> win(new YornMemoryCgWin());
+    win->Build(nullptr);
+    Root()->AddChild(win.get(), 100);
+    int32_t widest = -1;
+    const uint32_t start = kp::headless::Now();
+    app->onFrame = [&]() {
+        const uint32_t ms = kp::headless::Now() - start;
+        KestJobEnumHandle h = Root()->BeginEnum();
+        while (KestJob* child = Root()->NextEnum(h)) {
+            auto* s = dynamic_cast<KestSpriteBg*>(child);
+            IKBg* shown = nullptr;
+            RECT r{};
+            if (s != nullptr && child != win.get() && SUCCEEDED(s->GetBg(&shown, &r)) && shown != nullptr) {
+                widest = std::max(widest, static_cast<int32_t>(r.right - r.left));
+                shown->Release();
+            }
+        }
+        Root()->EndEnum(h);
+        if (ms >= 1500) {
+            kp::headless::InjectMouseMove(400, 300);
+            kp::headless::InjectButton(0, ms < 1550);
+        }
+    };
+    MemoryRunPictureViewer(win.get(), win->GetGroups()[0]);
+    app->onFrame = nullptr;
+    EXPECT_EQ(widest, -1) << "no picture sprite under the root shows a picture";
     win->RemoveFromParent();
 }
 

@@ -35,7 +35,7 @@ TEST(KesttoolGallery, ListsWhatEachModeShows) {
     } cases[] = {
         {"",
          std::string("pictures 7 groups 4 percent 0\n"
-                     "scenes 2 percent 0\nscene 1 q47_start.fountain unread\nscene 2 q47_start.home unread\n") +
+                     "scenes 2 percent 0\nscene 1 q47_event unread\nscene 2 q47_start.home unread\n") +
              kMusic,
          false},
         {" --all-seen",
@@ -44,7 +44,7 @@ TEST(KesttoolGallery, ListsWhatEachModeShows) {
                      "group 1 numbers 20,21 seen 20,21 thumb cg/ev20_t.pgx frame full\n"
                      "group 2 numbers 30 seen 30 thumb cg/ev30_t.pgx frame full\n"
                      "group 3 numbers 40 seen 40 thumb cg/ev40_t.pgx frame full\n"
-                     "scenes 2 percent 100\nscene 1 q47_start.fountain read\nscene 2 q47_start.home read\n") +
+                     "scenes 2 percent 100\nscene 1 q47_event read\nscene 2 q47_start.home read\n") +
              kMusic,
          true},
     };

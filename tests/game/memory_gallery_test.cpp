@@ -30,6 +30,7 @@
 #include "screens/memory_screen.h"
 #include "tests/game/game_fixture.h"
 #include "tools/common/demo_gallery.h"
+#include "tools/common/recording_music.h"
 
 namespace {
 
@@ -336,6 +337,7 @@ TEST_F(GalleryTest, OpenShowsOneWindowPerModeAndCloseLeavesNothing) {
 TEST_F(GalleryTest, RunSwitchesModesOnAPressAndLeavesOnEscape) {
     ref_ptr<AVGMemoryScreen> screen(new AVGMemoryScreen());
     screen->Open(0);
+    std::vector<int32_t> locked;
     const uint32_t start = kp::headless::Now();
     std::vector<int32_t> modes;
     bool pressed = false, escaped = false;
@@ -349,6 +351,7 @@ TEST_F(GalleryTest, RunSwitchesModesOnAPressAndLeavesOnEscape) {
             kp::headless::InjectButton(0, true);
         }
         modes.push_back(screen->GetMode());
+        locked.push_back(screen->GetModeButton(0)->IsInputLocked());
         if (!escaped && ms >= 3000) {
             escaped = true;
             kp::headless::InjectButton(0, false);
@@ -362,6 +365,9 @@ TEST_F(GalleryTest, RunSwitchesModesOnAPressAndLeavesOnEscape) {
     EXPECT_EQ(modes.back(), 1);
     EXPECT_TRUE(escaped);
     EXPECT_EQ(screen->GetCgWin(), nullptr);
+    // The buttons were locked during the switch's fade only.
+    EXPECT_NE(std::count(locked.begin(), locked.end(), 1), 0);
+    EXPECT_EQ(locked.back(), 0);
 }
 
 }  // namespace
@@ -441,26 +447,38 @@ TEST_F(GalleryTest, ViewerScrollsAWidePictureBetweenItsEnds) {
 }
 
 TEST_F(GalleryTest, ChoosingAnotherTrackPlaysItAndMovesTheOnState) {
+    // The game's music manager is put back at the end.
+    ref_ptr<IKMusicMng> real(KestIfSingleton<IKMusicMng>::Get(IID_KestMusicMngInstance));
+    ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());
+    KestIfSingleton<IKMusicMng>::Set(IID_KestMusicMngInstance, music.get());
     ref_ptr<YornMemoryBgmWin> win(new YornMemoryBgmWin());
     win->Build();
     Root()->AddChild(win.get(), 100);
     KestRunFrame();
-    // Choosing the current entry again changes nothing.
+    // Choosing the current entry again calls nothing.
     win->GetButtons()[1]->SetOn(false);
     KestRunFrame();
     EXPECT_EQ(win->GetCurrent(), 1);
     EXPECT_TRUE(win->GetButtons()[1]->IsOn());
     EXPECT_FALSE(win->IsPlaying());
+    EXPECT_TRUE(music->calls.empty());
+    // Another entry starts at once from its start frame, looping or not as its row says.
     win->GetButtons()[3]->SetOn(true);
     KestRunFrame();
-    EXPECT_EQ(win->GetCurrent(), 3);
+    win->GetButtons()[2]->SetOn(true);
+    KestRunFrame();
+    EXPECT_EQ(music->calls, (std::vector<std::string>{"PlayFile music/m03.wav 0 0 0 0", "PlayFile music/m02.wav 1 0 0 22050"}));
+    EXPECT_EQ(win->GetCurrent(), 2);
     EXPECT_TRUE(win->IsPlaying());
-    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(win->GetButtons()[i]->IsOn(), i == 3) << i;
+    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(win->GetButtons()[i]->IsOn(), i == 2) << i;
+    music->calls.clear();
     win->SetState("close");
     while (win->IsBusy()) KestRunFrame();
+    EXPECT_EQ(music->calls, std::vector<std::string>{"Stop 600"});
     EXPECT_FALSE(win->IsPlaying());
     EXPECT_EQ(win->GetAlpha(), 0);
     win->RemoveFromParent();
+    KestIfSingleton<IKMusicMng>::Set(IID_KestMusicMngInstance, real.get());
 }
 
 }  // namespace

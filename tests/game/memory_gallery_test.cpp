@@ -360,6 +360,9 @@ TEST_F(GalleryTest, RunSwitchesModesOnAPressAndLeavesOnEscape) {
     };
     screen->Run();
     app->onFrame = nullptr;
+    // The platform's key state outlives the game: let go of Escape.
+    kp::headless::InjectKey(0x1B, false);
+    KestRunFrame();
     ASSERT_FALSE(modes.empty());
     // The press (without a release) switched to the scene mode; Escape left.
     EXPECT_EQ(modes.back(), 1);

@@ -11,12 +11,23 @@
 // 12 rows visible, with select and confirm frames). BM_HistoryStepReplay is one step of the
 // history mode's screen replay on the demo folder (the stage's planes built for the entry, the
 // stands laid out, the 300 ms cross fade run to its end under the history screen): what each
-// repeat of a held Page Up costs.
+// repeat of a held Page Up costs. The common interface: BM_CommonMenuLayout10
+// (a popup menu's layout of ten labels and its frame), BM_YesNoFirstFrame (the frame on which a
+// yes/no dialog is built: question, frame, buttons), BM_MessageWrap700 (a message box's text
+// wrapped at 700 pixels and its frame) and BM_ToolbarFrameHidden (the toolbar's own work of one
+// game frame while it is hidden, which it does in every frame of play). The scenes:
+// BM_SongSceneFrame60 is one frame of the lullaby scene's layers with 60 live particles, each
+// reading the music's play information (the demo's song, looping) and, on the far half of its
+// orbit, a pixel of the mask; BM_LanceChargeFrame is one frame of the lance charge (the long
+// picture scaled, the background jumping between its bands, two white boxes, the frozen scene
+// effector).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "audio/music_mng.h"
 #include "core/counter.h"
 #include "core/ease_value.h"
 #include "core/factory.h"
@@ -31,16 +42,25 @@
 #include "game/app_class.h"
 #include "game/avg_director.h"
 #include "game/avg_list.h"
+#include "game/common_dialog.h"
+#include "game/common_menu.h"
 #include "game/history_mode.h"
 #include "game/menu_window.h"
 #include "game/number_sprite.h"
+#include "game/scene_parts.h"
+#include "game/song_particle.h"
 #include "game/text_window.h"
+#include "game/toolbar.h"
 #include "platform/headless.h"
+#include "platform/random.h"
 #include "platform/text.h"
+#include "platform/timer.h"
 #include "render/bg.h"
 #include "render/fade_wait.h"
 #include "render/sprite_effector.h"
 #include "sprite/bg_builders.h"
+#include "sprite/sprite_bg.h"
+#include "sprite/sprite_box.h"
 #include "sprite/sprite_pattern.h"
 #include "tools/common/bench_engine.h"
 #include "tools/common/game_setup.h"
@@ -369,5 +389,169 @@ void BM_HistoryStepReplay(benchmark::State& state) {
     director->Term();
 }
 BENCHMARK(BM_HistoryStepReplay)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+void BM_CommonMenuLayout10(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    ref_ptr<AvgCommonMenu> menu(new AvgCommonMenu());
+    const char* labels[] = {"タイトルへ戻る", "ゲーム設定", "音響設定", "ミニゲーム設定", "ウィンドウ消去",
+                            "スキップ", "ゲーム終了", "セーブ", "ロード", "閉じる"};
+    int32_t id = 0;
+    for (const char* label : labels) menu->AddItem(id++, kp::Lit(label));
+    for (auto _ : state) {
+        menu->Layout();
+        benchmark::DoNotOptimize(menu->GetSize());
+    }
+}
+BENCHMARK(BM_CommonMenuLayout10)->Unit(benchmark::kMicrosecond);
+
+void BM_YesNoFirstFrame(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    KestSkipFade();
+    KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    for (auto _ : state) {
+        ref_ptr<AvgCommonYesNo> dialog(new AvgCommonYesNo());
+        dialog->SetQuestion(kp::Lit("タイトルに戻ります。よろしいですか？"));
+        root->AddChild(dialog.get(), 100000);
+        dialog->SetVisible(false);
+        KestRunFrame();
+        state.PauseTiming();
+        dialog->RemoveFromParent();
+        dialog.release();
+        KestRunFrame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_YesNoFirstFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_MessageWrap700(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    std::string text;
+    while (text.size() < 80) text += kp::Lit("ロードに失敗しました。");  // wider than 700 pixels
+    for (auto _ : state) {
+        ref_ptr<AvgCommonMsgBox> box(new AvgCommonMsgBox());
+        box->SetText(text.c_str());
+        box->SetButtonMode(0);
+        benchmark::DoNotOptimize(box->GetSize());
+    }
+}
+BENCHMARK(BM_MessageWrap700)->Unit(benchmark::kMicrosecond);
+
+void BM_ToolbarFrameHidden(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    ref_ptr<AvgToolBar> bar(new AvgToolBar());
+    KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)->AddChild(bar.get(), 40000);
+    KestRunFrame();
+    for (auto _ : state) {
+        bar->OnFrame();
+        benchmark::DoNotOptimize(bar->GetSlideState());
+    }
+    if (bar->GetSlideState() != AvgToolBar::kHidden) state.SkipWithError("the bar did not stay hidden");
+    bar->RemoveFromParent();
+    KestRunFrame();
+}
+BENCHMARK(BM_ToolbarFrameHidden);
+
+namespace {
+
+void BM_SongSceneFrame60(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    KestSkipFade();
+    IKMusicMng* music = KestIfSingleton<IKMusicMng>::Get(IID_KestMusicMngInstance);
+    KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    if (music == nullptr || root == nullptr) {
+        state.SkipWithError("no music manager");
+        return;
+    }
+    music->PlayFile("music/m90_komoriuta.wav", true, 0, 0, 0);
+    ref_ptr<KestSpriteEffector> effector = AvgCreateSceneEffector();
+    ref_ptr<KestSpriteBg> base = AvgAddPictureSprite("pic/ov/10111_base.pgx", 100);
+    ref_ptr<KestSpriteBg> first = AvgAddPictureSprite("pic/ov/10111_l1.pgx", 300);
+    ref_ptr<KestSpriteBg> second = AvgAddPictureSprite("pic/ov/10111_l2.pgx", 160);
+    for (int32_t i = 0; i < 10; ++i) KestRunFrame();  // the music starts playing
+    kp::SeedScriptRandom(1);
+    std::vector<ref_ptr<ZSong_Particle>> particles;
+    for (int32_t i = 0; i < 60; ++i) {
+        // Lifetimes far beyond the run: every particle stays for every frame.
+        particles.emplace_back(new ZSong_Particle(kp::ScriptRandom() % 35000, 1 << 30));
+        root->AddChild(particles.back().get(), 200);
+    }
+    KestRunFrame();
+    for (auto _ : state) KestRunFrame();
+    int32_t alive = 0;
+    for (auto& p : particles) alive += p->HasParent() ? 1 : 0;
+    state.counters["alive"] = alive;  // 60 unless the music stopped
+    for (auto& p : particles) p->RemoveFromParent();
+    for (KestSprite* s : {static_cast<KestSprite*>(base.get()), static_cast<KestSprite*>(first.get()),
+                          static_cast<KestSprite*>(second.get()), static_cast<KestSprite*>(effector.get())}) {
+        if (s != nullptr) s->RemoveFromParent();
+    }
+    music->Stop(0);
+    KestRunFrame();
+}
+BENCHMARK(BM_SongSceneFrame60)->Unit(benchmark::kMicrosecond);
+
+void BM_LanceChargeFrame(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    KestSkipFade();
+    ref_ptr<KestSpriteEffector> effector = AvgCreateSceneEffector();
+    ref_ptr<KestSpriteBox> a = AvgAddWhiteBox(111, false);
+    ref_ptr<KestSpriteBox> b = AvgAddWhiteBox(110, true);
+    ref_ptr<KestSpriteBg> l = AvgAddPictureSprite("pic/ev/ev1007a_long.pgx", 101);
+    ref_ptr<KestSpriteBg> g = AvgAddPictureSprite("pic/ev/ev1007a_bg.pgx", 100);
+    if (!a || !b || !l || !g) {
+        state.SkipWithError("the scene's sprites were not made");
+        return;
+    }
+    a->SetAlpha(120);
+    b->SetAlpha(200);
+    l->SetOrigin(0, 606, 0);
+    int32_t t = 0;
+    static const int32_t kBands[3] = {1600, 1000, 400};
+    for (auto _ : state) {
+        // The rush of the first 3000 ms: the picture scaled from 1.5 to 1.0 while it slides.
+        t = (t + 16) % 3000;
+        const float s = KestEaseValue<float>(4, 3000, t, 1.5f, 1.0f);
+        l->ResetMatrix(true);
+        l->SetScale(s, s);
+        l->ApplySpriteMatrix();
+        const int32_t xv = KestEaseValue<int>(4, 3000, t, 0, -2000);
+        l->SetPosition(static_cast<int32_t>(static_cast<float>(xv) * s), (t / 10 % 3) - 309, 0);
+        g->SetPosition(static_cast<int32_t>(kp::GetTickCount() % 400u) - kBands[(t / 33) % 3], 0, 0);
+        KestRunFrame();
+    }
+    for (KestSprite* s : {static_cast<KestSprite*>(a.get()), static_cast<KestSprite*>(b.get()),
+                          static_cast<KestSprite*>(l.get()), static_cast<KestSprite*>(g.get()),
+                          static_cast<KestSprite*>(effector.get())}) {
+        s->RemoveFromParent();
+    }
+    KestRunFrame();
+}
+BENCHMARK(BM_LanceChargeFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The minigame: reading the largest chart the count field can announce; a frame of 2000 notes
 // (about 40 in flight) on the real music manager playing on the headless device, where every
 // note asks for the play position; a frame of the displays while they all move; and, on a copy
-// of the build's demo game, a frame of the dancing character and one of the staff roll
-// scrolling an 800 x 4000 text picture, drawn clipped to the screen.
+// of the build's demo game, a frame of the dancing character, one of the staff roll scrolling
+// an 800 x 4000 text picture, drawn clipped to the screen, a frame of a whole free-play game of
+// 2000 notes, and the opening of the free-play select screen with 20 songs.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -28,6 +30,8 @@
 #include "minigame/character.h"
 #include "minigame/chart_records.h"
 #include "minigame/displays.h"
+#include "minigame/free_play.h"
+#include "minigame/minigame_run.h"
 #include "minigame/key_check.h"
 #include "minigame/snow_ball.h"
 #include "minigame/staff_roll.h"
@@ -231,5 +235,72 @@ void BM_StaffRollTextFrame800x4000(benchmark::State& state) {
     KestRegisterInstance(IID_KestMusicMngInstance, real.get());
 }
 BENCHMARK(BM_StaffRollTextFrame800x4000)->Unit(benchmark::kMicrosecond);
+
+void BM_PlayFrameMode1(benchmark::State& state) {
+    // A free-play game of a 2000-note chart (a note each 75 ms: about 40 in flight) over the
+    // demo's 95 s staff-roll track, past its set-up: one turn of the play loop and its frame,
+    // everything drawn.
+    DemoGame game;
+    if (!game.error.empty()) {
+        state.SkipWithError(game.error.c_str());
+        return;
+    }
+    std::vector<KestChartRecord> records;
+    for (int i = 0; i < 2000; ++i) records.push_back({3000 + 75 * i, static_cast<int8_t>(i % 6)});
+    const std::vector<uint8_t> zbs = KestWriteChart(records);
+    {
+        std::ofstream out(game.copy.path / "data" / "score" / "bench2000_h.zbs", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(zbs.data()), static_cast<std::streamsize>(zbs.size()));
+    }
+    IKCDBNode* table = AvgGetScPlayer()->GetTableNode();
+    table->GetString("music/190/filename")->Set("zb_staffroll.wav");
+    table->GetString("music/190/score")->Set("bench2000");
+    {
+        ZbGameRun run(1, 190, 5131, true, true);
+        if (!run.Start() || run.Notes().size() != 2000) {
+            state.SkipWithError("the game did not start");
+            return;
+        }
+        // Into the chart: the first notes in flight.
+        for (int i = 0; i < 200 && run.Turn(); ++i) KestRunFrame();
+        for (auto _ : state) {
+            if (!run.Turn()) {
+                state.SkipWithError("the game ended");
+                break;
+            }
+            KestRunFrame();
+        }
+        if (IKMusicMng* music = KestIfSingleton<IKMusicMng>::Get(IID_KestMusicMngInstance)) music->Stop(0);
+    }
+    KestRunFrame();
+}
+BENCHMARK(BM_PlayFrameMode1)->Unit(benchmark::kMicrosecond);
+
+void BM_FreePlayMenuOpen20(benchmark::State& state) {
+    // Building the select screen of 20 songs (each title drawn into a picture, two buttons a
+    // row) and its first frame; taking it down is not timed.
+    DemoGame game;
+    if (!game.error.empty()) {
+        state.SkipWithError(game.error.c_str());
+        return;
+    }
+    IKCDBNode* table = AvgGetScPlayer()->GetTableNode();
+    for (int n = 100; n < 120; ++n) {
+        const std::string at = "music/" + std::to_string(n) + "/";
+        table->GetString((at + "filename").c_str())->Set("zb_song01.wav");
+        table->GetString((at + "score").c_str())->Set("zb_song01");
+        table->GetString((at + "title").c_str())->Set(("Song " + std::to_string(n)).c_str());
+    }
+    for (auto _ : state) {
+        ZbSongSelectScreen screen;
+        screen.Build();
+        KestRunFrame();
+        state.PauseTiming();
+        screen.Remove();
+        KestRunFrame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FreePlayMenuOpen20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

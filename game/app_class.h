@@ -80,15 +80,23 @@ public:
     void SetMinigameFlags();
 
     IKScPlayer* GetPlayer() const { return player_.get(); }
+    // The developer mode (KEST_DEVMODE=check|receive|receive-name, read once when the title
+    // loop starts): the code 12, 13 or 14 that replaces the first title choice, else 0. While
+    // it is set, the title stand-in's KEST_TITLE_CODES are ignored.
+    int32_t GetDevModeCode() const { return devModeCode_; }
 
 private:
     // The fade of one title choice (see the table in app_main.cpp).
     void DispatchChoice(int32_t choice, bool& quit);
     void AddArchiveAliases(const std::string& list);
+    // Reads KEST_DEVMODE (one line in the system log when set, one on standard error for an
+    // unknown value); the code or 0.
+    int32_t ReadDevMode();
 
     ref_ptr<IKScPlayer> player_;
     int32_t mainResult_ = 0;
     int32_t titleCalls_ = 0;  // the title stand-in's calls
+    int32_t devModeCode_ = 0;
 };
 
 // The times the true ending was recorded ("exitflags/true" of the global node, created as 0).

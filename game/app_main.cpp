@@ -1,8 +1,13 @@
 // AppClass::Main: the init step, the logo wait and the title loop with its choice table.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "core/counter.h"
 #include "core/frame_wait.h"
 #include "core/guids.h"
 #include "core/input.h"
+#include "core/report.h"
 #include "core/singleton.h"
 #include "data/stream.h"
 #include "game/app_class.h"
@@ -34,13 +39,32 @@ int32_t AppClass::MainProcedure() {
         KestRunFrame();
     }
 
+    // The developer mode takes the place of the first title choice (the title follows a
+    // script check; the receive runs never return).
+    const int32_t devMode = ReadDevMode();
     int32_t choice = 0;
-    for (;;) {
-        choice = RunTitle(choice);
+    for (bool first = true;; first = false) {
+        choice = first && devMode != 0 ? devMode : RunTitle(choice);
         bool quit = false;
         DispatchChoice(choice, quit);
         if (quit) return 0;
     }
+}
+
+int32_t AppClass::ReadDevMode() {
+    devModeCode_ = 0;
+    const char* value = std::getenv("KEST_DEVMODE");
+    if (value == nullptr || value[0] == '\0') return 0;
+    const std::string mode = value;
+    if (mode == "check") devModeCode_ = AVG_TITLE_SCRIPT_CHECK;
+    if (mode == "receive") devModeCode_ = AVG_TITLE_DEBUG_RECEIVE;
+    if (mode == "receive-name") devModeCode_ = AVG_TITLE_DEBUG_RECEIVE_ALT;
+    if (devModeCode_ == 0) {
+        std::fprintf(stderr, "KEST_DEVMODE: \"%s\" is not check, receive or receive-name; ignored\n", value);
+        return 0;
+    }
+    KestSystemLog().Printf("developer mode %s: code %d in place of the first title", value, devModeCode_);
+    return devModeCode_;
 }
 
 void AppClass::DispatchChoice(int32_t choice, bool& quit) {

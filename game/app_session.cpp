@@ -17,6 +17,7 @@
 #include "game/avg_stand_ins.h"
 #include "game/common_dialog.h"
 #include "game/screen_fade.h"
+#include "game/toolbar.h"
 #include "game/stand_in_log.h"
 #include "platform/text.h"
 #include "screens/memory_screen.h"

@@ -10,6 +10,8 @@
 #include "director/page_flow.h"
 #include "game/app_class.h"
 #include "game/avg_stand_ins.h"
+#include "game/system_menu.h"
+#include "game/system_requests.h"
 #include "game/stand_in_log.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
@@ -155,10 +157,6 @@ bool AvgDirector::RunNameEntry() {
     }
 }
 
-namespace {
-
-}  // namespace
-
 // One table of the game's words, compared exactly and case-sensitively; an unknown word
 // continues and changes nothing.
 KEST_SC_SEQ_RESULT AvgDirector::ExecCommand(IKCDBNode* command) {
@@ -179,32 +177,34 @@ KEST_SC_SEQ_RESULT AvgDirector::ExecCommand(IKCDBNode* command) {
         {"$st_L_end",
          [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.SetStandZoom(false, NumberParam(c, 0)); }},
         {"$set_title", [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.SetChapterTitle(Param(c, 0)); }},
-        {"$staffroll", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
-        {"$zb_start", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
-        {"$tutorial_n", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
-        {"$tutorial_c", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
-        {"$tutorial_end", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
-        {"$ef_fairylance", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
-        {"$ef_lancecharge", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
-        {"$ef_dravin_song", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
-        {"$ef_sentou", [](AvgDirector& d, IKCDBNode*, const std::string& w) { return d.PendingCommand(w); }},
+        {"$staffroll", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunStaffRollCommand(); }},
+        {"$zb_start",
+         [](AvgDirector& d, IKCDBNode* c, const std::string&) {
+             return d.RunMinigameCommand(NumberParam(c, 0), NumberParam(c, 1));
+         }},
+        {"$tutorial_n", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunTutorial(0); }},
+        {"$tutorial_c", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunTutorial(1); }},
+        {"$tutorial_end", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunTutorialEnd(); }},
+        {"$ef_fairylance", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.PlayFairyLanceScene(); }},
+        {"$ef_lancecharge",
+         [](AvgDirector& d, IKCDBNode* c, const std::string&) {
+             return d.PlayLanceChargeScene(Param(c, 0), NumberParam(c, 1));
+         }},
+        {"$ef_dravin_song", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.PlaySongScene(); }},
+        {"$ef_sentou",
+         [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.PlayBattlePan(Param(c, 0), NumberParam(c, 1)); }},
         {"$lg_DetermineRoute",
          [](AvgDirector& d, IKCDBNode* c, const std::string&) { return DetermineRoute(d.GetPlayer(), Param(c, 0)); }},
         {"$on_route_gosub",
          [](AvgDirector& d, IKCDBNode* c, const std::string&) {
              const std::string labels[5] = {Param(c, 0), Param(c, 1), Param(c, 2), Param(c, 3), Param(c, 4)};
-             return GosubByRoute(d.GetPlayer(), labels, Param(c, 5));
+             return GosubByRoute(d.GetPlayer(), labels, Param(c, 5), &d.lastRouteJump_);
          }},
     };
     for (const auto& entry : table) {
         if (word == entry.word) return entry.handler(*this, command, word) ? KEST_SC_SEQ_CONTINUE : KEST_SC_SEQ_END;
     }
     return KEST_SC_SEQ_CONTINUE;
-}
-
-bool AvgDirector::PendingCommand(const std::string& word) {
-    AvgRecordStandIn("ExecCommand " + word);
-    return true;
 }
 
 bool AvgDirector::SetOtherView(bool on, int32_t person) {
@@ -273,12 +273,16 @@ bool AvgDirector::DetermineRoute(IKScPlayer* player, const std::string& mode) {
     return true;
 }
 
-bool AvgDirector::GosubByRoute(IKScPlayer* player, const std::string (&labels)[5], const std::string& returnLabel) {
+bool AvgDirector::GosubByRoute(IKScPlayer* player, const std::string (&labels)[5], const std::string& returnLabel,
+                               std::string* taken) {
+    if (taken != nullptr) *taken = "none";
     if (player == nullptr || returnLabel.empty()) return true;
     const int32_t route = player->GetVariable("%route");
     if (route >= 1 && route <= 5 && !labels[route - 1].empty()) {
+        if (taken != nullptr) *taken = "gosub " + labels[route - 1] + " " + returnLabel;
         player->Gosub(labels[route - 1].c_str(), returnLabel.c_str());
     } else {
+        if (taken != nullptr) *taken = "go " + returnLabel;
         player->Go(returnLabel.c_str());
     }
     return true;

@@ -39,9 +39,13 @@ public:
     // point variables ("max" or "route" decide, any other mode gives 0); GosubByRoute runs
     // the chosen route's label as a sub-sequence returning to returnLabel, or jumps to
     // returnLabel when that label is empty or the route is not 1 to 5 (an empty returnLabel:
-    // nothing). Both answer true.
+    // nothing). Both answer true. taken, when given, gets what was done: "gosub <label>
+    // <return>", "go <return>" or "none".
     static bool DetermineRoute(IKScPlayer* player, const std::string& mode);
-    static bool GosubByRoute(IKScPlayer* player, const std::string (&labels)[5], const std::string& returnLabel);
+    static bool GosubByRoute(IKScPlayer* player, const std::string (&labels)[5], const std::string& returnLabel,
+                             std::string* taken = nullptr);
+    // What the last "$on_route_gosub" did (GosubByRoute's taken), for the tools' event lines.
+    const std::string& GetLastRouteJump() const { return lastRouteJump_; }
     // The viewpoint keys the text window reads when it next opens, and the chapter title.
     bool SetOtherView(bool on, int32_t person);
     bool SetChapterTitle(const std::string& title);
@@ -51,6 +55,32 @@ public:
     bool SetStandZoom(bool on, int32_t ms);
     // Asks for the protagonist's name until the player decides; writes the name marks' keys.
     bool RunNameEntry();
+    // The staff roll ("exitcount" > 0 allows the skip) and the story minigame on a white stage.
+    bool RunStaffRollCommand();
+    bool RunMinigameCommand(int32_t background, int32_t song);
+    // The tutorial pages (kind 0: nine, kind 1: four), each shown until a key or a click, and
+    // the tutorial's closing page.
+    bool RunTutorial(int32_t kind);
+    bool RunTutorialEnd();
+
+    // Scripted effect scenes (avg_scenes.cpp, avg_song_scene.cpp). Each switches the player's
+    // requests off for its run, builds its sprites under the root job or the stage, runs its
+    // own frames and releases what it built; all answer true.
+    // "$ef_dravin_song": the lullaby with layered pictures and particles; a missing or short
+    // track ends as if skipped.
+    bool PlaySongScene();
+    // "$ef_sentou": "LR" or "RL" (exactly) pans the wide battle picture over ms (held to
+    // 0 .. one hour) and ends on background 5064 or 5061; another direction does nothing.
+    bool PlayBattlePan(const std::string& direction, int32_t ms);
+    // "$ef_fairylance" and "$ef_lancecharge": event pictures with flashes and a voice line of
+    // the title character, ending on a held white screen. An empty voice plays the built-in
+    // line (and n is ignored); otherwise the main phase lasts n + 208 ms.
+    bool PlayFairyLanceScene();
+    bool PlayLanceChargeScene(const std::string& voice, int32_t n);
+
+    // The stage rebuilt at once from the current page with the overlap picture `overlap` and
+    // the first stand slot emptied; every stand stands at its final place.
+    void RebuildStageWithOverlap(const char* overlap);
 
     AVG_TextWindow* GetAvgTextWindow() { return avgTextWindow_.get(); }
     AVG_MenuWindow* GetAvgMenuWindow() { return avgMenuWindow_.get(); }
@@ -60,12 +90,14 @@ public:
     ref_ptr<IKStream> GetResumeStream() { return resumeStream_; }
 
 private:
-    // Words whose handlers are not built yet: recorded, and the sequence continues.
-    bool PendingCommand(const std::string& word);
+    // Loads the voice (a name in "voice/") for the title character at the page's voice volume
+    // and plays it.
+    void LoadSceneVoice(const char* voice);
     KEST_SC_SEQ_RESULT HandleSystemRequest(const char* name, const char* param, IKScPlayer* player);
 
     ref_ptr<AVG_TextWindow> avgTextWindow_;
     ref_ptr<AVG_MenuWindow> avgMenuWindow_;
     bool testMode_;
     ref_ptr<IKStream> resumeStream_;
+    std::string lastRouteJump_;
 };

@@ -12,15 +12,11 @@
 #include "core/input.h"
 #include "core/singleton.h"
 #include "game/avg_director.h"
+#include "game/ui_events.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
 
 namespace {
-
-std::function<void(const std::string&)>& EventSink() {
-    static std::function<void(const std::string&)> sink;
-    return sink;
-}
 
 void Event(const std::string& line) { AvgHistoryEvent(line); }
 
@@ -53,11 +49,7 @@ int32_t StepOf(IKInput* input, std::initializer_list<uint32_t> keys) {
 
 }  // namespace
 
-void AvgSetHistoryEventSink(std::function<void(const std::string&)> sink) { EventSink() = std::move(sink); }
-
-void AvgHistoryEvent(const std::string& line) {
-    if (EventSink()) EventSink()(line);
-}
+void AvgHistoryEvent(const std::string& line) { AvgReportUiEvent("history " + line); }
 
 std::vector<std::string> AvgSplitHistoryVoices(const char* voices) {
     const std::string text = voices != nullptr ? voices : "";

@@ -116,8 +116,7 @@ ref_ptr<KestSpriteEffector> AvgAttachHistoryEffector(HistoyScreenJob* job);
 void AvgReplayHistoryPage(AvgDirector* director, IKCDBNode* page, KestStandMng* stands, KestSpriteEffector* effector,
                           HistoyScreenJob* job);
 
-// The play tool's view of the mode: one line per event, "open <count> at <index>",
-// "show <index> line <n>", "voice <name>" (a piece that started), "close". Empty: no lines.
-void AvgSetHistoryEventSink(std::function<void(const std::string&)> sink);
-// Hands one event line to the sink, when there is one.
+// The play tool's view of the mode, through the interface watcher (game/ui_events.h): one line
+// per event, "history open <count> at <index>", "history show <index> line <n>", "history voice
+// <name>" (a piece that started), "history close".
 void AvgHistoryEvent(const std::string& line);

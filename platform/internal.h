@@ -124,8 +124,17 @@ HWND FrontWindow();
 // Sets the full-screen mode (0 x 0: back to the desktop) and lets every native window follow.
 void SetFullScreenMode(SIZE mode);
 
-// Takes in everything due: backend input (without waiting), script lines, timers.
+// Takes in everything due: backend input (without waiting), script lines, timers, the
+// developer channel.
 void TakeInput();
+// The developer channel (dev_channel.cpp): takes in what arrived; whether a complete payload
+// waits; dispatches the waiting payloads as WM_COPYDATA (inside PeekMessage, as a message
+// sent by another program is); and the headless pump's real wait while the channel is open
+// (false: no channel or no pacing, the virtual clock moves as usual).
+void PollDevChannel();
+bool DevPayloadWaiting();
+void DeliverDevPayloads();
+bool DevChannelWait(uint32_t maxMs, uint32_t& waitedMs);
 // Milliseconds until the next timer or script deadline; false when there is none.
 bool NextDeadline(uint32_t& msFromNow);
 void FireDueTimers();

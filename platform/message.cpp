@@ -26,6 +26,7 @@ bool TimerMessagePending(HWND hwnd, uint32_t id) {
 
 void TakeInput() {
     GetBackend().Pump(0);
+    PollDevChannel();
     ScriptFeedDue();
     FireDueTimers();
 }
@@ -79,6 +80,7 @@ void PostQuitMessage(int32_t exitCode) { Post(nullptr, WM_QUIT, static_cast<WPAR
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     TakeInput();
+    DeliverDevPayloads();
     State& st = St();
     for (auto it = st.queue.begin(); it != st.queue.end(); ++it) {
         if (hwnd && it->hwnd != hwnd) continue;

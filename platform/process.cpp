@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/path.h"
+#include "platform/runtime_folder.h"
 
 extern char** environ;
 
@@ -23,6 +24,7 @@ struct KpLockObject {
 };
 
 namespace kp {
+using detail::RuntimeFolder;
 namespace {
 
 // Resolves a program name to its real host path and the real game folder; false when the
@@ -54,27 +56,6 @@ bool ValidLockName(std::string_view name) {
                   c == '-' || c == '.';
         if (!ok) return false;
     }
-    return true;
-}
-
-// True when `dir` is a real folder (no link) owned by this user that nobody else may enter.
-bool PrivateFolder(const std::string& dir, bool requireMode700) {
-    struct stat st;
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-    return !requireMode700 || (st.st_mode & 077) == 0;
-}
-
-// The user's runtime folder: XDG_RUNTIME_DIR, else a private folder under /tmp.
-bool RuntimeFolder(std::string& out) {
-    const char* xdg = getenv("XDG_RUNTIME_DIR");
-    if (xdg && xdg[0] == '/' && PrivateFolder(xdg, false)) {
-        out = xdg;
-        return true;
-    }
-    std::string dir = "/tmp/kest-" + std::to_string(geteuid());
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (!PrivateFolder(dir, true)) return false;
-    out = dir;
     return true;
 }
 

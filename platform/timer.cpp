@@ -133,7 +133,7 @@ uint32_t MsgWaitForMultipleObjects(uint32_t count, const HANDLE* events, BOOL wa
                 return WAIT_OBJECT_0 + i;
             }
         }
-        if (wakeMask && !St().queue.empty()) return WAIT_OBJECT_0 + count;
+        if (wakeMask && (!St().queue.empty() || DevPayloadWaiting())) return WAIT_OBJECT_0 + count;
         const uint32_t elapsed = backend.Now() - start;
         uint32_t step = 0;
         bool bounded = false;

@@ -13,8 +13,8 @@
 // sc_run.cpp (the execution loop, the runs and Restart), sc_callstack.cpp (the call-stack
 // operations and continual effects), sc_page.cpp (the page node), sc_interpreter.cpp and
 // sc_words_*.cpp (command rows and the interpreter's words, sc_words.h), sc_diag.cpp
-// (messages and the state report), sc_pending.cpp (operations whose subjects are not built
-// yet).
+// (messages and the state report), sc_check.cpp and sc_archive.cpp (the script checker and
+// the data archive), sc_debug_receiver.cpp (the live script receiver).
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -27,6 +27,7 @@
 #include "core/job.h"
 #include "core/object.h"
 #include "core/report.h"
+#include "core/window.h"
 #include "data/cdb.h"
 #include "data/mem_stream.h"
 #include "data/stream.h"
@@ -79,6 +80,18 @@ public:
 
         KestScenario* player;              // not counted; null once the player is gone
         KestSprite* previousFocus = nullptr;  // the sprite focused in the previous frame (not counted)
+    };
+
+    // The live script receiver's per-frame job (sc_debug_receiver.cpp): the ending keys.
+    // Escape (action 27) and action 8 post "quit" and set the end mark; the middle button
+    // (action 4) only posts "quit", which ends a running test and goes back to waiting.
+    class DebugJob : public KestJob {
+    public:
+        explicit DebugJob(KestScenario* owner) : player(owner) {}
+        void OnFrame() override;
+
+        KestScenario* player;  // not counted: the receiver removes the job before it returns
+        bool endMark = false;
     };
 
     KestScenario();
@@ -321,6 +334,15 @@ private:
     // entering the file's implicit label; `visit` gets the row and the rows visited before.
     void WalkAllRows(const std::function<void(int32_t row, int32_t looked)>& visit);
 
+    // The live script receiver (sc_debug_receiver.cpp). The main window's message handler
+    // keeps a received text and posts "quit"; the two runs of a received text; the stage of
+    // the rows above an "exec_from" start written into the current page.
+    LRESULT OnDebugMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, KestWindowCallbackInfo& info);
+    void RunReceivedScript(IKScDirector* director, const std::string& script);
+    void RunReceivedFrom(IKScDirector* director, const std::string& file, int32_t row);
+    void RestoreStageAbove();
+    void CopyNameModToLocal();
+
     // Saves (sc_save.cpp, sc_save_folder.cpp).
     // The whole save of the save point, built in memory with SaveToStream.
     std::vector<uint8_t> BuildSaveBytes(const char* title, HRESULT& result);
@@ -377,4 +399,5 @@ private:
     std::string checkSummary_;
     int32_t checkFindings_ = 0;
     int32_t reportOpenAttempts_ = 0;
+    std::string receivedText_;  // the receiver's text, filled by its message handler
 };

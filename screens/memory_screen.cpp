@@ -12,7 +12,7 @@
 #include "core/singleton.h"
 #include "game/app_class.h"
 #include "game/avg_director.h"
-#include "game/avg_stand_ins.h"
+#include "game/toolbar.h"
 #include "game/common_parts.h"
 #include "game/pattern_button.h"
 #include "game/screen_fade.h"

@@ -142,9 +142,11 @@ bool KestSpriteBg::UpdateWorldState(DrawState* parent, IKDrawTarget* target) {
     const ref_ptr<IKBg> previousPicture = drawnPicture_;
     const RECT previousRect = drawnRect_;
     const int32_t previousBlendType = drawnBlendType_;
+    const int32_t previousRedrawKey = drawnRedrawKey_;
     drawnPicture_ = picture_;
     drawnRect_ = sourceRect_;
     drawnBlendType_ = blendType_;
+    drawnRedrawKey_ = redrawKey_;
 
     if (image_) {
         const ref_ptr<IKImage> image = image_;  // the image may release itself from the sprite
@@ -152,7 +154,8 @@ bool KestSpriteBg::UpdateWorldState(DrawState* parent, IKDrawTarget* target) {
     }
 
     const bool changed = KestSprite::UpdateWorldState(parent, target);
-    if (!changed && drawnBlendType_ == previousBlendType && drawnPicture_.get() == previousPicture.get() &&
+    if (!changed && drawnBlendType_ == previousBlendType && drawnRedrawKey_ == previousRedrawKey &&
+        drawnPicture_.get() == previousPicture.get() &&
         (!drawnPicture_ || KestRectSame(drawnRect_, previousRect))) {
         return false;
     }

@@ -76,6 +76,11 @@ public:
     virtual HRESULT SetHitFlag(bool hit);
     virtual bool GetHitFlag();
 
+    // A value kept with the source rectangle: a change from the value last drawn makes the
+    // sprite count as changed, so that it is drawn again (a picture that is redrawn by hand).
+    void SetRedrawKey(int32_t key) { redrawKey_ = key; }
+    int32_t GetRedrawKey() const { return redrawKey_; }
+
 private:
     // Takes the picture; false when it was null (the picture and the image were released).
     bool TakePicture(IKBg* picture);
@@ -86,6 +91,8 @@ private:
     ref_ptr<IKBg> drawnPicture_;
     RECT drawnRect_{0, 0, 0, 0};
     int32_t drawnBlendType_ = 0;
+    int32_t drawnRedrawKey_ = 0;
+    int32_t redrawKey_ = 0;
     ref_ptr<IKBg> picture_;
     RECT sourceRect_{0, 0, 0, 0};
     int32_t blendType_ = 0;

@@ -12,7 +12,12 @@ public:
     bool Headless() const override { return true; }
     uint32_t Now() override { return virtualClock; }
     void Sleep(uint32_t ms) override { virtualClock += ms; }
-    void Pump(uint32_t maxMs) override { virtualClock += maxMs; }
+    void Pump(uint32_t maxMs) override {
+        // While the developer channel is open the clock keeps pace with the wall clock, waiting
+        // on the channel, so that an idle receiver sleeps and a sender's payload wakes it.
+        uint32_t waited = 0;
+        virtualClock += DevChannelWait(maxMs, waited) ? waited : maxMs;
+    }
     RECT FrameInsets(DWORD style, DWORD exStyle) override {
         if (style & WS_POPUP) return RECT{0, 0, 0, 0};
         if ((style & WS_CAPTION) == WS_CAPTION) return RECT{3, 25, 3, 3};

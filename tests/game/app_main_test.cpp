@@ -4,6 +4,8 @@
 #include "core/window.h"
 #include "data/cdb.h"
 #include "game_fixture.h"
+#include "platform/dev_channel.h"
+#include "platform/headless.h"
 #include "platform/message.h"
 
 using namespace game_test;
@@ -55,13 +57,15 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         // The session plays the demo's twenty pages up to its menu: a click finishes a page's
         // text, the next turns the page; the one at (400, 300) then chooses the third entry,
         // whose branch ends with "$exit true" and the fin sequence.
-        {1, 1200, {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, 20000},
-        {2, 1200, {"AVGSaveLoadScreen::Run 1"}},  // no return stream: no session
+        {1, 1200, {"PlayScenario", "AvgRunFinSequence"}, 20000},
+        // The load screen, left by Escape without a choice: no return stream, no session.
+        {2, 1200, {}, 2600, "3000 key escape down\n3050 key escape up\n3500 key escape down\n3550 key escape up\n"},
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
         // The gallery opens and Escape leaves it.
         {5, 700, {}, 4000, "4000 key 27 down\n4050 key 27 up\n"},
-        {6, 700, {"AvgRunFreePlay"}},
+        // Free play's select screen, left by a click on its close button.
+        {6, 700, {}, 5000, "3900 move 710 540\n3980 move 711 540\n4000 button left down\n4050 button left up\n"},
         // The check ends by a key or click once its summary is shown.
         {12, 700, {"RunScriptCheck"}, 3000, "3500 button left down\n3550 button left up\n"},
         {99, 700, {}},  // unknown: frozen screen and a fade, then the title again
@@ -91,17 +95,17 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
 }
 
 TEST_F(MainTest, TheDebugReceiveLoopEndsOnlyByTheQuit) {
+    kp::headless::SetDevChannelPacing(false);
     for (const int32_t code : {13, 14}) {
         AvgStandInCalls().clear();
         ScriptedApp* app = Run({code}, "5000 answer ok\n5000 close\n");
-        const auto& calls = AvgStandInCalls();
-        ASSERT_GE(calls.size(), 6u) << code;
-        EXPECT_EQ(calls[2], std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0"));
-        // A pass after another, each with its toolbar (the receiver is not built yet).
-        EXPECT_EQ(calls[3], "AvgToolBar");
-        if (code == 14) EXPECT_EQ(calls[4], "AvgRunNameQueryWindow 100000") << "the name entry of the first pass";
-        EXPECT_EQ(calls.back(), "AvgToolBar");
+        // The receiver waits in its first pass until the close.
+        std::vector<std::string> expected{"ShowLogo", "RunTitle 0",
+                                          std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0")};
+        if (code == 14) expected.push_back("AvgRunNameQueryWindow 100000");  // the name entry of the first pass
+        EXPECT_EQ(AvgStandInCalls(), expected) << code;
         EXPECT_EQ(app->titleCalls.size(), 1u) << "never back to the title";
+        EXPECT_GE(app->mainEnd - app->mainStart, 5000u) << code;
     }
 }
 

@@ -11,7 +11,6 @@
 #include "platform/text.h"
 #include "render/bg_mng.h"
 #include "tests/game/window_fixture.h"
-#include "tests/sprite/text_fixture.h"
 #include "tools/common/demo_common.h"
 
 using namespace game_test;
@@ -48,12 +47,8 @@ protected:
     void SetUp() override {
         GameWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        // Double-byte glyphs 24 x 24, single bytes 12 wide: layouts are exact.
-        text_test::BindAll(FontOf(FONTSET_MenuLabel), 24, 12, 24, 20);
-        text_test::BindAll(FontOf(FONTSET_DefaultRuby), 10, 5, 10, 8);
-        // Keys are not read in the first 200 ms after the window became active.
-        const uint32_t start = kp::headless::Now();
-        while (kp::headless::Now() - start < 300) KestRunFrame();
+        BindLabelFonts();
+        SettleInput();
         probe = ref_ptr<DialogProbe>(new DialogProbe());
         Root()->AddChild(probe.get(), 1000000);
     }
@@ -285,6 +280,33 @@ TEST_F(CommonDialogTest, YesNoAnswersByClickEscapeOrTheRightButton) {
         kp::headless::LoadScriptText("+20 move 5 5\n+20 move 6 5\n");
         Drain();
     }
+}
+
+TEST_F(CommonDialogTest, YesNoFadesInOver300AndHoldsBeforeFadingOut) {
+    ref_ptr<AvgCommonYesNo> d(new AvgCommonYesNo());
+    d->SetQuestion("?");
+    Root()->AddChild(d.get(), 100000);
+    KestRunFrame();
+    const struct {
+        const char* state;
+        int32_t t;
+        int32_t alpha;
+        bool busy;
+        bool locked;
+    } cases[] = {
+        // Input stays open while it opens.
+        {"open", 0, 0, true, false},     {"open", 150, 191, true, false}, {"open", 300, 255, false, false},
+        {"close", 0, 255, true, true},   {"close", 199, 255, true, true}, {"close", 400, 63, true, true},
+        {"close", 600, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        if (!d->IsBusy()) d->SetState(c.state);
+        d->UpdateState(c.t);
+        EXPECT_EQ(d->GetAlpha(), c.alpha) << c.state << " " << c.t;
+        EXPECT_EQ(d->IsBusy(), c.busy) << c.state << " " << c.t;
+        EXPECT_EQ(d->IsInputLocked() != 0, c.locked) << c.state << " " << c.t;
+    }
+    d->RemoveFromParent();
 }
 
 TEST_F(CommonDialogTest, YesNoWithBothButtonsOnAnswersNo) {

@@ -12,7 +12,6 @@
 #include "platform/headless.h"
 #include "platform/text.h"
 #include "tests/game/window_fixture.h"
-#include "tests/sprite/text_fixture.h"
 #include "tools/common/demo_common.h"
 
 namespace {
@@ -24,12 +23,9 @@ protected:
     void SetUp() override {
         GameWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        // Double-byte glyphs 24 x 24: a label "一" is 24 + 10 wide with its margins.
-        text_test::BindAll(FontOf(FONTSET_MenuLabel), 24, 12, 24, 20);
-        text_test::BindAll(FontOf(FONTSET_DefaultRuby), 10, 5, 10, 8);
-        // Keys are not read in the first 200 ms after the window became active.
-        const uint32_t start = kp::headless::Now();
-        while (kp::headless::Now() - start < 300) KestRunFrame();
+        // A label "一" is 24 + 10 wide with its margins.
+        BindLabelFonts();
+        SettleInput();
     }
 
     // A menu of the labels (ids 0, 1, ... unless given) added under the root at 1000 and laid

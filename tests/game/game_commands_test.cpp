@@ -106,11 +106,10 @@ TEST_F(GameCommands, WordsAreMatchedExactlyAndUnknownOnesChangeNothing) {
     EXPECT_TRUE(AvgStandInCalls().empty());
     EXPECT_TRUE(kp::headless::MessageBoxes().empty());
     // The words whose screens come later reach their recording handlers.
-    for (const char* word : {"$name_entry", "$staffroll", "$tutorial_n", "$ef_sentou"}) {
+    for (const char* word : {"$name_entry", "$staffroll", "$ef_sentou"}) {
         EXPECT_EQ(Exec(word), KEST_SC_SEQ_CONTINUE) << word;
     }
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"AvgRunNameQueryWindow 100000", "ExecCommand $staffroll",
-                                                           "ExecCommand $tutorial_n", "ExecCommand $ef_sentou"}));
+    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"AvgRunNameQueryWindow 100000", "AvgRunStaffRoll 0"}));
     EXPECT_EQ(Exec("$z3_logic_main"), KEST_SC_SEQ_CONTINUE);
 }
 

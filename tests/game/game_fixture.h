@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "platform/text.h"
@@ -22,21 +23,33 @@ namespace game_test {
 // beside it, so that a test sees exactly what the program wrote there).
 inline std::filesystem::path GameDir(const kest_test::TempDir& dir) { return dir / "game"; }
 
-// A game folder: module/ copied from the build, the demo data written into it.
-inline void MakeGameFolder(const kest_test::TempDir& dir) {
+// A game folder: module/ copied from the build, the demo data copied from the build's game
+// folder (the build writes it with the demo generator, `kesttool demo`, so generating it again
+// in every test process would only cost time), and the demo's settings files. `fonts`: with
+// the two glyph fonts.
+inline void CopyBuiltDemo(const kest_test::TempDir& dir, bool fonts) {
     namespace fs = std::filesystem;
     const fs::path game = GameDir(dir);
-    fs::create_directories(game / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, game / "module" / m);
+    const fs::path built = fs::path(KEST_GAME_BUILD_DIR);
+    kest_test::CopyBuiltModules(game);
+    ASSERT_TRUE(fs::exists(built / "data/scenario")) << "the build's demo data is missing";
+    for (const auto& entry : fs::recursive_directory_iterator(built / "data")) {
+        const fs::path relative = fs::relative(entry.path(), built);
+        if (entry.is_directory()) {
+            fs::create_directories(game / relative);
+        } else if (fonts || entry.path().extension() != ".ft") {
+            fs::copy_file(entry.path(), game / relative);
+        }
     }
-    KestDemoOptions options;
-    options.sources = std::string(KEST_SOURCE_DIR) + "/tools/demo";
-    options.fonts = false;
-    KestDemoResult result;
-    std::string error;
-    ASSERT_TRUE(KestWriteDemoGame(game.string(), options, result, error)) << error;
+    const fs::path sources = fs::path(KEST_SOURCE_DIR) / "tools/demo";
+    for (const char* file : {"config.cfg", "game.ini"}) fs::copy_file(sources / file, game / file);
 }
+
+// The demo game folder without glyph fonts (text draws no glyphs).
+inline void MakeGameFolder(const kest_test::TempDir& dir) { CopyBuiltDemo(dir, false); }
+
+// The demo game folder as `kesttool demo` writes it, glyph fonts included.
+inline void MakeToolDemoFolder(const kest_test::TempDir& dir) { CopyBuiltDemo(dir, true); }
 
 // Replaces the value of `key=` in an INI file (the first line that starts with it).
 inline void SetIniValue(const std::filesystem::path& file, const std::string& key, const std::string& value) {
@@ -106,6 +119,56 @@ inline int32_t WavePeak(const std::filesystem::path& wave, int32_t fromMs, int32
         return peak;
     }
     return -1;
+}
+
+// Clicks at (x, y) every 250 ms from `from` to `until` ms, the pointer nudged before each (the
+// entry under a moving pointer takes the focus): each page's text is finished and turned, and
+// the menu's entry under the pointer is chosen.
+inline std::string NudgedClicks(int32_t x, int32_t y, int32_t from, int32_t until) {
+    std::string script;
+    for (int32_t t = from; t < until; t += 250) {
+        script += std::to_string(t - 20) + " move " + std::to_string(x + (t / 250) % 2) + " " + std::to_string(y) + "\n";
+        script += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
+    }
+    return script;
+}
+
+// Every timed line of an input script moved `ms` later (comments and blank lines kept).
+inline std::string ShiftScript(const std::string& script, int32_t ms) {
+    std::istringstream in(script);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        const size_t digits = line.find_first_not_of("0123456789");
+        if (!line.empty() && digits != 0 && digits != std::string::npos) line = std::to_string(std::stoll(line.substr(0, digits)) + ms) + line.substr(digits);
+        out += line + "\n";
+    }
+    return out;
+}
+
+// How a scripted run gets from its start to a new game's first page. Every end-to-end script
+// goes through these, so that the way through the title lives in one place.
+//   kNewGameMs: the time from which a script's own lines start (FromNewGame shifts them);
+//   NewGameLines(): the input that gets there (the title stand-in answers a new game itself);
+//   QuitAtTitle(from): the input that ends the run at a title reached by `from` ms (the
+//   stand-in quits the second time it is asked).
+inline constexpr int32_t kNewGameMs = 0;
+inline std::string NewGameLines() { return ""; }
+inline std::string FromNewGame(const std::string& body) { return NewGameLines() + ShiftScript(body, kNewGameMs); }
+inline std::string QuitAtTitle(int32_t /*from*/) { return ""; }
+
+// The first line of the global save data's dump (kesttool unseal, cdb dump) with the key; "" when
+// none.
+inline std::string GlobalSaveLine(const kest_test::TempDir& dir, const std::string& key) {
+    const kest_test::ToolRun unseal = kest_test::Kesttool(
+        dir, "unseal '" + (GameDir(dir) / "save/data0000.sav").string() + "' '" + (dir / "g.cdbd").string() + "'");
+    EXPECT_EQ(unseal.status, 0) << unseal.err;
+    const kest_test::ToolRun dump = kest_test::Kesttool(dir, "cdb dump '" + (dir / "g.cdbd").string() + "'");
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    std::istringstream in(dump.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(key) != std::string::npos) return line;
+    }
+    return "";
 }
 
 }  // namespace game_test

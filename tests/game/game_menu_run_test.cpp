@@ -17,37 +17,12 @@ namespace {
 void Generate(const kest_test::TempDir& dir, const std::string& layout) {
     const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
     ASSERT_EQ(run.status, 0) << run.err;
-    fs::create_directories(GameDir(dir) / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-    }
+    kest_test::CopyBuiltModules(GameDir(dir));
 }
 
-// Clicks at (x, y) every 250 ms from 3 s to 24 s, the pointer nudged before each (the entry
-// under a moving pointer takes the focus): each page's text is finished and turned, and the
-// menu's entry under the pointer is chosen.
-std::string Clicks(int32_t x, int32_t y) {
-    std::string script;
-    for (int32_t t = 3200; t < 24000; t += 250) {
-        script += std::to_string(t - 20) + " move " + std::to_string(x + (t / 250) % 2) + " " + std::to_string(y) + "\n";
-        script += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
-    }
-    return script;
-}
+std::string Clicks(int32_t x, int32_t y) { return NudgedClicks(x, y, 3200, 24000); }
 
-// The global save data's dump lines with the key.
-std::string Counter(const kest_test::TempDir& dir, const std::string& key) {
-    const kest_test::ToolRun unseal = kest_test::Kesttool(
-        dir, "unseal '" + (GameDir(dir) / "save/data0000.sav").string() + "' '" + (dir / "g.cdbd").string() + "'");
-    EXPECT_EQ(unseal.status, 0) << unseal.err;
-    const kest_test::ToolRun dump = kest_test::Kesttool(dir, "cdb dump '" + (dir / "g.cdbd").string() + "'");
-    EXPECT_EQ(dump.status, 0) << dump.err;
-    std::istringstream in(dump.out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.find(key) != std::string::npos) return line;
-    }
-    return "";
-}
+std::string Counter(const kest_test::TempDir& dir, const std::string& key) { return GlobalSaveLine(dir, key); }
 
 TEST(GameMenuRun, TheChosenBranchEndsTheGameAndIsCounted) {
     const struct {

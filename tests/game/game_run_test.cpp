@@ -61,10 +61,7 @@ constexpr int32_t kTextTop = 446, kTextBottom = 584;
 void Generate(const kest_test::TempDir& dir, const std::string& layout) {
     const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
     ASSERT_EQ(run.status, 0) << run.err;
-    fs::create_directories(GameDir(dir) / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-    }
+    kest_test::CopyBuiltModules(GameDir(dir));
     std::string script = kScript;
     for (size_t at; (at = script.find("@OUT@")) != std::string::npos;) script.replace(at, 5, (dir / "frames").string());
     fs::create_directories(dir / "frames");
@@ -91,12 +88,14 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
         const char* layout;
         std::vector<std::string> notFound;  // the names a run may probe and miss
     } cases[] = {
-        {"folders", {"stream: not found: save/data0000.sav"}},  // a first run has no global save
+        // A first run has no global save; the toolbar looks for a quick save.
+        {"folders", {"stream: not found: save/data0000.sav", "stream: not found: save/quick.sav"}},
         {"archives",
-         {"stream: not found: save/data0000.sav", "stream: not found: scenario/_cg.csv", "stream: not found: scenario/_bg.csv", "stream: not found: scenario/_stand.csv",
+         {"stream: not found: save/data0000.sav", "stream: not found: save/quick.sav", "stream: not found: scenario/_cg.csv", "stream: not found: scenario/_bg.csv", "stream: not found: scenario/_stand.csv",
           "stream: not found: scenario/_music.csv", "stream: not found: scenario/_event.csv",
           "stream: not found: scenario/_variable.csv", "stream: not found: scenario/_define.csv",
-          "stream: not found: scenario/_project.csv", "stream: not found: scenario/q47.csv"}},
+          "stream: not found: scenario/_project.csv", "stream: not found: scenario/q47.csv",
+          "stream: not found: scenario/q48.csv"}},
     };
     std::vector<uint32_t> firstFrame;
     for (const auto& c : cases) {

@@ -19,6 +19,7 @@
 #include "game/avg_director.h"
 #include "game/font_sets.h"
 #include "game/history_mode.h"
+#include "game/ui_events.h"
 #include "platform/headless.h"
 #include "render/fade_wait.h"
 #include "render/scene_fader.h"
@@ -101,10 +102,12 @@ protected:
         director->built.clear();
         // Keys count from 200 ms after the window became active.
         KestWaitTime(300);
-        AvgSetHistoryEventSink([this](const std::string& line) { events.push_back({kp::headless::Now(), line}); });
+        AvgSetUiEventSink([this](const std::string& line) {
+            if (line.rfind("history ", 0) == 0) events.push_back({kp::headless::Now(), line.substr(8)});
+        });
     }
     void TearDown() override {
-        AvgSetHistoryEventSink(nullptr);
+        AvgSetUiEventSink(nullptr);
         if (app != nullptr) app->onFrame = nullptr;
         if (director.get() != nullptr) {
             director->Stop();

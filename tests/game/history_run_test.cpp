@@ -1,7 +1,7 @@
 // The history mode end to end: `kesttool scenario play --game --events` on the demo folder in
 // both layouts. Eight pages are read, then Page Up opens the history on the page before (its
 // background and text under the grey veil, its voice played again), Page Up shows an older
-// one, Page Down the newer one again, and Escape closes it: the frame after the closing fade is
+// one, the history bar's next button the newer one again, and Escape closes it: the frame after the closing fade is
 // the frame from before it opened, but for the wait cursor, which keeps cycling.
 #include <algorithm>
 #include <array>
@@ -20,7 +20,9 @@ namespace {
 
 // Page turns every 2.5 s (each page has revealed its text by then) up to the eighth page,
 // then the history; the captures wait for the fades (700 ms open, 300 ms per entry, 500 ms
-// close).
+// close). The pointer at the bottom edge slides the toolbar in with the history bar, whose
+// next button is clicked once the bar has arrived (the pointer moves onto it again: a button
+// takes the hover focus from a pointer move), then the pointer leaves and the bar slides out.
 const char* const kScript =
     "3000 move 400 300\n"
     "6000 button left down\n6050 button left up\n"
@@ -35,7 +37,8 @@ const char* const kScript =
     "26500 capture @OUT@/entry1.png\n"
     "27000 key prior down\n27050 key prior up\n"
     "28500 capture @OUT@/entry2.png\n"
-    "29000 key next down\n29050 key next up\n"
+    "28550 move 692 568\n29200 move 693 568\n29250 button left down\n29300 button left up\n"
+    "29400 move 400 300\n"
     "30500 capture @OUT@/entry1again.png\n"
     "31000 key escape down\n31050 key escape up\n"
     "33000 capture @OUT@/after.png\n"
@@ -93,10 +96,7 @@ TEST(HistoryRun, PageUpShowsThePastPagesAndEscapeRestoresTheStage) {
         kest_test::TempDir dir;
         const kest_test::ToolRun demo = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
         ASSERT_EQ(demo.status, 0) << demo.err;
-        fs::create_directories(GameDir(dir) / "module");
-        for (const char* m : {"loader.dll", "secure.dll"}) {
-            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-        }
+        kest_test::CopyBuiltModules(GameDir(dir));
         const bool folders = std::string(layout) == "folders";
         // Without the music only the voices sound (the folders layout's file can go).
         if (folders) fs::remove(GameDir(dir) / "data/music/bgm01.wav");

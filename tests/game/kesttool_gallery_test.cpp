@@ -6,6 +6,7 @@
 #include "game_fixture.h"
 #include "platform/present.h"
 #include "tools/common/demo_gallery.h"
+#include "tools/common/demo_save.h"
 
 using namespace game_test;
 namespace fs = std::filesystem;
@@ -34,16 +35,17 @@ TEST(KesttoolGallery, ListsWhatEachModeShows) {
         bool thumbnails;
     } cases[] = {
         {"",
-         std::string("pictures 7 groups 4 percent 0\n"
+         std::string("pictures 9 groups 6 percent 0\n"
                      "scenes 2 percent 0\nscene 1 q47_event unread\nscene 2 q47_start.home unread\n") +
              kMusic,
          false},
         {" --all-seen",
-         std::string("pictures 7 groups 4 percent 100\n"
-                     "group 0 numbers 10,11,12 seen 10,11,12 thumb cg/ev10_t.pgx frame full\n"
-                     "group 1 numbers 20,21 seen 20,21 thumb cg/ev20_t.pgx frame full\n"
-                     "group 2 numbers 30 seen 30 thumb cg/ev30_t.pgx frame full\n"
-                     "group 3 numbers 40 seen 40 thumb cg/ev40_t.pgx frame full\n"
+         std::string("pictures 9 groups 6 percent 100\n"
+                     "group 0 numbers 1 seen 1 thumb cg/ev001_s.pgx frame full\n"
+                     "group 1 numbers 10,11,12 seen 10,11,12 thumb cg/ev10_t.pgx frame full\n"
+                     "group 2 numbers 20,21 seen 20,21 thumb cg/ev20_t.pgx frame full\n"
+                     "group 3 numbers 30 seen 30 thumb cg/ev30_t.pgx frame full\n"
+                     "group 4 numbers 40 seen 40 thumb cg/ev40_t.pgx frame full\n"
                      "scenes 2 percent 100\nscene 1 q47_event read\nscene 2 q47_start.home read\n") +
              kMusic,
          true},
@@ -60,10 +62,10 @@ TEST(KesttoolGallery, ListsWhatEachModeShows) {
             ASSERT_TRUE(kp::ReadPng((out / png).string(), pixels, w, h)) << png;
             ASSERT_EQ(w, 800);
             if (std::string(png) == "music.png") continue;
-            // The first item's thumbnail in the list's first cell, only when listed: picture 10
-            // (red) for the pictures, scene 1's picture 20 (green) for the scenes.
+            // The first item's thumbnail in the list's first cell, only when listed: picture 1's
+            // (teal) for the pictures, scene 1's picture 20 (green) for the scenes.
             const uint32_t probe = pixels[static_cast<size_t>(kDemoGalleryList[1] + 50) * w + kDemoGalleryList[0] + 70];
-            const uint32_t colour = std::string(png) == "pictures.png" ? 0xB04040u : 0x40B040u;
+            const uint32_t colour = std::string(png) == "pictures.png" ? (kDemoEventThumbColour & 0xFFFFFFu) : 0x40B040u;
             EXPECT_EQ((probe & 0xFFFFFFu) == colour, c.thumbnails) << png << c.args << std::hex << probe;
         }
     }

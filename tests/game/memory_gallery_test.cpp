@@ -18,7 +18,7 @@
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "game/app_class.h"
-#include "game/avg_stand_ins.h"
+#include "game/toolbar.h"
 #include "audio/music_mng.h"
 #include "sprite/sprite_pattern.h"
 #include "platform/headless.h"
@@ -213,14 +213,16 @@ TEST_F(GalleryTest, PictureWindowListsSeenGroupsWithTheirFrames) {
     Seen(21);
     ref_ptr<YornMemoryCgWin> win(new YornMemoryCgWin());
     win->Build(nullptr);
-    // The demo: 10-12, 20-21, 30, 40; 3 of 7 seen.
-    ASSERT_EQ(win->GetGroups().size(), 4u);
-    EXPECT_EQ(win->GetPercent(), 42u);
+    // The demo: 1, 10-12, 20-21, 30, 40 and 10111 (no thumbnail); 3 of 9 seen. The items' ids
+    // are the groups' indexes.
+    ASSERT_EQ(win->GetGroups().size(), 6u);
+    EXPECT_EQ(win->GetPercent(), 33u);
     YornMemoryCgList* list = win->GetList();
     EXPECT_EQ(list->GetItemCount(), 2);
-    EXPECT_TRUE(list->HasItem(0));
+    EXPECT_FALSE(list->HasItem(0));
     EXPECT_TRUE(list->HasItem(1));
-    EXPECT_FALSE(list->HasItem(2));
+    EXPECT_TRUE(list->HasItem(2));
+    EXPECT_FALSE(list->HasItem(3));
     // Opening created no mark of an unseen picture.
     EXPECT_EQ(player->GetGlobalNode()->FindLong("/cg/11"), nullptr);
     EXPECT_EQ(player->GetGlobalNode()->FindLong("/cg/30"), nullptr);
@@ -231,13 +233,13 @@ TEST_F(GalleryTest, PictureWindowListsSeenGroupsWithTheirFrames) {
     ref_ptr<KestSpriteParts> view;
     ref_ptr<IKBg> picture = KestLoadBg("pic/cg/ev20_t.pgx", 5);
     const int32_t cell[2] = {w + (lw - 4 * w) / 3, h + (lh - 4 * h) / 3};
-    ASSERT_EQ(list->CreateItemView(&view, 1, picture.get(), cell), 0);
+    ASSERT_EQ(list->CreateItemView(&view, 2, picture.get(), cell), 0);
     auto* full = dynamic_cast<YornMemoryCgThumb*>(view.get());
     ASSERT_NE(full, nullptr);
     EXPECT_TRUE(full->IsComplete());
     EXPECT_EQ(full->GetSize()[0], cell[0]);
     EXPECT_EQ(full->GetSize()[1], cell[1]);
-    ASSERT_EQ(list->CreateItemView(&view, 0, picture.get(), cell), 0);
+    ASSERT_EQ(list->CreateItemView(&view, 1, picture.get(), cell), 0);
     EXPECT_FALSE(dynamic_cast<YornMemoryCgThumb*>(view.get())->IsComplete());
 }
 

@@ -66,11 +66,11 @@ TEST_F(SessionTest, TheExitCodeDecidesWhatFollowsTheRun) {
         uint32_t leastMs;              // the fades after the run
         bool box;
     } cases[] = {
-        {"2,$exit true", {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, 1, 1, 0, false},
-        {"2,$exit good_end", {"PlayScenario", "AvgToolBar", "AvgRunFinSequence"}, -1, 1, 0, false},
-        {"2,$exit", {"PlayScenario", "AvgToolBar"}, -1, -1, 1000, false},
+        {"2,$exit true", {"PlayScenario", "AvgRunFinSequence"}, 1, 1, 0, false},
+        {"2,$exit good_end", {"PlayScenario", "AvgRunFinSequence"}, -1, 1, 0, false},
+        {"2,$exit", {"PlayScenario"}, -1, -1, 1000, false},
         {"2,$exit _AbortSubtitle_for_Memory_",
-         {"PlayScenario", "AvgToolBar"}, -1, -1, 700, true},
+         {"PlayScenario"}, -1, -1, 700, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exit);
@@ -154,7 +154,7 @@ TEST_F(SessionTest, SavesResumeAndALoadParkedInsideTheRunStartsTheNextPass) {
     AvgStandInCalls().clear();
     Clicks();
     EXPECT_EQ(game->App()->PlayScenario(save.get()), 0);
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"PlayScenario stream", "AvgToolBar"}));
+    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"PlayScenario stream"}));
 
     // Parked as a load inside the session parks it: a second pass follows, no title between.
     save->Seek(0);
@@ -162,7 +162,7 @@ TEST_F(SessionTest, SavesResumeAndALoadParkedInsideTheRunStartsTheNextPass) {
     AvgStandInCalls().clear();
     Clicks();
     EXPECT_EQ(game->App()->PlayScenario(nullptr), 0);
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"PlayScenario", "AvgToolBar", "AvgToolBar"}));
+    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"PlayScenario"}));
     EXPECT_FALSE(player->HasReturnStream());
 }
 
@@ -189,17 +189,22 @@ TEST_F(DirectorTest, TheGameRequestsFollowTheEngineOnesAndReachTheirHandlers) {
                                          "load",     "config", "volume",       "return",   "RCsys",
                                          "qsave",    "qload"};
     EXPECT_EQ(registering->names, order);
-    const std::vector<std::string> calls{"AvgOpenSystemMenuAtBar",       "AvgHandleRequestSave p",
-                                         "AvgHandleRequestLoad p",       "AvgHandleRequestConfig p",
-                                         "AvgHandleRequestVolume p",     "AvgHandleRequestReturn p",
-                                         "AvgHandleRequestRCsys p",      "AvgHandleRequestQuickSave p",
-                                         "AvgHandleRequestQuickLoad p"};
-    for (size_t i = 0; i < calls.size(); ++i) {
+    // The handlers that open no dialog reach their screens; the modal ones (and the save and
+    // load screen) are tested with their dialogs.
+    const struct {
+        size_t index;
+        std::vector<std::string> calls;
+    } reached[] = {
+        {11, {"AvgOpenConfigPage "}},
+        {12, {"AvgOpenConfigPage volume"}},
+        {16, {}},  // "qload" without a quick save
+    };
+    for (const auto& r : reached) {
         AvgStandInCalls().clear();
-        EXPECT_EQ(registering->handlers[8 + i]->Invoke(order[8 + i].c_str(), "p", registering.get()),
+        EXPECT_EQ(registering->handlers[r.index]->Invoke(order[r.index].c_str(), "p", registering.get()),
                   KEST_SC_SEQ_CONTINUE)
-            << order[8 + i];
-        EXPECT_EQ(AvgStandInCalls(), std::vector<std::string>{calls[i]}) << order[8 + i];
+            << order[r.index];
+        EXPECT_EQ(AvgStandInCalls(), r.calls) << order[r.index];
     }
     avg->Term();
 }

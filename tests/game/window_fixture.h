@@ -18,7 +18,9 @@
 #include "game/font_sets.h"
 #include "render/fade_wait.h"
 #include "sprite/font.h"
+#include "platform/headless.h"
 #include "tests/game/game_fixture.h"
+#include "tests/sprite/text_fixture.h"
 
 namespace game_test {
 
@@ -54,6 +56,18 @@ protected:
     }
 
     KestRootJob* Root() { return KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance); }
+
+    // The menus' and dialogs' label font (double-byte glyphs 24 x 24, single bytes 12 wide)
+    // and the default ruby font as plain pictures, so that their layouts are exact.
+    void BindLabelFonts() {
+        text_test::BindAll(FontOf(FONTSET_MenuLabel), 24, 12, 24, 20);
+        text_test::BindAll(FontOf(FONTSET_DefaultRuby), 10, 5, 10, 8);
+    }
+    // Frames for 300 ms: keys are not read in the first 200 ms after the window became active.
+    static void SettleInput() {
+        const uint32_t start = kp::headless::Now();
+        while (kp::headless::Now() - start < 300) KestRunFrame();
+    }
 
     kest_test::TempDir dir;
     std::optional<KestGameSetup> game;

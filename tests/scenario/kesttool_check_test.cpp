@@ -17,11 +17,7 @@ namespace {
 class KesttoolCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        fs::create_directories(Game() / "module");
-        for (const char* m : {"loader.dll", "secure.dll"}) {
-            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, Game() / "module" / m);
-        }
+        kest_test::CopyBuiltModules(Game());
         Picture("pic/bg1.pgx");
         Picture("pic/cg1.pgx");
         Write("scenario/_project.csv", "%filename%\nmain\nsub\n");
@@ -95,7 +91,8 @@ TEST_F(KesttoolCheck, ReportSummaryAndStatus) {
         }
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
         EXPECT_EQ(run.out, c.report) << c.name;
-        EXPECT_EQ(run.err.substr(0, c.summaryHead.size()), c.summaryHead) << c.name;
+        // The game's set-up may show its own boxes first (this folder has no logo picture).
+        EXPECT_NE(run.err.find(c.summaryHead), std::string::npos) << c.name << "\n" << run.err;
         EXPECT_NE(run.err.find("終了\n"), std::string::npos) << c.name;
         // debug.txt holds the same text in code page 932 with "\r\n" where the game writes it.
         std::string written;

@@ -157,6 +157,10 @@ TEST_F(SpriteBgTest, UpdatesReportPictureRectangleAndBlendChanges) {
     s->SetBlendType(1);  // alone
     EXPECT_TRUE(s->UpdateWorldState(nullptr, nullptr));
     EXPECT_FALSE(s->UpdateWorldState(nullptr, nullptr));
+    s->SetRedrawKey(1);  // a new redraw key alone; the same one again is no change
+    EXPECT_TRUE(s->UpdateWorldState(nullptr, nullptr));
+    s->SetRedrawKey(1);
+    EXPECT_FALSE(s->UpdateWorldState(nullptr, nullptr));
     s->SelectCell(0);  // the same rectangle
     EXPECT_FALSE(s->UpdateWorldState(nullptr, nullptr));
     const RECT next{10, 0, 20, 10};

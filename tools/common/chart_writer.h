@@ -7,9 +7,15 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "minigame/chart_records.h"
 
 std::vector<uint8_t> KestWriteChart(const std::vector<KestChartRecord>& records,
                                     std::optional<uint16_t> count = std::nullopt);
+
+// The chart text of the demo sources and `kesttool chart make`: one record per line, the time
+// in ms (signed 32-bit) and the key byte as stored (-128 to 127); blank lines and text after
+// "#" are ignored. On a bad line: false, with its line number in `badLine`.
+bool KestParseChartText(const std::string& text, std::vector<KestChartRecord>& out, int& badLine);

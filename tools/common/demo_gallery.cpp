@@ -75,7 +75,6 @@ void AddLayout(Pictures& out) {
     out.emplace_back("parts/memory/thumb_bgm.pgx", bgm);
 
     out.emplace_back("bg/bg5090b.pgx", KestDemoPicture(800, 600, 0xFF182838));
-    out.emplace_back("bg/w.pgx", KestDemoPicture(800, 600, 0xFFFFFFFF));
 }
 
 // Event pictures: a solid colour with a bar every 100 px, so a scrolled picture is seen to move.

@@ -3,10 +3,13 @@
 #include "tools/common/demo_minigame.h"
 #include "tools/common/demo_common.h"
 #include "tools/common/demo_sys.h"
+#include "tools/common/demo_toolbar.h"
 #include "tools/common/demo_menu.h"
 #include "tools/common/demo_textwin.h"
 #include "tools/common/demo_gallery.h"
 #include "tools/common/demo_parts.h"
+#include "tools/common/demo_scenes.h"
+#include "tools/common/demo_save.h"
 #include "tools/common/demo_history.h"
 
 #include <algorithm>
@@ -233,12 +236,16 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeSounds(data, error)) return false;
     if (!KestDemoMakeHistoryVoices(data, error)) return false;
     if (!KestDemoMakeMinigamePictures(data, error)) return false;
+    if (!KestDemoMakeMinigameData(options.sources, data, error)) return false;
     if (!KestDemoMakeTextWindowPictures(data, error)) return false;
     if (!KestDemoMakePartsPictures(data, error)) return false;
+    if (!KestDemoMakeSavePictures(data, error)) return false;
     if (!KestDemoMakeGalleryFiles(data, error)) return false;
     if (!KestDemoMakeMenuPictures(data, error)) return false;
     if (!KestDemoMakeCommonPictures(data, error)) return false;
+    if (!KestDemoMakeSceneFiles(data, error)) return false;
     if (!KestDemoMakeSystemPictures(data, error)) return false;
+    if (!KestDemoMakeToolbarPictures(data, error)) return false;
     if (options.fonts) {
         for (const auto& [name, height] : {std::pair<const char*, int32_t>{"font/text.ft", 24}, {"font/name.ft", 20}}) {
             DataFile file{"pic", name, {}};

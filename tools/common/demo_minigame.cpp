@@ -1,12 +1,20 @@
 // The minigame's demo pictures (see demo_minigame.h).
 #include "tools/common/demo_minigame.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "core/interface_mng.h"
+#include "tools/common/chart_writer.h"
 #include "tools/common/demo_picture.h"
+#include "tools/common/wave_writer.h"
 
 namespace {
 
@@ -75,7 +83,140 @@ void AddCharacter(std::vector<std::pair<std::string, Picture>>& pictures) {
     pictures.emplace_back("parts/game/c_trial.pgx", still);
 }
 
+// The free-play select screen: the list area, the columns of the easy buttons ("%hard") and
+// of the hard buttons ("%easy"), the close button; each button picture has six cells.
+void AddFreePlay(std::vector<std::pair<std::string, Picture>>& pictures) {
+    Picture menu(800, 600, 0xFF182030);
+    menu.Fill(70, 90, 740, 470, 0xFF223048);
+    menu.Add({"%bgm", 0, 80, 100, 480, 460});
+    menu.Add({"%hard", 0, 500, 106, 600, 146});
+    menu.Add({"%easy", 0, 620, 106, 720, 146});
+    menu.Add({"%close", 0, 660, 520, 760, 560});
+    pictures.emplace_back("parts/freeplay/freeplay.pgx", menu);
+    const std::pair<const char*, uint32_t> buttons[3] = {
+        {"parts/freeplay/fp_easy.pgx", 0xFF40B060}, {"parts/freeplay/fp_hard.pgx", 0xFFC04848}, {"parts/freeplay/fp_close.pgx", 0xFF808890}};
+    for (const auto& [name, colour] : buttons) {
+        Picture b(600, 40, 0x00000000);
+        // normal, on, focus, on with focus, disabled, disabled and on
+        b.Cells(6, {colour, 0xFFFFFFFF, colour | 0xFF303030, 0xFFFFFFFF, 0xFF505050, 0xFF707070});
+        pictures.emplace_back(name, b);
+    }
+}
+
+constexpr uint32_t kRate = 44100;
+
+// A mix of decaying sine tones (start ms, length ms, hz), stereo.
+struct Tone {
+    int32_t at, length;
+    double hz;
+};
+std::vector<int16_t> Mix(const std::vector<Tone>& tones, int32_t ms, double amplitude) {
+    const size_t frames = static_cast<size_t>(kRate) * static_cast<size_t>(ms) / 1000;
+    std::vector<float> mix(frames, 0.0f);
+    for (const Tone& t : tones) {
+        const size_t start = static_cast<size_t>(kRate) * static_cast<size_t>(t.at) / 1000;
+        const size_t length = static_cast<size_t>(kRate) * static_cast<size_t>(t.length) / 1000;
+        for (size_t i = 0; i < length && start + i < frames; ++i) {
+            const double decay = 1.0 - static_cast<double>(i) / static_cast<double>(length);
+            mix[start + i] += static_cast<float>(std::sin(2.0 * 3.141592653589793 * t.hz * static_cast<double>(i) / kRate) * decay);
+        }
+    }
+    std::vector<int16_t> samples(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
+        const double v = std::max(-1.0, std::min(1.0, mix[i] * amplitude));
+        samples[2 * i] = samples[2 * i + 1] = static_cast<int16_t>(std::lround(v * 32767.0));
+    }
+    return samples;
+}
+
+// The left channel only.
+std::vector<int16_t> Mono(const std::vector<int16_t>& stereo) {
+    std::vector<int16_t> mono(stereo.size() / 2);
+    for (size_t i = 0; i < mono.size(); ++i) mono[i] = stereo[2 * i];
+    return mono;
+}
+
+bool AddVorbis(std::vector<KestDemoFile>& out, const char* name, const std::vector<int16_t>& samples, uint16_t channels,
+               std::string& error) {
+    const kestwave::Bytes ogg = kestwave::VorbisEncode(samples, channels, kRate, 0.0f);
+    if (ogg.empty()) {
+        error = std::string("the Vorbis encoder refused ") + name;
+        return false;
+    }
+    out.push_back(KestDemoFile{"music", name, kestwave::VorbisWave(ogg, channels, kRate, samples.size() / channels)});
+    return true;
+}
+
+// The pitch of a lane's note in the song: a pentatonic step per lane.
+constexpr double kLaneHz[6] = {523.3, 587.3, 659.3, 784.0, 880.0, 1046.5};
+
 }  // namespace
+
+bool KestDemoMakeMinigameData(const std::string& sources, std::vector<KestDemoFile>& out, std::string& error) {
+    namespace fs = std::filesystem;
+    // Charts from their text sources; the song plays a tone on each note of its hard chart.
+    std::vector<KestChartRecord> songNotes;
+    std::error_code ec;
+    std::vector<fs::path> texts;
+    for (const auto& entry : fs::directory_iterator(fs::path(sources) / "score", ec)) {
+        if (entry.path().extension() == ".txt") texts.push_back(entry.path());
+    }
+    if (ec || texts.empty()) {
+        error = "no chart sources in " + (fs::path(sources) / "score").string();
+        return false;
+    }
+    std::sort(texts.begin(), texts.end());
+    for (const fs::path& path : texts) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<KestChartRecord> records;
+        int bad = 0;
+        if (!in.good() && !in.eof()) bad = -1;
+        if (bad != 0 || !KestParseChartText(text, records, bad)) {
+            error = path.string() + " line " + std::to_string(bad) + ": expected \"<time ms> <key>\"";
+            return false;
+        }
+        if (path.stem() == "zb_song01_h") songNotes = records;
+        out.push_back(KestDemoFile{"score", path.stem().string() + ".zbs", KestWriteChart(records)});
+    }
+
+    // Song 101: a beat every 375 ms and the notes' tones.
+    std::vector<Tone> song;
+    for (int32_t t = 0; t < kDemoSongMs - 400; t += 375) song.push_back({t, 150, t % 1500 == 0 ? 110.0 : 220.0});
+    for (const KestChartRecord& r : songNotes) {
+        const int lane = KestChartKeyLane(r.key);
+        if (lane >= 0 && r.time >= 0) song.push_back({r.time, 200, kLaneHz[lane]});
+    }
+    if (!AddVorbis(out, "zb_song01.wav", Mix(song, kDemoSongMs, 0.3), 2, error)) return false;
+    // The staff roll's track: 95 s of a slow arpeggio (the roll itself takes 93 s), mono, which
+    // halves the encoder's time in every demo folder.
+    std::vector<Tone> roll;
+    for (int32_t t = 0; t < 95000 - 800; t += 750) roll.push_back({t, 700, kLaneHz[(t / 750) % 6] / 2});
+    if (!AddVorbis(out, "zb_staffroll.wav", Mono(Mix(roll, 95000, 0.3)), 1, error)) return false;
+
+    // The voices, told apart by pitch and length.
+    const std::pair<const char*, std::vector<Tone>> voices[4] = {
+        {"dravin_gamestart1.wav", {{0, 300, 392.0}, {250, 400, 523.3}}},
+        {"dravin_win1.wav", {{0, 250, 523.3}, {200, 250, 659.3}, {400, 500, 784.0}}},
+        {"dravin_win2.wav", {{0, 200, 659.3}, {150, 200, 784.0}, {300, 200, 880.0}, {450, 600, 1046.5}}},
+        {"dravin_lose1.wav", {{0, 400, 330.0}, {350, 700, 247.0}}},
+    };
+    for (const auto& [name, tones] : voices) {
+        out.push_back(KestDemoFile{"voice", name, kestwave::PcmWave16(Mono(Mix(tones, 1100, 0.4)), 1, kRate)});
+    }
+
+    // Backgrounds: free play (row 5131) and the story game (5130).
+    std::vector<std::pair<std::string, Picture>> backs;
+    const std::pair<const char*, uint32_t> colours[2] = {{"bg/zb_freeplay.pgx", 0xFF203850}, {"bg/zb_story.pgx", 0xFF385028}};
+    for (const auto& [name, colour] : colours) {
+        Picture back(800, 600, colour);
+        back.Fill(0, 400, 800, 600, 0xFFE8ECF0);  // snow
+        backs.emplace_back(name, back);
+    }
+    std::optional<KestInterfaceMng> local;
+    if (KestGetInterfaceMng() == nullptr) local.emplace();
+    return KestDemoEncodePictures(backs, out, error);
+}
 
 bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& error) {
     // The descriptions are configuration-database nodes, made through the interface manager:
@@ -138,6 +279,7 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     pictures.emplace_back("parts/game/cutin_bg.pgx", cutinBack);
 
     AddCharacter(pictures);
+    AddFreePlay(pictures);
 
     Picture ret(1600, 600, 0x00000000);  // cleared, failed
     ret.Cells(2, {});

@@ -12,6 +12,17 @@
 
 // Appends "parts/game/*.pgx" and "parts/freeplay/*.pgx" of the group "pic" to `out`.
 bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& error);
+// Appends the minigame's songs (song 101 of about 15 s and the staff roll's track 120 of 95 s,
+// Vorbis in WAVE without a loop label), their charts made from the text sources in
+// `sources`/score/ ("<name>.txt" becomes "<name>.zbs"), the four character voices and the
+// backgrounds of free play and the story game.
+bool KestDemoMakeMinigameData(const std::string& sources, std::vector<KestDemoFile>& out, std::string& error);
+
+// The demo song of free play and the story game: table row 101, its music file and the
+// length of its music in ms.
+inline constexpr int kDemoSong = 101;
+inline constexpr const char* kDemoSongMusic = "music/zb_song01.wav";
+inline constexpr int kDemoSongMs = 15000;
 
 // The demo layout, for tests: the start point and the gate points (left/top).
 inline constexpr int kDemoStartX = 400, kDemoStartY = 60;

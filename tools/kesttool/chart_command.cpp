@@ -8,10 +8,21 @@
 // which the game skips). Blank lines and text after "#" are ignored. --count writes another
 // count field than the number of records (0-65535).
 //
+// kesttool chart keys <chart.zbs> <out.txt> --start <ms> [--offsets <d>,...] [--hold <ms>]
+//                   [--keys <k0>,...,<k5>] [--stock <ms>,...]
+//                                                         an input script pressing the notes' keys
+//
+// keys writes, for each note in chart order, its lane key going down at start + time + d and
+// up after the hold (default 50 ms; before that key's next press at the latest); the offsets
+// cycle over the notes and "x" leaves a note without a press; --stock presses Enter at those
+// music times. Keys default to game.ini's defaults. It prints
+// "<out.txt>: <n> presses, <m> notes without a press" (tools/common/chart_keys.h).
+//
 // flight sets the game up on the folder (its pictures give the layout), makes the chart's notes
 // on a headless root job behind the key reader, and runs one frame at each music position in
 // turn, with no key pressed; it prints "<ms> note <i> lane <l> state <s> x <x> y <y> alpha <a>"
 // for each note in view (alpha above 0). Note numbers count the notes, skipped records left out.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <sstream>
@@ -26,6 +37,7 @@
 #include "minigame/snow_ball.h"
 #include "tools/common/game_setup.h"
 #include "tools/common/recording_music.h"
+#include "tools/common/chart_keys.h"
 #include "tools/common/chart_summary.h"
 #include "tools/common/chart_writer.h"
 #include "tools/kesttool/command.h"
@@ -36,23 +48,10 @@ namespace {
 // Parses the notes text; on a bad line names it in error.
 bool ParseNotes(const std::string& path, const std::string& text, std::vector<KestChartRecord>& out,
                 std::string& error) {
-    std::istringstream in(text);
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        if (w.empty()) continue;
-        int32_t time = 0, key = 0;
-        if (w.size() != 2 || !kesttool::ParseI32(w[0], time) || !kesttool::ParseI32(w[1], key) || key < -128 ||
-            key > 127) {
-            error = path + " line " + std::to_string(number) + ": expected \"<time ms> <key>\" with a key from -128 to 127";
-            return false;
-        }
-        out.push_back({time, static_cast<int8_t>(key)});
-    }
-    return true;
+    int bad = 0;
+    if (KestParseChartText(text, out, bad)) return true;
+    error = path + " line " + std::to_string(bad) + ": expected \"<time ms> <key>\" with a key from -128 to 127";
+    return false;
 }
 
 int Make(const kesttool::Args& a) {
@@ -137,7 +136,60 @@ int Flight(const kesttool::Args& a) {
     return status;
 }
 
+// "a,b,c" as whole numbers.
+bool ParseList(const std::string& text, std::vector<int32_t>& out) {
+    std::istringstream in(text);
+    for (std::string word; std::getline(in, word, ',');) {
+        int32_t v = 0;
+        if (!kesttool::ParseI32(word, v)) return false;
+        out.push_back(v);
+    }
+    return !out.empty();
+}
+
+int Keys(const kesttool::Args& a) {
+    if (a.size() < 3) return kesttool::UsageError("chart");
+    KestChartKeyOptions o;
+    bool haveStart = false;
+    for (size_t i = 3; i < a.size(); ++i) {
+        const std::string& flag = a[i];
+        if (i + 1 >= a.size()) return kesttool::UsageError("chart");
+        const std::string& value = a[++i];
+        if (flag == "--start") {
+            int32_t start = 0;
+            if (!kesttool::ParseI32(value, start)) return kesttool::Fail("--start takes milliseconds");
+            o.start = start;
+            haveStart = true;
+        } else if (flag == "--offsets") {
+            if (!KestParseKeyOffsets(value, o.offsets)) return kesttool::Fail("--offsets takes whole numbers or x, separated by commas");
+        } else if (flag == "--hold") {
+            if (!kesttool::ParseI32(value, o.hold) || o.hold < 1) return kesttool::Fail("--hold takes milliseconds above 0");
+        } else if (flag == "--keys") {
+            std::vector<int32_t> keys;
+            if (!ParseList(value, keys) || keys.size() != 6 ||
+                std::any_of(keys.begin(), keys.end(), [](int32_t k) { return k < 1 || k > 255; })) {
+                return kesttool::Fail("--keys takes six key codes from 1 to 255");
+            }
+            for (int i = 0; i < 6; ++i) o.keys[i] = static_cast<uint8_t>(keys[i]);
+        } else if (flag == "--stock") {
+            if (!ParseList(value, o.stock)) return kesttool::Fail("--stock takes milliseconds separated by commas");
+        } else {
+            return kesttool::UsageError("chart");
+        }
+    }
+    if (!haveStart) return kesttool::Fail("chart keys needs --start <ms>");
+    std::vector<uint8_t> bytes;
+    if (!kesttool::ReadFile(a[1], bytes)) return kesttool::Fail("cannot read " + a[1]);
+    const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
+    if (chart.status != KestChartRecords::kOk) return kesttool::Fail(a[1] + " is not a chart");
+    const KestChartKeyScript script = KestMakeChartKeys(chart, o);
+    if (!kesttool::WriteFile(a[2], script.text.data(), script.text.size())) return kesttool::Fail("cannot write " + a[2]);
+    std::printf("%s: %u presses, %u notes without a press\n", a[2].c_str(), script.presses, script.unpressed);
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
 int RunChart(const kesttool::Args& a) {
+    if (!a.empty() && a[0] == "keys") return Keys(a);
     if (!a.empty() && a[0] == "flight") return Flight(a);
     if (!a.empty() && a[0] == "make") return Make(a);
     if (!a.empty() && a[0] == "info") return Info(a);
@@ -148,5 +200,7 @@ int RunChart(const kesttool::Args& a) {
 
 KESTTOOL_COMMAND("chart",
                  "chart make <notes.txt> <out.zbs> [--count N] | chart info <file.zbs> [--notes] | "
-                 "chart flight <game folder> <chart.zbs> <ms>[,<ms>...]",
+                 "chart flight <game folder> <chart.zbs> <ms>[,<ms>...] | "
+                 "chart keys <chart.zbs> <out.txt> --start <ms> [--offsets <d>,...] [--hold <ms>] "
+                 "[--keys <k0>,...,<k5>] [--stock <ms>,...]",
                  RunChart);

@@ -6,7 +6,7 @@
 //
 // renders one frame of the text window, everything revealed, over black, and prints
 // "<out.png>: style <s>, <l> lines, fits yes|no". "game number" and "game listframe" are in
-// game_widgets.cpp.
+// game_widgets.cpp, "game menu", "game dialog" and "game toolbar" in game_shell.cpp.
 #include <cstdio>
 #include <string>
 
@@ -23,6 +23,8 @@
 #include "render/fade_wait.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/game_shell.h"
+#include "tools/kesttool/game_saveload.h"
 #include "tools/kesttool/game_widgets.h"
 #include "tools/kesttool/pixel_args.h"
 
@@ -86,6 +88,10 @@ int RunGame(const kesttool::Args& a) {
     if (!a.empty() && a[0] == "number") return kesttool::RunGameNumber(a);
     if (!a.empty() && a[0] == "listframe") return kesttool::RunGameListFrame(a);
     if (!a.empty() && a[0] == "gallery") return kesttool::RunGameGallery(a);
+    if (!a.empty() && a[0] == "menu") return kesttool::RunGameMenu(a);
+    if (!a.empty() && a[0] == "dialog") return kesttool::RunGameDialog(a);
+    if (!a.empty() && a[0] == "toolbar") return kesttool::RunGameToolbar(a);
+    if (!a.empty() && a[0] == "saveload") return kesttool::RunGameSaveLoad(a);
     if (a.size() < 4 || a[0] != "textwin") return kesttool::UsageError("game");
     TextWinOptions o;
     size_t i = 3;
@@ -124,5 +130,9 @@ KESTTOOL_COMMAND("game",
                  "game number <game folder> <out.png> <value> [--picture NAME] [--digits N] [--min M] [--max M] "
                  "[--align right|left|centre] [--pitch P[,G]] [--size WxH] [--separators NAME,X,Y] [--count-to V] | "
                  "game listframe <game folder> <out.png> <picture> <W>x<H> [--cursor] | "
+                 "game menu <game folder> <out.png> [--at X,Y | --at-bar] \"<label>\" ... | "
+                 "game dialog <game folder> <out.png> [--yesno] \"<text>\" | "
+                 "game toolbar <game folder> <out.png> [--position up|bottom] [--focus N] | "
+                 "game saveload <game folder> [--mode save|load] [--script <input script>] | "
                  "game gallery <game folder> <out-folder> [--global <file>] [--all-seen]",
                  RunGame);

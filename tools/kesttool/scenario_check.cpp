@@ -1,12 +1,12 @@
 // kesttool scenario check <game folder>
 // kesttool scenario pack <game folder> <archive name>
 //
-// Both set the player up as `scenario play` does (headless application started as the game's,
-// the project loaded through StartScenarioPlayer) and then call one developer tool of the
-// player.
+// check sets up as `scenario play --game` does (the game's application and init step, with
+// its archives and add-ons) and runs the script checker with the game's director, answering
+// its closing key wait itself; pack sets the player up as `scenario play` does (headless
+// application started as the game's, the project loaded through StartScenarioPlayer).
 //
-// check: runs the script checker with the engine's director and answers its closing key wait
-// itself. "debug.txt" is written into the game folder as the game writes it (one attempt to
+// check: "debug.txt" is written into the game folder as the game writes it (one attempt to
 // open it); its text is printed in UTF-8 with "\r\n" as "\n", the on-screen summary goes to
 // standard error. Status 1 when the script or the existence section has findings (unused
 // entries alone give 0), or when the project does not load or "debug.txt" cannot be opened.
@@ -28,11 +28,13 @@
 #include "data/cdb.h"
 #include "data/file_stream.h"
 #include "director/kest_sc_director.h"
+#include "game/avg_director.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
+#include "tools/common/game_setup.h"
 #include "tools/kesttool/cipher_setup.h"
 #include "tools/kesttool/scenario_trace.h"
 
@@ -49,7 +51,7 @@ void PrintUtf8(std::FILE* out, const std::string& cp932) {
 
 class DevToolApp : public KestApp {
 public:
-    DevToolApp(bool pack, std::string archive) : pack_(pack), archive_(std::move(archive)) {}
+    explicit DevToolApp(std::string archive) : archive_(std::move(archive)) {}
 
     void Main() override {
         KestRegisterScenarioFactory();
@@ -60,44 +62,13 @@ public:
         }
         player_ = ref_ptr<KestScenario>(static_cast<KestScenario*>(created.get()));
         status_ = StartScenarioPlayer(player_.get(), std::string(), false);
-        if (status_ == 0) status_ = pack_ ? Pack() : Check();
+        if (status_ == 0) status_ = Pack();
         player_->Terminate();
-    }
-
-    // The closing key wait of the check is answered here: once the summary is complete a key
-    // goes down and stays down until the check returns, so that the input sees it pressed
-    // whenever it starts reading keys again.
-    HRESULT Step() override {
-        if (player_.get() != nullptr && !keyDown_) {
-            const std::string& summary = player_->GetCheckSummary();
-            const std::string end = kp::Lit("終了\n");
-            if (summary.size() >= end.size() && summary.compare(summary.size() - end.size(), end.size(), end) == 0) {
-                kp::headless::SetForeground(true);
-                kp::headless::InjectKey(kp::VK_RETURN, true);
-                keyDown_ = true;
-            }
-        }
-        return KestApp::Step();
     }
 
     int Status() const { return status_; }
 
 private:
-    int Check() {
-        player_->SetReportOpenAttempts(1);
-        ref_ptr<KestScDirector> director(new KestScDirector());
-        const HRESULT result = player_->CheckScripts(director.get());
-        if (keyDown_) kp::headless::InjectKey(kp::VK_RETURN, false);
-        PrintUtf8(stderr, player_->GetCheckSummary());
-        if (FAILED(result)) return Fail("debug.txt cannot be opened");
-        ref_ptr<KestFileStream> report(new KestFileStream());
-        if (!report->Open("debug.txt", "rb")) return Fail("debug.txt cannot be read back");
-        std::string text(report->GetSize(), '\0');
-        if (!text.empty()) report->Read(text.data(), static_cast<uint32_t>(text.size()));
-        PrintUtf8(stdout, text);
-        return player_->GetCheckFindings() > 0 ? 1 : 0;
-    }
-
     int Pack() {
         if (FAILED(player_->BuildDataArchive(archive_.c_str()))) return Fail("the archive was not built: " + kp::SjisToUtf8Lossy(archive_));
         ref_ptr<KestFileStream> file(new KestFileStream());
@@ -124,12 +95,63 @@ private:
         return 0;
     }
 
-    bool pack_;
     std::string archive_;
     ref_ptr<KestScenario> player_;
     int status_ = 0;
-    bool keyDown_ = false;
 };
+
+// True once the check's summary is complete: its closing key wait follows.
+bool SummaryComplete(KestScenario* player) {
+    const std::string& summary = player->GetCheckSummary();
+    const std::string end = kp::Lit("終了\n");
+    return summary.size() >= end.size() && summary.compare(summary.size() - end.size(), end.size(), end) == 0;
+}
+
+// The game's own application for the check, which answers the closing key wait: once the
+// summary is complete a key goes down and stays down until the check returns.
+class CheckGameApp : public AppClass {
+public:
+    HRESULT Step() override {
+        auto* player = dynamic_cast<KestScenario*>(AvgGetScPlayer());
+        if (player != nullptr && !keyDown && SummaryComplete(player)) {
+            kp::headless::SetForeground(true);
+            kp::headless::InjectKey(kp::VK_RETURN, true);
+            keyDown = true;
+        }
+        return AppClass::Step();
+    }
+    bool keyDown = false;
+};
+
+// The check as the game runs it (its set-up, its archives and add-ons, its director), so that
+// "debug.txt" comes out as the game writes it.
+int RunGameCheck(const std::string& folder) {
+    KestGameSetup game(folder, [] { return new CheckGameApp(); });
+    std::string error;
+    if (!game.Start(error)) return Fail(error);
+    auto* player = dynamic_cast<KestScenario*>(AvgGetScPlayer());
+    if (game.InitResult() < 0 || player == nullptr) return Fail("the project does not load in " + folder);
+    auto* app = static_cast<CheckGameApp*>(game.App());
+    player->SetReportOpenAttempts(1);
+    HRESULT result = E_FAIL;
+    try {
+        ref_ptr<AvgDirector> director(new AvgDirector(true));
+        director->Start();
+        result = player->CheckScripts(director.get());
+        director->Stop();
+    } catch (KestAppQuitException&) {
+        return Fail("the check was interrupted");
+    }
+    if (app->keyDown) kp::headless::InjectKey(kp::VK_RETURN, false);
+    PrintUtf8(stderr, player->GetCheckSummary());
+    if (FAILED(result)) return Fail("debug.txt cannot be opened");
+    ref_ptr<KestFileStream> report(new KestFileStream());
+    if (!report->Open("debug.txt", "rb")) return Fail("debug.txt cannot be read back");
+    std::string text(report->GetSize(), '\0');
+    if (!text.empty()) report->Read(text.data(), static_cast<uint32_t>(text.size()));
+    PrintUtf8(stdout, text);
+    return player->GetCheckFindings() > 0 ? 1 : 0;
+}
 
 int RunDevTool(const std::string& folderArg, bool pack, const std::string& archiveArg) {
     std::string archive;
@@ -145,8 +167,9 @@ int RunDevTool(const std::string& folderArg, bool pack, const std::string& archi
     std::string folder;
     if (const int status = EnterScenarioFolder(folderArg, folder)) return status;
 
-    ref_ptr<DevToolApp> app(new DevToolApp(pack, archive));
-    return RunToolApp(app.get(), pack ? "kesttool scenario pack" : "kesttool scenario check");
+    if (!pack) return RunGameCheck(folder);
+    ref_ptr<DevToolApp> app(new DevToolApp(archive));
+    return RunToolApp(app.get(), "kesttool scenario pack");
 }
 
 }  // namespace

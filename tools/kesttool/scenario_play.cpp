@@ -390,7 +390,14 @@ int RunScenarioPlay(const Args& args) {
         std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
     }
 
-    if (game) return RunScenarioPlayGame(folder, options.out, options.framesEvery, options.events);
+    if (game) {
+        GamePlayOptions gameOptions;
+        gameOptions.out = options.out;
+        gameOptions.framesEvery = options.framesEvery;
+        gameOptions.events = options.events;
+        if (options.labelGiven) gameOptions.label = options.label;
+        return RunScenarioPlayGame(folder, gameOptions);
+    }
     ref_ptr<PlayApp> app(new PlayApp(options));
     return RunToolApp(app.get(), "kesttool scenario play");
 }

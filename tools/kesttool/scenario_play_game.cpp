@@ -1,4 +1,5 @@
 // kesttool scenario play <game folder> <out-folder> --game [--script <input script>]
+//                        [--frames-every <n>] [--events] [--label <label>]
 //
 // The same headless play run as `scenario play`, on the game's set-up (KestGameSetup: the
 // game's application with its init step, fonts, system sounds and the player it publishes)
@@ -7,7 +8,17 @@
 // "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
 // page-<n>.png (when the wait mark first shows, else the page's last frame), then
 // "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <label>:<lineno>".
-// With --events the history mode's lines go to events.txt ("<ms> history ...").
+// The session's toolbar runs with it. --label starts at that label instead of the new game's.
+// With --events, out/events.txt holds "<ms> post <name>" for each newly posted request, the game
+// interface's lines (game/ui_events.h: menus, messages, questions, the toolbar, the history
+// mode), the minigame's lines (minigame/events.h) and one line per game command row, in the tools' event grammar (virtual ms, the time
+// the row started; parameters in brackets, the handler's result after the arrow):
+//
+//   <ms> command <word> [<param>] ... -> <result>
+//   <ms> route <n>                       after "$lg_DetermineRoute": the route decided
+//   <ms> gosub <label> <return>          after "$on_route_gosub": the route's sub-sequence,
+//   <ms> go <label>                      the jump to the return label,
+//   <ms> none                            or nothing (no return label)
 #include "tools/kesttool/scenario_play_game.h"
 
 #include <cstdio>
@@ -17,7 +28,12 @@
 
 #include "data/cdb.h"
 #include "game/avg_director.h"
-#include "game/history_mode.h"
+#include "game/toolbar.h"
+#include "game/ui_events.h"
+#include "core/root_job.h"
+#include "core/singleton.h"
+#include "core/guids.h"
+#include "minigame/events.h"
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/text.h"
@@ -57,6 +73,7 @@ public:
     explicit WatchedAvgDirector(GamePlayApp* app) : AvgDirector(false), app_(app) {}
     KEST_SC_SEQ_RESULT PlayPage() override;
     KEST_SC_SEQ_RESULT PlayGamePage() { return AvgDirector::PlayPage(); }
+    KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* command) override;
 
 private:
     GamePlayApp* app_;
@@ -68,11 +85,16 @@ public:
     std::string out;
     uint32_t framesEvery = 0;
     WatchedAvgDirector* director = nullptr;
+    std::ofstream events;
     uint32_t pages = 0;
     bool closed = false;
     uint32_t closedAt = 0;
     bool stopping = false;
     std::string stoppedAt;
+    // A line stamped with the given virtual time (a command row's start).
+    void Event(uint32_t ms, const std::string& line) {
+        if (events.is_open()) events << ms << ' ' << line << '\n' << std::flush;
+    }
 
     HRESULT Step() override {
         IKSceneFader* fader = KestGetSceneFader();
@@ -130,6 +152,12 @@ public:
 
 private:
     void AfterFrame(bool markShown, uint32_t presentsBefore) {
+        if (events.is_open() && GetPlayer() != nullptr) {
+            const char* now = GetPlayer()->GetPendingRequest();
+            const std::string pending = now != nullptr ? now : "";
+            if (!pending.empty() && pending != pending_) Event("post " + kp::SjisToUtf8Lossy(pending));
+            pending_ = pending;
+        }
         const uint32_t presents = kp::headless::PresentCount();
         if (framesEvery > 0) {
             for (uint32_t n = presentsBefore + 1; n <= presents; ++n) {
@@ -152,11 +180,18 @@ private:
         }
     }
 
+public:
+    void Event(const std::string& line) {
+        if (events.is_open()) events << kp::headless::Now() << ' ' << line << '\n';
+    }
+
+private:
     void Capture(const std::string& file) {
         const std::string path = (std::filesystem::path(out) / file).string();
         if (!kp::CaptureFrame(nullptr, path)) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
     }
 
+    std::string pending_;
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
     uint32_t lastActivity_ = 0;
@@ -165,37 +200,58 @@ private:
 
 KEST_SC_SEQ_RESULT WatchedAvgDirector::PlayPage() { return app_->PlayPage(*this); }
 
+// The row's word and parameters as the handler got them, then what the route pair decided.
+KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
+    if (!app_->events.is_open()) return AvgDirector::ExecCommand(command);
+    const uint32_t start = kp::headless::Now();
+    const std::string word = KestNodeValueText(command, "sequence/command");
+    std::string line = "command " + kp::SjisToUtf8Lossy(word);
+    IKCDBData* data = command != nullptr ? command->GetData("sequence/param") : nullptr;
+    if (data != nullptr && data->GetType() == KEST_CDB_STRINGARRAY) {
+        auto* params = static_cast<IKCDBDataStringArray*>(data);
+        for (int32_t i = 0; i < params->GetCount(); ++i) {
+            const char* param = params->GetAt(i);
+            line += " [" + kp::SjisToUtf8Lossy(param != nullptr ? param : "") + "]";
+        }
+    }
+    const KEST_SC_SEQ_RESULT result = AvgDirector::ExecCommand(command);
+    app_->Event(start, line + " -> " + std::to_string(static_cast<int32_t>(result)));
+    IKScPlayer* player = GetPlayer();
+    if (word == "$lg_DetermineRoute" && player != nullptr) {
+        app_->Event(start, "route " + std::to_string(player->GetVariable("%route")));
+    } else if (word == "$on_route_gosub") {
+        app_->Event(start, kp::SjisToUtf8Lossy(GetLastRouteJump()));
+    }
+    return result;
+}
+
 }  // namespace
 
-int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint32_t framesEvery, bool events) {
-    std::ofstream eventFile;
-    if (events) {
-        const std::string path = (std::filesystem::path(out) / "events.txt").string();
-        eventFile.open(path, std::ios::binary | std::ios::trunc);
-        if (!eventFile) return Fail("cannot write " + path);
-        AvgSetHistoryEventSink([&eventFile](const std::string& line) {
-            eventFile << kp::headless::Now() << " history " << line << '\n';
-            eventFile.flush();
-        });
-    }
-    // The sink goes before the file does, whichever way the run ends.
-    struct SinkReset {
-        ~SinkReset() { AvgSetHistoryEventSink(nullptr); }
-    } sinkReset;
+int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& options) {
     KestGameSetup game(folder, [] { return new GamePlayApp(); });
     std::string error;
     if (!game.Start(error)) return Fail(error);
     auto* app = static_cast<GamePlayApp*>(game.App());
     IKScPlayer* player = AvgGetScPlayer();
     if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + folder);
-    app->out = out;
-    app->framesEvery = framesEvery;
+    app->out = options.out;
+    app->framesEvery = options.framesEvery;
+    if (options.events) {
+        const std::string path = (std::filesystem::path(options.out) / "events.txt").string();
+        app->events.open(path, std::ios::binary | std::ios::trunc);
+        if (!app->events) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+        AvgSetUiEventSink([app](const std::string& line) { app->Event(line); });
+        ZbSetEventSink([app](const std::string& line) { app->Event(line); });
+    }
     // The logo left the screen frozen: the stage shows from the first frame.
     KestSkipFade();
     ref_ptr<WatchedAvgDirector> director(new WatchedAvgDirector(app));
     app->director = director.get();
+    // The session's toolbar, as the game adds it.
+    ref_ptr<AvgToolBar> bar(new AvgToolBar());
+    if (KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)) root->AddChild(bar.get(), 40000);
     try {
-        player->Restart(AVG_START_LABEL);
+        player->Restart(options.label.empty() ? AVG_START_LABEL : options.label.c_str());
         app->ResetNewGameState();
         app->StartWatch();
         director->Start();
@@ -210,6 +266,10 @@ int RunScenarioPlayGame(const std::string& folder, const std::string& out, uint3
     } catch (KestAppQuitException&) {
     }
     app->director = nullptr;
+    bar->RemoveFromParent();
+    AvgSetUiEventSink(nullptr);
+    ZbSetEventSink(nullptr);
+    if (app->events.is_open()) app->events.close();
     return 0;
 }
 

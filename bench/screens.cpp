@@ -1,0 +1,168 @@
+// bench-screens: the save and load screen on a copy of the demo game, headless.
+// BM_SaveListEnumerate1000 lists and sorts 1000 "history" saves of the save folder (the
+// player's search with its header checks, the newest-first sort, the write times);
+// BM_SaveListLoadFrame is one loading frame of a slot page (a save's header, info tree and
+// thumbnail read, then its slot view built: number, face, scaled thumbnail, date and title);
+// BM_SaveScreenIdleFrame is one frame of the screen's scene at rest (screen picture, title,
+// buttons, a loaded page of ten slots and the preview).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/factory.h"
+#include "core/frame_wait.h"
+#include "core/guids.h"
+#include "core/root_job.h"
+#include "core/singleton.h"
+#include "game/app_class.h"
+#include "game/pattern_button.h"
+#include "platform/text.h"
+#include "render/bg.h"
+#include "render/bg_mng.h"
+#include "render/fade_wait.h"
+#include "screens/save_data_list.h"
+#include "screens/save_data_sprite.h"
+#include "sprite/sprite_bg.h"
+#include "tools/common/bench_engine.h"
+#include "tools/common/game_setup.h"
+#include "tools/common/save_fixture.h"
+
+namespace {
+
+constexpr int64_t kBaseTime = 1204708020;  // 2008-03-05 09:07 UTC
+
+struct StartedDemo {
+    StartedDemo() : copy("screens"), game(Headless(copy.path.string())) {
+        if (!game.Start(error) && error.empty()) error = "the game did not start";
+        if (error.empty() && AvgGetScPlayer() == nullptr) error = "no player";
+        if (error.empty()) KestSkipFade();
+    }
+    static std::string Headless(std::string folder) {
+        setenv("KEST_PLATFORM", "headless", 1);
+        return folder;
+    }
+    // The ten slots of page 0, each with a chapter title and page text.
+    bool WriteSlots() {
+        std::vector<KestSaveFixture> saves;
+        for (int i = 1; i <= 10; ++i) {
+            KestSaveFixture s;
+            char name[32];
+            std::snprintf(name, sizeof name, "save/data%03d.sav", i);
+            s.path = name;
+            s.chapterTitle = kp::Lit("第一話　噴水の広場");
+            s.pageText = kp::Lit("（朝の光が、駅前の石畳を白く照らしている。）");
+            s.unixTime = kBaseTime + i;
+            saves.push_back(s);
+        }
+        return KestWriteFixtureSaves(AvgGetScPlayer(), saves, error);
+    }
+    KestBenchDemoCopy copy;
+    KestGameSetup game;
+    std::string error;
+};
+
+std::vector<std::string> PageNames() {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 10; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "save/data%03d.sav", i);
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+void BM_SaveListEnumerate1000(benchmark::State& state) {
+    StartedDemo demo;
+    std::vector<KestSaveFixture> saves;
+    for (int i = 0; i < 1000; ++i) {
+        KestSaveFixture s;
+        char name[64];
+        std::snprintf(name, sizeof name, "savestream/ss2008030509%04d0.sav", i);
+        s.path = name;
+        s.title = "history";
+        s.thumbnailColour = 0;  // headers and trees only: the listing reads no thumbnail
+        s.unixTime = kBaseTime + (i * 7919) % 1000;  // scattered, with no order to keep
+        saves.push_back(s);
+    }
+    if (demo.error.empty()) KestWriteFixtureSaves(AvgGetScPlayer(), saves, demo.error);
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    int32_t count = 0;
+    for (auto _ : state) {
+        ref_ptr<AVGSaveDataEnumJob> job(new AVGSaveDataEnumJob("history"));
+        count = job->GetEntryCount();
+    }
+    state.counters["entries"] = count;
+}
+BENCHMARK(BM_SaveListEnumerate1000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveListLoadFrame(benchmark::State& state) {
+    StartedDemo demo;
+    if (demo.error.empty()) demo.WriteSlots();
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    ref_ptr<IKBg> item = KestLoadBg("pic/parts/save/data.pgx", 5);
+    std::vector<AVGSaveDataInfo> entries(10);
+    const std::vector<std::string> names = PageNames();
+    for (size_t n = 0; n < 10; ++n) {
+        entries[n].path = names[n];
+        entries[n].number = static_cast<int32_t>(n) + 1;
+    }
+    ref_ptr<AVGSaveDataEnumJob> job(new AVGSaveDataEnumJob(entries));
+    int32_t i = 0;
+    for (auto _ : state) {
+        job->LoadSlot(i);
+        ref_ptr<AVGSaveDataSprite> view(new AVGSaveDataSprite(item.get(), *job->GetEntry(i), nullptr, nullptr));
+        view->SetSize(242, 91);
+        benchmark::DoNotOptimize(view.get());
+        i = (i + 1) % 10;
+    }
+}
+BENCHMARK(BM_SaveListLoadFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveScreenIdleFrame(benchmark::State& state) {
+    StartedDemo demo;
+    if (demo.error.empty()) demo.WriteSlots();
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    ref_ptr<IKBg> screen = KestLoadBg("pic/parts/save/save.pgx", 5);
+    ref_ptr<KestSpriteBg> base = KestCreateSpriteBg();
+    base->SetBgCell(screen.get());
+    ref_ptr<KestSpriteBg> title = KestCreateSpriteBg();
+    ref_ptr<IKBg> titlePicture = KestLoadBg("pic/parts/save/ttl_load.pgx", 5);
+    title->SetBgCell(titlePicture.get());
+    base->AddChild(title.get(), 0);
+    ref_ptr<IKBg> pages = KestLoadBg("pic/parts/save/btn_page.pgx", 5);
+    std::vector<ref_ptr<PatternButton>> buttons;
+    for (int p = 0; p < 7; ++p) {
+        buttons.emplace_back(new PatternButton(pages.get(), p, KestUIButton::kMomentary, true));
+        buttons.back()->SetPosition(20 + 70 * p, 66, 0);
+        base->AddChild(buttons.back().get(), 0);
+    }
+    ref_ptr<AVGSaveDataList> list(new AVGSaveDataList(PageNames(), 0));
+    list->SetSize(500, 470);
+    list->SetPosition(20, 110, 0);
+    base->AddChild(list.get(), 0);
+    ref_ptr<SaveDataPreview> preview(new SaveDataPreview(screen.get()));
+    base->AddChild(preview.get(), 0);
+    root->AddChild(base.get(), 1000);
+    for (int f = 0; f < 30 && list->GetShownCount() < 10; ++f) KestRunFrame();
+    list->SelectNewest();
+    if (AVGSaveDataInfo* e = list->GetSelectedInfo()) preview->SetData(e->info.get(), e->number, e->thumbnail.get());
+    KestRunFrame();
+    for (auto _ : state) KestRunFrame();
+    state.counters["items"] = list->GetShownCount();
+    base->RemoveFromParent();
+}
+BENCHMARK(BM_SaveScreenIdleFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

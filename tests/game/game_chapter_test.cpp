@@ -1,0 +1,117 @@
+// The demo's second chapter end to end: through `kesttool scenario play --game --label
+// q48_start --events` (every command word on the chapter's default path with its result in
+// events.txt, the route decided as 3 and its sub-sequence run, and frames that show the
+// tutorial cells, the battle pan's end background and the held white of the event scenes), and
+// in the real program, offered in the first chapter's menu once its true ending was seen, with
+// the lullaby's picture marked as seen in the global save data.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "support/support.h"
+#include "platform/present.h"
+#include "tools/common/demo_scenes.h"
+
+using namespace game_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The frames of the out-folder whose probe pixel has the colour (RGB).
+int32_t FramesWith(const fs::path& out, int32_t x, int32_t y, uint32_t colour) {
+    int32_t count = 0;
+    std::vector<uint32_t> frame;
+    int32_t w = 0, h = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        if (entry.path().filename().string().rfind("frame-", 0) != 0) continue;
+        if (!kp::ReadPng(entry.path().string(), frame, w, h) || w != 800) continue;
+        if ((frame[static_cast<size_t>(y) * 800 + x] & 0xFFFFFFu) == (colour & 0xFFFFFFu)) ++count;
+    }
+    return count;
+}
+
+TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
+    kest_test::TempDir dir;
+    const kest_test::ToolRun made = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "'");
+    ASSERT_EQ(made.status, 0) << made.err;
+    kest_test::CopyBuiltModules(GameDir(dir));
+    // A click every 250 ms at the menu's third entry: pages turn, tutorial pages advance, the
+    // event scenes and the song are skipped, and the menu takes the default path.
+    kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 300, 500, 60000));
+    fs::create_directories(dir / "out");
+    const kest_test::ToolRun run = kest_test::Kesttool(
+        dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
+                 "' --game --label q48_start --events --frames-every 10 --script '" + (dir / "script.txt").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("ended after 11 pages"), std::string::npos) << run.out;
+    // The route-3 page, then the default path's last page.
+    EXPECT_NE(run.out.find("[ミラド] [「月がきれいね！　噴水まで競争よ！」]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("[ヌエリ] [「おやすみなさい」]"), std::string::npos) << run.out;
+
+    const std::string events = kest_test::ReadFile(dir / "out/events.txt");
+    for (const char* line : {" command $set_title [第二話　月夜の子守唄] -> 1\n", " command $name_entry -> 1\n",
+                             " command $otherview_begin [1] -> 1\n", " command $otherview_end -> 1\n",
+                             " command $st_L_begin [500] -> 1\n", " command $st_L_end [500] -> 1\n",
+                             " command $tutorial_n -> 1\n", " command $tutorial_c -> 1\n", " command $tutorial_end -> 1\n",
+                             " command $ef_sentou [LR] [1000] -> 1\n", " command $ef_sentou [RL] [0] -> 1\n",
+                             " command $ef_fairylance -> 1\n", " command $ef_lancecharge -> 1\n",
+                             " command $lg_DetermineRoute [max] -> 1\n", " route 3\n",
+                             " command $on_route_gosub [q48_r1] [q48_r2] [q48_r3] [] [q48_r5] [q48_song] -> 1\n",
+                             " gosub q48_r3 q48_song\n", " command $ef_dravin_song -> 1\n"}) {
+        EXPECT_NE(events.find(line), std::string::npos) << line << events;
+    }
+    // Off the default path: neither the minigame nor the staff roll ran.
+    EXPECT_EQ(events.find("$zb_start"), std::string::npos);
+    EXPECT_EQ(events.find("$staffroll"), std::string::npos);
+
+    // Frames: the first and the last tutorial cell, background 5064 after the pan, full white.
+    const fs::path out = dir / "out";
+    EXPECT_GT(FramesWith(out, 400, 300, KestDemoTutorialColour(0)), 0);
+    EXPECT_GT(FramesWith(out, 400, 300, KestDemoTutorialColour(8)), 0);
+    EXPECT_GT(FramesWith(out, 400, 300, kDemoBattleBg5064), 0);
+    EXPECT_GT(FramesWith(out, 400, 100, 0xFFFFFFFF), 0);
+
+    // The two branches off the default path, each from its own label.
+    for (const auto& [label, line] : std::vector<std::pair<std::string, std::string>>{
+             {"q48_start.q48_game", "command $zb_start [3] [7] -> 1\n"}, {"q48_start.q48_roll", "command $staffroll -> 1\n"}}) {
+        const fs::path branch = dir / label;
+        fs::create_directories(branch);
+        const kest_test::ToolRun side = kest_test::Kesttool(
+            dir, "scenario play '" + GameDir(dir).string() + "' '" + branch.string() + "' --game --label " + label +
+                     " --events --script '" + (dir / "script.txt").string() + "'");
+        ASSERT_EQ(side.status, 0) << side.err;
+        EXPECT_EQ(side.err.find("messagebox: "), std::string::npos) << side.err;
+        EXPECT_NE(kest_test::ReadFile(branch / "events.txt").find(line), std::string::npos) << label;
+    }
+}
+
+TEST(GameChapterRun, TheTrueEndingOpensTheSecondChapterInTheGame) {
+    for (const char* layout : {"folders", "archives"}) {
+        SCOPED_TRACE(layout);
+        kest_test::TempDir dir;
+        const kest_test::ToolRun made =
+            kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
+        ASSERT_EQ(made.status, 0) << made.err;
+        kest_test::CopyBuiltModules(GameDir(dir));
+        // (400, 310): the third of three menu entries (270..318) and the fourth of four (300..348).
+        kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 310, 3200, 70000));
+        const std::string env = "KEST_SCRIPT='" + (dir / "script.txt").string() + "'";
+        // The first game takes the true ending; the second is offered the new chapter.
+        const GameRun first = RunGame(dir, env);
+        EXPECT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(first.err.find("messagebox: "), std::string::npos) << first.err;
+        EXPECT_EQ(GlobalSaveLine(dir, "10111"), "");
+        const GameRun second = RunGame(dir, env);
+        EXPECT_EQ(second.status, 0) << second.err;
+        EXPECT_EQ(second.err.find("messagebox: "), std::string::npos) << second.err;
+        const std::string seen = GlobalSaveLine(dir, "10111");
+        EXPECT_NE(seen.find("10111=1"), std::string::npos) << seen;
+        EXPECT_NE(GlobalSaveLine(dir, "exitcount").find("exitcount=2"), std::string::npos);
+    }
+}
+
+}  // namespace

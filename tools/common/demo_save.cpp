@@ -1,0 +1,165 @@
+// The save screen's demo pictures (see demo_save.h).
+#include "tools/common/demo_save.h"
+
+#include <optional>
+#include <utility>
+
+#include "core/interface_mng.h"
+#include "tools/common/demo_picture.h"
+
+namespace {
+
+// Segments a to g as bits 0 to 6 (a top, b top right, c bottom right, d bottom, e bottom left,
+// f top left, g middle).
+void Mark(KestDemoPicture& p, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t s, uint32_t colour) {
+    const int32_t t = 2, r = x + w, b = y + h, mid = y + h / 2;
+    if (s & 0x01) p.Fill(x, y, r, y + t, colour);
+    if (s & 0x02) p.Fill(r - t, y, r, mid + 1, colour);
+    if (s & 0x04) p.Fill(r - t, mid, r, b, colour);
+    if (s & 0x08) p.Fill(x, b - t, r, b, colour);
+    if (s & 0x10) p.Fill(x, mid, x + t, b, colour);
+    if (s & 0x20) p.Fill(x, y, x + t, mid + 1, colour);
+    if (s & 0x40) p.Fill(x, mid - 1, r, mid + 1, colour);
+}
+
+// A row of marks.
+void Word(KestDemoPicture& p, int32_t x, int32_t y, int32_t w, int32_t h, std::initializer_list<uint8_t> marks,
+          uint32_t colour) {
+    for (uint8_t m : marks) {
+        Mark(p, x, y, w, h, m, colour);
+        x += w + 6;
+    }
+}
+
+constexpr uint8_t kS = 0x6D, kA = 0x77, kU = 0x3E, kE = 0x79, kL = 0x38, kO = 0x3F, kD = 0x5E, kH = 0x76;
+constexpr uint8_t kDigits[6] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D};
+
+// `cells` cells of w x h side by side, each framed in its colour (normal, on, focus, on with
+// focus, disabled, disabled and on).
+KestDemoPicture Looks(int32_t cells, int32_t w, int32_t h, const uint32_t* colours) {
+    KestDemoPicture p(cells * w, h, 0x00000000);
+    p.SetCells(cells);
+    for (int32_t c = 0; c < cells; ++c) {
+        p.Fill(c * w, 0, (c + 1) * w, h, 0xFFD8D8E8);
+        p.Fill(c * w + 2, 2, (c + 1) * w - 2, h - 2, colours[c]);
+    }
+    return p;
+}
+
+constexpr uint32_t kButtonLooks[6] = {0xFF40587C, 0xFF9C5050, 0xFF5A80B8, 0xFFC06868, 0xFF606060, 0xFF805858};
+
+KestDemoPicture Title(std::initializer_list<uint8_t> marks) {
+    const int32_t w = kDemoSaveTitle.right - kDemoSaveTitle.left, h = kDemoSaveTitle.bottom - kDemoSaveTitle.top;
+    KestDemoPicture p(w, h, 0x00000000);
+    Word(p, 6, 6, 20, h - 12, marks, 0xFFF0F0FF);
+    return p;
+}
+
+KestDemoPicture Slot(uint32_t normal, bool used) {
+    const uint32_t looks[4] = {normal, normal + 0x00202020, normal + 0x00101828, normal + 0x00303040};
+    KestDemoPicture p = Looks(4, kDemoSaveItemW, kDemoSaveItemH, looks);
+    if (used) {
+        for (int32_t c = 0; c < 4; ++c) {
+            const int32_t x = c * kDemoSaveItemW;
+            const KestDemoRect& t = kDemoSaveItemThumb;
+            p.Fill(x + t.left - 1, t.top - 1, x + t.right + 1, t.bottom + 1, 0xFF101010);
+        }
+        const KestDemoRect& n = kDemoSaveItemNum;
+        const KestDemoRect& t = kDemoSaveItemThumb;
+        const KestDemoRect& d = kDemoSaveItemDate;
+        const KestDemoRect& i = kDemoSaveItemTitle;
+        p.Add({"%num", 0, n.left, n.top, n.right, n.bottom});
+        p.Add({"%thumb", 0, t.left, t.top, t.right, t.bottom});
+        p.Add({"%info", 0, d.left, d.top, d.right, d.bottom});
+        p.Add({"%info", 1, i.left, i.top, i.right, i.bottom});
+    }
+    return p;
+}
+
+}  // namespace
+
+bool KestDemoMakeSavePictures(std::vector<KestDemoFile>& out, std::string& error) {
+    std::optional<KestInterfaceMng> local;
+    if (KestGetInterfaceMng() == nullptr) local.emplace();
+    std::vector<std::pair<std::string, KestDemoPicture>> pictures;
+
+    // The screen: a dark ground, panels under the list and the preview.
+    KestDemoPicture screen(800, 600, 0xFF182030);
+    screen.Fill(kDemoSaveList.left - 4, kDemoSaveList.top - 4, kDemoSaveList.right + 4, kDemoSaveList.bottom + 4,
+                0xFF202C40);
+    const KestDemoRect* layers[] = {&kDemoSaveTitle, &kDemoSaveClose, &kDemoSaveList, &kDemoSaveScroll,
+                                    &kDemoSaveUp,    &kDemoSaveDown,  &kDemoSaveInfo, &kDemoSaveInfoNum,
+                                    &kDemoSaveInfoThumb, &kDemoSaveInfoTitle, &kDemoSaveInfoText};
+    const char* names[] = {"%ttl_save", "%close",   "%list",       "%scroll",     "%up",       "%down",
+                           "%info",     "%info_num", "%info_thumb", "%info_title", "%info_text"};
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const KestDemoRect& r = *layers[i];
+        screen.Add({names[i], 0, r.left, r.top, r.right, r.bottom});
+    }
+    screen.Add({"%ttl_load", 0, kDemoSaveTitle.left, kDemoSaveTitle.top, kDemoSaveTitle.right, kDemoSaveTitle.bottom});
+    screen.Add({"%slid", 0, kDemoSaveScroll.left, kDemoSaveScroll.top, kDemoSaveScroll.right, kDemoSaveScroll.bottom});
+    screen.Add({"%grid", 0, kDemoSaveList.left, kDemoSaveList.top, kDemoSaveList.left + kDemoSaveCellW,
+                kDemoSaveList.top + kDemoSaveCellH});
+    for (int32_t p = 0; p < 7; ++p) {
+        const int32_t x = kDemoSavePageX + p * kDemoSavePageStep;
+        screen.Add({"%page", p, x, kDemoSavePageY, x + kDemoSavePageW, kDemoSavePageY + kDemoSavePageH});
+    }
+    pictures.emplace_back("parts/save/save.pgx", screen);
+    pictures.emplace_back("parts/save/ttl_save.pgx", Title({kS, kA, kU, kE}));
+    pictures.emplace_back("parts/save/ttl_load.pgx", Title({kL, kO, kA, kD}));
+
+    const int32_t infoW = kDemoSaveInfo.right - kDemoSaveInfo.left, infoH = kDemoSaveInfo.bottom - kDemoSaveInfo.top;
+    KestDemoPicture frame(infoW, infoH, 0xFFB0B8D0);
+    frame.Fill(3, 3, infoW - 3, infoH - 3, 0xE0283450);
+    pictures.emplace_back("parts/save/info_frm.pgx", frame);
+
+    const int32_t closeW = kDemoSaveClose.right - kDemoSaveClose.left, closeH = kDemoSaveClose.bottom - kDemoSaveClose.top;
+    KestDemoPicture close = Looks(6, closeW, closeH, kButtonLooks);
+    for (int32_t c = 0; c < 6; ++c) Mark(close, c * closeW + closeW / 2 - 8, 6, 16, closeH - 12, 0x49, 0xFFF0F0F0);
+    pictures.emplace_back("parts/save/btn_close.pgx", close);
+
+    // Page buttons: each cell holds the seven buttons side by side ("%parts" p).
+    const int32_t pw = kDemoSavePageW, ph = kDemoSavePageH;
+    KestDemoPicture pages(6 * 7 * pw, ph, 0x00000000);
+    pages.SetCells(6);
+    const uint8_t pageMarks[7] = {kDigits[1], kDigits[2], kDigits[3], kDigits[4], kDigits[5], kH, kA};
+    for (int32_t c = 0; c < 6; ++c) {
+        for (int32_t p = 0; p < 7; ++p) {
+            const int32_t x = (c * 7 + p) * pw;
+            pages.Fill(x + 1, 1, x + pw - 1, ph - 1, kButtonLooks[c]);
+            Mark(pages, x + pw / 2 - 6, 5, 12, ph - 10, pageMarks[p], 0xFFF0F0F0);
+        }
+    }
+    for (int32_t p = 0; p < 7; ++p) pages.Add({"%parts", p, p * pw, 0, (p + 1) * pw, ph});
+    pictures.emplace_back("parts/save/btn_page.pgx", pages);
+
+    const int32_t sw = kDemoSaveScroll.right - kDemoSaveScroll.left, sh = kDemoSaveScroll.bottom - kDemoSaveScroll.top;
+    const uint32_t bars[2] = {0xFF283040, 0xFF384058};
+    pictures.emplace_back("parts/save/scr_bar.pgx", Looks(2, sw, sh, bars));
+    pictures.emplace_back("parts/save/scr_pick.pgx", Looks(4, sw, 40, kButtonLooks));
+    const int32_t uw = kDemoSaveUp.right - kDemoSaveUp.left, uh = kDemoSaveUp.bottom - kDemoSaveUp.top;
+    KestDemoPicture up = Looks(6, uw, uh, kButtonLooks);
+    KestDemoPicture down = Looks(6, uw, uh, kButtonLooks);
+    for (int32_t c = 0; c < 6; ++c) {
+        up.Fill(c * uw + 6, 8, c * uw + uw - 6, 11, 0xFFF0F0F0);
+        down.Fill(c * uw + 6, uh - 11, c * uw + uw - 6, uh - 8, 0xFFF0F0F0);
+    }
+    pictures.emplace_back("parts/save/scr_up.pgx", up);
+    pictures.emplace_back("parts/save/scr_down.pgx", down);
+
+    // The event picture of the first scene and its thumbnail (the cg table's row 1): the
+    // fountain at dusk, and the same scene small with a light border.
+    KestDemoPicture event(800, 600, 0xFF603848);
+    event.Fill(0, 380, 800, 600, 0xFF4A3A40);
+    event.Fill(300, 300, 500, 420, 0xFF90A8C8);
+    event.Fill(380, 200, 420, 300, 0xFFB8D0F0);
+    pictures.emplace_back("cg/ev001.pgx", event);
+    KestDemoPicture thumb(kDemoEventThumbW, kDemoEventThumbH, kDemoEventThumbColour);
+    thumb.Fill(2, 2, kDemoEventThumbW - 2, 4, 0xFFF0F0F0);
+    thumb.Fill(48, 48, 80, 70, 0xFF90A8C8);
+    pictures.emplace_back("cg/ev001_s.pgx", thumb);
+
+    pictures.emplace_back("parts/save/data.pgx", Slot(kDemoSaveFaceColour, true));
+    pictures.emplace_back("parts/save/data_non.pgx", Slot(kDemoSaveEmptyColour, false));
+    return KestDemoEncodePictures(pictures, out, error);
+}

@@ -1,0 +1,199 @@
+// kesttool minigame play <game folder> <out-folder>
+//                        (--mode 0|1|2 --song N [--bg B] [--easy] [--option 0|1] | --freeplay)
+//                        [--script <input script>] [--frames-every N]
+//
+// Plays one game of the minigame (or free play, with --freeplay) headless on the game's own
+// set-up (KestGameSetup: the application, its init step, the player), whatever KEST_PLATFORM
+// says; input comes from the script alone (the platform's grammar, engine milliseconds since
+// the start; KEST_SCRIPT is not read). The game is called as its callers call it: modes 0 and
+// 2 load the minigame settings from game.ini first; the background defaults to the caller's
+// (5132 in mode 0, 5131 in mode 1; mode 2 needs --bg); the hard chart unless --easy; option 1
+// unless --option 0.
+//
+// Writes the out-folder's events.txt, one line per event of the game in the tools' event
+// grammar "<ms> <keyword> <args...>" (virtual ms; the keywords are the minigame's, see
+// minigame/events.h), and with --frames-every N > 0 every N-th presented frame as
+// frame-000030.png, ..., counted as `scenario play` counts them. Prints the game's result line
+// ("result best <b> better <b> poor <p> combo <c> score <s>", or "zb_result <g> voice <file>"
+// in mode 2; one per game in free play), then "ended", or "closed at <ms> ms" when the script
+// closed the window; saves the global data (the ranking) and exits 0. Status 1 when the
+// arguments are wrong or the game does not start.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game/app_class.h"
+#include "minigame/events.h"
+#include "minigame/free_play.h"
+#include "minigame/minigame.h"
+#include "platform/headless.h"
+#include "platform/present.h"
+#include "render/fade_wait.h"
+#include "scenario/sc_player.h"
+#include "tools/common/game_setup.h"
+#include "tools/kesttool/command.h"
+#include "tools/kesttool/pixel_args.h"
+#include "tools/kesttool/scenario_trace.h"
+
+namespace {
+
+struct Options {
+    int32_t mode = -1;
+    int32_t song = -1;
+    int32_t bg = -1;
+    bool easy = false;
+    int32_t option = 1;
+    bool freePlay = false;
+    uint32_t framesEvery = 0;
+    std::string out;
+};
+
+std::string Numbered(uint32_t n) {
+    std::string number = std::to_string(n);
+    if (number.size() < 6) number.insert(0, 6 - number.size(), '0');
+    return "frame-" + number + ".png";
+}
+
+// The game's application, capturing every N-th presented frame after each of its frames.
+class MinigamePlayApp : public AppClass {
+public:
+    std::string out;
+    uint32_t framesEvery = 0;
+    bool closed = false;
+    uint32_t closedAt = 0;
+
+    HRESULT Step() override {
+        const uint32_t before = kp::headless::PresentCount();
+        try {
+            const HRESULT result = AppClass::Step();
+            AfterFrame(before);
+            return result;
+        } catch (KestAppQuitException&) {
+            AfterFrame(before);
+            throw;
+        }
+    }
+
+    HRESULT RequestQuit(int32_t code) override {
+        if (!closed) {
+            closed = true;
+            closedAt = kp::headless::Now();
+        }
+        return AppClass::RequestQuit(code);
+    }
+
+private:
+    void AfterFrame(uint32_t before) {
+        if (framesEvery == 0) return;
+        for (uint32_t n = before + 1, presents = kp::headless::PresentCount(); n <= presents; ++n) {
+            if (n % framesEvery != 0) continue;
+            const std::string path = (std::filesystem::path(out) / Numbered(n)).string();
+            if (!kp::CaptureFrame(nullptr, path)) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+        }
+    }
+};
+
+int Usage() { return kesttool::UsageError("minigame"); }
+
+int Play(const kesttool::Args& a) {
+    if (a.size() < 3) return Usage();
+    Options o;
+    std::string script;
+    for (size_t i = 3; i < a.size(); ++i) {
+        const std::string& flag = a[i];
+        auto value = [&](int32_t& v) { return i + 1 < a.size() && kesttool::ParseI32(a[++i], v); };
+        if (flag == "--mode") {
+            if (!value(o.mode) || o.mode < 0 || o.mode > 2) return kesttool::Fail("--mode takes 0, 1 or 2");
+        } else if (flag == "--song") {
+            if (!value(o.song)) return kesttool::Fail("--song takes a song number");
+        } else if (flag == "--bg") {
+            if (!value(o.bg)) return kesttool::Fail("--bg takes a background number");
+        } else if (flag == "--option") {
+            if (!value(o.option) || o.option < 0 || o.option > 1) return kesttool::Fail("--option takes 0 or 1");
+        } else if (flag == "--easy") {
+            o.easy = true;
+        } else if (flag == "--freeplay") {
+            o.freePlay = true;
+        } else if (flag == "--frames-every" && i + 1 < a.size()) {
+            if (!kesttool::ParseU32(a[++i], o.framesEvery)) return kesttool::Fail("--frames-every takes a whole number");
+        } else if (flag == "--script" && i + 1 < a.size()) {
+            std::vector<uint8_t> bytes;
+            if (!kesttool::ReadFile(a[++i], bytes)) return kesttool::Fail("cannot read " + a[i]);
+            script.assign(bytes.begin(), bytes.end());
+        } else {
+            return Usage();
+        }
+    }
+    if (o.freePlay == (o.mode >= 0)) return kesttool::Fail("give either --mode with --song, or --freeplay");
+    if (!o.freePlay) {
+        if (o.song < 0) return kesttool::Fail("--mode needs --song");
+        if (o.bg < 0) {
+            if (o.mode == 2) return kesttool::Fail("mode 2 needs --bg");
+            o.bg = o.mode == 0 ? 5132 : 5131;
+        }
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path out = fs::absolute(a[2], ec);
+    if (ec || (!fs::is_directory(out, ec) && !fs::create_directories(out, ec))) return kesttool::Fail("cannot make " + a[2]);
+
+    setenv("KEST_PLATFORM", "headless", 1);
+    unsetenv("KEST_SCRIPT");
+    if (!kp::headless::IsActive()) return kesttool::Fail("minigame play runs on the headless platform only");
+    std::string folder;
+    if (const int status = kesttool::EnterScenarioFolder(a[1], folder)) return status;
+    if (!script.empty() && !kp::headless::LoadScriptText(script)) {
+        std::fprintf(stderr, "kesttool: lines of the script were skipped\n");
+    }
+
+    KestGameSetup game(folder, [] { return new MinigamePlayApp(); });
+    std::string error;
+    if (!game.Start(error)) return kesttool::Fail(error);
+    auto* app = static_cast<MinigamePlayApp*>(game.App());
+    IKScPlayer* player = AvgGetScPlayer();
+    if (game.InitResult() < 0 || player == nullptr) return kesttool::Fail("the game's scenario player did not start in " + folder);
+    app->out = out.string();
+    app->framesEvery = o.framesEvery;
+
+    std::ofstream events(out / "events.txt", std::ios::binary | std::ios::trunc);
+    if (!events) return kesttool::Fail("cannot write " + (out / "events.txt").string());
+    ZbSetEventSink([&events](const std::string& line) {
+        events << kp::headless::Now() << ' ' << line << '\n';
+        events.flush();
+        if (line.rfind("result ", 0) == 0 || line.rfind("zb_result ", 0) == 0) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        }
+    });
+    // The logo left the screen frozen: the game's own freeze starts from a shown frame.
+    KestSkipFade();
+    try {
+        if (o.freePlay) {
+            AvgRunFreePlay();
+        } else {
+            if (o.mode != 1) AvgLoadMinigameSettings();
+            AvgRunMinigame(o.mode, o.song, o.bg, !o.easy, o.option != 0, 0);
+        }
+        std::printf("ended\n");
+    } catch (KestAppQuitException&) {
+        std::printf("closed at %u ms\n", app->closedAt);
+    }
+    ZbSetEventSink(nullptr);
+    events.close();
+    if (FAILED(player->SaveGlobalData())) std::fprintf(stderr, "kesttool: the global data was not saved\n");
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
+int RunMinigame(const kesttool::Args& a) {
+    if (!a.empty() && a[0] == "play") return Play(a);
+    return Usage();
+}
+
+}  // namespace
+
+KESTTOOL_COMMAND("minigame",
+                 "minigame play <game folder> <out-folder> (--mode 0|1|2 --song N [--bg B] [--easy] [--option 0|1] | "
+                 "--freeplay) [--script <file>] [--frames-every N]",
+                 RunMinigame);

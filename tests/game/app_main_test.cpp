@@ -64,7 +64,8 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         // The configuration pages fade in and out over 700 ms each and close by Escape.
         {3, 600, {}, 3600, "3500 key 27 down\n3550 key 27 up\n"},
         {4, 600, {}, 3600, "3500 key 27 down\n3550 key 27 up\n"},
-        {5, 700, {"AVGMemoryScreen::Open 0", "AVGMemoryScreen::Run"}},
+        // The gallery opens and Escape leaves it.
+        {5, 700, {}, 4000, "4000 key 27 down\n4050 key 27 up\n"},
         // Free play's select screen, left by a click on its close button.
         {6, 700, {}, 5000, "3900 move 710 540\n3980 move 711 540\n4000 button left down\n4050 button left up\n"},
         // The check ends by a key or click once its summary is shown.

@@ -88,6 +88,7 @@ int RunTextWin(const std::string& folder, const std::string& png, const TextWinO
 int RunGame(const kesttool::Args& a) {
     if (!a.empty() && a[0] == "number") return kesttool::RunGameNumber(a);
     if (!a.empty() && a[0] == "listframe") return kesttool::RunGameListFrame(a);
+    if (!a.empty() && a[0] == "gallery") return kesttool::RunGameGallery(a);
     if (!a.empty() && a[0] == "menu") return kesttool::RunGameMenu(a);
     if (!a.empty() && a[0] == "dialog") return kesttool::RunGameDialog(a);
     if (!a.empty() && a[0] == "toolbar") return kesttool::RunGameToolbar(a);
@@ -137,5 +138,6 @@ KESTTOOL_COMMAND("game",
                  "game toolbar <game folder> <out.png> [--position up|bottom] [--focus N] | "
                  "game config <game folder> [--page settings|volume] [--script <input script>] | "
                  "game title <game folder> [--true-endings N] [--script <input script>] | "
-                 "game saveload <game folder> [--mode save|load] [--script <input script>]",
+                 "game saveload <game folder> [--mode save|load] [--script <input script>] | "
+                 "game gallery <game folder> <out-folder> [--global <file>] [--all-seen]",
                  RunGame);

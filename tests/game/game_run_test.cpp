@@ -98,7 +98,7 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
           "stream: not found: scenario/_music.csv", "stream: not found: scenario/_event.csv",
           "stream: not found: scenario/_variable.csv", "stream: not found: scenario/_define.csv",
           "stream: not found: scenario/_project.csv", "stream: not found: scenario/q47.csv",
-          "stream: not found: scenario/q48.csv"}},
+          "stream: not found: scenario/q48.csv", "stream: not found: scenario/q46.csv"}},
     };
     std::vector<uint32_t> firstFrame;
     for (const auto& c : cases) {

@@ -89,11 +89,12 @@ std::map<std::string, std::string> ScanNames() {
     return names;
 }
 
-// Names whose data is added by work not merged yet: the staff roll's two pictures come with the
-// ending's pictures. Remove each entry when its data lands.
-const std::set<std::string> kPendingNames = {
-    "pic/parts/staffroll/skip.pgx",
-    "pic/parts/staffroll/text.pgx",
+// Names whose data is added by work not merged yet, each with its reason. Remove an entry when
+// its data lands.
+const std::map<std::string, std::string> kPendingNames = {
+    {"pic/parts/staffroll/skip.pgx", "the staff roll's pictures come with the ending"},
+    {"pic/parts/staffroll/text.pgx", "the staff roll's pictures come with the ending"},
+    {"music/dravin_song_short_offvocal.wav", "the title's music (free play's menu music too) comes with the title screen"},
 };
 
 void ExpectAllOpen(const fs::path& game, const char* layout) {

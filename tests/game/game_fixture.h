@@ -153,8 +153,9 @@ inline std::string ShiftScript(const std::string& script, int32_t ms) {
 //   focus only on a pointer move);
 //   kNewGameMs: how much later than the title's first call (1600 ms after the start) the new
 //   game starts, so the time from which a script's own lines start (FromNewGame shifts them);
-//   QuitAtTitle(from): the input that ends the run at a title reached by `from` ms: the end
-//   button clicked every 250 ms (the pointer nudged onto it each time) until the run ends.
+//   QuitAtTitle(from): the input that ends the run at a title reached by `from` ms after the
+//   new game's start (counted as FromNewGame's body is): the end button clicked every 250 ms,
+//   the pointer nudged onto it each time, until the run ends.
 inline constexpr int32_t kNewGameMs = 3700;
 inline constexpr int32_t kTitleEndX = 650, kTitleEndY = 528;  // the demo title's end button
 inline std::string NewGameLines() {
@@ -165,7 +166,7 @@ inline std::string NewGameLines() {
 inline std::string FromNewGame(const std::string& body) { return NewGameLines() + ShiftScript(body, kNewGameMs); }
 inline std::string QuitAtTitle(int32_t from) {
     std::string script;
-    for (int32_t t = from; t < from + 12000; t += 250) {
+    for (int32_t t = kNewGameMs + from; t < kNewGameMs + from + 12000; t += 250) {
         script += std::to_string(t - 20) + " move " + std::to_string(kTitleEndX + (t / 250) % 2) + " " + std::to_string(kTitleEndY) + "\n";
         script += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
     }

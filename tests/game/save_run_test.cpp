@@ -145,7 +145,7 @@ TEST(SaveRun, SaveOnTheEventPageAndLoadItBackInBothLayouts) {
         body += "32800 button left down\n32850 button left up\n35300 button left down\n35350 button left up\n";
         body += Capture(37300, out / "later.png") + Key(37800, "f6") + ClickSlot(38800, 3) + Yes(39300);
         body += Capture(46300, out / "after.png") + "47300 answer ok\n47300 close\n";
-        const std::string script = FromNewGame(body) + QuitAtTitle(kNewGameMs + 48000);
+        const std::string script = FromNewGame(body) + QuitAtTitle(48000);
         kest_test::WriteFile(dir / "script.txt", script);
         const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
         ASSERT_EQ(run.status, 0) << run.err;
@@ -276,7 +276,7 @@ TEST(SaveRun, AProgramKilledAroundTheSaveLeavesTheSlotOldOrNew) {
     int32_t t = 5000;
     for (int i = 0; i < 6; ++i, t += 1200) body += ClickSlot(t, 3) + Yes(t + 500);
     body += At(t) + " answer ok\n" + At(t) + " close\n";
-    kest_test::WriteFile(dir / "script.txt", FromNewGame(body) + QuitAtTitle(kNewGameMs + t + 1000));
+    kest_test::WriteFile(dir / "script.txt", FromNewGame(body) + QuitAtTitle(t + 1000));
     const fs::path save = GameDir(dir) / "save";
     const fs::path slot = save / "data003.sav";
 

@@ -101,7 +101,7 @@ std::string Script(const std::string& keys, const fs::path& capture) {
         s += std::to_string(t - 20) + " move " + std::to_string(kCloseX + (t / 700) % 2) + " " + std::to_string(kCloseY) + "\n";
         s += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
     }
-    s = kToFreePlay + ShiftScript(s, kTitleMs) + keys + QuitAtTitle(kTitleMs + kCaptureMs + 16000);
+    s = kToFreePlay + ShiftScript(s, kTitleMs) + keys + QuitAtTitle(kTitleMs - kNewGameMs + kCaptureMs + 16000);
     // A run that missed its way out still ends (the test then fails on its lines).
     const int end = kTitleMs + kCaptureMs + 30000;
     s += std::to_string(end) + " answer ok\n" + std::to_string(end) + " close\n";

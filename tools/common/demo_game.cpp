@@ -12,6 +12,7 @@
 #include "tools/common/demo_save.h"
 #include "tools/common/demo_history.h"
 #include "tools/common/demo_config.h"
+#include "tools/common/demo_stands.h"
 #include "tools/common/demo_title.h"
 
 #include <algorithm>
@@ -250,6 +251,8 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeToolbarPictures(data, error)) return false;
     if (!KestDemoMakeConfigData(data, error)) return false;
     if (!KestDemoMakeTitleData(data, error)) return false;
+    if (!KestDemoMakeStageFiles(data, error)) return false;
+    if (options.stands && !KestDemoMakeStands(data, error)) return false;
     if (options.fonts) {
         for (const auto& [name, height] : {std::pair<const char*, int32_t>{"font/text.ft", 24}, {"font/name.ft", 20}}) {
             DataFile file{"pic", name, {}};

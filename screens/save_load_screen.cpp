@@ -200,14 +200,19 @@ bool AVGSaveLoadScreen::Run(int32_t mode) {
     // Opening.
     int32_t current = FirstPage(player);
     if (current >= pageCount) current = 0;
+    // Makes page p the shown one: its stored order, its newest entry selected, its button on.
+    auto openPage = [&](int32_t p) {
+        current = p;
+        pages[current].list->ApplyStoredOrder();
+        pages[current].list->SelectNewest();
+        ShowPage(pages[current], true);
+        pageButtons[current]->SetOn(true);
+        if (observer != nullptr) observer->OnPage(current, pageCount);
+    };
     AvgFreezeScreen();
     if (KestRootJob* root = Root()) root->AddChild(base.get(), kBaseOrder);
     KestRunFrame();
-    pages[current].list->ApplyStoredOrder();
-    pages[current].list->SelectNewest();
-    ShowPage(pages[current], true);
-    pageButtons[current]->SetOn(true);
-    if (observer != nullptr) observer->OnPage(current, pageCount);
+    openPage(current);
     AvgCrossFade(200);
 
     // The entry the preview shows, by page and id (an entry's address is not kept).
@@ -276,12 +281,7 @@ bool AVGSaveLoadScreen::Run(int32_t mode) {
             AvgFreezeScreen();
             ShowPage(pages[current], false);
             pageButtons[current]->SetOn(false);
-            current = p;
-            pages[current].list->ApplyStoredOrder();
-            pages[current].list->SelectNewest();
-            ShowPage(pages[current], true);
-            pageButtons[current]->SetOn(true);
-            if (observer != nullptr) observer->OnPage(current, pageCount);
+            openPage(p);
             AvgCrossFade(200);
             refocus = true;
         }

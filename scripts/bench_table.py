@@ -38,10 +38,11 @@ def fastest(results, name):
 def show(ns):
     if ns is None:
         return "n/a"
-    for unit, f in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
-        if ns >= f:
-            return f"{ns / f:.3g} {unit}"
-    return f"{ns:.3g} ns"
+    for unit, f in (("s", 1e9), ("ms", 1e6), ("µs", 1e3), ("ns", 1.0)):
+        if ns >= f or unit == "ns":
+            v = ns / f
+            # Three significant digits without an exponent (999.6 shows as 1000).
+            return f"{v:.0f} {unit}" if v >= 99.95 else f"{v:.3g} {unit}"
 
 
 def cpu_name():

@@ -24,11 +24,8 @@ class KesttoolStandPlay : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        fs::create_directories(Game() / "module");
+        kest_test::CopyBuiltModules(Game());
         fs::create_directories(Game() / "pic");
-        for (const char* m : {"loader.dll", "secure.dll"}) {
-            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, Game() / "module" / m);
-        }
         Solid(dir / "bg.png", 800, 600, kBg);
         Solid(dir / "cg.png", 800, 600, kCg);
         for (const char* name : {"bg", "cg"}) {

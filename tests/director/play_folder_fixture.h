@@ -18,11 +18,7 @@ namespace director_test {
 class PlayFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        fs::create_directories(Game() / "module");
-        for (const char* m : {"loader.dll", "secure.dll"}) {
-            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, Game() / "module" / m);
-        }
+        kest_test::CopyBuiltModules(Game());
     }
 
     std::filesystem::path Game() const { return dir / "game"; }

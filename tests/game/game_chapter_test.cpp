@@ -37,10 +37,7 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     kest_test::TempDir dir;
     const kest_test::ToolRun made = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "'");
     ASSERT_EQ(made.status, 0) << made.err;
-    fs::create_directories(GameDir(dir) / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-    }
+    kest_test::CopyBuiltModules(GameDir(dir));
     // A click every 250 ms at the menu's third entry: pages turn, tutorial pages advance, the
     // event scenes and the song are skipped, and the menu takes the default path.
     kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 300, 500, 60000));
@@ -99,10 +96,7 @@ TEST(GameChapterRun, TheTrueEndingOpensTheSecondChapterInTheGame) {
         const kest_test::ToolRun made =
             kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
         ASSERT_EQ(made.status, 0) << made.err;
-        fs::create_directories(GameDir(dir) / "module");
-        for (const char* m : {"loader.dll", "secure.dll"}) {
-            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-        }
+        kest_test::CopyBuiltModules(GameDir(dir));
         // (400, 310): the third of three menu entries (270..318) and the fourth of four (300..348).
         kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 310, 3200, 70000));
         const std::string env = "KEST_SCRIPT='" + (dir / "script.txt").string() + "'";

@@ -31,8 +31,7 @@ inline void CopyBuiltDemo(const kest_test::TempDir& dir, bool fonts) {
     namespace fs = std::filesystem;
     const fs::path game = GameDir(dir);
     const fs::path built = fs::path(KEST_GAME_BUILD_DIR);
-    fs::create_directories(game / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) fs::copy_file(built / "module" / m, game / "module" / m);
+    kest_test::CopyBuiltModules(game);
     ASSERT_TRUE(fs::exists(built / "data/scenario")) << "the build's demo data is missing";
     for (const auto& entry : fs::recursive_directory_iterator(built / "data")) {
         const fs::path relative = fs::relative(entry.path(), built);
@@ -133,6 +132,29 @@ inline std::string NudgedClicks(int32_t x, int32_t y, int32_t from, int32_t unti
     }
     return script;
 }
+
+// Every timed line of an input script moved `ms` later (comments and blank lines kept).
+inline std::string ShiftScript(const std::string& script, int32_t ms) {
+    std::istringstream in(script);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        const size_t digits = line.find_first_not_of("0123456789");
+        if (!line.empty() && digits != 0 && digits != std::string::npos) line = std::to_string(std::stoll(line.substr(0, digits)) + ms) + line.substr(digits);
+        out += line + "\n";
+    }
+    return out;
+}
+
+// How a scripted run gets from its start to a new game's first page. Every end-to-end script
+// goes through these, so that the way through the title lives in one place.
+//   kNewGameMs: the time from which a script's own lines start (FromNewGame shifts them);
+//   NewGameLines(): the input that gets there (the title stand-in answers a new game itself);
+//   QuitAtTitle(from): the input that ends the run at a title reached by `from` ms (the
+//   stand-in quits the second time it is asked).
+inline constexpr int32_t kNewGameMs = 0;
+inline std::string NewGameLines() { return ""; }
+inline std::string FromNewGame(const std::string& body) { return NewGameLines() + ShiftScript(body, kNewGameMs); }
+inline std::string QuitAtTitle(int32_t /*from*/) { return ""; }
 
 // The first line of the global save data's dump (kesttool unseal, cdb dump) with the key; "" when
 // none.

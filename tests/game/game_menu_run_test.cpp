@@ -17,10 +17,7 @@ namespace {
 void Generate(const kest_test::TempDir& dir, const std::string& layout) {
     const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
     ASSERT_EQ(run.status, 0) << run.err;
-    fs::create_directories(GameDir(dir) / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-    }
+    kest_test::CopyBuiltModules(GameDir(dir));
 }
 
 std::string Clicks(int32_t x, int32_t y) { return NudgedClicks(x, y, 3200, 24000); }

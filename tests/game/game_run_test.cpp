@@ -61,10 +61,7 @@ constexpr int32_t kTextTop = 446, kTextBottom = 584;
 void Generate(const kest_test::TempDir& dir, const std::string& layout) {
     const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
     ASSERT_EQ(run.status, 0) << run.err;
-    fs::create_directories(GameDir(dir) / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-    }
+    kest_test::CopyBuiltModules(GameDir(dir));
     std::string script = kScript;
     for (size_t at; (at = script.find("@OUT@")) != std::string::npos;) script.replace(at, 5, (dir / "frames").string());
     fs::create_directories(dir / "frames");

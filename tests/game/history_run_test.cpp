@@ -96,10 +96,7 @@ TEST(HistoryRun, PageUpShowsThePastPagesAndEscapeRestoresTheStage) {
         kest_test::TempDir dir;
         const kest_test::ToolRun demo = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
         ASSERT_EQ(demo.status, 0) << demo.err;
-        fs::create_directories(GameDir(dir) / "module");
-        for (const char* m : {"loader.dll", "secure.dll"}) {
-            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-        }
+        kest_test::CopyBuiltModules(GameDir(dir));
         const bool folders = std::string(layout) == "folders";
         // Without the music only the voices sound (the folders layout's file can go).
         if (folders) fs::remove(GameDir(dir) / "data/music/bgm01.wav");

@@ -48,7 +48,9 @@ protected:
         events.clear();
         player->PostRequest("history", "");
         if (!script.empty()) kp::headless::LoadScriptText(script);
+        const uint32_t before = kp::headless::Now();
         const KEST_SC_SEQ_RESULT result = handler("", param, player);
+        handlerMs = kp::headless::Now() - before;
         while (kp::headless::ScriptLinesLeft() > 0) KestRunFrame();
         KestRunFrame();
         return result;
@@ -64,6 +66,7 @@ protected:
     }
 
     std::vector<std::string> events;
+    uint32_t handlerMs = 0;  // how long the last handler ran
 };
 
 TEST_F(SystemRequestsTest, ScreensRunAndThePendingRequestIsCleared) {
@@ -84,6 +87,7 @@ TEST_F(SystemRequestsTest, ScreensRunAndThePendingRequestIsCleared) {
     for (const auto& c : cases) {
         AvgStandInCalls().clear();
         EXPECT_EQ(Run(c.handler, "", c.script), KEST_SC_SEQ_CONTINUE) << c.name;
+        if (!c.script.empty()) EXPECT_GE(handlerMs, 1000u) << c.name << ": the screen stayed until Escape";
         EXPECT_EQ(AvgStandInCalls(), c.calls) << c.name;
         EXPECT_FALSE(Pending()) << c.name;
     }

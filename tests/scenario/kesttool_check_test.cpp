@@ -17,11 +17,7 @@ namespace {
 class KesttoolCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        fs::create_directories(Game() / "module");
-        for (const char* m : {"loader.dll", "secure.dll"}) {
-            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, Game() / "module" / m);
-        }
+        kest_test::CopyBuiltModules(Game());
         Picture("pic/bg1.pgx");
         Picture("pic/cg1.pgx");
         Write("scenario/_project.csv", "%filename%\nmain\nsub\n");

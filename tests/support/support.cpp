@@ -60,4 +60,11 @@ bool WriteTable(const std::filesystem::path& p, const std::string& utf8) {
     return true;
 }
 
+void CopyBuiltModules(const std::filesystem::path& game) {
+    std::filesystem::create_directories(game / "module");
+    for (const char* m : {"loader.dll", "secure.dll"}) {
+        std::filesystem::copy_file(std::filesystem::path(KEST_GAME_BUILD_DIR) / "module" / m, game / "module" / m);
+    }
+}
+
 }  // namespace kest_test

@@ -37,4 +37,7 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 // 932 with CR LF line ends. False (nothing written) when the text has no CP932 form.
 bool WriteTable(const std::filesystem::path& p, const std::string& utf8);
 
+// Copies the build's run-time modules ("loader.dll", "secure.dll") into <game>/module/.
+void CopyBuiltModules(const std::filesystem::path& game);
+
 }  // namespace kest_test

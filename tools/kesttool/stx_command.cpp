@@ -120,6 +120,19 @@ ref_ptr<KestStxFile> OpenStx(const std::string& path, std::string& error) {
     return file;
 }
 
+// The reading set-up and the file: 0, or the command's status (a refused file is reported as
+// "refused: <why>" on standard output).
+int OpenForReading(const std::string& path, ref_ptr<KestBgMng>& pictures, ref_ptr<KestStxFile>& file) {
+    std::string error;
+    if (!PrepareReading(pictures, error)) return kesttool::Fail(error);
+    file = OpenStx(path, error);
+    if (!file) {
+        std::printf("refused: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 std::string Names(IKCDBData* value) {
     if (value == nullptr || value->GetType() != KEST_CDB_STRINGARRAY) return "(not a list)";
     auto* array = static_cast<IKCDBDataStringArray*>(value);
@@ -131,13 +144,8 @@ std::string Names(IKCDBData* value) {
 int Info(const kesttool::Args& a) {
     if (a.size() != 2) return kesttool::UsageError("stx");
     ref_ptr<KestBgMng> pictures;
-    std::string error;
-    if (!PrepareReading(pictures, error)) return kesttool::Fail(error);
-    ref_ptr<KestStxFile> file = OpenStx(a[1], error);
-    if (!file) {
-        std::printf("refused: %s\n", error.c_str());
-        return 1;
-    }
+    ref_ptr<KestStxFile> file;
+    if (const int status = OpenForReading(a[1], pictures, file)) return status;
     IKCDBNode* info = file->GetInfo();
     std::printf("canvas %s\n", RectText(file->GetCanvas()).c_str());
     for (IKCDBData* face : KestCdbValues(info->FindNode("StxInfo/face"))) {
@@ -209,13 +217,8 @@ int Png(const kesttool::Args& a) {
     }
     if (!haveCloth || face < 0) return kesttool::Fail("--cloth and --face are needed");
     ref_ptr<KestBgMng> pictures;
-    std::string error;
-    if (!PrepareReading(pictures, error)) return kesttool::Fail(error);
-    ref_ptr<KestStxFile> file = OpenStx(a[1], error);
-    if (!file) {
-        std::printf("refused: %s\n", error.c_str());
-        return 1;
-    }
+    ref_ptr<KestStxFile> file;
+    if (const int status = OpenForReading(a[1], pictures, file)) return status;
     // Engine time for the eye schedule: the sprite's clock starts at 0 and is moved to --at.
     ref_ptr<KestCounter> clock(new KestCounter());
     KestRegisterInstance(IID_KestCounterInstance, clock.get());
@@ -240,6 +243,7 @@ int Png(const kesttool::Args& a) {
     root->SetDrawTarget(root->GetDrawTarget(), true);
     root->AddChild(sprite.get(), 0);
     root->FramePass();
+    std::string error;
     const bool written = kesttool::WritePictureFile(root->GetDrawTarget()->GetPicture(), a[2], error);
     root->RemoveAllChildren();
     KestRegisterInstance(IID_KestCounterInstance, nullptr);

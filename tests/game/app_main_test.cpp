@@ -79,6 +79,8 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
             clicks += std::to_string(t - 20) + " move " + std::to_string(400 + (t / 250) % 2) + " 300\n";
             clicks += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
         }
+        // The session starts a new game, which opens with the name query.
+        if (!c.calls.empty() && c.calls[0] == "PlayScenario") clicks = FromNewGame(clicks);
         ScriptedApp* app = Run({c.code}, clicks);
         std::vector<std::string> expected{"ShowLogo", "RunTitle 0"};
         expected.insert(expected.end(), c.calls.begin(), c.calls.end());
@@ -87,7 +89,7 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         ASSERT_EQ(app->titleCalls.size(), 2u) << c.code;
         const uint32_t took = app->titleCalls[1] - app->titleReturns[0];
         EXPECT_GE(took, c.fadeMs) << c.code;
-        EXPECT_LT(took, c.fadeMs + c.playMs + 100) << c.code;
+        EXPECT_LT(took, c.fadeMs + c.playMs + (c.playMs != 0 ? kNewGameMs : 0) + 100) << c.code;
         // The second title answered 11: the player was stopped and Main returned 0.
         EXPECT_EQ(app->MainResult(), 0);
         EXPECT_EQ(AvgGetScPlayer(), nullptr);

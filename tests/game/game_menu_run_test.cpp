@@ -34,7 +34,7 @@ TEST(GameMenuRun, TheChosenBranchEndsTheGameAndIsCounted) {
         SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.y));
         kest_test::TempDir dir;
         Generate(dir, c.layout);
-        kest_test::WriteFile(dir / "script.txt", Clicks(400, c.y));
+        kest_test::WriteFile(dir / "script.txt", FromNewGame(Clicks(400, c.y)));
         const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
@@ -52,7 +52,7 @@ TEST(GameMenuRun, TheChosenBranchEndsTheGameAndIsCounted) {
 TEST(GameMenuRun, ScenarioPlayGameShowsTheMenuAndTakesTheBranch) {
     kest_test::TempDir dir;
     Generate(dir, "folders");
-    kest_test::WriteFile(dir / "script.txt", Clicks(400, 300));
+    kest_test::WriteFile(dir / "script.txt", PlayFromNewGame(Clicks(400, 300)));
     fs::create_directories(dir / "out");
     const kest_test::ToolRun run =
         kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +

@@ -53,7 +53,7 @@ TEST(GameMenuRun, TheChosenBranchEndsTheGameAndIsCounted) {
 TEST(GameMenuRun, ScenarioPlayGameShowsTheMenuAndTakesTheBranch) {
     kest_test::TempDir dir;
     Generate(dir, "folders");
-    kest_test::WriteFile(dir / "script.txt", Clicks(400, 300));
+    kest_test::WriteFile(dir / "script.txt", PlayFromNewGame(Clicks(400, 300)));
     fs::create_directories(dir / "out");
     const kest_test::ToolRun run =
         kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +

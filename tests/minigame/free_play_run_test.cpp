@@ -82,9 +82,9 @@ Trace ReadTrace(const std::string& err) {
 // The title's clicks to free play: the pointer into the window, a click during the opening,
 // the extras button (enabled: the true ending was seen) once it stands, then the second item
 // of its sub-menu (at the button's place less 20, items of 26 pixels 16 below the menu's
-// top). The title answers free play's code kTitleMs after its first call would have answered
+// top). The title answers free play's code kFreePlayTitleMs after its first call would have answered
 // at once: the script's own times (from the start of the run) are moved that much later.
-constexpr int kTitleMs = 4900;
+constexpr int kFreePlayTitleMs = 4900;
 const char* const kToFreePlay =
     "300 move 400 300\n2800 button left down\n2850 button left up\n"
     "5600 move 649 476\n5620 move 650 476\n5650 button left down\n5700 button left up\n"
@@ -101,9 +101,9 @@ std::string Script(const std::string& keys, const fs::path& capture) {
         s += std::to_string(t - 20) + " move " + std::to_string(kCloseX + (t / 700) % 2) + " " + std::to_string(kCloseY) + "\n";
         s += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
     }
-    s = kToFreePlay + ShiftScript(s, kTitleMs) + keys + QuitAtTitle(kTitleMs - kNewGameMs + kCaptureMs + 16000);
+    s = kToFreePlay + ShiftScript(s, kFreePlayTitleMs) + keys + QuitAtTitle(kFreePlayTitleMs - kNewGameMs + kCaptureMs + 16000);
     // A run that missed its way out still ends (the test then fails on its lines).
-    const int end = kTitleMs + kCaptureMs + 30000;
+    const int end = kFreePlayTitleMs + kCaptureMs + 30000;
     s += std::to_string(end) + " answer ok\n" + std::to_string(end) + " close\n";
     return s;
 }
@@ -248,7 +248,7 @@ TEST(FreePlayRun, AllMissedAllHitAndAMix) {
     EXPECT_EQ(miss.Event("result"), "result best 0 better 0 poor 30 combo 0 score 0");
     const int64_t zero = miss.MusicZero();
     ASSERT_GT(zero, 0);
-    ASSERT_LT(zero, kTitleMs + 9000) << "the script's capture time assumes an earlier start";
+    ASSERT_LT(zero, kFreePlayTitleMs + 9000) << "the script's capture time assumes an earlier start";
     EXPECT_EQ(miss.Event("choice"), "choice 101");
     EXPECT_EQ(ShownRanking(dir / "miss.png"), std::vector<int64_t>(10, 0));
     EXPECT_EQ(SavedRanking(dir), std::vector<int64_t>(10, 0));

@@ -83,8 +83,9 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
             clicks += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
         }
         // The session starts a new game, which opens with the name query (this title answers
-        // at once: no title clicks).
-        if (!c.calls.empty() && c.calls[0] == "PlayScenario") clicks = NameQueryKeepLines() + ShiftScript(clicks, kNameQueryMs);
+        // at once: no title clicks, so everything kTitleMs earlier).
+        if (!c.calls.empty() && c.calls[0] == "PlayScenario")
+            clicks = ShiftScript(NameQueryKeepLines(), kNameQueryMs - kTitleMs) + ShiftScript(clicks, kNewGameMs - kTitleMs);
         ScriptedApp* app = Run({c.code}, clicks);
         std::vector<std::string> expected{"RunTitle 0"};
         expected.insert(expected.end(), c.calls.begin(), c.calls.end());
@@ -93,7 +94,7 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         ASSERT_EQ(app->titleCalls.size(), 2u) << c.code;
         const uint32_t took = app->titleCalls[1] - app->titleReturns[0];
         EXPECT_GE(took, c.fadeMs) << c.code;
-        EXPECT_LT(took, c.fadeMs + c.playMs + (c.playMs != 0 ? kNameQueryMs : 0) + 100) << c.code;
+        EXPECT_LT(took, c.fadeMs + c.playMs + (c.playMs != 0 ? kNewGameMs - kTitleMs : 0) + 100) << c.code;
         // The second title answered 11: the player was stopped and Main returned 0.
         EXPECT_EQ(app->MainResult(), 0);
         EXPECT_EQ(AvgGetScPlayer(), nullptr);

@@ -147,30 +147,32 @@ inline std::string ShiftScript(const std::string& script, int32_t ms) {
 
 // How a scripted run gets from its start to a new game's first page. Every end-to-end script
 // goes through these, so that the way through the title lives in one place.
-//   NewGameLines(): the input that gets there. The title: the pointer moved into the window
-//   (clicks count only there), a click during the title's opening (its flash is cut short),
-//   then the new-game button once it stands, the pointer moved onto it first (a button takes
-//   the hover focus only on a pointer move); the new game then starts kTitleMs later than the
-//   title's first call (1600 ms after the start) would have answered at once. Then the name
-//   query that opens the story (NameQueryKeepLines, shown from about 2950 ms counted from that
-//   first call): the pointer is moved onto its "keep" button ((464, 350) lies on it with and
-//   without the glyph fonts, which size the prompt) and clicks it; the first page then comes
-//   kNameQueryMs later than it would without the query.
+//   The title (TitleNewGameLines): the pointer moved into the window (clicks count only there),
+//   a click during the title's opening (its flash is cut short), then the new-game button once
+//   it stands, the pointer moved onto it first (a button takes the hover focus only on a
+//   pointer move); the new game starts kTitleMs later than a title that answered at its first
+//   call (1600 ms after the start) would have started it.
+//   The story opens with the name query, shown and open by kNameQueryMs. FromNameQuery(body):
+//   the input that gets there and the body, its times counted from kNameQueryMs (a run that
+//   answers the query itself). NewGameLines() answers "keep": the pointer is moved onto the
+//   button ((464, 350) lies on it with and without the glyph fonts, which size the prompt) and
+//   clicks it; the first page then comes 1000 ms later than it would without the query.
 //   kNewGameMs: the time from which a script's own lines start (FromNewGame shifts them);
 //   QuitAtTitle(from): the input that ends the run at a title reached by `from` ms after the
 //   new game's start (counted as FromNewGame's body is): the end button clicked every 250 ms,
 //   the pointer nudged onto it each time, until the run ends.
 inline constexpr int32_t kTitleMs = 3700;
-inline constexpr int32_t kNameQueryMs = 1000;
-inline constexpr int32_t kNewGameMs = kTitleMs + kNameQueryMs;
+inline constexpr int32_t kNameQueryMs = kTitleMs + 3300;
+inline constexpr int32_t kNewGameMs = kTitleMs + 1000;
 inline constexpr int32_t kTitleEndX = 650, kTitleEndY = 528;  // the demo title's end button
 inline std::string TitleNewGameLines() {
     return "300 move 400 300\n"
            "2800 button left down\n2850 button left up\n"
            "5200 move 649 320\n5220 move 650 320\n5250 button left down\n5300 button left up\n";
 }
-inline std::string NameQueryKeepLines() { return "3300 move 464 350\n3400 button left down\n3450 button left up\n"; }
-inline std::string NewGameLines() { return TitleNewGameLines() + ShiftScript(NameQueryKeepLines(), kTitleMs); }
+inline std::string FromNameQuery(const std::string& body) { return TitleNewGameLines() + ShiftScript(body, kNameQueryMs); }
+inline std::string NameQueryKeepLines() { return "0 move 464 350\n100 button left down\n150 button left up\n"; }
+inline std::string NewGameLines() { return FromNameQuery(NameQueryKeepLines()); }
 inline std::string FromNewGame(const std::string& body) { return NewGameLines() + ShiftScript(body, kNewGameMs); }
 inline std::string QuitAtTitle(int32_t from) {
     std::string script;
@@ -185,7 +187,7 @@ inline std::string QuitAtTitle(int32_t from) {
 // title: the name query shows from about 100 ms), "keep" clicked; the body's lines 1000 ms later.
 inline constexpr int32_t kPlayNewGameMs = 1000;
 inline std::string PlayFromNewGame(const std::string& body) {
-    return "200 move 464 350\n300 button left down\n350 button left up\n" + ShiftScript(body, kPlayNewGameMs);
+    return ShiftScript(NameQueryKeepLines(), 200) + ShiftScript(body, kPlayNewGameMs);
 }
 
 // The folder's global save data with the true ending seen once ("exitflags/true" 1, so the

@@ -1,10 +1,19 @@
-// bench-screens: the save and load screen on a copy of the demo game, headless.
+// bench-screens: the game's screens on a copy of the demo game, headless.
+// The save and load screen:
 // BM_SaveListEnumerate1000 lists and sorts 1000 "history" saves of the save folder (the
 // player's search with its header checks, the newest-first sort, the write times);
 // BM_SaveListLoadFrame is one loading frame of a slot page (a save's header, info tree and
 // thumbnail read, then its slot view built: number, face, scaled thumbnail, date and title);
 // BM_SaveScreenIdleFrame is one frame of the screen's scene at rest (screen picture, title,
 // buttons, a loaded page of ten slots and the preview).
+// The title and configuration screens:
+// BM_TitleWaitingFrame is one frame of the waiting title (picture, logo, five buttons);
+// BM_ConfigPageOpenSettings builds the settings page (fifteen lines bound to their settings,
+// headings and option texts rendered) and lays it out; BM_ConfigPageIdleFrame is one frame
+// of the open settings page with nothing changing (the counter "textbutton_builds" should
+// stay 0: option texts are rebuilt only when a setting changes); BM_ConfigSliderDragFrame is
+// one frame of the volume page while the music slider is dragged (a new value written each
+// frame).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,12 +27,16 @@
 #include "core/singleton.h"
 #include "game/app_class.h"
 #include "game/pattern_button.h"
+#include "platform/headless.h"
 #include "platform/text.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
 #include "render/fade_wait.h"
+#include "screens/avg_config_page.h"
+#include "screens/avg_title.h"
 #include "screens/save_data_list.h"
 #include "screens/save_data_sprite.h"
+#include "screens/title_screen.h"
 #include "sprite/sprite_bg.h"
 #include "tools/common/bench_engine.h"
 #include "tools/common/game_setup.h"
@@ -164,5 +177,114 @@ void BM_SaveScreenIdleFrame(benchmark::State& state) {
     base->RemoveFromParent();
 }
 BENCHMARK(BM_SaveScreenIdleFrame)->Unit(benchmark::kMicrosecond);
+
+KestRootJob* Root() { return KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance); }
+
+void BM_TitleWaitingFrame(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    // The title runs its opening and rises its buttons; the frames are measured inside its
+    // waiting loop through the events hook, then the end button is set on and the title returns.
+    AvgTitleEvents events;
+    events.waiting = [&](int32_t, int32_t, const std::vector<AvgTitleButton*>& buttons) {
+        for (int i = 0; i < 100; ++i) KestRunFrame();  // the buttons stand
+        for (auto _ : state) KestRunFrame();
+        buttons[4]->SetOn(true);  // the end button: the title returns
+    };
+    AvgSetTitleEvents(&events);
+    AvgRunTitleScreen();
+    AvgSetTitleEvents(nullptr);
+}
+BENCHMARK(BM_TitleWaitingFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ConfigPageOpenSettings(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        AvgConfigPage page;
+        AvgDefineConfigPage(page, "");
+        int32_t w = 0, h = 0;
+        page.ContentSize(&w, &h);
+        page.Layout(w, h);
+        benchmark::DoNotOptimize(page.GetPageSprite());
+    }
+}
+BENCHMARK(BM_ConfigPageOpenSettings)->Unit(benchmark::kMillisecond);
+
+// A page laid out and added under the root job as Run adds it, without its modal loop.
+void OpenOnRoot(AvgConfigPage& page, const char* name) {
+    AvgDefineConfigPage(page, name);
+    int32_t w = 0, h = 0;
+    page.ContentSize(&w, &h);
+    page.Layout(w, h);
+    Root()->AddChild(page.GetPageSprite(), 1000);
+    for (int i = 0; i < 3; ++i) KestRunFrame();
+}
+
+int32_t TextButtonBuilds(AvgConfigPage& page) {
+    int32_t builds = 0;
+    for (const AvgConfigPage::Row& r : page.GetRows())
+        if (auto* list = dynamic_cast<AvgCfgList*>(r.row.get())) builds += list->GetTextButtonBuilds();
+    return builds;
+}
+
+void BM_ConfigPageIdleFrame(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    AvgConfigPage page;
+    OpenOnRoot(page, "");
+    const int32_t before = TextButtonBuilds(page);
+    for (auto _ : state) {
+        bool cancelled = false;
+        benchmark::DoNotOptimize(page.Turn(cancelled));
+        KestRunFrame();
+    }
+    state.counters["textbutton_builds"] = TextButtonBuilds(page) - before;
+    page.GetPageSprite()->RemoveFromParent();
+    KestRunFrame();
+}
+BENCHMARK(BM_ConfigPageIdleFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ConfigSliderDragFrame(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    AvgConfigPage page;
+    OpenOnRoot(page, "volume");
+    // The music slider's row: grab it at its left end, then move the pointer along it.
+    const AvgConfigPage::Row& row = page.GetRows()[1];
+    const float* pagePos = page.GetPageSprite()->GetPosition();
+    const int32_t x0 = static_cast<int32_t>(pagePos[0] + row.row->GetPosition()[0]) + 6;
+    const int32_t y = static_cast<int32_t>(pagePos[1] + row.row->GetPosition()[1]) + row.row->GetSize()[1] / 2;
+    const int32_t width = row.row->GetSize()[0] - 12;
+    kp::headless::InjectMouseMove(x0, y);
+    KestRunFrame();
+    kp::headless::InjectButton(0, true);
+    KestRunFrame();
+    int32_t step = 0;
+    for (auto _ : state) {
+        kp::headless::InjectMouseMove(x0 + (step * 23) % width, y);
+        ++step;
+        bool cancelled = false;
+        benchmark::DoNotOptimize(page.Turn(cancelled));
+        KestRunFrame();
+    }
+    kp::headless::InjectButton(0, false);
+    KestRunFrame();
+    page.GetPageSprite()->RemoveFromParent();
+    KestRunFrame();
+}
+BENCHMARK(BM_ConfigSliderDragFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -50,7 +50,8 @@ public:
     void Main() override;
     // Offers the message to the open name-entry dialog first (see app_class.cpp).
     void TranslateAndDispatch(kp::MSG* msg) override;
-    // The logo picture; then the title screen, which returns a choice code.
+    // The logo picture; then the title screen, which returns a choice code (both are the
+    // screens of screens/title_screen.h).
     virtual void ShowLogo();
     virtual int32_t RunTitle(int32_t previousChoice);
 
@@ -81,8 +82,7 @@ public:
 
     IKScPlayer* GetPlayer() const { return player_.get(); }
     // The developer mode (KEST_DEVMODE=check|receive|receive-name, read once when the title
-    // loop starts): the code 12, 13 or 14 that replaces the first title choice, else 0. While
-    // it is set, the title stand-in's KEST_TITLE_CODES are ignored.
+    // loop starts): the code 12, 13 or 14 that replaces the first title choice, else 0.
     int32_t GetDevModeCode() const { return devModeCode_; }
 
 private:
@@ -95,7 +95,6 @@ private:
 
     ref_ptr<IKScPlayer> player_;
     int32_t mainResult_ = 0;
-    int32_t titleCalls_ = 0;  // the title stand-in's calls
     int32_t devModeCode_ = 0;
 };
 

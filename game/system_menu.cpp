@@ -15,6 +15,7 @@
 #include "game/common_menu.h"
 #include "game/common_parts.h"
 #include "game/entry.h"
+#include "game/settings_program.h"
 #include "game/ui_events.h"
 #include "platform/message.h"
 #include "platform/process.h"
@@ -53,8 +54,7 @@ void Act(int32_t id, IKScPlayer* player) {
         case kLoad: Post(player, "load"); break;
         case kMinigameSettings:
             // Started without a shell from the game folder; a missing program changes nothing.
-            if (!kp::StartProgram(AVG_SETTINGS_PROGRAM))
-                KestSystemLog().Print(std::string("system menu: cannot start ") + AVG_SETTINGS_PROGRAM);
+            AvgStartSettingsProgram();
             break;
         case kQuit:
             // The window's close handling asks and, on OK, ends the run at the next frame.

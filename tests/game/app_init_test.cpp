@@ -42,7 +42,9 @@ TEST(InitGame, SettingsNodeAndFirstRun) {
     MakeGameFolder(dir);
     KestGameSetup game(GameDir(dir).string());
     std::string error;
+    const uint32_t start = kp::headless::Now();
     ASSERT_TRUE(game.Start(error)) << error;
+    EXPECT_GE(kp::headless::Now() - start, 900u) << "the logo's fade";
     EXPECT_GE(game.InitResult(), 0);
     IKScPlayer* player = AvgGetScPlayer();
     ASSERT_NE(player, nullptr);
@@ -73,7 +75,7 @@ TEST(InitGame, SettingsNodeAndFirstRun) {
     // The add-on's background answers under the picture alias.
     EXPECT_TRUE(Opens("pic/bg/bg001.png"));
     EXPECT_TRUE(Opens("pic/bg/bg002.png"));
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"ShowLogo"}));
+    EXPECT_TRUE(AvgStandInCalls().empty());
 }
 
 TEST(InitGame, AddOnsAreAddedUnderTheTextOfTheirAliasMember) {

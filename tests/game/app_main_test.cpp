@@ -40,10 +40,11 @@ TEST_F(MainTest, TheLogoWaitsUntil1600MsOrAPress) {
     EXPECT_GE(app->titleCalls[0] - app->mainStart, 1600u);
     EXPECT_LT(app->titleCalls[0] - app->mainStart, 1650u);
 
-    app = Run({}, "700 move 400 300\n800 button left down\n820 button left up\n");
+    // A press after the logo's 900 ms fade.
+    app = Run({}, "700 move 400 300\n1000 button left down\n1020 button left up\n");
     ASSERT_EQ(app->titleCalls.size(), 1u);
-    EXPECT_GE(app->titleCalls[0] - app->mainStart, 800u);
-    EXPECT_LT(app->titleCalls[0] - app->mainStart, 830u) << "the press ends the wait in its frame";
+    EXPECT_GE(app->titleCalls[0] - app->mainStart, 1000u);
+    EXPECT_LT(app->titleCalls[0] - app->mainStart, 1030u) << "the press ends the wait in its frame";
 }
 
 TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
@@ -61,8 +62,9 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         {1, 1200, {"PlayScenario"}, 26000},
         // The load screen, left by Escape without a choice: no return stream, no session.
         {2, 1200, {}, 2600, "3000 key escape down\n3050 key escape up\n3500 key escape down\n3550 key escape up\n"},
-        {3, 600, {"AvgOpenConfigPage "}},
-        {4, 600, {"AvgOpenConfigPage volume"}},
+        // The configuration pages fade in and out over 700 ms each and close by Escape.
+        {3, 600, {}, 3600, "3500 key 27 down\n3550 key 27 up\n"},
+        {4, 600, {}, 3600, "3500 key 27 down\n3550 key 27 up\n"},
         // The gallery opens and Escape leaves it.
         {5, 700, {}, 4000, "4000 key 27 down\n4050 key 27 up\n"},
         // Free play's select screen, left by a click on its close button.
@@ -80,17 +82,19 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
             clicks += std::to_string(t - 20) + " move " + std::to_string(400 + (t / 250) % 2) + " 300\n";
             clicks += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
         }
-        // The session starts a new game, which opens with the name query.
-        if (!c.calls.empty() && c.calls[0] == "PlayScenario") clicks = FromNewGame(clicks);
+        // The session starts a new game, which opens with the name query (this title answers
+        // at once: no title clicks, so everything kTitleMs earlier).
+        if (!c.calls.empty() && c.calls[0] == "PlayScenario")
+            clicks = ShiftScript(NameQueryKeepLines(), kNameQueryMs - kTitleMs) + ShiftScript(clicks, kNewGameMs - kTitleMs);
         ScriptedApp* app = Run({c.code}, clicks);
-        std::vector<std::string> expected{"ShowLogo", "RunTitle 0"};
+        std::vector<std::string> expected{"RunTitle 0"};
         expected.insert(expected.end(), c.calls.begin(), c.calls.end());
         expected.push_back("RunTitle " + std::to_string(c.code));
         EXPECT_EQ(AvgStandInCalls(), expected) << c.code;
         ASSERT_EQ(app->titleCalls.size(), 2u) << c.code;
         const uint32_t took = app->titleCalls[1] - app->titleReturns[0];
         EXPECT_GE(took, c.fadeMs) << c.code;
-        EXPECT_LT(took, c.fadeMs + c.playMs + (c.playMs != 0 ? kNewGameMs : 0) + 100) << c.code;
+        EXPECT_LT(took, c.fadeMs + c.playMs + (c.playMs != 0 ? kNewGameMs - kTitleMs : 0) + 100) << c.code;
         // The second title answered 11: the player was stopped and Main returned 0.
         EXPECT_EQ(app->MainResult(), 0);
         EXPECT_EQ(AvgGetScPlayer(), nullptr);
@@ -104,7 +108,7 @@ TEST_F(MainTest, TheDebugReceiveLoopEndsOnlyByTheQuit) {
         ScriptedApp* app = Run({code}, "5000 answer ok\n5000 close\n");
         // The receiver waits in its first pass until the close (with the name entry first, in
         // its query).
-        std::vector<std::string> expected{"ShowLogo", "RunTitle 0",
+        std::vector<std::string> expected{"RunTitle 0",
                                           std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0")};
         EXPECT_EQ(AvgStandInCalls(), expected) << code;
         EXPECT_EQ(app->titleCalls.size(), 1u) << "never back to the title";
@@ -153,8 +157,8 @@ TEST_F(MainTest, AFailedPlayerSetUpEndsMainAtOnce) {
     EXPECT_LT(app->mainEnd - app->mainStart, 1600u) << "no logo wait";
     ASSERT_FALSE(kp::headless::MessageBoxes().empty());
     EXPECT_EQ(kp::SjisToUtf8Lossy(kp::headless::MessageBoxes()[0].text), "列定義が異常です（cg table)");
-    // The remaining init steps ran.
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"ShowLogo"}));
+    // The remaining init steps ran: the logo faded in.
+    EXPECT_GE(app->mainEnd - app->mainStart, 900u);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST_F(DevMode, CheckTakesThePlaceOfTheFirstTitleAndWritesTheToolsReport) {
         clicks += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
     }
     Run(clicks);
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"ShowLogo", "RunScriptCheck", "RunTitle 12"}));
+    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"RunScriptCheck", "RunTitle 12"}));
     const std::string report = kest_test::ReadFile(GameDir(dir) / "debug.txt");
     ASSERT_FALSE(report.empty());
     EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "log_system.txt").find("developer mode check: code 12"),
@@ -61,7 +61,7 @@ TEST_F(DevMode, AnUnknownValueIsIgnoredWithALine) {
     Run("");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("KEST_DEVMODE: \"recieve\" is not check, receive or receive-name; ignored"), std::string::npos);
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"ShowLogo", "RunTitle 0"}));
+    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"RunTitle 0"}));
 }
 
 // The real program receives for a while (its clock keeps pace with the wall clock while the

@@ -103,7 +103,9 @@ TEST(GameChapterRun, TheTrueEndingOpensTheSecondChapterInTheGame) {
         ASSERT_EQ(made.status, 0) << made.err;
         kest_test::CopyBuiltModules(GameDir(dir));
         // (400, 310): the third of three menu entries (270..318) and the fourth of four (300..348).
-        kest_test::WriteFile(dir / "script.txt", FromNewGame(NudgedClicks(400, 310, 3200, 70000)));
+        // Each game ends on the title: its end button ends the run.
+        kest_test::WriteFile(dir / "script.txt",
+                             FromNewGame(NudgedClicks(400, 310, 3200, 70000)) + QuitAtTitle(70000));
         const std::string env = "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'";
         // The first game takes the true ending; the second is offered the new chapter.
         const GameRun first = RunGame(dir, env);

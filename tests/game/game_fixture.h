@@ -147,29 +147,59 @@ inline std::string ShiftScript(const std::string& script, int32_t ms) {
 
 // How a scripted run gets from its start to a new game's first page. Every end-to-end script
 // goes through these, so that the way through the title lives in one place.
+//   The title (TitleNewGameLines): the pointer moved into the window (clicks count only there),
+//   a click during the title's opening (its flash is cut short), then the new-game button once
+//   it stands, the pointer moved onto it first (a button takes the hover focus only on a
+//   pointer move); the new game starts kTitleMs later than a title that answered at its first
+//   call (1600 ms after the start) would have started it.
+//   The story opens with the name query, shown and open by kNameQueryMs. FromNameQuery(body):
+//   the input that gets there and the body, its times counted from kNameQueryMs (a run that
+//   answers the query itself). NewGameLines() answers "keep": the pointer is moved onto the
+//   button ((464, 350) lies on it with and without the glyph fonts, which size the prompt) and
+//   clicks it; the first page then comes 1000 ms later than it would without the query.
 //   kNewGameMs: the time from which a script's own lines start (FromNewGame shifts them);
-//   NewGameLines(): the input that gets there (the title stand-in answers a new game itself);
-//   QuitAtTitle(from): the input that ends the run at a title reached by `from` ms (the
-//   stand-in quits the second time it is asked).
-// The story opens with the name query, shown and open by kNameQueryMs. FromNameQuery(body): the
-// input that gets there and the body, its times counted from kNameQueryMs (a run that answers
-// the query itself). NewGameLines() answers "keep": the pointer is moved onto the button (a
-// button takes the hover focus only on a move; (464, 350) lies on it with and without the glyph
-// fonts, which size the prompt) and clicks it; the first page then comes 1000 ms later than it
-// would without the query.
-inline constexpr int32_t kNameQueryMs = 3300;
-inline std::string FromNameQuery(const std::string& body) { return ShiftScript(body, kNameQueryMs); }
+//   QuitAtTitle(from): the input that ends the run at a title reached by `from` ms after the
+//   new game's start (counted as FromNewGame's body is): the end button clicked every 250 ms,
+//   the pointer nudged onto it each time, until the run ends.
+inline constexpr int32_t kTitleMs = 3700;
+inline constexpr int32_t kNameQueryMs = kTitleMs + 3300;
+inline constexpr int32_t kNewGameMs = kTitleMs + 1000;
+inline constexpr int32_t kTitleEndX = 650, kTitleEndY = 528;  // the demo title's end button
+inline std::string TitleNewGameLines() {
+    return "300 move 400 300\n"
+           "2800 button left down\n2850 button left up\n"
+           "5200 move 649 320\n5220 move 650 320\n5250 button left down\n5300 button left up\n";
+}
+inline std::string FromNameQuery(const std::string& body) { return TitleNewGameLines() + ShiftScript(body, kNameQueryMs); }
 inline std::string NameQueryKeepLines() { return "0 move 464 350\n100 button left down\n150 button left up\n"; }
-inline constexpr int32_t kNewGameMs = 1000;
 inline std::string NewGameLines() { return FromNameQuery(NameQueryKeepLines()); }
 inline std::string FromNewGame(const std::string& body) { return NewGameLines() + ShiftScript(body, kNewGameMs); }
-inline std::string QuitAtTitle(int32_t /*from*/) { return ""; }
+inline std::string QuitAtTitle(int32_t from) {
+    std::string script;
+    for (int32_t t = kNewGameMs + from; t < kNewGameMs + from + 12000; t += 250) {
+        script += std::to_string(t - 20) + " move " + std::to_string(kTitleEndX + (t / 250) % 2) + " " + std::to_string(kTitleEndY) + "\n";
+        script += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
+    }
+    return script;
+}
 
 // The same for `kesttool scenario play --game` from the new game's start label (no logo or
 // title: the name query shows from about 100 ms), "keep" clicked; the body's lines 1000 ms later.
 inline constexpr int32_t kPlayNewGameMs = 1000;
 inline std::string PlayFromNewGame(const std::string& body) {
     return ShiftScript(NameQueryKeepLines(), 200) + ShiftScript(body, kPlayNewGameMs);
+}
+
+// The folder's global save data with the true ending seen once ("exitflags/true" 1, so the
+// title's extras button is enabled): `kesttool game title --true-endings 1` run to the title's
+// end button, which writes the global data as the tool ends.
+inline void SeeTrueEnding(const kest_test::TempDir& dir) {
+    kest_test::WriteFile(dir / "true-ending.txt", QuitAtTitle(500));
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "game title '" + GameDir(dir).string() +
+                                                                "' --true-endings 1 --script '" + (dir / "true-ending.txt").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_NE(run.out.find("button 3 560,456 180x40 enabled\n"), std::string::npos) << run.out;
+    ASSERT_NE(run.out.find(" code 11\n"), std::string::npos) << run.out;
 }
 
 // The first line of the global save data's dump (kesttool unseal, cdb dump) with the key; "" when

@@ -35,7 +35,8 @@ TEST(GameMenuRun, TheChosenBranchEndsTheGameAndIsCounted) {
         SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.y));
         kest_test::TempDir dir;
         Generate(dir, c.layout);
-        kest_test::WriteFile(dir / "script.txt", FromNewGame(Clicks(400, c.y)));
+        // The game ends on the title: its end button ends the run.
+        kest_test::WriteFile(dir / "script.txt", FromNewGame(Clicks(400, c.y)) + QuitAtTitle(24000));
         const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
         ExpectCleanRun(run, c.layout);
         const std::string flag = Counter(dir, "true");

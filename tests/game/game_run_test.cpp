@@ -19,14 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The logo; the first page (first background, narration); a click that finishes its text
-// and one that turns the page; the second page (a speaker); then through the third page to
-// the fourth (the add-on's background, narration); then the close box answered with OK.
-// Clicks count only with the pointer inside; the captures wait for the scene fades (600 ms at
-// the default screen effect) to end.
-const char* const kScript =
+// The logo (before the title); then, from the new game's start: the first page (first
+// background, narration); a click that finishes its text and one that turns the page; the
+// second page (a speaker); then through the third page to the fourth (the add-on's background,
+// narration); then the close box answered with OK. Clicks count only with the pointer inside;
+// the captures wait for the scene fades (600 ms at the default screen effect) to end.
+const char* const kLogo =
     "300 capture @OUT@/frame-0300.png\n"
-    "1000 capture @OUT@/frame-1000.png\n"
+    "1000 capture @OUT@/frame-1000.png\n";
+const char* const kGame =
     "3000 move 400 300\n"
     "4500 capture @OUT@/frame-4500.png\n"
     "5000 button left down\n"
@@ -63,7 +64,7 @@ void Generate(const kest_test::TempDir& dir, const std::string& layout) {
     const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
     ASSERT_EQ(run.status, 0) << run.err;
     kest_test::CopyBuiltModules(GameDir(dir));
-    std::string script = FromNewGame(kScript);
+    std::string script = std::string(kLogo) + FromNewGame(kGame);
     for (size_t at; (at = script.find("@OUT@")) != std::string::npos;) script.replace(at, 5, (dir / "frames").string());
     fs::create_directories(dir / "frames");
     kest_test::WriteFile(dir / "script.txt", script);
@@ -84,9 +85,9 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
         ExpectCleanRun(run, layout, {"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
         EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "config.cfg").find("\npos="), std::string::npos);
         EXPECT_TRUE(fs::exists(dir / "audio.wav")) << "the sound device wrote what it played";
-        // The first page (shown by 3800 ms) starts the music: before the first click (and the
-        // voice of the second page) the sound is not silent.
-        EXPECT_GT(WavePeak(dir / "audio.wav", 3600 + kNewGameMs, 4000 + kNewGameMs), 300) << layout << ": the music plays";
+        // The first page (shown by 3800 ms into the new game) starts the music: before the first
+        // click (and the voice of the second page) the sound is not silent.
+        EXPECT_GT(WavePeak(dir / "audio.wav", kNewGameMs + 3600, kNewGameMs + 4000), 300) << layout << ": the music plays";
         EXPECT_TRUE(fs::exists(GameDir(dir) / "save" / "data0000.sav")) << layout << ": the global save data";
         std::vector<uint32_t> frames;
         for (const auto& f : kFrames) {

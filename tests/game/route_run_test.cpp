@@ -104,7 +104,8 @@ TEST(PlainExitRun, TheFirstEntryEndsTheGameUncountedInBothLayouts) {
                        layout);
         EXPECT_NE(GlobalSaveLine(dir, "q47_start.home=").find("=20"), std::string::npos);
         EXPECT_EQ(GlobalSaveLine(dir, "exitcount"), "");
-        EXPECT_EQ(GlobalSaveLine(dir, "true="), "");
+        // The title reads the true endings' count, which creates it as 0.
+        EXPECT_NE(GlobalSaveLine(dir, "true=").find("true=0"), std::string::npos);
         EXPECT_EQ(GlobalSaveLine(dir, "q48_open").find("=1"), std::string::npos);
     }
 }

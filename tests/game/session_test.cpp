@@ -198,12 +198,12 @@ TEST_F(DirectorTest, TheGameRequestsFollowTheEngineOnesAndReachTheirHandlers) {
         size_t index;
         std::vector<std::string> calls;
     } reached[] = {
-        {11, {"AvgOpenConfigPage "}},
-        {12, {"AvgOpenConfigPage volume"}},
-        {16, {}},  // "qload" without a quick save
+        {11, {}}, {12, {}},  // the configuration pages, closed by Escape
+        {16, {}},            // "qload" without a quick save
     };
     for (const auto& r : reached) {
         AvgStandInCalls().clear();
+        if (r.index == 11 || r.index == 12) kp::headless::LoadScriptText("+1500 key escape down\n+80 key escape up\n");
         EXPECT_EQ(registering->handlers[r.index]->Invoke(order[r.index].c_str(), "p", registering.get()),
                   KEST_SC_SEQ_CONTINUE)
             << order[r.index];

@@ -16,6 +16,7 @@
 #include "game/ui_events.h"
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "screens/avg_config_page.h"
 #include "tests/game/window_fixture.h"
 
 namespace {
@@ -76,21 +77,28 @@ TEST_F(SystemRequestsTest, ScreensRunAndThePendingRequestIsCleared) {
     const struct {
         const char* name;
         KEST_SC_SEQ_RESULT (*handler)(const char*, const char*, IKScPlayer*);
-        std::vector<std::string> calls;
         std::string script;
+        bool configPage;  // closed by Escape: its close event comes once
     } cases[] = {
-        {"save", AvgHandleRequestSave, {}, leave},
-        {"load", AvgHandleRequestLoad, {}, leave},
-        {"config", AvgHandleRequestConfig, {"AvgOpenConfigPage "}, ""},
-        {"volume", AvgHandleRequestVolume, {"AvgOpenConfigPage volume"}, ""},
+        {"save", AvgHandleRequestSave, leave, false},
+        {"load", AvgHandleRequestLoad, leave, false},
+        {"config", AvgHandleRequestConfig, "+1500 key escape down\n+80 key escape up\n", true},
+        {"volume", AvgHandleRequestVolume, "+1500 key escape down\n+80 key escape up\n", true},
     };
+    int32_t closes = 0;
+    AvgConfigPageEvents pageEvents;
+    pageEvents.close = [&](bool) { ++closes; };
+    AvgSetConfigPageEvents(&pageEvents);
     for (const auto& c : cases) {
         AvgStandInCalls().clear();
+        const int32_t before = closes;
         EXPECT_EQ(Run(c.handler, "", c.script), KEST_SC_SEQ_CONTINUE) << c.name;
-        if (!c.script.empty()) EXPECT_GE(handlerMs, 1000u) << c.name << ": the screen stayed until Escape";
-        EXPECT_EQ(AvgStandInCalls(), c.calls) << c.name;
+        EXPECT_GE(handlerMs, 1000u) << c.name << ": the screen stayed until Escape";
+        EXPECT_TRUE(AvgStandInCalls().empty()) << c.name;
+        EXPECT_EQ(closes - before, c.configPage ? 1 : 0) << c.name;
         EXPECT_FALSE(Pending()) << c.name;
     }
+    AvgSetConfigPageEvents(nullptr);
 }
 
 TEST_F(SystemRequestsTest, ReturnAsksTheTitleOrTheRecollectionQuestion) {

@@ -1,6 +1,7 @@
-// Free play end to end: the real program headless, reaching free play through the title
-// codes (KEST_TITLE_CODES=6,11), clicking song 101's hard button and playing it from an input
-// script; the game's event and judgement lines come from its debug trace. Three runs: all
+// Free play end to end: the real program headless on a folder where the true ending was seen,
+// reaching free play through the title's extras button and its "フリープレイモード", clicking
+// song 101's hard button and playing it from an input script, then leaving at the title's end
+// button; the game's event and judgement lines come from its debug trace. Three runs: all
 // notes missed (the music's zero comes from its trace), all hit (`kesttool chart keys`, a
 // constant offset), and a mix of offsets with a stock ball on the folder the all-hit run left.
 // Each checks the result against the traced judgements, the ranking on the screen (the
@@ -78,25 +79,38 @@ Trace ReadTrace(const std::string& err) {
     return t;
 }
 
-// The script: song 101's hard button at 4.5 s, the keys given, the capture of the ranking,
-// then the close button's place clicked every 700 ms (ending the ranking, then free play).
+// The title's clicks to free play: the pointer into the window, a click during the opening,
+// the extras button (enabled: the true ending was seen) once it stands, then the second item
+// of its sub-menu (at the button's place less 20, items of 26 pixels 16 below the menu's
+// top). The title answers free play's code kFreePlayTitleMs after its first call would have answered
+// at once: the script's own times (from the start of the run) are moved that much later.
+constexpr int kFreePlayTitleMs = 4900;
+const char* const kToFreePlay =
+    "300 move 400 300\n2800 button left down\n2850 button left up\n"
+    "5600 move 649 476\n5620 move 650 476\n5650 button left down\n5700 button left up\n"
+    "6300 move 599 491\n6320 move 600 491\n6350 button left down\n6400 button left up\n";
+
+// The script: song 101's hard button at 4.5 s, the keys given (times from the start of the
+// run), the capture of the ranking, then the close button's place clicked every 700 ms (ending
+// the ranking, then free play), then the title's end button.
 std::string Script(const std::string& keys, const fs::path& capture) {
     std::string s = "4400 move " + std::to_string(kHardX) + " " + std::to_string(kHardY) + "\n4500 button left down\n4550 button left up\n";
-    s += keys;
     s += std::to_string(kCaptureMs) + " capture " + capture.string() + "\n";
     // The pointer nudged before each click: a button under a moving pointer takes the focus.
     for (int t = kCaptureMs + 1000; t < kCaptureMs + 16000; t += 700) {
         s += std::to_string(t - 20) + " move " + std::to_string(kCloseX + (t / 700) % 2) + " " + std::to_string(kCloseY) + "\n";
         s += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
     }
+    s = kToFreePlay + ShiftScript(s, kFreePlayTitleMs) + keys + QuitAtTitle(kFreePlayTitleMs - kNewGameMs + kCaptureMs + 16000);
     // A run that missed its way out still ends (the test then fails on its lines).
-    s += std::to_string(kCaptureMs + 20000) + " answer ok\n" + std::to_string(kCaptureMs + 20000) + " close\n";
+    const int end = kFreePlayTitleMs + kCaptureMs + 30000;
+    s += std::to_string(end) + " answer ok\n" + std::to_string(end) + " close\n";
     return s;
 }
 
 Trace Play(const kest_test::TempDir& dir, const std::string& keys, const std::string& name) {
     kest_test::WriteFile(dir / (name + ".txt"), Script(keys, dir / (name + ".png")));
-    const GameRun run = RunGame(dir, "KEST_TITLE_CODES=6,11 KEST_DEBUG=1 KEST_SCRIPT='" + (dir / (name + ".txt")).string() + "'");
+    const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / (name + ".txt")).string() + "'");
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err.substr(0, 3000);
     return ReadTrace(run.err);
@@ -217,7 +231,8 @@ bool InWindow(const Judge& j) {
 
 TEST(FreePlayRun, AllMissedAllHitAndAMix) {
     kest_test::TempDir dir;
-    MakeGameFolder(dir);
+    MakeToolDemoFolder(dir);  // the fonts: the title's sub-menu lays its items out by their text
+    SeeTrueEnding(dir);
     const std::vector<std::pair<int64_t, int>> chart = DemoChart(dir);
     ASSERT_EQ(chart.size(), static_cast<size_t>(kNotes));
 
@@ -233,14 +248,15 @@ TEST(FreePlayRun, AllMissedAllHitAndAMix) {
     EXPECT_EQ(miss.Event("result"), "result best 0 better 0 poor 30 combo 0 score 0");
     const int64_t zero = miss.MusicZero();
     ASSERT_GT(zero, 0);
-    ASSERT_LT(zero, 9000) << "the script's capture time assumes an earlier start";
+    ASSERT_LT(zero, kFreePlayTitleMs + 9000) << "the script's capture time assumes an earlier start";
     EXPECT_EQ(miss.Event("choice"), "choice 101");
     EXPECT_EQ(ShownRanking(dir / "miss.png"), std::vector<int64_t>(10, 0));
     EXPECT_EQ(SavedRanking(dir), std::vector<int64_t>(10, 0));
 
     // All hit, 8 ms early, on a fresh folder: the same zero.
     kest_test::TempDir hitDir;
-    MakeGameFolder(hitDir);
+    MakeToolDemoFolder(hitDir);
+    SeeTrueEnding(hitDir);
     const Trace hit = Play(hitDir, Keys(hitDir, zero, "--offsets -8"), "hit");
     EXPECT_EQ(hit.MusicZero(), zero);
     ASSERT_EQ(hit.judges.size(), static_cast<size_t>(kNotes));

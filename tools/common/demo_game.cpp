@@ -12,7 +12,9 @@
 #include "tools/common/demo_scenes.h"
 #include "tools/common/demo_save.h"
 #include "tools/common/demo_history.h"
+#include "tools/common/demo_config.h"
 #include "tools/common/demo_stands.h"
+#include "tools/common/demo_title.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -249,6 +251,8 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeEndingPictures(data, error)) return false;
     if (!KestDemoMakeSystemPictures(data, error)) return false;
     if (!KestDemoMakeToolbarPictures(data, error)) return false;
+    if (!KestDemoMakeConfigData(data, error)) return false;
+    if (!KestDemoMakeTitleData(data, error)) return false;
     if (!KestDemoMakeStageFiles(data, error)) return false;
     if (options.stands && !KestDemoMakeStands(data, error)) return false;
     if (options.fonts) {

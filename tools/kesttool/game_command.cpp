@@ -27,6 +27,7 @@
 #include "tools/kesttool/game_shell.h"
 #include "tools/kesttool/game_saveload.h"
 #include "tools/kesttool/game_widgets.h"
+#include "tools/kesttool/game_screens.h"
 #include "tools/kesttool/pixel_args.h"
 
 namespace {
@@ -95,6 +96,8 @@ int RunGame(const kesttool::Args& a) {
     if (!a.empty() && a[0] == "menu") return kesttool::RunGameMenu(a);
     if (!a.empty() && a[0] == "dialog") return kesttool::RunGameDialog(a);
     if (!a.empty() && a[0] == "toolbar") return kesttool::RunGameToolbar(a);
+    if (!a.empty() && a[0] == "config") return kesttool::RunGameConfig(a);
+    if (!a.empty() && a[0] == "title") return kesttool::RunGameTitle(a);
     if (!a.empty() && a[0] == "saveload") return kesttool::RunGameSaveLoad(a);
     if (a.size() < 4 || a[0] != "textwin") return kesttool::UsageError("game");
     TextWinOptions o;
@@ -139,6 +142,8 @@ KESTTOOL_COMMAND("game",
                  "game menu <game folder> <out.png> [--at X,Y | --at-bar] \"<label>\" ... | "
                  "game dialog <game folder> <out.png> [--yesno] \"<text>\" | "
                  "game toolbar <game folder> <out.png> [--position up|bottom] [--focus N] | "
+                 "game config <game folder> [--page settings|volume] [--script <input script>] | "
+                 "game title <game folder> [--true-endings N] [--script <input script>] | "
                  "game saveload <game folder> [--mode save|load] [--script <input script>] | "
                  "game gallery <game folder> <out-folder> [--global <file>] [--all-seen]",
                  RunGame);

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "game/app_class.h"
+#include "game/screen_fade.h"
 #include "minigame/events.h"
 #include "minigame/free_play.h"
 #include "minigame/minigame.h"
@@ -59,6 +60,9 @@ std::string Numbered(uint32_t n) {
 // The game's application, capturing every N-th presented frame after each of its frames.
 class MinigamePlayApp : public AppClass {
 public:
+    // No logo: the script's times and the frames' numbers count from the set-up's end.
+    void ShowLogo() override { AvgFreezeScreen(); }
+
     std::string out;
     uint32_t framesEvery = 0;
     bool closed = false;

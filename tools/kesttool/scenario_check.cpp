@@ -29,6 +29,7 @@
 #include "data/file_stream.h"
 #include "director/kest_sc_director.h"
 #include "game/avg_director.h"
+#include "game/screen_fade.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
@@ -111,6 +112,10 @@ bool SummaryComplete(KestScenario* player) {
 // summary is complete a key goes down and stays down until the check returns.
 class CheckGameApp : public AppClass {
 public:
+    // No logo: the set-up ends at once, and the key below is first seen once the check
+    // waits for a press (after the logo's frames it would be seen while the check still
+    // waits for the keys to be let go of).
+    void ShowLogo() override { AvgFreezeScreen(); }
     HRESULT Step() override {
         auto* player = dynamic_cast<KestScenario*>(AvgGetScPlayer());
         if (player != nullptr && !keyDown && SummaryComplete(player)) {

@@ -28,6 +28,7 @@
 
 #include "data/cdb.h"
 #include "game/avg_director.h"
+#include "game/screen_fade.h"
 #include "game/toolbar.h"
 #include "game/ui_events.h"
 #include "core/root_job.h"
@@ -82,6 +83,9 @@ private:
 // The game's application with the captures and the wait limit of the play run after each frame.
 class GamePlayApp : public AppClass {
 public:
+    // No logo: the script's times and the frames' numbers count from the set-up's end.
+    void ShowLogo() override { AvgFreezeScreen(); }
+
     std::string out;
     uint32_t framesEvery = 0;
     WatchedAvgDirector* director = nullptr;

@@ -1,0 +1,129 @@
+// kesttool game title <game folder> [--true-endings N] [--script <input script>]
+//
+// Runs the title screen (AvgRunTitleScreen, which AppClass::RunTitle shows) headless on the game's set-up, driven by the input
+// script (capture lines write frames). "--true-endings" sets the count of true endings the
+// extras button looks at. When the buttons start to rise it prints the layout:
+//
+//   logo <x>,<y>
+//   button <i> <x>,<y> <w>x<h> enabled|disabled        the button's place once it has risen
+//
+// then its events, "<ms> <keyword> <args...>" (times from the start of the script):
+//
+//   <ms> menu <button> <id>:<label>... at <x>,<y> -> <id>|cancel   a sub-menu ended
+//   <ms> start <program> -> started|refused                         the settings program
+//   <ms> code <n>                                                   the title's result
+//
+// Without input the title waits: 60 s after the script's last line the window is closed
+// (answered OK), and the run ends with "closed".
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "data/cdb.h"
+#include "game/app_class.h"
+#include "platform/headless.h"
+#include "platform/text.h"
+#include "render/fade_wait.h"
+#include "screens/avg_title.h"
+#include "screens/title_screen.h"
+#include "tools/common/game_setup.h"
+#include "tools/kesttool/game_screens.h"
+#include "tools/kesttool/pixel_args.h"
+
+namespace kesttool {
+
+namespace {
+
+uint32_t g_base = 0;
+
+void PrintLine(const std::string& utf8) {
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string Ms() { return std::to_string(kp::headless::Now() - g_base); }
+
+uint32_t LastTime(const std::string& script) {
+    uint32_t last = 0;
+    size_t at = 0;
+    while (at < script.size()) {
+        size_t end = script.find('\n', at);
+        if (end == std::string::npos) end = script.size();
+        const std::string line = script.substr(at, end - at);
+        at = end + 1;
+        char* stop = nullptr;
+        const unsigned long ms = std::strtoul(line.c_str(), &stop, 10);
+        if (stop != line.c_str() && ms > last && ms < 0x7FFFFFFFul) last = static_cast<uint32_t>(ms);
+    }
+    return last;
+}
+
+}  // namespace
+
+int RunGameTitle(const Args& a) {
+    if (a.size() < 2) return UsageError("game");
+    int32_t trueEndings = -1;
+    std::string script, scriptPath;
+    for (size_t i = 2; i < a.size(); ++i) {
+        if (a[i] == "--true-endings" && i + 1 < a.size()) {
+            if (!ParseI32(a[++i], trueEndings) || trueEndings < 0) return Fail("--true-endings takes a count");
+        } else if (a[i] == "--script" && i + 1 < a.size()) {
+            scriptPath = a[++i];
+            std::vector<uint8_t> bytes;
+            if (!ReadFile(scriptPath, bytes)) return Fail("cannot read " + scriptPath);
+            script.assign(bytes.begin(), bytes.end());
+        } else {
+            return UsageError("game");
+        }
+    }
+    setenv("KEST_PLATFORM", "headless", 1);
+    unsetenv("KEST_SCRIPT");
+    if (!kp::headless::IsActive()) return Fail("game title runs on the headless platform only");
+
+    KestGameSetup game(a[1]);
+    std::string error;
+    if (!game.Start(error)) return Fail(error);
+    IKScPlayer* player = AvgGetScPlayer();
+    if (player == nullptr) return Fail("the game's scenario player did not start in " + a[1]);
+    if (trueEndings >= 0) player->GetGlobalNode()->GetLong("exitflags/true")->Set(trueEndings);
+    KestSkipFade();
+    const uint32_t close = LastTime(script) + 60000;
+    script += "\n" + std::to_string(close) + " answer ok\n" + std::to_string(close) + " close\n";
+    g_base = kp::headless::Now();
+    if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
+
+    AvgTitleEvents events;
+    events.waiting = [](int32_t lx, int32_t ly, const std::vector<AvgTitleButton*>& buttons) {
+        PrintLine("logo " + std::to_string(lx) + "," + std::to_string(ly));
+        for (AvgTitleButton* b : buttons) {
+            PrintLine("button " + std::to_string(b->GetIndex()) + " " + std::to_string(b->x) + "," + std::to_string(b->y) + " " +
+                      std::to_string(b->GetSize()[0]) + "x" + std::to_string(b->GetSize()[1]) + " " +
+                      (b->IsEnabled() ? "enabled" : "disabled"));
+        }
+    };
+    events.menu = [](int32_t button, const std::vector<std::pair<int32_t, std::string>>& items, int32_t x, int32_t y, int32_t chosen) {
+        std::string line = Ms() + " menu " + std::to_string(button);
+        for (const auto& [id, label] : items) line += " " + std::to_string(id) + ":" + kp::SjisToUtf8Lossy(label);
+        line += " at " + std::to_string(x) + "," + std::to_string(y) + " -> " + (chosen < 0 ? std::string("cancel") : std::to_string(chosen));
+        PrintLine(line);
+    };
+    events.start = [](const std::string& program, bool started) {
+        PrintLine(Ms() + " start " + program + " -> " + (started ? "started" : "refused"));
+    };
+    AvgSetTitleEvents(&events);
+    int32_t code = 0;
+    try {
+        code = AvgRunTitleScreen();
+    } catch (...) {
+        AvgSetTitleEvents(nullptr);
+        PrintLine("closed");
+        return 0;
+    }
+    AvgSetTitleEvents(nullptr);
+    PrintLine(Ms() + " code " + std::to_string(code));
+    return 0;
+}
+
+}  // namespace kesttool

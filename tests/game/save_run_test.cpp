@@ -15,12 +15,12 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "game_fixture.h"
+#include "run_checks.h"
 #include "platform/present.h"
 #include "tools/common/demo_common.h"
 #include "tools/common/demo_save.h"
@@ -99,15 +99,6 @@ int32_t Ink(const std::vector<uint32_t>& frame, const KestDemoRect& r, uint32_t 
     return n;
 }
 
-std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    }
-    return out;
-}
-
 size_t FilesIn(const fs::path& folder) {
     size_t n = 0;
     std::error_code ec;
@@ -145,22 +136,12 @@ TEST(SaveRun, SaveOnTheEventPageAndLoadItBackInBothLayouts) {
         body += "32800 button left down\n32850 button left up\n35300 button left down\n35350 button left up\n";
         body += Capture(37300, out / "later.png") + Key(37800, "f6") + ClickSlot(38800, 3) + Yes(39300);
         body += Capture(46300, out / "after.png") + "47300 answer ok\n47300 close\n";
-        const std::string script = FromNewGame(body) + QuitAtTitle(48000);
+        const std::string script = FromNewGame(body);
         kest_test::WriteFile(dir / "script.txt", script);
         const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
-        ASSERT_EQ(run.status, 0) << run.err;
-
-        // The only box is the close's question.
-        EXPECT_EQ(LinesStarting(run.err, "messagebox: "),
-                  std::vector<std::string>{"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
-        // Nothing these screens open is missing.
-        for (const std::string& line : LinesStarting(run.err, "stream: not found: ")) {
-            const std::string name = line.substr(19);
-            for (const char* prefix : {"pic/parts/save/", "pic/cg/", "save/data0"}) {
-                const bool opened = name.rfind(prefix, 0) == 0 && name != "save/data0000.sav";
-            EXPECT_FALSE(opened) << line;
-            }
-        }
+        // The only box is the close's question; nothing these screens open is missing.
+        ExpectCleanRun(run, layout, {"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
+        if (run.status != 0) return;
 
         // Ten empty slots, each with its own number (slot 1, the first of equal times, is
         // selected: its face is lit).
@@ -276,7 +257,7 @@ TEST(SaveRun, AProgramKilledAroundTheSaveLeavesTheSlotOldOrNew) {
     int32_t t = 5000;
     for (int i = 0; i < 6; ++i, t += 1200) body += ClickSlot(t, 3) + Yes(t + 500);
     body += At(t) + " answer ok\n" + At(t) + " close\n";
-    kest_test::WriteFile(dir / "script.txt", FromNewGame(body) + QuitAtTitle(t + 1000));
+    kest_test::WriteFile(dir / "script.txt", FromNewGame(body));
     const fs::path save = GameDir(dir) / "save";
     const fs::path slot = save / "data003.sav";
 

@@ -49,7 +49,7 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
                  "' --game --label q48_start --events --frames-every 10 --script '" + (dir / "script.txt").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("ended after 12 pages"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended after 13 pages"), std::string::npos) << run.out;
     // The route-4 page, then the default path's last page.
     EXPECT_NE(run.out.find("[ペリセ] [「お茶をどうぞ。今夜は、ゆっくりお話ししましょう」]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("[ヌエリ] [「おやすみなさい」]"), std::string::npos) << run.out;

@@ -84,6 +84,9 @@ private:
     static size_t ReadQueue(void* dst, size_t size, size_t count, void* self) {
         auto* c = static_cast<VorbisConverter*>(self);
         const size_t n = std::min(size * count, c->Queued());
+        // An empty queue has no buffer at all: copying from its null data is undefined even
+        // for zero bytes.
+        if (n == 0) return 0;
         std::memcpy(dst, c->queue_.data() + c->head_, n);
         c->head_ += n;
         if (c->head_ > (1u << 20) && c->head_ * 2 > c->queue_.size()) {

@@ -116,6 +116,9 @@ TEST(VorbisCodec, DataThatIsNotOggOrDisagreesWithFmtDecodesNothing) {
         {"not Ogg", kestwave::VorbisWave(Bytes(100000, 0x5A), 2, 22050, 30011)},
         {"channels disagree", kestwave::VorbisWave(v.ogg, 1, 22050, 30011)},
         {"rate disagrees", kestwave::VorbisWave(v.ogg, 2, 44100, 30011)},
+        // An empty data chunk: the Ogg reader finds nothing queued and copies nothing (never
+        // from the empty queue's null buffer).
+        {"no data", kestwave::Writer().Add("fmt ", kestwave::FmtVorbis(0x6771, 2, 22050, 16300)).Add("data", Bytes()).Build()},
     };
     for (const Case& c : cases) {
         ref_ptr<KestPcmDecorder> d = OpenDecoder(c.file, 1);

@@ -92,8 +92,6 @@ std::map<std::string, std::string> ScanNames() {
 // Names whose data is added by work not merged yet, each with its reason. Remove an entry when
 // its data lands.
 const std::map<std::string, std::string> kPendingNames = {
-    {"pic/parts/staffroll/skip.pgx", "the staff roll's pictures come with the ending"},
-    {"pic/parts/staffroll/text.pgx", "the staff roll's pictures come with the ending"},
     {"music/dravin_song_short_offvocal.wav", "the title's music (free play's menu music too) comes with the title screen"},
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "run_checks.h"
 #include "platform/present.h"
 #include "tools/common/demo_toolbar.h"
 
@@ -108,16 +109,11 @@ TEST(ToolbarRun, QuickLoadBringsTheSavedPageBackAndTheVolumeIsKept) {
               "19800 move 400 300\n";
     script += "22000 capture " + after.string() + "\n23000 answer ok\n23000 close\n";
     kest_test::WriteFile(dir / "script.txt", FromNewGame(script));
-    const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
+    const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     // The close question twice: "ゲーム終了" answered cancel, then the window's close; the
     // quick-save notice and the questions are the game's own.
-    std::vector<std::string> boxes;
-    std::istringstream err(run.err);
-    for (std::string line; std::getline(err, line);) {
-        if (line.rfind("messagebox: ", 0) == 0) boxes.push_back(line);
-    }
-    EXPECT_EQ(boxes, std::vector<std::string>(2, "messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"));
+    ExpectCleanRun(run, "folders", std::vector<std::string>(2, "messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"));
     // One history save: F7 answered no wrote nothing.
     size_t history = 0;
     for (const auto& e : fs::directory_iterator(GameDir(dir) / "savestream")) history += e.is_regular_file() ? 1 : 0;

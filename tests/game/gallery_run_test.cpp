@@ -112,7 +112,7 @@ void RunTheGallery(const char* layout) {
     kest_test::CopyBuiltModules(GameDir(dir));
 
     // The true ending: the third of the menu's three entries.
-    kest_test::WriteFile(dir / "first.txt", FromNewGame(NudgedClicks(400, 310, 3200, 17000)) + QuitAtTitle(30000));
+    kest_test::WriteFile(dir / "first.txt", FromNewGame(NudgedClicks(400, 310, 3200, 20000)) + QuitAtTitle(30000));
     const GameRun first = RunGame(dir, "KEST_SCRIPT='" + (dir / "first.txt").string() + "'");
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_NE(GlobalSaveLine(dir, "q48_open").find("=1"), std::string::npos);

@@ -102,7 +102,7 @@ TEST(GameChapterRun, TheTrueEndingOpensTheSecondChapterInTheGame) {
             kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
         ASSERT_EQ(made.status, 0) << made.err;
         kest_test::CopyBuiltModules(GameDir(dir));
-        // (400, 310): the third of three menu entries (270..318) and the fourth of four (300..348).
+        // (400, 310): the third of three menu entries (270..318) and the fourth of five (270..318).
         // Each game ends on the title: its end button ends the run.
         kest_test::WriteFile(dir / "script.txt",
                              FromNewGame(NudgedClicks(400, 310, 3200, 70000)) + QuitAtTitle(70000));

@@ -243,6 +243,23 @@ TEST_F(GalleryTest, PictureWindowListsSeenGroupsWithTheirFrames) {
     EXPECT_FALSE(dynamic_cast<YornMemoryCgThumb*>(view.get())->IsComplete());
 }
 
+TEST_F(GalleryTest, TheSmallestNumbersThumbnailEvenUnseenAndNoItemForAnEmptyOne) {
+    // 12 seen: group 10-12 shows 10's thumbnail. 21 seen, but 20's thumbnail is empty: no item.
+    Seen(12);
+    Seen(21);
+    player->GetTableNode()->GetString("/cg/20/thumbnail")->Set("");
+    ref_ptr<YornMemoryCgWin> win(new YornMemoryCgWin());
+    win->Build(nullptr);
+    YornMemoryCgList* list = win->GetList();
+    ASSERT_TRUE(list->HasItem(1));
+    ref_ptr<IKBg> ten = KestLoadBg("pic/cg/ev10_t.pgx", 5);
+    EXPECT_EQ(list->GetItem(1), ten.get());
+    EXPECT_FALSE(list->HasItem(2));
+    EXPECT_EQ(list->GetItemCount(), 1);
+    // Both count: 2 of 9.
+    EXPECT_EQ(win->GetPercent(), 22u);
+}
+
 TEST_F(GalleryTest, ThumbnailImagesAreCentredInTheirArea) {
     // The demo's "%thumb" area is 6..w-6 x 6..h-6.
     const int32_t aw = kDemoGalleryThumb[0] - 12, ah = kDemoGalleryThumb[1] - 12;
@@ -313,6 +330,23 @@ TEST_F(GalleryTest, MusicWindowButtonsAndTheGalleryTrack) {
     for (const auto& b : other->GetButtons()) EXPECT_FALSE(b->IsOn());
 }
 
+TEST_F(GalleryTest, MusicEntriesOneTwoFiveWithoutATitleColumn) {
+    IKCDBNode* music = player->GetTableNode()->CreateNode("/music");
+    for (const char* n : {"3", "4", "101", "120"}) music->DeleteNode(n);
+    music->GetString("5/filename")->Set("m03.wav");
+    for (const char* n : {"1", "2", "5"}) music->CreateNode(n)->DeleteData("title");
+    ref_ptr<YornMemoryBgmWin> win(new YornMemoryBgmWin());
+    win->Build();
+    ASSERT_EQ(win->GetRecords().size(), 3u);
+    ASSERT_EQ(win->GetButtons().size(), 3u);
+    const int32_t numbers[3] = {1, 2, 5};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(win->GetRecords()[i].number, numbers[i]);
+        EXPECT_EQ(win->GetRecords()[i].GetTitle(), "");
+    }
+    EXPECT_EQ(win->GetCurrent(), 1);
+}
+
 TEST_F(GalleryTest, OpenShowsOneWindowPerModeAndCloseLeavesNothing) {
     const int32_t before = RootChildren();
     for (uint32_t mode = 0; mode <= 3; ++mode) {
@@ -378,6 +412,31 @@ TEST_F(GalleryTest, RunSwitchesModesOnAPressAndLeavesOnEscape) {
 }  // namespace
 
 namespace {
+
+TEST_F(GalleryTest, RunPlaysTheGalleryTrackAndEscapeLeavesEachModeWithItPlaying) {
+    ref_ptr<IKMusicMng> real(KestIfSingleton<IKMusicMng>::Get(IID_KestMusicMngInstance));
+    ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());
+    KestIfSingleton<IKMusicMng>::Set(IID_KestMusicMngInstance, music.get());
+    for (uint32_t mode = 0; mode < 3; ++mode) {
+        music->calls.clear();
+        ref_ptr<AVGMemoryScreen> screen(new AVGMemoryScreen());
+        screen->Open(mode);
+        const uint32_t start = kp::headless::Now();
+        int32_t frames = 0;
+        app->onFrame = [&]() {
+            ++frames;
+            if (kp::headless::Now() - start >= 300) kp::headless::InjectKey(0x1B, true);
+        };
+        screen->Run();
+        app->onFrame = nullptr;
+        kp::headless::InjectKey(0x1B, false);
+        KestRunFrame();
+        EXPECT_EQ(screen->GetMode(), static_cast<int32_t>(mode));
+        EXPECT_GT(frames, 1) << mode;
+        EXPECT_EQ(music->calls, std::vector<std::string>{"PlayFile music/m01.wav 1 300 300 0"}) << mode;
+    }
+    KestIfSingleton<IKMusicMng>::Set(IID_KestMusicMngInstance, real.get());
+}
 
 TEST_F(GalleryTest, ViewerScrollsAWidePictureBetweenItsEnds) {
     Seen(40);

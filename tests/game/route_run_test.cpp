@@ -33,7 +33,7 @@ constexpr int32_t kRouteClicksUntil = 46000;
 constexpr int32_t kSecondGameEnd = 62000;
 constexpr int32_t kFirstGameEnd = 24000;
 
-// (400, 310) takes the first menu's fourth entry of four (the second chapter); (400, 300) the
+// (400, 310) takes the first menu's fourth entry of five (the second chapter); (400, 300) the
 // last menu's third of three ("q48_end") and, in a first game, the true ending ("fountain").
 constexpr int32_t kChapterY = 310, kLastMenuY = 300;
 

@@ -110,7 +110,7 @@ bool KestDemoMakeGalleryFiles(std::vector<KestDemoFile>& out, std::string& error
     if (!KestDemoEncodePictures(pictures, out, error)) return false;
     // Two seconds of each tone, looped by the music manager.
     for (int32_t i = 0; i < 3; ++i) {
-        const std::vector<int16_t> samples = kestwave::Sine(44100 * 2, 2, 44100, kDemoGalleryTones[i], 0.3);
+        const std::vector<int16_t> samples = kestwave::Sine(44100 * 2, 2, 44100, kDemoGalleryTones[i], 8000.0);
         out.push_back(KestDemoFile{"music", "m0" + std::to_string(i + 1) + ".wav", kestwave::PcmWave16(samples, 2, 44100)});
     }
     return true;

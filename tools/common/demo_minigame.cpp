@@ -287,8 +287,8 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
 
     Picture ret(1600, 600, 0x00000000);  // cleared, failed
     ret.Cells(2, {});
-    ret.Fill(200, 250, 600, 350, 0xE040C060);
-    ret.Fill(1000, 250, 1400, 350, 0xE0C04040);
+    ret.Fill(200, 250, 600, 350, kDemoResultCleared);
+    ret.Fill(1000, 250, 1400, 350, kDemoResultFailed);
     pictures.emplace_back("parts/game/ret.pgx", ret);
 
     Picture fpResult(1600, 600, 0xFF101828);

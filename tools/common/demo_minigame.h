@@ -26,6 +26,9 @@ inline constexpr int kDemoSongMs = 15000;
 // The sky of the story's pages after the game (rows 5133 cleared and 5134 failed; snow from
 // y 400 down).
 inline constexpr uint32_t kDemoClearedBg = 0xFF306878, kDemoFailedBg = 0xFF583040;
+// The story result's plate in "ret.pgx" (cell 0 cleared, cell 1 failed): 400 x 100 at
+// (200, 250) of each cell, partly transparent over the play field.
+inline constexpr uint32_t kDemoResultCleared = 0xE040C060, kDemoResultFailed = 0xE0C04040;
 
 // The demo layout, for tests: the start point and the gate points (left/top).
 inline constexpr int kDemoStartX = 400, kDemoStartY = 60;

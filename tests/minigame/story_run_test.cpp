@@ -17,9 +17,11 @@
 
 #include "game/game_fixture.h"
 #include "platform/present.h"
+#include "tests/minigame/trace_reader.h"
 #include "tools/common/demo_minigame.h"
 
 using namespace game_test;
+using minigame_trace::Trace;
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,44 +34,6 @@ constexpr int kChapterX = 400, kChapterY = 310, kGameY = 174, kSwitchMs = 30000;
 constexpr int kResultMs = 25000;
 // A run that missed its way out still ends (the test then fails on its lines).
 constexpr int kSafetyMs = 120000;
-
-// The game's lines of the trace ("minigame: <ms> <line>") with their times, and the judgements.
-struct Trace {
-    std::vector<std::pair<int64_t, std::string>> events;
-    std::vector<std::string> judged;  // the kind of each judgement
-    std::pair<int64_t, std::string> Event(const std::string& prefix) const {
-        for (const auto& e : events) {
-            if (e.second.rfind(prefix, 0) == 0) return e;
-        }
-        return {-1, ""};
-    }
-    int64_t MusicZero() const {
-        const auto [ms, line] = Event("music ");
-        const size_t at = line.find(" position ");
-        return at == std::string::npos ? -1 : ms - std::stoll(line.substr(at + 10));
-    }
-};
-
-Trace ReadTrace(const std::string& err) {
-    Trace t;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("minigame: ", 0) != 0) continue;
-        std::istringstream w(line.substr(10));
-        std::string first;
-        w >> first;
-        if (first == "judge") {
-            std::string lane, laneValue, time, timeValue, what;
-            w >> lane >> laneValue >> time >> timeValue >> what;
-            t.judged.push_back(what);
-        } else {
-            std::string rest;
-            std::getline(w, rest);
-            t.events.emplace_back(std::stoll(first), rest.empty() ? rest : rest.substr(1));
-        }
-    }
-    return t;
-}
 
 // A copy of the game folder of `from` (the first game's save data with it).
 void CopyGame(const kest_test::TempDir& from, const kest_test::TempDir& to) {
@@ -102,7 +66,7 @@ Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t start
     const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err.substr(0, 3000);
-    return ReadTrace(run.err);
+    return minigame_trace::ReadTrace(run.err);
 }
 
 struct Frame {
@@ -146,19 +110,20 @@ TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     kest_test::TempDir probeDir, probeAgain, hitDir;
     for (const kest_test::TempDir* to : {&probeDir, &probeAgain, &hitDir}) CopyGame(opened, *to);
     const Trace probe = Play(probeDir, "");
-    const auto [startedAt, started] = probe.Event("start");
+    const auto [startedAt, started] = probe.TimedEvent("start");
     EXPECT_EQ(started, "start mode 2 song 101 bg 5130 hard 1 option 1");
-    EXPECT_EQ(probe.Event("end ").second, "end gauge gauge 0");
-    EXPECT_EQ(probe.Event("zb_result").second, "zb_result 0 voice voice/dravin_lose1.wav");
+    EXPECT_EQ(probe.Event("end "), "end gauge gauge 0");
+    EXPECT_EQ(probe.Event("zb_result"), "zb_result 0 voice voice/dravin_lose1.wav");
     const int64_t zero = probe.MusicZero();
     ASSERT_GT(startedAt, kSwitchMs + kNewGameMs) << "the game came before the clicks moved to its entry";
     ASSERT_GT(zero, startedAt);
 
     // Again without clicks from the game's start: the failed plate and page.
     const Trace lost = Play(probeAgain, "", FromNewGameMs(startedAt));
-    EXPECT_EQ(lost.Event("start"), probe.Event("start"));
-    EXPECT_EQ(lost.Event("end "), probe.Event("end "));
-    EXPECT_EQ(lost.Event("zb_result").second, "zb_result 0 voice voice/dravin_lose1.wav");
+    EXPECT_EQ(lost.TimedEvent("start"), probe.TimedEvent("start"));
+    EXPECT_EQ(lost.MusicZero(), zero);
+    EXPECT_EQ(lost.TimedEvent("end "), probe.TimedEvent("end "));
+    EXPECT_EQ(lost.Event("zb_result"), "zb_result 0 voice voice/dravin_lose1.wav");
     ExpectPlate(Capture(probeAgain / "result.png"), kDemoResultFailed);
     const Frame failedPage = Capture(probeAgain / "page.png");
     EXPECT_EQ(failedPage.At(400, 100), kDemoFailedBg & 0xFFFFFF);
@@ -172,15 +137,16 @@ TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     ASSERT_EQ(made.status, 0) << made.err;
     const Trace hit = Play(hitDir, kest_test::ReadFile(hitDir / "keys.txt"), FromNewGameMs(startedAt));
     EXPECT_EQ(hit.MusicZero(), zero);
-    const std::string notes = hit.Event("notes ").second;
+    const std::string notes = hit.Event("notes ");
     ASSERT_FALSE(notes.empty());
     const int n = std::stoi(notes.substr(6));
     EXPECT_EQ(n, 30);
-    EXPECT_EQ(hit.judged, std::vector<std::string>(static_cast<size_t>(n), "best"));
+    ASSERT_EQ(hit.judges.size(), static_cast<size_t>(n));
+    for (const minigame_trace::Judge& j : hit.judges) EXPECT_EQ(j.what, "best") << j.lane << " " << j.time << " d " << j.d;
     const int gauge = std::min(200, 51 + 3 * n);
     const std::string voice = gauge == 200 ? "voice/dravin_win2.wav" : "voice/dravin_win1.wav";
-    EXPECT_EQ(hit.Event("zb_result").second, "zb_result " + std::to_string(gauge) + " voice " + voice);
-    const auto [clearedAt, cleared] = hit.Event("end ");
+    EXPECT_EQ(hit.Event("zb_result"), "zb_result " + std::to_string(gauge) + " voice " + voice);
+    const auto [clearedAt, cleared] = hit.TimedEvent("end ");
     EXPECT_EQ(cleared, "end music gauge " + std::to_string(gauge));
     EXPECT_LT(clearedAt + 1000, startedAt + kResultMs) << "the capture came before the result was in";
     ExpectPlate(Capture(hitDir / "result.png"), kDemoResultCleared);

@@ -100,9 +100,9 @@ void AppClass::DispatchChoice(int32_t choice, bool& quit) {
     case AVG_TITLE_GALLERY: {
         AvgCrossFade(700);
         if (player != nullptr) player->Restart(nullptr);
-        AVGMemoryScreen gallery;
-        gallery.Open(0);
-        gallery.Run();
+        ref_ptr<AVGMemoryScreen> gallery(new AVGMemoryScreen());
+        gallery->Open(0);
+        gallery->Run();
         break;
     }
     case AVG_TITLE_FREE_PLAY:

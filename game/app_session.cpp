@@ -145,9 +145,9 @@ int32_t AppClass::PlayScenario(IKStream* saveStream) {
         if (code == kAbortForGallery) {
             AvgCrossFade(700);
             player->Restart(nullptr);
-            AVGMemoryScreen gallery;
-            gallery.Open(0);
-            gallery.Run();
+            ref_ptr<AVGMemoryScreen> gallery(new AVGMemoryScreen());
+            gallery->Open(0);
+            gallery->Run();
             if (resume.get() != nullptr && resume->GetSize() != 0) {
                 player->SetReturnStream(resume.get());
             } else {

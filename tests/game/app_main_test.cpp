@@ -62,7 +62,8 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         {2, 1200, {}, 2600, "3000 key escape down\n3050 key escape up\n3500 key escape down\n3550 key escape up\n"},
         {3, 600, {"AvgOpenConfigPage "}},
         {4, 600, {"AvgOpenConfigPage volume"}},
-        {5, 700, {"AVGMemoryScreen::Open 0", "AVGMemoryScreen::Run"}},
+        // The gallery opens and Escape leaves it.
+        {5, 700, {}, 4000, "4000 key 27 down\n4050 key 27 up\n"},
         // Free play's select screen, left by a click on its close button.
         {6, 700, {}, 5000, "3900 move 710 540\n3980 move 711 540\n4000 button left down\n4050 button left up\n"},
         // The check ends by a key or click once its summary is shown.

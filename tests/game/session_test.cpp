@@ -70,7 +70,7 @@ TEST_F(SessionTest, TheExitCodeDecidesWhatFollowsTheRun) {
         {"2,$exit good_end", {"PlayScenario", "AvgRunFinSequence"}, -1, 1, 0, false},
         {"2,$exit", {"PlayScenario"}, -1, -1, 1000, false},
         {"2,$exit _AbortSubtitle_for_Memory_",
-         {"PlayScenario", "AVGMemoryScreen::Open 0", "AVGMemoryScreen::Run"}, -1, -1, 700, true},
+         {"PlayScenario"}, -1, -1, 700, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exit);
@@ -78,6 +78,8 @@ TEST_F(SessionTest, TheExitCodeDecidesWhatFollowsTheRun) {
         if (HasFatalFailure()) return;
         kp::headless::ClearMessageBoxes();
         const uint32_t start = kp::headless::Now();
+        // The gallery that the abort opens is left by Escape.
+        if (c.box) kp::headless::LoadScriptText("3000 key 27 down\n3050 key 27 up\n");
         EXPECT_EQ(game->App()->PlayScenario(nullptr), 0);
         EXPECT_GE(kp::headless::Now() - start, c.leastMs);
         EXPECT_EQ(AvgStandInCalls(), c.calls);

@@ -1,7 +1,8 @@
 // The save and load screen's run on the virtual clock with the real player, scripted input
 // and save files: the first page, the pages of each mode, saving (questions, history copy,
 // last-saved slot, a failed write), loading (return stream, fade and global save), page
-// buttons, and leaving by Escape, not while a drag holds the mouse.
+// buttons, the history page's scroll buttons and slider, and leaving by Escape, not while a
+// drag holds the mouse.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "data/cdb.h"
 #include "platform/headless.h"
 #include "screens/save_load_screen.h"
+#include "sprite/slider.h"
 #include "tests/screens/save_fixture.h"
 #include "tools/common/demo_save.h"
 
@@ -203,6 +205,83 @@ TEST_F(SaveScreenTest, PageButtonsAndEscape) {
     EXPECT_EQ(rec.pages, (std::vector<int32_t>{0, 2, 5}));
     ASSERT_FALSE(rec.newest.empty());
     EXPECT_EQ(rec.newest[0], (std::pair<int32_t, int32_t>{2, 4}));
+}
+
+// Watches the history page (page 5) once per frame: its list's scroll target and position,
+// and the shown slider's value and thumb.
+struct HistoryPageProbe : KestJob {
+    struct State {
+        int32_t target, position, sliderValue, thumbTop;
+    };
+    void OnFrame() override {
+        AVGSaveDataList* list = nullptr;
+        KestBasicSlider* slider = nullptr;
+        Find(GetRoot(), list, slider);
+        if (list == nullptr || slider == nullptr || !list->IsVisible()) return;
+        states.push_back({list->GetScrollTarget().y, list->GetScrollPosition().y, static_cast<int32_t>(slider->GetValueY()),
+                          slider->GetThumbRect().top});
+        range = list->GetContentSize()[1] - list->GetSize()[1];
+    }
+    static void Find(KestJob* node, AVGSaveDataList*& list, KestBasicSlider*& slider) {
+        if (node == nullptr) return;
+        KestJobEnumHandle h = node->BeginEnum();
+        while (KestJob* child = node->NextEnum(h)) {
+            if (auto* l = dynamic_cast<AVGSaveDataList*>(child); l != nullptr && l->GetPage() == 5) list = l;
+            if (auto* s = dynamic_cast<KestBasicSlider*>(child); s != nullptr && s->IsVisible()) slider = s;
+            Find(child, list, slider);
+        }
+        node->EndEnum(h);
+    }
+    std::vector<State> states;
+    int32_t range = 0;
+};
+
+TEST_F(SaveScreenTest, HistoryPageButtonsScrollByThreeRowsAndTheSliderFollows) {
+    // Twenty history saves: ten rows of two, five of them in view.
+    std::vector<KestSaveFixture> saves;
+    for (int i = 0; i < 20; ++i) {
+        KestSaveFixture s;
+        s.path = "savestream/ss200803050907" + std::to_string(10 + i) + ".sav";
+        s.title = "history";
+        s.unixTime = kMar5 + i;
+        saves.push_back(s);
+    }
+    Write(saves);
+    ref_ptr<HistoryPageProbe> probe(new HistoryPageProbe());
+    Root()->AddChild(probe.get(), 0);
+    const auto center = [](const KestDemoRect& r) { return Click((r.left + r.right) / 2, (r.top + r.bottom) / 2, 1000); };
+    // The history page, all entries loaded; down twice (the second stops at the end), up once.
+    const std::string script = ClickPage(5) + center(kDemoSaveDown) + center(kDemoSaveDown) + center(kDemoSaveUp) + kEscape;
+    EXPECT_TRUE(Run(1, "+1500 move 400 20\n" + script));
+    probe->RemoveFromParent();
+    ASSERT_FALSE(probe->states.empty());
+    EXPECT_EQ(probe->range, 10 * kDemoSaveCellH - (kDemoSaveList.bottom - kDemoSaveList.top));
+
+    // The targets in turn: the newest at the top, three rows down, the end, three rows up.
+    const int32_t rows3 = 3 * kDemoSaveCellH;
+    const std::vector<int32_t> expected = {0, rows3, probe->range, probe->range - rows3};
+    std::vector<int32_t> targets;
+    std::vector<HistoryPageProbe::State> settled;  // the last frame of each target
+    for (const auto& s : probe->states) {
+        if (targets.empty() || targets.back() != s.target) {
+            targets.push_back(s.target);
+            settled.push_back(s);
+        } else {
+            settled.back() = s;
+        }
+    }
+    ASSERT_EQ(targets, expected);
+    // Each scroll ended on its target, and the slider's value on it.
+    for (size_t i = 0; i < settled.size(); ++i) {
+        EXPECT_EQ(settled[i].position, expected[i]) << i;
+        EXPECT_EQ(settled[i].sliderValue, expected[i]) << i;
+    }
+    // The thumb stands in proportion: at the top at 0, at the end of its track at the end.
+    EXPECT_EQ(settled[0].thumbTop, 0);
+    ASSERT_GT(settled[2].thumbTop, 0);
+    for (size_t i = 1; i < settled.size(); ++i) {
+        EXPECT_NEAR(settled[i].thumbTop, settled[2].thumbTop * expected[i] / probe->range, 1) << i;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tools/common/demo_toolbar.h"
 #include "tools/common/demo_menu.h"
 #include "tools/common/demo_textwin.h"
+#include "tools/common/demo_gallery.h"
 #include "tools/common/demo_parts.h"
 #include "tools/common/demo_scenes.h"
 #include "tools/common/demo_save.h"
@@ -239,6 +240,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeTextWindowPictures(data, error)) return false;
     if (!KestDemoMakePartsPictures(data, error)) return false;
     if (!KestDemoMakeSavePictures(data, error)) return false;
+    if (!KestDemoMakeGalleryFiles(data, error)) return false;
     if (!KestDemoMakeMenuPictures(data, error)) return false;
     if (!KestDemoMakeCommonPictures(data, error)) return false;
     if (!KestDemoMakeSceneFiles(data, error)) return false;

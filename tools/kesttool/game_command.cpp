@@ -87,6 +87,7 @@ int RunTextWin(const std::string& folder, const std::string& png, const TextWinO
 int RunGame(const kesttool::Args& a) {
     if (!a.empty() && a[0] == "number") return kesttool::RunGameNumber(a);
     if (!a.empty() && a[0] == "listframe") return kesttool::RunGameListFrame(a);
+    if (!a.empty() && a[0] == "gallery") return kesttool::RunGameGallery(a);
     if (!a.empty() && a[0] == "menu") return kesttool::RunGameMenu(a);
     if (!a.empty() && a[0] == "dialog") return kesttool::RunGameDialog(a);
     if (!a.empty() && a[0] == "toolbar") return kesttool::RunGameToolbar(a);
@@ -132,5 +133,6 @@ KESTTOOL_COMMAND("game",
                  "game menu <game folder> <out.png> [--at X,Y | --at-bar] \"<label>\" ... | "
                  "game dialog <game folder> <out.png> [--yesno] \"<text>\" | "
                  "game toolbar <game folder> <out.png> [--position up|bottom] [--focus N] | "
-                 "game saveload <game folder> [--mode save|load] [--script <input script>]",
+                 "game saveload <game folder> [--mode save|load] [--script <input script>] | "
+                 "game gallery <game folder> <out-folder> [--global <file>] [--all-seen]",
                  RunGame);

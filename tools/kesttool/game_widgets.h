@@ -7,5 +7,7 @@ namespace kesttool {
 
 int RunGameNumber(const Args& args);
 int RunGameListFrame(const Args& args);
+// game gallery (game_gallery.cpp).
+int RunGameGallery(const Args& args);
 
 }  // namespace kesttool

@@ -1,0 +1,319 @@
+// The save and load screens end to end: the real program, headless, on the demo folder in both
+// layouts. On the page with the event picture F5 opens the save screen on its first page of
+// ten empty slots; slot 3 answered yes shows its number, date and the event's table thumbnail;
+// slot 3 again asks the overwrite question (answered no); Escape closes. Two pages on, F6,
+// slot 3 and yes bring the saved page back as it was. The files: the slot, one "history" save
+// for the visit, the last saved slot in the global save data. Then rounds of the program
+// killed at seeded random moments around repeated saves into slot 3: the slot is always the
+// old file or a readable new one.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_fixture.h"
+#include "platform/present.h"
+#include "tools/common/demo_common.h"
+#include "tools/common/demo_save.h"
+
+using namespace game_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string At(int32_t ms) { return std::to_string(ms); }
+std::string Key(int32_t ms, const std::string& key) {
+    return At(ms) + " key " + key + " down\n" + At(ms + 40) + " key " + key + " up\n";
+}
+// A click at (x, y), the pointer moved onto it first (the list focuses what a moving pointer
+// is over).
+std::string ClickAt(int32_t ms, int32_t x, int32_t y) {
+    return At(ms - 60) + " move " + At(x - 5) + " " + At(y) + "\n" + At(ms - 30) + " move " + At(x) + " " + At(y) + "\n" +
+           At(ms) + " button left down\n" + At(ms + 50) + " button left up\n";
+}
+// Slot n (1 .. 10) of the screen's page: two columns of five rows.
+KestDemoRect SlotCell(int32_t n) {
+    const int32_t col = (n - 1) % 2, row = (n - 1) / 2;
+    const int32_t left = kDemoSaveList.left + col * kDemoSaveCellW, top = kDemoSaveList.top + row * kDemoSaveCellH;
+    return {left, top, left + kDemoSaveCellW, top + kDemoSaveCellH};
+}
+std::string ClickSlot(int32_t ms, int32_t n) {
+    const KestDemoRect c = SlotCell(n);
+    return ClickAt(ms, c.left + 150, c.top + 45);
+}
+// The confirmation's yes: the focus from no to yes, then the confirm key.
+std::string Yes(int32_t ms) { return Key(ms, "left") + Key(ms + 100, "return"); }
+// A row through the confirmation below its buttons (the dialog stands in the middle of the
+// screen).
+constexpr int32_t kDialogRow = 345;
+std::string Capture(int32_t ms, const fs::path& file) { return At(ms) + " capture " + file.string() + "\n"; }
+
+// The story from its first page to the page with the event picture (the ninth: each click
+// turns a page whose text has long been shown), the pointer resting in the middle.
+constexpr int32_t kEventPageMs = 26000;
+std::string ToTheEventPage() {
+    std::string script = "3000 move 400 300\n";
+    for (int32_t t = 6000; t < 6000 + 8 * 2500; t += 2500) script += At(t) + " button left down\n" + At(t + 50) + " button left up\n";
+    return script;
+}
+
+std::vector<uint32_t> Frame(const fs::path& file) {
+    std::vector<uint32_t> pixels;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(kp::ReadPng(file.string(), pixels, w, h)) << file;
+    EXPECT_EQ(w * h, 800 * 600) << file;
+    pixels.resize(800 * 600);
+    return pixels;
+}
+uint32_t Pixel(const std::vector<uint32_t>& frame, int32_t x, int32_t y) { return frame[static_cast<size_t>(y) * 800 + x] & 0xFFFFFFu; }
+
+// The box around the pixels where two frames differ: {left, top, right, bottom}, all -1 when
+// they are equal.
+std::array<int32_t, 4> DiffBox(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    std::array<int32_t, 4> box{-1, -1, -1, -1};
+    for (int32_t y = 0; y < 600; ++y) {
+        for (int32_t x = 0; x < 800; ++x) {
+            if (Pixel(a, x, y) == Pixel(b, x, y)) continue;
+            if (box[0] < 0) box = {x, y, x + 1, y + 1};
+            box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
+        }
+    }
+    return box;
+}
+
+// How many pixels of the rectangle differ from the colour.
+int32_t Ink(const std::vector<uint32_t>& frame, const KestDemoRect& r, uint32_t ground) {
+    int32_t n = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        for (int32_t x = r.left; x < r.right; ++x) n += Pixel(frame, x, y) != (ground & 0xFFFFFFu);
+    }
+    return n;
+}
+
+std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    }
+    return out;
+}
+
+size_t FilesIn(const fs::path& folder) {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) n += e.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+// A demo folder in the layout, glyph fonts included (the dialogs' questions are drawn).
+void MakeFolder(const kest_test::TempDir& dir, const std::string& layout) {
+    if (layout == "folders") {
+        MakeToolDemoFolder(dir);
+        return;
+    }
+    const kest_test::ToolRun demo = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    kest_test::CopyBuiltModules(GameDir(dir));
+}
+
+TEST(SaveRun, SaveOnTheEventPageAndLoadItBackInBothLayouts) {
+    for (const std::string layout : {"folders", "archives"}) {
+        SCOPED_TRACE(layout);
+        kest_test::TempDir dir;
+        MakeFolder(dir, layout);
+        if (HasFatalFailure()) return;
+        const fs::path out = dir / "out";
+        fs::create_directories(out);
+
+        std::string body = ToTheEventPage() + Capture(kEventPageMs, out / "before.png");
+        // The save screen: its first page of empty slots; slot 3, the question, yes.
+        body += Key(26500, "f5") + Capture(27500, out / "empty.png");
+        body += ClickSlot(28000, 3) + Capture(28450, out / "ask.png") + Yes(28500) + Capture(29500, out / "saved.png");
+        // Slot 3 again: the overwrite question, answered no; Escape closes.
+        body += ClickSlot(30000, 3) + Capture(30450, out / "ask-again.png") + Key(30500, "escape") + Key(31300, "escape");
+        // Two pages on; the load screen, slot 3, yes: the saved page again.
+        body += "32800 button left down\n32850 button left up\n35300 button left down\n35350 button left up\n";
+        body += Capture(37300, out / "later.png") + Key(37800, "f6") + ClickSlot(38800, 3) + Yes(39300);
+        body += Capture(46300, out / "after.png") + "47300 answer ok\n47300 close\n";
+        const std::string script = FromNewGame(body) + QuitAtTitle(48000);
+        kest_test::WriteFile(dir / "script.txt", script);
+        const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        // The only box is the close's question.
+        EXPECT_EQ(LinesStarting(run.err, "messagebox: "),
+                  std::vector<std::string>{"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
+        // Nothing these screens open is missing.
+        for (const std::string& line : LinesStarting(run.err, "stream: not found: ")) {
+            const std::string name = line.substr(19);
+            for (const char* prefix : {"pic/parts/save/", "pic/cg/", "save/data0"}) {
+                const bool opened = name.rfind(prefix, 0) == 0 && name != "save/data0000.sav";
+            EXPECT_FALSE(opened) << line;
+            }
+        }
+
+        // Ten empty slots, each with its own number (slot 1, the first of equal times, is
+        // selected: its face is lit).
+        const std::vector<uint32_t> empty = Frame(out / "empty.png");
+        std::vector<uint32_t> numbers;
+        for (int32_t n = 1; n <= 10; ++n) {
+            const KestDemoRect c = SlotCell(n);
+            const uint32_t face = Pixel(empty, c.left + 150, c.top + 60);
+            if (n > 1) {
+                EXPECT_EQ(face, kDemoSaveEmptyColour & 0xFFFFFFu) << "slot " << n;
+            }
+            const KestDemoRect number{c.left + kDemoSaveItemNum.left, c.top + kDemoSaveItemNum.top, c.left + kDemoSaveItemNum.right + 2,
+                                      c.top + kDemoSaveItemNum.bottom + 2};
+            EXPECT_GT(Ink(empty, number, face), 0) << "slot " << n << " shows its number";
+            uint32_t sum = 0;
+            for (int32_t y = number.top; y < number.bottom; ++y) {
+                for (int32_t x = number.left; x < number.right; ++x) sum = sum * 31 + (Pixel(empty, x, y) != face);
+            }
+            numbers.push_back(sum);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(std::unique(numbers.begin(), numbers.end()), numbers.end()) << "the numbers differ";
+
+        // Saved: slot 3 shows the used face, its date and the event's table thumbnail.
+        const std::vector<uint32_t> saved = Frame(out / "saved.png");
+        const KestDemoRect s3 = SlotCell(3);
+        const uint32_t face = Pixel(saved, s3.left + 200, s3.top + 60);
+        EXPECT_TRUE(face == (kDemoSaveFaceColour & 0xFFFFFFu) || face == ((kDemoSaveFaceColour + 0x202020u) & 0xFFFFFFu) ||
+                    face == ((kDemoSaveFaceColour + 0x101828u) & 0xFFFFFFu) || face == ((kDemoSaveFaceColour + 0x303040u) & 0xFFFFFFu))
+            << std::hex << face << ": a used slot's face";
+        EXPECT_EQ(Pixel(saved, s3.left + kDemoSaveItemThumb.left + 14, s3.top + kDemoSaveItemThumb.top + 24),
+                  kDemoEventThumbColour & 0xFFFFFFu);
+        const KestDemoRect date{s3.left + kDemoSaveItemDate.left, s3.top + kDemoSaveItemDate.top, s3.left + kDemoSaveItemDate.right,
+                                s3.top + kDemoSaveItemDate.bottom};
+        EXPECT_GT(Ink(saved, date, kDemoSaveFaceColour), 20) << "the date is drawn";
+        EXPECT_EQ(Ink(empty, date, kDemoSaveEmptyColour), 0) << "an empty slot has no date";
+
+        // The second question is the overwrite question, three characters longer: its dialog
+        // (centred, as wide as its text) reaches further right. Measured on a row through the
+        // dialog below its buttons, against the screen without it.
+        const std::vector<uint32_t> ask = Frame(out / "ask.png");
+        const std::vector<uint32_t> again = Frame(out / "ask-again.png");
+        const auto rightEdge = [](const std::vector<uint32_t>& withDialog, const std::vector<uint32_t>& without) {
+            int32_t right = -1;
+            for (int32_t x = 400; x < 800; ++x) right = Pixel(withDialog, x, kDialogRow) != Pixel(without, x, kDialogRow) ? x : right;
+            return right;
+        };
+        const int32_t askRight = rightEdge(ask, empty);
+        EXPECT_GT(askRight, 400 + kDemoCmnYesNoW / 4) << "the question shows";
+        EXPECT_GT(rightEdge(again, saved), askRight + 20) << "the overwrite question";
+
+        // The loaded page is the saved one, but for the wait cursor's place.
+        const std::vector<uint32_t> before = Frame(out / "before.png");
+        const std::vector<uint32_t> after = Frame(out / "after.png");
+        EXPECT_GE(DiffBox(before, Frame(out / "later.png"))[0], 0) << "the pages on differ";
+        const std::array<int32_t, 4> box = DiffBox(before, after);
+        if (box[0] >= 0) {
+            EXPECT_LE(box[2] - box[0], 40) << box[0] << "," << box[1];
+            EXPECT_LE(box[3] - box[1], 40) << box[0] << "," << box[1];
+            EXPECT_GE(box[1], 400) << "in the text window";
+        }
+
+        // The files: the slot, one history save, the last saved slot.
+        const kest_test::ToolRun info = kest_test::Kesttool(dir, "save info '" + (GameDir(dir) / "save/data003.sav").string() + "'");
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find("app Halvenne\ntitle SaveData\n"), std::string::npos) << info.out;
+        EXPECT_EQ(FilesIn(GameDir(dir) / "savestream"), 1u);
+        const std::string last = GlobalSaveLine(dir, "lastsave");
+        EXPECT_EQ(last.substr(last.find('=') + 1), "3") << last;
+    }
+}
+
+// Slot 3's state in the save folder: its temporary files' names, and its size, time and inode.
+std::string SaveFolderState(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        if (e.path().filename().string().rfind("data003.sav", 0) == 0) names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string state;
+    for (const std::string& n : names) state += n + "\n";
+    struct stat st {};
+    if (stat((folder / "data003.sav").c_str(), &st) == 0) {
+        state += std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                 std::to_string(st.st_mtim.tv_nsec);
+    }
+    return state;
+}
+
+// Starts the real program headless on the folder with the script; its output goes nowhere.
+pid_t StartGame(const kest_test::TempDir& dir, const fs::path& script) {
+    const std::string runtime = OwnRuntimeDir(dir).string();
+    const std::string game = GameDir(dir).string();
+    const std::string program = std::string(KEST_GAME_BUILD_DIR) + "/halvenne";
+    const pid_t child = fork();
+    if (child != 0) return child;
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("KEST_PLATFORM", "headless", 1);
+    setenv("KEST_GAME_DIR", game.c_str(), 1);
+    setenv("KEST_SCRIPT", script.c_str(), 1);
+    if (chdir("/") != 0 || !freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+TEST(SaveRun, AProgramKilledAroundTheSaveLeavesTheSlotOldOrNew) {
+    kest_test::TempDir dir;
+    MakeGameFolder(dir);
+    if (HasFatalFailure()) return;
+    // On the first page F5, then slot 3 saved again and again (the overwrite question, yes).
+    std::string body = "3000 move 400 300\n" + Key(4000, "f5");
+    int32_t t = 5000;
+    for (int i = 0; i < 6; ++i, t += 1200) body += ClickSlot(t, 3) + Yes(t + 500);
+    body += At(t) + " answer ok\n" + At(t) + " close\n";
+    kest_test::WriteFile(dir / "script.txt", FromNewGame(body) + QuitAtTitle(t + 1000));
+    const fs::path save = GameDir(dir) / "save";
+    const fs::path slot = save / "data003.sav";
+
+    // A first round to its end writes the old file.
+    int status = 0;
+    pid_t child = StartGame(dir, dir / "script.txt");
+    ASSERT_GT(child, 0);
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(fs::exists(slot));
+
+    // Each round is killed a seeded random time after the save folder first changes (a
+    // temporary file appears or the slot is replaced): during a write, between writes or
+    // after the last.
+    uint32_t seed = 48;
+    auto next = [&] {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) & 0x7FFFu;
+    };
+    for (int round = 0; round < 12; ++round) {
+        const std::string old = kest_test::ReadFile(slot);
+        const std::string unchanged = SaveFolderState(save);
+        child = StartGame(dir, dir / "script.txt");
+        ASSERT_GT(child, 0);
+        const auto start = std::chrono::steady_clock::now();
+        while (SaveFolderState(save) == unchanged && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(next() % 300000));
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        const std::string now = kest_test::ReadFile(slot);
+        if (now == old) continue;
+        const kest_test::ToolRun info = kest_test::Kesttool(dir, "save info '" + slot.string() + "'");
+        EXPECT_EQ(info.status, 0) << "round " << round << ": " << info.err;
+        EXPECT_NE(info.out.find("app Halvenne\ntitle SaveData\n"), std::string::npos) << "round " << round << ": " << info.out;
+    }
+}
+
+}  // namespace

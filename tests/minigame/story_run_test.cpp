@@ -28,8 +28,9 @@ namespace {
 
 // (400, 310): the fourth of the first chapter's four menu entries (the second chapter) and
 // the third of its three on the first game (the true ending). (400, 174): the first of the
-// second chapter's three (the snowball game). The second chapter's menu comes long after 30 s.
-constexpr int kChapterX = 400, kChapterY = 310, kGameY = 174, kSwitchMs = 30000;
+// second chapter's three (the snowball game). The clicks move there at 35 s, well after the
+// first chapter's menu (about 10 s into the game) and well before the second's (about 53 s).
+constexpr int kChapterX = 400, kChapterY = 310, kGameY = 174, kSwitchMs = 35000;
 // The result surely shows this long after the game's start (the song lasts 15 s).
 constexpr int kResultMs = 25000;
 // A run that missed its way out still ends (the test then fails on its lines).
@@ -48,17 +49,17 @@ void CopyGame(const kest_test::TempDir& from, const kest_test::TempDir& to) {
 Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t startMs = -1) {
     const int32_t start = static_cast<int32_t>(startMs);
     std::string body = NudgedClicks(kChapterX, kChapterY, 3200, kSwitchMs) + keys;
-    int32_t titleBy = 100000;
+    int32_t titleBy = 90000;
     if (startMs < 0) {
-        body += NudgedClicks(kChapterX, kGameY, kSwitchMs, 95000);
+        body += NudgedClicks(kChapterX, kGameY, kSwitchMs, 85000);
     } else {
         body += NudgedClicks(kChapterX, kGameY, kSwitchMs, start);
         body += std::to_string(start + kResultMs) + " capture " + (dir / "result.png").string() + "\n";
         body += std::to_string(start + kResultMs + 1000) + " button left down\n" + std::to_string(start + kResultMs + 1050) +
                 " button left up\n";
         body += std::to_string(start + kResultMs + 5000) + " capture " + (dir / "page.png").string() + "\n";
-        body += NudgedClicks(kChapterX, kGameY, start + kResultMs + 6000, start + kResultMs + 11000);
-        titleBy = start + kResultMs + 14000;
+        body += NudgedClicks(kChapterX, kGameY, start + kResultMs + 6000, start + kResultMs + 9000);
+        titleBy = start + kResultMs + 12000;
     }
     const std::string script = FromNewGame(body) + QuitAtTitle(titleBy) + std::to_string(kSafetyMs) + " answer ok\n" +
                                std::to_string(kSafetyMs) + " close\n";

@@ -218,6 +218,7 @@ void BM_BuildDataArchiveDemo(benchmark::State& state) {
     KestDemoOptions options;
     options.sources = std::string(KEST_SOURCE_DIR) + "/tools/demo";
     options.fonts = false;
+    options.stands = false;  // standing pictures need the cipher module, loaded only below
     KestDemoResult result;
     std::string error;
     if (!KestWriteDemoGame(dir.string(), options, result, error)) {

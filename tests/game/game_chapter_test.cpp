@@ -1,6 +1,6 @@
 // The demo's second chapter end to end: through `kesttool scenario play --game --label
 // q48_start --events` (every command word on the chapter's default path with its result in
-// events.txt, the route decided as 3 and its sub-sequence run, and frames that show the
+// events.txt, the route menu's fourth entry deciding route 4 and its sub-sequence run, and frames that show the
 // tutorial cells, the battle pan's end background and the held white of the event scenes), and
 // in the real program, offered in the first chapter's menu once its true ending was seen, with
 // the lullaby's picture marked as seen in the global save data.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "run_checks.h"
 #include "support/support.h"
 #include "platform/present.h"
 #include "tools/common/demo_scenes.h"
@@ -38,8 +39,9 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     const kest_test::ToolRun made = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "'");
     ASSERT_EQ(made.status, 0) << made.err;
     kest_test::CopyBuiltModules(GameDir(dir));
-    // A click every 250 ms at the menu's third entry: pages turn, tutorial pages advance, the
-    // event scenes and the song are skipped, and the menu takes the default path.
+    // A click every 250 ms at (400, 300): pages turn, tutorial pages advance, the event scenes
+    // and the song are skipped, the route menu takes its fourth entry of five and the last menu
+    // its third of three, the default path.
     kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 300, 500, 60000));
     fs::create_directories(dir / "out");
     const kest_test::ToolRun run = kest_test::Kesttool(
@@ -47,9 +49,9 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
                  "' --game --label q48_start --events --frames-every 10 --script '" + (dir / "script.txt").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("ended after 11 pages"), std::string::npos) << run.out;
-    // The route-3 page, then the default path's last page.
-    EXPECT_NE(run.out.find("[ミラド] [「月がきれいね！　噴水まで競争よ！」]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended after 12 pages"), std::string::npos) << run.out;
+    // The route-4 page, then the default path's last page.
+    EXPECT_NE(run.out.find("[ペリセ] [「お茶をどうぞ。今夜は、ゆっくりお話ししましょう」]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("[ヌエリ] [「おやすみなさい」]"), std::string::npos) << run.out;
 
     const std::string events = kest_test::ReadFile(dir / "out/events.txt");
@@ -59,9 +61,9 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
                              " command $tutorial_n -> 1\n", " command $tutorial_c -> 1\n", " command $tutorial_end -> 1\n",
                              " command $ef_sentou [LR] [1000] -> 1\n", " command $ef_sentou [RL] [0] -> 1\n",
                              " command $ef_fairylance -> 1\n", " command $ef_lancecharge -> 1\n",
-                             " command $lg_DetermineRoute [max] -> 1\n", " route 3\n",
-                             " command $on_route_gosub [q48_r1] [q48_r2] [q48_r3] [] [q48_r5] [q48_song] -> 1\n",
-                             " gosub q48_r3 q48_song\n", " command $ef_dravin_song -> 1\n"}) {
+                             " command $lg_DetermineRoute [max] -> 1\n", " route 4\n",
+                             " command $on_route_gosub [q49_r1] [q49_r2] [q49_r3] [q49_r4] [q49_r5] [q49_done] -> 1\n",
+                             " gosub q49_r4 q49_done\n", " command $ef_dravin_song -> 1\n"}) {
         EXPECT_NE(events.find(line), std::string::npos) << line << events;
     }
     // Off the default path: neither the minigame nor the staff roll ran.
@@ -99,15 +101,13 @@ TEST(GameChapterRun, TheTrueEndingOpensTheSecondChapterInTheGame) {
         kest_test::CopyBuiltModules(GameDir(dir));
         // (400, 310): the third of three menu entries (270..318) and the fourth of four (300..348).
         kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 310, 3200, 70000));
-        const std::string env = "KEST_SCRIPT='" + (dir / "script.txt").string() + "'";
+        const std::string env = "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'";
         // The first game takes the true ending; the second is offered the new chapter.
         const GameRun first = RunGame(dir, env);
-        EXPECT_EQ(first.status, 0) << first.err;
-        EXPECT_EQ(first.err.find("messagebox: "), std::string::npos) << first.err;
+        ExpectCleanRun(first, layout);
         EXPECT_EQ(GlobalSaveLine(dir, "10111"), "");
         const GameRun second = RunGame(dir, env);
-        EXPECT_EQ(second.status, 0) << second.err;
-        EXPECT_EQ(second.err.find("messagebox: "), std::string::npos) << second.err;
+        ExpectCleanRun(second, layout);
         const std::string seen = GlobalSaveLine(dir, "10111");
         EXPECT_NE(seen.find("10111=1"), std::string::npos) << seen;
         EXPECT_NE(GlobalSaveLine(dir, "exitcount").find("exitcount=2"), std::string::npos);

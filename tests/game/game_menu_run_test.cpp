@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game_fixture.h"
+#include "run_checks.h"
 #include "platform/present.h"
 #include "tools/common/demo_game.h"
 
@@ -35,9 +36,8 @@ TEST(GameMenuRun, TheChosenBranchEndsTheGameAndIsCounted) {
         kest_test::TempDir dir;
         Generate(dir, c.layout);
         kest_test::WriteFile(dir / "script.txt", Clicks(400, c.y));
-        const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
+        const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
+        ExpectCleanRun(run, c.layout);
         const std::string flag = Counter(dir, "true");
         const std::string count = Counter(dir, "exitcount");
         if (c.counted) {

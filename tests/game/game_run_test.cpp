@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "game_fixture.h"
+#include "run_checks.h"
 #include "platform/present.h"
 
 using namespace game_test;
@@ -68,58 +69,30 @@ void Generate(const kest_test::TempDir& dir, const std::string& layout) {
     kest_test::WriteFile(dir / "script.txt", script);
 }
 
-// The lines of standard error that start with the prefix.
-std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(prefix, 0) == 0) out.push_back(line);
-    }
-    return out;
-}
-
 GameRun RunScripted(const kest_test::TempDir& dir) {
     return RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "' KEST_AUDIO_OUT='" +
                             (dir / "audio.wav").string() + "'");
 }
 
 TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
-    const struct {
-        const char* layout;
-        std::vector<std::string> notFound;  // the names a run may probe and miss
-    } cases[] = {
-        // A first run has no global save; the toolbar looks for a quick save.
-        {"folders", {"stream: not found: save/data0000.sav", "stream: not found: save/quick.sav"}},
-        {"archives",
-         {"stream: not found: save/data0000.sav", "stream: not found: save/quick.sav", "stream: not found: scenario/_cg.csv", "stream: not found: scenario/_bg.csv", "stream: not found: scenario/_stand.csv",
-          "stream: not found: scenario/_music.csv", "stream: not found: scenario/_event.csv",
-          "stream: not found: scenario/_variable.csv", "stream: not found: scenario/_define.csv",
-          "stream: not found: scenario/_project.csv", "stream: not found: scenario/q47.csv",
-          "stream: not found: scenario/q48.csv"}},
-    };
     std::vector<uint32_t> firstFrame;
-    for (const auto& c : cases) {
+    for (const char* layout : {"folders", "archives"}) {
         kest_test::TempDir dir;
-        Generate(dir, c.layout);
+        Generate(dir, layout);
         const GameRun run = RunScripted(dir);
-        EXPECT_EQ(run.status, 0) << c.layout << "\n" << run.err;
-        EXPECT_EQ(LinesStarting(run.err, "messagebox: "),
-                  std::vector<std::string>{"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"})
-            << c.layout;
-        for (const std::string& line : LinesStarting(run.err, "stream: not found: ")) {
-            EXPECT_NE(std::find(c.notFound.begin(), c.notFound.end(), line), c.notFound.end()) << c.layout << ": " << line;
-        }
+        // The close box is the only box; the not-found lines are those of the allowlist.
+        ExpectCleanRun(run, layout, {"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
         EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "config.cfg").find("\npos="), std::string::npos);
         EXPECT_TRUE(fs::exists(dir / "audio.wav")) << "the sound device wrote what it played";
         // The first page (shown by 3800 ms) starts the music: before the first click (and the
         // voice of the second page) the sound is not silent.
-        EXPECT_GT(WavePeak(dir / "audio.wav", 3600, 4000), 300) << c.layout << ": the music plays";
-        EXPECT_TRUE(fs::exists(GameDir(dir) / "save" / "data0000.sav")) << c.layout << ": the global save data";
+        EXPECT_GT(WavePeak(dir / "audio.wav", 3600, 4000), 300) << layout << ": the music plays";
+        EXPECT_TRUE(fs::exists(GameDir(dir) / "save" / "data0000.sav")) << layout << ": the global save data";
         std::vector<uint32_t> frames;
         for (const auto& f : kFrames) {
             std::vector<uint32_t> frame;
             int32_t w = 0, h = 0;
-            ASSERT_TRUE(kp::ReadPng((dir / "frames" / f.name).string(), frame, w, h)) << c.layout << " " << f.name;
+            ASSERT_TRUE(kp::ReadPng((dir / "frames" / f.name).string(), frame, w, h)) << layout << " " << f.name;
             ASSERT_EQ(w, 800);
             ASSERT_EQ(h, 600);
             if (f.background != 0) {
@@ -127,11 +100,11 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
                 const std::vector<uint32_t> bg = KestDemoBackground(f.background);
                 for (const auto& [x, y] : {std::pair{400, 100}, std::pair{100, 300}}) {
                     EXPECT_EQ(frame[y * 800 + x] & 0xFFFFFFu, bg[y * 800 + x] & 0xFFFFFFu)
-                        << c.layout << " " << f.name << " at " << x << "," << y;
+                        << layout << " " << f.name << " at " << x << "," << y;
                 }
                 // The plate only on a page with a speaker.
                 const size_t plate = kPlateY * 800 + kPlateX;
-                EXPECT_EQ((frame[plate] & 0xFFFFFFu) != (bg[plate] & 0xFFFFFFu), f.plate) << c.layout << " " << f.name;
+                EXPECT_EQ((frame[plate] & 0xFFFFFFu) != (bg[plate] & 0xFFFFFFu), f.plate) << layout << " " << f.name;
             }
             frames.insert(frames.end(), frame.begin(), frame.end());
         }
@@ -143,7 +116,7 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
                 for (size_t at = kTextTop * 800; at < kTextBottom * 800 && !differ; ++at) {
                     differ = frames[a * frameSize + at] != frames[b * frameSize + at];
                 }
-                EXPECT_TRUE(differ) << c.layout << ": " << kFrames[a].name << " and " << kFrames[b].name;
+                EXPECT_TRUE(differ) << layout << ": " << kFrames[a].name << " and " << kFrames[b].name;
             }
         }
         if (firstFrame.empty()) {

@@ -11,6 +11,7 @@
 #include "tools/common/demo_scenes.h"
 #include "tools/common/demo_save.h"
 #include "tools/common/demo_history.h"
+#include "tools/common/demo_stands.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -246,6 +247,8 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeSceneFiles(data, error)) return false;
     if (!KestDemoMakeSystemPictures(data, error)) return false;
     if (!KestDemoMakeToolbarPictures(data, error)) return false;
+    if (!KestDemoMakeStageFiles(data, error)) return false;
+    if (options.stands && !KestDemoMakeStands(data, error)) return false;
     if (options.fonts) {
         for (const auto& [name, height] : {std::pair<const char*, int32_t>{"font/text.ft", 24}, {"font/name.ft", 20}}) {
             DataFile file{"pic", name, {}};

@@ -19,6 +19,7 @@ struct KestDemoOptions {
     std::string sources;     // the tools/demo folder (host path)
     bool archives = false;   // archives layout (needs the cipher manager loaded)
     bool fonts = true;       // the two glyph fonts over the whole code page (about a second each)
+    bool stands = true;      // the standing pictures (archives: need the cipher manager loaded)
 };
 
 struct KestDemoResult {

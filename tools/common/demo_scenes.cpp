@@ -8,6 +8,7 @@
 
 #include "core/interface_mng.h"
 #include "tools/common/demo_picture.h"
+#include "tools/common/demo_save.h"
 #include "tools/common/wave_writer.h"
 
 namespace {
@@ -127,6 +128,8 @@ bool KestDemoMakeSceneFiles(std::vector<KestDemoFile>& out, std::string& error) 
         {"parts/tutorial/non.pgx", KestDemoPicture(800, 600, 0xFF202028)},
         {"bg/w.pgx", KestDemoPicture(800, 600, 0xFFFFFFFF)},
         {"ov/10111_base.pgx", Bands(800, 600, 50, 0xFF101838, 0xFF182448)},
+        // The gallery's thumbnail of the lullaby's picture (the cg table's row 10111).
+        {"ov/10111_base_s.pgx", Bands(kDemoEventThumbW, kDemoEventThumbH, 8, 0xFF101838, 0xFF182448)},
         {"ov/10111_l1.pgx", front},
         {"ov/10111_l2.pgx", hills},
         {"ov/10111_p1.pgx", Glow(32, 0xFFF0C0)},

@@ -25,8 +25,8 @@ int RunDemo(const kesttool::Args& a) {
     }
     options.archives = layout == "archives";
     std::string error;
-    // Archives are sealed with the cipher module of the build's game folder.
-    if (options.archives && !kesttool::PrepareDataKeys(error)) return kesttool::Fail(error);
+    // Archives and standing pictures are sealed with the cipher module of the build's game folder.
+    if (!kesttool::PrepareDataKeys(error)) return kesttool::Fail(error);
     KestDemoResult result;
     if (!KestWriteDemoGame(a[0], options, result, error)) return kesttool::Fail(error);
     for (const std::string& line : result.lines) std::printf("%s\n", line.c_str());

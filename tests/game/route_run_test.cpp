@@ -1,0 +1,112 @@
+// The demo's routes end to end: the real program headless, in both layouts, through the shared
+// checker of every run (exit status, no box, every not-found line explained).
+//
+// Which run takes which part of the demo:
+//   route 1..5   (q49.csv, "&q49_r1".."&q49_r5"): a first game takes the true ending, which opens
+//                the second chapter; a second game takes it, picks the route menu's entry r (only
+//                that character's points become 3, so "$lg_DetermineRoute max" decides route r
+//                and "$on_route_gosub" runs its label), then the lullaby and the default ending.
+//   plain exit   (q47.csv "*home"): a new game, the first menu entry, "$exit" without "true",
+//                back to the title, quit.
+// Not yet: the story minigame's loss (its win and loss pages come with the story minigame).
+//
+// Which route ran is read from the read marks of the global save data ("labels/q49_r<r>"), so
+// the check does not depend on when a page shows.
+#include <filesystem>
+#include <string>
+
+#include "game_fixture.h"
+#include "run_checks.h"
+
+using namespace game_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Times (ms from the new game's start) in the second game, found from its frames: the first
+// menu answers by about 16 s and the name entry follows; the route menu shows from about 37 s;
+// the last menu (three entries) from about 54 s, the end page at about 58 s. The route entry's
+// clicks start in the tutorial pages (where any click turns a page) and end in the lullaby
+// scene, clear of both other menus.
+constexpr int32_t kRouteClicksFrom = 20000;
+constexpr int32_t kRouteClicksUntil = 46000;
+constexpr int32_t kSecondGameEnd = 62000;
+constexpr int32_t kFirstGameEnd = 24000;
+
+// (400, 310) takes the first menu's fourth entry of four (the second chapter); (400, 300) the
+// last menu's third of three ("q48_end") and, in a first game, the true ending ("fountain").
+constexpr int32_t kChapterY = 310, kLastMenuY = 300;
+
+// The route menu's entries (five, 48 high, 60 apart, centred on y = 240): the middle of entry r.
+constexpr int32_t RouteEntryY(int32_t route) { return 240 + 60 * (route - 1) - 150 + 24; }
+
+// A game folder in the layout: the build's demo data (glyph fonts included: the runs draw
+// text), or kesttool's archives layout.
+void MakeFolder(const kest_test::TempDir& dir, const std::string& layout) {
+    if (layout == "folders") {
+        MakeToolDemoFolder(dir);
+        return;
+    }
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
+    ASSERT_EQ(run.status, 0) << run.err;
+    kest_test::CopyBuiltModules(GameDir(dir));
+}
+
+GameRun RunWithScript(const kest_test::TempDir& dir, const std::string& name, const std::string& script) {
+    kest_test::WriteFile(dir / name, script);
+    return RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / name).string() + "'");
+}
+
+class RouteRun : public testing::TestWithParam<std::string> {};
+
+// One first game per layout; each route's second game runs on its own copy of the folder it left.
+TEST_P(RouteRun, EachRouteEntryLeadsToItsRouteAndTheEnding) {
+    const std::string layout = GetParam();
+    kest_test::TempDir first;
+    MakeFolder(first, layout);
+    // The first game: the true ending opens the second chapter.
+    ExpectCleanRun(RunWithScript(first, "first.txt",
+                                 FromNewGame(NudgedClicks(400, kLastMenuY, 3200, kFirstGameEnd)) + QuitAtTitle(kFirstGameEnd + 2000)),
+                   layout);
+    ASSERT_NE(GlobalSaveLine(first, "q48_open").find("=1"), std::string::npos);
+    for (int32_t route = 1; route <= 5; ++route) {
+        SCOPED_TRACE("route " + std::to_string(route));
+        kest_test::TempDir dir;
+        fs::copy(GameDir(first), GameDir(dir), fs::copy_options::recursive);
+        // The second game: the chapter, the route's entry, then the default ending.
+        const std::string body = NudgedClicks(400, kChapterY, 3200, kRouteClicksFrom) +
+                                 NudgedClicks(400, RouteEntryY(route), kRouteClicksFrom, kRouteClicksUntil) +
+                                 NudgedClicks(400, kLastMenuY, kRouteClicksUntil, kSecondGameEnd);
+        ExpectCleanRun(RunWithScript(dir, "second.txt", FromNewGame(body) + QuitAtTitle(kSecondGameEnd + 2000)), layout);
+        // The route's label, and no other, was read; the game ended twice with the true ending.
+        for (int32_t r = 1; r <= 5; ++r) {
+            const std::string mark = GlobalSaveLine(dir, "q49_r" + std::to_string(r) + "=");
+            EXPECT_EQ(!mark.empty(), r == route) << "route " << r << ": " << mark;
+        }
+        EXPECT_NE(GlobalSaveLine(dir, "q48_start.q48_end=").find("=32"), std::string::npos);
+        EXPECT_NE(GlobalSaveLine(dir, "exitcount").find("exitcount=2"), std::string::npos);
+        EXPECT_NE(GlobalSaveLine(dir, "true=").find("true=2"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, RouteRun, testing::Values("folders", "archives"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The plain "$exit": the first menu's first entry (y 150..198 of three) ends the game without
+// the true ending's counters; the game is back at the title and quits.
+TEST(PlainExitRun, TheFirstEntryEndsTheGameUncountedInBothLayouts) {
+    for (const char* layout : {"folders", "archives"}) {
+        SCOPED_TRACE(layout);
+        kest_test::TempDir dir;
+        MakeFolder(dir, layout);
+        ExpectCleanRun(RunWithScript(dir, "script.txt",
+                                     FromNewGame(NudgedClicks(400, 170, 3200, kFirstGameEnd)) + QuitAtTitle(kFirstGameEnd + 2000)),
+                       layout);
+        EXPECT_NE(GlobalSaveLine(dir, "q47_start.home=").find("=20"), std::string::npos);
+        EXPECT_EQ(GlobalSaveLine(dir, "exitcount"), "");
+        EXPECT_EQ(GlobalSaveLine(dir, "true="), "");
+        EXPECT_EQ(GlobalSaveLine(dir, "q48_open").find("=1"), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -29,7 +29,8 @@ namespace {
 // (400, 310): the fourth of the first chapter's four menu entries (the second chapter) and
 // the third of its three on the first game (the true ending). (400, 174): the first of the
 // second chapter's three (the snowball game). The clicks move there at 35 s, well after the
-// first chapter's menu (about 10 s into the game) and well before the second's (about 53 s).
+// first chapter's menu (about 10 s into the game) and well before the second chapter's (about
+// 55 s); the route menu between them (about 37 s) has an entry under both places.
 constexpr int kChapterX = 400, kChapterY = 310, kGameY = 174, kSwitchMs = 35000;
 // The result surely shows this long after the game's start (the song lasts 15 s).
 constexpr int kResultMs = 25000;

@@ -14,12 +14,12 @@
 #include "data/stream.h"
 #include "game/app_class.h"
 #include "game/avg_director.h"
-#include "game/avg_stand_ins.h"
 #include "game/common_dialog.h"
 #include "game/screen_fade.h"
 #include "game/toolbar.h"
 #include "game/stand_in_log.h"
 #include "platform/text.h"
+#include "screens/ending.h"
 #include "screens/memory_screen.h"
 
 namespace {

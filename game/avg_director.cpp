@@ -9,7 +9,6 @@
 #include "data/csv_read.h"
 #include "director/page_flow.h"
 #include "game/app_class.h"
-#include "game/avg_stand_ins.h"
 #include "game/system_menu.h"
 #include "game/system_requests.h"
 #include "game/stand_in_log.h"
@@ -142,12 +141,16 @@ bool AvgDirector::RunNameEntry() {
         if (answer == AVG_NAME_QUERY_CHANGE) {
             AvgSetNameDialogNames(last.c_str(), first.c_str());
             // The settings hold the small dialog id the message loop routes to, never a handle.
-            if (const int32_t id = AvgOpenNameDialog(); id != 0 && settings != nullptr) {
-                settings->GetLong("win_dialog/active")->Set(1);
-                settings->GetLong("win_dialog/hwnd")->Set(id);
+            if (const int32_t id = AvgOpenNameDialog(); id != 0) {
+                if (settings != nullptr) {
+                    settings->GetLong("win_dialog/active")->Set(1);
+                    settings->GetLong("win_dialog/hwnd")->Set(id);
+                }
                 AvgWaitNameDialog();
-                settings->GetLong("win_dialog/active")->Set(0);
-                settings->GetLong("win_dialog/hwnd")->Set(0);
+                if (settings != nullptr) {
+                    settings->GetLong("win_dialog/active")->Set(0);
+                    settings->GetLong("win_dialog/hwnd")->Set(0);
+                }
             }
             AvgGetNameDialogNames(last, first);
         } else if (answer == AVG_NAME_QUERY_DEFAULT) {

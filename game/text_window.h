@@ -35,6 +35,11 @@ uint8_t AvgTextWindowAlpha(const char* setting);
 // the other male characters, separated by "、" (UTF-8 here; compared in CP932).
 inline constexpr const char* AVG_DEFAULT_GIVEN_NAME = "ソウマ";
 inline constexpr const char* AVG_OTHER_MALE_NAMES = "ガルデ、ベイロ、オルゴ、ジムル";
+// Names the name entry refuses (UTF-8 here): a given name that contains one of the cast's given
+// names, a family name that contains one of the story's family names.
+inline constexpr const char* AVG_REFUSED_GIVEN_NAMES[] = {"ヌエリ", "ルサネ", "ミラド", "ペリセ",
+                                                           "トバネ", "ガルデ", "ベイロ", "オルゴ"};
+inline constexpr const char* AVG_REFUSED_FAMILY_NAMES[] = {"ヴァレク", "シルヴァ", "ノルデン", "ベルカ", "ザイラス"};
 
 class AVG_TextWindow : public KestScTextWindow {
 public:

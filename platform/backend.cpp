@@ -54,7 +54,7 @@ KpWindowObject* Live(HWND hwnd) {
 
 HWND FirstWindow() {
     for (auto& w : St().windows) {
-        if (w->alive) return w.get();
+        if (w->alive && !w->overlay) return w.get();
     }
     return nullptr;
 }

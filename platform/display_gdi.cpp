@@ -122,7 +122,8 @@ bool Fit(ClientSurface& s) {
 }
 
 void Show(ClientSurface& s) {
-    if (s.held || Empty(s.dirty) || !s.section) return;
+    // A dialog drawn over the window is presented when it changes, also on idle frames.
+    if (s.held || !s.section || (Empty(s.dirty) && !OverlayNeedsPresent(s.hwnd))) return;
     uint32_t* px = nullptr;
     int32_t w = 0, h = 0;
     GetBitmapPixels(s.section, &px, &w, &h);

@@ -91,7 +91,16 @@ void TextEvent(const std::string& utf8) {
             i += n;
         }
     }
-    for (char ch : sjis) Post(target, WM_CHAR, static_cast<unsigned char>(ch), 1);
+    // The user-defined area (private use) has no glyph in any font: dropped as well.
+    for (size_t i = 0; i < sjis.size();) {
+        const size_t n = SjisCharLen(sjis, i);
+        const uint32_t code = n == 2 ? (static_cast<unsigned char>(sjis[i]) << 8) | static_cast<unsigned char>(sjis[i + 1])
+                                     : static_cast<unsigned char>(sjis[i]);
+        if (n == 1 || code < 0xF040 || code > 0xF9FC) {
+            for (size_t k = 0; k < n; ++k) Post(target, WM_CHAR, static_cast<unsigned char>(sjis[i + k]), 1);
+        }
+        i += n;
+    }
 }
 
 void CloseEvent(HWND hwnd) {
@@ -121,6 +130,7 @@ void FocusEvent(HWND hwnd) {
         if (!old) SendMessage(hwnd, WM_ACTIVATEAPP, 1, 0);
         SendMessage(hwnd, WM_SETFOCUS, 0, 0);
     }
+    UpdateTextInput();
 }
 
 }  // namespace kp::detail

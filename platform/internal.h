@@ -37,6 +37,17 @@ struct KpWindowObject {
     void* native = nullptr;       // backend data
     HICON bigIcon = nullptr;      // WM_SETICON slots
     HICON smallIcon = nullptr;
+    // Dialogs and their items (platform/dialog_box.h) are drawn by the platform over their
+    // owner: no native window, never the "first" window, found under the cursor before it.
+    bool overlay = false;
+    bool enabled = true;
+    bool imeOpen = true;                          // the input method's open status
+    std::shared_ptr<struct KpDialogData> dialog;  // a dialog's own data (null for items)
+    // Presenting under a dialog: the owner's frame without the dialogs, and where dialog
+    // pixels were last drawn into `frame` (empty: nowhere).
+    std::vector<uint32_t> base;
+    RECT overlayRect{};
+    bool overlayDirty = false;                    // a dialog changed: present even when idle
 };
 
 struct KpEventObject {
@@ -82,6 +93,9 @@ public:
     virtual SIZE DesktopSize() = 0;
     // Gives the native window an icon (pixels 0xAARRGGBB, top row first); headless: nothing.
     virtual void ShowIcon(KpWindowObject& w, int32_t width, int32_t height, const std::vector<uint32_t>& argb) {}
+    // Text input with the input method on or off; area: where the composition shows (client
+    // coordinates of the top-level window), null for none.
+    virtual void SetTextInput(bool on, const RECT* area) {}
 };
 
 // The backend, chosen on first use (KEST_PLATFORM, else DISPLAY / WAYLAND_DISPLAY).
@@ -161,6 +175,21 @@ bool SyncKeyDown(uint32_t vk);
 // Key table bits for WM_* lParam and accelerators.
 bool KeyDown(uint32_t vk);
 WPARAM MouseKeyFlags();
+
+// Dialog overlays (platform/dialog_box.cpp): the visible dialogs owned by a window, newest
+// last; drawing them into a frame (platform/dialog_draw.cpp).
+std::vector<KpWindowObject*> OverlayDialogs(const KpWindowObject& owner);
+bool OverlayNeedsPresent(HWND owner);
+// Draws the dialogs over `frame` (the owner's client pixels); returns the rectangle touched.
+RECT DrawOverlayDialogs(KpWindowObject& owner, uint32_t* frame, int32_t width, int32_t height);
+// Keeps a dialog's outer rectangle inside its owner's client area.
+void ClampDialogRect(const KpWindowObject& dialog, RECT& r);
+// The top-level window a window belongs to (a dialog's owner, an item's dialog's owner).
+HWND TopLevelOf(HWND hwnd);
+// The input method follows the window that has the keyboard (SDL text input on or off).
+void UpdateTextInput();
+// Composition text of the input method (UTF-8; empty: none) for the focused edit.
+void CompositionEvent(const std::string& utf8);
 
 // Message boxes: the queued answers and the record of every box.
 void QueueAnswer(int32_t answer);

@@ -9,6 +9,47 @@ namespace kp {
 using namespace detail;
 
 namespace {
+
+RECT Union(const RECT& a, const RECT& b) {
+    if (a.right <= a.left || a.bottom <= a.top) return b;
+    if (b.right <= b.left || b.bottom <= b.top) return a;
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+void CopyRect(std::vector<uint32_t>& to, const uint32_t* from, size_t fromStride, int32_t width, const RECT& r) {
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        std::memcpy(&to[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(r.left)],
+                    from + static_cast<size_t>(y) * fromStride + static_cast<size_t>(r.left),
+                    static_cast<size_t>(r.right - r.left) * 4);
+    }
+}
+
+// Dialogs are the top layer of every frame presented to their owner. While one shows, `base`
+// keeps the frame without them, so that what a dialog covered comes back when it moves or
+// closes. Returns the rectangle to present: the engine's dirty part and the dialogs' old and
+// new places.
+RECT PresentOverlay(KpWindowObject& w, const uint32_t* pixels, size_t stride, RECT dirty) {
+    const bool any = !OverlayDialogs(w).empty();
+    const bool had = w.overlayRect.right > w.overlayRect.left;
+    w.overlayDirty = false;
+    if (!any && !had) {
+        w.base.clear();
+        return dirty;
+    }
+    const int32_t width = w.frameWidth;
+    if (w.base.size() != w.frame.size()) {
+        // Until now nothing covered the frame: it is the base.
+        w.base = w.frame;
+    } else {
+        CopyRect(w.base, pixels, stride, width, dirty);
+    }
+    RECT out = Union(dirty, w.overlayRect);
+    CopyRect(w.frame, w.base.data(), static_cast<size_t>(width), width, w.overlayRect);
+    w.overlayRect = any ? DrawOverlayDialogs(w, w.frame.data(), width, w.frameHeight) : RECT{0, 0, 0, 0};
+    if (!any) w.base.clear();
+    return Union(out, w.overlayRect);
+}
+
 // The window presented to last: its shadow is the last frame (windows are never freed and
 // only PresentFrame changes a shadow).
 const KpWindowObject* lastPresented = nullptr;
@@ -27,6 +68,8 @@ bool PresentFrame(HWND hwnd, const uint32_t* pixels, int32_t width, int32_t heig
         w->frame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         w->frameWidth = width;
         w->frameHeight = height;
+        w->base.clear();
+        w->overlayRect = RECT{0, 0, 0, 0};
     } else if (dirty) {
         r.left = std::clamp(dirty->left, 0, width);
         r.top = std::clamp(dirty->top, 0, height);
@@ -39,6 +82,7 @@ bool PresentFrame(HWND hwnd, const uint32_t* pixels, int32_t width, int32_t heig
                     pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(r.left),
                     static_cast<size_t>(r.right - r.left) * 4);
     }
+    r = PresentOverlay(*w, pixels, stride, r);
     lastPresented = w;
     ++presentCount;
     GetBackend().Present(*w, r);
@@ -61,7 +105,7 @@ bool ReadBackPresented(HWND hwnd, std::vector<uint32_t>& pixels, int32_t& width,
 }
 
 bool CaptureFrame(HWND hwnd, const std::string& hostPath) {
-    if (!hwnd) hwnd = FrontWindow();
+    if (!hwnd) hwnd = TopLevelOf(FrontWindow());
     KpWindowObject* w = Live(hwnd);
     if (!w || w->frameWidth <= 0) return false;
     return WritePng(hostPath, w->frame.data(), w->frameWidth, w->frameHeight);

@@ -148,7 +148,9 @@ bool ParseEvent(std::istringstream& in, Line& line) {
 }
 
 void Run(const Line& line) {
-    HWND front = FrontWindow();
+    // Coordinates and captures are those of the top-level window, also while a dialog drawn
+    // over it has the keyboard.
+    HWND front = TopLevelOf(FrontWindow());
     switch (line.kind) {
     case Kind::Key: KeyEvent(static_cast<uint32_t>(line.a), line.b != 0, false); break;
     case Kind::Move: if (front) MouseMoveClient(front, line.a, line.b); break;

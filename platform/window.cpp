@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include "platform/dialog_internal.h"
 #include "platform/internal.h"
 #include "platform/timer.h"
 #include "platform/window.h"
@@ -93,6 +94,17 @@ BOOL DestroyWindow(HWND hwnd) {
     KpWindowObject* w = Live(hwnd);
     if (!w) return 0;
     State& st = St();
+    if (!w->overlay) {
+        // Owned dialogs go first, as with the original API.
+        for (size_t i = 0; i < st.windows.size(); ++i) {
+            KpWindowObject* o = st.windows[i].get();
+            if (o->alive && o->dialog && o->parent == hwnd) DestroyWindow(o);
+        }
+    } else if (w->dialog && TopLevelOf(st.foreground) == w->parent && DialogOf(st.foreground) == w->dialog.get()) {
+        // The owner takes the keyboard back; between the program's own windows no
+        // WM_ACTIVATEAPP is sent.
+        FocusEvent(w->parent);
+    }
     SendMessage(hwnd, WM_DESTROY, 0, 0);
     if (!w->alive) return 1;  // destroyed again from inside WM_DESTROY
     if (st.capture == hwnd) st.capture = nullptr;
@@ -105,6 +117,10 @@ BOOL DestroyWindow(HWND hwnd) {
                                   [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
                    st.queue.end());
     if (st.foreground == hwnd) st.foreground = nullptr;
+    if (w->dialog) {
+        for (KpDialogItem& item : w->dialog->items) item.hwnd->alive = false;
+        if (KpWindowObject* owner = Live(w->parent)) owner->overlayDirty = true;
+    }
     return 1;
 }
 
@@ -185,6 +201,7 @@ BOOL SetWindowText(HWND hwnd, const char* text) {
     KpWindowObject* w = Live(hwnd);
     if (!w) return 0;
     w->title = text ? text : "";
+    if (KpDialogData* d = DialogOf(hwnd)) DialogChanged(*d);
     GetBackend().SyncWindow(*w);
     return 1;
 }

@@ -1,5 +1,6 @@
 // Window geometry and show state: rectangles, SetWindowPos, ShowWindow, repaint marks.
 #include <algorithm>
+#include "platform/dialog_internal.h"
 #include "platform/internal.h"
 #include "platform/window.h"
 
@@ -49,9 +50,15 @@ HWND WindowAt(POINT p) {
         SIZE s = ClientSize(*w);
         return p.x >= o.x && p.y >= o.y && p.x < o.x + s.cx && p.y < o.y + s.cy;
     };
-    if (inside(st.foreground)) return st.foreground;
+    // Dialogs lie over their owners: the whole outer rectangle (caption and close box) is theirs.
     for (auto it = st.windows.rbegin(); it != st.windows.rend(); ++it) {
-        if (inside(it->get())) return it->get();
+        KpWindowObject* w = it->get();
+        if (!w->alive || !w->visible || !w->dialog || !Live(w->parent) || !w->parent->visible) continue;
+        if (p.x >= w->rect.left && p.y >= w->rect.top && p.x < w->rect.right && p.y < w->rect.bottom) return w;
+    }
+    if (!(st.foreground && st.foreground->overlay) && inside(st.foreground)) return st.foreground;
+    for (auto it = st.windows.rbegin(); it != st.windows.rend(); ++it) {
+        if (!(*it)->overlay && inside(it->get())) return it->get();
     }
     return nullptr;
 }
@@ -90,12 +97,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t wid
         r.right = r.left + std::max(width, 0);
         r.bottom = r.top + std::max(height, 0);
     }
-    RECT insets = (flags & SWP_FRAMECHANGED) ? backend.FrameInsets(w->style, w->exStyle) : w->insets;
+    if (w->dialog) ClampDialogRect(*w, r);
+    RECT insets = (flags & SWP_FRAMECHANGED) && !w->overlay ? backend.FrameInsets(w->style, w->exStyle) : w->insets;
     if (flags & SWP_SHOWWINDOW) w->visible = true;
     if (flags & SWP_HIDEWINDOW) w->visible = false;
     SetGeometry(*w, r, insets, w->zoomed ? SIZE_MAXIMIZED : SIZE_RESTORED, false);
     if (!w->alive) return 1;
     if (!w->zoomed && !w->iconic) w->restoreRect = w->rect;
+    if (w->dialog) DialogChanged(*w->dialog);
     backend.SyncWindow(*w);
     return 1;
 }
@@ -153,8 +162,15 @@ BOOL ShowWindow(HWND hwnd, int32_t command) {
     if (!w->alive) return wasVisible;
     if (w->visible != (wasVisible != 0)) SendMessage(hwnd, WM_SHOWWINDOW, w->visible ? 1 : 0, 0);
     if (w->alive) backend.SyncWindow(*w);
-    if (w->alive && w->visible && !st.foreground && (!backend.Headless() || st.headlessForeground)) {
+    if (w->alive && w->visible && !st.foreground && !w->overlay && (!backend.Headless() || st.headlessForeground)) {
         FocusEvent(hwnd);
+    }
+    if (w->alive && w->dialog) {
+        // A dialog shown while its program is in front takes the keyboard; hidden, it gives
+        // it back to its owner.
+        if (w->visible && !wasVisible && st.foreground && TopLevelOf(st.foreground) == w->parent) FocusEvent(hwnd);
+        if (!w->visible && wasVisible && DialogOf(st.foreground) == w->dialog.get()) FocusEvent(w->parent);
+        DialogChanged(*w->dialog);
     }
     if (w->alive && w->visible && !wasVisible) InvalidateRect(hwnd, nullptr, 1);
     return wasVisible;

@@ -1,9 +1,12 @@
-// The ending: the staff roll that the script's "$staffroll" runs, played as a staff-roll game
-// of the minigame with the credits scrolling over it.
+// The ending: the staff roll (the scene fades to white with the music, then the credits play
+// as the minigame's staff-roll mode) and the fin sequence (the closing picture with falling
+// snow until a fresh press, then a fade to white, returning with the screen frozen).
 //
-// Not built yet: AvgRunStaffRoll is a stand-in that records its call (game/stand_in_log.h) as
-// "AvgRunStaffRoll <skip allowed 0|1>" and returns at once.
+//   AvgRunStaffRoll(finishedBefore);   // "$staffroll"
+//   AvgRunFinSequence();               // the end of a played scenario
 #pragma once
 
-// Runs the staff roll as a modal screen; skipAllowed lets Escape and the skip sign end it.
+// The staff roll; `skipAllowed` lets Escape and the skip sign end it.
 void AvgRunStaffRoll(bool skipAllowed);
+// The closing picture with snow until a fresh press, then white over 3000 ms; returns frozen.
+void AvgRunFinSequence();

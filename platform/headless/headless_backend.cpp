@@ -61,7 +61,7 @@ void SetClock(uint32_t ms) {
 void InjectKey(uint32_t vk, bool down) { GetBackend(); KeyEvent(vk, down, false); }
 void InjectMouseMove(int32_t clientX, int32_t clientY) {
     GetBackend();
-    if (HWND front = FrontWindow()) MouseMoveClient(front, clientX, clientY);
+    if (HWND front = TopLevelOf(FrontWindow())) MouseMoveClient(front, clientX, clientY);
 }
 void InjectButton(int32_t button, bool down) { GetBackend(); ButtonEvent(button, down); }
 void InjectWheel(int32_t delta) { GetBackend(); WheelEvent(delta); }

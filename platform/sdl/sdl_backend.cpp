@@ -47,6 +47,7 @@ public:
     RECT FrameInsets(DWORD, DWORD) override { return RECT{0, 0, 0, 0}; }
 
     void SyncWindow(KpWindowObject& w) override {
+        if (w.overlay) return;  // dialogs are drawn into their owner's frame
         SdlWindow* n = Native(w);
         const SIZE client = ClientSize(w);
         const POINT origin = ClientOrigin(w);
@@ -121,6 +122,18 @@ public:
         if (n->window) SDL_DestroyWindow(n->window);
         delete n;
         w.native = nullptr;
+    }
+
+    void SetTextInput(bool on, const RECT* area) override {
+        if (on) {
+            if (area) {
+                SDL_Rect r{area->left, area->top, area->right - area->left, area->bottom - area->top};
+                SDL_SetTextInputRect(&r);
+            }
+            if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+        } else if (SDL_IsTextInputActive()) {
+            SDL_StopTextInput();
+        }
     }
 
     void Present(KpWindowObject& w, const RECT& dirty) override {

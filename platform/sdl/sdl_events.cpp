@@ -59,9 +59,12 @@ void WindowEvent(const SDL_WindowEvent& e) {
     SdlWindow* n = Native(w);
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: CloseEvent(hwnd); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: FocusEvent(hwnd); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // A dialog drawn over the window keeps the keyboard it had.
+        if (TopLevelOf(St().foreground) != hwnd) FocusEvent(hwnd);
+        break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (St().foreground == hwnd) FocusEvent(nullptr);
+        if (TopLevelOf(St().foreground) == hwnd) FocusEvent(nullptr);
         break;
     case SDL_WINDOWEVENT_MOVED: Moved(w, e.data1, e.data2); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: Resized(w, e.data1, e.data2); break;
@@ -110,7 +113,11 @@ void HandleSdlEvent(const SDL_Event& e) {
         break;
     }
     case SDL_TEXTINPUT:
+        CompositionEvent("");
         TextEvent(e.text.text);
+        break;
+    case SDL_TEXTEDITING:
+        CompositionEvent(e.edit.text);
         break;
     case SDL_MOUSEMOTION:
         if (HWND hwnd = FindWindow(e.motion.windowID)) MouseMoveClient(hwnd, e.motion.x, e.motion.y);

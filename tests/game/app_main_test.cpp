@@ -56,8 +56,9 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
     } cases[] = {
         // The session plays the demo's twenty pages up to its menu: a click finishes a page's
         // text, the next turns the page; the one at (400, 300) then chooses the third entry,
-        // whose branch ends with "$exit true" and the fin sequence.
-        {1, 1200, {"PlayScenario", "AvgRunFinSequence"}, 20000},
+        // whose branch ends with "$exit true" and the fin sequence (3000 ms in, a click, 3000
+        // ms of white).
+        {1, 1200, {"PlayScenario"}, 26000},
         // The load screen, left by Escape without a choice: no return stream, no session.
         {2, 1200, {}, 2600, "3000 key escape down\n3050 key escape up\n3500 key escape down\n3550 key escape up\n"},
         {3, 600, {"AvgOpenConfigPage "}},
@@ -74,11 +75,13 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         AvgStandInCalls().clear();
         std::string clicks = "3000 move 400 300\n";
         clicks += c.input;
-        for (int32_t t = 3200; c.playMs != 0 && *c.input == '\0' && t < 3200 + 80 * 250; t += 250) {
+        for (int32_t t = 3200; c.playMs != 0 && *c.input == '\0' && t < 3200 + 104 * 250; t += 250) {
             // Nudged before each press: the menu's entry under a moving pointer takes the focus.
             clicks += std::to_string(t - 20) + " move " + std::to_string(400 + (t / 250) % 2) + " 300\n";
             clicks += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
         }
+        // The session starts a new game, which opens with the name query.
+        if (!c.calls.empty() && c.calls[0] == "PlayScenario") clicks = FromNewGame(clicks);
         ScriptedApp* app = Run({c.code}, clicks);
         std::vector<std::string> expected{"ShowLogo", "RunTitle 0"};
         expected.insert(expected.end(), c.calls.begin(), c.calls.end());
@@ -87,7 +90,7 @@ TEST_F(MainTest, TitleCodesFadeAndRunTheirScreens) {
         ASSERT_EQ(app->titleCalls.size(), 2u) << c.code;
         const uint32_t took = app->titleCalls[1] - app->titleReturns[0];
         EXPECT_GE(took, c.fadeMs) << c.code;
-        EXPECT_LT(took, c.fadeMs + c.playMs + 100) << c.code;
+        EXPECT_LT(took, c.fadeMs + c.playMs + (c.playMs != 0 ? kNewGameMs : 0) + 100) << c.code;
         // The second title answered 11: the player was stopped and Main returned 0.
         EXPECT_EQ(app->MainResult(), 0);
         EXPECT_EQ(AvgGetScPlayer(), nullptr);
@@ -99,10 +102,10 @@ TEST_F(MainTest, TheDebugReceiveLoopEndsOnlyByTheQuit) {
     for (const int32_t code : {13, 14}) {
         AvgStandInCalls().clear();
         ScriptedApp* app = Run({code}, "5000 answer ok\n5000 close\n");
-        // The receiver waits in its first pass until the close.
+        // The receiver waits in its first pass until the close (with the name entry first, in
+        // its query).
         std::vector<std::string> expected{"ShowLogo", "RunTitle 0",
                                           std::string("RunDebugReceiveLoop ") + (code == 14 ? "1" : "0")};
-        if (code == 14) expected.push_back("AvgRunNameQueryWindow 100000");  // the name entry of the first pass
         EXPECT_EQ(AvgStandInCalls(), expected) << code;
         EXPECT_EQ(app->titleCalls.size(), 1u) << "never back to the title";
         EXPECT_GE(app->mainEnd - app->mainStart, 5000u) << code;

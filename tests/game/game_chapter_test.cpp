@@ -55,8 +55,7 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     EXPECT_NE(run.out.find("[ヌエリ] [「おやすみなさい」]"), std::string::npos) << run.out;
 
     const std::string events = kest_test::ReadFile(dir / "out/events.txt");
-    for (const char* line : {" command $set_title [第二話　月夜の子守唄] -> 1\n", " command $name_entry -> 1\n",
-                             " command $otherview_begin [1] -> 1\n", " command $otherview_end -> 1\n",
+    for (const char* line : {" command $set_title [第二話　月夜の子守唄] -> 1\n", " command $otherview_begin [1] -> 1\n", " command $otherview_end -> 1\n",
                              " command $st_L_begin [500] -> 1\n", " command $st_L_end [500] -> 1\n",
                              " command $tutorial_n -> 1\n", " command $tutorial_c -> 1\n", " command $tutorial_end -> 1\n",
                              " command $ef_sentou [LR] [1000] -> 1\n", " command $ef_sentou [RL] [0] -> 1\n",
@@ -100,7 +99,7 @@ TEST(GameChapterRun, TheTrueEndingOpensTheSecondChapterInTheGame) {
         ASSERT_EQ(made.status, 0) << made.err;
         kest_test::CopyBuiltModules(GameDir(dir));
         // (400, 310): the third of three menu entries (270..318) and the fourth of four (300..348).
-        kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 310, 3200, 70000));
+        kest_test::WriteFile(dir / "script.txt", FromNewGame(NudgedClicks(400, 310, 3200, 70000)));
         const std::string env = "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'";
         // The first game takes the true ending; the second is offered the new chapter.
         const GameRun first = RunGame(dir, env);

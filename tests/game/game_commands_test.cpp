@@ -12,7 +12,6 @@
 #include "data/csv_read.h"
 #include "game/avg_director.h"
 #include "game/stand_in_log.h"
-#include "screens/name_dialog.h"
 
 using namespace kest_scenario_test;
 
@@ -105,11 +104,11 @@ TEST_F(GameCommands, WordsAreMatchedExactlyAndUnknownOnesChangeNothing) {
     }
     EXPECT_TRUE(AvgStandInCalls().empty());
     EXPECT_TRUE(kp::headless::MessageBoxes().empty());
-    // The words whose screens come later reach their recording handlers.
-    for (const char* word : {"$name_entry", "$staffroll", "$ef_sentou"}) {
+    // A word with a scene of its own runs it (here without a stage) and goes on.
+    for (const char* word : {"$ef_sentou"}) {
         EXPECT_EQ(Exec(word), KEST_SC_SEQ_CONTINUE) << word;
     }
-    EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"AvgRunNameQueryWindow 100000", "AvgRunStaffRoll 0"}));
+    EXPECT_TRUE(AvgStandInCalls().empty());
     EXPECT_EQ(Exec("$z3_logic_main"), KEST_SC_SEQ_CONTINUE);
 }
 
@@ -183,77 +182,6 @@ TEST_F(GameCommands, StandZoomPlaysTheRowsStageAgain) {
         EXPECT_EQ(log.find(line) != std::string::npos, c.logged) << log;
         EXPECT_EQ(log.find("held to") == log.rfind("held to"), true) << "one line: " << log;
     }
-}
-
-TEST_F(GameCommands, NameEntryAnswers) {
-    const struct {
-        const char* storedLast;  // the name entered last time (global data)
-        const char* storedFirst;
-        std::vector<int32_t> answers;
-        int32_t dialogId;
-        int32_t enable;
-        const char* last;  // the name written back when enable is 1
-        const char* first;
-    } cases[] = {
-        {"Kato", "Ren", {0}, 0, 0, "", ""},                 // the default name: nothing else written
-        {"Mori", "Aoi", {2, 0}, 0, 0, "", ""},              // reset to the default, then decided
-        {"Mori", "Aoi", {1, 0}, 7, 1, "Sato", "Hana"},      // the dialog's names
-        {"Mori", "Aoi", {1, 0}, 0, 1, "Mori", "Aoi"},       // no dialog: the names stay
-        {"Mori", "Aoi", {5, 0}, 0, 1, "Mori", "Aoi"},       // another answer asks again
-        {"Mori", "Aoi", {1, 2, 1, 0}, 3, 1, "Sato", "Hana"},
-    };
-    for (const auto& c : cases) {
-        IKCDBNode* local = player->GetLocalNode();
-        IKCDBNode* global = player->GetGlobalNode();
-        local->DeleteNode("namemod");
-        global->DeleteNode("namemod");
-        settings->DeleteNode("win_dialog");
-        local->GetString("namemod/default/first")->Set("Ren");
-        local->GetString("namemod/default/last")->Set("Kato");
-        global->GetString("namemod/last_enter/first")->Set(c.storedFirst);
-        global->GetString("namemod/last_enter/last")->Set(c.storedLast);
-        AvgNameStandInScript& script = AvgNameStandIns();
-        script = AvgNameStandInScript();
-        script.answers.assign(c.answers.begin(), c.answers.end());
-        script.dialogId = c.dialogId;
-        script.edits = true;
-        script.editedLast = "Sato";
-        script.editedFirst = "Hana";
-        AvgStandInCalls().clear();
-        EXPECT_EQ(Exec("$name_entry"), KEST_SC_SEQ_CONTINUE);
-        const std::string name = std::string(c.storedLast) + " " + std::to_string(c.answers.size());
-        EXPECT_EQ(LongAt(local, "namemod/enable"), c.enable) << name;
-        if (c.enable == 0) {
-            EXPECT_EQ(local->FindNode("namemod/current"), nullptr) << name;
-            EXPECT_EQ(TextAt(global, "namemod/last_enter/last"), c.storedLast) << name;
-            EXPECT_EQ(TextAt(global, "namemod/last_enter/first"), c.storedFirst) << name;
-        } else {
-            EXPECT_EQ(TextAt(local, "namemod/current/last"), c.last) << name;
-            EXPECT_EQ(TextAt(local, "namemod/current/first"), c.first) << name;
-            EXPECT_EQ(TextAt(global, "namemod/last_enter/last"), c.last) << name;
-            EXPECT_EQ(TextAt(global, "namemod/last_enter/first"), c.first) << name;
-        }
-        // The dialog id is set only around a wait and back to 0 after it.
-        EXPECT_EQ(LongAt(settings.get(), "win_dialog/active"), c.dialogId != 0 ? 0 : -999) << name;
-        EXPECT_EQ(LongAt(settings.get(), "win_dialog/hwnd"), c.dialogId != 0 ? 0 : -999) << name;
-        const auto& calls = AvgStandInCalls();
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "AvgWaitNameDialog"),
-                  c.dialogId != 0 ? std::count(c.answers.begin(), c.answers.end(), 1) : 0)
-            << name;
-    }
-}
-
-TEST_F(GameCommands, NameEntryShowsStoredNamesAsPlainText) {
-    player->GetGlobalNode()->GetString("namemod/last_enter/first")->Set("<b>");
-    player->GetGlobalNode()->GetString("namemod/last_enter/last")->Set("a\\%s");
-    AvgNameStandInScript& script = AvgNameStandIns();
-    script = AvgNameStandInScript();
-    Exec("$name_entry");
-    const std::string& text = script.lastQueryText;
-    EXPECT_EQ(Utf8(text.substr(0, text.find("a\\"))), "主人公の名前を決定してください。\n現在の名前は「");
-    EXPECT_NE(text.find("a\\\\%s"), std::string::npos) << text;
-    EXPECT_NE(text.find("\\<b>"), std::string::npos) << text;
-    EXPECT_EQ(Utf8(text.substr(text.find("<b>") + 3)), "」です。");
 }
 
 TEST_F(GameCommands, RouteFromThePoints) {

@@ -35,7 +35,7 @@ TEST(GameMenuRun, TheChosenBranchEndsTheGameAndIsCounted) {
         SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.y));
         kest_test::TempDir dir;
         Generate(dir, c.layout);
-        kest_test::WriteFile(dir / "script.txt", Clicks(400, c.y));
+        kest_test::WriteFile(dir / "script.txt", FromNewGame(Clicks(400, c.y)));
         const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
         ExpectCleanRun(run, c.layout);
         const std::string flag = Counter(dir, "true");
@@ -52,7 +52,7 @@ TEST(GameMenuRun, TheChosenBranchEndsTheGameAndIsCounted) {
 TEST(GameMenuRun, ScenarioPlayGameShowsTheMenuAndTakesTheBranch) {
     kest_test::TempDir dir;
     Generate(dir, "folders");
-    kest_test::WriteFile(dir / "script.txt", Clicks(400, 300));
+    kest_test::WriteFile(dir / "script.txt", PlayFromNewGame(Clicks(400, 300)));
     fs::create_directories(dir / "out");
     const kest_test::ToolRun run =
         kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +

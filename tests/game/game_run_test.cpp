@@ -63,7 +63,7 @@ void Generate(const kest_test::TempDir& dir, const std::string& layout) {
     const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
     ASSERT_EQ(run.status, 0) << run.err;
     kest_test::CopyBuiltModules(GameDir(dir));
-    std::string script = kScript;
+    std::string script = FromNewGame(kScript);
     for (size_t at; (at = script.find("@OUT@")) != std::string::npos;) script.replace(at, 5, (dir / "frames").string());
     fs::create_directories(dir / "frames");
     kest_test::WriteFile(dir / "script.txt", script);
@@ -86,7 +86,7 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
         EXPECT_TRUE(fs::exists(dir / "audio.wav")) << "the sound device wrote what it played";
         // The first page (shown by 3800 ms) starts the music: before the first click (and the
         // voice of the second page) the sound is not silent.
-        EXPECT_GT(WavePeak(dir / "audio.wav", 3600, 4000), 300) << layout << ": the music plays";
+        EXPECT_GT(WavePeak(dir / "audio.wav", 3600 + kNewGameMs, 4000 + kNewGameMs), 300) << layout << ": the music plays";
         EXPECT_TRUE(fs::exists(GameDir(dir) / "save" / "data0000.sav")) << layout << ": the global save data";
         std::vector<uint32_t> frames;
         for (const auto& f : kFrames) {

@@ -496,18 +496,21 @@ TEST_F(SceneTest, MinigameAndStaffRollCallTheirScreens) {
         EXPECT_GE(whiteAt, 200);
         EXPECT_LT(whiteAt, 200 + 16);
     }
-    ZbSetEventSink(nullptr);
-    for (const auto& [count, call] : std::vector<std::pair<int32_t, std::string>>{{0, "AvgRunStaffRoll 0"}, {2, "AvgRunStaffRoll 1"}}) {
+    // The staff roll's game: skipping allowed once the game was finished before.
+    for (const auto& [count, option] : std::vector<std::pair<int32_t, std::string>>{{0, "option 0"}, {2, "option 1"}}) {
         recording->GetGlobalNode()->GetLong("exitcount")->Set(count);
-        AvgStandInCalls().clear();
+        games.clear();
         calls().clear();
         EXPECT_EQ(Exec("$staffroll"), KEST_SC_SEQ_CONTINUE);
-        EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{call}));
+        ASSERT_FALSE(games.empty());
+        EXPECT_EQ(games.front().rfind("start mode 0 ", 0), 0u) << games.front();
+        EXPECT_NE(games.front().find(option), std::string::npos) << games.front();
         EXPECT_EQ(calls().front(), "requests 0");
         EXPECT_EQ(calls().back(), "requests 1");
         // The stage now shows the white overlap, the first stand slot emptied.
         EXPECT_EQ(std::string(recording->GetPageNode()->GetString("plane/overlap/name")->Get()), "bg/w.pgx");
     }
+    ZbSetEventSink(nullptr);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(HistoryRun, PageUpShowsThePastPagesAndEscapeRestoresTheStage) {
         const bool folders = std::string(layout) == "folders";
         // Without the music only the voices sound (the folders layout's file can go).
         if (folders) fs::remove(GameDir(dir) / "data/music/bgm01.wav");
-        std::string script = kScript;
+        std::string script = PlayFromNewGame(kScript);
         for (size_t at; (at = script.find("@OUT@")) != std::string::npos;) script.replace(at, 5, (dir / "out").string());
         kest_test::WriteFile(dir / "script.txt", script);
         fs::create_directories(dir / "out");
@@ -113,7 +113,7 @@ TEST(HistoryRun, PageUpShowsThePastPagesAndEscapeRestoresTheStage) {
         // Seven pages ended; the eighth (line 104) waited until the close.
         EXPECT_NE(run.out.find("page 7 q47_start:103 "), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("page 8 "), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("closed at 34000 ms"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("closed at " + std::to_string(34000 + kPlayNewGameMs) + " ms"), std::string::npos) << run.out;
         // The close's question is the only box.
         size_t boxes = 0;
         for (size_t at = 0; (at = run.err.find("messagebox: ", at)) != std::string::npos; ++at) ++boxes;
@@ -156,7 +156,7 @@ TEST(HistoryRun, PageUpShowsThePastPagesAndEscapeRestoresTheStage) {
             // The voice of line 103 sounds again in the history, and nothing before it.
             ASSERT_GE(times.size(), 3u);
             const int32_t voiceAt = static_cast<int32_t>(times[2]);
-            EXPECT_LT(WavePeak(dir / "audio.wav", 23000, 24400), 50) << "quiet before the history";
+            EXPECT_LT(WavePeak(dir / "audio.wav", 23000 + kPlayNewGameMs, 24400 + kPlayNewGameMs), 50) << "quiet before the history";
             EXPECT_GT(WavePeak(dir / "audio.wav", voiceAt, voiceAt + kDemoHistoryVoiceMs / 2), 300) << "the voice plays";
         }
     }

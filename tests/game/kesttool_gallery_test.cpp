@@ -46,6 +46,7 @@ TEST(KesttoolGallery, ListsWhatEachModeShows) {
                      "group 2 numbers 20,21 seen 20,21 thumb cg/ev20_t.pgx frame full\n"
                      "group 3 numbers 30 seen 30 thumb cg/ev30_t.pgx frame full\n"
                      "group 4 numbers 40 seen 40 thumb cg/ev40_t.pgx frame full\n"
+                     "group 5 numbers 10111 seen 10111 thumb ov/10111_base_s.pgx frame full\n"
                      "scenes 2 percent 100\nscene 1 q47_event read\nscene 2 q47_start.home read\n") +
              kMusic,
          true},

@@ -213,7 +213,7 @@ TEST_F(GalleryTest, PictureWindowListsSeenGroupsWithTheirFrames) {
     Seen(21);
     ref_ptr<YornMemoryCgWin> win(new YornMemoryCgWin());
     win->Build(nullptr);
-    // The demo: 1, 10-12, 20-21, 30, 40 and 10111 (no thumbnail); 3 of 9 seen. The items' ids
+    // The demo: 1, 10-12, 20-21, 30, 40 and 10111; 3 of 9 seen. The items' ids
     // are the groups' indexes.
     ASSERT_EQ(win->GetGroups().size(), 6u);
     EXPECT_EQ(win->GetPercent(), 33u);

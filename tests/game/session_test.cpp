@@ -66,8 +66,10 @@ TEST_F(SessionTest, TheExitCodeDecidesWhatFollowsTheRun) {
         uint32_t leastMs;              // the fades after the run
         bool box;
     } cases[] = {
-        {"2,$exit true", {"PlayScenario", "AvgRunFinSequence"}, 1, 1, 0, false},
-        {"2,$exit good_end", {"PlayScenario", "AvgRunFinSequence"}, -1, 1, 0, false},
+        // The fin sequence: 3000 ms of the closing picture, the snow until the click, 3000 ms
+        // of white.
+        {"2,$exit true", {"PlayScenario"}, 1, 1, 6000, false},
+        {"2,$exit good_end", {"PlayScenario"}, -1, 1, 6000, false},
         {"2,$exit", {"PlayScenario"}, -1, -1, 1000, false},
         {"2,$exit _AbortSubtitle_for_Memory_",
          {"PlayScenario"}, -1, -1, 700, true},
@@ -77,6 +79,7 @@ TEST_F(SessionTest, TheExitCodeDecidesWhatFollowsTheRun) {
         Start(std::string(c.exit) + ",,,,,,\r\n");
         if (HasFatalFailure()) return;
         kp::headless::ClearMessageBoxes();
+        if (c.exitCount == 1) kp::headless::LoadScriptText("+4000 move 400 300\n+20 button left down\n+20 button left up\n");
         const uint32_t start = kp::headless::Now();
         // The gallery that the abort opens is left by Escape.
         if (c.box) kp::headless::LoadScriptText("3000 key 27 down\n3050 key 27 up\n");

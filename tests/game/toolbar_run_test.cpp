@@ -31,13 +31,13 @@ TEST(ToolbarRun, TheBarSlidesInQuickSavesAndOpensTheSystemMenu) {
     const KestDemoRect system = KestDemoToolButton(0);
     const std::string q = std::to_string(qsave.left + 20);
     const std::string s = std::to_string(system.left + 20);
-    kest_test::WriteFile(dir / "script.txt",
+    kest_test::WriteFile(dir / "script.txt", PlayFromNewGame(
                          "2000 move 400 595\n2020 move 401 595\n2500 capture " + (out / "bar-in.png").string() +
                              "\n2600 move " + q + " 568\n2620 move " + q + " 569\n2650 button left down\n2700 button left up\n"
                              "7500 key f7 down\n7540 key f7 up\n8200 key escape down\n8240 key escape up\n"
                              "9500 move " + s + " 568\n9520 move " + s + " 569\n9550 button left down\n9600 button left up\n"
                              "10200 capture " + (out / "menu.png").string() + "\n10300 key escape down\n10340 key escape up\n"
-                             "11000 move 400 300\n");
+                             "11000 move 400 300\n"));
     const kest_test::ToolRun run =
         kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + out.string() + "' --game --events --script '" +
                                      (dir / "script.txt").string() + "'");
@@ -107,7 +107,7 @@ TEST(ToolbarRun, QuickLoadBringsTheSavedPageBackAndTheVolumeIsKept) {
     script += ClickBarButton(18500, 0) + "19000 answer cancel\n19100 move 60 429\n19120 move 61 429\n" + Click(19200) +
               "19800 move 400 300\n";
     script += "22000 capture " + after.string() + "\n23000 answer ok\n23000 close\n";
-    kest_test::WriteFile(dir / "script.txt", script);
+    kest_test::WriteFile(dir / "script.txt", FromNewGame(script));
     const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     // The close question twice: "ゲーム終了" answered cancel, then the window's close; the

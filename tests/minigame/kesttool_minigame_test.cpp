@@ -51,15 +51,6 @@ TEST(KesttoolMinigamePlay, GamesOnTheDemoFolder) {
     kest_test::TempDir dir;
     game_test::MakeGameFolder(dir);
     const fs::path game = game_test::GameDir(dir);
-    // Mode 0 needs the staff roll's pictures and background row, which the demo does not have yet.
-    for (const char* name : {"text.pgx", "skip.pgx"}) {
-        fs::create_directories(game / "data/pic/parts/staffroll");
-        fs::copy_file(game / "data/pic/parts/game/ret.pgx", game / "data/pic/parts/staffroll" / name);
-    }
-    {
-        std::string bg = kest_test::ReadFile(game / "data/scenario/_bg.csv");
-        kest_test::WriteFile(game / "data/scenario/_bg.csv", bg + "5132,bg/zb_story.pgx,x\r\n");
-    }
     // Esc held from 6 s to 12 s (the staff roll's fade-in takes 3 s), then Space every 400 ms:
     // every wait for a press is answered.
     std::string script = "6000 key 27 down\n12000 key 27 up\n";

@@ -36,13 +36,13 @@ bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& err
     pictures.emplace_back("parts/common/cmn_window_yesno.pgx", yesno);
 
     // Six cells (normal, on, focus, on with focus, disabled, disabled and on), each with the
-    // eight buttons four by two; a cell's look is its colour, a button's place its mark.
+    // nine buttons four by three; a cell's look is its colour, a button's place its mark.
     const int32_t cellW = 4 * kDemoCmnButtonW;
-    const int32_t cellH = 2 * kDemoCmnButtonH;
+    const int32_t cellH = 3 * kDemoCmnButtonH;
     KestDemoPicture buttons(6 * cellW, cellH, 0x00000000);
     const uint32_t looks[6] = {0xFF5070A0, 0xFFA05050, 0xFF70A0E0, 0xFFE07070, 0xFF707070, 0xFF906060};
     for (int32_t cell = 0; cell < 6; ++cell) {
-        for (int32_t k = 0; k < 8; ++k) {
+        for (int32_t k = 0; k < kDemoCmnButtonCount; ++k) {
             const int32_t x = cell * cellW + (k % 4) * kDemoCmnButtonW;
             const int32_t top = (k / 4) * kDemoCmnButtonH;
             buttons.Fill(x + 2, top + 2, x + kDemoCmnButtonW - 2, top + kDemoCmnButtonH - 2, looks[cell]);
@@ -51,7 +51,7 @@ bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& err
                 buttons.Fill(x + 8 + 8 * bar, top + 10, x + 12 + 8 * bar, top + kDemoCmnButtonH - 10, 0xFFF0F0F0);
         }
     }
-    for (int32_t k = 0; k < 8; ++k) {
+    for (int32_t k = 0; k < kDemoCmnButtonCount; ++k) {
         const int32_t x = (k % 4) * kDemoCmnButtonW;
         const int32_t top = (k / 4) * kDemoCmnButtonH;
         buttons.Add({"%parts", k, x, top, x + kDemoCmnButtonW, top + kDemoCmnButtonH});

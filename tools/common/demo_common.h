@@ -1,8 +1,9 @@
 // The common dialogs' demo pictures under "parts/common/": the message frame
 // "cmn_window.pgx" and its small-cornered twin "cmn_window2.pgx" ("%text" 0, "%zoom" 0), the
 // question frame "cmn_window_yesno.pgx" ("%text", "%zoom", "%yes", "%no") and the dialog
-// buttons "cmn_buttons.pgx" (six cells of the button looks, "%parts" 0 to 7 in each: 0 yes,
-// 1 no, 5 OK), and the popup menu's focus highlight "cmn_select.pgx" ("%text", "%zoom").
+// buttons "cmn_buttons.pgx" (six cells of the button looks, "%parts" 0 to 8 in each: 0 yes,
+// 1 no, 5 OK; 2 decide or keep, 6 OK or default and 8 enter a new name for the name entry), and
+// the popup menu's focus highlight "cmn_select.pgx" ("%text", "%zoom").
 #pragma once
 #include <cstdint>
 #include <string>
@@ -31,3 +32,4 @@ inline constexpr KestDemoRect kDemoCmnSelectText{10, 8, 54, 30};
 inline constexpr KestDemoRect kDemoCmnSelectZoom{12, 12, 52, 28};
 // One button of "cmn_buttons.pgx"; a cell holds four by two of them.
 inline constexpr int32_t kDemoCmnButtonW = 90, kDemoCmnButtonH = 36;
+inline constexpr int32_t kDemoCmnButtonCount = 9;

@@ -2,6 +2,7 @@
 #include "tools/common/demo_game.h"
 #include "tools/common/demo_minigame.h"
 #include "tools/common/demo_common.h"
+#include "tools/common/demo_ending.h"
 #include "tools/common/demo_sys.h"
 #include "tools/common/demo_toolbar.h"
 #include "tools/common/demo_menu.h"
@@ -245,6 +246,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeMenuPictures(data, error)) return false;
     if (!KestDemoMakeCommonPictures(data, error)) return false;
     if (!KestDemoMakeSceneFiles(data, error)) return false;
+    if (!KestDemoMakeEndingPictures(data, error)) return false;
     if (!KestDemoMakeSystemPictures(data, error)) return false;
     if (!KestDemoMakeToolbarPictures(data, error)) return false;
     if (!KestDemoMakeStageFiles(data, error)) return false;

@@ -23,6 +23,7 @@
 #include "render/fade_wait.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/game_ending.h"
 #include "tools/kesttool/game_shell.h"
 #include "tools/kesttool/game_saveload.h"
 #include "tools/kesttool/game_widgets.h"
@@ -88,6 +89,9 @@ int RunGame(const kesttool::Args& a) {
     if (!a.empty() && a[0] == "number") return kesttool::RunGameNumber(a);
     if (!a.empty() && a[0] == "listframe") return kesttool::RunGameListFrame(a);
     if (!a.empty() && a[0] == "gallery") return kesttool::RunGameGallery(a);
+    if (!a.empty() && a[0] == "namecheck") return kesttool::RunGameNameCheck(a);
+    if (!a.empty() && a[0] == "nameq") return kesttool::RunGameNameQuery(a);
+    if (!a.empty() && a[0] == "fin") return kesttool::RunGameFin(a);
     if (!a.empty() && a[0] == "menu") return kesttool::RunGameMenu(a);
     if (!a.empty() && a[0] == "dialog") return kesttool::RunGameDialog(a);
     if (!a.empty() && a[0] == "toolbar") return kesttool::RunGameToolbar(a);
@@ -130,6 +134,8 @@ KESTTOOL_COMMAND("game",
                  "game number <game folder> <out.png> <value> [--picture NAME] [--digits N] [--min M] [--max M] "
                  "[--align right|left|centre] [--pitch P[,G]] [--size WxH] [--separators NAME,X,Y] [--count-to V] | "
                  "game listframe <game folder> <out.png> <picture> <W>x<H> [--cursor] | "
+                 "game namecheck \"<family>\" \"<given>\" | game nameq <game folder> <out.png> \"<prompt>\" | "
+                 "game fin <game folder> <out-folder> [--seed N] --at <ms>[,<ms>...] | "
                  "game menu <game folder> <out.png> [--at X,Y | --at-bar] \"<label>\" ... | "
                  "game dialog <game folder> <out.png> [--yesno] \"<text>\" | "
                  "game toolbar <game folder> <out.png> [--position up|bottom] [--focus N] | "

@@ -1,0 +1,86 @@
+// The ending's demo pictures (see demo_ending.h).
+#include "tools/common/demo_ending.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "core/interface_mng.h"
+#include "tools/common/demo_picture.h"
+
+namespace {
+
+// The closing picture: a night sky over a white field, a pale moon and dark houses.
+KestDemoPicture Fin() {
+    KestDemoPicture p(800, 600, kDemoFinSky);
+    p.Fill(0, 200, 800, 420, 0xFF182440);
+    p.Fill(0, 480, 800, 600, 0xFFE8ECF4);
+    p.Fill(600, 80, 660, 140, 0xFFF0F0D8);
+    for (int32_t i = 0; i < 6; ++i) p.Fill(60 + 120 * i, 400 - 20 * (i % 3), 140 + 120 * i, 480, 0xFF202028);
+    for (int32_t i = 0; i < 6; ++i) p.Fill(90 + 120 * i, 430, 110 + 120 * i, 450, 0xFFE0C060);
+    return p;
+}
+
+// A soft disc: opaque in the middle, fading to nothing at the edge.
+KestDemoPicture Snow() {
+    KestDemoPicture p(kDemoSnowSize, kDemoSnowSize, 0x00000000);
+    const float c = (kDemoSnowSize - 1) / 2.0f;
+    for (int32_t y = 0; y < kDemoSnowSize; ++y) {
+        for (int32_t x = 0; x < kDemoSnowSize; ++x) {
+            const float d = std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) / (kDemoSnowSize / 2.0f);
+            const int32_t a = d >= 1.0f ? 0 : static_cast<int32_t>((1.0f - d * d) * 255.0f);
+            if (a > 0) p.Fill(x, y, x + 1, y + 1, (static_cast<uint32_t>(a) << 24) | 0xFFFFFF);
+        }
+    }
+    return p;
+}
+
+// The credits: a heading bar and name bars per block, on a transparent picture.
+KestDemoPicture StaffText() {
+    KestDemoPicture p(kDemoStaffTextW, kDemoStaffTextH, 0x00000000);
+    int32_t y = 700;
+    for (int32_t block = 0; y < kDemoStaffTextH - 400; ++block) {
+        p.Fill(300, y, 500, y + 16, 0xFFC0C8FF);
+        y += 40;
+        for (int32_t line = 0; line < 2 + block % 3; ++line) {
+            const int32_t w = 120 + 40 * ((block + line) % 4);
+            p.Fill(400 - w / 2, y, 400 + w / 2, y + 20, 0xFFFFFFFF);
+            y += 32;
+        }
+        y += 80;
+    }
+    p.Add({"%bg", 0, 0, 0, kDemoStaffTextW, kDemoStaffTextH});
+    return p;
+}
+
+KestDemoPicture Skip() {
+    KestDemoPicture p(120, 32, 0x00000000);
+    p.Fill(0, 0, 120, 32, 0xA0000000);
+    for (int32_t i = 0; i < 3; ++i) p.Fill(70 + 14 * i, 8, 78 + 14 * i, 24, 0xFFFFFFFF);
+    p.Fill(10, 10, 50, 22, 0xFFFFFFFF);
+    return p;
+}
+
+// The staff roll's background: a dusk gradient in bands.
+KestDemoPicture StaffBackground() {
+    KestDemoPicture p(800, 600, 0xFF000000);
+    for (int32_t band = 0; band < 20; ++band) {
+        const uint32_t v = static_cast<uint32_t>(20 + band * 4);
+        p.Fill(0, band * 30, 800, band * 30 + 30, 0xFF000000 | (v / 2) << 16 | (v / 2) << 8 | v);
+    }
+    return p;
+}
+
+}  // namespace
+
+bool KestDemoMakeEndingPictures(std::vector<KestDemoFile>& out, std::string& error) {
+    std::optional<KestInterfaceMng> local;
+    if (KestGetInterfaceMng() == nullptr) local.emplace();
+    std::vector<std::pair<std::string, KestDemoPicture>> pictures;
+    pictures.emplace_back("bg/bg5132.pgx", StaffBackground());
+    pictures.emplace_back("parts/staffroll/fin.pgx", Fin());
+    pictures.emplace_back("parts/staffroll/snow.pgx", Snow());
+    pictures.emplace_back("parts/staffroll/text.pgx", StaffText());
+    pictures.emplace_back("parts/staffroll/skip.pgx", Skip());
+    return KestDemoEncodePictures(pictures, out, error);
+}

@@ -4,8 +4,8 @@
 // next game's menu; every later run starts from a copy of that folder. A probe without keys,
 // clicking on, loses and tells when the game starts and where the music's zero lies; the runs
 // after it stop clicking at that start, capture the result plate, press once and capture the
-// page that follows: the probe's script again (lost), and the all-hit script from `kesttool
-// chart keys` (cleared).
+// page that follows, then click on through the chapter's end and its ending: the probe's
+// script again (lost), and the all-hit script from `kesttool chart keys` (cleared).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,7 +46,7 @@ void CopyGame(const kest_test::TempDir& from, const kest_test::TempDir& to) {
 // `startMs` (on through the chapter when none is given), with `keys` (script times from the
 // new game). With a start: no click during the game; the result captured 25 s after the
 // start, when it surely shows, one press, the page captured 4 s later, then clicks through
-// the chapter's last pages.
+// the chapter's last pages and the ending.
 Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t startMs = -1) {
     const int32_t start = static_cast<int32_t>(startMs);
     std::string body = NudgedClicks(kChapterX, kChapterY, 3200, kSwitchMs) + keys;
@@ -59,8 +59,8 @@ Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t start
         body += std::to_string(start + kResultMs + 1000) + " button left down\n" + std::to_string(start + kResultMs + 1050) +
                 " button left up\n";
         body += std::to_string(start + kResultMs + 5000) + " capture " + (dir / "page.png").string() + "\n";
-        body += NudgedClicks(kChapterX, kGameY, start + kResultMs + 6000, start + kResultMs + 9000);
-        titleBy = start + kResultMs + 12000;
+        body += NudgedClicks(kChapterX, kGameY, start + kResultMs + 6000, start + kResultMs + 16000);
+        titleBy = start + kResultMs + 19000;
     }
     const std::string script = FromNewGame(body) + QuitAtTitle(titleBy) + std::to_string(kSafetyMs) + " answer ok\n" +
                                std::to_string(kSafetyMs) + " close\n";

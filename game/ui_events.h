@@ -6,6 +6,9 @@
 //   message <text>
 //   yesno <text> -> yes|no
 //   toolbar <state>
+//   name keep|enter|default                         the name query's answer
+//   dialog accepted|refused|cancelled               each OK (accepted or refused), cancel or close of the name dialog
+//   staffroll skip yes|no hard yes|no               the staff roll's options
 //
 // Nothing is reported while no sink is set (the game itself never sets one).
 //

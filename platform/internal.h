@@ -180,6 +180,9 @@ WPARAM MouseKeyFlags();
 // last; drawing them into a frame (platform/dialog_draw.cpp).
 std::vector<KpWindowObject*> OverlayDialogs(const KpWindowObject& owner);
 bool OverlayNeedsPresent(HWND owner);
+// Presents again, over the last frame, the dialogs that changed since (typing, focus, a
+// press): the engine presents nothing on idle frames, and a dialog must still show its edits.
+void PresentChangedOverlays();
 // Draws the dialogs over `frame` (the owner's client pixels); returns the rectangle touched.
 RECT DrawOverlayDialogs(KpWindowObject& owner, uint32_t* frame, int32_t width, int32_t height);
 // Keeps a dialog's outer rectangle inside its owner's client area.

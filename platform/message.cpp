@@ -25,6 +25,7 @@ bool TimerMessagePending(HWND hwnd, uint32_t id) {
 }
 
 void TakeInput() {
+    PresentChangedOverlays();
     GetBackend().Pump(0);
     PollDevChannel();
     ScriptFeedDue();

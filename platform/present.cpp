@@ -89,6 +89,18 @@ bool PresentFrame(HWND hwnd, const uint32_t* pixels, int32_t width, int32_t heig
     return true;
 }
 
+namespace detail {
+void PresentChangedOverlays() {
+    for (const auto& owned : St().windows) {
+        KpWindowObject& w = *owned;
+        if (!w.alive || !w.overlayDirty || w.frameWidth <= 0 || w.frame.empty()) continue;
+        // Nothing of the engine's frame changed: only the dialogs' old and new places.
+        const RECT r = PresentOverlay(w, w.frame.data(), static_cast<size_t>(w.frameWidth), RECT{0, 0, 0, 0});
+        if (r.right > r.left && r.bottom > r.top) GetBackend().Present(w, r);
+    }
+}
+}  // namespace detail
+
 bool GetPresentedFrame(HWND hwnd, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {
     KpWindowObject* w = Live(hwnd);
     if (!w) return false;

@@ -11,6 +11,7 @@
 #include "audio/music_mng.h"
 #include "data/cdb.h"
 #include "game/app_class.h"
+#include "game/ui_events.h"
 #include "minigame/minigame.h"
 #include "platform/random.h"
 #include "platform/timer.h"
@@ -124,6 +125,7 @@ void AvgRunStaffRoll(bool skipAllowed) {
         IKCDBDataLong* rank = global != nullptr ? global->FindLong("game/rank") : nullptr;
         hard = rank != nullptr && rank->Get() == 1;
     }
+    AvgReportUiEvent(std::string("staffroll skip ") + (skipAllowed ? "yes" : "no") + " hard " + (hard ? "yes" : "no"));
     AvgRunMinigame(0, kStaffRollSong, kStaffRollBg, hard, skipAllowed, 0);
     // A transition of 0 ms releases the picture the minigame left frozen.
     KestFadeAndWait(new SfCrossFade(4), 0);

@@ -13,6 +13,7 @@
 #include "data/cdb.h"
 #include "game/app_class.h"
 #include "game/text_window.h"
+#include "game/ui_events.h"
 #include "platform/dialog.h"
 #include "platform/ime.h"
 #include "platform/text.h"
@@ -194,6 +195,7 @@ BOOL AvgNameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         return 1;
     }
     if (message == kp::WM_CLOSE || (message == kp::WM_COMMAND && kp::LOWORD(wParam) == kp::IDCANCEL)) {
+        AvgReportUiEvent("dialog cancelled");
         kp::DestroyWindow(dialog);
         if (dialog == dialogWindow) dialogWindow = nullptr;
         return 1;
@@ -213,6 +215,7 @@ BOOL AvgNameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         overLimit = true;
     }
     if (AvgCheckNames(dialog, given.c_str(), family.c_str())) {
+        AvgReportUiEvent(overLimit ? "dialog refused" : "dialog accepted");
         if (!overLimit) {
             givenBuffer = given;
             familyBuffer = family;
@@ -220,6 +223,7 @@ BOOL AvgNameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             if (dialog == dialogWindow) dialogWindow = nullptr;
         }
     } else {
+        AvgReportUiEvent("dialog refused");
         kp::SetDlgItemText(dialog, kGivenEdit, givenBuffer.c_str());
         kp::SetDlgItemText(dialog, kFamilyEdit, familyBuffer.c_str());
     }

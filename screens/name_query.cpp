@@ -9,6 +9,7 @@
 #include "core/report.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
+#include "game/ui_events.h"
 #include "game/pattern_button.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
@@ -159,6 +160,9 @@ int32_t AvgRunNameQueryWindow(const char* text, int32_t order, const POINT* posi
     while (query->GetAnswer() == 3) KestRunFrame();
     query->SetState("close");
     while (query->IsBusy()) KestRunFrame();
+    static const char* const kAnswerNames[] = {"keep", "enter", "default"};
+    const int32_t answer = query->GetAnswer();
+    if (answer >= 0 && answer < 3) AvgReportUiEvent(std::string("name ") + kAnswerNames[answer]);
     // The root job lets the window go at its next step.
-    return query->GetAnswer();
+    return answer;
 }

@@ -86,7 +86,11 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
                      " --events --script '" + (dir / "script.txt").string() + "'");
         ASSERT_EQ(side.status, 0) << side.err;
         EXPECT_EQ(side.err.find("messagebox: "), std::string::npos) << side.err;
-        EXPECT_NE(kest_test::ReadFile(branch / "events.txt").find(line), std::string::npos) << label;
+        const std::string sideEvents = kest_test::ReadFile(branch / "events.txt");
+        EXPECT_NE(sideEvents.find(line), std::string::npos) << label;
+        // The staff roll's options: no skipping before an ending was counted in the global save
+        // (these runs keep none), the hard chart for the demo's rank 1.
+        if (label == "q48_start.q48_roll") EXPECT_NE(sideEvents.find(" staffroll skip no hard yes\n"), std::string::npos) << sideEvents;
     }
 }
 

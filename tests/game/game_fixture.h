@@ -151,13 +151,17 @@ inline std::string ShiftScript(const std::string& script, int32_t ms) {
 //   NewGameLines(): the input that gets there (the title stand-in answers a new game itself);
 //   QuitAtTitle(from): the input that ends the run at a title reached by `from` ms (the
 //   stand-in quits the second time it is asked).
-// The story opens with the name query (shown from about 2950 ms): the pointer is moved onto its
-// "keep" button (a button takes the hover focus only on a move; (464, 350) lies on it with and
-// without the glyph fonts, which size the prompt) and clicks it; the first page then comes
-// 1000 ms later than it would without the query.
+// The story opens with the name query, shown and open by kNameQueryMs. FromNameQuery(body): the
+// input that gets there and the body, its times counted from kNameQueryMs (a run that answers
+// the query itself). NewGameLines() answers "keep": the pointer is moved onto the button (a
+// button takes the hover focus only on a move; (464, 350) lies on it with and without the glyph
+// fonts, which size the prompt) and clicks it; the first page then comes 1000 ms later than it
+// would without the query.
+inline constexpr int32_t kNameQueryMs = 3300;
+inline std::string FromNameQuery(const std::string& body) { return ShiftScript(body, kNameQueryMs); }
+inline std::string NameQueryKeepLines() { return "0 move 464 350\n100 button left down\n150 button left up\n"; }
 inline constexpr int32_t kNewGameMs = 1000;
-inline std::string NameQueryKeepLines() { return "3300 move 464 350\n3400 button left down\n3450 button left up\n"; }
-inline std::string NewGameLines() { return NameQueryKeepLines(); }
+inline std::string NewGameLines() { return FromNameQuery(NameQueryKeepLines()); }
 inline std::string FromNewGame(const std::string& body) { return NewGameLines() + ShiftScript(body, kNewGameMs); }
 inline std::string QuitAtTitle(int32_t /*from*/) { return ""; }
 
@@ -165,7 +169,7 @@ inline std::string QuitAtTitle(int32_t /*from*/) { return ""; }
 // title: the name query shows from about 100 ms), "keep" clicked; the body's lines 1000 ms later.
 inline constexpr int32_t kPlayNewGameMs = 1000;
 inline std::string PlayFromNewGame(const std::string& body) {
-    return "200 move 464 350\n300 button left down\n350 button left up\n" + ShiftScript(body, kPlayNewGameMs);
+    return ShiftScript(NameQueryKeepLines(), 200) + ShiftScript(body, kPlayNewGameMs);
 }
 
 // The first line of the global save data's dump (kesttool unseal, cdb dump) with the key; "" when

@@ -271,6 +271,23 @@ TEST(DialogBox, IsTheTopLayerOfPresentedFramesAndLeavesNoTrace) {
     EXPECT_EQ(px[static_cast<size_t>(cy * 800 + cx)] & 0xFFFFFF, 0x123456u);
 }
 
+TEST(DialogBox, ChangesShowWithoutAnotherFrameOfTheOwner) {
+    // The game presents nothing while it only waits for the dialog: typing must still show.
+    Fixture f;
+    std::vector<uint32_t> game(800 * 600, 0xFF123456);
+    ASSERT_TRUE(kp::PresentFrame(f.main, game.data(), 800, 600, 800 * 4, nullptr));
+    std::vector<uint32_t> before, after;
+    int32_t w = 0, h = 0;
+    kp::GetPresentedFrame(f.main, before, w, h);
+    kp::headless::InjectText("ab");
+    Pump();
+    Pump();  // the next look at the input presents the changed dialog
+    EXPECT_EQ(f.Text(1001), "ab");
+    kp::GetPresentedFrame(f.main, after, w, h);
+    EXPECT_NE(after, before) << "the typed text in the captured frame";
+    EXPECT_EQ(after[599 * 800 + 799] & 0xFFFFFF, 0x123456u) << "the game's frame around it";
+}
+
 TEST(DialogBox, InputMethodStatusPerWindowWithItemsSharingTheDialogs) {
     Fixture f;
     HIMC main = kp::ImmGetContext(f.main);

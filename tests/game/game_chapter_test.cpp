@@ -78,7 +78,7 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
 
     // The two branches off the default path, each from its own label.
     for (const auto& [label, line] : std::vector<std::pair<std::string, std::string>>{
-             {"q48_start.q48_game", "command $zb_start [3] [7] -> 1\n"}, {"q48_start.q48_roll", "command $staffroll -> 1\n"}}) {
+             {"q48_start.q48_game", "command $zb_start [5130] [101] -> 1\n"}, {"q48_start.q48_roll", "command $staffroll -> 1\n"}}) {
         const fs::path branch = dir / label;
         fs::create_directories(branch);
         const kest_test::ToolRun side = kest_test::Kesttool(

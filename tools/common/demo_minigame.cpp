@@ -205,9 +205,13 @@ bool KestDemoMakeMinigameData(const std::string& sources, std::vector<KestDemoFi
         out.push_back(KestDemoFile{"voice", name, kestwave::PcmWave16(Mono(Mix(tones, 1100, 0.4)), 1, kRate)});
     }
 
-    // Backgrounds: free play (row 5131) and the story game (5130).
+    // Backgrounds: free play (row 5131), the story game (5130) and the story's pages after it,
+    // cleared (5133) and failed (5134).
     std::vector<std::pair<std::string, Picture>> backs;
-    const std::pair<const char*, uint32_t> colours[2] = {{"bg/zb_freeplay.pgx", 0xFF203850}, {"bg/zb_story.pgx", 0xFF385028}};
+    const std::pair<const char*, uint32_t> colours[4] = {{"bg/zb_freeplay.pgx", 0xFF203850},
+                                                         {"bg/zb_story.pgx", 0xFF385028},
+                                                         {"bg/zb_cleared.pgx", kDemoClearedBg},
+                                                         {"bg/zb_failed.pgx", kDemoFailedBg}};
     for (const auto& [name, colour] : colours) {
         Picture back(800, 600, colour);
         back.Fill(0, 400, 800, 600, 0xFFE8ECF0);  // snow
@@ -283,8 +287,8 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
 
     Picture ret(1600, 600, 0x00000000);  // cleared, failed
     ret.Cells(2, {});
-    ret.Fill(200, 250, 600, 350, 0xE040C060);
-    ret.Fill(1000, 250, 1400, 350, 0xE0C04040);
+    ret.Fill(200, 250, 600, 350, kDemoResultCleared);
+    ret.Fill(1000, 250, 1400, 350, kDemoResultFailed);
     pictures.emplace_back("parts/game/ret.pgx", ret);
 
     Picture fpResult(1600, 600, 0xFF101828);

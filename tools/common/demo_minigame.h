@@ -15,7 +15,7 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
 // Appends the minigame's songs (song 101 of about 15 s and the staff roll's track 120 of 95 s,
 // Vorbis in WAVE without a loop label), their charts made from the text sources in
 // `sources`/score/ ("<name>.txt" becomes "<name>.zbs"), the four character voices and the
-// backgrounds of free play and the story game.
+// backgrounds of free play, the story game and the story's pages after it.
 bool KestDemoMakeMinigameData(const std::string& sources, std::vector<KestDemoFile>& out, std::string& error);
 
 // The demo song of free play and the story game: table row 101, its music file and the
@@ -23,6 +23,12 @@ bool KestDemoMakeMinigameData(const std::string& sources, std::vector<KestDemoFi
 inline constexpr int kDemoSong = 101;
 inline constexpr const char* kDemoSongMusic = "music/zb_song01.wav";
 inline constexpr int kDemoSongMs = 15000;
+// The sky of the story's pages after the game (rows 5133 cleared and 5134 failed; snow from
+// y 400 down).
+inline constexpr uint32_t kDemoClearedBg = 0xFF306878, kDemoFailedBg = 0xFF583040;
+// The story result's plate in "ret.pgx" (cell 0 cleared, cell 1 failed): 400 x 100 at
+// (200, 250) of each cell, partly transparent over the play field.
+inline constexpr uint32_t kDemoResultCleared = 0xE040C060, kDemoResultFailed = 0xE0C04040;
 
 // The demo layout, for tests: the start point and the gate points (left/top).
 inline constexpr int kDemoStartX = 400, kDemoStartY = 60;

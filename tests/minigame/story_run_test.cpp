@@ -1,0 +1,160 @@
+// The story's minigame end to end: the real program headless with its debug trace, from a new
+// game to the second chapter's "$zb_start 5130,101" row and on to the page its result picks.
+// A first game takes the first chapter's true ending, which offers the second chapter in the
+// next game's menu; every later run starts from a copy of that folder. A probe without keys,
+// clicking on, loses and tells when the game starts and where the music's zero lies; the runs
+// after it stop clicking at that start, capture the result plate, press once and capture the
+// page that follows, then click on through the chapter's end and its ending: the probe's
+// script again (lost), and the all-hit script from `kesttool chart keys` (cleared).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/game_fixture.h"
+#include "platform/present.h"
+#include "tests/minigame/trace_reader.h"
+#include "tools/common/demo_minigame.h"
+
+using namespace game_test;
+using minigame_trace::Trace;
+namespace fs = std::filesystem;
+
+namespace {
+
+// (400, 310): the fourth of the first chapter's four menu entries (the second chapter) and
+// the third of its three on the first game (the true ending). (400, 174): the first of the
+// second chapter's three (the snowball game). The clicks move there at 35 s, well after the
+// first chapter's menu (about 10 s into the game) and well before the second chapter's (about
+// 55 s); the route menu between them (about 37 s) has an entry under both places.
+constexpr int kChapterX = 400, kChapterY = 310, kGameY = 174, kSwitchMs = 35000;
+// The result surely shows this long after the game's start (the song lasts 15 s).
+constexpr int kResultMs = 25000;
+// A run that missed its way out still ends (the test then fails on its lines).
+constexpr int kSafetyMs = 120000;
+
+// A copy of the game folder of `from` (the first game's save data with it).
+void CopyGame(const kest_test::TempDir& from, const kest_test::TempDir& to) {
+    fs::copy(GameDir(from), GameDir(to), fs::copy_options::recursive);
+}
+
+// One run from a new game: the chapter's menu entry, then the game's entry clicked until
+// `startMs` (on through the chapter when none is given), with `keys` (script times from the
+// new game). With a start: no click during the game; the result captured 25 s after the
+// start, when it surely shows, one press, the page captured 4 s later, then clicks through
+// the chapter's last pages and the ending.
+Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t startMs = -1) {
+    const int32_t start = static_cast<int32_t>(startMs);
+    std::string body = NudgedClicks(kChapterX, kChapterY, 3200, kSwitchMs) + keys;
+    int32_t titleBy = 90000;
+    if (startMs < 0) {
+        body += NudgedClicks(kChapterX, kGameY, kSwitchMs, 85000);
+    } else {
+        body += NudgedClicks(kChapterX, kGameY, kSwitchMs, start);
+        body += std::to_string(start + kResultMs) + " capture " + (dir / "result.png").string() + "\n";
+        body += std::to_string(start + kResultMs + 1000) + " button left down\n" + std::to_string(start + kResultMs + 1050) +
+                " button left up\n";
+        body += std::to_string(start + kResultMs + 5000) + " capture " + (dir / "page.png").string() + "\n";
+        body += NudgedClicks(kChapterX, kGameY, start + kResultMs + 6000, start + kResultMs + 16000);
+        titleBy = start + kResultMs + 19000;
+    }
+    const std::string script = FromNewGame(body) + QuitAtTitle(titleBy) + std::to_string(kSafetyMs) + " answer ok\n" +
+                               std::to_string(kSafetyMs) + " close\n";
+    kest_test::WriteFile(dir / "script.txt", script);
+    const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
+    EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err.substr(0, 3000);
+    return minigame_trace::ReadTrace(run.err);
+}
+
+struct Frame {
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const {
+        return pixels.size() == 800u * 600u ? pixels[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] & 0xFFFFFF : 0;
+    }
+};
+Frame Capture(const fs::path& png) {
+    Frame f;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(kp::ReadPng(png.string(), f.pixels, w, h)) << png;
+    if (w != 800 || h != 600) f.pixels.clear();
+    return f;
+}
+
+// The result plate at (400, 300) is its colour over the play field, which shows beside the
+// plate at (400, 240): each channel within 1 of the blend.
+void ExpectPlate(const Frame& f, uint32_t plate) {
+    const uint32_t shown = f.At(400, 300), under = f.At(400, 240);
+    const uint32_t a = plate >> 24;
+    for (int shift : {16, 8, 0}) {
+        const int32_t c = static_cast<int32_t>((plate >> shift) & 0xFF), u = static_cast<int32_t>((under >> shift) & 0xFF);
+        const int32_t expected = (c * static_cast<int32_t>(a) + u * (255 - static_cast<int32_t>(a))) / 255;
+        EXPECT_LE(std::abs(static_cast<int32_t>((shown >> shift) & 0xFF) - expected), 1)
+            << std::hex << "shown " << shown << " under " << under << " plate " << plate;
+    }
+}
+
+// Game times from the trace as script times counted from the new game.
+int64_t FromNewGameMs(int64_t traceMs) { return traceMs - kNewGameMs; }
+
+TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
+    kest_test::TempDir opened;
+    MakeGameFolder(opened);
+    kest_test::WriteFile(opened / "open.txt", FromNewGame(NudgedClicks(kChapterX, kChapterY, 3200, 70000)) + QuitAtTitle(75000));
+    const GameRun first = RunGame(opened, "KEST_SCRIPT='" + (opened / "open.txt").string() + "'");
+    ASSERT_EQ(first.status, 0) << first.err;
+
+    // The probe: no key, clicks on; the game is lost at the 26th miss.
+    kest_test::TempDir probeDir, probeAgain, hitDir;
+    for (const kest_test::TempDir* to : {&probeDir, &probeAgain, &hitDir}) CopyGame(opened, *to);
+    const Trace probe = Play(probeDir, "");
+    const auto [startedAt, started] = probe.TimedEvent("start");
+    EXPECT_EQ(started, "start mode 2 song 101 bg 5130 hard 1 option 1");
+    EXPECT_EQ(probe.Event("end "), "end gauge gauge 0");
+    EXPECT_EQ(probe.Event("zb_result"), "zb_result 0 voice voice/dravin_lose1.wav");
+    const int64_t zero = probe.MusicZero();
+    ASSERT_GT(startedAt, kSwitchMs + kNewGameMs) << "the game came before the clicks moved to its entry";
+    ASSERT_GT(zero, startedAt);
+
+    // Again without clicks from the game's start: the failed plate and page.
+    const Trace lost = Play(probeAgain, "", FromNewGameMs(startedAt));
+    EXPECT_EQ(lost.TimedEvent("start"), probe.TimedEvent("start"));
+    EXPECT_EQ(lost.MusicZero(), zero);
+    EXPECT_EQ(lost.TimedEvent("end "), probe.TimedEvent("end "));
+    EXPECT_EQ(lost.Event("zb_result"), "zb_result 0 voice voice/dravin_lose1.wav");
+    ExpectPlate(Capture(probeAgain / "result.png"), kDemoResultFailed);
+    const Frame failedPage = Capture(probeAgain / "page.png");
+    EXPECT_EQ(failedPage.At(400, 100), kDemoFailedBg & 0xFFFFFF);
+    EXPECT_EQ(failedPage.At(700, 300), kDemoFailedBg & 0xFFFFFF);
+
+    // Every note of the hard chart pressed 8 ms early: all best, the gauge 51 + 3 per note,
+    // the cleared plate and page.
+    const kest_test::ToolRun made = kest_test::Kesttool(
+        hitDir, "chart keys '" + (GameDir(hitDir) / "data/score/zb_song01_h.zbs").string() + "' '" +
+                    (hitDir / "keys.txt").string() + "' --start " + std::to_string(FromNewGameMs(zero)) + " --offsets -8");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const Trace hit = Play(hitDir, kest_test::ReadFile(hitDir / "keys.txt"), FromNewGameMs(startedAt));
+    EXPECT_EQ(hit.MusicZero(), zero);
+    const std::string notes = hit.Event("notes ");
+    ASSERT_FALSE(notes.empty());
+    const int n = std::stoi(notes.substr(6));
+    EXPECT_EQ(n, 30);
+    ASSERT_EQ(hit.judges.size(), static_cast<size_t>(n));
+    for (const minigame_trace::Judge& j : hit.judges) EXPECT_EQ(j.what, "best") << j.lane << " " << j.time << " d " << j.d;
+    const int gauge = std::min(200, 51 + 3 * n);
+    const std::string voice = gauge == 200 ? "voice/dravin_win2.wav" : "voice/dravin_win1.wav";
+    EXPECT_EQ(hit.Event("zb_result"), "zb_result " + std::to_string(gauge) + " voice " + voice);
+    const auto [clearedAt, cleared] = hit.TimedEvent("end ");
+    EXPECT_EQ(cleared, "end music gauge " + std::to_string(gauge));
+    EXPECT_LT(clearedAt + 1000, startedAt + kResultMs) << "the capture came before the result was in";
+    ExpectPlate(Capture(hitDir / "result.png"), kDemoResultCleared);
+    const Frame clearedPage = Capture(hitDir / "page.png");
+    EXPECT_EQ(clearedPage.At(400, 100), kDemoClearedBg & 0xFFFFFF);
+    EXPECT_EQ(clearedPage.At(700, 300), kDemoClearedBg & 0xFFFFFF);
+}
+
+}  // namespace

@@ -1,4 +1,4 @@
-// bench-screens_ending: the name entry and the ending on a copy of the demo game, headless.
+// bench-screens, the ending: the name entry and the ending on a copy of the demo game, headless.
 // BM_NameQueryOpen builds the name query (the prompt laid out and rendered, the window picture
 // built to its size, the three buttons) and runs its first frame; BM_NameCheck checks a
 // passing three-character given and family name against the refusal lists; BM_FinFrame is one

@@ -90,7 +90,9 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
         EXPECT_NE(sideEvents.find(line), std::string::npos) << label;
         // The staff roll's options: no skipping before an ending was counted in the global save
         // (these runs keep none), the hard chart for the demo's rank 1.
-        if (label == "q48_start.q48_roll") EXPECT_NE(sideEvents.find(" staffroll skip no hard yes\n"), std::string::npos) << sideEvents;
+        if (label == "q48_start.q48_roll") {
+            EXPECT_NE(sideEvents.find(" staffroll skip no hard yes\n"), std::string::npos) << sideEvents;
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// bench-gallery: the gallery screen on a copy of the demo game folder, headless.
+// bench-screens, the gallery: the gallery screen on a copy of the demo game folder, headless.
 // BM_GalleryOpen200Warm and BM_GalleryOpen200Cold are Open in the picture mode (the three
 // windows built, every thumbnail loaded at once, the 700 ms opening fade run) with 200 seen
 // picture groups and 200 read scenes, with the thumbnails in the picture cache or the cache

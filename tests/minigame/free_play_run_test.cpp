@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/game_fixture.h"
+#include "minigame/trace_reader.h"
 #include "platform/present.h"
 #include "tools/common/demo_minigame.h"
 
@@ -30,54 +31,9 @@ constexpr int kCaptureMs = 34000;     // the ranking surely shows (the song star
 constexpr int kHardX = 670, kHardY = 120;   // song 101's hard button (row 0 of two)
 constexpr int kCloseX = 710, kCloseY = 540;
 
-struct Judge {
-    size_t after;  // the number of event lines before it
-    int lane;
-    int64_t time;
-    std::string what;
-    int64_t d;
-};
-
-struct Trace {
-    std::vector<std::pair<int64_t, std::string>> events;  // (ms, line)
-    std::vector<Judge> judges;
-    std::string Event(const std::string& prefix) const {
-        for (const auto& [ms, line] : events) {
-            if (line.rfind(prefix, 0) == 0) return line;
-        }
-        return "";
-    }
-    int64_t MusicZero() const {
-        for (const auto& [ms, line] : events) {
-            const size_t at = line.find(" position ");
-            if (line.rfind("music ", 0) == 0 && at != std::string::npos) return ms - std::stoll(line.substr(at + 10));
-        }
-        return -1;
-    }
-};
-
-Trace ReadTrace(const std::string& err) {
-    Trace t;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("minigame: ", 0) != 0) continue;
-        std::istringstream w(line.substr(10));
-        std::string first;
-        w >> first;
-        if (first == "judge") {
-            Judge j;
-            j.after = t.events.size();
-            std::string lane, time, d;
-            w >> lane >> j.lane >> time >> j.time >> j.what >> d >> j.d;
-            t.judges.push_back(j);
-        } else {
-            std::string rest;
-            std::getline(w, rest);
-            t.events.emplace_back(std::stoll(first), rest.empty() ? rest : rest.substr(1));
-        }
-    }
-    return t;
-}
+using minigame_trace::Judge;
+using minigame_trace::ReadTrace;
+using minigame_trace::Trace;
 
 // The title's clicks to free play: the pointer into the window, a click during the opening,
 // the extras button (enabled: the true ending was seen) once it stands, then the second item

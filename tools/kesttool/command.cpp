@@ -6,6 +6,8 @@
 #include <iostream>
 #include <map>
 
+#include "platform/headless.h"
+
 namespace kesttool {
 namespace {
 
@@ -50,6 +52,19 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
     if (!f) return false;
     out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     return !f.bad();
+}
+
+bool ReadScriptFile(const std::string& path, std::string& script) {
+    std::vector<uint8_t> bytes;
+    if (!ReadFile(path, bytes)) return false;
+    script.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+bool UseHeadless() {
+    setenv("KEST_PLATFORM", "headless", 1);
+    unsetenv("KEST_SCRIPT");
+    return kp::headless::IsActive();
 }
 
 bool WriteFile(const std::string& path, const void* data, size_t size) {

@@ -41,6 +41,12 @@ int UsageError(const char* name);
 // Whole files by host path (the paths named on the command line).
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
 bool WriteFile(const std::string& path, const void* data, size_t size);
+// A whole input script (the file of a --script option) as text.
+bool ReadScriptFile(const std::string& path, std::string& script);
+
+// Chooses the headless platform, with no input but the command's own script (KEST_SCRIPT of the
+// caller's environment is dropped); false when another backend was already chosen.
+bool UseHeadless();
 
 // Parses a decimal unsigned 32-bit number; false on anything else.
 bool ParseU32(const std::string& text, uint32_t& out);

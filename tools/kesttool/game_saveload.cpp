@@ -86,17 +86,13 @@ int RunGameSaveLoad(const Args& a) {
             mode = m == "save" ? 0 : 1;
         } else if (a[i] == "--script" && i + 1 < a.size()) {
             scriptPath = a[++i];
-            std::vector<uint8_t> bytes;
-            if (!ReadFile(scriptPath, bytes)) return Fail("cannot read " + scriptPath);
-            script.assign(bytes.begin(), bytes.end());
+            if (!ReadScriptFile(scriptPath, script)) return Fail("cannot read " + scriptPath);
         } else {
             return UsageError("game");
         }
     }
     // Headless, and no input but the script.
-    setenv("KEST_PLATFORM", "headless", 1);
-    unsetenv("KEST_SCRIPT");
-    if (!kp::headless::IsActive()) return Fail("game saveload runs on the headless platform only");
+    if (!UseHeadless()) return Fail("game saveload runs on the headless platform only");
     if (!script.empty() && !kp::headless::LoadScriptText(script))
         std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
 

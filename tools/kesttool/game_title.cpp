@@ -71,16 +71,12 @@ int RunGameTitle(const Args& a) {
             if (!ParseI32(a[++i], trueEndings) || trueEndings < 0) return Fail("--true-endings takes a count");
         } else if (a[i] == "--script" && i + 1 < a.size()) {
             scriptPath = a[++i];
-            std::vector<uint8_t> bytes;
-            if (!ReadFile(scriptPath, bytes)) return Fail("cannot read " + scriptPath);
-            script.assign(bytes.begin(), bytes.end());
+            if (!ReadScriptFile(scriptPath, script)) return Fail("cannot read " + scriptPath);
         } else {
             return UsageError("game");
         }
     }
-    setenv("KEST_PLATFORM", "headless", 1);
-    unsetenv("KEST_SCRIPT");
-    if (!kp::headless::IsActive()) return Fail("game title runs on the headless platform only");
+    if (!UseHeadless()) return Fail("game title runs on the headless platform only");
 
     KestGameSetup game(a[1]);
     std::string error;

@@ -143,9 +143,7 @@ int Play(const kesttool::Args& a) {
     const fs::path out = fs::absolute(a[2], ec);
     if (ec || (!fs::is_directory(out, ec) && !fs::create_directories(out, ec))) return kesttool::Fail("cannot make " + a[2]);
 
-    setenv("KEST_PLATFORM", "headless", 1);
-    unsetenv("KEST_SCRIPT");
-    if (!kp::headless::IsActive()) return kesttool::Fail("minigame play runs on the headless platform only");
+    if (!kesttool::UseHeadless()) return kesttool::Fail("minigame play runs on the headless platform only");
     std::string folder;
     if (const int status = kesttool::EnterScenarioFolder(a[1], folder)) return status;
     if (!script.empty() && !kp::headless::LoadScriptText(script)) {

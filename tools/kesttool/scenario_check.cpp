@@ -166,9 +166,7 @@ int RunDevTool(const std::string& folderArg, bool pack, const std::string& archi
         if (!ok) return Fail("the archive name has characters without a code page 932 form");
     }
     // The backend is chosen at the first platform call: headless, and no input script.
-    setenv("KEST_PLATFORM", "headless", 1);
-    unsetenv("KEST_SCRIPT");
-    if (!kp::headless::IsActive()) return Fail("scenario check runs on the headless platform only");
+    if (!UseHeadless()) return Fail("scenario check runs on the headless platform only");
     std::string folder;
     if (const int status = EnterScenarioFolder(folderArg, folder)) return status;
 

@@ -355,9 +355,7 @@ int RunScenarioPlay(const Args& args) {
             options.labelGiven = true;
         } else if (args[i] == "--script" && i + 1 < args.size()) {
             scriptPath = args[++i];
-            std::vector<uint8_t> bytes;
-            if (!ReadFile(scriptPath, bytes)) return Fail("cannot read " + scriptPath);
-            script.assign(bytes.begin(), bytes.end());
+            if (!ReadScriptFile(scriptPath, script)) return Fail("cannot read " + scriptPath);
         } else if (args[i] == "--frames-every" && i + 1 < args.size()) {
             if (!ParseU32(args[++i], options.framesEvery)) return Fail("--frames-every takes a whole number");
         } else if (args[i] == "--check") {
@@ -381,9 +379,7 @@ int RunScenarioPlay(const Args& args) {
     options.out = out.string();
 
     // The backend is chosen at the first platform call: headless, and no input but the script.
-    setenv("KEST_PLATFORM", "headless", 1);
-    unsetenv("KEST_SCRIPT");
-    if (!kp::headless::IsActive()) return Fail("scenario play runs on the headless platform only");
+    if (!UseHeadless()) return Fail("scenario play runs on the headless platform only");
     std::string folder;
     if (const int status = EnterScenarioFolder(args[1], folder)) return status;
     if (!script.empty() && !kp::headless::LoadScriptText(script)) {

@@ -2,16 +2,19 @@
 // game takes the true ending, which offers the fountain memory in the story's menu; the second
 // game takes that entry, sees the event pictures of the event scene, answers its "mem_no" menu
 // and leaves through the item that opens the gallery. There the pictures, the viewer, a scene
-// replay, the music and Escape are checked from captures and the written sound.
+// replay, the music and Escape are checked from captures and the written sound. A last run
+// reaches the gallery from the title's extras sub-menu and comes back to the title.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game_fixture.h"
 #include "platform/present.h"
+#include "run_checks.h"
 #include "tools/common/demo_game.h"
 #include "tools/common/demo_gallery.h"
 #include "tools/common/demo_save.h"
+#include "tools/common/demo_title.h"
 
 using namespace game_test;
 namespace fs = std::filesystem;
@@ -215,5 +218,55 @@ void RunTheGallery(const char* layout) {
 
 TEST(GalleryRun, TheStoryReachesTheGalleryFolders) { RunTheGallery("folders"); }
 TEST(GalleryRun, TheStoryReachesTheGalleryArchives) { RunTheGallery("archives"); }
+
+// The title's way in: the pointer into the window and a click that cuts the opening short
+// (times from the start of the run), then the extras button (enabled: the true ending was seen)
+// once it stands, then the first item of its sub-menu, "回想モード" (the menu lies at the
+// button's place less 20; with the glyph fonts its items are 26 high, 16 below its top).
+// The pointer is moved onto each before its click: a button takes the focus only on a move.
+constexpr int32_t kExtrasMs = 5650, kMemoryItemMs = 6350;
+constexpr int32_t kExtrasX = kDemoTitleButtonX + 90, kExtrasY = kDemoTitleButtonY(3) + 20;
+constexpr int32_t kMemoryItemX = kDemoTitleButtonX + 40, kMemoryItemY = kDemoTitleButtonY(3) - 20 + 16 + 13;
+// The gallery idle in picture mode (from about 1750 ms after the item's click); Escape; the
+// title's opening again, cut short by a click; the title waiting (about 2750 ms after it).
+constexpr int32_t kFromTitleGallery = kMemoryItemMs + 3000;
+constexpr int32_t kFromTitleEscape = kFromTitleGallery + 500;
+constexpr int32_t kTitleAgainClick = kFromTitleEscape + 2500;
+constexpr int32_t kTitleAgain = kTitleAgainClick + 4000;
+
+std::string TitleGalleryScript(const fs::path& out) {
+    std::string s = "300 move 400 300\n2800 button left down\n2850 button left up\n";
+    s += Click(kExtrasX, kExtrasY, kExtrasMs) + Click(kMemoryItemX, kMemoryItemY, kMemoryItemMs);
+    s += Capture(out, "gallery", kFromTitleGallery);
+    s += Key("escape", kFromTitleEscape);
+    s += Click(400, 300, kTitleAgainClick);
+    s += Capture(out, "title", kTitleAgain);
+    s += QuitAtTitle(kTitleAgain + 500 - kNewGameMs);
+    // A run that missed its way still ends (the test then fails on its box).
+    const std::string end = std::to_string(kTitleAgain + 20000);
+    return s + end + " answer ok\n" + end + " close\n";
+}
+
+TEST(GalleryRun, TheTitlesExtrasOpenTheGalleryAndLeadBack) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);  // the fonts: the title's sub-menu lays its items out by their text
+    SeeTrueEnding(dir);
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    kest_test::WriteFile(dir / "title.txt", TitleGalleryScript(out));
+    const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "title.txt").string() + "'");
+    ExpectCleanRun(run, "folders");
+
+    // The gallery in picture mode over its background: the picture mode's button on (a lighter
+    // face than the scene mode's), the others alike.
+    const Frame gallery = Read(out / "gallery.png");
+    EXPECT_EQ(gallery.At(10, 300), 0x182838u);
+    EXPECT_NE(gallery.At(100, 45), gallery.At(250, 45));
+    EXPECT_EQ(gallery.At(250, 45), gallery.At(400, 45));
+    // The waiting title: its ground and the extras button's enabled face.
+    const Frame title = Read(out / "title.png");
+    EXPECT_EQ(title.At(100, 300), kDemoTitleGround & 0xFFFFFFu);
+    EXPECT_EQ(title.At(kDemoTitleButtonX + 5, kDemoTitleButtonY(3) + 5), 0x3A5A90u);
+}
 
 }  // namespace

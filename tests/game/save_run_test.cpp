@@ -2,10 +2,11 @@
 // layouts. On the page with the event picture F5 opens the save screen on its first page of
 // ten empty slots; slot 3 answered yes shows its number, date and the event's table thumbnail;
 // slot 3 again asks the overwrite question (answered no); Escape closes. Two pages on, F6,
-// slot 3 and yes bring the saved page back as it was. The files: the slot, one "history" save
-// for the visit, the last saved slot in the global save data. Then rounds of the program
-// killed at seeded random moments around repeated saves into slot 3: the slot is always the
-// old file or a readable new one.
+// slot 3 and yes bring the saved page back as it was; back at the title through the system
+// menu, the title's load button, slot 3 and yes do the same. The files: the slot, one
+// "history" save for the visit, the last saved slot in the global save data. Then rounds of
+// the program killed at seeded random moments around repeated saves into slot 3: the slot is
+// always the old file or a readable new one.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include "platform/present.h"
 #include "tools/common/demo_common.h"
 #include "tools/common/demo_save.h"
+#include "tools/common/demo_title.h"
 
 using namespace game_test;
 namespace fs = std::filesystem;
@@ -55,6 +57,8 @@ std::string Yes(int32_t ms) { return Key(ms, "left") + Key(ms + 100, "return"); 
 // A row through the confirmation below its buttons (the dialog stands in the middle of the
 // screen).
 constexpr int32_t kDialogRow = 345;
+// The title's load button (its second).
+constexpr int32_t kTitleLoadButton = 1;
 std::string Capture(int32_t ms, const fs::path& file) { return At(ms) + " capture " + file.string() + "\n"; }
 
 // The story from its first page to the page with the event picture (the ninth: each click
@@ -135,7 +139,15 @@ TEST(SaveRun, SaveOnTheEventPageAndLoadItBackInBothLayouts) {
         // Two pages on; the load screen, slot 3, yes: the saved page again.
         body += "32800 button left down\n32850 button left up\n35300 button left down\n35350 button left up\n";
         body += Capture(37300, out / "later.png") + Key(37800, "f6") + ClickSlot(38800, 3) + Yes(39300);
-        body += Capture(46300, out / "after.png") + "47300 answer ok\n47300 close\n";
+        body += Capture(46300, out / "after.png");
+        // Back to the title: the right button opens the system menu at the pointer, its first
+        // entry "タイトルへ戻る" (16 below the menu's top, 26 high), the question answered yes. The
+        // title's opening runs uncut; its load button, slot 3 and yes: the saved page again.
+        body += "46600 move 100 100\n46620 move 101 100\n46700 button right down\n46750 button right up\n";
+        body += ClickAt(47550, 160, 129) + Yes(48300);
+        body += ClickAt(58500, kDemoTitleButtonX + kDemoTitleButtonW / 2, kDemoTitleButtonY(kTitleLoadButton) + kDemoTitleButtonH / 2);
+        body += Capture(60900, out / "title-load.png") + ClickSlot(61000, 3) + Yes(61500);
+        body += Capture(68500, out / "after-title.png") + "69500 answer ok\n69500 close\n";
         const std::string script = FromNewGame(body);
         kest_test::WriteFile(dir / "script.txt", script);
         const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
@@ -193,15 +205,19 @@ TEST(SaveRun, SaveOnTheEventPageAndLoadItBackInBothLayouts) {
         EXPECT_GT(askRight, 400 + kDemoCmnYesNoW / 4) << "the question shows";
         EXPECT_GT(rightEdge(again, saved), askRight + 20) << "the overwrite question";
 
-        // The loaded page is the saved one, but for the wait cursor's place.
+        // The loaded page is the saved one, but for the wait cursor's place: loaded during play
+        // and from the title's load screen (slot 3 showing the event's thumbnail there).
         const std::vector<uint32_t> before = Frame(out / "before.png");
-        const std::vector<uint32_t> after = Frame(out / "after.png");
         EXPECT_GE(DiffBox(before, Frame(out / "later.png"))[0], 0) << "the pages on differ";
-        const std::array<int32_t, 4> box = DiffBox(before, after);
-        if (box[0] >= 0) {
-            EXPECT_LE(box[2] - box[0], 40) << box[0] << "," << box[1];
-            EXPECT_LE(box[3] - box[1], 40) << box[0] << "," << box[1];
-            EXPECT_GE(box[1], 400) << "in the text window";
+        EXPECT_EQ(Pixel(Frame(out / "title-load.png"), s3.left + kDemoSaveItemThumb.left + 14, s3.top + kDemoSaveItemThumb.top + 24),
+                  kDemoEventThumbColour & 0xFFFFFFu)
+            << "the title's load screen";
+        for (const char* loaded : {"after.png", "after-title.png"}) {
+            const std::array<int32_t, 4> box = DiffBox(before, Frame(out / loaded));
+            if (box[0] < 0) continue;
+            EXPECT_LE(box[2] - box[0], 40) << loaded << ": " << box[0] << "," << box[1];
+            EXPECT_LE(box[3] - box[1], 40) << loaded << ": " << box[0] << "," << box[1];
+            EXPECT_GE(box[1], 400) << loaded << ": in the text window";
         }
 
         // The files: the slot, one history save, the last saved slot.

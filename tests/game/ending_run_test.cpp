@@ -41,11 +41,11 @@ constexpr int32_t kRollClicksUntil = 60000;
 constexpr int32_t kRollWhiteAt = 60300;
 constexpr int32_t kFinWhiteAt = 166150;
 constexpr int32_t kFinShownAt = 169400;
-// Snow: the flakes start above the screen and fall 1 pixel per 15 ms after a delay; 4 s into
-// the snow none lies below y 210 (4000 / 15 - 66 and the flake's height), so everything below
-// it is the picture's own.
+// Snow: the flakes start as the fade ends, above the screen (y -66 at most), and fall 1 pixel
+// per 15 ms after a delay; at most 4400 ms into the snow none reaches y 240 (4400 / 15 - 66 and
+// the flake's 8 pixels), so everything below it is the picture's own.
 constexpr int32_t kSnowAt = kFinShownAt + 4000;
-constexpr int32_t kSnowFloor = 210;
+constexpr int32_t kSnowFloor = 240;
 constexpr int32_t kClickAt = kSnowAt + 600;
 // The closing white stands from 3000 ms after the press until the title's fade (about 600 ms).
 constexpr int32_t kClosedAt = kClickAt + 3300;

@@ -66,12 +66,13 @@ TEST_F(DevMode, AnUnknownValueIsIgnoredWithALine) {
 
 // The real program receives for a while (its clock keeps pace with the wall clock while the
 // channel is open), gets a script that sets a global variable and a start inside the demo's
-// script, and is closed by its input script.
+// script, and is closed by its input script (late enough for both sends on a loaded machine:
+// the logo runs on the virtual clock, the receiving on the wall clock).
 TEST_F(DevMode, TheProgramReceivesWhatKesttoolSends) {
     kest_test::WriteFile(dir / "set.csv", Sjis("%line%,%seq%\r\n1,\"$fset %%battle1_clear,7\"\r\n"));
     const std::string runtime = OwnRuntimeDir(dir).string();
     GameRun run{};
-    std::thread program([&] { run = RunGame(dir, "KEST_DEVMODE=receive " + ClosingAt(dir, 8000)); });
+    std::thread program([&] { run = RunGame(dir, "KEST_DEVMODE=receive " + ClosingAt(dir, 15000)); });
     const std::string folder = "'" + GameDir(dir).string() + "'";
     const auto sendThis = kest_test::Kesttool(dir, "send " + folder + " exec_this '" + (dir / "set.csv").string() + "' --wait 20");
     const auto sendFrom = kest_test::Kesttool(dir, "send " + folder + " exec_from q47 5 --wait 20");

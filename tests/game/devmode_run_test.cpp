@@ -1,6 +1,7 @@
 // The developer mode through the game: KEST_DEVMODE in place of the first title choice, the
 // script check's report beside kesttool's, and the real program as a live script receiver fed
 // by `kesttool send`.
+#include <chrono>
 #include <thread>
 
 #include "app_fakes.h"
@@ -75,6 +76,8 @@ TEST_F(DevMode, TheProgramReceivesWhatKesttoolSends) {
     std::thread program([&] { run = RunGame(dir, "KEST_DEVMODE=receive " + ClosingAt(dir, 15000)); });
     const std::string folder = "'" + GameDir(dir).string() + "'";
     const auto sendThis = kest_test::Kesttool(dir, "send " + folder + " exec_this '" + (dir / "set.csv").string() + "' --wait 20");
+    // A start sent while the first script has not run yet would replace it: give it a moment.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto sendFrom = kest_test::Kesttool(dir, "send " + folder + " exec_from q47 5 --wait 20");
     program.join();
     EXPECT_EQ(sendThis.status, 0) << sendThis.err;

@@ -51,16 +51,6 @@ constexpr int32_t kClickAt = kSnowAt + 600;
 constexpr int32_t kClosedAt = kClickAt + 3300;
 constexpr int32_t kTitleBy = kClickAt + 4500;
 
-void MakeFolder(const kest_test::TempDir& dir, const std::string& layout) {
-    if (layout == "folders") {
-        MakeToolDemoFolder(dir);
-        return;
-    }
-    const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
-    ASSERT_EQ(run.status, 0) << run.err;
-    kest_test::CopyBuiltModules(GameDir(dir));
-}
-
 GameRun RunWithScript(const kest_test::TempDir& dir, const std::string& name, const std::string& script) {
     kest_test::WriteFile(dir / name, script);
     return RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / name).string() + "'");
@@ -92,7 +82,7 @@ class EndingRun : public testing::TestWithParam<std::string> {};
 TEST_P(EndingRun, TheStaffRollTheSnowAndTheWhiteEndAtTheTitle) {
     const std::string layout = GetParam();
     kest_test::TempDir dir;
-    MakeFolder(dir, layout);
+    MakeLayoutFolder(dir, layout);
     ExpectCleanRun(RunWithScript(dir, "first.txt",
                                  FromNewGame(NudgedClicks(kMenuX, kTrueEndingY, 3200, kFirstGameEnd)) + QuitAtTitle(kFirstGameEnd + 2000)),
                    layout);

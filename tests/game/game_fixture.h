@@ -51,6 +51,18 @@ inline void MakeGameFolder(const kest_test::TempDir& dir) { CopyBuiltDemo(dir, f
 // The demo game folder as `kesttool demo` writes it, glyph fonts included.
 inline void MakeToolDemoFolder(const kest_test::TempDir& dir) { CopyBuiltDemo(dir, true); }
 
+// The demo game folder in a layout, glyph fonts included: "folders" from the build's demo data,
+// another layout ("archives") as `kesttool demo --layout` writes it, with the build's modules.
+inline void MakeLayoutFolder(const kest_test::TempDir& dir, const std::string& layout) {
+    if (layout == "folders") {
+        MakeToolDemoFolder(dir);
+        return;
+    }
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
+    ASSERT_EQ(run.status, 0) << run.err;
+    kest_test::CopyBuiltModules(GameDir(dir));
+}
+
 // Replaces the value of `key=` in an INI file (the first line that starts with it).
 inline void SetIniValue(const std::filesystem::path& file, const std::string& key, const std::string& value) {
     std::string text = kest_test::ReadFile(file);

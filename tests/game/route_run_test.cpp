@@ -40,18 +40,6 @@ constexpr int32_t kChapterY = 310, kLastMenuY = 300;
 // The route menu's entries (five, 48 high, 60 apart, centred on y = 240): the middle of entry r.
 constexpr int32_t RouteEntryY(int32_t route) { return 240 + 60 * (route - 1) - 150 + 24; }
 
-// A game folder in the layout: the build's demo data (glyph fonts included: the runs draw
-// text), or kesttool's archives layout.
-void MakeFolder(const kest_test::TempDir& dir, const std::string& layout) {
-    if (layout == "folders") {
-        MakeToolDemoFolder(dir);
-        return;
-    }
-    const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
-    ASSERT_EQ(run.status, 0) << run.err;
-    kest_test::CopyBuiltModules(GameDir(dir));
-}
-
 GameRun RunWithScript(const kest_test::TempDir& dir, const std::string& name, const std::string& script) {
     kest_test::WriteFile(dir / name, script);
     return RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / name).string() + "'");
@@ -63,7 +51,7 @@ class RouteRun : public testing::TestWithParam<std::string> {};
 TEST_P(RouteRun, EachRouteEntryLeadsToItsRouteAndTheEnding) {
     const std::string layout = GetParam();
     kest_test::TempDir first;
-    MakeFolder(first, layout);
+    MakeLayoutFolder(first, layout);
     // The first game: the true ending opens the second chapter.
     ExpectCleanRun(RunWithScript(first, "first.txt",
                                  FromNewGame(NudgedClicks(400, kLastMenuY, 3200, kFirstGameEnd)) + QuitAtTitle(kFirstGameEnd + 2000)),
@@ -98,7 +86,7 @@ TEST(PlainExitRun, TheFirstEntryEndsTheGameUncountedInBothLayouts) {
     for (const char* layout : {"folders", "archives"}) {
         SCOPED_TRACE(layout);
         kest_test::TempDir dir;
-        MakeFolder(dir, layout);
+        MakeLayoutFolder(dir, layout);
         ExpectCleanRun(RunWithScript(dir, "script.txt",
                                      FromNewGame(NudgedClicks(400, 170, 3200, kFirstGameEnd)) + QuitAtTitle(kFirstGameEnd + 2000)),
                        layout);

@@ -110,22 +110,11 @@ size_t FilesIn(const fs::path& folder) {
     return n;
 }
 
-// A demo folder in the layout, glyph fonts included (the dialogs' questions are drawn).
-void MakeFolder(const kest_test::TempDir& dir, const std::string& layout) {
-    if (layout == "folders") {
-        MakeToolDemoFolder(dir);
-        return;
-    }
-    const kest_test::ToolRun demo = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
-    ASSERT_EQ(demo.status, 0) << demo.err;
-    kest_test::CopyBuiltModules(GameDir(dir));
-}
-
 TEST(SaveRun, SaveOnTheEventPageAndLoadItBackInBothLayouts) {
     for (const std::string layout : {"folders", "archives"}) {
         SCOPED_TRACE(layout);
         kest_test::TempDir dir;
-        MakeFolder(dir, layout);
+        MakeLayoutFolder(dir, layout);
         if (HasFatalFailure()) return;
         const fs::path out = dir / "out";
         fs::create_directories(out);

@@ -63,19 +63,7 @@ int64_t Count(const std::string& line) {
     return at == std::string::npos ? 0 : std::stoll(line.substr(at + 1));
 }
 
-struct Frame {
-    std::vector<uint32_t> pixels;
-    uint32_t At(int32_t x, int32_t y) const {
-        return pixels.size() == 800u * 600u ? pixels[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] & 0xFFFFFF : 0;
-    }
-};
-Frame Capture(const fs::path& png) {
-    Frame f;
-    int32_t w = 0, h = 0;
-    EXPECT_TRUE(kp::ReadPng(png.string(), f.pixels, w, h)) << png;
-    if (w != 800 || h != 600) f.pixels.clear();
-    return f;
-}
+using Frame = CapturedFrame;
 
 class EndingRun : public testing::TestWithParam<std::string> {};
 
@@ -118,12 +106,12 @@ TEST_P(EndingRun, TheStaffRollTheSnowAndTheWhiteEndAtTheTitle) {
     };
     // The staff roll's white over the whole screen; the closing picture's fade through white
     // after the song (its sky and the sky's half of the screen first).
-    expectWhite(Capture(out / "roll-white.png"), {{20, 20}, {400, 300}, {780, 580}, {30, 550}}, "staff roll white");
-    expectWhite(Capture(out / "fin-white.png"), {{20, 20}, {400, 100}, {400, 300}, {780, 20}}, "white after the staff roll");
+    expectWhite(ReadCapture(out / "roll-white.png"), {{20, 20}, {400, 300}, {780, 580}, {30, 550}}, "staff roll white");
+    expectWhite(ReadCapture(out / "fin-white.png"), {{20, 20}, {400, 100}, {400, 300}, {780, 20}}, "white after the staff roll");
 
     // The closing picture: before any flake shows, its sky, night, houses and field; 4 s into
     // the snow, the same below the flakes' reach, and flakes (brighter than the sky) above it.
-    const Frame fin = Capture(out / "fin.png"), snow = Capture(out / "snow.png");
+    const Frame fin = ReadCapture(out / "fin.png"), snow = ReadCapture(out / "snow.png");
     EXPECT_EQ(fin.At(20, 20), kDemoFinSky & 0xFFFFFF);
     EXPECT_EQ(fin.At(780, 20), kDemoFinSky & 0xFFFFFF);
     EXPECT_EQ(fin.At(20, 300), 0x182440u);
@@ -142,8 +130,8 @@ TEST_P(EndingRun, TheStaffRollTheSnowAndTheWhiteEndAtTheTitle) {
 
     // The press ended the snow: 3000 ms later the screen is white, and then back at the title,
     // whose end button ended the run (status 0, checked above).
-    expectWhite(Capture(out / "closed.png"), {{20, 20}, {400, 300}, {100, 460}, {780, 580}}, "closing white");
-    const Frame closed = Capture(out / "closed.png");
+    expectWhite(ReadCapture(out / "closed.png"), {{20, 20}, {400, 300}, {100, 460}, {780, 580}}, "closing white");
+    const Frame closed = ReadCapture(out / "closed.png");
     EXPECT_EQ(closed.At(400, 300), 0xFFFFFFu);
 
     // This ending counted once more (the first game's true ending counted the first).

@@ -80,17 +80,7 @@ std::string GalleryScript(const fs::path& out) {
     return FromNewGame(s) + QuitAtTitle(kEscape + 4000);
 }
 
-struct Frame {
-    std::vector<uint32_t> pixels;
-    int32_t w = 0, h = 0;
-    uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFFu; }
-};
-Frame Read(const fs::path& png) {
-    Frame f;
-    EXPECT_TRUE(kp::ReadPng(png.string(), f.pixels, f.w, f.h)) << png;
-    if (f.w != 800 || f.h != 600) f.pixels.assign(800 * 600, 0), f.w = 800, f.h = 600;
-    return f;
-}
+using Frame = CapturedFrame;
 
 // The pitch of the left channel of a 16-bit 44.1 kHz stereo WAVE from fromMs to toMs, by its
 // zero crossings; 0 without such data.
@@ -135,7 +125,7 @@ void RunTheGallery(const char* layout) {
     // Pictures: the groups seen (1; 10 of 10-12; 40) in the list's first three cells with
     // their thumbnails, the full frame (thumb_full.pgx's face, gold) on the complete groups
     // and the plain one (grey) on 10-12; the fourth cell is empty.
-    const Frame pictures = Read(out / "pictures.png");
+    const Frame pictures = ReadCapture(out / "pictures.png");
     const int32_t cellW = kDemoGalleryThumb[0] + (kDemoGalleryList[2] - kDemoGalleryList[0] - 4 * kDemoGalleryThumb[0]) / 3;
     auto thumb = [&](int32_t cell) { return pictures.At(kDemoGalleryList[0] + cell * cellW + 70, kDemoGalleryList[1] + 50); };
     auto frame = [&](int32_t cell) { return pictures.At(kDemoGalleryList[0] + cell * cellW + 1, kDemoGalleryList[1] + 1); };
@@ -170,44 +160,44 @@ void RunTheGallery(const char* layout) {
 
     // The viewer: the 1600-pixel picture centred at -400 (its bars every 100 px at screen 0,
     // 100, ...), then 2 x 1600 / 20 further left (bars at 40, 140, ...); a click returns.
-    const Frame v0 = Read(out / "viewer-0.png"), v1 = Read(out / "viewer-1.png");
+    const Frame v0 = ReadCapture(out / "viewer-0.png"), v1 = ReadCapture(out / "viewer-1.png");
     for (const int32_t x : {4, 404}) {
         EXPECT_EQ(v0.At(x, 300), 0xFFFFFFu) << x;
         EXPECT_EQ(v1.At(x, 300), 0x8040B0u) << x;
         EXPECT_EQ(v0.At(x + 40, 300), 0x8040B0u) << x;
         EXPECT_EQ(v1.At(x + 40, 300), 0xFFFFFFu) << x;
     }
-    EXPECT_EQ(Read(out / "pictures-again.png").At(600, 400), pictures.At(600, 400));
+    EXPECT_EQ(ReadCapture(out / "pictures-again.png").At(600, 400), pictures.At(600, 400));
 
     // Scenes: the read scene listed with its picture's thumbnail (20, green).
-    const Frame scenes = Read(out / "scenes.png");
+    const Frame scenes = ReadCapture(out / "scenes.png");
     EXPECT_EQ(scenes.At(kDemoGalleryList[0] + 70, kDemoGalleryList[1] + 50), 0x40B040u);
     // The replay: the scene's picture 10; the toolbar over its bottom once the pointer is there.
-    const Frame r0 = Read(out / "replay-0.png"), bar = Read(out / "replay-bar.png");
+    const Frame r0 = ReadCapture(out / "replay-0.png"), bar = ReadCapture(out / "replay-bar.png");
     EXPECT_EQ(r0.At(450, 100), 0xB04040u);
     EXPECT_EQ(r0.At(450, 595), 0xB04040u);
     EXPECT_NE(bar.At(450, 595), 0xB04040u);
     // The "mem_only" menu's two entries over the picture.
-    const Frame menu = Read(out / "replay-menu.png");
+    const Frame menu = ReadCapture(out / "replay-menu.png");
     EXPECT_NE(menu.At(450, 200), 0xB04040u);
     EXPECT_NE(menu.At(450, 264), 0xB04040u);
     EXPECT_EQ(menu.At(450, 234), 0xB04040u);
     // The "mem_no" menu went at once to the first entry's branch: its background 1.
     const std::vector<uint32_t> bg1 = KestDemoBackground(1);
-    EXPECT_EQ(Read(out / "replay-branch.png").At(400, 100), bg1[100 * 800 + 400] & 0xFFFFFFu);
+    EXPECT_EQ(ReadCapture(out / "replay-branch.png").At(400, 100), bg1[100 * 800 + 400] & 0xFFFFFFu);
     // "$event_return": white, then the gallery in scene mode again.
     bool white = false;
     for (int32_t t = 15500; t < 19000; t += 100) {
-        const Frame f = Read(out / ("return-" + std::to_string(t) + ".png"));
+        const Frame f = ReadCapture(out / ("return-" + std::to_string(t) + ".png"));
         white = white || (f.At(400, 100) == 0xFFFFFFu && f.At(110, 140) == 0xFFFFFFu && f.At(700, 500) == 0xFFFFFFu);
     }
     EXPECT_TRUE(white);
-    const Frame back = Read(out / "return-18900.png");
+    const Frame back = ReadCapture(out / "return-18900.png");
     EXPECT_EQ(back.At(kDemoGalleryList[0] + 70, kDemoGalleryList[1] + 50), 0x40B040u);
 
     // Music: "m01.wav" (the second button) on at first, then the third after its click; the
     // sound carries m01's tone, then m02's.
-    const Frame m0 = Read(out / "music-0.png"), m1 = Read(out / "music-1.png");
+    const Frame m0 = ReadCapture(out / "music-0.png"), m1 = ReadCapture(out / "music-1.png");
     EXPECT_NE(m0.At(500, 250), m0.At(500, 370));
     EXPECT_EQ(m1.At(500, 250), m0.At(500, 370));
     EXPECT_NE(m1.At(500, 370), m1.At(500, 250));
@@ -259,12 +249,12 @@ TEST(GalleryRun, TheTitlesExtrasOpenTheGalleryAndLeadBack) {
 
     // The gallery in picture mode over its background: the picture mode's button on (a lighter
     // face than the scene mode's), the others alike.
-    const Frame gallery = Read(out / "gallery.png");
+    const Frame gallery = ReadCapture(out / "gallery.png");
     EXPECT_EQ(gallery.At(10, 300), 0x182838u);
     EXPECT_NE(gallery.At(100, 45), gallery.At(250, 45));
     EXPECT_EQ(gallery.At(250, 45), gallery.At(400, 45));
     // The waiting title: its ground and the extras button's enabled face.
-    const Frame title = Read(out / "title.png");
+    const Frame title = ReadCapture(out / "title.png");
     EXPECT_EQ(title.At(100, 300), kDemoTitleGround & 0xFFFFFFu);
     EXPECT_EQ(title.At(kDemoTitleButtonX + 5, kDemoTitleButtonY(3) + 5), 0x3A5A90u);
 }

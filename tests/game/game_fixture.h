@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/present.h"
 #include "platform/text.h"
 #include "support/support.h"
 #include "tools/common/demo_game.h"
@@ -61,6 +63,21 @@ inline void MakeLayoutFolder(const kest_test::TempDir& dir, const std::string& l
     const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
     ASSERT_EQ(run.status, 0) << run.err;
     kest_test::CopyBuiltModules(GameDir(dir));
+}
+
+// A frame the program captured (an 800 x 600 PNG); a missing or other-sized file reads black.
+struct CapturedFrame {
+    std::vector<uint32_t> pixels;
+    uint32_t At(int32_t x, int32_t y) const {
+        return pixels.size() == 800u * 600u ? pixels[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] & 0xFFFFFFu : 0;
+    }
+};
+inline CapturedFrame ReadCapture(const std::filesystem::path& png) {
+    CapturedFrame f;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(kp::ReadPng(png.string(), f.pixels, w, h)) << png;
+    if (w != 800 || h != 600) f.pixels.clear();
+    return f;
 }
 
 // Replaces the value of `key=` in an INI file (the first line that starts with it).

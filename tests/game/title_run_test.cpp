@@ -166,17 +166,7 @@ std::string TitleScript(const fs::path& out, const Layouts& l) {
 
 namespace {
 
-struct Frame {
-    std::vector<uint32_t> pixels;
-    int32_t w = 0, h = 0;
-    uint32_t At(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFFu; }
-};
-Frame Read(const fs::path& png) {
-    Frame f;
-    EXPECT_TRUE(kp::ReadPng(png.string(), f.pixels, f.w, f.h)) << png;
-    if (f.w != 800 || f.h != 600) f.pixels.assign(800 * 600, 0), f.w = 800, f.h = 600;
-    return f;
-}
+using Frame = CapturedFrame;
 // Whether the two captures differ anywhere in the rectangle.
 bool Differ(const Frame& a, const Frame& b, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     for (int32_t y = top; y < bottom; ++y) {
@@ -205,12 +195,12 @@ void RunTheTitle(const char* layout) {
     ExpectCleanRun(run, layout);
 
     // The maker's logo: its light frame and dark face on black.
-    const Frame logo = Read(out / "logo.png");
+    const Frame logo = ReadCapture(out / "logo.png");
     EXPECT_EQ(logo.At(100, 100), 0x000000u);
     EXPECT_EQ(logo.At(303, 223), 0xE0E0E0u);
     EXPECT_EQ(logo.At(320, 240), 0x101010u);
     // The opening's scroll: a band of its sky (blue twice the red, green two thirds of the blue).
-    const Frame scroll = Read(out / "scroll.png");
+    const Frame scroll = ReadCapture(out / "scroll.png");
     const uint32_t band = scroll.At(20, 300);
     const int32_t r = band >> 16, g = (band >> 8) & 0xFF, b = band & 0xFF;
     EXPECT_GT(b, 20) << std::hex << band;
@@ -218,12 +208,12 @@ void RunTheTitle(const char* layout) {
     EXPECT_NEAR(g, b * 2 / 3, 2) << std::hex << band;
     // The waiting title: its ground, the new-game button's normal face and the extras button's
     // disabled face.
-    const Frame title = Read(out / "title.png");
+    const Frame title = ReadCapture(out / "title.png");
     EXPECT_EQ(title.At(60, 100), kDemoTitleGround & 0xFFFFFFu);
     EXPECT_EQ(title.At(kDemoTitleButtonX + 5, kDemoTitleButtonY(0) + 5), 0x3A5A90u);
     EXPECT_EQ(title.At(kDemoTitleButtonX + 5, kDemoTitleButtonY(3) + 5), kDemoTitleDisabled & 0xFFFFFFu);
     // The settings sub-menu over the title at (button x - 20, button y - 20).
-    const Frame submenu = Read(out / "submenu.png");
+    const Frame submenu = ReadCapture(out / "submenu.png");
     EXPECT_TRUE(Differ(title, submenu, kDemoTitleButtonX - 20, kDemoTitleButtonY(2) - 20, kDemoTitleButtonX + 40, kDemoTitleButtonY(2)));
     EXPECT_EQ(submenu.At(60, 100), kDemoTitleGround & 0xFFFFFFu);
     // The title music from the opening on.
@@ -233,7 +223,7 @@ void RunTheTitle(const char* layout) {
     EXPECT_GT(WavePeak(wave, kVolume, kVolume + 1000), 1000);
     // The music slider moved under the drag.
     const auto bgm = layouts.volume.Point("row 0 slider ");
-    EXPECT_TRUE(Differ(Read(out / "volume-before-drag.png"), Read(out / "volume-dragged.png"), bgm.first, bgm.second, bgm.first + 220,
+    EXPECT_TRUE(Differ(ReadCapture(out / "volume-before-drag.png"), ReadCapture(out / "volume-dragged.png"), bgm.first, bgm.second, bgm.first + 220,
                        bgm.second + 24));
 
     // What the OKs kept: the text speed, the display mode; the cancelled volume page left the

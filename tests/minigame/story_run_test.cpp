@@ -71,19 +71,7 @@ Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t start
     return minigame_trace::ReadTrace(run.err);
 }
 
-struct Frame {
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const {
-        return pixels.size() == 800u * 600u ? pixels[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] & 0xFFFFFF : 0;
-    }
-};
-Frame Capture(const fs::path& png) {
-    Frame f;
-    int32_t w = 0, h = 0;
-    EXPECT_TRUE(kp::ReadPng(png.string(), f.pixels, w, h)) << png;
-    if (w != 800 || h != 600) f.pixels.clear();
-    return f;
-}
+using Frame = CapturedFrame;
 
 // The result plate at (400, 300) is its colour over the play field, which shows beside the
 // plate at (400, 240): each channel within 1 of the blend.
@@ -126,8 +114,8 @@ TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     EXPECT_EQ(lost.MusicZero(), zero);
     EXPECT_EQ(lost.TimedEvent("end "), probe.TimedEvent("end "));
     EXPECT_EQ(lost.Event("zb_result"), "zb_result 0 voice voice/dravin_lose1.wav");
-    ExpectPlate(Capture(probeAgain / "result.png"), kDemoResultFailed);
-    const Frame failedPage = Capture(probeAgain / "page.png");
+    ExpectPlate(ReadCapture(probeAgain / "result.png"), kDemoResultFailed);
+    const Frame failedPage = ReadCapture(probeAgain / "page.png");
     EXPECT_EQ(failedPage.At(400, 100), kDemoFailedBg & 0xFFFFFF);
     EXPECT_EQ(failedPage.At(700, 300), kDemoFailedBg & 0xFFFFFF);
 
@@ -151,8 +139,8 @@ TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     const auto [clearedAt, cleared] = hit.TimedEvent("end ");
     EXPECT_EQ(cleared, "end music gauge " + std::to_string(gauge));
     EXPECT_LT(clearedAt + 1000, startedAt + kResultMs) << "the capture came before the result was in";
-    ExpectPlate(Capture(hitDir / "result.png"), kDemoResultCleared);
-    const Frame clearedPage = Capture(hitDir / "page.png");
+    ExpectPlate(ReadCapture(hitDir / "result.png"), kDemoResultCleared);
+    const Frame clearedPage = ReadCapture(hitDir / "page.png");
     EXPECT_EQ(clearedPage.At(400, 100), kDemoClearedBg & 0xFFFFFF);
     EXPECT_EQ(clearedPage.At(700, 300), kDemoClearedBg & 0xFFFFFF);
 }

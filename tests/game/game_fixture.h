@@ -3,7 +3,9 @@
 // test, the real program run headless on it, and the game set-up in process.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -80,6 +82,25 @@ inline CapturedFrame ReadCapture(const std::filesystem::path& png) {
     return f;
 }
 
+// A save file's state in its folder, for the kill rounds: the names beginning with the file's
+// name (its temporary files), and its inode, size and time.
+inline std::string SaveFileState(const std::filesystem::path& folder, const std::string& file) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        if (e.path().filename().string().rfind(file, 0) == 0) names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string state;
+    for (const std::string& n : names) state += n + "\n";
+    struct stat st {};
+    if (stat((folder / file).c_str(), &st) == 0) {
+        state += std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                 std::to_string(st.st_mtim.tv_nsec);
+    }
+    return state;
+}
+
 // Replaces the value of `key=` in an INI file (the first line that starts with it).
 inline void SetIniValue(const std::filesystem::path& file, const std::string& key, const std::string& value) {
     std::string text = kest_test::ReadFile(file);
@@ -119,6 +140,23 @@ inline GameRun RunGame(const kest_test::TempDir& dir, const std::string& env = "
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kest_test::ReadFile(dir / "out.txt"),
             kest_test::ReadFile(dir / "err.txt")};
+}
+
+// Starts the real program headless on the folder with the script, without waiting (the kill
+// rounds end it); its output goes nowhere.
+inline pid_t StartGame(const kest_test::TempDir& dir, const std::filesystem::path& script) {
+    const std::string runtime = OwnRuntimeDir(dir).string();
+    const std::string game = GameDir(dir).string();
+    const std::string program = std::string(KEST_GAME_BUILD_DIR) + "/halvenne";
+    const pid_t child = fork();
+    if (child != 0) return child;
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("KEST_PLATFORM", "headless", 1);
+    setenv("KEST_GAME_DIR", game.c_str(), 1);
+    setenv("KEST_SCRIPT", script.c_str(), 1);
+    if (chdir("/") != 0 || !freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
 }
 
 // The environment of a run that closes the window with the box answered OK at `ms` (the game

@@ -237,41 +237,6 @@ void RunTheTitle(const char* layout) {
 TEST(TitleRun, FoldersLayout) { RunTheTitle("folders"); }
 TEST(TitleRun, ArchivesLayout) { RunTheTitle("archives"); }
 
-// The global save data's state in the save folder: its temporary files' names, and its size,
-// time and inode.
-std::string SaveFolderState(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        if (e.path().filename().string().rfind("data0000.sav", 0) == 0) names.push_back(e.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    std::string state;
-    for (const std::string& n : names) state += n + "\n";
-    struct stat st {};
-    if (stat((folder / "data0000.sav").c_str(), &st) == 0) {
-        state += std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                 std::to_string(st.st_mtim.tv_nsec);
-    }
-    return state;
-}
-
-// Starts the real program headless on the folder with the script; its output goes nowhere.
-pid_t StartGame(const kest_test::TempDir& dir, const fs::path& script) {
-    const std::string runtime = OwnRuntimeDir(dir).string();
-    const std::string game = GameDir(dir).string();
-    const std::string program = std::string(KEST_GAME_BUILD_DIR) + "/halvenne";
-    const pid_t child = fork();
-    if (child != 0) return child;
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("KEST_PLATFORM", "headless", 1);
-    setenv("KEST_GAME_DIR", game.c_str(), 1);
-    setenv("KEST_SCRIPT", script.c_str(), 1);
-    if (chdir("/") != 0 || !freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-}
-
 // Rounds that set the text speed on the settings page and OK it, killed (SIGKILL) a seeded
 // random time after the save folder first changes: the global save data always unseals, as the
 // old configuration or the new one. The rounds toggle the speed ("high" one step up from
@@ -314,11 +279,11 @@ TEST(TitleRun, AProgramKilledAfterOkLeavesTheOldOrTheNewConfiguration) {
     for (int round = 0; round < 8; ++round) {
         const std::string old = speed;
         const std::string wanted = old == "\"high\"" ? "\"normal\"" : "\"high\"";
-        const std::string unchanged = SaveFolderState(save);
+        const std::string unchanged = SaveFileState(save, "data0000.sav");
         child = StartGame(dir, dir / (old == "\"high\"" ? "normal.txt" : "high.txt"));
         ASSERT_GT(child, 0);
         const auto start = std::chrono::steady_clock::now();
-        while (SaveFolderState(save) == unchanged && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        while (SaveFileState(save, "data0000.sav") == unchanged && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         std::this_thread::sleep_for(std::chrono::microseconds(next() % 300000));

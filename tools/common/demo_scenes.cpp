@@ -152,5 +152,8 @@ bool KestDemoMakeSceneFiles(std::vector<KestDemoFile>& out, std::string& error) 
     out.push_back(KestDemoFile{"music", "m90_komoriuta.wav", kestwave::VorbisWave(ogg, 2, kRate, song.size() / 2)});
     out.push_back(KestDemoFile{"voice", "ef_fairylance.wav", VoiceLine(330.0, 1400)});
     out.push_back(KestDemoFile{"voice", "ef_lancecharge.wav", VoiceLine(262.0, 1800)});
+    // The "b" forms the voice manager plays instead while the player's name was changed.
+    out.push_back(KestDemoFile{"voice", "ef_fairylanceb.wav", VoiceLine(330.0, 1400)});
+    out.push_back(KestDemoFile{"voice", "ef_lancechargeb.wav", VoiceLine(262.0, 1800)});
     return true;
 }

@@ -1,0 +1,296 @@
+// The tour of the whole demo game (tests/game/tour_script.h) headless, one test per layout. Each
+// run: the checks of every run (exit status 0, no box, every not-found line explained), probe
+// pixels of its checkpoints, the sound under the title music and on a voiced page, the two
+// songs' traced results, then the files it left: the global data's counts, seen pictures, read
+// marks and changed settings; the slot, quick and folder saves readable; "config.cfg" and
+// "game.ini" as they were but for the window's place. Each layout's run keeps its captures in
+// the build folder (tour-captures/<layout>); the second of the two to finish compares them with
+// the other's byte for byte, but for the parts that show the wall clock.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "platform/present.h"
+#include "run_checks.h"
+#include "tests/minigame/trace_reader.h"
+#include "tour_script.h"
+
+using namespace game_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Frame = CapturedFrame;
+
+// Key lines for the demo's hard chart of song 101, every note pressed 8 ms early, the music's
+// zero at `zero` (the run's clock), from the one key-script generator. The chart is read from
+// the build's demo folder (the archives layout keeps it inside an archive).
+std::string ChartKeys(const kest_test::TempDir& dir, int64_t zero, const std::string& name) {
+    const fs::path chart = fs::path(KEST_GAME_BUILD_DIR) / "data/score/zb_song01_h.zbs";
+    const kest_test::ToolRun made = kest_test::Kesttool(dir, "chart keys '" + chart.string() + "' '" +
+                                                                 (dir / name).string() + "' --start " + std::to_string(zero) + " --offsets -8");
+    EXPECT_EQ(made.status, 0) << made.err;
+    return kest_test::ReadFile(dir / name);
+}
+
+// The global save data's dump (kesttool unseal, cdb dump).
+std::string GlobalDump(const kest_test::TempDir& dir) {
+    const kest_test::ToolRun unseal =
+        kest_test::Kesttool(dir, "unseal '" + (GameDir(dir) / "save/data0000.sav").string() + "' '" + (dir / "g.cdbd").string() + "'");
+    EXPECT_EQ(unseal.status, 0) << unseal.err;
+    const kest_test::ToolRun dump = kest_test::Kesttool(dir, "cdb dump '" + (dir / "g.cdbd").string() + "'");
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    return dump.out;
+}
+
+// The values "- <name>=" under the node "+/<node>" of the dump (its lines up to the next node at
+// the same depth or above).
+std::string NodeText(const std::string& dump, const std::string& node) {
+    const size_t at = dump.find("+/" + node + "\n");
+    if (at == std::string::npos) return "";
+    const size_t indent = dump.rfind('\n', at) == std::string::npos ? at : at - dump.rfind('\n', at) - 1;
+    std::istringstream in(dump.substr(dump.find('\n', at) + 1));
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+        const size_t lineIndent = line.find_first_not_of(' ');
+        if (lineIndent <= indent) break;
+        text += line + "\n";
+    }
+    return text;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The result plate at (400, 300) is its colour over the play field at (400, 240): each channel
+// within 1 of the blend.
+void ExpectPlate(const Frame& f, uint32_t plate) {
+    const uint32_t shown = f.At(400, 300), under = f.At(400, 240);
+    const int32_t a = static_cast<int32_t>(plate >> 24);
+    for (int shift : {16, 8, 0}) {
+        const int32_t c = static_cast<int32_t>((plate >> shift) & 0xFF), u = static_cast<int32_t>((under >> shift) & 0xFF);
+        EXPECT_LE(std::abs(static_cast<int32_t>((shown >> shift) & 0xFF) - (c * a + u * (255 - a)) / 255), 1)
+            << std::hex << "shown " << shown << " under " << under << " plate " << plate;
+    }
+}
+
+uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
+uint32_t BackgroundAt(int32_t number, int32_t x, int32_t y) { return Rgb(KestDemoBackground(number)[static_cast<size_t>(y) * 800 + x]); }
+
+// The probe pixels of the checkpoints, where the demo's layout fixes them.
+void CheckCaptures(const fs::path& out) {
+    auto frame = [&](const std::string& name) { return ReadCapture(out / (name + ".png")); };
+    // The maker's logo; the title: its ground and the new-game button's face (the lower buttons
+    // are still coming in when the tour clicks it), then the extras enabled after the true ending.
+    const Frame logo = frame("logo");
+    EXPECT_EQ(logo.At(100, 100), 0u);
+    EXPECT_EQ(logo.At(303, 223), 0xE0E0E0u);
+    EXPECT_EQ(logo.At(320, 240), 0x101010u);
+    const Frame title = frame("title");
+    EXPECT_EQ(title.At(60, 100), Rgb(kDemoTitleGround));
+    EXPECT_EQ(title.At(kDemoTitleButtonX + 5, kDemoTitleButtonY(0) + 5), 0x3A5A90u);
+    for (const char* name : {"title-extras", "title-after-game-2", "title-end"}) {
+        const Frame f = frame(name);
+        EXPECT_EQ(f.At(60, 100), Rgb(kDemoTitleGround)) << name;
+        EXPECT_EQ(f.At(kDemoTitleButtonX + 5, kDemoTitleButtonY(3) + 5), 0x3A5A90u) << name << ": the extras enabled";
+    }
+    // The name query over black; the dialog's face; the query again with the longer prompt.
+    const Frame query = frame("name-query");
+    EXPECT_NE(query.At(400, 300), 0u);
+    EXPECT_EQ(query.At(400, 100), 0u);
+    EXPECT_EQ(frame("name-dialog").At(400, 300), 0xF0F0F0u);
+    EXPECT_NE(frame("name-query-entered").pixels, query.pixels);
+    // The first pages over background 1 (above the text window).
+    for (const char* name : {"first-page", "voiced-page", "quick-saved", "loaded-page", "loaded-next-page"}) {
+        EXPECT_EQ(frame(name).At(400, 100), BackgroundAt(1, 400, 100)) << name;
+    }
+    // The save screen: slot 1 empty, then used; slot 2 empty.
+    const Frame empty = frame("save-screen"), saved = frame("save-screen-saved");
+    const KestDemoRect s1 = tour::SlotCell(1), s2 = tour::SlotCell(2);
+    EXPECT_EQ(empty.At(s2.left + 150, s2.top + 60), Rgb(kDemoSaveEmptyColour));
+    EXPECT_EQ(saved.At(s2.left + 150, s2.top + 60), Rgb(kDemoSaveEmptyColour));
+    EXPECT_NE(saved.At(s1.left + 200, s1.top + 60), empty.At(s1.left + 200, s1.top + 60)) << "slot 1 used";
+    EXPECT_EQ(frame("load-screen").At(s1.left + 200, s1.top + 60), saved.At(s1.left + 200, s1.top + 60)) << "slot 1 in the load screen";
+    // The first choice: three entries (156..324), the second disabled (another face); the second
+    // game's: five (90..378).
+    const Frame choice = frame("choice"), choice2 = frame("choice-2");
+    EXPECT_NE(choice.At(300, 186), choice.At(300, 246));
+    EXPECT_NE(choice.At(300, 246), choice.At(300, 306));
+    EXPECT_NE(choice2.At(300, 100), choice.At(300, 100)) << "the second game's first entry above the first game's";
+    // The scenes: the tutorial's end, the battle's first background.
+    EXPECT_EQ(frame("tutorial-end").At(400, 300), Rgb(kDemoTutorialEndColour));
+    EXPECT_EQ(frame("battle").At(400, 100), Rgb(kDemoBattleBg5061));
+    // The snowball game: the cleared plate, the page after a win.
+    ExpectPlate(frame("story-result"), kDemoResultCleared);
+    EXPECT_EQ(frame("story-page").At(400, 100), Rgb(kDemoClearedBg));
+    EXPECT_EQ(frame("story-page").At(700, 300), Rgb(kDemoClearedBg));
+    // The gallery: the first group's thumbnail in the list; the picture full size over the
+    // screen; the music list's third entry on after its click.
+    const Frame pictures = frame("gallery-pictures"), viewer = frame("gallery-viewer");
+    EXPECT_NE(viewer.At(400, 300), pictures.At(400, 300));
+    const Frame music = frame("gallery-music"), track = frame("gallery-track");
+    EXPECT_NE(music.At(500, 370), track.At(500, 370));
+    // The settings and volume pages changed under their input.
+    EXPECT_NE(frame("settings").pixels, frame("settings-changed").pixels);
+    EXPECT_NE(frame("volume").pixels, frame("volume-changed").pixels);
+}
+
+// Whether the file names the same bytes as the other, the rectangles left out.
+bool SameCapture(const fs::path& a, const fs::path& b, const std::vector<KestDemoRect>& skip, std::string& where) {
+    const Frame fa = ReadCapture(a), fb = ReadCapture(b);
+    if (fa.pixels.empty() || fb.pixels.empty()) return false;
+    for (int32_t y = 0; y < 600; ++y) {
+        for (int32_t x = 0; x < 800; ++x) {
+            bool skipped = false;
+            for (const KestDemoRect& r : skip) skipped = skipped || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+            if (!skipped && fa.At(x, y) != fb.At(x, y)) {
+                where = std::to_string(x) + "," + std::to_string(y);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The stamp of the program and the demo data a run used: captures of runs with other stamps
+// are not compared.
+std::string BuildStamp() {
+    std::string stamp;
+    for (const fs::path& file : {fs::path(KEST_GAME_BUILD_DIR) / "halvenne", fs::path(KEST_GAME_BUILD_DIR) / "data/scenario/q47.csv"}) {
+        struct stat st {};
+        if (stat(file.c_str(), &st) == 0) stamp += std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
+    }
+    return stamp;
+}
+
+// Keeps the run's captures as the layout's, then compares them with the other layout's when
+// that run of the same build has finished (its stamp written last).
+void KeepAndCompare(const fs::path& out, const std::string& layout) {
+    const fs::path root = fs::path(KEST_GAME_BUILD_DIR).parent_path() / "tour-captures";
+    const fs::path mine = root / layout;
+    const std::string other = layout == "folders" ? "archives" : "folders";
+    fs::remove_all(mine);
+    fs::create_directories(mine);
+    for (const std::string& name : tour::TourCaptures()) fs::copy_file(out / (name + ".png"), mine / (name + ".png"));
+    const std::string stamp = BuildStamp();
+    kest_test::WriteFile(root / (layout + ".tmp"), stamp);
+    fs::rename(root / (layout + ".tmp"), root / (layout + ".stamp"));
+    if (kest_test::ReadFile(root / (other + ".stamp")) != stamp) {
+        std::printf("tour: the %s layout's captures of this build are not there yet; that run compares\n", other.c_str());
+        return;
+    }
+    for (const std::string& name : tour::TourCaptures()) {
+        std::string where;
+        EXPECT_TRUE(SameCapture(mine / (name + ".png"), root / other / (name + ".png"), tour::ClockParts(name), where))
+            << name << ": the layouts' captures differ at " << where;
+    }
+}
+
+void RunTheTour(const std::string& layout) {
+    kest_test::TempDir dir;
+    MakeLayoutFolder(dir, layout);
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string configBefore = kest_test::ReadFile(GameDir(dir) / "config.cfg");
+    const std::string iniBefore = kest_test::ReadFile(GameDir(dir) / "game.ini");
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    const std::string script = tour::TourScript(out, ChartKeys(dir, tour::kStoryMusicZero, "story-keys.txt"),
+                                                ChartKeys(dir, tour::kFreePlayMusicZero, "free-play-keys.txt"));
+    kest_test::WriteFile(dir / "tour.txt", script);
+    const fs::path wave = dir / "sound.wav";
+    const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "tour.txt").string() + "' KEST_AUDIO_OUT='" + wave.string() + "'");
+    ExpectCleanRun(run, layout);
+    if (run.status != 0) return;
+
+    // The two songs: their zeros as the key scripts assume, every note hit, the story's game
+    // won (its gauge at least 50) and free play's result and ranking.
+    const minigame_trace::Trace trace = minigame_trace::ReadTrace(run.err);
+    std::vector<std::string> starts, results;
+    std::vector<int64_t> zeros;
+    for (const auto& [ms, event] : trace.events) {
+        if (event.rfind("start ", 0) == 0) starts.push_back(event);
+        if (event.rfind("zb_result ", 0) == 0 || event.rfind("result ", 0) == 0) results.push_back(event);
+    }
+    EXPECT_EQ(starts, (std::vector<std::string>{"start mode 2 song 101 bg 5130 hard 1 option 1", "start mode 1 song 101 bg 5131 hard 1 option 1"}));
+    EXPECT_EQ(trace.MusicZero(), tour::kStoryMusicZero) << "the key scripts' zero (tour_script.h) is off";
+    size_t best = 0;
+    for (const minigame_trace::Judge& j : trace.judges) best += j.what == "best" ? 1 : 0;
+    EXPECT_EQ(best, 60u) << "every note of both songs hit";
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].rfind("zb_result 141 voice voice/dravin_win", 0), 0u) << results[0];
+    EXPECT_EQ(results[1].rfind("result best 30 better 0 poor 0 combo 30 score ", 0), 0u) << results[1];
+    const std::string score = results[1].substr(results[1].rfind(' ') + 1);
+
+    CheckCaptures(out);
+    // The title music from the opening on; the voiced page.
+    EXPECT_GT(WavePeak(wave, 3900, 5000), 1000);
+    EXPECT_GT(WavePeak(wave, tour::kVoicedPage, tour::kVoicedPage + 1000), 1000);
+
+    // The global data: two true endings (the second chapter opens after the first), the seen
+    // pictures (the first chapter's and route 1's), the read marks of the path, the two kept
+    // settings, the ranking.
+    const std::string dump = GlobalDump(dir);
+    EXPECT_TRUE(Has(dump, "- exitcount=2\n")) << dump;
+    EXPECT_TRUE(Has(NodeText(dump, "exitflags"), "- true=2\n")) << dump;
+    const std::string cg = NodeText(dump, "cg");
+    EXPECT_TRUE(Has(cg, "- 1=1\n") && Has(cg, "- 10111=1\n")) << cg;
+    const std::string labels = NodeText(dump, "labels");
+    for (const char* mark : {"- q47_start.fountain=", "- q48_start=", "- q48_start.q48_cleared=", "- q49_r1=", "- q48_start.q48_end="}) {
+        EXPECT_TRUE(Has(labels, mark)) << mark << "\n" << labels;
+    }
+    EXPECT_FALSE(Has(labels, "q48_failed")) << labels;
+    EXPECT_TRUE(Has(dump, "- text_speed=\"high\"\n")) << dump;
+    EXPECT_TRUE(Has(NodeText(dump, "volume"), "- bgm=-8\n")) << NodeText(dump, "volume");
+    EXPECT_TRUE(Has(NodeText(dump, "ranking"), "- 0=" + score + "\n")) << NodeText(dump, "ranking");
+
+    // The saves: the slot, the quick save and every folder save: the quick save's and the save
+    // screen's "history" copies, and the automatic saves of the four choices (the first
+    // chapter's in each game, the route menu, the last menu).
+    std::vector<std::pair<fs::path, std::string>> saves{{GameDir(dir) / "save/data001.sav", "SaveData"},
+                                                        {GameDir(dir) / "save/quick.sav", "SaveData"}};
+    std::map<std::string, int32_t> titles;
+    for (const auto& e : fs::directory_iterator(GameDir(dir) / "savestream")) saves.emplace_back(e.path(), "");
+    for (const auto& [save, wanted] : saves) {
+        const kest_test::ToolRun info = kest_test::Kesttool(dir, "save info '" + save.string() + "'");
+        EXPECT_EQ(info.status, 0) << save << ": " << info.err;
+        const size_t at = info.out.find("\ntitle ");
+        ASSERT_EQ(info.out.rfind("app Halvenne\n", 0), 0u) << save << ": " << info.out.substr(0, 200);
+        ASSERT_NE(at, std::string::npos) << save;
+        const std::string title = info.out.substr(at + 7, info.out.find('\n', at + 1) - at - 7);
+        if (wanted.empty()) ++titles[title];
+        else EXPECT_EQ(title, wanted) << save;
+    }
+    EXPECT_EQ(titles, (std::map<std::string, int32_t>{{"autosave", 4}, {"history", 2}}));
+
+    // The settings files: "config.cfg" as it was but for the window's place and mode under
+    // [setting]; "game.ini" unchanged.
+    auto lines = [](const std::string& text, bool windowLines) {
+        std::vector<std::string> kept;
+        std::istringstream in(text);
+        std::string section;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line[0] == '[') section = line;
+            const bool window = section == "[setting]" && (line.rfind("pos=", 0) == 0 || line.rfind("screen=", 0) == 0);
+            if (window == windowLines) kept.push_back(line);
+        }
+        return kept;
+    };
+    const std::string config = kest_test::ReadFile(GameDir(dir) / "config.cfg");
+    EXPECT_EQ(lines(config, false), lines(configBefore, false));
+    const std::vector<std::string> window = lines(config, true);
+    EXPECT_EQ(window.size(), 2u) << config;
+    EXPECT_EQ(kest_test::ReadFile(GameDir(dir) / "game.ini"), iniBefore);
+
+    if (!::testing::Test::HasFailure()) KeepAndCompare(out, layout);
+}
+
+TEST(TourRun, Folders) { RunTheTour("folders"); }
+TEST(TourRun, Archives) { RunTheTour("archives"); }
+
+}  // namespace

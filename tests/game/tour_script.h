@@ -1,0 +1,229 @@
+// The tour of the whole demo game: one run of the real program from a fresh demo folder, as an
+// input script with its capture checkpoints and their checks. The headless runs in both layouts
+// use it (tests/game/tour_run_test.cpp); a windowed run or a sanitizer build can run the same
+// script (the platform is only the run's environment) and the same checks with `exact` off.
+//
+// The path, in times of the run (ms; the headless clock is virtual, so every run of one build
+// sees the same frames at the same times):
+//   game 1: logo, title (extras disabled), new game, the name query: "enter", the name 山田 太郎
+//           typed, "keep"; the first page, the voiced page, a quick save from the toolbar, a save
+//           into slot 1 from the toolbar's save button; pages on to the first choice (its
+//           automatic save), the fountain: the true ending, the fin, back at the title.
+//   game 2: the title with extras enabled, new game, "keep"; the first choice's fourth entry
+//           (the second chapter, offered after the true ending): the scripted scenes, the route
+//           menu's first entry (route 1), the lullaby, the last menu's snowball game won with
+//           every note hit (keys from `kesttool chart keys`), the cleared page, the ending, the
+//           fin, back at the title.
+//   extras: the gallery (a picture full size, the scene list, a music track), free play (song
+//           101 hard, every note hit, its result and ranking), the load screen (slot 1, a page
+//           played, the system menu's "back to the title"), the settings page (text speed up to
+//           "high", OK), the volume page (the music slider dragged, OK), the end button.
+// The demo's second chapter opens only after the first chapter's true ending, so the tour plays
+// two games and the global data counts two true endings.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "tools/common/demo_game.h"
+#include "tools/common/demo_minigame.h"
+#include "tools/common/demo_save.h"
+#include "tools/common/demo_scenes.h"
+#include "tools/common/demo_title.h"
+#include "tools/common/demo_toolbar.h"
+
+namespace tour {
+
+namespace fs = std::filesystem;
+
+// The music's zero of the two minigame songs on the run's clock (the trace's first "music ...
+// position <p>" line at <ms> gives ms - p): the key scripts are made for these.
+inline constexpr int64_t kStoryMusicZero = 109200;
+inline constexpr int64_t kFreePlayMusicZero = 183600;
+
+inline std::string At(int64_t ms) { return std::to_string(ms); }
+// A click at (x, y), the pointer moved onto it first (a button takes the hover focus only on a
+// pointer move).
+inline std::string Click(int64_t ms, int32_t x, int32_t y) {
+    return At(ms - 60) + " move " + At(x - 1) + " " + At(y) + "\n" + At(ms - 30) + " move " + At(x) + " " + At(y) + "\n" + At(ms) +
+           " button left down\n" + At(ms + 50) + " button left up\n";
+}
+inline std::string Key(int64_t ms, const std::string& key) { return At(ms) + " key " + key + " down\n" + At(ms + 50) + " key " + key + " up\n"; }
+inline std::string Capture(const fs::path& out, const std::string& name, int64_t ms) {
+    return At(ms) + " capture " + (out / (name + ".png")).string() + "\n";
+}
+// Clicks at (x, y) every 250 ms in [from, until), the pointer nudged before each.
+inline std::string Clicks(int32_t x, int32_t y, int64_t from, int64_t until) {
+    std::string s;
+    for (int64_t t = from; t < until; t += 250) {
+        s += At(t - 20) + " move " + At(x + (t / 250) % 2) + " " + At(y) + "\n" + At(t) + " button left down\n" + At(t + 50) + " button left up\n";
+    }
+    return s;
+}
+// The toolbar's button n: the pointer to the bottom edge (the bar slides in), then onto it.
+inline std::string BarButton(int64_t ms, int32_t n) {
+    const int32_t x = KestDemoToolButton(n).left + 20;
+    return At(ms - 500) + " move 400 595\n" + At(ms - 480) + " move 401 595\n" + At(ms - 50) + " move " + At(x) + " 568\n" + At(ms - 30) +
+           " move " + At(x) + " 569\n" + At(ms) + " button left down\n" + At(ms + 50) + " button left up\n";
+}
+// Slot n (1 .. 10) of the save screen's page: two columns of five rows.
+inline KestDemoRect SlotCell(int32_t n) {
+    const int32_t col = (n - 1) % 2, row = (n - 1) / 2;
+    const int32_t left = kDemoSaveList.left + col * kDemoSaveCellW, top = kDemoSaveList.top + row * kDemoSaveCellH;
+    return {left, top, left + kDemoSaveCellW, top + kDemoSaveCellH};
+}
+inline std::string ClickSlot(int64_t ms, int32_t n) { return Click(ms, SlotCell(n).left + 150, SlotCell(n).top + 45); }
+// A confirmation's yes: the focus from no to yes, then the confirm key.
+inline std::string Yes(int64_t ms) { return Key(ms, "left") + Key(ms + 100, "return"); }
+
+// The title's buttons (new game, load, settings, extras, end) and the extras sub-menu's items
+// (the menu at the button's place less 20, items 26 high from 16 below its top).
+inline constexpr int32_t kButtonX = kDemoTitleButtonX + 90;
+inline constexpr int32_t ButtonY(int32_t i) { return kDemoTitleButtonY(i) + kDemoTitleButtonH / 2; }
+inline constexpr int32_t kExtrasItemX = kDemoTitleButtonX + 40;
+inline constexpr int32_t ExtrasItemY(int32_t i) { return kDemoTitleButtonY(3) - 20 + 16 + 13 + 26 * i; }
+
+// The times of the run. kQuery: the first name query shows. Game 1's pages are clicked at
+// (400, 120), clear of the first choice's three entries (156..324); its third entry is the
+// fountain. Game 2 starts at kGame2 (the new-game button); its body times count from kBody2.
+inline constexpr int64_t kQuery = 7000;
+inline constexpr int64_t kGame2 = kQuery + 45000;
+inline constexpr int64_t kBody2 = kGame2 - 550;
+inline constexpr int64_t kStoryGame = kBody2 + 56980;  // the story minigame's start
+inline constexpr int64_t kTitleAfterGame2 = kStoryGame + 48000;
+inline constexpr int64_t kGallery = kTitleAfterGame2 + 4200;  // the gallery idle in picture mode
+inline constexpr int64_t kFreePlay = kGallery + 17500;
+inline constexpr int64_t kLoad = kFreePlay + 42500;
+inline constexpr int64_t kConfig = kLoad + 21500;
+inline constexpr int64_t kVolume = kConfig + 11500;
+inline constexpr int64_t kEnd = kVolume + 11000;
+// The first page and the voiced page (its voice "q47_0001.wav") of game 1.
+inline constexpr int64_t kFirstPage = kQuery + 7000;
+inline constexpr int64_t kVoicedPage = kQuery + 7800;
+
+// The settings and volume pages' points (`kesttool game config --page settings|volume`): the
+// text speed's list, the music slider, the OK buttons.
+inline constexpr int32_t kSpeedListX = 466, kSpeedListY = 52;
+inline constexpr int32_t kSettingsOkX = 540, kSettingsOkY = 506;
+inline constexpr int32_t kBgmSliderX = 300, kBgmSliderY = 113;
+inline constexpr int32_t kVolumeOkX = 530, kVolumeOkY = 448;
+
+// The whole input script; captures go to `out`. `storyKeys` and `freePlayKeys`: key lines for
+// the two songs (times of the run), made for kStoryMusicZero and kFreePlayMusicZero.
+inline std::string TourScript(const fs::path& out, const std::string& storyKeys, const std::string& freePlayKeys) {
+    std::string s = "300 move 400 300\n" + Capture(out, "logo", 1300) + "2800 button left down\n2850 button left up\n";
+    s += Capture(out, "title", 5000) + Click(5250, kButtonX, ButtonY(0));
+    // The name query: enter, the family name's edit, 山田, Tab, 太郎, Enter; keep.
+    const int64_t q = kQuery;
+    s += Capture(out, "name-query", q) + Click(q + 100, 362, 320) + Capture(out, "name-dialog", q + 1600) + Click(q + 2200, 330, 271);
+    s += At(q + 2400) + " text 山田\n" + Key(q + 2500, "tab") + At(q + 2600) + " text 太郎\n" + Key(q + 2700, "return");
+    s += Capture(out, "name-query-entered", q + 3400) + Click(q + 3500, 472, 360);
+    // The first page; two clicks to the voiced page; the toolbar's quick save, then its save
+    // button (after the quick save's notice), slot 1, yes; Escape.
+    s += Capture(out, "first-page", kFirstPage) + Click(q + 7200, 400, 120) + Click(q + 7700, 400, 120) + Capture(out, "voiced-page", q + 9000);
+    s += BarButton(q + 9500, 6) + Capture(out, "quick-saved", q + 10000);
+    s += BarButton(q + 15000, 4) + Capture(out, "save-screen", q + 16000) + ClickSlot(q + 16500, 1) + Yes(q + 17000);
+    s += Capture(out, "save-screen-saved", q + 18000) + Key(q + 18500, "escape");
+    // On to the first choice; the fountain; clicks through the fin and the title's opening.
+    s += At(q + 19900) + " move 400 120\n" + Clicks(400, 120, q + 20000, q + 31000) + Capture(out, "choice", q + 31000);
+    s += Click(q + 31500, 400, 300) + Clicks(400, 120, q + 32000, q + 44000) + Capture(out, "title-extras", q + 44500);
+
+    // Game 2: new game, keep; the first choice's fourth entry (400, 310) of five; the route
+    // menu's first (400, 114) of five; the last menu's first (400, 174) of three.
+    s += Click(kGame2, kButtonX, ButtonY(0)) + Click(kGame2 + 1850, 472, 360);
+    const int64_t b = kBody2;
+    s += Clicks(400, 310, b + 3200, b + 20000) + Clicks(400, 114, b + 20000, b + 46000) + Clicks(400, 174, b + 46000, b + 56500);
+    for (const auto& [name, ms] : std::vector<std::pair<std::string, int64_t>>{{"choice-2", 14500},
+                                                                               {"chapter-2", 16500},
+                                                                               {"otherview", 18500},
+                                                                               {"tutorial", 19500},
+                                                                               {"tutorial-end", 29500},
+                                                                               {"battle", 33000},
+                                                                               {"fairy-lance", 36000},
+                                                                               {"route-menu", 38000},
+                                                                               {"lullaby", 44000}}) {
+        s += Capture(out, name, b + ms);
+    }
+    // The snowball game: no click while it runs; the result; a press; the page after it; clicks
+    // through the ending's page and the fin to the title.
+    const int64_t g = kStoryGame;
+    s += storyKeys + Capture(out, "story-game", g + 8000) + Capture(out, "story-result", g + 25000) + Click(g + 26000, 400, 120);
+    s += Capture(out, "story-page", g + 30000) + Clicks(400, 120, g + 31000, g + 47000);
+
+    // The gallery from the extras' first item: the pictures, the first group full size and back,
+    // the scene list, the music list and its third track; Escape; a click cuts the opening.
+    const int64_t t = kTitleAfterGame2;
+    s += Capture(out, "title-after-game-2", t) + Click(t + 500, kButtonX, ButtonY(3)) + Click(t + 1200, kExtrasItemX, ExtrasItemY(0));
+    const int64_t gl = kGallery;
+    s += Capture(out, "gallery-pictures", gl) + Click(gl + 500, 110, 140) + Capture(out, "gallery-viewer", gl + 1900) + Click(gl + 3000, 110, 140);
+    s += Click(gl + 5000, 260, 40) + Capture(out, "gallery-scenes", gl + 5800);
+    s += Click(gl + 7000, 410, 40) + Capture(out, "gallery-music", gl + 7800) + Click(gl + 9000, 300, 360) + Capture(out, "gallery-track", gl + 9500);
+    s += Key(gl + 11000, "escape") + Click(gl + 13500, 100, 100);
+
+    // Free play from the extras' second item: song 101's hard button; the ranking; the close
+    // button twice (the ranking, then free play); a click cuts the opening.
+    const int64_t f = kFreePlay;
+    s += Click(f, kButtonX, ButtonY(3)) + Click(f + 700, kExtrasItemX, ExtrasItemY(1)) + Click(f + 3650, 670, 120);
+    s += freePlayKeys + Capture(out, "free-play", f + 6000) + Capture(out, "free-play-ranking", f + 32550);
+    s += Click(f + 33550, 710, 540) + Click(f + 35650, 710, 540) + Click(f + 38500, 100, 100);
+
+    // The load screen: slot 1, yes; the page, a click, the next page; the system menu at the
+    // pointer, its first entry (back to the title), yes; a click cuts the opening.
+    const int64_t l = kLoad;
+    s += Click(l, kButtonX, ButtonY(1)) + Capture(out, "load-screen", l + 2300) + ClickSlot(l + 2500, 1) + Yes(l + 3000);
+    s += Capture(out, "loaded-page", l + 10000) + Click(l + 10500, 400, 120) + Capture(out, "loaded-next-page", l + 12000);
+    s += At(l + 12400) + " move 100 100\n" + At(l + 12420) + " move 101 100\n" + At(l + 12500) + " button right down\n" + At(l + 12550) +
+         " button right up\n";
+    s += Click(l + 13350, 160, 129) + Yes(l + 14100) + Click(l + 17100, 100, 100);
+
+    // The settings page (the settings button, its sub-menu's first entry): the text speed's
+    // list one step up ("high"), OK. The volume page (its second entry): the music slider's
+    // thumb dragged 80 pixels left, OK. Each time a click cuts the opening.
+    auto subMenu = [&](int64_t ms, int32_t downs) {
+        std::string m = Click(ms, kButtonX, ButtonY(2));
+        for (int32_t i = 0; i < downs; ++i) m += Key(ms + 600 + 200 * i, "down");
+        return m + Key(ms + 600 + 200 * downs, "return");
+    };
+    const int64_t c = kConfig;
+    s += subMenu(c, 1) + Capture(out, "settings", c + 2400) + Click(c + 2500, kSpeedListX + 120, kSpeedListY + 16) + Key(c + 3100, "up");
+    s += Key(c + 3300, "return") + Capture(out, "settings-changed", c + 4000) + Click(c + 4500, kSettingsOkX + 20, kSettingsOkY + 10);
+    s += Click(c + 7500, 100, 100);
+    const int64_t v = kVolume;
+    const int32_t thumbX = kBgmSliderX + 220 * 6 / 10, thumbY = kBgmSliderY + 12;
+    s += subMenu(v, 2) + Capture(out, "volume", v + 2400) + At(v + 2500) + " move " + At(thumbX) + " " + At(thumbY) + "\n";
+    s += At(v + 2550) + " button left down\n";
+    for (int32_t i = 1; i <= 4; ++i) s += At(v + 2550 + 50 * i) + " move " + At(thumbX - 20 * i) + " " + At(thumbY) + "\n";
+    s += At(v + 2800) + " button left up\n" + Capture(out, "volume-changed", v + 3000) + Click(v + 3500, kVolumeOkX + 20, kVolumeOkY + 10);
+    s += Click(v + 6500, 100, 100) + Capture(out, "title-end", v + 10500);
+    // The end button until the run ends; a run that lost its way still ends (with a box).
+    for (int64_t e = kEnd; e < kEnd + 6000; e += 250) s += Click(e, kButtonX + static_cast<int32_t>(e / 250) % 2, ButtonY(4));
+    return s + At(kEnd + 30000) + " answer ok\n" + At(kEnd + 30000) + " close\n";
+}
+
+// The checkpoints, in the order of the run.
+inline const std::vector<std::string>& TourCaptures() {
+    static const std::vector<std::string> names{
+        "logo", "title", "name-query", "name-dialog", "name-query-entered", "first-page", "voiced-page", "quick-saved", "save-screen",
+        "save-screen-saved", "choice", "title-extras", "choice-2", "chapter-2", "otherview", "tutorial", "tutorial-end", "battle",
+        "fairy-lance", "route-menu", "lullaby", "story-game", "story-result", "story-page", "title-after-game-2", "gallery-pictures",
+        "gallery-viewer", "gallery-scenes", "gallery-music", "gallery-track", "free-play", "free-play-ranking", "load-screen",
+        "loaded-page", "loaded-next-page", "settings", "settings-changed", "volume", "volume-changed", "title-end"};
+    return names;
+}
+
+// The parts of a capture that show the wall clock (a save's date in its slot and in the
+// preview panel): left out when captures of two runs are compared byte for byte.
+inline std::vector<KestDemoRect> ClockParts(const std::string& name) {
+    if (name != "save-screen-saved" && name != "load-screen") return {};
+    const KestDemoRect s1 = SlotCell(1);
+    return {{s1.left + kDemoSaveItemDate.left, s1.top + kDemoSaveItemDate.top, s1.left + kDemoSaveItemDate.right + 2,
+             s1.top + kDemoSaveItemDate.bottom + 2},
+            kDemoSaveInfo};
+}
+
+}  // namespace tour

@@ -257,6 +257,11 @@ TEST_F(GalleryTest, SceneWindowListsReadScenesInOrder) {
     EXPECT_EQ(win->GetList()->GetItemId(0), 1);
     EXPECT_EQ(win->GetList()->GetItemId(1), 2);
     EXPECT_EQ(player->GetGlobalNode()->FindLong("labels/l3"), nullptr);
+    // 12's picture 10 was never seen: its thumbnail shows all the same.
+    EXPECT_EQ(player->GetGlobalNode()->FindLong("/cg/10"), nullptr);
+    IKBg* twelve = win->GetList()->GetItem(2);
+    ASSERT_NE(twelve, nullptr);
+    EXPECT_EQ(twelve->GetSize()->cx, kDemoGalleryThumb[0] - 12);
     // The scroll thumb shows cells 0 and 1 only.
     auto* thumb = dynamic_cast<KestSpritePattern*>(win->GetControls().slider->GetThumb());
     ASSERT_NE(thumb, nullptr);

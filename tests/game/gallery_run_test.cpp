@@ -1,5 +1,6 @@
 // The gallery end to end: the real program headless on a demo folder, in both layouts. A first
-// game takes the true ending, which offers the fountain memory in the story's menu; the second
+// game takes the true ending, which offers the fountain memory in the story's menu and enables
+// the title's extras button at once (captured on the title it returns to); the second
 // game takes that entry, sees the event pictures of the event scene, answers its "mem_no" menu
 // and leaves through the item that opens the gallery. There the pictures, the viewer, a scene
 // replay, the music and Escape are checked from captures and the written sound. A last run
@@ -30,6 +31,9 @@ constexpr int32_t kRouteEnd = 22000;
 constexpr int32_t kGalleryItem = 23000;
 constexpr int32_t kGallery = 26500;  // the gallery idle in picture mode
 constexpr int32_t kEscape = kGallery + 24000;
+// The first game's title after its true ending, its opening played out (from the new game's
+// start): the buttons stand from about 30750 ms; the end button is clicked from 500 ms later.
+constexpr int32_t kTitleAfterTrue = 31500;
 
 std::string Click(int32_t x, int32_t y, int32_t t) {
     return std::to_string(t - 30) + " move " + std::to_string(x) + " " + std::to_string(y) + "\n" + std::to_string(t - 10) +
@@ -104,14 +108,20 @@ void RunTheGallery(const char* layout) {
     ASSERT_EQ(made.status, 0) << made.err;
     kest_test::CopyBuiltModules(GameDir(dir));
 
-    // The true ending: the third of the menu's three entries.
-    kest_test::WriteFile(dir / "first.txt", FromNewGame(NudgedClicks(400, 310, 3200, 20000)) + QuitAtTitle(30000));
+    // The true ending: the third of the menu's three entries. The title it returns to in the
+    // same run shows the extras button enabled (its normal face, not the disabled grey): the
+    // title reads the true endings' count anew at each call.
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    kest_test::WriteFile(dir / "first.txt", FromNewGame(NudgedClicks(400, 310, 3200, 20000) + Capture(out, "title-after-true", kTitleAfterTrue)) +
+                                                QuitAtTitle(kTitleAfterTrue + 500));
     const GameRun first = RunGame(dir, "KEST_SCRIPT='" + (dir / "first.txt").string() + "'");
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_NE(GlobalSaveLine(dir, "q48_open").find("=1"), std::string::npos);
-
-    const fs::path out = dir / "out";
-    fs::create_directories(out);
+    const Frame afterTrue = ReadCapture(out / "title-after-true.png");
+    EXPECT_EQ(afterTrue.At(100, 300), kDemoTitleGround & 0xFFFFFFu) << layout;
+    EXPECT_EQ(afterTrue.At(kDemoTitleButtonX + 5, kDemoTitleButtonY(0) + 5), 0x3A5A90u) << layout;
+    EXPECT_EQ(afterTrue.At(kDemoTitleButtonX + 5, kDemoTitleButtonY(3) + 5), 0x3A5A90u) << layout;
     kest_test::WriteFile(dir / "second.txt", GalleryScript(out));
     const fs::path wave = dir / "sound.wav";
     const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "second.txt").string() + "' KEST_AUDIO_OUT='" + wave.string() + "'");

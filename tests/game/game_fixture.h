@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -167,25 +168,62 @@ inline std::string ClosingAt(const kest_test::TempDir& dir, int32_t ms = 2000) {
     return "KEST_SCRIPT='" + (dir / "closing.txt").string() + "'";
 }
 
-// The greatest sample magnitude of a 16-bit 44.1 kHz stereo WAVE (as the headless device
-// writes it) from fromMs to toMs; -1 when the file holds no such data there.
-inline int32_t WavePeak(const std::filesystem::path& wave, int32_t fromMs, int32_t toMs) {
+// The interleaved samples (left, right) of a 16-bit 44.1 kHz stereo WAVE, as the headless device
+// writes it, from fromMs to toMs; empty when the file holds no such data there.
+inline std::vector<int16_t> WaveSamples(const std::filesystem::path& wave, int32_t fromMs, int32_t toMs) {
     const std::string bytes = kest_test::ReadFile(wave);
     auto le32 = [&](size_t at) {
         return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
                uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
     };
+    std::vector<int16_t> samples;
     for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + ((le32(at + 4) + 1) & ~1u)) {
         if (bytes.compare(at, 4, "data") != 0) continue;
         const size_t end = std::min<size_t>({bytes.size(), at + 8 + le32(at + 4), at + 8 + size_t(toMs) * 441 / 10 * 4});
-        int32_t peak = -1;
         for (size_t i = at + 8 + size_t(fromMs) * 441 / 10 * 4; i + 1 < end; i += 2) {
-            const int32_t v = int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8);
-            peak = std::max(peak, v < 0 ? -v : v);
+            samples.push_back(int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8));
         }
-        return peak;
+        break;
     }
-    return -1;
+    return samples;
+}
+
+// The greatest sample magnitude of such a WAVE from fromMs to toMs; -1 when the file holds no
+// such data there.
+inline int32_t WavePeak(const std::filesystem::path& wave, int32_t fromMs, int32_t toMs) {
+    int32_t peak = -1;
+    for (const int16_t v : WaveSamples(wave, fromMs, toMs)) peak = std::max(peak, v < 0 ? -int32_t(v) : int32_t(v));
+    return peak;
+}
+
+// The amplitude of one pitch in the left channel of interleaved stereo samples at 44.1 kHz
+// (one bin of a Hann-windowed Fourier transform): how loud a sound of that pitch is there,
+// whatever else plays at other pitches; 0 without samples.
+inline double ToneLevel(const int16_t* samples, size_t frames, double hz) {
+    double re = 0, im = 0, weights = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(frames));
+        const double phase = 2 * M_PI * hz * double(i) / 44100.0;
+        re += w * samples[2 * i] * std::cos(phase);
+        im -= w * samples[2 * i] * std::sin(phase);
+        weights += w;
+    }
+    return weights > 0 ? 2 * std::sqrt(re * re + im * im) / weights : 0;
+}
+
+// The loudest `hz` over windows of `windowMs` every `stepMs` from fromMs to toMs of a WAVE as
+// WaveSamples reads it.
+inline double LoudestTone(const std::filesystem::path& wave, int32_t fromMs, int32_t toMs, double hz, int32_t windowMs = 100,
+                          int32_t stepMs = 50) {
+    const std::vector<int16_t> samples = WaveSamples(wave, fromMs, toMs + windowMs);
+    const size_t frames = size_t(windowMs) * 441 / 10;
+    double loudest = 0;
+    for (int32_t t = 0; t < toMs - fromMs; t += stepMs) {
+        const size_t first = size_t(t) * 441 / 10;
+        if (2 * (first + frames) > samples.size()) break;
+        loudest = std::max(loudest, ToneLevel(samples.data() + 2 * first, frames, hz));
+    }
+    return loudest;
 }
 
 // Clicks at (x, y) every 250 ms from `from` to `until` ms, the pointer nudged before each (the

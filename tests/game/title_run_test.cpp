@@ -2,10 +2,10 @@
 // both layouts. Captures show the maker's logo, the opening's scroll, the waiting title with the
 // extras button in its disabled look and the settings sub-menu; the title music sounds. From the
 // sub-menu the settings page sets the text speed to "high" (OK); the volume page plays the
-// sound-effect sample, drags the music slider and is left with Escape (nothing kept); the
-// settings page again sets the full-screen 32-bit mode (OK); the end button ends the run. The
-// global save data and "config.cfg" hold the kept settings. Click positions come from
-// `kesttool game title` and `kesttool game config` layouts.
+// sound-effect sample (its knock heard under the music), drags the music slider and is left
+// with Escape (nothing kept); the settings page again sets the full-screen 32-bit mode (OK); the
+// end button ends the run. The global save data and "config.cfg" hold the kept settings. Click
+// positions come from `kesttool game title` and `kesttool game config` layouts.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "game_fixture.h"
 #include "platform/present.h"
 #include "run_checks.h"
+#include "tools/common/demo_config.h"
 #include "tools/common/demo_title.h"
 
 using namespace game_test;
@@ -98,6 +100,9 @@ constexpr int32_t kPage = 2500, kClose = 2000, kBack = 7000;
 constexpr int32_t kSettings = kSubMenu + kPage;
 constexpr int32_t kVolume = kSettings + kClose + kBack + kPage;
 constexpr int32_t kVolumeClose = kVolume + 4000;
+// The volume page's sample button: its request counts only once the page's loop runs (from
+// about 150 ms after kVolume), a click during the page's opening presses it in vain.
+constexpr int32_t kSample = kVolume + 1000;
 constexpr int32_t kSettings2 = kVolumeClose + kBack + kPage;
 constexpr int32_t kEnd = kSettings2 + kClose + kBack;
 
@@ -140,11 +145,11 @@ std::string TitleScript(const fs::path& out, const Layouts& l) {
     s += ListChoice(kSettings, l.settings.Point("row 1 list "), "up", 1);
     s += Click(kSettings + kClose, ok.first + 20, ok.second + 10) + BackAtTitle(kSettings + kClose);
     // The volume page: the sound-effect sample (its button 270 px right of the slider row and
-    // 9 px above it), the music slider dragged left, Escape.
+    // 9 px above it; its knock is over by the drag), the music slider dragged left, Escape.
     s += SubMenuItem(kVolume - kPage, 2);
     const auto se = l.volume.Point("row 1 sample ");
     const auto bgm = l.volume.Point("row 0 slider ");
-    s += Click(kVolume, se.first + 270 + 20, se.second - 9 + 10);
+    s += Click(kSample, se.first + 270 + 20, se.second - 9 + 10);
     s += Capture(out, "volume-before-drag", kVolume + 1900);
     const int32_t thumbX = bgm.first + 220 * 6 / 10;  // the thumb at -4 of -10..0 on the 220-pixel slider
     s += At(kVolume + 2000) + " move " + At(thumbX) + " " + At(bgm.second + 12) + "\n";
@@ -218,9 +223,13 @@ void RunTheTitle(const char* layout) {
     EXPECT_EQ(submenu.At(60, 100), kDemoTitleGround & 0xFFFFFFu);
     // The title music from the opening on.
     EXPECT_GT(WavePeak(wave, kScroll, kWaiting), 1000);
-    // Sound after the sample button (the title music plays on under the page, so this only
-    // shows the output did not fall silent).
-    EXPECT_GT(WavePeak(wave, kVolume, kVolume + 1000), 1000);
+    // The sample button's knock under the title music: its low pitch, which no note of the
+    // music has, sounds loud after the click and not before it (the loudest 100 ms of each
+    // side; the written sound runs about 100 ms ahead of the script's clock).
+    const double before = LoudestTone(wave, kSample - 1000, kSample - 300, kDemoKnockHz);
+    const double knock = LoudestTone(wave, kSample - 300, kSample + 600, kDemoKnockHz);
+    EXPECT_GT(knock, 1000) << layout << ": the knock's pitch before the click " << before;
+    EXPECT_GT(knock, 20 * before) << layout;
     // The music slider moved under the drag.
     const auto bgm = layouts.volume.Point("row 0 slider ");
     EXPECT_TRUE(Differ(ReadCapture(out / "volume-before-drag.png"), ReadCapture(out / "volume-dragged.png"), bgm.first, bgm.second, bgm.first + 220,
@@ -237,10 +246,16 @@ void RunTheTitle(const char* layout) {
 TEST(TitleRun, FoldersLayout) { RunTheTitle("folders"); }
 TEST(TitleRun, ArchivesLayout) { RunTheTitle("archives"); }
 
-// Rounds that set the text speed on the settings page and OK it, killed (SIGKILL) a seeded
-// random time after the save folder first changes: the global save data always unseals, as the
-// old configuration or the new one. The rounds toggle the speed ("high" one step up from
-// "normal", "normal" one step down from "high"), so that each round's OK changes it.
+// Rounds that set the text speed on the settings page and OK it, killed (SIGKILL) around the
+// moment the OK writes the global save data: the data always unseals, as the old configuration
+// or the new one. The rounds toggle the speed ("high" one step up from "normal", "normal" one
+// step down from "high"), so that each round's OK changes it.
+//   Each script captures a marker frame 100 ms before its OK. A first round, run to its end,
+// measures how long after the marker the data is written; each later round is killed a
+// seeded random time after the marker, between the latest time known to leave the old data and
+// the earliest known to leave the new one, which then close in on the write itself. Rounds that
+// all saw the old data would have killed before the write, rounds that all saw the new one after
+// it; both must be seen, or the rounds tested nothing of the write.
 TEST(TitleRun, AProgramKilledAfterOkLeavesTheOldOrTheNewConfiguration) {
     kest_test::TempDir dir;
     MakeGameFolder(dir);
@@ -249,11 +264,13 @@ TEST(TitleRun, AProgramKilledAfterOkLeavesTheOldOrTheNewConfiguration) {
     if (::testing::Test::HasFailure()) return;
     fs::remove_all(GameDir(dir) / "save");
     const auto row = settings.Point("row 1 list "), ok = settings.Point("button ok ");
+    const fs::path marker = dir / "marker.png";
     auto script = [&](const std::string& key) {
+        const int32_t okAt = kWaiting + kPage + kClose;
         std::string s = "300 move 400 300\n" + Click(kOpeningClick, 100, 100) + SubMenuItem(kWaiting, 1);
-        s += ListChoice(kWaiting + kPage, row, key, 1) + Click(kWaiting + kPage + kClose, ok.first + 20, ok.second + 10);
-        s += BackAtTitle(kWaiting + kPage + kClose);
-        const int32_t end = kWaiting + kPage + kClose + kBack;
+        s += ListChoice(kWaiting + kPage, row, key, 1) + At(okAt - 100) + " capture " + marker.string() + "\n";
+        s += Click(okAt, ok.first + 20, ok.second + 10) + BackAtTitle(okAt);
+        const int32_t end = okAt + kBack;
         for (int32_t t = end; t < end + 6000; t += 250) s += Click(t, kButtonX + (t / 250) % 2, ButtonY(4));
         return s;
     };
@@ -261,38 +278,75 @@ TEST(TitleRun, AProgramKilledAfterOkLeavesTheOldOrTheNewConfiguration) {
     kest_test::WriteFile(dir / "normal.txt", script("down"));
     const fs::path save = GameDir(dir) / "save";
     const fs::path global = save / "data0000.sav";
+    using Clock = std::chrono::steady_clock;
+    // Waits until the condition holds (false after 20 s).
+    auto await = [](const std::function<bool()>& condition) {
+        const auto start = Clock::now();
+        while (!condition()) {
+            if (Clock::now() - start > std::chrono::seconds(20)) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return true;
+    };
 
-    // A first round to its end writes "high".
+    // A first round to its end writes "high"; the time from its marker to its write bounds the
+    // later rounds' kills.
     int status = 0;
     pid_t child = StartGame(dir, dir / "high.txt");
     ASSERT_GT(child, 0);
+    const bool marked = await([&] { return fs::exists(marker); });
+    const auto markedAt = Clock::now();
+    const bool written = await([&] { return fs::exists(global); });
+    const auto writtenAt = Clock::now();
     waitpid(child, &status, 0);
+    ASSERT_TRUE(marked && written) << "no marker or no write";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     std::string speed = GlobalValue(dir, "/config/screen/text_speed");
     ASSERT_EQ(speed, "\"high\"");
 
+    // The kill's delay after the marker, in microseconds: at `before` a round is known to leave the
+    // old data, at `after` the new (three times the first round's delay, and 50 ms more).
+    int64_t before = 0;
+    int64_t after = 3 * std::chrono::duration_cast<std::chrono::microseconds>(writtenAt - markedAt).count() + 50000;
     uint32_t seed = 47;
     auto next = [&] {
         seed = seed * 214013u + 2531011u;
         return (seed >> 16) & 0x7FFFu;
     };
+    // The temporary files a write killed in flight leaves beside the data.
+    auto temporaries = [&] {
+        int32_t n = 0;
+        for (const auto& e : fs::directory_iterator(save)) n += e.path().filename().string().rfind("data0000.sav.", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    int32_t olds = 0, news = 0;
+    std::string delays;  // per round: the delay in microseconds, the data seen, a write caught in flight
     for (int round = 0; round < 8; ++round) {
         const std::string old = speed;
+        const int32_t leftBefore = temporaries();
         const std::string wanted = old == "\"high\"" ? "\"normal\"" : "\"high\"";
-        const std::string unchanged = SaveFileState(save, "data0000.sav");
+        fs::remove(marker);
         child = StartGame(dir, dir / (old == "\"high\"" ? "normal.txt" : "high.txt"));
         ASSERT_GT(child, 0);
-        const auto start = std::chrono::steady_clock::now();
-        while (SaveFileState(save, "data0000.sav") == unchanged && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(next() % 300000));
+        const bool seen = await([&] { return fs::exists(marker); });
+        const int64_t delay = before + (after - before) * (4096 + int64_t(next()) % 24576) / 32768;  // 1/8 to 7/8 of the way
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
+        ASSERT_TRUE(seen) << "round " << round << ": no marker";
         speed = GlobalValue(dir, "/config/screen/text_speed");
-        EXPECT_TRUE(speed == old || speed == wanted) << "round " << round << ": " << speed;
-        if (speed != old && speed != wanted) return;
+        delays += " " + std::to_string(delay) + (speed == old ? " old" : " new") + (temporaries() > leftBefore ? " (in flight)" : "") + ",";
+        ASSERT_TRUE(speed == old || speed == wanted) << "round " << round << ": " << speed;
+        if (speed == old) {
+            before = delay;
+            ++olds;
+        } else {
+            after = delay;
+            ++news;
+        }
     }
+    EXPECT_GT(olds, 0) << "every round was killed after the write:" << delays;
+    EXPECT_GT(news, 0) << "every round was killed before the write:" << delays;
 }
 
 }  // namespace

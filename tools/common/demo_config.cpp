@@ -38,7 +38,7 @@ std::vector<int16_t> Knocks() {
         for (int32_t i = 0; i < n; ++i) {
             const double t = static_cast<double>(i) / kRate;
             const double env = std::exp(-t * 40.0);
-            const double s = std::sin(2 * M_PI * 140.0 * t) + 0.5 * std::sin(2 * M_PI * 410.0 * t);
+            const double s = std::sin(2 * M_PI * kDemoKnockHz * t) + 0.5 * std::sin(2 * M_PI * 410.0 * t);
             out.push_back(static_cast<int16_t>(std::lround(s * env * 20000.0)));
         }
     }

@@ -23,3 +23,6 @@ inline constexpr int32_t kDemoCfgTrackW = 220, kDemoCfgTrackH = 24;
 inline constexpr KestDemoRect kDemoCfgSliderArea{4, 0, 216, 24};
 inline constexpr int32_t kDemoCfgThumbW = 12;
 inline constexpr int32_t kDemoCfgTextButtonW = 48, kDemoCfgTextButtonH = 32;
+// The knock's low pitch: no note of the title music lies near it, so a test hears the knock
+// under the music.
+inline constexpr double kDemoKnockHz = 140.0;

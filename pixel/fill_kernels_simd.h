@@ -9,11 +9,22 @@
 
 namespace {
 
+// Single pixels up to a vector boundary, so that no store of a wide row splits a cache line
+// (two stores in one row of four would, at the 16-byte offset of a large allocation), then four
+// vectors at a time.
 template <class V>
 void FillRowFast(uint32_t* row, int32_t count, uint32_t value)
 {
     const typename V::R v = V::Set32(value);
     int32_t i = 0;
+    if (count >= 4 * V::kN)
+        while ((reinterpret_cast<uintptr_t>(row + i) & (sizeof(uint32_t) * V::kN - 1)) != 0) row[i++] = value;
+    for (; i + 4 * V::kN <= count; i += 4 * V::kN) {
+        V::Store(row + i, v);
+        V::Store(row + i + V::kN, v);
+        V::Store(row + i + 2 * V::kN, v);
+        V::Store(row + i + 3 * V::kN, v);
+    }
     for (; i + V::kN <= count; i += V::kN) V::Store(row + i, v);
     for (; i < count; ++i) row[i] = value;
 }

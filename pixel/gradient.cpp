@@ -7,6 +7,16 @@ namespace {
 
 inline int32_t Inc(int32_t x) { return x > 0 ? x + 1 : 0; }
 
+// floor(65536 / v) for the coverages a blend reaches (v is at most 255): a division per pixel
+// would cost more than the rest of the blend.
+struct ReciprocalTable {
+    uint32_t entry[256];
+    constexpr ReciprocalTable() : entry() {
+        for (uint32_t v = 1; v < 256; ++v) entry[v] = 65536 / v;
+    }
+};
+constexpr ReciprocalTable kReciprocal;
+
 // The colour of the current row, per channel A, R, G, B, as running 8.8 values.
 struct GradientRun {
     int32_t value[4];
@@ -35,7 +45,7 @@ inline void BlendPixel(uint32_t* d, int32_t sA, int32_t sR, int32_t sG, int32_t 
     const int32_t u = (Inc(sa) * dA) >> 8;
     const int32_t v = std::max(0, sa + dA - u);
     if (v == 0) return;
-    const int64_t w = 65536 / v;
+    const int64_t w = v < 256 ? int64_t{kReciprocal.entry[v]} : 65536 / v;
     auto channel = [&](int32_t dc, int32_t sc) -> uint32_t {
         const int64_t p = ((dc * Inc(dA)) >> 8) + ((Inc(sa) * sc) >> 8) - ((dc * Inc(u)) >> 8);
         const int64_t scaled = std::min<int64_t>(p * w, 65535) >> 8;

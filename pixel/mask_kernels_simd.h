@@ -8,7 +8,8 @@
 // blend rows take it, a weight of 256 giving x (taken per row); d + floor((x - d) m / 64) as an
 // arithmetic shift of the product (it fits a signed lane); products of a byte and a weight up to
 // 256 in unsigned lanes, the one product that reaches 65536 (the alpha lane's 256 times 256) taken
-// as the weight itself. The alpha-over tables are read for every pixel.
+// as the weight itself. The alpha-over tables are read for every pixel, except in a vector of
+// opaque destination pixels: there the tints and paints onto straight alpha know every entry.
 #pragma once
 #include "pixel/blend_kernels_simd.h"
 #include "pixel/mask_kernels.h"
@@ -67,6 +68,15 @@ inline typename V::R PaintPixels(typename V::R d, typename V::R s, uint32_t colo
         else if constexpr (D == PaintDest::Keep) return V::Or(V::And(r, rgb), V::And(d, alpha));
         else return V::And(r, rgb);
     } else if constexpr (D == PaintDest::Argb) {
+        if (V::AllAlphaFull(d)) {
+            // Over opaque pixels the union is 255 and the over weight the coverage itself (8-bit:
+            // s; 65 levels: 4 s - 1 from 1 up): no lookups.
+            const auto weight = [&](R sv) {
+                return Depth == 8 ? sv : V::Sub16(V::template Sll16<2>(sv), V::Min16(sv, L::C(1)));
+            };
+            const R r = halves([&](R dv, R sv) { return L::Lerp(dv, c, weight(sv)); });
+            return V::Or(V::And(r, rgb), alpha);
+        }
         const uint8_t* unionTable = Depth == 8 ? KestAlphaUnionTable : KestAlphaUnionTable65;
         const uint8_t* overTable = Depth == 8 ? KestAlphaOverWeightTable : KestAlphaOverWeightTable65;
         const R index = V::Or(V::template Sll32<8>(s), V::template Srl32<24>(d));
@@ -130,6 +140,14 @@ void TintRow(uint32_t* dst, int32_t count, uint32_t colour, uint32_t opacity)
     const uint32_t o = opacity & 0xFF;
     const R c = ColourLanes<V>(colour), oc = L::C(uint16_t(o)), rest = L::C(uint16_t(255 - o));
     const R alpha = V::Set32(0xFF000000u), rgb = V::Set32(0x00FFFFFFu);
+    // The over weight and the alpha of an opaque pixel (the Argb tints): 255 - (0 (255 - o) >> 8)
+    // is 255.
+    const uint32_t ow = KestAlphaOverWeightTable[o * 256 + 255];
+    const auto times = [ow](uint32_t x, int sh) { return ((x >> sh) & 0xFF) * ow; };
+    [[maybe_unused]] const R opaqueRest = L::C(uint16_t(256 - ow));
+    [[maybe_unused]] const R opaqueRb = V::Set32(times(colour, 16) << 16 | times(colour, 0));
+    [[maybe_unused]] const R opaqueGa = V::Set32(times(colour, 24) << 16 | times(colour, 8));
+    [[maybe_unused]] const R opaqueAlpha = V::Set32((Mmx ? uint32_t{KestAlphaUnionTable[o * 256 + 255]} : 255u) << 24);
     Rows1<V>(dst, count, [&](R d) {
         const R z = V::Zero();
         const auto halves = [&](auto f) { return V::PackUs16(f(V::UnpackLo8(d, z)), f(V::UnpackHi8(d, z))); };
@@ -139,6 +157,16 @@ void TintRow(uint32_t* dst, int32_t count, uint32_t colour, uint32_t opacity)
             });
             return V::Or(V::And(r, rgb), V::And(d, alpha));
         } else if constexpr (D == PaintDest::Argb) {
+            // Over opaque pixels the table entries are the same for every lane: no lookups, and
+            // the lerp d + floor((x - d) w / 256) = (d (256 - w) + x w) >> 8 in place, red and
+            // blue in one set of 16-bit lanes, green (and alpha) in the other.
+            if (V::AllAlphaFull(d)) {
+                const R rb = V::template Srl16<8>(
+                    V::Add16(V::Mullo16(V::And(d, V::Set32(0x00FF00FFu)), opaqueRest), opaqueRb));
+                const R ga = V::AndNot(V::Set32(0x00FF00FFu),
+                                       V::Add16(V::Mullo16(V::template Srl16<8>(d), opaqueRest), opaqueGa));
+                return V::Or(V::And(V::Or(rb, ga), rgb), opaqueAlpha);
+            }
             const R index = V::Or(V::Set32(o << 8), V::template Srl32<24>(d));
             R wLo, wHi;
             Spread<V>(V::LookupBytes(KestAlphaOverWeightTable, index), wLo, wHi);

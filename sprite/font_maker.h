@@ -48,6 +48,8 @@ KestGlyphMargins KestStyleMargins(const KestFontStyle& style);
 // (W + 2e) x (H + 2e) bytes, e = `widen`, each the union of the glyph alpha over the glyph
 // pixels from (x - 2 * reach, y - 2 * reach) to (x, y).
 std::vector<uint8_t> KestEdgeMask(IKBg* glyph, int32_t widen, int32_t reach);
+// The same mask, one byte at a time: the reference the fast form is tested against.
+std::vector<uint8_t> KestEdgeMaskReference(IKBg* glyph, int32_t widen, int32_t reach);
 
 class KestFontMaker : public KestUnknown<IKFontMaker> {
 public:

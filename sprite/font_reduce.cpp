@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -19,10 +20,20 @@ int32_t CountBits(const uint8_t* row, int64_t lo, int64_t hi) {
     return n;
 }
 
+// Byte j of entry b is bit 7 - j of b: one byte of a bitmap row spread over its eight columns.
+struct SpreadTable {
+    uint64_t entry[256];
+    constexpr SpreadTable() : entry() {
+        for (uint32_t b = 0; b < 256; ++b)
+            for (uint32_t j = 0; j < 8; ++j) entry[b] |= uint64_t((b >> (7 - j)) & 1) << (8 * j);
+    }
+};
+constexpr SpreadTable kSpread;
+
 }  // namespace
 
-void KestReduceGlyphBitmap(const uint8_t* bits, uint32_t bitsSize, const kp::GLYPHMETRICS& gm, int32_t s,
-                           int32_t ascent, int32_t advance, int32_t height, uint8_t* mask) {
+void KestReduceGlyphBitmapReference(const uint8_t* bits, uint32_t bitsSize, const kp::GLYPHMETRICS& gm, int32_t s,
+                                    int32_t ascent, int32_t advance, int32_t height, uint8_t* mask) {
     std::memset(mask, 0, size_t(advance) * size_t(height));
     const int64_t boxW = gm.gmBlackBoxX;
     const int64_t boxH = gm.gmBlackBoxY;
@@ -43,6 +54,55 @@ void KestReduceGlyphBitmap(const uint8_t* bits, uint32_t bitsSize, const kp::GLY
             int32_t count = 0;
             for (int64_t by = rowLo; by < rowHi; ++by) count += CountBits(bits + by * rowBytes, colLo, colHi);
             mask[int64_t{y} * advance + x] = static_cast<uint8_t>(std::min(count * weight, 255));
+        }
+    }
+}
+
+// The same sums as the reference, counted another way: per output row, the set sub-pixels of
+// each bitmap column over the row's sub-rows (eight columns at a time, a byte each: at most 16
+// sub-rows), then running sums along the columns, so that each output pixel is one difference.
+void KestReduceGlyphBitmap(const uint8_t* bits, uint32_t bitsSize, const kp::GLYPHMETRICS& gm, int32_t s,
+                           int32_t ascent, int32_t advance, int32_t height, uint8_t* mask) {
+    if (s < 1 || s > 16)
+        return KestReduceGlyphBitmapReference(bits, bitsSize, gm, s, ascent, advance, height, mask);
+    std::memset(mask, 0, size_t(advance) * size_t(height));
+    const int64_t boxW = gm.gmBlackBoxX;
+    const int64_t boxH = gm.gmBlackBoxY;
+    const int64_t rowBytes = ((boxW + 31) / 32) * 4;
+    if (!bits || rowBytes * boxH > int64_t{bitsSize} || boxW < 1 || advance < 1) return;
+    const int32_t weight = 256 / (s * s);
+    // Each output column's bitmap columns [lo, hi), clipped to the black box (empty: lo = hi).
+    std::vector<int32_t> lo(static_cast<size_t>(advance)), hi(static_cast<size_t>(advance));
+    for (int32_t x = 0; x < advance; ++x) {
+        const int64_t bx0 = int64_t{s} * x - gm.gmptGlyphOrigin.x;
+        const int64_t l = std::clamp<int64_t>(bx0, 0, boxW), h = std::clamp<int64_t>(bx0 + s, 0, boxW);
+        lo[size_t(x)] = static_cast<int32_t>(l);
+        hi[size_t(x)] = static_cast<int32_t>(std::max(l, h));
+    }
+    const int64_t usedBytes = (boxW + 7) / 8;
+    std::vector<uint8_t> columns(size_t(usedBytes) * 8);
+    std::vector<int32_t> before(size_t(boxW) + 1);
+    for (int32_t y = 0; y < height; ++y) {
+        const int64_t by0 = int64_t{s} * y + gm.gmptGlyphOrigin.y - ascent;
+        const int64_t rowLo = std::max<int64_t>(by0, 0);
+        const int64_t rowHi = std::min<int64_t>(by0 + s, boxH);
+        if (rowLo >= rowHi) continue;
+        std::fill(columns.begin(), columns.end(), uint8_t{0});
+        for (int64_t by = rowLo; by < rowHi; ++by) {
+            const uint8_t* row = bits + by * rowBytes;
+            for (int64_t i = 0; i < usedBytes; ++i) {
+                if (row[i] == 0) continue;
+                uint64_t sum;
+                std::memcpy(&sum, columns.data() + 8 * i, 8);
+                sum += kSpread.entry[row[i]];
+                std::memcpy(columns.data() + 8 * i, &sum, 8);
+            }
+        }
+        for (int64_t k = 0; k < boxW; ++k) before[size_t(k) + 1] = before[size_t(k)] + columns[size_t(k)];
+        uint8_t* out = mask + int64_t{y} * advance;
+        for (int32_t x = 0; x < advance; ++x) {
+            const int32_t count = before[size_t(hi[size_t(x)])] - before[size_t(lo[size_t(x)])];
+            out[x] = static_cast<uint8_t>(std::min(count * weight, 255));
         }
     }
 }

@@ -11,6 +11,9 @@
 // the sum is held to 255. A bitmap smaller than gm states (bitsSize) contributes nothing.
 void KestReduceGlyphBitmap(const uint8_t* bits, uint32_t bitsSize, const kp::GLYPHMETRICS& gm, int32_t s,
                            int32_t ascent, int32_t advance, int32_t height, uint8_t* mask);
+// The same reduction, one output pixel at a time: the reference the fast form is tested against.
+void KestReduceGlyphBitmapReference(const uint8_t* bits, uint32_t bitsSize, const kp::GLYPHMETRICS& gm, int32_t s,
+                                    int32_t ascent, int32_t advance, int32_t height, uint8_t* mask);
 
 // A length at s times the size to the nearest whole pixel: (x + s / 2) / s.
 inline int32_t KestOversampleRound(int32_t x, int32_t s) { return (x + s / 2) / s; }

@@ -203,6 +203,46 @@ TEST_F(MaskKernelsFast, AlphaCoverageAndOpacityDomains)
     }
 }
 
+// Destination rows opaque throughout, and opaque but for a clear or translucent pixel now and
+// then, so that whole vectors of opaque pixels (which need no table lookups) meet vectors with
+// one odd pixel: the tints at every opacity, the paints and erases at every coverage byte (laid
+// in a second row) and a few opacities, random colours.
+TEST_F(MaskKernelsFast, OpaqueDestinations)
+{
+    kest_diff::Rng rng(50);
+    for (const RoleUnderTest& t : AllRoles()) {
+        if (t.shape.rows == 3) continue;
+        const bool coverage = t.name.find("maskPaint") != std::string::npos || t.name.find("maskErase") != std::string::npos;
+        const std::vector<uint32_t> ops = !coverage ? std::vector<uint32_t>{}
+                                          : t.shape.opacity ? std::vector<uint32_t>{0, 1, 127, 128, 200, 255}
+                                                            : std::vector<uint32_t>{255};
+        for (uint32_t step : {0u, 13u, 37u}) {
+            const auto pixel = [&](uint32_t k) {
+                const uint32_t colour = rng.Next() & 0x00FFFFFFu;
+                if (step == 0 || k % step != step - 1) return colour | 0xFF000000u;
+                return colour | (k % 2 ? 0u : (1 + rng.Below(254)) << 24);
+            };
+            bool same = true;
+            if (coverage) {
+                for (uint32_t op : ops) {
+                    std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(1024));
+                    for (uint32_t k = 0; k < 1024; ++k) rows[0][k] = pixel(k), rows[1][k] = (k * 7) & 255;
+                    same = same && kest_diff::ExpectSameOnRows(t.name + " (opaque, coverage)", std::move(rows), op,
+                                                               rng.Next64(), t.reference, t.fasts);
+                }
+            } else {
+                for (uint32_t op = 0; op < 256 && same; ++op) {
+                    std::vector<std::vector<uint32_t>> rows(1, std::vector<uint32_t>(100));
+                    for (uint32_t k = 0; k < 100; ++k) rows[0][k] = pixel(k);
+                    same = kest_diff::ExpectSameOnRows(t.name + " (opaque, opacities)", std::move(rows), op,
+                                                       rng.Next64(), t.reference, t.fasts);
+                }
+            }
+            if (!same) break;
+        }
+    }
+}
+
 // Every (first alpha, second alpha) through the straight-alpha mixes, at the weights of 64 salts
 // (0, 1, 127, 128, 255, 256 and past 256 among them).
 TEST_F(MaskKernelsFast, AlphaMixesOverEveryPairOfAlphas)

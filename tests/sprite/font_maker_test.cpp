@@ -2,6 +2,7 @@
 // cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,36 @@ TEST_F(FontMakerTest, EdgeMaskIsTheUnionOverTheSquare) {
     EXPECT_EQ(KestEdgeMask(glyph.get(), 0, 0), std::vector<uint8_t>({128, 128}));
     // An edge size without the edge bit widens inside the glyph's own box.
     EXPECT_EQ(KestEdgeMask(Glyph(2, 1, {255, 0}).get(), 0, 1), std::vector<uint8_t>({255, 254}));
+}
+
+// The edge mask against its one-byte-at-a-time reference: glyph-like, random and full pictures,
+// mask rows of less than one and of several lane groups, edge sizes with and without widening.
+TEST_F(FontMakerTest, EdgeMaskMatchesTheReference) {
+    const struct {
+        int32_t w, h, widen, reach;
+    } cases[] = {
+        {24, 24, 2, 2}, {1, 1, 1, 1}, {3, 2, 2, 2}, {5, 7, 0, 1}, {12, 4, 0, 3},
+        {17, 9, 3, 3},  {26, 25, 1, 1}, {9, 30, 5, 5}, {40, 6, 4, 4}, {2, 13, 0, 2},
+    };
+    uint32_t seed = 54;
+    for (const auto& c : cases) {
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " widen " << c.widen << " reach " << c.reach
+                                            << " kind " << kind);
+            std::vector<uint8_t> alpha(size_t(c.w) * c.h);
+            for (size_t i = 0; i < alpha.size(); ++i) {
+                seed = seed * 1103515245u + 12345u;
+                const uint32_t r = seed >> 16;
+                // Glyph-like coverage (0, steps of 16, 255), any byte, full, or ink in a few rows only.
+                alpha[i] = kind == 0   ? uint8_t(r % 3 == 0 ? 0 : r % 3 == 1 ? 255 : std::min(255u, 16 * (r % 17)))
+                           : kind == 1 ? uint8_t(r)
+                           : kind == 2 ? 255
+                                       : uint8_t((i / c.w) % 5 == 3 ? r : 0);
+            }
+            ref_ptr<IKBg> glyph = Glyph(c.w, c.h, alpha);
+            EXPECT_EQ(KestEdgeMask(glyph.get(), c.widen, c.reach), KestEdgeMaskReference(glyph.get(), c.widen, c.reach));
+        }
+    }
 }
 
 TEST_F(FontMakerTest, BlurCalls) {

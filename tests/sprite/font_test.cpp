@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "data/buffer.h"
 #include "data/lzss_buffer.h"
@@ -63,6 +64,51 @@ TEST(GlyphReduction, SubPixelsToCoverage) {
     uint8_t mask[1] = {1};
     KestReduceGlyphBitmap(bits, sizeof bits, gm, 4, 8, 1, 1, mask);
     EXPECT_EQ(mask[0], 0);
+}
+
+// The reduction against its one-pixel-at-a-time reference: random bitmaps (sparse, dense and
+// glyph-like runs) at every oversampling, the box placed inside, across and outside the output.
+TEST(GlyphReduction, MatchesTheReference) {
+    const struct {
+        int32_t s, boxW, boxH, originX, originY, ascent, advance, height;
+    } cases[] = {
+        {4, 88, 90, 4, 86, 88, 24, 24},   // a 24-pixel kanji
+        {4, 3, 5, 0, 8, 8, 2, 2},         // smaller than a byte
+        {4, 33, 40, -6, 50, 44, 12, 12},  // the box starts left of the cell and ends past it
+        {4, 70, 70, 30, 100, 88, 24, 24}, // the box runs past the right and bottom edges
+        {1, 17, 9, 2, 9, 9, 20, 10},
+        {2, 40, 31, 1, 29, 30, 22, 17},
+        {3, 65, 64, 5, 60, 63, 24, 22},
+        {8, 129, 96, 7, 90, 95, 18, 14},
+        {16, 200, 160, 11, 150, 159, 15, 11},
+        {5, 64, 20, 400, 8, 8, 6, 3},     // the box wholly right of the cell
+        {4, 64, 20, 0, 300, 8, 6, 3},     // wholly below it
+    };
+    uint32_t seed = 54;
+    for (const auto& c : cases) {
+        const int64_t rowBytes = ((c.boxW + 31) / 32) * 4;
+        for (int density = 0; density < 3; ++density) {
+            SCOPED_TRACE(testing::Message() << "s " << c.s << " box " << c.boxW << "x" << c.boxH << " density "
+                                            << density);
+            std::vector<uint8_t> bits(size_t(rowBytes * c.boxH));
+            for (size_t i = 0; i < bits.size(); ++i) {
+                seed = seed * 1103515245u + 12345u;
+                const uint8_t r = uint8_t(seed >> 16);
+                bits[i] = density == 0 ? (r & 0x81) : density == 1 ? r : uint8_t((r & 1) ? 0xFF : (r & 2) ? 0x0F : 0);
+            }
+            kp::GLYPHMETRICS gm{};
+            gm.gmBlackBoxX = uint32_t(c.boxW);
+            gm.gmBlackBoxY = uint32_t(c.boxH);
+            gm.gmptGlyphOrigin = POINT{c.originX, c.originY};
+            const size_t n = size_t(c.advance) * c.height;
+            std::vector<uint8_t> want(n, 1), got(n, 2);
+            KestReduceGlyphBitmapReference(bits.data(), uint32_t(bits.size()), gm, c.s, c.ascent, c.advance, c.height,
+                                           want.data());
+            KestReduceGlyphBitmap(bits.data(), uint32_t(bits.size()), gm, c.s, c.ascent, c.advance, c.height,
+                                  got.data());
+            EXPECT_EQ(got, want);
+        }
+    }
 }
 
 TEST(GlyphReduction, NearestWholePixel) {

@@ -17,4 +17,8 @@ function(kest_add_module target filename)
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/module.map -Wl,--exclude-libs,ALL -Wl,-Bsymbolic)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/module.map)
   set_property(GLOBAL APPEND PROPERTY KEST_MODULE_TARGETS ${target})
+  # The modules the game loads (those built into its module folder); test modules go elsewhere.
+  if(M_OUTPUT_DIR STREQUAL KEST_MODULE_DIR)
+    set_property(GLOBAL APPEND PROPERTY KEST_GAME_MODULE_TARGETS ${target})
+  endif()
 endfunction()

@@ -2,6 +2,7 @@
 // script check's report beside kesttool's, and the real program as a live script receiver fed
 // by `kesttool send`.
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "app_fakes.h"
@@ -65,10 +66,28 @@ TEST_F(DevMode, AnUnknownValueIsIgnoredWithALine) {
     EXPECT_EQ(AvgStandInCalls(), (std::vector<std::string>{"RunTitle 0"}));
 }
 
+// The line of the global save data's dump that holds `text`, or "" while there is none (no
+// file yet, or no such line); read while the program writes it, so a failed read is no failure.
+std::string SavedVariable(const kest_test::TempDir& dir, const std::string& text) {
+    if (!fs::exists(GameDir(dir) / "save/data0000.sav")) return "";
+    const kest_test::ToolRun unseal =
+        kest_test::Kesttool(dir, "unseal '" + (GameDir(dir) / "save/data0000.sav").string() + "' '" + (dir / "poll.cdbd").string() + "'");
+    if (unseal.status != 0) return "";
+    const kest_test::ToolRun dump = kest_test::Kesttool(dir, "cdb dump '" + (dir / "poll.cdbd").string() + "'");
+    std::istringstream in(dump.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(text) != std::string::npos) return line;
+    }
+    return "";
+}
+
 // The real program receives for a while (its clock keeps pace with the wall clock while the
 // channel is open), gets a script that sets a global variable and a start inside the demo's
 // script, and is closed by its input script (late enough for both sends on a loaded machine:
 // the logo runs on the virtual clock, the receiving on the wall clock).
+//   A text that arrives ends the run of the one before it, and replaces one not taken yet, so
+// the start is sent only once the script has run: the run saves the global data when it ends,
+// and the variable shows there.
 TEST_F(DevMode, TheProgramReceivesWhatKesttoolSends) {
     kest_test::WriteFile(dir / "set.csv", Sjis("%line%,%seq%\r\n1,\"$fset %%battle1_clear,7\"\r\n"));
     const std::string runtime = OwnRuntimeDir(dir).string();
@@ -76,8 +95,10 @@ TEST_F(DevMode, TheProgramReceivesWhatKesttoolSends) {
     std::thread program([&] { run = RunGame(dir, "KEST_DEVMODE=receive " + ClosingAt(dir, 15000)); });
     const std::string folder = "'" + GameDir(dir).string() + "'";
     const auto sendThis = kest_test::Kesttool(dir, "send " + folder + " exec_this '" + (dir / "set.csv").string() + "' --wait 20");
-    // A start sent while the first script has not run yet would replace it: give it a moment.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (SavedVariable(dir, "%%battle1_clear=7").empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     const auto sendFrom = kest_test::Kesttool(dir, "send " + folder + " exec_from q47 5 --wait 20");
     program.join();
     EXPECT_EQ(sendThis.status, 0) << sendThis.err;
@@ -92,7 +113,9 @@ TEST_F(DevMode, TheProgramReceivesWhatKesttoolSends) {
     size_t boxes = 0;
     for (size_t at = run.err.find("messagebox:"); at != std::string::npos; at = run.err.find("messagebox:", at + 1)) ++boxes;
     EXPECT_EQ(boxes, 1u) << run.err;
-    // The variable the received script set is in the global save.
+    // The start ran (its label's read mark), and the variable the received script set is in
+    // the global save.
+    EXPECT_NE(GlobalSaveLine(dir, "q47_start="), "");
     KestGameSetup after(GameDir(dir).string());
     std::string error;
     ASSERT_TRUE(after.Start(error)) << error;

@@ -100,9 +100,7 @@ double ToneHz(const fs::path& wave, int32_t fromMs, int32_t toMs) {
 
 void RunTheGallery(const char* layout) {
     kest_test::TempDir dir;
-    const kest_test::ToolRun made = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
-    ASSERT_EQ(made.status, 0) << made.err;
-    kest_test::CopyBuiltModules(GameDir(dir));
+    MakeLayoutFolder(dir, layout);
 
     // The true ending: the third of the menu's three entries.
     kest_test::WriteFile(dir / "first.txt", FromNewGame(NudgedClicks(400, 310, 3200, 20000)) + QuitAtTitle(30000));

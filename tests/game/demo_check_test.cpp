@@ -12,24 +12,13 @@ namespace {
 namespace fs = std::filesystem;
 using game_test::GameDir;
 
-// The demo written by kesttool as the build writes it, in a layout.
-void MakeDemo(const kest_test::TempDir& dir, const std::string& layout) {
-    const fs::path game = GameDir(dir);
-    fs::create_directories(game / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, game / "module" / m);
-    }
-    const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + game.string() + "' --layout " + layout);
-    ASSERT_EQ(run.status, 0) << run.err;
-}
-
 // The file sections (every file a table names exists, no table entry unused) are clean, and
 // the stage label's script has no finding of its own. (The script section also lists the
 // game's own commands, which the checker does not know; the whole check's status is left to them.)
 TEST(DemoCheck, FileSectionsAndTheStageLabelAreCleanInBothLayouts) {
     for (const std::string layout : {"folders", "archives"}) {
         kest_test::TempDir dir;
-        MakeDemo(dir, layout);
+        game_test::MakeLayoutFolder(dir, layout);
         const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario check '" + GameDir(dir).string() + "'");
         ASSERT_NE(run.out.find("§ファイル存在チェック"), std::string::npos) << layout << "\n" << run.out << run.err;
         EXPECT_EQ(run.out.substr(run.out.find("§ファイル存在チェック")),
@@ -61,7 +50,7 @@ TEST(DemoCheck, FileSectionsAndTheStageLabelAreCleanInBothLayouts) {
 
 TEST(DemoCheck, StandingPicturesComposeEveryClothAndFace) {
     kest_test::TempDir dir;
-    MakeDemo(dir, "folders");
+    game_test::MakeLayoutFolder(dir, "folders");
     for (const char* name : {"akari", "l_akari", "minato", "l_minato"}) {
         const std::string stx = (GameDir(dir) / "data/pic/stand" / (std::string(name) + ".stx")).string();
         for (const char* cloth : {"uniform", "casual"}) {

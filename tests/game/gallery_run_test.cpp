@@ -104,9 +104,7 @@ double ToneHz(const fs::path& wave, int32_t fromMs, int32_t toMs) {
 
 void RunTheGallery(const char* layout) {
     kest_test::TempDir dir;
-    const kest_test::ToolRun made = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
-    ASSERT_EQ(made.status, 0) << made.err;
-    kest_test::CopyBuiltModules(GameDir(dir));
+    MakeLayoutFolder(dir, layout);
 
     // The true ending: the third of the menu's three entries. The title it returns to in the
     // same run shows the extras button enabled (its normal face, not the disabled grey): the

@@ -36,9 +36,7 @@ int32_t FramesWith(const fs::path& out, int32_t x, int32_t y, uint32_t colour) {
 
 TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     kest_test::TempDir dir;
-    const kest_test::ToolRun made = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "'");
-    ASSERT_EQ(made.status, 0) << made.err;
-    kest_test::CopyBuiltModules(GameDir(dir));
+    MakeToolDemoFolder(dir);
     // A click every 250 ms at (400, 300): pages turn, tutorial pages advance, the event scenes
     // and the song are skipped, the route menu takes its fourth entry of five and the last menu
     // its third of three, the default path.
@@ -100,10 +98,7 @@ TEST(GameChapterRun, TheTrueEndingOpensTheSecondChapterInTheGame) {
     for (const char* layout : {"folders", "archives"}) {
         SCOPED_TRACE(layout);
         kest_test::TempDir dir;
-        const kest_test::ToolRun made =
-            kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
-        ASSERT_EQ(made.status, 0) << made.err;
-        kest_test::CopyBuiltModules(GameDir(dir));
+        MakeLayoutFolder(dir, layout);
         // (400, 310): the third of three menu entries (270..318) and the fourth of five (270..318).
         // Each game ends on the title: its end button ends the run.
         kest_test::WriteFile(dir / "script.txt",

@@ -28,16 +28,20 @@ namespace game_test {
 // beside it, so that a test sees exactly what the program wrote there).
 inline std::filesystem::path GameDir(const kest_test::TempDir& dir) { return dir / "game"; }
 
-// A game folder: module/ copied from the build, the demo data copied from the build's game
-// folder (the build writes it with the demo generator, `kesttool demo`, so generating it again
-// in every test process would only cost time), and the demo's settings files. `fonts`: with
-// the two glyph fonts.
-inline void CopyBuiltDemo(const kest_test::TempDir& dir, bool fonts) {
+// A game folder: module/ copied from the build, the demo data copied from one the build wrote
+// with the demo generator, `kesttool demo` (generating it again in every test process would
+// only cost time): the game folder's own for "folders", build/demo-archives for "archives".
+// The settings files come with the data ("folders": the demo's sources, which the generator
+// copies as they stand). `fonts`: with the two glyph fonts.
+inline void CopyBuiltDemo(const kest_test::TempDir& dir, bool fonts, const std::string& layout = "folders") {
     namespace fs = std::filesystem;
     const fs::path game = GameDir(dir);
-    const fs::path built = fs::path(KEST_GAME_BUILD_DIR);
+    const bool archives = layout == "archives";
+    ASSERT_TRUE(archives || layout == "folders") << layout;
+    const fs::path built = fs::path(archives ? KEST_DEMO_ARCHIVES_DIR : KEST_GAME_BUILD_DIR);
     kest_test::CopyBuiltModules(game);
-    ASSERT_TRUE(fs::exists(built / "data/scenario")) << "the build's demo data is missing";
+    ASSERT_TRUE(fs::exists(built / (archives ? "data/scenario.arc" : "data/scenario"))) << "the build's demo data is missing";
+    fs::create_directories(game / "data");
     for (const auto& entry : fs::recursive_directory_iterator(built / "data")) {
         const fs::path relative = fs::relative(entry.path(), built);
         if (entry.is_directory()) {
@@ -46,8 +50,8 @@ inline void CopyBuiltDemo(const kest_test::TempDir& dir, bool fonts) {
             fs::copy_file(entry.path(), game / relative);
         }
     }
-    const fs::path sources = fs::path(KEST_SOURCE_DIR) / "tools/demo";
-    for (const char* file : {"config.cfg", "game.ini"}) fs::copy_file(sources / file, game / file);
+    const fs::path settings = archives ? built : fs::path(KEST_SOURCE_DIR) / "tools/demo";
+    for (const char* file : {"config.cfg", "game.ini"}) fs::copy_file(settings / file, game / file);
 }
 
 // The demo game folder without glyph fonts (text draws no glyphs).
@@ -56,17 +60,9 @@ inline void MakeGameFolder(const kest_test::TempDir& dir) { CopyBuiltDemo(dir, f
 // The demo game folder as `kesttool demo` writes it, glyph fonts included.
 inline void MakeToolDemoFolder(const kest_test::TempDir& dir) { CopyBuiltDemo(dir, true); }
 
-// The demo game folder in a layout, glyph fonts included: "folders" from the build's demo data,
-// another layout ("archives") as `kesttool demo --layout` writes it, with the build's modules.
-inline void MakeLayoutFolder(const kest_test::TempDir& dir, const std::string& layout) {
-    if (layout == "folders") {
-        MakeToolDemoFolder(dir);
-        return;
-    }
-    const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
-    ASSERT_EQ(run.status, 0) << run.err;
-    kest_test::CopyBuiltModules(GameDir(dir));
-}
+// The demo game folder in a layout ("folders" or "archives") as `kesttool demo --layout` writes
+// it, glyph fonts included, with the build's modules.
+inline void MakeLayoutFolder(const kest_test::TempDir& dir, const std::string& layout) { CopyBuiltDemo(dir, true, layout); }
 
 // A frame the program captured (an 800 x 600 PNG); a missing or other-sized file reads black.
 struct CapturedFrame {

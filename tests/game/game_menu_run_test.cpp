@@ -16,9 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void Generate(const kest_test::TempDir& dir, const std::string& layout) {
-    const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
-    ASSERT_EQ(run.status, 0) << run.err;
-    kest_test::CopyBuiltModules(GameDir(dir));
+    MakeLayoutFolder(dir, layout);
 }
 
 std::string Clicks(int32_t x, int32_t y) { return NudgedClicks(x, y, 3200, 24000); }

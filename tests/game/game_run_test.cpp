@@ -59,11 +59,9 @@ const struct {
 constexpr int32_t kPlateX = 200, kPlateY = 420;
 constexpr int32_t kTextTop = 446, kTextBottom = 584;
 
-// A folder made by kesttool demo in the layout, with the build's modules.
+// The demo's folder in the layout, with the build's modules.
 void Generate(const kest_test::TempDir& dir, const std::string& layout) {
-    const kest_test::ToolRun run = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
-    ASSERT_EQ(run.status, 0) << run.err;
-    kest_test::CopyBuiltModules(GameDir(dir));
+    MakeLayoutFolder(dir, layout);
     std::string script = std::string(kLogo) + FromNewGame(kGame);
     for (size_t at; (at = script.find("@OUT@")) != std::string::npos;) script.replace(at, 5, (dir / "frames").string());
     fs::create_directories(dir / "frames");

@@ -94,9 +94,7 @@ std::vector<std::string> HistoryEvents(const std::string& text, std::vector<uint
 TEST(HistoryRun, PageUpShowsThePastPagesAndEscapeRestoresTheStage) {
     for (const char* layout : {"folders", "archives"}) {
         kest_test::TempDir dir;
-        const kest_test::ToolRun demo = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
-        ASSERT_EQ(demo.status, 0) << demo.err;
-        kest_test::CopyBuiltModules(GameDir(dir));
+        MakeLayoutFolder(dir, layout);
         const bool folders = std::string(layout) == "folders";
         // Without the music only the voices sound (the folders layout's file can go).
         if (folders) fs::remove(GameDir(dir) / "data/music/bgm01.wav");

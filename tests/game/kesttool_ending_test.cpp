@@ -15,11 +15,7 @@ namespace {
 
 std::string GameFolder(const kest_test::TempDir& dir) {
     const std::string game = GameDir(dir).string();
-    EXPECT_EQ(kest_test::Kesttool(dir, "demo '" + game + "'").status, 0);
-    fs::create_directories(GameDir(dir) / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
-    }
+    MakeToolDemoFolder(dir);
     return game;
 }
 

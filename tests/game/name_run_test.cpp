@@ -90,9 +90,7 @@ TEST(NameRun, EnterRefuseAcceptKeepAndTheNextPageNamesThePlayer) {
     for (const char* layout : {"folders", "archives"}) {
         SCOPED_TRACE(layout);
         kest_test::TempDir dir;
-        const kest_test::ToolRun demo = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
-        ASSERT_EQ(demo.status, 0) << demo.err;
-        kest_test::CopyBuiltModules(GameDir(dir));
+        MakeLayoutFolder(dir, layout);
         const fs::path out = dir / "out";
         fs::create_directories(out);
         const std::string env = "KEST_SCRIPT='" + (dir / "script.txt").string() + "'";
@@ -139,9 +137,7 @@ TEST(NameRun, EnterRefuseAcceptKeepAndTheNextPageNamesThePlayer) {
 
 TEST(NameRun, ScenarioPlayReportsTheAnswersAndTheDialog) {
     kest_test::TempDir dir;
-    const kest_test::ToolRun demo = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "'");
-    ASSERT_EQ(demo.status, 0) << demo.err;
-    kest_test::CopyBuiltModules(GameDir(dir));
+    MakeToolDemoFolder(dir);
     const fs::path out = dir / "out";
     fs::create_directories(out);
     // The query shows from about 100 ms; a cancel by Escape in a second dialog.

@@ -113,22 +113,10 @@ TEST(NameScan, TheScanFindsLiteralsOutsideComments) {
     EXPECT_GT(ScanNames().size(), 20u);
 }
 
-// The demo written by kesttool as the build writes it (glyph fonts included), in a layout.
-void MakeDemo(const kest_test::TempDir& dir, const char* layout) {
-    const fs::path game = GameDir(dir);
-    fs::create_directories(game / "module");
-    for (const char* m : {"loader.dll", "secure.dll"}) {
-        fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, game / "module" / m);
-    }
-    const kest_test::ToolRun run =
-        kest_test::Kesttool(dir, "demo '" + game.string() + "' --layout " + std::string(layout));
-    ASSERT_EQ(run.status, 0) << run.err;
-}
-
 TEST(NameScan, EveryLiteralNameOpensInBothLayouts) {
     for (const char* layout : {"folders", "archives"}) {
         kest_test::TempDir dir;
-        MakeDemo(dir, layout);
+        game_test::MakeLayoutFolder(dir, layout);
         ExpectAllOpen(GameDir(dir), layout);
     }
 }

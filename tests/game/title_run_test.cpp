@@ -184,9 +184,7 @@ bool Differ(const Frame& a, const Frame& b, int32_t left, int32_t top, int32_t r
 
 void RunTheTitle(const char* layout) {
     kest_test::TempDir dir;
-    const kest_test::ToolRun made = kest_test::Kesttool(dir, "demo '" + GameDir(dir).string() + "' --layout " + layout);
-    ASSERT_EQ(made.status, 0) << made.err;
-    kest_test::CopyBuiltModules(GameDir(dir));
+    MakeLayoutFolder(dir, layout);
     const Layouts layouts{ConfigLayout(dir, "settings"), ConfigLayout(dir, "volume")};
     if (::testing::Test::HasFailure()) return;
     fs::remove_all(GameDir(dir) / "save");  // the layout runs wrote nothing kept, but start clean

@@ -16,10 +16,7 @@ class KesttoolConfig : public ::testing::Test {
 protected:
     void SetUp() override {
         game = GameDir(dir).string();
-        ASSERT_EQ(kest_test::Kesttool(dir, "demo '" + game + "'").status, 0);
-        fs::create_directories(GameDir(dir) / "module");
-        for (const char* m : {"loader.dll", "secure.dll"})
-            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
+        MakeToolDemoFolder(dir);
     }
     kest_test::ToolRun Run(const std::string& page, const std::string& script) {
         kest_test::WriteFile(dir / "input.txt", script);

@@ -32,10 +32,7 @@ TEST(KesttoolTitle, SettingsProgramFromTheSubMenuThenTheEndButton) {
     for (const bool stub : {true, false}) {
         kest_test::TempDir dir;
         const std::string game = GameDir(dir).string();
-        ASSERT_EQ(kest_test::Kesttool(dir, "demo '" + game + "'").status, 0);
-        fs::create_directories(GameDir(dir) / "module");
-        for (const char* m : {"loader.dll", "secure.dll"})
-            fs::copy_file(fs::path(KEST_GAME_BUILD_DIR) / "module" / m, GameDir(dir) / "module" / m);
+        MakeToolDemoFolder(dir);
         if (stub) {
             kest_test::WriteFile(GameDir(dir) / "config.exe", "#!/bin/sh\necho started > marker.txt\n");
             fs::permissions(GameDir(dir) / "config.exe", fs::perms::owner_all);

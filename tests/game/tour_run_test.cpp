@@ -20,6 +20,7 @@
 #include "platform/present.h"
 #include "run_checks.h"
 #include "tests/minigame/trace_reader.h"
+#include "tools/common/demo_ending.h"
 #include "tour_script.h"
 
 using namespace game_test;
@@ -130,6 +131,12 @@ void CheckCaptures(const fs::path& out) {
     ExpectPlate(frame("story-result"), kDemoResultCleared);
     EXPECT_EQ(frame("story-page").At(400, 100), Rgb(kDemoClearedBg));
     EXPECT_EQ(frame("story-page").At(700, 300), Rgb(kDemoClearedBg));
+    // The closing picture's sky, night and field (the staff roll's capture is compared across
+    // runs only: its song and background are checked in the trace).
+    const Frame fin = frame("fin");
+    EXPECT_EQ(fin.At(20, 20), Rgb(kDemoFinSky));
+    EXPECT_EQ(fin.At(20, 300), 0x182440u);
+    EXPECT_EQ(fin.At(400, 590), 0xE8ECF4u);
     // The gallery: the first group's thumbnail in the list; the picture full size over the
     // screen; the music list's third entry on after its click.
     const Frame pictures = frame("gallery-pictures"), viewer = frame("gallery-viewer");
@@ -212,13 +219,21 @@ void RunTheTour(const std::string& layout) {
     // won (its gauge at least 50) and free play's result and ranking.
     const minigame_trace::Trace trace = minigame_trace::ReadTrace(run.err);
     std::vector<std::string> starts, results;
+    std::string freePlayResult;
     std::vector<int64_t> zeros;
     for (const auto& [ms, event] : trace.events) {
         if (event.rfind("start ", 0) == 0) starts.push_back(event);
-        if (event.rfind("zb_result ", 0) == 0 || event.rfind("result ", 0) == 0) results.push_back(event);
+        if (event.rfind("zb_result ", 0) == 0) results.push_back(event);
+        if (event.rfind("result ", 0) == 0) freePlayResult = event;  // the staff roll's comes first
     }
-    EXPECT_EQ(starts, (std::vector<std::string>{"start mode 2 song 101 bg 5130 hard 1 option 1", "start mode 1 song 101 bg 5131 hard 1 option 1"}));
-    EXPECT_EQ(trace.MusicZero(), tour::kStoryMusicZero) << "the key scripts' zero (tour_script.h) is off";
+    results.push_back(freePlayResult);
+    EXPECT_EQ(starts, (std::vector<std::string>{"start mode 2 song 101 bg 5130 hard 1 option 1", "start mode 0 song 120 bg 5132 hard 1 option 1",
+                                                "start mode 1 song 101 bg 5131 hard 1 option 1"}));
+    for (const auto& [ms, event] : trace.events) {
+        const size_t at = event.find(" position ");
+        if (event.rfind("music \"music/zb_song01.wav\"", 0) == 0 && at != std::string::npos) zeros.push_back(ms - std::stoll(event.substr(at + 10)));
+    }
+    EXPECT_EQ(zeros, (std::vector<int64_t>{tour::kStoryMusicZero, tour::kFreePlayMusicZero})) << "the key scripts' zeros (tour_script.h) are off";
     size_t best = 0;
     for (const minigame_trace::Judge& j : trace.judges) best += j.what == "best" ? 1 : 0;
     EXPECT_EQ(best, 60u) << "every note of both songs hit";
@@ -241,7 +256,7 @@ void RunTheTour(const std::string& layout) {
     const std::string cg = NodeText(dump, "cg");
     EXPECT_TRUE(Has(cg, "- 1=1\n") && Has(cg, "- 10111=1\n")) << cg;
     const std::string labels = NodeText(dump, "labels");
-    for (const char* mark : {"- q47_start.fountain=", "- q48_start=", "- q48_start.q48_cleared=", "- q49_r1=", "- q48_start.q48_end="}) {
+    for (const char* mark : {"- q47_start.fountain=", "- q48_start=", "- q48_start.q48_cleared=", "- q49_r1=", "- q48_start.q48_roll="}) {
         EXPECT_TRUE(Has(labels, mark)) << mark << "\n" << labels;
     }
     EXPECT_FALSE(Has(labels, "q48_failed")) << labels;
@@ -287,7 +302,17 @@ void RunTheTour(const std::string& layout) {
     EXPECT_EQ(window.size(), 2u) << config;
     EXPECT_EQ(kest_test::ReadFile(GameDir(dir) / "game.ini"), iniBefore);
 
-    if (!::testing::Test::HasFailure()) KeepAndCompare(out, layout);
+    if (!::testing::Test::HasFailure()) {
+        KeepAndCompare(out, layout);
+        return;
+    }
+    // A failed run's captures and script stay for a look.
+    const fs::path kept = fs::path(KEST_GAME_BUILD_DIR).parent_path() / "tour-captures" / (layout + "-failed");
+    fs::remove_all(kept);
+    fs::create_directories(kept.parent_path());
+    fs::copy(out, kept, fs::copy_options::recursive);
+    fs::copy_file(dir / "tour.txt", kept / "tour.txt");
+    std::printf("tour: the failed run's captures are in %s\n", kept.c_str());
 }
 
 TEST(TourRun, Folders) { RunTheTour("folders"); }

@@ -12,8 +12,8 @@
 //   game 2: the title with extras enabled, new game, "keep"; the first choice's fourth entry
 //           (the second chapter, offered after the true ending): the scripted scenes, the route
 //           menu's first entry (route 1), the lullaby, the last menu's snowball game won with
-//           every note hit (keys from `kesttool chart keys`), the cleared page, the ending, the
-//           fin, back at the title.
+//           every note hit (keys from `kesttool chart keys`), the page after a win, the staff
+//           roll (ended with Escape), the fin, back at the title.
 //   extras: the gallery (a picture full size, the scene list, a music track), free play (song
 //           101 hard, every note hit, its result and ranking), the load screen (slot 1, a page
 //           played, the system menu's "back to the title"), the settings page (text speed up to
@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 // The music's zero of the two minigame songs on the run's clock (the trace's first "music ...
 // position <p>" line at <ms> gives ms - p): the key scripts are made for these.
 inline constexpr int64_t kStoryMusicZero = 109200;
-inline constexpr int64_t kFreePlayMusicZero = 183600;
+inline constexpr int64_t kFreePlayMusicZero = 196100;
 
 inline std::string At(int64_t ms) { return std::to_string(ms); }
 // A click at (x, y), the pointer moved onto it first (a button takes the hover focus only on a
@@ -95,7 +95,7 @@ inline constexpr int64_t kQuery = 7000;
 inline constexpr int64_t kGame2 = kQuery + 45000;
 inline constexpr int64_t kBody2 = kGame2 - 550;
 inline constexpr int64_t kStoryGame = kBody2 + 56980;  // the story minigame's start
-inline constexpr int64_t kTitleAfterGame2 = kStoryGame + 48000;
+inline constexpr int64_t kTitleAfterGame2 = kStoryGame + 60500;
 inline constexpr int64_t kGallery = kTitleAfterGame2 + 4200;  // the gallery idle in picture mode
 inline constexpr int64_t kFreePlay = kGallery + 17500;
 inline constexpr int64_t kLoad = kFreePlay + 42500;
@@ -149,11 +149,15 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
                                                                                {"lullaby", 44000}}) {
         s += Capture(out, name, b + ms);
     }
-    // The snowball game: no click while it runs; the result; a press; the page after it; clicks
-    // through the ending's page and the fin to the title.
+    // The snowball game: no click while it runs; the result; a press; the page after a win; a
+    // click on to the staff roll, which Escape ends (an ending was counted in game 1); the fin
+    // once it stands (a press while it fades in would end it at once) and a press; clicks cut
+    // the title's opening.
     const int64_t g = kStoryGame;
     s += storyKeys + Capture(out, "story-game", g + 8000) + Capture(out, "story-result", g + 25000) + Click(g + 26000, 400, 120);
-    s += Capture(out, "story-page", g + 30000) + Clicks(400, 120, g + 31000, g + 47000);
+    s += Capture(out, "story-page", g + 30000) + Click(g + 31000, 400, 120) + Capture(out, "staff-roll", g + 37000);
+    s += At(g + 40000) + " key escape down\n" + At(g + 40300) + " key escape up\n" + Capture(out, "fin", g + 51000);
+    s += Click(g + 51500, 400, 120) + Clicks(400, 120, g + 55500, g + 60000);
 
     // The gallery from the extras' first item: the pictures, the first group full size and back,
     // the scene list, the music list and its third track; Escape; a click cuts the opening.
@@ -210,7 +214,7 @@ inline const std::vector<std::string>& TourCaptures() {
     static const std::vector<std::string> names{
         "logo", "title", "name-query", "name-dialog", "name-query-entered", "first-page", "voiced-page", "quick-saved", "save-screen",
         "save-screen-saved", "choice", "title-extras", "choice-2", "chapter-2", "otherview", "tutorial", "tutorial-end", "battle",
-        "fairy-lance", "route-menu", "lullaby", "story-game", "story-result", "story-page", "title-after-game-2", "gallery-pictures",
+        "fairy-lance", "route-menu", "lullaby", "story-game", "story-result", "story-page", "staff-roll", "fin", "title-after-game-2", "gallery-pictures",
         "gallery-viewer", "gallery-scenes", "gallery-music", "gallery-track", "free-play", "free-play-ranking", "load-screen",
         "loaded-page", "loaded-next-page", "settings", "settings-changed", "volume", "volume-changed", "title-end"};
     return names;

@@ -5,10 +5,12 @@
 // marks and changed settings; the slot, quick and folder saves readable; "config.cfg" and
 // "game.ini" as they were but for the window's place. Each layout's run keeps its captures in
 // the build folder (tour-captures/<layout>); the second of the two to finish compares them with
-// the other's byte for byte, but for the parts that show the wall clock.
+// the other's byte for byte, but for the parts that show the wall clock. A second run of the
+// folders layout, compared the same way, runs with KEST_LONG_TESTS=1 only.
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -176,30 +178,38 @@ std::string BuildStamp() {
     return stamp;
 }
 
-// Keeps the run's captures as the layout's, then compares them with the other layout's when
-// that run of the same build has finished (its stamp written last).
-void KeepAndCompare(const fs::path& out, const std::string& layout) {
+// The runs whose captures are kept and compared: each layout's, and a second run of the folders
+// layout (only with KEST_LONG_TESTS=1).
+const std::vector<std::string> kKeptRuns{"folders", "archives", "folders-again"};
+
+// Keeps the run's captures under its name, then compares them with those of every other kept run
+// of the same build that has finished (its stamp is written last, so of two runs finishing
+// together at least one sees the other's).
+void KeepAndCompare(const fs::path& out, const std::string& name) {
     const fs::path root = fs::path(KEST_GAME_BUILD_DIR).parent_path() / "tour-captures";
-    const fs::path mine = root / layout;
-    const std::string other = layout == "folders" ? "archives" : "folders";
+    const fs::path mine = root / name;
     fs::remove_all(mine);
+    fs::remove(root / (name + ".stamp"));
     fs::create_directories(mine);
-    for (const std::string& name : tour::TourCaptures()) fs::copy_file(out / (name + ".png"), mine / (name + ".png"));
+    for (const std::string& capture : tour::TourCaptures()) fs::copy_file(out / (capture + ".png"), mine / (capture + ".png"));
     const std::string stamp = BuildStamp();
-    kest_test::WriteFile(root / (layout + ".tmp"), stamp);
-    fs::rename(root / (layout + ".tmp"), root / (layout + ".stamp"));
-    if (kest_test::ReadFile(root / (other + ".stamp")) != stamp) {
-        std::printf("tour: the %s layout's captures of this build are not there yet; that run compares\n", other.c_str());
-        return;
-    }
-    for (const std::string& name : tour::TourCaptures()) {
-        std::string where;
-        EXPECT_TRUE(SameCapture(mine / (name + ".png"), root / other / (name + ".png"), tour::ClockParts(name), where))
-            << name << ": the layouts' captures differ at " << where;
+    kest_test::WriteFile(root / (name + ".tmp"), stamp);
+    fs::rename(root / (name + ".tmp"), root / (name + ".stamp"));
+    for (const std::string& other : kKeptRuns) {
+        if (other == name) continue;
+        if (kest_test::ReadFile(root / (other + ".stamp")) != stamp) {
+            std::printf("tour: no captures of the %s run of this build yet; that run compares\n", other.c_str());
+            continue;
+        }
+        for (const std::string& capture : tour::TourCaptures()) {
+            std::string where;
+            EXPECT_TRUE(SameCapture(mine / (capture + ".png"), root / other / (capture + ".png"), tour::ClockParts(capture), where))
+                << capture << ": the " << name << " and " << other << " runs' captures differ at " << where;
+        }
     }
 }
 
-void RunTheTour(const std::string& layout) {
+void RunTheTour(const std::string& layout, const std::string& name) {
     kest_test::TempDir dir;
     MakeLayoutFolder(dir, layout);
     if (::testing::Test::HasFatalFailure()) return;
@@ -303,11 +313,11 @@ void RunTheTour(const std::string& layout) {
     EXPECT_EQ(kest_test::ReadFile(GameDir(dir) / "game.ini"), iniBefore);
 
     if (!::testing::Test::HasFailure()) {
-        KeepAndCompare(out, layout);
+        KeepAndCompare(out, name);
         return;
     }
     // A failed run's captures and script stay for a look.
-    const fs::path kept = fs::path(KEST_GAME_BUILD_DIR).parent_path() / "tour-captures" / (layout + "-failed");
+    const fs::path kept = fs::path(KEST_GAME_BUILD_DIR).parent_path() / "tour-captures" / (name + "-failed");
     fs::remove_all(kept);
     fs::create_directories(kept.parent_path());
     fs::copy(out, kept, fs::copy_options::recursive);
@@ -315,7 +325,14 @@ void RunTheTour(const std::string& layout) {
     std::printf("tour: the failed run's captures are in %s\n", kept.c_str());
 }
 
-TEST(TourRun, Folders) { RunTheTour("folders"); }
-TEST(TourRun, Archives) { RunTheTour("archives"); }
+TEST(TourRun, Folders) { RunTheTour("folders", "folders"); }
+TEST(TourRun, Archives) { RunTheTour("archives", "archives"); }
+// A second run gives the same captures; long, so only with KEST_LONG_TESTS=1 (the layouts'
+// comparison already shows that a run's captures do not depend on anything but its input).
+TEST(TourRun, FoldersAgain) {
+    const char* longTests = std::getenv("KEST_LONG_TESTS");
+    if (longTests == nullptr || std::string(longTests) != "1") GTEST_SKIP() << "set KEST_LONG_TESTS=1 to run the tour a second time";
+    RunTheTour("folders", "folders-again");
+}
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "scenario/sc_player.h"
 #include "screens/memory_gallery.h"
 #include "screens/memory_screen.h"
+#include "tests/game/gallery_fixture.h"
 #include "tests/game/game_fixture.h"
 #include "tools/common/demo_gallery.h"
 #include "tools/common/recording_music.h"
@@ -35,6 +36,7 @@
 namespace {
 
 using namespace game_test;
+using namespace gallery_test;
 
 // The configuration nodes need an interface manager.
 class MemoryGalleryTest : public ::testing::Test {
@@ -164,49 +166,6 @@ TEST_F(MemoryGalleryTest, FrameCellsFromStateWords) {
 
 // --- On the game set-up ---
 
-class HookedApp : public AppClass {
-public:
-    HRESULT Step() override {
-        if (onFrame) onFrame();
-        return AppClass::Step();
-    }
-    std::function<void()> onFrame;
-};
-
-class GalleryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        MakeGameFolder(dir);
-        if (HasFatalFailure()) return;
-        game.emplace(GameDir(dir).string(), [] { return new HookedApp(); });
-        std::string error;
-        ASSERT_TRUE(game->Start(error)) << error;
-        app = static_cast<HookedApp*>(game->App());
-        player = AvgGetScPlayer();
-        ASSERT_NE(player, nullptr);
-        KestSkipFade();
-    }
-    void TearDown() override {
-        if (app != nullptr) app->onFrame = nullptr;
-        game.reset();
-    }
-    KestRootJob* Root() { return KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance); }
-    int32_t RootChildren() {
-        int32_t n = 0;
-        KestJobEnumHandle h = Root()->BeginEnum();
-        while (Root()->NextEnum(h) != nullptr) ++n;
-        Root()->EndEnum(h);
-        return n;
-    }
-    void Seen(int32_t cg) { player->GetGlobalNode()->GetLong(("/cg/" + std::to_string(cg)).c_str())->Set(1); }
-    void Read(const char* label) { player->GetGlobalNode()->GetLong((std::string("labels/") + label).c_str())->Set(5); }
-
-    kest_test::TempDir dir;
-    std::optional<KestGameSetup> game;
-    HookedApp* app = nullptr;
-    IKScPlayer* player = nullptr;
-};
-
 TEST_F(GalleryTest, PictureWindowListsSeenGroupsWithTheirFrames) {
     Seen(10);
     Seen(20);
@@ -298,6 +257,11 @@ TEST_F(GalleryTest, SceneWindowListsReadScenesInOrder) {
     EXPECT_EQ(win->GetList()->GetItemId(0), 1);
     EXPECT_EQ(win->GetList()->GetItemId(1), 2);
     EXPECT_EQ(player->GetGlobalNode()->FindLong("labels/l3"), nullptr);
+    // 12's picture 10 was never seen: its thumbnail shows all the same.
+    EXPECT_EQ(player->GetGlobalNode()->FindLong("/cg/10"), nullptr);
+    IKBg* twelve = win->GetList()->GetItem(2);
+    ASSERT_NE(twelve, nullptr);
+    EXPECT_EQ(twelve->GetSize()->cx, kDemoGalleryThumb[0] - 12);
     // The scroll thumb shows cells 0 and 1 only.
     auto* thumb = dynamic_cast<KestSpritePattern*>(win->GetControls().slider->GetThumb());
     ASSERT_NE(thumb, nullptr);
@@ -413,27 +377,44 @@ TEST_F(GalleryTest, RunSwitchesModesOnAPressAndLeavesOnEscape) {
 
 namespace {
 
-TEST_F(GalleryTest, RunPlaysTheGalleryTrackAndEscapeLeavesEachModeWithItPlaying) {
+TEST_F(GalleryTest, RunPlaysTheGalleryTrackAndEscapeOrTheRightButtonLeavesEachModeWithItPlaying) {
     ref_ptr<IKMusicMng> real(KestIfSingleton<IKMusicMng>::Get(IID_KestMusicMngInstance));
     ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());
     KestIfSingleton<IKMusicMng>::Set(IID_KestMusicMngInstance, music.get());
-    for (uint32_t mode = 0; mode < 3; ++mode) {
-        music->calls.clear();
-        ref_ptr<AVGMemoryScreen> screen(new AVGMemoryScreen());
-        screen->Open(mode);
-        const uint32_t start = kp::headless::Now();
-        int32_t frames = 0;
-        app->onFrame = [&]() {
-            ++frames;
-            if (kp::headless::Now() - start >= 300) kp::headless::InjectKey(0x1B, true);
-        };
-        screen->Run();
-        app->onFrame = nullptr;
-        kp::headless::InjectKey(0x1B, false);
-        KestRunFrame();
-        EXPECT_EQ(screen->GetMode(), static_cast<int32_t>(mode));
-        EXPECT_GT(frames, 1) << mode;
-        EXPECT_EQ(music->calls, std::vector<std::string>{"PlayFile music/m01.wav 1 300 300 0"}) << mode;
+    for (const bool right : {false, true}) {
+        for (uint32_t mode = 0; mode < 3; ++mode) {
+            const std::string how = std::string(right ? "right button" : "escape") + " mode " + std::to_string(mode);
+            music->calls.clear();
+            ref_ptr<AVGMemoryScreen> screen(new AVGMemoryScreen());
+            screen->Open(mode);
+            // The pointer over the mode's window, away from every button and thumbnail.
+            kp::headless::InjectMouseMove(600, 560);
+            const uint32_t start = kp::headless::Now();
+            int32_t frames = 0;
+            uint32_t last = 0;
+            app->onFrame = [&]() {
+                ++frames;
+                last = kp::headless::Now() - start;
+                if (last >= 300) {
+                    if (right) {
+                        kp::headless::InjectButton(1, true);
+                    } else {
+                        kp::headless::InjectKey(0x1B, true);
+                    }
+                }
+                // A run that does not leave ends here, so that the test fails instead of hanging.
+                if (last >= 5000 && screen->GetReturnButton() != nullptr) screen->GetReturnButton()->SetOn(true);
+            };
+            screen->Run();
+            app->onFrame = nullptr;
+            kp::headless::InjectKey(0x1B, false);
+            kp::headless::InjectButton(1, false);
+            KestRunFrame();
+            EXPECT_EQ(screen->GetMode(), static_cast<int32_t>(mode)) << how;
+            EXPECT_GT(frames, 1) << how;
+            EXPECT_LT(last, 1500u) << how;
+            EXPECT_EQ(music->calls, std::vector<std::string>{"PlayFile music/m01.wav 1 300 300 0"}) << how;
+        }
     }
     KestIfSingleton<IKMusicMng>::Set(IID_KestMusicMngInstance, real.get());
 }
@@ -548,27 +529,6 @@ TEST_F(GalleryTest, ChoosingAnotherTrackPlaysItAndMovesTheOnState) {
 }  // namespace
 
 namespace {
-
-// A replay on a script of its own: the scene "ev" shows one page and returns.
-class GalleryReplayTest : public GalleryTest {
-protected:
-    void SetUp() override {
-        MakeGameFolder(dir);
-        if (HasFatalFailure()) return;
-        kest_test::WriteFile(GameDir(dir) / "data/scenario/q47.csv",
-                             "%line%,%seq%,%music%,%voice%,%bg%,%truename%,%name%,%text%\r\n"
-                             "1,@q47_start,,,,,,\r\n2,,,,1,,,(start)\r\n3,$exit,,,,,,\r\n"
-                             "4,@ev,,,,,,\r\n5,,,,2,,,(scene)\r\n6,$event_return,,,,,,\r\n7,,,,1,,,(after)\r\n");
-        kest_test::WriteFile(GameDir(dir) / "data/scenario/_event.csv", "%no%,%label%,%cg%,%comment%\r\n1,ev,20,\r\n");
-        game.emplace(GameDir(dir).string(), [] { return new HookedApp(); });
-        std::string error;
-        ASSERT_TRUE(game->Start(error)) << error;
-        app = static_cast<HookedApp*>(game->App());
-        player = AvgGetScPlayer();
-        ASSERT_NE(player, nullptr);
-        KestSkipFade();
-    }
-};
 
 TEST_F(GalleryReplayTest, AReplayRunsTheSceneAndReopensInSceneMode) {
     Read("ev");

@@ -29,6 +29,15 @@ KestDemoPicture DigitStrip(int32_t w, int32_t h, uint32_t colour) {
         if (s & 0x10) strip.Fill(x + l, mid, x + l + t, bottom, colour);
         if (s & 0x20) strip.Fill(x + l, top, x + l + t, mid + 1, colour);
         if (s & 0x40) strip.Fill(x + l, mid - t / 2, x + r, mid - t / 2 + t, colour);
+        // A plain seven-segment zero is a closed rectangle, which reads as a font's
+        // missing-glyph box: the zero gets a slash from its bottom left to its top right.
+        if (d == 0) {
+            const int32_t x0 = l + t, x1 = r - t - 1, y0 = top + t, y1 = bottom - t - 1;
+            for (int32_t y = y0; y <= y1 && y1 > y0; ++y) {
+                const int32_t sx = x0 + (x1 - x0) * (y1 - y) / (y1 - y0);
+                strip.Fill(x + sx, y, x + sx + 1, y + 1, colour);
+            }
+        }
     }
     return strip;
 }

@@ -8,7 +8,15 @@
 //                and "$on_route_gosub" runs its label), then the lullaby and the default ending.
 //   plain exit   (q47.csv "*home"): a new game, the first menu entry, "$exit" without "true",
 //                back to the title, quit.
-// Not yet: the story minigame's loss (its win and loss pages come with the story minigame).
+// Elsewhere:
+//   true ending  (q47.csv "*fountain"): every run above that opens the second chapter, and game 1
+//                of the tour (tour_run_test.cpp).
+//   route 1      also the tour's game 2, which goes on to the snowball game.
+//   game won     (q48.csv "*q48_cleared", then "*q48_roll": the staff roll and the fin): the tour
+//                and the story minigame's run (tests/minigame/story_run_test.cpp).
+//   game lost    (q48.csv "*q48_failed", then "*q48_end"): the story minigame's run.
+//   staff roll   (q48.csv "*q48_roll" from the last menu): the ending run (ending_run_test.cpp).
+//   memory       (q47.csv "@q47_event", "mem_only"/"mem_no", the gallery detour): the gallery run.
 //
 // Which route ran is read from the read marks of the global save data ("labels/q49_r<r>"), so
 // the check does not depend on when a page shows.

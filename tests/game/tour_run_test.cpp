@@ -5,10 +5,12 @@
 // marks and changed settings; the slot, quick and folder saves readable; "config.cfg" and
 // "game.ini" as they were but for the window's place. Each layout's run keeps its captures in
 // the build folder (tour-captures/<layout>); the second of the two to finish compares them with
-// the other's byte for byte, but for the parts that show the wall clock.
+// the other's byte for byte, but for the parts that show the wall clock. A second run of the
+// folders layout, compared the same way, runs with KEST_LONG_TESTS=1 only.
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,118 +30,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using Frame = CapturedFrame;
-
-// Key lines for the demo's hard chart of song 101, every note pressed 8 ms early, the music's
-// zero at `zero` (the run's clock), from the one key-script generator. The chart is read from
-// the build's demo folder (the archives layout keeps it inside an archive).
-std::string ChartKeys(const kest_test::TempDir& dir, int64_t zero, const std::string& name) {
-    const fs::path chart = fs::path(KEST_GAME_BUILD_DIR) / "data/score/zb_song01_h.zbs";
-    const kest_test::ToolRun made = kest_test::Kesttool(dir, "chart keys '" + chart.string() + "' '" +
-                                                                 (dir / name).string() + "' --start " + std::to_string(zero) + " --offsets -8");
-    EXPECT_EQ(made.status, 0) << made.err;
-    return kest_test::ReadFile(dir / name);
-}
-
-// The global save data's dump (kesttool unseal, cdb dump).
-std::string GlobalDump(const kest_test::TempDir& dir) {
-    const kest_test::ToolRun unseal =
-        kest_test::Kesttool(dir, "unseal '" + (GameDir(dir) / "save/data0000.sav").string() + "' '" + (dir / "g.cdbd").string() + "'");
-    EXPECT_EQ(unseal.status, 0) << unseal.err;
-    const kest_test::ToolRun dump = kest_test::Kesttool(dir, "cdb dump '" + (dir / "g.cdbd").string() + "'");
-    EXPECT_EQ(dump.status, 0) << dump.err;
-    return dump.out;
-}
-
-// The values "- <name>=" under the node "+/<node>" of the dump (its lines up to the next node at
-// the same depth or above).
-std::string NodeText(const std::string& dump, const std::string& node) {
-    const size_t at = dump.find("+/" + node + "\n");
-    if (at == std::string::npos) return "";
-    const size_t indent = dump.rfind('\n', at) == std::string::npos ? at : at - dump.rfind('\n', at) - 1;
-    std::istringstream in(dump.substr(dump.find('\n', at) + 1));
-    std::string text;
-    for (std::string line; std::getline(in, line);) {
-        const size_t lineIndent = line.find_first_not_of(' ');
-        if (lineIndent <= indent) break;
-        text += line + "\n";
-    }
-    return text;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The result plate at (400, 300) is its colour over the play field at (400, 240): each channel
-// within 1 of the blend.
-void ExpectPlate(const Frame& f, uint32_t plate) {
-    const uint32_t shown = f.At(400, 300), under = f.At(400, 240);
-    const int32_t a = static_cast<int32_t>(plate >> 24);
-    for (int shift : {16, 8, 0}) {
-        const int32_t c = static_cast<int32_t>((plate >> shift) & 0xFF), u = static_cast<int32_t>((under >> shift) & 0xFF);
-        EXPECT_LE(std::abs(static_cast<int32_t>((shown >> shift) & 0xFF) - (c * a + u * (255 - a)) / 255), 1)
-            << std::hex << "shown " << shown << " under " << under << " plate " << plate;
-    }
-}
-
-uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
-uint32_t BackgroundAt(int32_t number, int32_t x, int32_t y) { return Rgb(KestDemoBackground(number)[static_cast<size_t>(y) * 800 + x]); }
-
-// The probe pixels of the checkpoints, where the demo's layout fixes them.
-void CheckCaptures(const fs::path& out) {
-    auto frame = [&](const std::string& name) { return ReadCapture(out / (name + ".png")); };
-    // The maker's logo; the title: its ground and the new-game button's face (the lower buttons
-    // are still coming in when the tour clicks it), then the extras enabled after the true ending.
-    const Frame logo = frame("logo");
-    EXPECT_EQ(logo.At(100, 100), 0u);
-    EXPECT_EQ(logo.At(303, 223), 0xE0E0E0u);
-    EXPECT_EQ(logo.At(320, 240), 0x101010u);
-    const Frame title = frame("title");
-    EXPECT_EQ(title.At(60, 100), Rgb(kDemoTitleGround));
-    EXPECT_EQ(title.At(kDemoTitleButtonX + 5, kDemoTitleButtonY(0) + 5), 0x3A5A90u);
-    for (const char* name : {"title-extras", "title-after-game-2", "title-end"}) {
-        const Frame f = frame(name);
-        EXPECT_EQ(f.At(60, 100), Rgb(kDemoTitleGround)) << name;
-        EXPECT_EQ(f.At(kDemoTitleButtonX + 5, kDemoTitleButtonY(3) + 5), 0x3A5A90u) << name << ": the extras enabled";
-    }
-    // The name query over black; the dialog's face; the query again with the longer prompt.
-    const Frame query = frame("name-query");
-    EXPECT_NE(query.At(400, 300), 0u);
-    EXPECT_EQ(query.At(400, 100), 0u);
-    EXPECT_EQ(frame("name-dialog").At(400, 300), 0xF0F0F0u);
-    EXPECT_NE(frame("name-query-entered").pixels, query.pixels);
-    // The first pages over background 1 (above the text window).
-    for (const char* name : {"first-page", "voiced-page", "quick-saved", "loaded-page", "loaded-next-page"}) {
-        EXPECT_EQ(frame(name).At(400, 100), BackgroundAt(1, 400, 100)) << name;
-    }
-    // The save screen: slot 1 empty, then used; slot 2 empty.
-    const Frame empty = frame("save-screen"), saved = frame("save-screen-saved");
-    const KestDemoRect s1 = tour::SlotCell(1), s2 = tour::SlotCell(2);
-    EXPECT_EQ(empty.At(s2.left + 150, s2.top + 60), Rgb(kDemoSaveEmptyColour));
-    EXPECT_EQ(saved.At(s2.left + 150, s2.top + 60), Rgb(kDemoSaveEmptyColour));
-    EXPECT_NE(saved.At(s1.left + 200, s1.top + 60), empty.At(s1.left + 200, s1.top + 60)) << "slot 1 used";
-    EXPECT_EQ(frame("load-screen").At(s1.left + 200, s1.top + 60), saved.At(s1.left + 200, s1.top + 60)) << "slot 1 in the load screen";
-    // The first choice: three entries (156..324), the second disabled (another face); the second
-    // game's: five (90..378).
-    const Frame choice = frame("choice"), choice2 = frame("choice-2");
-    EXPECT_NE(choice.At(300, 186), choice.At(300, 246));
-    EXPECT_NE(choice.At(300, 246), choice.At(300, 306));
-    EXPECT_NE(choice2.At(300, 100), choice.At(300, 100)) << "the second game's first entry above the first game's";
-    // The scenes: the tutorial's end, the battle's first background.
-    EXPECT_EQ(frame("tutorial-end").At(400, 300), Rgb(kDemoTutorialEndColour));
-    EXPECT_EQ(frame("battle").At(400, 100), Rgb(kDemoBattleBg5061));
-    // The snowball game: the cleared plate, the page after a win.
-    ExpectPlate(frame("story-result"), kDemoResultCleared);
-    EXPECT_EQ(frame("story-page").At(400, 100), Rgb(kDemoClearedBg));
-    EXPECT_EQ(frame("story-page").At(700, 300), Rgb(kDemoClearedBg));
-    // The gallery: the first group's thumbnail in the list; the picture full size over the
-    // screen; the music list's third entry on after its click.
-    const Frame pictures = frame("gallery-pictures"), viewer = frame("gallery-viewer");
-    EXPECT_NE(viewer.At(400, 300), pictures.At(400, 300));
-    const Frame music = frame("gallery-music"), track = frame("gallery-track");
-    EXPECT_NE(music.At(500, 370), track.At(500, 370));
-    // The settings and volume pages changed under their input.
-    EXPECT_NE(frame("settings").pixels, frame("settings-changed").pixels);
-    EXPECT_NE(frame("volume").pixels, frame("volume-changed").pixels);
-}
+using tour::ChartKeys;
+using tour::GlobalDump;
+using tour::Has;
+using tour::NodeText;
 
 // Whether the file names the same bytes as the other, the rectangles left out.
 bool SameCapture(const fs::path& a, const fs::path& b, const std::vector<KestDemoRect>& skip, std::string& where) {
@@ -169,30 +63,38 @@ std::string BuildStamp() {
     return stamp;
 }
 
-// Keeps the run's captures as the layout's, then compares them with the other layout's when
-// that run of the same build has finished (its stamp written last).
-void KeepAndCompare(const fs::path& out, const std::string& layout) {
+// The runs whose captures are kept and compared: each layout's, and a second run of the folders
+// layout (only with KEST_LONG_TESTS=1).
+const std::vector<std::string> kKeptRuns{"folders", "archives", "folders-again"};
+
+// Keeps the run's captures under its name, then compares them with those of every other kept run
+// of the same build that has finished (its stamp is written last, so of two runs finishing
+// together at least one sees the other's).
+void KeepAndCompare(const fs::path& out, const std::string& name) {
     const fs::path root = fs::path(KEST_GAME_BUILD_DIR).parent_path() / "tour-captures";
-    const fs::path mine = root / layout;
-    const std::string other = layout == "folders" ? "archives" : "folders";
+    const fs::path mine = root / name;
     fs::remove_all(mine);
+    fs::remove(root / (name + ".stamp"));
     fs::create_directories(mine);
-    for (const std::string& name : tour::TourCaptures()) fs::copy_file(out / (name + ".png"), mine / (name + ".png"));
+    for (const std::string& capture : tour::TourCaptures()) fs::copy_file(out / (capture + ".png"), mine / (capture + ".png"));
     const std::string stamp = BuildStamp();
-    kest_test::WriteFile(root / (layout + ".tmp"), stamp);
-    fs::rename(root / (layout + ".tmp"), root / (layout + ".stamp"));
-    if (kest_test::ReadFile(root / (other + ".stamp")) != stamp) {
-        std::printf("tour: the %s layout's captures of this build are not there yet; that run compares\n", other.c_str());
-        return;
-    }
-    for (const std::string& name : tour::TourCaptures()) {
-        std::string where;
-        EXPECT_TRUE(SameCapture(mine / (name + ".png"), root / other / (name + ".png"), tour::ClockParts(name), where))
-            << name << ": the layouts' captures differ at " << where;
+    kest_test::WriteFile(root / (name + ".tmp"), stamp);
+    fs::rename(root / (name + ".tmp"), root / (name + ".stamp"));
+    for (const std::string& other : kKeptRuns) {
+        if (other == name) continue;
+        if (kest_test::ReadFile(root / (other + ".stamp")) != stamp) {
+            std::printf("tour: no captures of the %s run of this build yet; that run compares\n", other.c_str());
+            continue;
+        }
+        for (const std::string& capture : tour::TourCaptures()) {
+            std::string where;
+            EXPECT_TRUE(SameCapture(mine / (capture + ".png"), root / other / (capture + ".png"), tour::ClockParts(capture), where))
+                << capture << ": the " << name << " and " << other << " runs' captures differ at " << where;
+        }
     }
 }
 
-void RunTheTour(const std::string& layout) {
+void RunTheTour(const std::string& layout, const std::string& name) {
     kest_test::TempDir dir;
     MakeLayoutFolder(dir, layout);
     if (::testing::Test::HasFatalFailure()) return;
@@ -212,13 +114,21 @@ void RunTheTour(const std::string& layout) {
     // won (its gauge at least 50) and free play's result and ranking.
     const minigame_trace::Trace trace = minigame_trace::ReadTrace(run.err);
     std::vector<std::string> starts, results;
+    std::string freePlayResult;
     std::vector<int64_t> zeros;
     for (const auto& [ms, event] : trace.events) {
         if (event.rfind("start ", 0) == 0) starts.push_back(event);
-        if (event.rfind("zb_result ", 0) == 0 || event.rfind("result ", 0) == 0) results.push_back(event);
+        if (event.rfind("zb_result ", 0) == 0) results.push_back(event);
+        if (event.rfind("result ", 0) == 0) freePlayResult = event;  // the staff roll's comes first
     }
-    EXPECT_EQ(starts, (std::vector<std::string>{"start mode 2 song 101 bg 5130 hard 1 option 1", "start mode 1 song 101 bg 5131 hard 1 option 1"}));
-    EXPECT_EQ(trace.MusicZero(), tour::kStoryMusicZero) << "the key scripts' zero (tour_script.h) is off";
+    results.push_back(freePlayResult);
+    EXPECT_EQ(starts, (std::vector<std::string>{"start mode 2 song 101 bg 5130 hard 1 option 1", "start mode 0 song 120 bg 5132 hard 1 option 1",
+                                                "start mode 1 song 101 bg 5131 hard 1 option 1"}));
+    for (const auto& [ms, event] : trace.events) {
+        const size_t at = event.find(" position ");
+        if (event.rfind("music \"music/zb_song01.wav\"", 0) == 0 && at != std::string::npos) zeros.push_back(ms - std::stoll(event.substr(at + 10)));
+    }
+    EXPECT_EQ(zeros, (std::vector<int64_t>{tour::kStoryMusicZero, tour::kFreePlayMusicZero})) << "the key scripts' zeros (tour_script.h) are off";
     size_t best = 0;
     for (const minigame_trace::Judge& j : trace.judges) best += j.what == "best" ? 1 : 0;
     EXPECT_EQ(best, 60u) << "every note of both songs hit";
@@ -227,7 +137,7 @@ void RunTheTour(const std::string& layout) {
     EXPECT_EQ(results[1].rfind("result best 30 better 0 poor 0 combo 30 score ", 0), 0u) << results[1];
     const std::string score = results[1].substr(results[1].rfind(' ') + 1);
 
-    CheckCaptures(out);
+    tour::CheckCaptures(out);
     // The title music from the opening on; the voiced page.
     EXPECT_GT(WavePeak(wave, 3900, 5000), 1000);
     EXPECT_GT(WavePeak(wave, tour::kVoicedPage, tour::kVoicedPage + 1000), 1000);
@@ -241,7 +151,7 @@ void RunTheTour(const std::string& layout) {
     const std::string cg = NodeText(dump, "cg");
     EXPECT_TRUE(Has(cg, "- 1=1\n") && Has(cg, "- 10111=1\n")) << cg;
     const std::string labels = NodeText(dump, "labels");
-    for (const char* mark : {"- q47_start.fountain=", "- q48_start=", "- q48_start.q48_cleared=", "- q49_r1=", "- q48_start.q48_end="}) {
+    for (const char* mark : {"- q47_start.fountain=", "- q48_start=", "- q48_start.q48_cleared=", "- q49_r1=", "- q48_start.q48_roll="}) {
         EXPECT_TRUE(Has(labels, mark)) << mark << "\n" << labels;
     }
     EXPECT_FALSE(Has(labels, "q48_failed")) << labels;
@@ -287,10 +197,27 @@ void RunTheTour(const std::string& layout) {
     EXPECT_EQ(window.size(), 2u) << config;
     EXPECT_EQ(kest_test::ReadFile(GameDir(dir) / "game.ini"), iniBefore);
 
-    if (!::testing::Test::HasFailure()) KeepAndCompare(out, layout);
+    if (!::testing::Test::HasFailure()) {
+        KeepAndCompare(out, name);
+        return;
+    }
+    // A failed run's captures and script stay for a look.
+    const fs::path kept = fs::path(KEST_GAME_BUILD_DIR).parent_path() / "tour-captures" / (name + "-failed");
+    fs::remove_all(kept);
+    fs::create_directories(kept.parent_path());
+    fs::copy(out, kept, fs::copy_options::recursive);
+    fs::copy_file(dir / "tour.txt", kept / "tour.txt");
+    std::printf("tour: the failed run's captures are in %s\n", kept.c_str());
 }
 
-TEST(TourRun, Folders) { RunTheTour("folders"); }
-TEST(TourRun, Archives) { RunTheTour("archives"); }
+TEST(TourRun, Folders) { RunTheTour("folders", "folders"); }
+TEST(TourRun, Archives) { RunTheTour("archives", "archives"); }
+// A second run gives the same captures; long, so only with KEST_LONG_TESTS=1 (the layouts'
+// comparison already shows that a run's captures do not depend on anything but its input).
+TEST(TourRun, FoldersAgain) {
+    const char* longTests = std::getenv("KEST_LONG_TESTS");
+    if (longTests == nullptr || std::string(longTests) != "1") GTEST_SKIP() << "set KEST_LONG_TESTS=1 to run the tour a second time";
+    RunTheTour("folders", "folders-again");
+}
 
 }  // namespace

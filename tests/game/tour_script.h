@@ -1,7 +1,14 @@
 // The tour of the whole demo game: one run of the real program from a fresh demo folder, as an
 // input script with its capture checkpoints and their checks. The headless runs in both layouts
-// use it (tests/game/tour_run_test.cpp); a windowed run or a sanitizer build can run the same
-// script (the platform is only the run's environment) and the same checks with `exact` off.
+// use it (tests/game/tour_run_test.cpp); a windowed run or a sanitizer build runs the same script
+// (the platform is only the run's environment):
+//
+//   const std::string script = tour::TourScript(out, tour::ChartKeys(dir, tour::kStoryMusicZero, "s.txt"),
+//                                               tour::ChartKeys(dir, tour::kFreePlayMusicZero, "f.txt"));
+//   ... run it ..., then ExpectCleanRun(run, layout) and, on the headless clock, tour::CheckCaptures(out).
+//
+// On the real clock the captures come at other moments of the game, so there only their names
+// (TourCaptures) hold.
 //
 // The path, in times of the run (ms; the headless clock is virtual, so every run of one build
 // sees the same frames at the same times):
@@ -12,8 +19,8 @@
 //   game 2: the title with extras enabled, new game, "keep"; the first choice's fourth entry
 //           (the second chapter, offered after the true ending): the scripted scenes, the route
 //           menu's first entry (route 1), the lullaby, the last menu's snowball game won with
-//           every note hit (keys from `kesttool chart keys`), the cleared page, the ending, the
-//           fin, back at the title.
+//           every note hit (keys from `kesttool chart keys`), the page after a win, the staff
+//           roll (ended with Escape), the fin, back at the title.
 //   extras: the gallery (a picture full size, the scene list, a music track), free play (song
 //           101 hard, every note hit, its result and ranking), the load screen (slot 1, a page
 //           played, the system menu's "back to the title"), the settings page (text speed up to
@@ -25,11 +32,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game_fixture.h"
+#include "tools/common/demo_ending.h"
 #include "tools/common/demo_game.h"
 #include "tools/common/demo_minigame.h"
 #include "tools/common/demo_save.h"
@@ -44,7 +53,7 @@ namespace fs = std::filesystem;
 // The music's zero of the two minigame songs on the run's clock (the trace's first "music ...
 // position <p>" line at <ms> gives ms - p): the key scripts are made for these.
 inline constexpr int64_t kStoryMusicZero = 109200;
-inline constexpr int64_t kFreePlayMusicZero = 183600;
+inline constexpr int64_t kFreePlayMusicZero = 196100;
 
 inline std::string At(int64_t ms) { return std::to_string(ms); }
 // A click at (x, y), the pointer moved onto it first (a button takes the hover focus only on a
@@ -95,7 +104,7 @@ inline constexpr int64_t kQuery = 7000;
 inline constexpr int64_t kGame2 = kQuery + 45000;
 inline constexpr int64_t kBody2 = kGame2 - 550;
 inline constexpr int64_t kStoryGame = kBody2 + 56980;  // the story minigame's start
-inline constexpr int64_t kTitleAfterGame2 = kStoryGame + 48000;
+inline constexpr int64_t kTitleAfterGame2 = kStoryGame + 60500;
 inline constexpr int64_t kGallery = kTitleAfterGame2 + 4200;  // the gallery idle in picture mode
 inline constexpr int64_t kFreePlay = kGallery + 17500;
 inline constexpr int64_t kLoad = kFreePlay + 42500;
@@ -149,11 +158,15 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
                                                                                {"lullaby", 44000}}) {
         s += Capture(out, name, b + ms);
     }
-    // The snowball game: no click while it runs; the result; a press; the page after it; clicks
-    // through the ending's page and the fin to the title.
+    // The snowball game: no click while it runs; the result; a press; the page after a win; a
+    // click on to the staff roll, which Escape ends (an ending was counted in game 1); the fin
+    // once it stands (a press while it fades in would end it at once) and a press; clicks cut
+    // the title's opening.
     const int64_t g = kStoryGame;
     s += storyKeys + Capture(out, "story-game", g + 8000) + Capture(out, "story-result", g + 25000) + Click(g + 26000, 400, 120);
-    s += Capture(out, "story-page", g + 30000) + Clicks(400, 120, g + 31000, g + 47000);
+    s += Capture(out, "story-page", g + 30000) + Click(g + 31000, 400, 120) + Capture(out, "staff-roll", g + 37000);
+    s += At(g + 40000) + " key escape down\n" + At(g + 40300) + " key escape up\n" + Capture(out, "fin", g + 51000);
+    s += Click(g + 51500, 400, 120) + Clicks(400, 120, g + 55500, g + 60000);
 
     // The gallery from the extras' first item: the pictures, the first group full size and back,
     // the scene list, the music list and its third track; Escape; a click cuts the opening.
@@ -210,10 +223,131 @@ inline const std::vector<std::string>& TourCaptures() {
     static const std::vector<std::string> names{
         "logo", "title", "name-query", "name-dialog", "name-query-entered", "first-page", "voiced-page", "quick-saved", "save-screen",
         "save-screen-saved", "choice", "title-extras", "choice-2", "chapter-2", "otherview", "tutorial", "tutorial-end", "battle",
-        "fairy-lance", "route-menu", "lullaby", "story-game", "story-result", "story-page", "title-after-game-2", "gallery-pictures",
+        "fairy-lance", "route-menu", "lullaby", "story-game", "story-result", "story-page", "staff-roll", "fin", "title-after-game-2", "gallery-pictures",
         "gallery-viewer", "gallery-scenes", "gallery-music", "gallery-track", "free-play", "free-play-ranking", "load-screen",
         "loaded-page", "loaded-next-page", "settings", "settings-changed", "volume", "volume-changed", "title-end"};
     return names;
+}
+
+using Frame = game_test::CapturedFrame;
+
+// Key lines for the demo's hard chart of song 101, every note pressed 8 ms early, the music's
+// zero at `zero` (the run's clock), from the one key-script generator. The chart is read from
+// the build's demo folder (the archives layout keeps it inside an archive).
+inline std::string ChartKeys(const kest_test::TempDir& dir, int64_t zero, const std::string& name) {
+    const fs::path chart = fs::path(KEST_GAME_BUILD_DIR) / "data/score/zb_song01_h.zbs";
+    const kest_test::ToolRun made = kest_test::Kesttool(dir, "chart keys '" + chart.string() + "' '" +
+                                                                 (dir / name).string() + "' --start " + std::to_string(zero) + " --offsets -8");
+    EXPECT_EQ(made.status, 0) << made.err;
+    return kest_test::ReadFile(dir / name);
+}
+
+// The global save data's dump (kesttool unseal, cdb dump).
+inline std::string GlobalDump(const kest_test::TempDir& dir) {
+    const kest_test::ToolRun unseal =
+        kest_test::Kesttool(dir, "unseal '" + (game_test::GameDir(dir) / "save/data0000.sav").string() + "' '" + (dir / "g.cdbd").string() + "'");
+    EXPECT_EQ(unseal.status, 0) << unseal.err;
+    const kest_test::ToolRun dump = kest_test::Kesttool(dir, "cdb dump '" + (dir / "g.cdbd").string() + "'");
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    return dump.out;
+}
+
+// The values "- <name>=" under the node "+/<node>" of the dump (its lines up to the next node at
+// the same depth or above).
+inline std::string NodeText(const std::string& dump, const std::string& node) {
+    const size_t at = dump.find("+/" + node + "\n");
+    if (at == std::string::npos) return "";
+    const size_t indent = dump.rfind('\n', at) == std::string::npos ? at : at - dump.rfind('\n', at) - 1;
+    std::istringstream in(dump.substr(dump.find('\n', at) + 1));
+    std::string text;
+    for (std::string line; std::getline(in, line);) {
+        const size_t lineIndent = line.find_first_not_of(' ');
+        if (lineIndent <= indent) break;
+        text += line + "\n";
+    }
+    return text;
+}
+
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The result plate at (400, 300) is its colour over the play field at (400, 240): each channel
+// within 1 of the blend.
+inline void ExpectPlate(const Frame& f, uint32_t plate) {
+    const uint32_t shown = f.At(400, 300), under = f.At(400, 240);
+    const int32_t a = static_cast<int32_t>(plate >> 24);
+    for (int shift : {16, 8, 0}) {
+        const int32_t c = static_cast<int32_t>((plate >> shift) & 0xFF), u = static_cast<int32_t>((under >> shift) & 0xFF);
+        EXPECT_LE(std::abs(static_cast<int32_t>((shown >> shift) & 0xFF) - (c * a + u * (255 - a)) / 255), 1)
+            << std::hex << "shown " << shown << " under " << under << " plate " << plate;
+    }
+}
+
+inline uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
+inline uint32_t BackgroundAt(int32_t number, int32_t x, int32_t y) { return Rgb(KestDemoBackground(number)[static_cast<size_t>(y) * 800 + x]); }
+
+// The probe pixels of the checkpoints, where the demo's layout fixes them (for runs on the
+// virtual clock of the headless platform, where every capture shows its planned moment).
+inline void CheckCaptures(const fs::path& out) {
+    auto frame = [&](const std::string& name) { return game_test::ReadCapture(out / (name + ".png")); };
+    // The maker's logo; the title: its ground and the new-game button's face (the lower buttons
+    // are still coming in when the tour clicks it), then the extras enabled after the true ending.
+    const Frame logo = frame("logo");
+    EXPECT_EQ(logo.At(100, 100), 0u);
+    EXPECT_EQ(logo.At(303, 223), 0xE0E0E0u);
+    EXPECT_EQ(logo.At(320, 240), 0x101010u);
+    const Frame title = frame("title");
+    EXPECT_EQ(title.At(60, 100), Rgb(kDemoTitleGround));
+    EXPECT_EQ(title.At(kDemoTitleButtonX + 5, kDemoTitleButtonY(0) + 5), 0x3A5A90u);
+    for (const char* name : {"title-extras", "title-after-game-2", "title-end"}) {
+        const Frame f = frame(name);
+        EXPECT_EQ(f.At(60, 100), Rgb(kDemoTitleGround)) << name;
+        EXPECT_EQ(f.At(kDemoTitleButtonX + 5, kDemoTitleButtonY(3) + 5), 0x3A5A90u) << name << ": the extras enabled";
+    }
+    // The name query over black; the dialog's face; the query again with the longer prompt.
+    const Frame query = frame("name-query");
+    EXPECT_NE(query.At(400, 300), 0u);
+    EXPECT_EQ(query.At(400, 100), 0u);
+    EXPECT_EQ(frame("name-dialog").At(400, 300), 0xF0F0F0u);
+    EXPECT_NE(frame("name-query-entered").pixels, query.pixels);
+    // The first pages over background 1 (above the text window).
+    for (const char* name : {"first-page", "voiced-page", "quick-saved", "loaded-page", "loaded-next-page"}) {
+        EXPECT_EQ(frame(name).At(400, 100), BackgroundAt(1, 400, 100)) << name;
+    }
+    // The save screen: slot 1 empty, then used; slot 2 empty.
+    const Frame empty = frame("save-screen"), saved = frame("save-screen-saved");
+    const KestDemoRect s1 = SlotCell(1), s2 = SlotCell(2);
+    EXPECT_EQ(empty.At(s2.left + 150, s2.top + 60), Rgb(kDemoSaveEmptyColour));
+    EXPECT_EQ(saved.At(s2.left + 150, s2.top + 60), Rgb(kDemoSaveEmptyColour));
+    EXPECT_NE(saved.At(s1.left + 200, s1.top + 60), empty.At(s1.left + 200, s1.top + 60)) << "slot 1 used";
+    EXPECT_EQ(frame("load-screen").At(s1.left + 200, s1.top + 60), saved.At(s1.left + 200, s1.top + 60)) << "slot 1 in the load screen";
+    // The first choice: three entries (156..324), the second disabled (another face); the second
+    // game's: five (90..378).
+    const Frame choice = frame("choice"), choice2 = frame("choice-2");
+    EXPECT_NE(choice.At(300, 186), choice.At(300, 246));
+    EXPECT_NE(choice.At(300, 246), choice.At(300, 306));
+    EXPECT_NE(choice2.At(300, 100), choice.At(300, 100)) << "the second game's first entry above the first game's";
+    // The scenes: the tutorial's end, the battle's first background.
+    EXPECT_EQ(frame("tutorial-end").At(400, 300), Rgb(kDemoTutorialEndColour));
+    EXPECT_EQ(frame("battle").At(400, 100), Rgb(kDemoBattleBg5061));
+    // The snowball game: the cleared plate, the page after a win.
+    ExpectPlate(frame("story-result"), kDemoResultCleared);
+    EXPECT_EQ(frame("story-page").At(400, 100), Rgb(kDemoClearedBg));
+    EXPECT_EQ(frame("story-page").At(700, 300), Rgb(kDemoClearedBg));
+    // The closing picture's sky, night and field (the staff roll's capture is compared across
+    // runs only: its song and background are checked in the trace).
+    const Frame fin = frame("fin");
+    EXPECT_EQ(fin.At(20, 20), Rgb(kDemoFinSky));
+    EXPECT_EQ(fin.At(20, 300), 0x182440u);
+    EXPECT_EQ(fin.At(400, 590), 0xE8ECF4u);
+    // The gallery: the first group's thumbnail in the list; the picture full size over the
+    // screen; the music list's third entry on after its click.
+    const Frame pictures = frame("gallery-pictures"), viewer = frame("gallery-viewer");
+    EXPECT_NE(viewer.At(400, 300), pictures.At(400, 300));
+    const Frame music = frame("gallery-music"), track = frame("gallery-track");
+    EXPECT_NE(music.At(500, 370), track.At(500, 370));
+    // The settings and volume pages changed under their input.
+    EXPECT_NE(frame("settings").pixels, frame("settings-changed").pixels);
+    EXPECT_NE(frame("volume").pixels, frame("volume-changed").pixels);
 }
 
 // The parts of a capture that show the wall clock (a save's date in its slot and in the

@@ -35,7 +35,7 @@ constexpr int kChapterX = 400, kChapterY = 310, kGameY = 174, kSwitchMs = 35000;
 // The result surely shows this long after the game's start (the song lasts 15 s).
 constexpr int kResultMs = 25000;
 // A run that missed its way out still ends (the test then fails on its lines).
-constexpr int kSafetyMs = 120000;
+constexpr int kSafetyMs = 140000;
 
 // A copy of the game folder of `from` (the first game's save data with it).
 void CopyGame(const kest_test::TempDir& from, const kest_test::TempDir& to) {
@@ -47,7 +47,7 @@ void CopyGame(const kest_test::TempDir& from, const kest_test::TempDir& to) {
 // new game). With a start: no click during the game; the result captured 25 s after the
 // start, when it surely shows, one press, the page captured 4 s later, then clicks through
 // the chapter's last pages and the ending.
-Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t startMs = -1) {
+Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t startMs = -1, bool won = false) {
     const int32_t start = static_cast<int32_t>(startMs);
     std::string body = NudgedClicks(kChapterX, kChapterY, 3200, kSwitchMs) + keys;
     int32_t titleBy = 90000;
@@ -59,8 +59,19 @@ Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t start
         body += std::to_string(start + kResultMs + 1000) + " button left down\n" + std::to_string(start + kResultMs + 1050) +
                 " button left up\n";
         body += std::to_string(start + kResultMs + 5000) + " capture " + (dir / "page.png").string() + "\n";
-        body += NudgedClicks(kChapterX, kGameY, start + kResultMs + 6000, start + kResultMs + 16000);
-        titleBy = start + kResultMs + 19000;
+        if (won) {
+            // The page after a win leads to the staff roll, which Escape ends (the first game
+            // counted an ending), then the fin: pressed once it stands (a press while it fades in
+            // ends it at once), then the title, its opening cut short.
+            body += NudgedClicks(kChapterX, kGameY, start + kResultMs + 6000, start + kResultMs + 6200);
+            body += std::to_string(start + 40000) + " key escape down\n" + std::to_string(start + 40300) + " key escape up\n";
+            body += NudgedClicks(kChapterX, kGameY, start + 51500, start + 51700);
+            body += NudgedClicks(kChapterX, kGameY, start + 55500, start + 60000);
+            titleBy = start + 61000;
+        } else {
+            body += NudgedClicks(kChapterX, kGameY, start + kResultMs + 6000, start + kResultMs + 16000);
+            titleBy = start + kResultMs + 19000;
+        }
     }
     const std::string script = FromNewGame(body) + QuitAtTitle(titleBy) + std::to_string(kSafetyMs) + " answer ok\n" +
                                std::to_string(kSafetyMs) + " close\n";
@@ -125,14 +136,24 @@ TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
         hitDir, "chart keys '" + (GameDir(hitDir) / "data/score/zb_song01_h.zbs").string() + "' '" +
                     (hitDir / "keys.txt").string() + "' --start " + std::to_string(FromNewGameMs(zero)) + " --offsets -8");
     ASSERT_EQ(made.status, 0) << made.err;
-    const Trace hit = Play(hitDir, kest_test::ReadFile(hitDir / "keys.txt"), FromNewGameMs(startedAt));
+    const Trace hit = Play(hitDir, kest_test::ReadFile(hitDir / "keys.txt"), FromNewGameMs(startedAt), true);
     EXPECT_EQ(hit.MusicZero(), zero);
     const std::string notes = hit.Event("notes ");
     ASSERT_FALSE(notes.empty());
     const int n = std::stoi(notes.substr(6));
     EXPECT_EQ(n, 30);
-    ASSERT_EQ(hit.judges.size(), static_cast<size_t>(n));
-    for (const minigame_trace::Judge& j : hit.judges) EXPECT_EQ(j.what, "best") << j.lane << " " << j.time << " d " << j.d;
+    // The snowball game's judgements: those before the staff roll's start.
+    size_t rollAt = 0;
+    for (size_t starts = 0; rollAt < hit.events.size(); ++rollAt) {
+        if (hit.events[rollAt].second.rfind("start ", 0) == 0 && ++starts == 2) break;
+    }
+    std::vector<minigame_trace::Judge> judges;
+    for (const minigame_trace::Judge& j : hit.judges) {
+        if (j.after <= rollAt) judges.push_back(j);
+    }
+    ASSERT_EQ(judges.size(), static_cast<size_t>(n));
+    for (const minigame_trace::Judge& j : judges) EXPECT_EQ(j.what, "best") << j.lane << " " << j.time << " d " << j.d;
+    EXPECT_EQ(hit.Event("start mode 0"), "start mode 0 song 120 bg 5132 hard 1 option 1") << "the staff roll after the win";
     const int gauge = std::min(200, 51 + 3 * n);
     const std::string voice = gauge == 200 ? "voice/dravin_win2.wav" : "voice/dravin_win1.wav";
     EXPECT_EQ(hit.Event("zb_result"), "zb_result " + std::to_string(gauge) + " voice " + voice);

@@ -6,19 +6,15 @@
 // settings page again sets the full-screen 32-bit mode (OK); the end button ends the run. The
 // global save data and "config.cfg" hold the kept settings. Click positions come from
 // `kesttool game title` and `kesttool game config` layouts.
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game_fixture.h"
@@ -41,33 +37,6 @@ std::string Click(int32_t ms, int32_t x, int32_t y) {
 std::string Key(int32_t ms, const std::string& key) { return At(ms) + " key " + key + " down\n" + At(ms + 50) + " key " + key + " up\n"; }
 std::string Capture(const fs::path& out, const std::string& name, int32_t ms) {
     return At(ms) + " capture " + (out / (name + ".png")).string() + "\n";
-}
-
-// The settings and volume pages' layout lines, as `kesttool game config` prints them.
-struct PageLayout {
-    std::string out;
-    // The first "<x>,<y>" of the first line that starts with the prefix.
-    std::pair<int32_t, int32_t> Point(const std::string& prefix) const {
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind(prefix, 0) != 0) continue;
-            std::istringstream words(line.substr(prefix.size()));
-            for (std::string w; words >> w;) {
-                const size_t comma = w.find(',');
-                if (comma != std::string::npos && comma > 0 && std::isdigit(static_cast<unsigned char>(w[0])) != 0)
-                    return {std::stoi(w.substr(0, comma)), std::stoi(w.substr(comma + 1))};
-            }
-        }
-        ADD_FAILURE() << "no layout line " << prefix << "\n" << out;
-        return {0, 0};
-    }
-};
-PageLayout ConfigLayout(const kest_test::TempDir& dir, const std::string& page) {
-    kest_test::WriteFile(dir / "escape.txt", Key(1000, "escape"));
-    const kest_test::ToolRun run = kest_test::Kesttool(
-        dir, "game config '" + GameDir(dir).string() + "' --page " + page + " --script '" + (dir / "escape.txt").string() + "'");
-    EXPECT_EQ(run.status, 0) << run.err;
-    return {run.out};
 }
 
 // A value of the global save data by its full key ("/config/screen/screen"), as its dump shows
@@ -271,24 +240,14 @@ TEST(TitleRun, AProgramKilledAfterOkLeavesTheOldOrTheNewConfiguration) {
     std::string speed = GlobalValue(dir, "/config/screen/text_speed");
     ASSERT_EQ(speed, "\"high\"");
 
-    uint32_t seed = 47;
-    auto next = [&] {
-        seed = seed * 214013u + 2531011u;
-        return (seed >> 16) & 0x7FFFu;
-    };
+    SeededRandom random{47};
     for (int round = 0; round < 8; ++round) {
         const std::string old = speed;
         const std::string wanted = old == "\"high\"" ? "\"normal\"" : "\"high\"";
         const std::string unchanged = SaveFileState(save, "data0000.sav");
         child = StartGame(dir, dir / (old == "\"high\"" ? "normal.txt" : "high.txt"));
         ASSERT_GT(child, 0);
-        const auto start = std::chrono::steady_clock::now();
-        while (SaveFileState(save, "data0000.sav") == unchanged && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(next() % 300000));
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
+        KillAfter(child, [&] { return SaveFileState(save, "data0000.sav") != unchanged; }, random.Next() % 300000);
         speed = GlobalValue(dir, "/config/screen/text_speed");
         EXPECT_TRUE(speed == old || speed == wanted) << "round " << round << ": " << speed;
         if (speed != old && speed != wanted) return;

@@ -6,6 +6,11 @@
 // after it stop clicking at that start, capture the result plate, press once and capture the
 // page that follows, then click on through the chapter's end and its ending: the probe's
 // script again (lost), and the all-hit script from `kesttool chart keys` (cleared).
+//   The lost run is the game's loss run end to end (new game, the story minigame lost, the
+// page that follows a loss, back to the title, quit), in both layouts: the archives layout
+// replays it on that layout's demo folder with the first game's global save data. Every run
+// makes the standard checks (tests/game/run_checks.h): exit 0, no box, every "stream: not
+// found" line explained by the allowlist.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +18,11 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/game_fixture.h"
+#include "game/run_checks.h"
 #include "platform/present.h"
 #include "tests/minigame/trace_reader.h"
 #include "tools/common/demo_minigame.h"
@@ -47,7 +54,7 @@ void CopyGame(const kest_test::TempDir& from, const kest_test::TempDir& to) {
 // new game). With a start: no click during the game; the result captured 25 s after the
 // start, when it surely shows, one press, the page captured 4 s later, then clicks through
 // the chapter's last pages and the ending.
-Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t startMs = -1) {
+Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t startMs = -1, const std::string& layout = "folders") {
     const int32_t start = static_cast<int32_t>(startMs);
     std::string body = NudgedClicks(kChapterX, kChapterY, 3200, kSwitchMs) + keys;
     int32_t titleBy = 90000;
@@ -66,8 +73,7 @@ Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t start
                                std::to_string(kSafetyMs) + " close\n";
     kest_test::WriteFile(dir / "script.txt", script);
     const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err.substr(0, 3000);
+    ExpectCleanRun(run, layout);
     return minigame_trace::ReadTrace(run.err);
 }
 
@@ -91,10 +97,11 @@ int64_t FromNewGameMs(int64_t traceMs) { return traceMs - kNewGameMs; }
 
 TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     kest_test::TempDir opened;
-    MakeGameFolder(opened);
+    MakeToolDemoFolder(opened);
     kest_test::WriteFile(opened / "open.txt", FromNewGame(NudgedClicks(kChapterX, kChapterY, 3200, 70000)) + QuitAtTitle(75000));
-    const GameRun first = RunGame(opened, "KEST_SCRIPT='" + (opened / "open.txt").string() + "'");
-    ASSERT_EQ(first.status, 0) << first.err;
+    const GameRun first = RunGame(opened, "KEST_DEBUG=1 KEST_SCRIPT='" + (opened / "open.txt").string() + "'");
+    ExpectCleanRun(first, "folders");
+    ASSERT_EQ(first.status, 0);
 
     // The probe: no key, clicks on; the game is lost at the 26th miss.
     kest_test::TempDir probeDir, probeAgain, hitDir;
@@ -108,16 +115,25 @@ TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     ASSERT_GT(startedAt, kSwitchMs + kNewGameMs) << "the game came before the clicks moved to its entry";
     ASSERT_GT(zero, startedAt);
 
-    // Again without clicks from the game's start: the failed plate and page.
-    const Trace lost = Play(probeAgain, "", FromNewGameMs(startedAt));
-    EXPECT_EQ(lost.TimedEvent("start"), probe.TimedEvent("start"));
-    EXPECT_EQ(lost.MusicZero(), zero);
-    EXPECT_EQ(lost.TimedEvent("end "), probe.TimedEvent("end "));
-    EXPECT_EQ(lost.Event("zb_result"), "zb_result 0 voice voice/dravin_lose1.wav");
-    ExpectPlate(ReadCapture(probeAgain / "result.png"), kDemoResultFailed);
-    const Frame failedPage = ReadCapture(probeAgain / "page.png");
-    EXPECT_EQ(failedPage.At(400, 100), kDemoFailedBg & 0xFFFFFF);
-    EXPECT_EQ(failedPage.At(700, 300), kDemoFailedBg & 0xFFFFFF);
+    // Again without clicks from the game's start: the failed plate and page, in both layouts
+    // (the archives layout's folder gets the first game's global save data, which opens the
+    // second chapter).
+    kest_test::TempDir archives;
+    MakeLayoutFolder(archives, "archives");
+    fs::create_directories(GameDir(archives) / "save");
+    fs::copy_file(GameDir(opened) / "save/data0000.sav", GameDir(archives) / "save/data0000.sav");
+    for (const auto& [dir, layout] : {std::pair<const kest_test::TempDir*, std::string>{&probeAgain, "folders"}, {&archives, "archives"}}) {
+        SCOPED_TRACE(layout);
+        const Trace lost = Play(*dir, "", FromNewGameMs(startedAt), layout);
+        EXPECT_EQ(lost.TimedEvent("start"), probe.TimedEvent("start"));
+        EXPECT_EQ(lost.MusicZero(), zero);
+        EXPECT_EQ(lost.TimedEvent("end "), probe.TimedEvent("end "));
+        EXPECT_EQ(lost.Event("zb_result"), "zb_result 0 voice voice/dravin_lose1.wav");
+        ExpectPlate(ReadCapture(*dir / "result.png"), kDemoResultFailed);
+        const Frame failedPage = ReadCapture(*dir / "page.png");
+        EXPECT_EQ(failedPage.At(400, 100), kDemoFailedBg & 0xFFFFFF);
+        EXPECT_EQ(failedPage.At(700, 300), kDemoFailedBg & 0xFFFFFF);
+    }
 
     // Every note of the hard chart pressed 8 ms early: all best, the gauge 51 + 3 per note,
     // the cleared plate and page.

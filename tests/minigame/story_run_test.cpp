@@ -7,10 +7,10 @@
 // page that follows, then click on through the chapter's end and its ending: the probe's
 // script again (lost), and the all-hit script from `kesttool chart keys` (cleared).
 //   The lost run is the game's loss run end to end (new game, the story minigame lost, the
-// page that follows a loss, back to the title, quit), in both layouts: the archives layout
-// replays it on that layout's demo folder with the first game's global save data. Every run
-// makes the standard checks (tests/game/run_checks.h): exit 0, no box, every "stream: not
-// found" line explained by the allowlist.
+// page that follows a loss, back to the title, quit); a test of its own replays it (after its
+// own first game) in the archives layout, stopping its clicks at the start the folders run
+// found. Every run makes the standard checks (tests/game/run_checks.h): exit 0, no box, every
+// "stream: not found" line explained by the allowlist.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +95,24 @@ void ExpectPlate(const Frame& f, uint32_t plate) {
 // Game times from the trace as script times counted from the new game.
 int64_t FromNewGameMs(int64_t traceMs) { return traceMs - kNewGameMs; }
 
+// When the chapter's game starts, counted from the new game (the virtual clock makes it the
+// same on every run and in both layouts; the folders run checks it).
+constexpr int64_t kGameStartMs = 56980;
+
+// The lost run's trace and captures: the game started at `startedAt`, the music's zero, the
+// losing result, the failed plate and the page that follows a loss.
+void ExpectLost(const Trace& lost, const kest_test::TempDir& dir, int64_t startedAt, int64_t zero) {
+    EXPECT_EQ(lost.TimedEvent("start").first, startedAt);
+    EXPECT_EQ(lost.Event("start"), "start mode 2 song 101 bg 5130 hard 1 option 1");
+    EXPECT_EQ(lost.MusicZero(), zero);
+    EXPECT_EQ(lost.Event("end "), "end gauge gauge 0");
+    EXPECT_EQ(lost.Event("zb_result"), "zb_result 0 voice voice/dravin_lose1.wav");
+    ExpectPlate(ReadCapture(dir / "result.png"), kDemoResultFailed);
+    const Frame failedPage = ReadCapture(dir / "page.png");
+    EXPECT_EQ(failedPage.At(400, 100), kDemoFailedBg & 0xFFFFFF);
+    EXPECT_EQ(failedPage.At(700, 300), kDemoFailedBg & 0xFFFFFF);
+}
+
 TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     kest_test::TempDir opened;
     MakeToolDemoFolder(opened);
@@ -115,25 +133,11 @@ TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     ASSERT_GT(startedAt, kSwitchMs + kNewGameMs) << "the game came before the clicks moved to its entry";
     ASSERT_GT(zero, startedAt);
 
-    // Again without clicks from the game's start: the failed plate and page, in both layouts
-    // (the archives layout's folder gets the first game's global save data, which opens the
-    // second chapter).
-    kest_test::TempDir archives;
-    MakeLayoutFolder(archives, "archives");
-    fs::create_directories(GameDir(archives) / "save");
-    fs::copy_file(GameDir(opened) / "save/data0000.sav", GameDir(archives) / "save/data0000.sav");
-    for (const auto& [dir, layout] : {std::pair<const kest_test::TempDir*, std::string>{&probeAgain, "folders"}, {&archives, "archives"}}) {
-        SCOPED_TRACE(layout);
-        const Trace lost = Play(*dir, "", FromNewGameMs(startedAt), layout);
-        EXPECT_EQ(lost.TimedEvent("start"), probe.TimedEvent("start"));
-        EXPECT_EQ(lost.MusicZero(), zero);
-        EXPECT_EQ(lost.TimedEvent("end "), probe.TimedEvent("end "));
-        EXPECT_EQ(lost.Event("zb_result"), "zb_result 0 voice voice/dravin_lose1.wav");
-        ExpectPlate(ReadCapture(*dir / "result.png"), kDemoResultFailed);
-        const Frame failedPage = ReadCapture(*dir / "page.png");
-        EXPECT_EQ(failedPage.At(400, 100), kDemoFailedBg & 0xFFFFFF);
-        EXPECT_EQ(failedPage.At(700, 300), kDemoFailedBg & 0xFFFFFF);
-    }
+    // Again without clicks from the game's start: the failed plate and page.
+    EXPECT_EQ(FromNewGameMs(startedAt), kGameStartMs) << "the archives layout's loss run stops clicking there";
+    const Trace lost = Play(probeAgain, "", FromNewGameMs(startedAt));
+    ExpectLost(lost, probeAgain, startedAt, zero);
+    EXPECT_EQ(lost.TimedEvent("end "), probe.TimedEvent("end "));
 
     // Every note of the hard chart pressed 8 ms early: all best, the gauge 51 + 3 per note,
     // the cleared plate and page.
@@ -159,6 +163,23 @@ TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     const Frame clearedPage = ReadCapture(hitDir / "page.png");
     EXPECT_EQ(clearedPage.At(400, 100), kDemoClearedBg & 0xFFFFFF);
     EXPECT_EQ(clearedPage.At(700, 300), kDemoClearedBg & 0xFFFFFF);
+}
+
+// The loss run in the archives layout: a first game to the first chapter's true ending opens
+// the second chapter; a new game, its minigame lost without a key (no click from its start),
+// the failed plate, the page that follows a loss, back to the title, quit.
+TEST(StoryGameRun, TheLossRunInTheArchivesLayout) {
+    kest_test::TempDir dir;
+    MakeLayoutFolder(dir, "archives");
+    if (HasFatalFailure()) return;
+    kest_test::WriteFile(dir / "open.txt", FromNewGame(NudgedClicks(kChapterX, kChapterY, 3200, 70000)) + QuitAtTitle(75000));
+    const GameRun first = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "open.txt").string() + "'");
+    ExpectCleanRun(first, "archives");
+    ASSERT_EQ(first.status, 0);
+    const Trace lost = Play(dir, "", kGameStartMs, "archives");
+    const int64_t startedAt = kGameStartMs + kNewGameMs;
+    ExpectLost(lost, dir, startedAt, lost.MusicZero());
+    EXPECT_GT(lost.MusicZero(), startedAt);
 }
 
 }  // namespace

@@ -60,7 +60,9 @@ bool RenameFile(std::string_view cp932From, std::string_view cp932To);
 // the target's folder (never named like a save), every write checked, flushed to the disk,
 // renamed over the target, the folder flushed. A failure, or a process killed at any moment,
 // leaves the previous file (or none) untouched; the temporary file never stays behind after a
-// reported failure. A new file gets mode 0644, an existing one keeps its mode. True on success.
+// reported failure, and the one a killed process left is removed by the next replace of the
+// same file (at most one stays per target). A new file gets mode 0644, an existing one keeps
+// its mode. True on success.
 bool ReplaceFileAtomic(std::string_view cp932Path, const void* data, size_t size);
 
 // Test hook: makes the next atomic replaces fail at one step. `Write` stops after

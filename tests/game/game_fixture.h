@@ -3,23 +3,29 @@
 // test, the real program run headless on it, and the game set-up in process.
 #pragma once
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/present.h"
 #include "platform/text.h"
 #include "support/support.h"
 #include "tools/common/demo_game.h"
+#include "tools/common/demo_toolbar.h"
 #include "tools/common/game_setup.h"
 
 namespace game_test {
@@ -98,6 +104,29 @@ inline std::string SaveFileState(const std::filesystem::path& folder, const std:
     return state;
 }
 
+// The kill rounds' random numbers (0 .. 32767) from a seed: the same rounds on every run.
+struct SeededRandom {
+    uint32_t seed;
+    uint32_t Next() {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) & 0x7FFFu;
+    }
+};
+
+// Ends a program that StartGame started with SIGKILL `delayUs` microseconds after `changed()`
+// first holds (polled every 200 us, for 20 s at most), and reaps it.
+template <typename Changed>
+void KillAfter(pid_t child, Changed changed, int64_t delayUs) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!changed() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (delayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
 // Replaces the value of `key=` in an INI file (the first line that starts with it).
 inline void SetIniValue(const std::filesystem::path& file, const std::string& key, const std::string& value) {
     std::string text = kest_test::ReadFile(file);
@@ -140,9 +169,11 @@ inline GameRun RunGame(const kest_test::TempDir& dir, const std::string& env = "
 }
 
 // Starts the real program headless on the folder with the script, without waiting (the kill
-// rounds end it); its output goes nowhere.
+// rounds end it); its output goes nowhere, and the saves it trims go to a trash folder in the
+// test's folder.
 inline pid_t StartGame(const kest_test::TempDir& dir, const std::filesystem::path& script) {
     const std::string runtime = OwnRuntimeDir(dir).string();
+    const std::string data = (dir / "data-home").string();
     const std::string game = GameDir(dir).string();
     const std::string program = std::string(KEST_GAME_BUILD_DIR) + "/halvenne";
     const pid_t child = fork();
@@ -151,6 +182,7 @@ inline pid_t StartGame(const kest_test::TempDir& dir, const std::filesystem::pat
     setenv("KEST_PLATFORM", "headless", 1);
     setenv("KEST_GAME_DIR", game.c_str(), 1);
     setenv("KEST_SCRIPT", script.c_str(), 1);
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
     if (chdir("/") != 0 || !freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
@@ -301,6 +333,44 @@ inline void SeeTrueEnding(const kest_test::TempDir& dir) {
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_NE(run.out.find("button 3 560,456 180x40 enabled\n"), std::string::npos) << run.out;
     ASSERT_NE(run.out.find(" code 11\n"), std::string::npos) << run.out;
+}
+
+// The settings and volume pages' layout lines, as `kesttool game config` prints them (screen
+// coordinates, the same on the title's pages and on those opened during play).
+struct PageLayout {
+    std::string out;
+    // The first "<x>,<y>" of the first line that starts with the prefix.
+    std::pair<int32_t, int32_t> Point(const std::string& prefix) const {
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(prefix, 0) != 0) continue;
+            std::istringstream words(line.substr(prefix.size()));
+            for (std::string w; words >> w;) {
+                const size_t comma = w.find(',');
+                if (comma != std::string::npos && comma > 0 && std::isdigit(static_cast<unsigned char>(w[0])) != 0)
+                    return {std::stoi(w.substr(0, comma)), std::stoi(w.substr(comma + 1))};
+            }
+        }
+        ADD_FAILURE() << "no layout line " << prefix << "\n" << out;
+        return {0, 0};
+    }
+};
+inline PageLayout ConfigLayout(const kest_test::TempDir& dir, const std::string& page) {
+    kest_test::WriteFile(dir / "escape.txt", "1000 key escape down\n1050 key escape up\n");
+    const kest_test::ToolRun run = kest_test::Kesttool(
+        dir, "game config '" + GameDir(dir).string() + "' --page " + page + " --script '" + (dir / "escape.txt").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return {run.out};
+}
+
+// The toolbar's button n clicked at `ms`: the pointer to the bottom edge (the bar slides in),
+// then onto the button, nudged (the root job focuses what a moving pointer is over).
+inline std::string ClickBarButton(int32_t ms, int32_t n) {
+    const KestDemoRect r = KestDemoToolButton(n);
+    const std::string x = std::to_string(r.left + 20);
+    return std::to_string(ms - 500) + " move 400 595\n" + std::to_string(ms - 480) + " move 401 595\n" + std::to_string(ms - 50) +
+           " move " + x + " 568\n" + std::to_string(ms - 30) + " move " + x + " 569\n" + std::to_string(ms) +
+           " button left down\n" + std::to_string(ms + 50) + " button left up\n";
 }
 
 // The first line of the global save data's dump (kesttool unseal, cdb dump) with the key; "" when

@@ -5,19 +5,23 @@
 // slot 3 and yes bring the saved page back as it was; back at the title through the system
 // menu, the title's load button, slot 3 and yes do the same. The files: the slot, one
 // "history" save for the visit, the last saved slot in the global save data. Then rounds of
-// the program killed at seeded random moments around repeated saves into slot 3: the slot is
-// always the old file or a readable new one.
-#include <signal.h>
+// the program killed at seeded random moments while it saves without pause (quick saves,
+// slot 3, the settings page's OK): every save file and the global data is always its old
+// version or a new one that loads, the load screen lists no temporary file, at most one
+// temporary file stays per target, and a last run quick-loads the saved page.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game_fixture.h"
@@ -219,53 +223,199 @@ TEST(SaveRun, SaveOnTheEventPageAndLoadItBackInBothLayouts) {
     }
 }
 
-TEST(SaveRun, AProgramKilledAroundTheSaveLeavesTheSlotOldOrNew) {
-    kest_test::TempDir dir;
-    MakeGameFolder(dir);
-    if (HasFatalFailure()) return;
-    // On the first page F5, then slot 3 saved again and again (the overwrite question, yes).
-    std::string body = "3000 move 400 300\n" + Key(4000, "f5");
-    int32_t t = 5000;
-    for (int i = 0; i < 6; ++i, t += 1200) body += ClickSlot(t, 3) + Yes(t + 500);
-    body += At(t) + " answer ok\n" + At(t) + " close\n";
-    kest_test::WriteFile(dir / "script.txt", FromNewGame(body));
-    const fs::path save = GameDir(dir) / "save";
-    const fs::path slot = save / "data003.sav";
+// The kill rounds. The script saves without pause on the first page: the toolbar's quick-save
+// button ("save/quick.sav" and a "history" save), the save screen into slot 3 (the slot, a
+// "history" save, the global save data as the screen closes) and the settings page's OK after
+// a text-speed step (the global save data), over and over. KEST_KILL_ROUNDS asks for more
+// rounds than the suite's few.
+constexpr int32_t kCycleMs = 12500;
+std::string SaveCycle(int32_t t, const PageLayout& settings, bool up) {
+    std::string s = ClickBarButton(t, 6) + At(t + 950) + " move 400 300\n";
+    s += Key(t + 1500, "f5") + ClickSlot(t + 2500, 3) + Yes(t + 3000) + Key(t + 4000, "escape");
+    // The system menu at the pointer; its second entry opens the settings page, whose controls
+    // stand 2500 ms later.
+    s += At(t + 5400) + " move 100 100\n" + At(t + 5420) + " move 101 100\n" + At(t + 5500) + " button right down\n" + At(t + 5550) +
+         " button right up\n" + ClickAt(t + 6300, 160, 155);
+    const auto row = settings.Point("row 1 list "), ok = settings.Point("button ok ");
+    s += ClickAt(t + 8800, row.first + 120, row.second + 16) + Key(t + 9400, up ? "up" : "down") + Key(t + 9600, "return");
+    return s + ClickAt(t + 10800, ok.first + 20, ok.second + 10);
+}
 
-    // A first round to its end writes the old file.
+int KillRounds() {
+    const char* asked = std::getenv("KEST_KILL_ROUNDS");
+    const int n = asked != nullptr ? std::atoi(asked) : 0;
+    return n > 0 ? n : 6;
+}
+
+// The save files of the game folder (the global data, the slots, the quick save and the
+// "history" saves) and their bytes.
+std::map<std::string, std::string> SaveFiles(const fs::path& game) {
+    std::map<std::string, std::string> files;
+    for (const char* folder : {"save", "savestream"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(game / folder, ec)) {
+            if (e.is_regular_file() && e.path().extension() == ".sav") {
+                files[std::string(folder) + "/" + e.path().filename().string()] = kest_test::ReadFile(e.path());
+            }
+        }
+    }
+    return files;
+}
+
+// The temporary files of the atomic replace left in the game folder, "save/" and "savestream/"
+// (a save's or a settings file's name and more: "data003.sav.tmpAb12Cd"), per target.
+std::map<std::string, std::set<std::string>> Leftovers(const fs::path& game) {
+    std::map<std::string, std::set<std::string>> targets;
+    for (const char* folder : {"", "save", "savestream"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(game / folder, ec)) {
+            const std::string name = e.path().filename().string();
+            size_t end = name.find(".sav.");
+            if (end == std::string::npos) end = name.find(".cfg.");
+            if (end == std::string::npos || end == 0) continue;
+            targets[(fs::path(folder) / name.substr(0, end + 4)).string()].insert(name);
+        }
+    }
+    return targets;
+}
+
+// Whether a changed save file loads: a slot, the quick save or a "history" save passes
+// `kesttool save info`, the global data unseals and dumps.
+bool Loads(const kest_test::TempDir& dir, const std::string& file, std::string& why) {
+    const fs::path path = GameDir(dir) / file;
+    if (file == "save/data0000.sav") {
+        const kest_test::ToolRun unseal = kest_test::Kesttool(dir, "unseal '" + path.string() + "' '" + (dir / "g.cdbd").string() + "'");
+        const kest_test::ToolRun dump = kest_test::Kesttool(dir, "cdb dump '" + (dir / "g.cdbd").string() + "'");
+        why = unseal.err + dump.err;
+        return unseal.status == 0 && dump.status == 0 && !dump.out.empty();
+    }
+    const kest_test::ToolRun info = kest_test::Kesttool(dir, "save info '" + path.string() + "'");
+    why = info.err + info.out.substr(0, 200);
+    return info.status == 0 && info.out.rfind("app Halvenne\ntitle ", 0) == 0;
+}
+
+// The saves the load screen lists ("<ms> entry ... <path> exists ..." of `kesttool game
+// saveload`), as paths in the game folder.
+std::vector<std::string> ListedSaves(const kest_test::TempDir& dir) {
+    kest_test::WriteFile(dir / "list.txt", "1500 key escape down\n1550 key escape up\n");
+    const kest_test::ToolRun run =
+        kest_test::Kesttool(dir, "game saveload '" + GameDir(dir).string() + "' --mode load --script '" + (dir / "list.txt").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> listed;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) {
+        const size_t exists = line.find(" exists date ");
+        if (line.find(" entry ") == std::string::npos || exists == std::string::npos) continue;
+        std::string path = line.substr(line.rfind(' ', exists - 1) + 1, exists - line.rfind(' ', exists - 1) - 1);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        listed.push_back(path);
+    }
+    return listed;
+}
+
+// Rounds of the program killed with SIGKILL at seeded random moments while it saves: every
+// save file and the global data is the round's previous version or a new one that loads, the
+// load screen lists no temporary file, and at most one temporary file stays per target. A
+// round waits for a change of its target (the quick save, the slot or the global data: a
+// temporary file appears or the file is replaced), then kills at once (often during the
+// write) or a seeded random time up to 1.5 s later (after it, or around the next writes).
+// A last run quick-loads the saved page and plays the next one.
+TEST(SaveRun, KillRoundsLeaveEverySaveOldOrNew) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    const PageLayout settings = ConfigLayout(dir, "settings");
+    if (HasFailure()) return;
+    fs::remove_all(GameDir(dir) / "save");
+    const fs::path game = GameDir(dir);
+
+    // A first run to its end writes every file once.
+    std::string first = "3000 move 400 300\n" + SaveCycle(4000, settings, true);
+    first += At(4000 + kCycleMs) + " answer ok\n" + At(4000 + kCycleMs) + " close\n";
+    kest_test::WriteFile(dir / "first.txt", FromNewGame(first));
     int status = 0;
-    pid_t child = StartGame(dir, dir / "script.txt");
+    pid_t child = StartGame(dir, dir / "first.txt");
     ASSERT_GT(child, 0);
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    ASSERT_TRUE(fs::exists(slot));
+    for (const char* file : {"save/quick.sav", "save/data003.sav", "save/data0000.sav"}) ASSERT_TRUE(fs::exists(game / file)) << file;
 
-    // Each round is killed a seeded random time after the save folder first changes (a
-    // temporary file appears or the slot is replaced): during a write, between writes or
-    // after the last.
-    uint32_t seed = 48;
-    auto next = [&] {
-        seed = seed * 214013u + 2531011u;
-        return (seed >> 16) & 0x7FFFu;
+    std::string body = "3000 move 400 300\n";
+    for (int32_t i = 0; i < 4; ++i) body += SaveCycle(4000 + i * kCycleMs, settings, i % 2 == 1);
+    body += At(4000 + 4 * kCycleMs) + " answer ok\n" + At(4000 + 4 * kCycleMs) + " close\n";
+    kest_test::WriteFile(dir / "rounds.txt", FromNewGame(body));
+
+    // The rounds' targets and whether they kill at once; the table repeats. A target killed
+    // during its write twice leaves its temporary file twice (rounds 0 and 2 when the kills
+    // land there): only one may stay.
+    struct Plan {
+        const char* target;
+        bool atOnce;
     };
-    for (int round = 0; round < 12; ++round) {
-        const std::string old = kest_test::ReadFile(slot);
-        const std::string unchanged = SaveFileState(save, "data003.sav");
-        child = StartGame(dir, dir / "script.txt");
+    const Plan plans[] = {{"quick.sav", true},     {"data003.sav", false}, {"quick.sav", true},
+                          {"data0000.sav", true}, {"data003.sav", true},  {"data0000.sav", false}};
+    SeededRandom random{54};
+    int olds = 0, news = 0, cut = 0;
+    const int rounds = KillRounds();
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Plan plan = plans[round % 6];
+        const std::map<std::string, std::string> before = SaveFiles(game);
+        const std::string unchanged = SaveFileState(game / "save", plan.target);
+        const std::set<std::string> leftBefore = Leftovers(game)[std::string("save/") + plan.target];
+        child = StartGame(dir, dir / "rounds.txt");
         ASSERT_GT(child, 0);
-        const auto start = std::chrono::steady_clock::now();
-        while (SaveFileState(save, "data003.sav") == unchanged && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const uint32_t delayMs = random.Next() % 1500;
+        KillAfter(child, [&] { return SaveFileState(game / "save", plan.target) != unchanged; }, plan.atOnce ? 0 : delayMs * 1000);
+
+        // Each file: its old bytes, or a new version that loads; none vanished.
+        const std::map<std::string, std::string> after = SaveFiles(game);
+        for (const auto& [file, bytes] : before) EXPECT_TRUE(after.count(file) == 1) << file << " vanished";
+        for (const auto& [file, bytes] : after) {
+            const auto old = before.find(file);
+            if (old != before.end() && old->second == bytes) {
+                ++olds;
+                continue;
+            }
+            std::string why;
+            EXPECT_TRUE(Loads(dir, file, why)) << file << ": " << why;
+            ++news;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(next() % 300000));
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        const std::string now = kest_test::ReadFile(slot);
-        if (now == old) continue;
-        const kest_test::ToolRun info = kest_test::Kesttool(dir, "save info '" + slot.string() + "'");
-        EXPECT_EQ(info.status, 0) << "round " << round << ": " << info.err;
-        EXPECT_NE(info.out.find("app Halvenne\ntitle SaveData\n"), std::string::npos) << "round " << round << ": " << info.out;
+        // At most one temporary file per target.
+        std::map<std::string, std::set<std::string>> left = Leftovers(game);
+        for (const auto& [target, names] : left) EXPECT_LE(names.size(), 1u) << target;
+        cut += left[std::string("save/") + plan.target] != leftBefore && !left[std::string("save/") + plan.target].empty() ? 1 : 0;
+        // The load screen lists save files only, each of them a file that is there.
+        for (const std::string& listed : ListedSaves(dir)) {
+            EXPECT_EQ(fs::path(listed).extension(), ".sav") << listed;
+            EXPECT_TRUE(after.count(listed) == 1) << listed << " is listed but is no save file";
+        }
+        if (HasFailure()) return;
     }
+    // Kills landed before writes (files kept their old bytes) and after them (new versions).
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+    std::printf("kill rounds: %d, files kept %d, files new %d, rounds that cut their target's write %d\n", rounds, olds, news, cut);
+
+    // A last run: four pages on from the first, the quick-load button answered yes brings the
+    // quick-saved first page back; a click plays the next page; back at the title through the
+    // system menu, the end button. No box.
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    std::string last = "3000 move 400 300\n" + Capture(5500, out / "first.png");
+    for (int32_t t : {6000, 8500, 11000, 13500}) last += At(t) + " button left down\n" + At(t + 50) + " button left up\n";
+    last += Capture(15500, out / "later.png") + ClickBarButton(16500, 7) + "17000 move 400 300\n" + Yes(17100);
+    last += Capture(22000, out / "loaded.png") + "23000 button left down\n23050 button left up\n" + Capture(25500, out / "played.png");
+    last += "26000 move 100 100\n26020 move 101 100\n26100 button right down\n26150 button right up\n" + ClickAt(26950, 160, 129) + Yes(27700);
+    kest_test::WriteFile(dir / "last.txt", FromNewGame(last) + QuitAtTitle(30000));
+    const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "last.txt").string() + "'");
+    ExpectCleanRun(run, "folders");
+    const std::vector<uint32_t> firstPage = Frame(out / "first.png"), later = Frame(out / "later.png"), loaded = Frame(out / "loaded.png");
+    const std::array<int32_t, 4> back = DiffBox(firstPage, loaded);
+    EXPECT_TRUE(back[0] < 0 || back[1] >= 400) << "the loaded page's picture is the first page's: " << back[0] << "," << back[1];
+    EXPECT_LT(DiffBox(firstPage, later)[1], 400) << "four pages on, the picture changed";
+    const std::array<int32_t, 4> played = DiffBox(loaded, Frame(out / "played.png"));
+    EXPECT_GE(played[1], 380) << "the next page was played: " << played[0] << "," << played[1];
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -43,33 +42,6 @@ std::string Click(int32_t ms, int32_t x, int32_t y) {
 std::string Key(int32_t ms, const std::string& key) { return At(ms) + " key " + key + " down\n" + At(ms + 50) + " key " + key + " up\n"; }
 std::string Capture(const fs::path& out, const std::string& name, int32_t ms) {
     return At(ms) + " capture " + (out / (name + ".png")).string() + "\n";
-}
-
-// The settings and volume pages' layout lines, as `kesttool game config` prints them.
-struct PageLayout {
-    std::string out;
-    // The first "<x>,<y>" of the first line that starts with the prefix.
-    std::pair<int32_t, int32_t> Point(const std::string& prefix) const {
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind(prefix, 0) != 0) continue;
-            std::istringstream words(line.substr(prefix.size()));
-            for (std::string w; words >> w;) {
-                const size_t comma = w.find(',');
-                if (comma != std::string::npos && comma > 0 && std::isdigit(static_cast<unsigned char>(w[0])) != 0)
-                    return {std::stoi(w.substr(0, comma)), std::stoi(w.substr(comma + 1))};
-            }
-        }
-        ADD_FAILURE() << "no layout line " << prefix << "\n" << out;
-        return {0, 0};
-    }
-};
-PageLayout ConfigLayout(const kest_test::TempDir& dir, const std::string& page) {
-    kest_test::WriteFile(dir / "escape.txt", Key(1000, "escape"));
-    const kest_test::ToolRun run = kest_test::Kesttool(
-        dir, "game config '" + GameDir(dir).string() + "' --page " + page + " --script '" + (dir / "escape.txt").string() + "'");
-    EXPECT_EQ(run.status, 0) << run.err;
-    return {run.out};
 }
 
 // A value of the global save data by its full key ("/config/screen/screen"), as its dump shows

@@ -74,16 +74,6 @@ TEST(ToolbarRun, TheBarSlidesInQuickSavesAndOpensTheSystemMenu) {
     EXPECT_EQ(history, 1u);
 }
 
-// The pointer to the bottom edge (the bar slides in), then onto button n, nudged, and a click
-// at `ms`; the lines of the input script.
-std::string ClickBarButton(int32_t ms, int32_t n) {
-    const KestDemoRect r = KestDemoToolButton(n);
-    const std::string x = std::to_string(r.left + 20);
-    return std::to_string(ms - 500) + " move 400 595\n" + std::to_string(ms - 480) + " move 401 595\n" + std::to_string(ms - 50) +
-           " move " + x + " 568\n" + std::to_string(ms - 30) + " move " + x + " 569\n" + std::to_string(ms) +
-           " button left down\n" + std::to_string(ms + 50) + " button left up\n";
-}
-
 std::string Click(int32_t ms) {
     return std::to_string(ms) + " button left down\n" + std::to_string(ms + 50) + " button left up\n";
 }

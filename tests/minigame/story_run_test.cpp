@@ -6,6 +6,11 @@
 // after it stop clicking at that start, capture the result plate, press once and capture the
 // page that follows, then click on through the chapter's end and its ending: the probe's
 // script again (lost), and the all-hit script from `kesttool chart keys` (cleared).
+//   The lost run is the game's loss run end to end (new game, the story minigame lost, the
+// page that follows a loss, back to the title, quit); a test of its own replays it (after its
+// own first game) in the archives layout, stopping its clicks at the start the folders run
+// found. Every run makes the standard checks (tests/game/run_checks.h): exit 0, no box, every
+// "stream: not found" line explained by the allowlist.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +18,11 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/game_fixture.h"
+#include "game/run_checks.h"
 #include "platform/present.h"
 #include "tests/minigame/trace_reader.h"
 #include "tools/common/demo_minigame.h"
@@ -47,7 +54,8 @@ void CopyGame(const kest_test::TempDir& from, const kest_test::TempDir& to) {
 // new game). With a start: no click during the game; the result captured 25 s after the
 // start, when it surely shows, one press, the page captured 4 s later, then clicks through
 // the chapter's last pages and the ending.
-Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t startMs = -1, bool won = false) {
+Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t startMs = -1, bool won = false,
+           const std::string& layout = "folders") {
     const int32_t start = static_cast<int32_t>(startMs);
     std::string body = NudgedClicks(kChapterX, kChapterY, 3200, kSwitchMs) + keys;
     int32_t titleBy = 90000;
@@ -77,8 +85,7 @@ Trace Play(const kest_test::TempDir& dir, const std::string& keys, int64_t start
                                std::to_string(kSafetyMs) + " close\n";
     kest_test::WriteFile(dir / "script.txt", script);
     const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 3000);
-    EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err.substr(0, 3000);
+    ExpectCleanRun(run, layout);
     return minigame_trace::ReadTrace(run.err);
 }
 
@@ -100,12 +107,31 @@ void ExpectPlate(const Frame& f, uint32_t plate) {
 // Game times from the trace as script times counted from the new game.
 int64_t FromNewGameMs(int64_t traceMs) { return traceMs - kNewGameMs; }
 
+// When the chapter's game starts, counted from the new game (the virtual clock makes it the
+// same on every run and in both layouts; the folders run checks it).
+constexpr int64_t kGameStartMs = 56980;
+
+// The lost run's trace and captures: the game started at `startedAt`, the music's zero, the
+// losing result, the failed plate and the page that follows a loss.
+void ExpectLost(const Trace& lost, const kest_test::TempDir& dir, int64_t startedAt, int64_t zero) {
+    EXPECT_EQ(lost.TimedEvent("start").first, startedAt);
+    EXPECT_EQ(lost.Event("start"), "start mode 2 song 101 bg 5130 hard 1 option 1");
+    EXPECT_EQ(lost.MusicZero(), zero);
+    EXPECT_EQ(lost.Event("end "), "end gauge gauge 0");
+    EXPECT_EQ(lost.Event("zb_result"), "zb_result 0 voice voice/dravin_lose1.wav");
+    ExpectPlate(ReadCapture(dir / "result.png"), kDemoResultFailed);
+    const Frame failedPage = ReadCapture(dir / "page.png");
+    EXPECT_EQ(failedPage.At(400, 100), kDemoFailedBg & 0xFFFFFF);
+    EXPECT_EQ(failedPage.At(700, 300), kDemoFailedBg & 0xFFFFFF);
+}
+
 TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     kest_test::TempDir opened;
-    MakeGameFolder(opened);
+    MakeToolDemoFolder(opened);
     kest_test::WriteFile(opened / "open.txt", FromNewGame(NudgedClicks(kChapterX, kChapterY, 3200, 70000)) + QuitAtTitle(75000));
-    const GameRun first = RunGame(opened, "KEST_SCRIPT='" + (opened / "open.txt").string() + "'");
-    ASSERT_EQ(first.status, 0) << first.err;
+    const GameRun first = RunGame(opened, "KEST_DEBUG=1 KEST_SCRIPT='" + (opened / "open.txt").string() + "'");
+    ExpectCleanRun(first, "folders");
+    ASSERT_EQ(first.status, 0);
 
     // The probe: no key, clicks on; the game is lost at the 26th miss.
     kest_test::TempDir probeDir, probeAgain, hitDir;
@@ -120,15 +146,10 @@ TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     ASSERT_GT(zero, startedAt);
 
     // Again without clicks from the game's start: the failed plate and page.
+    EXPECT_EQ(FromNewGameMs(startedAt), kGameStartMs) << "the archives layout's loss run stops clicking there";
     const Trace lost = Play(probeAgain, "", FromNewGameMs(startedAt));
-    EXPECT_EQ(lost.TimedEvent("start"), probe.TimedEvent("start"));
-    EXPECT_EQ(lost.MusicZero(), zero);
+    ExpectLost(lost, probeAgain, startedAt, zero);
     EXPECT_EQ(lost.TimedEvent("end "), probe.TimedEvent("end "));
-    EXPECT_EQ(lost.Event("zb_result"), "zb_result 0 voice voice/dravin_lose1.wav");
-    ExpectPlate(ReadCapture(probeAgain / "result.png"), kDemoResultFailed);
-    const Frame failedPage = ReadCapture(probeAgain / "page.png");
-    EXPECT_EQ(failedPage.At(400, 100), kDemoFailedBg & 0xFFFFFF);
-    EXPECT_EQ(failedPage.At(700, 300), kDemoFailedBg & 0xFFFFFF);
 
     // Every note of the hard chart pressed 8 ms early: all best, the gauge 51 + 3 per note,
     // the cleared plate and page.
@@ -164,6 +185,23 @@ TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     const Frame clearedPage = ReadCapture(hitDir / "page.png");
     EXPECT_EQ(clearedPage.At(400, 100), kDemoClearedBg & 0xFFFFFF);
     EXPECT_EQ(clearedPage.At(700, 300), kDemoClearedBg & 0xFFFFFF);
+}
+
+// The loss run in the archives layout: a first game to the first chapter's true ending opens
+// the second chapter; a new game, its minigame lost without a key (no click from its start),
+// the failed plate, the page that follows a loss, back to the title, quit.
+TEST(StoryGameRun, TheLossRunInTheArchivesLayout) {
+    kest_test::TempDir dir;
+    MakeLayoutFolder(dir, "archives");
+    if (HasFatalFailure()) return;
+    kest_test::WriteFile(dir / "open.txt", FromNewGame(NudgedClicks(kChapterX, kChapterY, 3200, 70000)) + QuitAtTitle(75000));
+    const GameRun first = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "open.txt").string() + "'");
+    ExpectCleanRun(first, "archives");
+    ASSERT_EQ(first.status, 0);
+    const Trace lost = Play(dir, "", kGameStartMs, false, "archives");
+    const int64_t startedAt = kGameStartMs + kNewGameMs;
+    ExpectLost(lost, dir, startedAt, lost.MusicZero());
+    EXPECT_GT(lost.MusicZero(), startedAt);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The atomic file replace: a new file, a replaced file keeping its mode, a link written
-// through, names that leave the game folder refused, and each injected failure leaving the
-// old file and no temporary file.
+// through, names that leave the game folder refused, each injected failure leaving the old
+// file and no temporary file, and the temporary files of killed writes removed by the next.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/path.h"
@@ -69,6 +70,36 @@ TEST(ReplaceFileAtomic, EveryFailureKeepsTheOldFile) {
     EXPECT_TRUE(kp::ReplaceFileAtomic("g.sav", bigger.data(), bigger.size()));
     kp::SetReplaceFaultForTest(kp::ReplaceFault::None);
     EXPECT_EQ(kest_test::ReadFile(dir / "g.sav"), bigger);
+    kp::SetGameDir("");
+}
+
+// A process killed between the temporary file's creation and the rename leaves it behind; the
+// next replace of the same target removes every such file, so at most one stays per target
+// (the one a kill during that replace would leave). Other targets' temporary files and the
+// player's own files with similar names stay.
+TEST(ReplaceFileAtomic, RemovesTheTemporaryFilesOfKilledWrites) {
+    kest_test::TempDir dir;
+    kp::SetGameDir(dir.str());
+    ASSERT_TRUE(kp::ReplaceFileAtomic("g.sav", "old", 3));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names, std::vector<std::string>{"g.sav"});
+    const std::vector<std::string> leftovers = {"g.sav.tmpAb12Cd", "g.sav.tmpzzzzzz"};
+    const std::vector<std::string> kept = {"g.sav.backup", "g.sav.tmp", "g.sav.tmpAb12Cd7", "g.sav.tmpAb-2Cd", "h.sav.tmpAb12Cd",
+                                           "xg.sav.tmpAb12Cd", "g.sav.tmpfolder"};
+    for (const std::string& name : leftovers) kest_test::WriteFile(dir / name, "cut");
+    for (const std::string& name : kept) {
+        if (name == "g.sav.tmpfolder") {
+            std::filesystem::create_directory(dir / name);
+        } else {
+            kest_test::WriteFile(dir / name, "mine");
+        }
+    }
+    EXPECT_TRUE(kp::ReplaceFileAtomic("g.sav", "new", 3));
+    EXPECT_EQ(kest_test::ReadFile(dir / "g.sav"), "new");
+    for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    EXPECT_EQ(FileCount(dir.path()), 1u + kept.size() - 1u);
     kp::SetGameDir("");
 }
 

@@ -21,6 +21,7 @@
 #include "render/scene_fader.h"
 #include "scenario/sc_player.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/root_jobs.h"
 
 namespace gallery_test {
 
@@ -53,7 +54,7 @@ protected:
         if (app != nullptr) app->onFrame = nullptr;
         game.reset();
     }
-    KestRootJob* Root() { return KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance); }
+    KestRootJob* Root() { return game_test::RootJob(); }
     int32_t RootChildren() {
         int32_t n = 0;
         KestJobEnumHandle h = Root()->BeginEnum();
@@ -61,16 +62,9 @@ protected:
         Root()->EndEnum(h);
         return n;
     }
-    // The root's children of a type, in order.
     template <class T>
     std::vector<T*> UnderRoot() {
-        std::vector<T*> out;
-        KestJobEnumHandle h = Root()->BeginEnum();
-        while (KestJob* child = Root()->NextEnum(h)) {
-            if (auto* t = dynamic_cast<T*>(child)) out.push_back(t);
-        }
-        Root()->EndEnum(h);
-        return out;
+        return game_test::JobsUnderRoot<T>();
     }
     void Seen(int32_t cg) { player->GetGlobalNode()->GetLong(("/cg/" + std::to_string(cg)).c_str())->Set(1); }
     void Read(const char* label) { player->GetGlobalNode()->GetLong((std::string("labels/") + label).c_str())->Set(5); }

@@ -27,6 +27,7 @@
 #include "tests/game/game_fixture.h"
 #include "tests/sprite/text_fixture.h"
 #include "tools/common/wave_writer.h"
+#include "tests/game/root_jobs.h"
 
 namespace {
 
@@ -142,16 +143,10 @@ protected:
         return v != nullptr ? v->Get() : -1;
     }
     void SetInput(const std::string& name) { player->GetLocalNode()->GetLong(("/system/history/input/" + name).c_str())->Set(1); }
-    KestRootJob* Root() { return KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance); }
+    KestRootJob* Root() { return game_test::RootJob(); }
     template <class T>
     std::vector<T*> UnderRoot() {
-        std::vector<T*> out;
-        KestJobEnumHandle h = Root()->BeginEnum();
-        while (KestJob* child = Root()->NextEnum(h)) {
-            if (T* found = dynamic_cast<T*>(child)) out.push_back(found);
-        }
-        Root()->EndEnum(h);
-        return out;
+        return game_test::JobsUnderRoot<T>();
     }
     void Frames(int32_t n) {
         for (int32_t i = 0; i < n; ++i) KestRunFrame();

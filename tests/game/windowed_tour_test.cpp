@@ -4,12 +4,15 @@
 // capture of its script was written; the captures are not compared with the headless ones, since
 // real timing may change what they show (the minigame's result, a fade's step).
 //
-// The default run is the tour cut short, to stay within the suite's time: its lines up to the
+// The short run is the tour cut short: its lines up to the
 // save into slot 1 (logo, title, new game, the name query, the first pages, a quick save, the save
 // screen), then its lines from the system menu's "back to the title" on, moved earlier (the title,
 // the settings and volume pages, the end button). The whole tour takes four and a half minutes on
-// the real clock: it runs with KEST_FULL_WINDOWED_TOUR=1 (scripts/windowed-tour).
+// the real clock: it runs with KEST_FULL_WINDOWED_TOUR=1. Both are left out of the default suite
+// (KEST_WINDOWED_TOUR=1 runs the short one; scripts/windowed-tour runs both): on a machine loaded
+// by other work the real clock lets the input miss its moments.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -64,16 +67,29 @@ std::vector<fs::path> CaptureFiles(const std::string& script) {
     return files;
 }
 
-// Runs the script in a window on a fresh demo folder and checks what every run checks and that
-// each capture was written.
+// Runs the script in a window on the demo folder and checks what every run checks and that each
+// capture was written. On the real clock a machine busy with other work can stall the game long
+// enough for the input to miss its moment; such a run loses its way and ends through the script's
+// last lines, the close box answered. That run is tried once more on a fresh folder; any other
+// outcome (a crash, another box, an unexplained missing file) counts at once.
 void RunInWindow(const kest_test::TempDir& dir, const std::string& script) {
     kest_test::WriteFile(dir / "tour.txt", script);
-    const GameRun run = RunGameInWindow(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "tour.txt").string() + "'");
+    const std::string env = "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "tour.txt").string() + "'";
+    GameRun run = RunGameInWindow(dir, env);
+    if (run.status == 0 && LinesWithPrefix(run.err, "messagebox: ").size() == 1 &&
+        LinesWithPrefix(run.err, "messagebox: ")[0].find("終了してもよろしいですか") != std::string::npos) {
+        std::printf("windowed tour: the run lost its way on the real clock; trying once more\n");
+        fs::remove_all(GameDir(dir));
+        for (const fs::path& file : CaptureFiles(script)) fs::remove(file);
+        MakeLayoutFolder(dir, "folders");
+        run = RunGameInWindow(dir, env);
+    }
     ExpectCleanRun(run, "folders");
     for (const fs::path& file : CaptureFiles(script)) EXPECT_TRUE(fs::exists(file)) << file.filename() << " not written";
 }
 
 TEST(WindowedTour, TheShortTourInAWindow) {
+    if (std::getenv("KEST_WINDOWED_TOUR") == nullptr) GTEST_SKIP() << "runs with KEST_WINDOWED_TOUR=1 (scripts/windowed-tour)";
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     kest_test::TempDir dir;
     MakeLayoutFolder(dir, "folders");

@@ -65,7 +65,9 @@ ZbGameRun::ZbGameRun(int32_t mode, int32_t song, int32_t background, bool hard, 
     root_ = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
     player_ = AvgGetScPlayer();
     music_ = KestIfSingleton<IKMusicMng>::Get(IID_KestMusicMngInstance);
-    if (root_ != nullptr) root_->GetMouseAndInput(nullptr, &input_);
+    IKInput* input = nullptr;
+    if (root_ != nullptr) root_->GetMouseAndInput(nullptr, &input);
+    if (input != nullptr) input_.attach(input);  // takes over the reference the root handed out
 }
 
 ZbGameRun::~ZbGameRun() {
@@ -198,7 +200,7 @@ bool ZbGameRun::Turn() {
         why_ = "gauge";
         return false;
     }
-    if (escAllowed_ && input_ != nullptr && (input_->GetState(kEscAction) & KEST_INPUT_HELD) != 0) {
+    if (escAllowed_ && input_.get() != nullptr && (input_->GetState(kEscAction) & KEST_INPUT_HELD) != 0) {
         score_->AddGauge(-score_->GetGauge());
         dancer_->SetMood(0);
         ZbEvent("mood 0");
@@ -245,7 +247,7 @@ void ZbGameRun::Finish() {
     if (mode_ == 2) {
         do {
             KestRunFrame();
-        } while (input_ == nullptr || !input_->AnyPressed());
+        } while (input_.get() == nullptr || !input_->AnyPressed());
     }
     KestFreezeScreen();
 
@@ -254,10 +256,10 @@ void ZbGameRun::Finish() {
         ZbEvent("result best " + std::to_string(tallies.best) + " better " + std::to_string(tallies.better) + " poor " +
                 std::to_string(tallies.poor) + " combo " + std::to_string(tallies.maxCombo) + " score " +
                 std::to_string(tallies.score));
-        ref_ptr<EndingNum> numbers = ZbShowResultNumbers(tallies, input_);
+        ref_ptr<EndingNum> numbers = ZbShowResultNumbers(tallies, input_.get());
         if (mode_ == 1) {
             numbers->RemoveFromParent();
-            ZbShowRanking(song_, tallies.score, result_.get(), input_);
+            ZbShowRanking(song_, tallies.score, result_.get(), input_.get());
         }
         KestFreezeScreen();
     }

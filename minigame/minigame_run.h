@@ -50,7 +50,7 @@ private:
     KestRootJob* root_ = nullptr;
     IKScPlayer* player_ = nullptr;
     IKMusicMng* music_ = nullptr;
-    IKInput* input_ = nullptr;
+    ref_ptr<IKInput> input_;  // the root hands out a reference: held for the run, then given back
     std::string musicFile_;
     int32_t lastMood_ = 1;
     bool positionSeen_ = false;

@@ -56,7 +56,9 @@ public:
             }
         }
         const size_t give = std::min(want, pending_.size() - pendingHead_);
-        std::memcpy(h.pbDst, pending_.data() + pendingHead_, give);
+        // Nothing decoded yet leaves pending_ without storage: memcpy takes no null pointer,
+        // even for no bytes.
+        if (give > 0) std::memcpy(h.pbDst, pending_.data() + pendingHead_, give);
         pendingHead_ += give;
         if (pendingHead_ == pending_.size() || pendingHead_ > (1u << 20)) {
             pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingHead_));

@@ -168,6 +168,25 @@ inline GameRun RunGame(const kest_test::TempDir& dir, const std::string& env = "
             kest_test::ReadFile(dir / "err.txt")};
 }
 
+// The real program in a window (KEST_PLATFORM=sdl, no sound device) under a private virtual X
+// server, on the real clock, in the folder with its own runtime folder; `env` as for RunGame.
+// Returns the exit status (-1 when it did not exit). HaveXvfb: whether xvfb-run is installed.
+inline bool HaveXvfb() { return std::system("command -v xvfb-run > /dev/null") == 0; }
+inline GameRun RunGameInWindow(const kest_test::TempDir& dir, const std::string& env) {
+    const std::string command = "cd / && XDG_RUNTIME_DIR='" + OwnRuntimeDir(dir).string() + "' KEST_GAME_DIR='" + GameDir(dir).string() +
+                                "' " + env + " xvfb-run -a -s '-screen 0 1280x1024x24' env KEST_PLATFORM=sdl SDL_AUDIODRIVER=dummy '" +
+                                std::string(KEST_GAME_BUILD_DIR) + "/halvenne' > '" + (dir / "out.txt").string() + "' 2> '" +
+                                (dir / "err.txt").string() + "'";
+    // Two virtual X servers started at once can race for one display number (other test runs
+    // on the machine); xvfb-run then fails before the game starts, so that case is retried.
+    int raw = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        raw = std::system(command.c_str());
+        if (kest_test::ReadFile(dir / "err.txt").find("Xvfb failed to start") == std::string::npos) break;
+    }
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kest_test::ReadFile(dir / "out.txt"), kest_test::ReadFile(dir / "err.txt")};
+}
+
 // Starts the real program headless on the folder with the script, without waiting (the kill
 // rounds end it); its output goes nowhere, and the saves it trims go to a trash folder in the
 // test's folder.

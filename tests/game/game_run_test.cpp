@@ -127,23 +127,11 @@ TEST(GameRun, ClosingWithTheBoxAnsweredOkInBothLayouts) {
 }
 
 TEST(GameRun, InAWindowUnderAVirtualXServer) {
-    if (std::system("command -v xvfb-run > /dev/null") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     kest_test::TempDir dir;
     Generate(dir, "folders");
-    const std::string xvfb = "xvfb-run -a -s '-screen 0 1280x1024x24' env KEST_PLATFORM=sdl SDL_AUDIODRIVER=dummy ";
-    const std::string command = "cd / && XDG_RUNTIME_DIR='" + OwnRuntimeDir(dir).string() + "' KEST_GAME_DIR='" +
-                                GameDir(dir).string() + "' KEST_SCRIPT='" + (dir / "script.txt").string() + "' " + xvfb +
-                                "'" + std::string(KEST_GAME_BUILD_DIR) + "/halvenne' > '" + (dir / "out.txt").string() +
-                                "' 2> '" + (dir / "err.txt").string() + "'";
-    // Two virtual X servers started at once can race for one display number (other test runs
-    // on the machine); xvfb-run then fails before the game starts, so that case is retried.
-    int raw = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        raw = std::system(command.c_str());
-        if (kest_test::ReadFile(dir / "err.txt").find("Xvfb failed to start") == std::string::npos) break;
-    }
-    ASSERT_TRUE(WIFEXITED(raw)) << kest_test::ReadFile(dir / "err.txt");
-    EXPECT_EQ(WEXITSTATUS(raw), 0) << kest_test::ReadFile(dir / "err.txt");
+    const GameRun run = RunGameInWindow(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
     // The game loads its glyph files before its window shows: the late frames only.
     for (const char* frame : {"frames/frame-4500.png", "frames/frame-9500.png"}) EXPECT_TRUE(fs::exists(dir / frame)) << frame;
 }

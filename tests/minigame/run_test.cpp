@@ -90,9 +90,18 @@ TEST_F(MinigameRun, AFaultySongEntryEndsTheGameAtOnce) {
     EXPECT_EQ(player->GetGlobalNode()->FindNode("ranking"), nullptr);
 }
 
+// The references to the input held besides the root's hand-out (which this gives back).
+uint32_t InputReferences(KestRootJob* root) {
+    IKInput* input = nullptr;
+    root->GetMouseAndInput(nullptr, &input);
+    return input != nullptr ? input->Release() : 0;
+}
+
 TEST_F(MinigameRun, AQuitInMidGameLeavesNothingBehind) {
     // The application's quit exception from a frame of the play loop, of the result numbers
-    // and of the ranking.
+    // and of the ranking; the input's reference the run took is given back.
+    const uint32_t references = InputReferences(root);
+    ASSERT_GT(references, 0u);
     for (const char* at : {"notes", "result", "ranking"}) {
         SCOPED_TRACE(at);
         events.clear();
@@ -106,6 +115,7 @@ TEST_F(MinigameRun, AQuitInMidGameLeavesNothingBehind) {
         app->hook = nullptr;
         KestRunFrame();
         EXPECT_EQ(RootLayout(root), "");
+        EXPECT_EQ(InputReferences(root), references);
     }
 }
 

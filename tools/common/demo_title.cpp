@@ -65,7 +65,7 @@ bool KestDemoMakeTitleData(std::vector<KestDemoFile>& out, std::string& error) {
         const uint32_t v = static_cast<uint32_t>(20 + 200 * y / kDemoScrollH);
         scroll.Fill(0, y, kDemoScrollW, std::min(y + 13, kDemoScrollH), 0xFF000000 | (v / 2) << 16 | (v * 2 / 3) << 8 | v);
     }
-    for (int32_t y = 100; y < kDemoScrollH; y += 200) scroll.Fill(380, y, 420, y + 40, 0xFFFFF0C0);
+    for (int32_t y = 100; y < kDemoScrollH; y += 200) scroll.Fill(380, y, 420, std::min(y + 40, kDemoScrollH), 0xFFFFF0C0);
 
     // Six looks (normal, on, focus, on with focus, disabled, disabled and on) of the five
     // buttons stacked in each; the disabled looks are grey with dark captions.

@@ -32,6 +32,7 @@ namespace {
 // its page, then those from the system menu's opening over the loaded page on.
 constexpr int64_t kShortTourCut = tour::kQuery + 18600;
 constexpr int64_t kShortTourResume = tour::kLoad + 12400;
+constexpr int64_t kShortTourGap = 2000;
 
 // The script's lines whose time lies in [from, until), moved by `shift` ms.
 std::string LinesBetween(const std::string& script, int64_t from, int64_t until, int64_t shift) {
@@ -89,7 +90,9 @@ TEST(WindowedTour, TheShortTourInAWindow) {
     // No minigame in the cut: no key lines.
     const std::string tour = tour::TourScript(out, "", "");
     const int64_t cut = kShortTourCut, resume = kShortTourResume;
-    RunInWindow(dir, LinesBetween(tour, 0, cut, 0) + LinesBetween(tour, resume, INT64_MAX, cut - resume));
+    // The resumed lines start 2 s after the cut: the save screen's Escape is the cut's last line,
+    // and the screen's closing fade must be over before the system menu's click can count.
+    RunInWindow(dir, LinesBetween(tour, 0, cut, 0) + LinesBetween(tour, resume, INT64_MAX, cut + kShortTourGap - resume));
 }
 
 TEST(WindowedTour, TheWholeTourInAWindow) {

@@ -38,6 +38,7 @@
 #include "screens/save_data_sprite.h"
 #include "screens/title_screen.h"
 #include "sprite/sprite_bg.h"
+#include "tools/common/bench_demo.h"
 #include "tools/common/bench_engine.h"
 #include "tools/common/game_setup.h"
 #include "tools/common/save_fixture.h"
@@ -46,16 +47,8 @@ namespace {
 
 constexpr int64_t kBaseTime = 1204708020;  // 2008-03-05 09:07 UTC
 
-struct StartedDemo {
-    StartedDemo() : copy("screens"), game(Headless(copy.path.string())) {
-        if (!game.Start(error) && error.empty()) error = "the game did not start";
-        if (error.empty() && AvgGetScPlayer() == nullptr) error = "no player";
-        if (error.empty()) KestSkipFade();
-    }
-    static std::string Headless(std::string folder) {
-        setenv("KEST_PLATFORM", "headless", 1);
-        return folder;
-    }
+struct StartedDemo : KestBenchStartedDemo {
+    StartedDemo() : KestBenchStartedDemo("screens") { Ready(); }
     // The ten slots of page 0, each with a chapter title and page text.
     bool WriteSlots() {
         std::vector<KestSaveFixture> saves;
@@ -71,9 +64,6 @@ struct StartedDemo {
         }
         return KestWriteFixtureSaves(AvgGetScPlayer(), saves, error);
     }
-    KestBenchDemoCopy copy;
-    KestGameSetup game;
-    std::string error;
 };
 
 std::vector<std::string> PageNames() {

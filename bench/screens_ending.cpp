@@ -26,22 +26,14 @@
 #include "screens/fin_snow.h"
 #include "screens/name_dialog.h"
 #include "screens/name_query.h"
+#include "tools/common/bench_demo.h"
 #include "tools/common/bench_engine.h"
 #include "tools/common/game_setup.h"
 
 namespace {
 
-struct StartedDemo {
-    StartedDemo() : copy("game"), game(Headless(copy.path.string())) {
-        if (!game.Start(error) && error.empty()) error = "the game did not start";
-    }
-    static std::string Headless(std::string folder) {
-        setenv("KEST_PLATFORM", "headless", 1);
-        return folder;
-    }
-    KestBenchDemoCopy copy;
-    KestGameSetup game;
-    std::string error;
+struct StartedDemo : KestBenchStartedDemo {
+    StartedDemo() : KestBenchStartedDemo("game") {}
 };
 
 KestRootJob* Root() { return KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance); }

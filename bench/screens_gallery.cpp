@@ -20,21 +20,14 @@
 #include "scenario/sc_player.h"
 #include "screens/memory_gallery.h"
 #include "screens/memory_screen.h"
+#include "tools/common/bench_demo.h"
 #include "tools/common/bench_engine.h"
 #include "tools/common/game_setup.h"
 
 namespace {
 
-struct Gallery {
-    Gallery() : copy("gallery"), game(Headless(copy.path.string())) {
-        if (!game.Start(error) && error.empty()) error = "the game did not start";
-        if (error.empty() && AvgGetScPlayer() == nullptr) error = "no player";
-        if (error.empty()) KestSkipFade();
-    }
-    static std::string Headless(std::string folder) {
-        setenv("KEST_PLATFORM", "headless", 1);
-        return folder;
-    }
+struct Gallery : KestBenchStartedDemo {
+    Gallery() : KestBenchStartedDemo("gallery") { Ready(); }
     // n picture groups of one picture each (all seen, thumbnails of the demo's pictures) and n
     // read scenes.
     void Fill(int32_t n) {
@@ -56,9 +49,6 @@ struct Gallery {
             global->GetLong(("labels/" + label).c_str())->Set(1);
         }
     }
-    KestBenchDemoCopy copy;
-    KestGameSetup game;
-    std::string error;
 };
 
 void OpenBench(benchmark::State& state, bool cold) {

@@ -79,14 +79,19 @@ void RunInWindow(const kest_test::TempDir& dir, const std::string& script) {
     for (const fs::path& file : CaptureFiles(script)) EXPECT_TRUE(fs::exists(file)) << file.filename() << " not written";
 }
 
+// The demo's folder for a windowed tour, and the folder its captures go to.
+fs::path TourFolder(const kest_test::TempDir& dir) {
+    MakeLayoutFolder(dir, "folders");
+    fs::create_directories(dir / "out");
+    return dir / "out";
+}
+
 TEST(WindowedTour, TheShortTourInAWindow) {
     if (std::getenv("KEST_WINDOWED_TOUR") == nullptr) GTEST_SKIP() << "runs with KEST_WINDOWED_TOUR=1 (scripts/windowed-tour)";
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     kest_test::TempDir dir;
-    MakeLayoutFolder(dir, "folders");
+    const fs::path out = TourFolder(dir);
     if (HasFatalFailure()) return;
-    const fs::path out = dir / "out";
-    fs::create_directories(out);
     // No minigame in the cut: no key lines.
     const std::string tour = tour::TourScript(out, "", "");
     const int64_t cut = kShortTourCut, resume = kShortTourResume;
@@ -99,10 +104,8 @@ TEST(WindowedTour, TheWholeTourInAWindow) {
     if (std::getenv("KEST_FULL_WINDOWED_TOUR") == nullptr) GTEST_SKIP() << "runs with KEST_FULL_WINDOWED_TOUR=1 (scripts/windowed-tour)";
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     kest_test::TempDir dir;
-    MakeLayoutFolder(dir, "folders");
+    const fs::path out = TourFolder(dir);
     if (HasFatalFailure()) return;
-    const fs::path out = dir / "out";
-    fs::create_directories(out);
     RunInWindow(dir, tour::TourScript(out, tour::ChartKeys(dir, tour::kStoryMusicZero, "story-keys.txt"),
                                       tour::ChartKeys(dir, tour::kFreePlayMusicZero, "free-play-keys.txt")));
 }

@@ -68,6 +68,7 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
 }
 
 void DebugOutput(const char* text) {
+    ScriptSawDebugText(text);
     if (!DebugSwitch() || !text) return;
     std::string utf8 = SjisToUtf8Lossy(text);
     std::fwrite(utf8.data(), 1, utf8.size(), stderr);

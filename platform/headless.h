@@ -18,6 +18,18 @@
 //   <ms> capture <file.png>      the frame as presented (the rest of the line is the path)
 //   <ms> close                   the close button of the foreground window (WM_CLOSE)
 //   <ms> focus in|out            the window gains / loses the foreground
+//   <ms> wait <t> pixel <x> <y> <rrggbb> [clicking <cx> <cy>]
+//                                holds the lines after it until the foreground window's frame
+//                                shows that colour at (x, y); with "clicking", it clicks at
+//                                (cx, cy) every 250 ms while it holds (pages go on turning)
+//   <ms> wait <t> text <utf-8 ...>         ... until the program's debug output has written
+//                                a line holding that text (since the wait before it)
+// The lines after a wait keep their distances to it: they move by as much as its condition
+// came to hold later than <ms> (or, for a text already written, earlier; a colour that came
+// late gives the program 200 ms more to take it in). After <t> ms
+// without it the script says so on standard error and goes on without waiting again (it has
+// lost the program; its last lines should end it). Waits let a script on the real clock follow
+// a program slowed by other work.
 // <ms> is the clock value since start at which the line takes effect (lines in time order;
 // "+<ms>" means that many ms after the previous line). A bad line is reported on standard
 // error with its number and skipped.

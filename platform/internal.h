@@ -155,6 +155,8 @@ void FireDueTimers();
 void DropWindowTimers(HWND hwnd);
 bool ScriptNextDeadline(uint32_t now, uint32_t& msFromNow);
 void ScriptFeedDue();
+// Debug output as the program writes it (CP932), for the script's text waits.
+void ScriptSawDebugText(const char* text);
 void LoadScriptFromEnvironment();
 bool LoadScriptText(const std::string& text, const std::string& name);
 

@@ -13,21 +13,36 @@
 #include "platform/internal.h"
 #include "platform/keyboard.h"
 #include "platform/present.h"
+#include "platform/text.h"
 
 namespace kp::detail {
 
 namespace {
-enum class Kind { Key, Move, Button, Wheel, Text, Answer, Capture, Close, Focus };
+enum class Kind { Key, Move, Button, Wheel, Text, Answer, Capture, Close, Focus, WaitPixel, WaitText };
 struct Line {
-    uint32_t at;  // clock value
+    uint32_t at;  // clock value, before the script's shift
     Kind kind;
     int32_t a = 0, b = 0;
+    uint32_t colour = 0, timeout = 0;  // waits
+    uint32_t written = 0;              // the time as the script wrote it
+    int32_t clickX = -1, clickY = 0;   // a pixel wait's clicks while it holds
     std::string text;
 };
 struct Script {
     std::vector<Line> lines;
     size_t next = 0;
     bool running = false;
+    // What the waits passed so far moved the lines by (ms, added to every line's time).
+    uint32_t shift = 0;
+    // Debug output since the last wait passed (clock value, UTF-8 text), kept while a text
+    // wait lies ahead.
+    std::vector<std::pair<uint32_t, std::string>> said;
+    size_t textWaitsLeft = 0;
+    // Once a wait timed out the script has lost the program: later waits no longer hold it.
+    bool waitsOff = false;
+    // The clicks of the holding wait: how many were pressed, and whether one is down.
+    uint32_t presses = 0;
+    bool pressed = false;
 };
 Script& Sc() {
     static Script script;
@@ -137,6 +152,32 @@ bool ParseEvent(std::istringstream& in, Line& line) {
         line.kind = Kind::Close;
         return true;
     }
+    if (verb == "wait") {
+        std::string what;
+        int32_t timeout = 0;
+        in >> a >> what;
+        if (!ParseInt(a, timeout) || timeout <= 0) return false;
+        line.timeout = static_cast<uint32_t>(timeout);
+        what = Lower(what);
+        if (what == "text") {
+            line.kind = Kind::WaitText;
+            line.text = tail();
+            return !line.text.empty();
+        }
+        std::string colour;
+        in >> a >> b >> colour;
+        int32_t rgb = 0;
+        line.kind = Kind::WaitPixel;
+        if (what != "pixel" || colour.size() != 6 || !ParseInt("0x" + colour, rgb)) return false;
+        line.colour = static_cast<uint32_t>(rgb);
+        if (!ParseInt(a, line.a) || !ParseInt(b, line.b) || line.a < 0 || line.b < 0) return false;
+        std::string clicking;
+        if (!(in >> clicking)) return true;
+        a.clear();
+        b.clear();
+        in >> a >> b;
+        return Lower(clicking) == "clicking" && ParseInt(a, line.clickX) && ParseInt(b, line.clickY);
+    }
     if (verb == "focus") {
         line.kind = Kind::Focus;
         in >> a;
@@ -165,7 +206,54 @@ void Run(const Line& line) {
         break;
     case Kind::Close: CloseEvent(nullptr); break;
     case Kind::Focus: FocusEvent(line.a ? FirstWindow() : nullptr); break;
+    case Kind::WaitPixel:
+    case Kind::WaitText: break;  // ScriptFeedDue passes them
     }
+}
+
+constexpr uint32_t kLateColourSettleMs = 200;
+
+// Whether the wait's condition holds; `when` is the clock value at which it came to hold (now,
+// or for a text, when it was written).
+bool WaitHolds(Script& sc, const Line& line, uint32_t now, uint32_t& when) {
+    when = now;
+    if (line.kind == Kind::WaitText) {
+        for (const auto& [at, text] : sc.said) {
+            if (text.find(line.text) != std::string::npos) {
+                when = at;
+                return true;
+            }
+        }
+        return false;
+    }
+    const KpWindowObject* w = Live(TopLevelOf(FrontWindow()));
+    if (!w || line.a >= w->frameWidth || line.b >= w->frameHeight) return false;
+    return (w->frame[static_cast<size_t>(line.b) * static_cast<size_t>(w->frameWidth) + static_cast<size_t>(line.a)] & 0xFFFFFFu) == line.colour;
+}
+
+// A holding pixel wait with a click point clicks there every 250 ms (the pointer nudged by a
+// pixel before each press, the button up 50 ms after it), so that pages go on turning until
+// the colour comes.
+void HoldingClicks(Script& sc, const Line& line, uint32_t held) {
+    if (line.kind != Kind::WaitPixel || line.clickX < 0) return;
+    const uint32_t due = held / 250;
+    if (!sc.pressed && due > sc.presses) {
+        HWND front = TopLevelOf(FrontWindow());
+        if (front) MouseMoveClient(front, line.clickX + static_cast<int32_t>(due % 2), line.clickY);
+        ButtonEvent(0, true);
+        sc.pressed = true;
+        sc.presses = due;
+    } else if (sc.pressed && held >= sc.presses * 250 + 50) {
+        ButtonEvent(0, false);
+        sc.pressed = false;
+    }
+}
+
+std::string WaitName(const Line& line) {
+    if (line.kind == Kind::WaitText) return "the text \"" + line.text + "\"";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%06X at (%d, %d)", line.colour, line.a, line.b);
+    return buf;
 }
 }  // namespace
 
@@ -196,7 +284,9 @@ bool LoadScriptText(const std::string& text, const std::string& name) {
         }
         const uint32_t offset = relative ? previous + static_cast<uint32_t>(t) : static_cast<uint32_t>(t);
         previous = offset;
-        line.at = base + offset;
+        line.at = base + offset - sc.shift;
+        line.written = offset;
+        if (line.kind == Kind::WaitText) ++sc.textWaitsLeft;
         lines.push_back(std::move(line));
     }
     sc.lines.erase(sc.lines.begin(), sc.lines.begin() + static_cast<std::ptrdiff_t>(sc.next));
@@ -225,8 +315,17 @@ void LoadScriptFromEnvironment() {
 bool ScriptNextDeadline(uint32_t now, uint32_t& msFromNow) {
     const Script& sc = Sc();
     if (sc.next >= sc.lines.size()) return false;
-    const uint32_t at = sc.lines[sc.next].at;
-    msFromNow = static_cast<int32_t>(at - now) <= 0 ? 0 : at - now;
+    const Line& line = sc.lines[sc.next];
+    const uint32_t at = line.at + sc.shift;
+    if (static_cast<int32_t>(at - now) > 0) {
+        msFromNow = at - now;
+    } else if ((line.kind == Kind::WaitPixel || line.kind == Kind::WaitText) && !sc.waitsOff) {
+        // A wait that holds the script looks again every 10 ms until its time-out.
+        const uint32_t waited = now - at;
+        msFromNow = waited >= line.timeout ? 0 : std::min<uint32_t>(10, line.timeout - waited);
+    } else {
+        msFromNow = 0;
+    }
     return true;
 }
 
@@ -235,11 +334,46 @@ void ScriptFeedDue() {
     if (sc.running) return;  // a handler pumping messages inside a script event
     sc.running = true;
     const uint32_t now = GetBackend().Now();
-    while (sc.next < sc.lines.size() && static_cast<int32_t>(sc.lines[sc.next].at - now) <= 0) {
-        Line line = sc.lines[sc.next++];
+    while (sc.next < sc.lines.size() && static_cast<int32_t>(sc.lines[sc.next].at + sc.shift - now) <= 0) {
+        Line line = sc.lines[sc.next];
+        if (line.kind == Kind::WaitPixel || line.kind == Kind::WaitText) {
+            // The lines after a wait keep their distances to it: they move by as much as its
+            // condition came to hold later (or, for a text written already, earlier) than its time.
+            const uint32_t at = line.at + sc.shift;
+            uint32_t when = now;
+            if (!sc.waitsOff && !WaitHolds(sc, line, now, when)) {
+                if (now - at < line.timeout) {
+                    HoldingClicks(sc, line, now - at);
+                    break;
+                }
+                std::fprintf(stderr, "script: the wait at %u ms for %s timed out after %u ms; the lines go on without waiting\n",
+                             static_cast<unsigned>(line.written), WaitName(line).c_str(), static_cast<unsigned>(line.timeout));
+                sc.waitsOff = true;
+            }
+            // A colour that came late was first drawn by a program behind its time: it gets a few
+            // frames to take it in before the next line (a screen's input may start a frame
+            // after its fade ends).
+            if (line.kind == Kind::WaitPixel && !sc.waitsOff && static_cast<int32_t>(when - at) > 0) when += kLateColourSettleMs;
+            sc.shift += when - at;
+            sc.said.clear();
+            if (sc.pressed) ButtonEvent(0, false);
+            sc.pressed = false;
+            sc.presses = 0;
+            if (line.kind == Kind::WaitText) --sc.textWaitsLeft;
+            ++sc.next;
+            continue;
+        }
+        ++sc.next;
         Run(line);
     }
     sc.running = false;
+}
+
+void ScriptSawDebugText(const char* text) {
+    Script& sc = Sc();
+    if (sc.textWaitsLeft == 0 || text == nullptr) return;
+    if (sc.said.size() >= 4096) sc.said.erase(sc.said.begin());
+    sc.said.emplace_back(GetBackend().Now(), SjisToUtf8Lossy(text));
 }
 
 }  // namespace kp::detail

@@ -90,10 +90,13 @@ inline std::vector<std::string> UnexplainedNotFound(const std::string& err, cons
 }
 
 // The checks of a finished run in the layout ("folders" or "archives"); `boxes`: the message
-// box lines ("messagebox: <caption>: <text>") it must print, in order.
+// box lines ("messagebox: <caption>: <text>") it must print, in order. No line of the input
+// script may have been refused or have waited in vain.
 inline void ExpectCleanRun(const GameRun& run, const std::string& layout, const std::vector<std::string>& boxes = {}) {
     EXPECT_EQ(run.status, 0) << layout << "\n" << run.err.substr(0, 4000);
     EXPECT_EQ(LinesWithPrefix(run.err, "messagebox: "), boxes) << layout;
+    // A script line that could not be read or a wait that timed out: the run lost its way.
+    EXPECT_EQ(LinesWithPrefix(run.err, "script: "), std::vector<std::string>{}) << layout;
     for (const std::string& line : UnexplainedNotFound(run.err, layout, NotFoundAllowlist())) {
         ADD_FAILURE() << layout << ": not explained by tests/game/not_found_allowlist.txt: " << line;
     }

@@ -95,6 +95,9 @@ void KeepAndCompare(const fs::path& out, const std::string& name) {
 }
 
 void RunTheTour(const std::string& layout, const std::string& name) {
+    // The run's earlier captures stop counting now: a run finishing meanwhile must not compare
+    // with the files this one replaces when it ends.
+    fs::remove(fs::path(KEST_GAME_BUILD_DIR).parent_path() / "tour-captures" / (name + ".stamp"));
     kest_test::TempDir dir;
     MakeLayoutFolder(dir, layout);
     if (::testing::Test::HasFatalFailure()) return;

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <filesystem>
@@ -87,6 +88,41 @@ inline KestDemoRect SlotCell(int32_t n) {
     return {left, top, left + kDemoSaveCellW, top + kDemoSaveCellH};
 }
 inline std::string ClickSlot(int64_t ms, int32_t n) { return Click(ms, SlotCell(n).left + 150, SlotCell(n).top + 45); }
+inline uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
+inline uint32_t BackgroundAt(int32_t number, int32_t x, int32_t y) { return Rgb(KestDemoBackground(number)[static_cast<size_t>(y) * 800 + x]); }
+
+// Waits: the lines after one run once the game shows what the tour shows from that moment on
+// the virtual clock (a colour at a point, or a text of the debug output), so that a run on the
+// real clock, slowed by other work, goes on from where the game is, with the same distances to
+// it; one that waited in vain lost its way (the script says so on standard error). Each wait's
+// time is when its colour comes to stay on the virtual clock (every 50 ms looked at), so there
+// it holds at once.
+inline constexpr int64_t kWaitLimitMs = 20000;
+// Colours the waits look for, as the tour shows them: the common windows' button face (the name
+// query, the settings page's OK), a used slot of the save and load screens, a menu entry's face, the volume page's OK, the system menu,
+// the viewer's picture, free play's hard button.
+inline constexpr uint32_t kCommonButtonFace = 0x5070A0, kUsedSlotFace = 0x506890;
+inline constexpr uint32_t kMenuEntryFace = 0x434D6B, kVolumeOkFace = 0x46648E, kSystemMenuFace = 0x3B4963;
+inline constexpr uint32_t kViewerPicture = 0x90A8C8, kFreePlayHard = 0xC04848;
+inline std::string WaitFor(int64_t ms, int32_t x, int32_t y, uint32_t rgb) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06x", rgb & 0xFFFFFFu);
+    return At(ms) + " wait " + At(kWaitLimitMs) + " pixel " + At(x) + " " + At(y) + " " + colour + "\n";
+}
+// The same, clicking at (cx, cy) every 250 ms while it holds: for a colour that pages clicked
+// through lead to.
+inline std::string WaitClicking(int64_t ms, int32_t x, int32_t y, uint32_t rgb, int32_t cx, int32_t cy) {
+    std::string line = WaitFor(ms, x, y, rgb);
+    return line.substr(0, line.size() - 1) + " clicking " + At(cx) + " " + At(cy) + "\n";
+}
+inline std::string WaitForText(int64_t ms, const std::string& text) { return At(ms) + " wait " + At(kWaitLimitMs) + " text " + text + "\n"; }
+// The minigame's trace line once its song plays: on the virtual clock 5 ms after its zero.
+inline std::string WaitForSong(int64_t zero) { return WaitForText(zero + 5, "music \"music/zb_song01.wav\" position"); }
+// The title's new-game face, then its extras face (enabled once an ending was seen).
+inline std::string WaitForTitle(int64_t ms, int32_t button) { return WaitFor(ms, kDemoTitleButtonX + 5, kDemoTitleButtonY(button) + 5, 0x3A5A90); }
+// The title's extras face, reached through pages and a closing picture clicked at (400, 120).
+inline std::string WaitForTitleClicking(int64_t ms) { return WaitClicking(ms, kDemoTitleButtonX + 5, kDemoTitleButtonY(3) + 5, 0x3A5A90, 400, 120); }
+
 // A confirmation's yes: the focus from no to yes, then the confirm key.
 inline std::string Yes(int64_t ms) { return Key(ms, "left") + Key(ms + 100, "return"); }
 
@@ -122,31 +158,46 @@ inline constexpr int32_t kSettingsOkX = 540, kSettingsOkY = 506;
 inline constexpr int32_t kBgmSliderX = 300, kBgmSliderY = 113;
 inline constexpr int32_t kVolumeOkX = 530, kVolumeOkY = 448;
 
+// The title's end button from `from` until the run ends; a run that lost its way still ends
+// (the close box answered).
+inline std::string EndLines(int64_t from) {
+    std::string s;
+    for (int64_t e = from; e < from + 6000; e += 250) s += Click(e, kButtonX + static_cast<int32_t>(e / 250) % 2, ButtonY(4));
+    return s + At(from + 30000) + " answer ok\n" + At(from + 30000) + " close\n";
+}
+
 // The whole input script; captures go to `out`. `storyKeys` and `freePlayKeys`: key lines for
 // the two songs (times of the run), made for kStoryMusicZero and kFreePlayMusicZero.
 inline std::string TourScript(const fs::path& out, const std::string& storyKeys, const std::string& freePlayKeys) {
     std::string s = "300 move 400 300\n" + Capture(out, "logo", 1300) + "2800 button left down\n2850 button left up\n";
-    s += Capture(out, "title", 5000) + Click(5250, kButtonX, ButtonY(0));
+    s += WaitForTitle(4950, 0) + Capture(out, "title", 5000) + Click(5250, kButtonX, ButtonY(0));
     // The name query: enter, the family name's edit, 山田, Tab, 太郎, Enter; keep.
     const int64_t q = kQuery;
-    s += Capture(out, "name-query", q) + Click(q + 100, 362, 320) + Capture(out, "name-dialog", q + 1600) + Click(q + 2200, 330, 271);
+    s += WaitFor(q - 150, 362, 320, kCommonButtonFace) + Capture(out, "name-query", q) + Click(q + 100, 362, 320);
+    s += WaitFor(q + 750, 300, 330, 0xF0F0F0) + Capture(out, "name-dialog", q + 1600) + Click(q + 2200, 330, 271);
     s += At(q + 2400) + " text 山田\n" + Key(q + 2500, "tab") + At(q + 2600) + " text 太郎\n" + Key(q + 2700, "return");
     s += Capture(out, "name-query-entered", q + 3400) + Click(q + 3500, 472, 360);
     // The first page; two clicks to the voiced page; the toolbar's quick save, then its save
     // button (after the quick save's notice), slot 1, yes; Escape.
-    s += Capture(out, "first-page", kFirstPage) + Click(q + 7200, 400, 120) + Click(q + 7700, 400, 120) + Capture(out, "voiced-page", q + 9000);
+    s += WaitFor(q + 5500, 400, 100, BackgroundAt(1, 400, 100)) + Capture(out, "first-page", kFirstPage) + Click(q + 7200, 400, 120) + Click(q + 7700, 400, 120) + Capture(out, "voiced-page", q + 9000);
     s += BarButton(q + 9500, 6) + Capture(out, "quick-saved", q + 10000);
-    s += BarButton(q + 15000, 4) + Capture(out, "save-screen", q + 16000) + ClickSlot(q + 16500, 1) + Yes(q + 17000);
-    s += Capture(out, "save-screen-saved", q + 18000) + Key(q + 18500, "escape");
+    s += BarButton(q + 15000, 4) + WaitFor(q + 15300, SlotCell(2).left + 150, SlotCell(2).top + 60, Rgb(kDemoSaveEmptyColour));
+    s += Capture(out, "save-screen", q + 16000) + ClickSlot(q + 16500, 1) + Yes(q + 17000);
+    s += WaitFor(q + 17750, SlotCell(1).left + 200, SlotCell(1).top + 60, kUsedSlotFace) + Capture(out, "save-screen-saved", q + 18000) + Key(q + 18500, "escape");
     // On to the first choice; the fountain; clicks through the fin and the title's opening.
-    s += At(q + 19900) + " move 400 120\n" + Clicks(400, 120, q + 20000, q + 31000) + Capture(out, "choice", q + 31000);
-    s += Click(q + 31500, 400, 300) + Clicks(400, 120, q + 32000, q + 44000) + Capture(out, "title-extras", q + 44500);
+    s += At(q + 19900) + " move 400 120\n" + Clicks(400, 120, q + 20000, q + 31000) + WaitClicking(q + 29550, 300, 306, kMenuEntryFace, 400, 120);
+    s += Capture(out, "choice", q + 31000);
+    s += Click(q + 31500, 400, 300) + Clicks(400, 120, q + 32000, q + 44000) + WaitForTitleClicking(q + 43250);
+    s += Capture(out, "title-extras", q + 44500);
 
     // Game 2: new game, keep; the first choice's fourth entry (400, 310) of five; the route
     // menu's first (400, 114) of five; the last menu's first (400, 174) of three.
-    s += Click(kGame2, kButtonX, ButtonY(0)) + Click(kGame2 + 1850, 472, 360);
+    s += Click(kGame2, kButtonX, ButtonY(0)) + WaitFor(kGame2 + 1600, 362, 320, kCommonButtonFace) + Click(kGame2 + 1850, 472, 360);
     const int64_t b = kBody2;
     s += Clicks(400, 310, b + 3200, b + 20000) + Clicks(400, 114, b + 20000, b + 46000) + Clicks(400, 174, b + 46000, b + 56500);
+    // The battle's background after the tutorial's pages; the white between the lullaby and the
+    // last menu.
+    s += WaitClicking(b + 32800, 400, 100, Rgb(kDemoBattleBg5061), 400, 114) + WaitClicking(b + 48050, 400, 300, 0xFFFFFF, 400, 174);
     for (const auto& [name, ms] : std::vector<std::pair<std::string, int64_t>>{{"choice-2", 14500},
                                                                                {"chapter-2", 16500},
                                                                                {"otherview", 18500},
@@ -161,9 +212,12 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     // The snowball game: no click while it runs; the result; a press; the page after a win; a
     // click on to the staff roll, which Escape ends (an ending was counted in game 1); the fin
     // once it stands (a press while it fades in would end it at once) and a press; clicks cut
-    // the title's opening.
+    // the title's opening. The lines after the song wait for its result, whichever it is: a run
+    // on the real clock may lose the game (its page is then clicked on to the title, where the
+    // Escape does nothing) and still reaches the title.
     const int64_t g = kStoryGame;
-    s += storyKeys + Capture(out, "story-game", g + 8000) + Capture(out, "story-result", g + 25000) + Click(g + 26000, 400, 120);
+    s += WaitForSong(kStoryMusicZero) + storyKeys + Capture(out, "story-game", g + 8000);
+    s += WaitForText(g + 15875, "zb_result ") + Capture(out, "story-result", g + 25000) + Click(g + 26000, 400, 120);
     s += Capture(out, "story-page", g + 30000) + Click(g + 31000, 400, 120) + Capture(out, "staff-roll", g + 37000);
     s += At(g + 40000) + " key escape down\n" + At(g + 40300) + " key escape up\n" + Capture(out, "fin", g + 51000);
     s += Click(g + 51500, 400, 120) + Clicks(400, 120, g + 55500, g + 60000);
@@ -171,51 +225,52 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     // The gallery from the extras' first item: the pictures, the first group full size and back,
     // the scene list, the music list and its third track; Escape; a click cuts the opening.
     const int64_t t = kTitleAfterGame2;
-    s += Capture(out, "title-after-game-2", t) + Click(t + 500, kButtonX, ButtonY(3)) + Click(t + 1200, kExtrasItemX, ExtrasItemY(0));
+    s += WaitForTitleClicking(t - 2250) + Capture(out, "title-after-game-2", t) + Click(t + 500, kButtonX, ButtonY(3)) + Click(t + 1200, kExtrasItemX, ExtrasItemY(0));
     const int64_t gl = kGallery;
-    s += Capture(out, "gallery-pictures", gl) + Click(gl + 500, 110, 140) + Capture(out, "gallery-viewer", gl + 1900) + Click(gl + 3000, 110, 140);
+    s += WaitFor(gl - 1350, 110, 140, Rgb(kDemoEventThumbColour)) + Capture(out, "gallery-pictures", gl) + Click(gl + 500, 110, 140);
+    s += WaitFor(gl + 1900, 400, 300, kViewerPicture) + Capture(out, "gallery-viewer", gl + 1900) + Click(gl + 3000, 110, 140);
     s += Click(gl + 5000, 260, 40) + Capture(out, "gallery-scenes", gl + 5800);
     s += Click(gl + 7000, 410, 40) + Capture(out, "gallery-music", gl + 7800) + Click(gl + 9000, 300, 360) + Capture(out, "gallery-track", gl + 9500);
     s += Key(gl + 11000, "escape") + Click(gl + 13500, 100, 100);
 
     // Free play from the extras' second item: song 101's hard button; the ranking; the close
-    // button twice (the ranking, then free play); a click cuts the opening.
+    // button twice (the ranking, then free play once its list stands); a click cuts the opening.
     const int64_t f = kFreePlay;
-    s += Click(f, kButtonX, ButtonY(3)) + Click(f + 700, kExtrasItemX, ExtrasItemY(1)) + Click(f + 3650, 670, 120);
-    s += freePlayKeys + Capture(out, "free-play", f + 6000) + Capture(out, "free-play-ranking", f + 32550);
-    s += Click(f + 33550, 710, 540) + Click(f + 35650, 710, 540) + Click(f + 38500, 100, 100);
+    s += WaitForTitle(f - 1050, 4) + Click(f, kButtonX, ButtonY(3)) + Click(f + 700, kExtrasItemX, ExtrasItemY(1));
+    s += WaitFor(f + 2620, 670, 120, kFreePlayHard) + Click(f + 3650, 670, 120);
+    s += WaitForSong(kFreePlayMusicZero) + freePlayKeys + Capture(out, "free-play", f + 6000) + WaitFor(f + 28150, 305, 70, 0xFFFFFF) + Capture(out, "free-play-ranking", f + 32550);
+    s += Click(f + 33550, 710, 540) + WaitFor(f + 35650, 670, 120, kFreePlayHard) + Click(f + 35650, 710, 540) + Click(f + 38500, 100, 100);
 
     // The load screen: slot 1, yes; the page, a click, the next page; the system menu at the
     // pointer, its first entry (back to the title), yes; a click cuts the opening.
     const int64_t l = kLoad;
-    s += Click(l, kButtonX, ButtonY(1)) + Capture(out, "load-screen", l + 2300) + ClickSlot(l + 2500, 1) + Yes(l + 3000);
-    s += Capture(out, "loaded-page", l + 10000) + Click(l + 10500, 400, 120) + Capture(out, "loaded-next-page", l + 12000);
+    s += WaitForTitle(l - 1050, 4) + Click(l, kButtonX, ButtonY(1)) + WaitFor(l + 1550, SlotCell(1).left + 200, SlotCell(1).top + 60, kUsedSlotFace);
+    s += Capture(out, "load-screen", l + 2300) + ClickSlot(l + 2500, 1) + Yes(l + 3000);
+    s += WaitFor(l + 5600, 400, 100, BackgroundAt(1, 400, 100)) + Capture(out, "loaded-page", l + 10000) + Click(l + 10500, 400, 120) + Capture(out, "loaded-next-page", l + 12000);
     s += At(l + 12400) + " move 100 100\n" + At(l + 12420) + " move 101 100\n" + At(l + 12500) + " button right down\n" + At(l + 12550) +
          " button right up\n";
-    s += Click(l + 13350, 160, 129) + Yes(l + 14100) + Click(l + 17100, 100, 100);
+    s += WaitFor(l + 12620, 160, 129, kSystemMenuFace) + Click(l + 13350, 160, 129) + Yes(l + 14100) + Click(l + 17100, 100, 100);
 
     // The settings page (the settings button, its sub-menu's first entry): the text speed's
     // list one step up ("high"), OK. The volume page (its second entry): the music slider's
     // thumb dragged 80 pixels left, OK. Each time a click cuts the opening.
-    auto subMenu = [&](int64_t ms, int32_t downs) {
-        std::string m = Click(ms, kButtonX, ButtonY(2));
+    auto subMenu = [&](int64_t ms, int64_t titleAt, int32_t downs) {
+        std::string m = WaitForTitle(titleAt, 4) + Click(ms, kButtonX, ButtonY(2));
         for (int32_t i = 0; i < downs; ++i) m += Key(ms + 600 + 200 * i, "down");
         return m + Key(ms + 600 + 200 * downs, "return");
     };
     const int64_t c = kConfig;
-    s += subMenu(c, 1) + Capture(out, "settings", c + 2400) + Click(c + 2500, kSpeedListX + 120, kSpeedListY + 16) + Key(c + 3100, "up");
+    s += subMenu(c, c - 1450, 1) + WaitFor(c + 2350, kSettingsOkX + 20, kSettingsOkY + 10, kCommonButtonFace) + Capture(out, "settings", c + 2400) + Click(c + 2500, kSpeedListX + 120, kSpeedListY + 16) + Key(c + 3100, "up");
     s += Key(c + 3300, "return") + Capture(out, "settings-changed", c + 4000) + Click(c + 4500, kSettingsOkX + 20, kSettingsOkY + 10);
     s += Click(c + 7500, 100, 100);
     const int64_t v = kVolume;
     const int32_t thumbX = kBgmSliderX + 220 * 6 / 10, thumbY = kBgmSliderY + 12;
-    s += subMenu(v, 2) + Capture(out, "volume", v + 2400) + At(v + 2500) + " move " + At(thumbX) + " " + At(thumbY) + "\n";
+    s += subMenu(v, v - 1050, 2) + WaitFor(v + 2400, kVolumeOkX + 20, kVolumeOkY + 10, kVolumeOkFace) + Capture(out, "volume", v + 2400) + At(v + 2500) + " move " + At(thumbX) + " " + At(thumbY) + "\n";
     s += At(v + 2550) + " button left down\n";
     for (int32_t i = 1; i <= 4; ++i) s += At(v + 2550 + 50 * i) + " move " + At(thumbX - 20 * i) + " " + At(thumbY) + "\n";
     s += At(v + 2800) + " button left up\n" + Capture(out, "volume-changed", v + 3000) + Click(v + 3500, kVolumeOkX + 20, kVolumeOkY + 10);
-    s += Click(v + 6500, 100, 100) + Capture(out, "title-end", v + 10500);
-    // The end button until the run ends; a run that lost its way still ends (with a box).
-    for (int64_t e = kEnd; e < kEnd + 6000; e += 250) s += Click(e, kButtonX + static_cast<int32_t>(e / 250) % 2, ButtonY(4));
-    return s + At(kEnd + 30000) + " answer ok\n" + At(kEnd + 30000) + " close\n";
+    s += Click(v + 6500, 100, 100) + WaitForTitle(v + 9250, 3) + Capture(out, "title-end", v + 10500);
+    return s + EndLines(kEnd);
 }
 
 // The checkpoints, in the order of the run.
@@ -282,8 +337,6 @@ inline void ExpectPlate(const Frame& f, uint32_t plate) {
     }
 }
 
-inline uint32_t Rgb(uint32_t argb) { return argb & 0xFFFFFFu; }
-inline uint32_t BackgroundAt(int32_t number, int32_t x, int32_t y) { return Rgb(KestDemoBackground(number)[static_cast<size_t>(y) * 800 + x]); }
 
 // The probe pixels of the checkpoints, where the demo's layout fixes them (for runs on the
 // virtual clock of the headless platform, where every capture shows its planned moment).

@@ -1,16 +1,15 @@
 // The tour of the demo game (tests/game/tour_script.h) in a window: the real program with
-// KEST_PLATFORM=sdl under a private virtual X server, on the real clock. Each run makes the checks
-// of every run (exit status 0, no box, every not-found line explained) and checks that every
-// capture of its script was written; the captures are not compared with the headless ones, since
-// real timing may change what they show (the minigame's result, a fade's step).
-//
-// The short run is the tour cut short: its lines up to the
-// save into slot 1 (logo, title, new game, the name query, the first pages, a quick save, the save
-// screen), then its lines from the system menu's "back to the title" on, moved earlier (the title,
-// the settings and volume pages, the end button). The whole tour takes four and a half minutes on
-// the real clock: it runs with KEST_FULL_WINDOWED_TOUR=1. Both are left out of the default suite
-// (KEST_WINDOWED_TOUR=1 runs the short one; scripts/windowed-tour runs both): on a machine loaded
-// by other work the real clock lets the input miss its moments.
+// KEST_PLATFORM=sdl under a private virtual X server, on the real clock, in four parts of two
+// and a half minutes or less, each its own test: the first game (to the true ending and the
+// title), the second game (the scenes, route 1, the snowball game, the staff roll), the gallery
+// and free play, the load screen with the settings and volume pages and the end button. The
+// later parts start from the saves and global data that a headless run of the tour's games
+// before them leaves, then play their own lines from the logo on. Each run makes the checks of
+// every run (exit status 0, no box, every not-found line explained, no script wait in vain: the
+// tour's waits let the script follow a game slowed by other work, and tell when it lost its way)
+// and checks that every capture of its script was written; the captures are not compared with
+// the headless ones, since real timing may change what they show (a fade's step, a note's mark).
+// The parts run with KEST_WINDOWED_TOUR=1 (scripts/windowed-tour).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +27,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The short tour: the tour's lines before the save screen's Escape has taken the game back to
-// its page, then those from the system menu's opening over the loaded page on.
-constexpr int64_t kShortTourCut = tour::kQuery + 18600;
-constexpr int64_t kShortTourResume = tour::kLoad + 12400;
-constexpr int64_t kShortTourGap = 2000;
+// The tour's times where the parts start: the first game's new-game click (a fresh start's
+// lines before it: the logo and the title), the second game's, the extras' first click on the
+// title after the second game, the load button's click. The later parts go on from a fresh
+// start once the title's lowest button stands (its buttons are still coming in at the first
+// game's click).
+constexpr int64_t kFreshStart = 5150;
+constexpr int64_t kSettledTitle = 8150;
+constexpr int64_t kGameTwoStart = tour::kGame2 - 100;
+constexpr int64_t kExtrasStart = tour::kTitleAfterGame2 + 400;
+constexpr int64_t kLoadStart = tour::kLoad - 200;
 
 // The script's lines whose time lies in [from, until), moved by `shift` ms.
 std::string LinesBetween(const std::string& script, int64_t from, int64_t until, int64_t shift) {
@@ -47,6 +51,17 @@ std::string LinesBetween(const std::string& script, int64_t from, int64_t until,
     return out;
 }
 
+// A part's script: the tour's lines of a fresh start up to the first new-game click, then its
+// lines in [from, until) moved to follow them, then the end button (unless the part runs to the
+// tour's own end).
+std::string PartScript(const std::string& tour, int64_t from, int64_t until) {
+    const bool first = from == kFreshStart;
+    const int64_t shift = (first ? kFreshStart : kSettledTitle) - from;
+    std::string part = LinesBetween(tour, 0, kFreshStart, 0) + (first ? "" : tour::WaitForTitle(kSettledTitle, 4));
+    part += LinesBetween(tour, from, until, shift);
+    return until == INT64_MAX ? part : part + tour::EndLines(until + shift + 100);
+}
+
 // The files the script's capture lines write.
 std::vector<fs::path> CaptureFiles(const std::string& script) {
     std::istringstream in(script);
@@ -58,56 +73,103 @@ std::vector<fs::path> CaptureFiles(const std::string& script) {
     return files;
 }
 
-// Runs the script in a window on the demo folder and checks what every run checks and that each
-// capture was written. On the real clock a machine busy with other work can stall the game long
-// enough for the input to miss its moment; such a run loses its way and ends through the script's
-// last lines, the close box answered. That run is tried once more on a fresh folder; any other
-// outcome (a crash, another box, an unexplained missing file) counts at once.
+// The demo's folder in the folders layout, with the saves and global data that the tour's lines
+// before `until` leave (headless, then the end button; none for 0), and the folder the captures
+// go to.
+fs::path PartFolder(const kest_test::TempDir& dir, const std::string& tour, int64_t until) {
+    MakeLayoutFolder(dir, "folders");
+    if (until > 0) {
+        // Without its captures: those of the part must come from the part's own run.
+        std::istringstream in(LinesBetween(tour, 0, until, 0) + tour::EndLines(until + 100));
+        std::string before;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(" capture ") == std::string::npos) before += line + "\n";
+        }
+        kest_test::WriteFile(dir / "before.txt", before);
+        ExpectCleanRun(RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "before.txt").string() + "'"), "folders");
+    }
+    fs::create_directories(dir / "out");
+    return dir / "out";
+}
+
+// Runs the part's script in a window on the folder and checks what every run checks and that
+// each capture was written. On the real clock a machine busy with other work can stall the game
+// longer than the script's waits allow; such a run loses its way (a wait in vain, or the script's
+// last lines answering the close box) and is tried once more on a fresh copy of the folder (its
+// output and captures kept in tour-captures/windowed-<part>-lost); any other outcome (a crash,
+// another box, an unexplained missing file) counts at once.
 void RunInWindow(const kest_test::TempDir& dir, const std::string& script) {
-    kest_test::WriteFile(dir / "tour.txt", script);
-    const std::string env = "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "tour.txt").string() + "'";
+    const std::string part = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    kest_test::WriteFile(dir / "part.txt", script);
+    const fs::path copy = dir / "game-before";
+    fs::copy(GameDir(dir), copy, fs::copy_options::recursive);
+    const std::string env = "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "part.txt").string() + "'";
     GameRun run = RunGameInWindow(dir, env);
-    if (run.status == 0 && LinesWithPrefix(run.err, "messagebox: ").size() == 1 &&
-        LinesWithPrefix(run.err, "messagebox: ")[0].find("終了してもよろしいですか") != std::string::npos) {
-        std::printf("windowed tour: the run lost its way on the real clock; trying once more\n");
+    const std::vector<std::string> boxes = LinesWithPrefix(run.err, "messagebox: ");
+    if (run.status == 0 && (!LinesWithPrefix(run.err, "script: the wait").empty() ||
+                            (boxes.size() == 1 && boxes[0].find("終了してもよろしいですか") != std::string::npos))) {
+        std::printf("windowed tour: the run lost its way on the real clock; trying once more\n%s\n",
+                    LinesWithPrefix(run.err, "script: ").empty() ? "" : LinesWithPrefix(run.err, "script: ")[0].c_str());
+        // The lost run's output and captures stay in the build folder for a look.
+        const fs::path lost = fs::path(KEST_GAME_BUILD_DIR).parent_path() / "tour-captures" / ("windowed-" + part + "-lost");
+        fs::remove_all(lost);
+        fs::create_directories(lost);
+        fs::copy(dir / "out", lost, fs::copy_options::recursive);
+        kest_test::WriteFile(lost / "err.txt", run.err);
+        kest_test::WriteFile(lost / "script.txt", script);
         fs::remove_all(GameDir(dir));
+        fs::rename(copy, GameDir(dir));
         for (const fs::path& file : CaptureFiles(script)) fs::remove(file);
-        MakeLayoutFolder(dir, "folders");
         run = RunGameInWindow(dir, env);
     }
     ExpectCleanRun(run, "folders");
     for (const fs::path& file : CaptureFiles(script)) EXPECT_TRUE(fs::exists(file)) << file.filename() << " not written";
 }
 
-// The demo's folder for a windowed tour, and the folder its captures go to.
-fs::path TourFolder(const kest_test::TempDir& dir) {
-    MakeLayoutFolder(dir, "folders");
-    fs::create_directories(dir / "out");
-    return dir / "out";
+// The tour's script with the captures going to `out` and the minigame's key lines.
+std::string Tour(const kest_test::TempDir& dir, const fs::path& out) {
+    return tour::TourScript(out, tour::ChartKeys(dir, tour::kStoryMusicZero, "story-keys.txt"),
+                            tour::ChartKeys(dir, tour::kFreePlayMusicZero, "free-play-keys.txt"));
 }
 
-TEST(WindowedTour, TheShortTourInAWindow) {
-    if (std::getenv("KEST_WINDOWED_TOUR") == nullptr) GTEST_SKIP() << "runs with KEST_WINDOWED_TOUR=1 (scripts/windowed-tour)";
-    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+bool Skip() { return std::getenv("KEST_WINDOWED_TOUR") == nullptr || !HaveXvfb(); }
+constexpr const char* kSkipWhy = "runs with KEST_WINDOWED_TOUR=1 and xvfb-run (scripts/windowed-tour)";
+
+TEST(WindowedTour, TheFirstGame) {
+    if (Skip()) GTEST_SKIP() << kSkipWhy;
     kest_test::TempDir dir;
-    const fs::path out = TourFolder(dir);
+    const std::string tour = Tour(dir, dir / "out");
+    PartFolder(dir, tour, 0);
     if (HasFatalFailure()) return;
-    // No minigame in the cut: no key lines.
-    const std::string tour = tour::TourScript(out, "", "");
-    const int64_t cut = kShortTourCut, resume = kShortTourResume;
-    // The resumed lines start 2 s after the cut: the save screen's Escape is the cut's last line,
-    // and the screen's closing fade must be over before the system menu's click can count.
-    RunInWindow(dir, LinesBetween(tour, 0, cut, 0) + LinesBetween(tour, resume, INT64_MAX, cut + kShortTourGap - resume));
+    RunInWindow(dir, PartScript(tour, kFreshStart, kGameTwoStart));
 }
 
-TEST(WindowedTour, TheWholeTourInAWindow) {
-    if (std::getenv("KEST_FULL_WINDOWED_TOUR") == nullptr) GTEST_SKIP() << "runs with KEST_FULL_WINDOWED_TOUR=1 (scripts/windowed-tour)";
-    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+TEST(WindowedTour, TheSecondGame) {
+    if (Skip()) GTEST_SKIP() << kSkipWhy;
     kest_test::TempDir dir;
-    const fs::path out = TourFolder(dir);
+    const std::string tour = Tour(dir, dir / "out");
+    PartFolder(dir, tour, kGameTwoStart);
     if (HasFatalFailure()) return;
-    RunInWindow(dir, tour::TourScript(out, tour::ChartKeys(dir, tour::kStoryMusicZero, "story-keys.txt"),
-                                      tour::ChartKeys(dir, tour::kFreePlayMusicZero, "free-play-keys.txt")));
+    RunInWindow(dir, PartScript(tour, kGameTwoStart, kExtrasStart));
+}
+
+TEST(WindowedTour, TheGalleryAndFreePlay) {
+    if (Skip()) GTEST_SKIP() << kSkipWhy;
+    kest_test::TempDir dir;
+    const std::string tour = Tour(dir, dir / "out");
+    PartFolder(dir, tour, kExtrasStart);
+    if (HasFatalFailure()) return;
+    RunInWindow(dir, PartScript(tour, kExtrasStart, kLoadStart));
+}
+
+// Slot 1 and the extras of the title come from the first game.
+TEST(WindowedTour, TheLoadScreenAndTheSettingsPages) {
+    if (Skip()) GTEST_SKIP() << kSkipWhy;
+    kest_test::TempDir dir;
+    const std::string tour = Tour(dir, dir / "out");
+    PartFolder(dir, tour, kGameTwoStart);
+    if (HasFatalFailure()) return;
+    RunInWindow(dir, PartScript(tour, kLoadStart, INT64_MAX));
 }
 
 }  // namespace

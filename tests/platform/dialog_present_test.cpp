@@ -5,6 +5,7 @@
 #include <vector>
 #include "platform/dialog.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 #include "platform/message.h"
 #include "platform/mouse.h"
 #include "platform/present.h"
@@ -163,3 +164,71 @@ TEST(DisplayModes, FullScreenModeChangesTheScreenSize) {
 }
 
 }  // namespace
+
+// Waits: the lines after one keep their distances to it, moved to when its condition held (a
+// frame's pixel, 200 ms later when it came late; a text of the debug output, written before the
+// wait's time or after), or
+// moved on after its time-out with a word on standard error, after which no wait holds.
+TEST(Script, WaitsMoveTheLinesAfterThemToWhenTheirConditionHeld) {
+    struct Case {
+        const char* name;
+        std::string script;
+        uint32_t greenAt;   // the frame turns green at this time (0: never)
+        uint32_t sayAt;     // the debug output writes "music started" at this time (0: never)
+        uint32_t keyAt;     // when the key line takes effect
+        bool timedOut;
+    };
+    const std::vector<Case> cases{
+        {"pixel, later than planned (and 200 ms to take it in)", "100 wait 5000 pixel 5 6 00ff00\n130 key a down\n", 400, 0, 630, false},
+        {"pixel, already there", "100 wait 5000 pixel 5 6 00ff00\n130 key a down\n", 50, 0, 130, false},
+        {"text, later", "100 wait 5000 text music started\n130 key a down\n", 0, 300, 330, false},
+        {"text, earlier", "100 wait 5000 text music started\n130 key a down\n", 0, 60, 90, false},
+        {"two waits add up", "100 wait 5000 text music started\n110 wait 5000 pixel 5 6 00ff00\n130 key a down\n", 500, 200, 720, false},
+        {"time-out, and no wait after it", "100 wait 250 pixel 5 6 00ff00\n110 wait 5000 text music started\n130 key a down\n", 0, 0, 380, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND w = MakeWindow();
+        std::vector<uint32_t> frame(800 * 600, 0x00112233u);
+        ASSERT_TRUE(kp::PresentFrame(w, frame.data(), 800, 600, 800 * 4, nullptr));
+        const uint32_t start = kp::GetTime();
+        ASSERT_TRUE(kp::headless::LoadScriptText(c.script));
+        testing::internal::CaptureStderr();
+        uint32_t keyAt = 0;
+        for (uint32_t t = 0; t < 1000 && keyAt == 0; t += 10) {
+            if (c.greenAt != 0 && t == c.greenAt) {
+                std::fill(frame.begin(), frame.end(), 0x0000FF00u);
+                ASSERT_TRUE(kp::PresentFrame(w, frame.data(), 800, 600, 800 * 4, nullptr));
+            }
+            if (c.sayAt != 0 && t == c.sayAt) kp::DebugOutput("music started\n");
+            PumpFor(start + t + 10 - kp::GetTime());
+            if (kp::GetKeyState('A') < 0) keyAt = kp::GetTime() - start;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_LE(keyAt - c.keyAt, 10u) << keyAt;
+        EXPECT_EQ(err.find("script: the wait at 100 ms for 00FF00 at (5, 6) timed out") != std::string::npos, c.timedOut) << err;
+        kp::headless::InjectKey('A', false);
+        PumpFor(10);
+        kp::DestroyWindow(w);
+    }
+}
+
+// A holding wait with a click point clicks there every 250 ms until its colour comes, and no
+// more after it.
+TEST(Script, AHoldingWaitClicksUntilItsColourComes) {
+    HWND w = MakeWindow();
+    std::vector<uint32_t> frame(800 * 600, 0x00112233u);
+    ASSERT_TRUE(kp::PresentFrame(w, frame.data(), 800, 600, 800 * 4, nullptr));
+    ASSERT_TRUE(kp::headless::LoadScriptText("100 wait 5000 pixel 5 6 00ff00 clicking 10 20\n"));
+    seen.clear();
+    PumpFor(1000);
+    auto count = [](UINT message) { return std::count(seen.begin(), seen.end(), message); };
+    EXPECT_EQ(count(kp::WM_LBUTTONDOWN), 3) << "at 350, 600 and 850 ms";
+    EXPECT_EQ(count(kp::WM_LBUTTONUP), 3);
+    std::fill(frame.begin(), frame.end(), 0x0000FF00u);
+    ASSERT_TRUE(kp::PresentFrame(w, frame.data(), 800, 600, 800 * 4, nullptr));
+    PumpFor(1000);
+    EXPECT_EQ(count(kp::WM_LBUTTONDOWN), 3);
+    EXPECT_EQ(kp::headless::ScriptLinesLeft(), 0u);
+    EXPECT_FALSE(kp::headless::LoadScriptText("1 wait 100 pixel 5 6 00ff00 clicking 10\n")) << "a click point needs both coordinates";
+}

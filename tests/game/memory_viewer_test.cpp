@@ -197,7 +197,9 @@ TEST_F(GalleryViewerTest, ArrowsAndWheelMovePicturesOfEachWidth) {
         // No jump: a move starts where the picture is (the quickest frame of a 300 ms move of
         // 116 px goes about 13 px).
         for (size_t i = 1; i < xs.size(); ++i) {
-            if (c.leftward) EXPECT_LE(xs[i].second, xs[i - 1].second) << c.name << " at " << xs[i].first;
+            if (c.leftward) {
+                EXPECT_LE(xs[i].second, xs[i - 1].second) << c.name << " at " << xs[i].first;
+            }
             if (c.file != std::string("cg/ev10_t.pgx")) {
                 EXPECT_LE(std::abs(xs[i].second - xs[i - 1].second), 20) << c.name << " at " << xs[i].first;
             }

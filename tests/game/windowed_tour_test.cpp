@@ -9,7 +9,10 @@
 // tour's waits let the script follow a game slowed by other work, and tell when it lost its way)
 // and checks that every capture of its script was written; the captures are not compared with
 // the headless ones, since real timing may change what they show (a fade's step, a note's mark).
-// The parts run with KEST_WINDOWED_TOUR=1 (scripts/windowed-tour).
+// The first and last parts run in the default suite wherever xvfb-run is installed; the two
+// with a minigame run with KEST_WINDOWED_TOUR=1 (scripts/windowed-tour runs all four): their
+// songs are judged on the music's play position, and on a busy machine the sound thread can
+// fall behind the clock for good (a second and more), so that the script's keys miss.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +79,7 @@ std::vector<fs::path> CaptureFiles(const std::string& script) {
 // The demo's folder in the folders layout, with the saves and global data that the tour's lines
 // before `until` leave (headless, then the end button; none for 0), and the folder the captures
 // go to.
-fs::path PartFolder(const kest_test::TempDir& dir, const std::string& tour, int64_t until) {
+void PartFolder(const kest_test::TempDir& dir, const std::string& tour, int64_t until) {
     MakeLayoutFolder(dir, "folders");
     if (until > 0) {
         // Without its captures: those of the part must come from the part's own run.
@@ -89,7 +92,6 @@ fs::path PartFolder(const kest_test::TempDir& dir, const std::string& tour, int6
         ExpectCleanRun(RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "before.txt").string() + "'"), "folders");
     }
     fs::create_directories(dir / "out");
-    return dir / "out";
 }
 
 // Runs the part's script in a window on the folder and checks what every run checks and that
@@ -132,44 +134,40 @@ std::string Tour(const kest_test::TempDir& dir, const fs::path& out) {
                             tour::ChartKeys(dir, tour::kFreePlayMusicZero, "free-play-keys.txt"));
 }
 
-bool Skip() { return std::getenv("KEST_WINDOWED_TOUR") == nullptr || !HaveXvfb(); }
-constexpr const char* kSkipWhy = "runs with KEST_WINDOWED_TOUR=1 and xvfb-run (scripts/windowed-tour)";
+bool NoXvfb() { return !HaveXvfb(); }
+bool NoMinigameParts() { return std::getenv("KEST_WINDOWED_TOUR") == nullptr || !HaveXvfb(); }
+constexpr const char* kNoXvfb = "xvfb-run is not installed";
+constexpr const char* kMinigameParts = "runs with KEST_WINDOWED_TOUR=1 and xvfb-run (scripts/windowed-tour)";
 
-TEST(WindowedTour, TheFirstGame) {
-    if (Skip()) GTEST_SKIP() << kSkipWhy;
+// Runs the tour's lines in [from, until) in a window on the saves and global data that its
+// lines before `stateUntil` leave.
+void RunPart(int64_t stateUntil, int64_t from, int64_t until) {
     kest_test::TempDir dir;
     const std::string tour = Tour(dir, dir / "out");
-    PartFolder(dir, tour, 0);
-    if (HasFatalFailure()) return;
-    RunInWindow(dir, PartScript(tour, kFreshStart, kGameTwoStart));
+    PartFolder(dir, tour, stateUntil);
+    if (::testing::Test::HasFatalFailure()) return;
+    RunInWindow(dir, PartScript(tour, from, until));
+}
+
+TEST(WindowedTour, TheFirstGame) {
+    if (NoXvfb()) GTEST_SKIP() << kNoXvfb;
+    RunPart(0, kFreshStart, kGameTwoStart);
 }
 
 TEST(WindowedTour, TheSecondGame) {
-    if (Skip()) GTEST_SKIP() << kSkipWhy;
-    kest_test::TempDir dir;
-    const std::string tour = Tour(dir, dir / "out");
-    PartFolder(dir, tour, kGameTwoStart);
-    if (HasFatalFailure()) return;
-    RunInWindow(dir, PartScript(tour, kGameTwoStart, kExtrasStart));
+    if (NoMinigameParts()) GTEST_SKIP() << kMinigameParts;
+    RunPart(kGameTwoStart, kGameTwoStart, kExtrasStart);
 }
 
 TEST(WindowedTour, TheGalleryAndFreePlay) {
-    if (Skip()) GTEST_SKIP() << kSkipWhy;
-    kest_test::TempDir dir;
-    const std::string tour = Tour(dir, dir / "out");
-    PartFolder(dir, tour, kExtrasStart);
-    if (HasFatalFailure()) return;
-    RunInWindow(dir, PartScript(tour, kExtrasStart, kLoadStart));
+    if (NoMinigameParts()) GTEST_SKIP() << kMinigameParts;
+    RunPart(kExtrasStart, kExtrasStart, kLoadStart);
 }
 
 // Slot 1 and the extras of the title come from the first game.
 TEST(WindowedTour, TheLoadScreenAndTheSettingsPages) {
-    if (Skip()) GTEST_SKIP() << kSkipWhy;
-    kest_test::TempDir dir;
-    const std::string tour = Tour(dir, dir / "out");
-    PartFolder(dir, tour, kGameTwoStart);
-    if (HasFatalFailure()) return;
-    RunInWindow(dir, PartScript(tour, kLoadStart, INT64_MAX));
+    if (NoXvfb()) GTEST_SKIP() << kNoXvfb;
+    RunPart(kGameTwoStart, kLoadStart, INT64_MAX);
 }
 
 }  // namespace

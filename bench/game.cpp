@@ -62,6 +62,7 @@
 #include "sprite/sprite_bg.h"
 #include "sprite/sprite_box.h"
 #include "sprite/sprite_pattern.h"
+#include "tools/common/bench_demo.h"
 #include "tools/common/bench_engine.h"
 #include "tools/common/game_setup.h"
 
@@ -69,18 +70,10 @@ namespace {
 
 // The game set up headless on a copy of the demo folder (the whole init step, unless only the
 // engine is asked for); error says why it did not start.
-struct StartedDemo {
-    explicit StartedDemo(bool engineOnly = false) : copy("game"), game(Headless(copy.path.string())) {
-        if (!(engineOnly ? game.StartEngine(error) : game.Start(error)) && error.empty()) error = "the game did not start";
-        if (error.empty() && !engineOnly && AvgGetScPlayer() == nullptr) error = "no player";
+struct StartedDemo : KestBenchStartedDemo {
+    explicit StartedDemo(bool engineOnly = false) : KestBenchStartedDemo("game", engineOnly) {
+        if (!engineOnly) NeedPlayer();
     }
-    static std::string Headless(std::string folder) {
-        setenv("KEST_PLATFORM", "headless", 1);
-        return folder;
-    }
-    KestBenchDemoCopy copy;
-    KestGameSetup game;
-    std::string error;
 };
 
 void BM_InitGameDemo(benchmark::State& state) {

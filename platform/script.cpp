@@ -213,6 +213,8 @@ void Run(const Line& line) {
 
 constexpr uint32_t kLateColourSettleMs = 200;
 
+bool IsWait(const Line& line) { return line.kind == Kind::WaitPixel || line.kind == Kind::WaitText; }
+
 // Whether the wait's condition holds; `when` is the clock value at which it came to hold (now,
 // or for a text, when it was written).
 bool WaitHolds(Script& sc, const Line& line, uint32_t now, uint32_t& when) {
@@ -319,7 +321,7 @@ bool ScriptNextDeadline(uint32_t now, uint32_t& msFromNow) {
     const uint32_t at = line.at + sc.shift;
     if (static_cast<int32_t>(at - now) > 0) {
         msFromNow = at - now;
-    } else if ((line.kind == Kind::WaitPixel || line.kind == Kind::WaitText) && !sc.waitsOff) {
+    } else if (IsWait(line) && !sc.waitsOff) {
         // A wait that holds the script looks again every 10 ms until its time-out.
         const uint32_t waited = now - at;
         msFromNow = waited >= line.timeout ? 0 : std::min<uint32_t>(10, line.timeout - waited);
@@ -336,7 +338,7 @@ void ScriptFeedDue() {
     const uint32_t now = GetBackend().Now();
     while (sc.next < sc.lines.size() && static_cast<int32_t>(sc.lines[sc.next].at + sc.shift - now) <= 0) {
         Line line = sc.lines[sc.next];
-        if (line.kind == Kind::WaitPixel || line.kind == Kind::WaitText) {
+        if (IsWait(line)) {
             // The lines after a wait keep their distances to it: they move by as much as its
             // condition came to hold later (or, for a text written already, earlier) than its time.
             const uint32_t at = line.at + sc.shift;

@@ -21,18 +21,12 @@
 #include "render/scene_fader.h"
 #include "scenario/sc_player.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/in_process_game.h"
 #include "tests/game/root_jobs.h"
 
 namespace gallery_test {
 
-class HookedApp : public AppClass {
-public:
-    HRESULT Step() override {
-        if (onFrame) onFrame();
-        return AppClass::Step();
-    }
-    std::function<void()> onFrame;
-};
+using game_test::HookedApp;
 
 class GalleryTest : public ::testing::Test {
 protected:
@@ -41,27 +35,13 @@ protected:
         if (HasFatalFailure()) return;
         StartGame();
     }
-    void StartGame() {
-        game.emplace(game_test::GameDir(dir).string(), [] { return new HookedApp(); });
-        std::string error;
-        ASSERT_TRUE(game->Start(error)) << error;
-        app = static_cast<HookedApp*>(game->App());
-        player = AvgGetScPlayer();
-        ASSERT_NE(player, nullptr);
-        KestSkipFade();
-    }
+    void StartGame() { game_test::StartInProcess(game, dir, app, player); }
     void TearDown() override {
         if (app != nullptr) app->onFrame = nullptr;
         game.reset();
     }
     KestRootJob* Root() { return game_test::RootJob(); }
-    int32_t RootChildren() {
-        int32_t n = 0;
-        KestJobEnumHandle h = Root()->BeginEnum();
-        while (Root()->NextEnum(h) != nullptr) ++n;
-        Root()->EndEnum(h);
-        return n;
-    }
+    int32_t RootChildren() { return static_cast<int32_t>(UnderRoot<KestJob>().size()); }
     template <class T>
     std::vector<T*> UnderRoot() {
         return game_test::JobsUnderRoot<T>();

@@ -25,6 +25,7 @@
 #include "render/scene_fader.h"
 #include "sprite/font.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/in_process_game.h"
 #include "tests/sprite/text_fixture.h"
 #include "tools/common/wave_writer.h"
 #include "tests/game/root_jobs.h"
@@ -32,18 +33,6 @@
 namespace {
 
 using namespace game_test;
-
-// Every frame of the application first runs the test's hook.
-class HookedApp : public AppClass {
-public:
-    HRESULT Step() override {
-        ++frames;
-        if (onFrame) onFrame();
-        return AppClass::Step();
-    }
-    std::function<void()> onFrame;
-    int32_t frames = 0;
-};
 
 // The game's director, recording the text of every page it builds ("current" for the
 // player's page).
@@ -78,13 +67,8 @@ protected:
                 kestwave::PcmWave16(kestwave::Sine(44100 * 3 / 10, 1, 44100, 440.0, 0.3), 1, 44100);
             kest_test::WriteFile(GameDir(dir) / "data/voice" / name, std::string(wave.begin(), wave.end()));
         }
-        game.emplace(GameDir(dir).string(), [] { return new HookedApp(); });
-        std::string error;
-        ASSERT_TRUE(game->Start(error)) << error;
-        app = static_cast<HookedApp*>(game->App());
-        player = AvgGetScPlayer();
-        ASSERT_NE(player, nullptr);
-        KestSkipFade();
+        StartInProcess(game, dir, app, player);
+        if (HasFatalFailure()) return;
         director = ref_ptr<BuildRecordingDirector>(new BuildRecordingDirector());
         director->Init(player);
         director->Start();

@@ -440,12 +440,9 @@ TEST_F(GalleryTest, ViewerScrollsAWidePictureBetweenItsEnds) {
     bool down = false;
     app->onFrame = [&]() {
         const uint32_t ms = kp::headless::Now() - start;
-        KestJobEnumHandle h = Root()->BeginEnum();
-        while (KestJob* child = Root()->NextEnum(h)) {
-            auto* s = dynamic_cast<KestSpriteBg*>(child);
-            if (s != nullptr && s->GetSize()[0] == kDemoGalleryWide) xs.push_back({ms, static_cast<int32_t>(s->GetPosition()[0])});
+        for (KestSpriteBg* s : UnderRoot<KestSpriteBg>()) {
+            if (s->GetSize()[0] == kDemoGalleryWide) xs.push_back({ms, static_cast<int32_t>(s->GetPosition()[0])});
         }
-        Root()->EndEnum(h);
         if (down) {
             kp::headless::InjectKey(next <= 5 ? 39 : 37, false);
             down = false;
@@ -558,11 +555,7 @@ TEST_F(GalleryReplayTest, AReplayRunsTheSceneAndReopensInSceneMode) {
         if (inReplay()) {
             during.ismemory = 1;
             during.memory = std::max(during.memory, player->GetVariable("%memory%"));
-            KestJobEnumHandle h = Root()->BeginEnum();
-            while (KestJob* child = Root()->NextEnum(h)) {
-                if (dynamic_cast<AvgToolBar*>(child) != nullptr) during.bar = 1;
-            }
-            Root()->EndEnum(h);
+            if (!UnderRoot<AvgToolBar>().empty()) during.bar = 1;
             if (ms >= nextClick) {
                 kp::headless::InjectMouseMove(400, 300);
                 kp::headless::InjectButton(0, true);
@@ -588,11 +581,7 @@ TEST_F(GalleryReplayTest, AReplayRunsTheSceneAndReopensInSceneMode) {
     EXPECT_EQ(player->GetVariable("%memory%"), 0);
     // Nothing of the screen, the toolbar or the white picture is left.
     KestRunFrame();
-    int32_t bars = 0;
-    KestJobEnumHandle h = Root()->BeginEnum();
-    while (KestJob* child = Root()->NextEnum(h)) bars += dynamic_cast<AvgToolBar*>(child) != nullptr ? 1 : 0;
-    Root()->EndEnum(h);
-    EXPECT_EQ(bars, 0);
+    EXPECT_EQ(UnderRoot<AvgToolBar>().size(), 0u);
     // The gallery's music goes on after it is left.
     IKMusicMng* music = KestIfSingleton<IKMusicMng>::Get(IID_KestMusicMngInstance);
     ASSERT_NE(music, nullptr);
@@ -611,17 +600,14 @@ TEST_F(GalleryTest, AViewerPictureNamedOutsideTheGameFolderShowsNothing) {
     const uint32_t start = kp::headless::Now();
     app->onFrame = [&]() {
         const uint32_t ms = kp::headless::Now() - start;
-        KestJobEnumHandle h = Root()->BeginEnum();
-        while (KestJob* child = Root()->NextEnum(h)) {
-            auto* s = dynamic_cast<KestSpriteBg*>(child);
+        for (KestSpriteBg* s : UnderRoot<KestSpriteBg>()) {
             IKBg* shown = nullptr;
             RECT r{};
-            if (s != nullptr && child != win.get() && SUCCEEDED(s->GetBg(&shown, &r)) && shown != nullptr) {
+            if (static_cast<KestJob*>(s) != win.get() && SUCCEEDED(s->GetBg(&shown, &r)) && shown != nullptr) {
                 widest = std::max(widest, static_cast<int32_t>(r.right - r.left));
                 shown->Release();
             }
         }
-        Root()->EndEnum(h);
         if (ms >= 1500) {
             kp::headless::InjectMouseMove(400, 300);
             kp::headless::InjectButton(0, ms < 1550);

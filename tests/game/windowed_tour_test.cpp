@@ -108,10 +108,9 @@ void RunInWindow(const kest_test::TempDir& dir, const std::string& script) {
     const std::string env = "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "part.txt").string() + "'";
     GameRun run = RunGameInWindow(dir, env);
     const std::vector<std::string> boxes = LinesWithPrefix(run.err, "messagebox: ");
-    if (run.status == 0 && (!LinesWithPrefix(run.err, "script: the wait").empty() ||
-                            (boxes.size() == 1 && boxes[0].find("終了してもよろしいですか") != std::string::npos))) {
-        std::printf("windowed tour: the run lost its way on the real clock; trying once more\n%s\n",
-                    LinesWithPrefix(run.err, "script: ").empty() ? "" : LinesWithPrefix(run.err, "script: ")[0].c_str());
+    const std::vector<std::string> waits = LinesWithPrefix(run.err, "script: the wait");
+    if (run.status == 0 && (!waits.empty() || (boxes.size() == 1 && boxes[0].find("終了してもよろしいですか") != std::string::npos))) {
+        std::printf("windowed tour: the run lost its way on the real clock; trying once more\n%s\n", waits.empty() ? "" : waits[0].c_str());
         // The lost run's output and captures stay in the build folder for a look.
         const fs::path lost = fs::path(KEST_GAME_BUILD_DIR).parent_path() / "tour-captures" / ("windowed-" + part + "-lost");
         fs::remove_all(lost);

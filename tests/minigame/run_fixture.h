@@ -30,6 +30,7 @@
 #include "render/fade_wait.h"
 #include "scenario/sc_player.h"
 #include "tests/game/game_fixture.h"
+#include "tests/game/in_process_game.h"
 #include "tools/common/chart_writer.h"
 #include "tools/common/demo_picture.h"
 #include "tools/common/wave_writer.h"
@@ -119,13 +120,8 @@ protected:
         Chart("none_h.zbs", {});
         StaffRollPictures();
 
-        game.emplace(game_test::GameDir(dir).string(), [] { return new HookApp(); });
-        std::string error;
-        ASSERT_TRUE(game->Start(error)) << error;
-        app = static_cast<HookApp*>(game->App());
-        player = AvgGetScPlayer();
-        ASSERT_NE(player, nullptr);
-        KestSkipFade();  // the logo froze the screen
+        game_test::StartInProcess(game, dir, app, player);
+        if (HasFatalFailure()) return;
         root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
         Song(kFixtureSong, "fx.wav", "fx");
         Song(kNoNotesSong, "fx.wav", "none");

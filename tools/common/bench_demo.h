@@ -1,6 +1,7 @@
-// The demo game started headless on a fresh copy of the build's demo folder, for the screen
-// benchmarks. `error` is empty when the game started; `Ready()` also wants the scenario player
-// and skips the logo's fade, for benchmarks that open a screen over the game.
+// The demo game started headless on a fresh copy of the build's demo folder (the whole start,
+// or only the engine), for the game and screen benchmarks. `error` is empty when the game
+// started; `NeedPlayer()` also wants the scenario player, and `Ready()` then skips the logo's
+// fade, for benchmarks that open a screen over the game.
 #pragma once
 #include <cstdlib>
 #include <string>
@@ -11,11 +12,14 @@
 #include "tools/common/game_setup.h"
 
 struct KestBenchStartedDemo {
-    explicit KestBenchStartedDemo(const char* tag) : copy(tag), game(Headless(copy.path.string())) {
-        if (!game.Start(error) && error.empty()) error = "the game did not start";
+    explicit KestBenchStartedDemo(const char* tag, bool engineOnly = false) : copy(tag), game(Headless(copy.path.string())) {
+        if (!(engineOnly ? game.StartEngine(error) : game.Start(error)) && error.empty()) error = "the game did not start";
+    }
+    void NeedPlayer() {
+        if (error.empty() && AvgGetScPlayer() == nullptr) error = "no player";
     }
     void Ready() {
-        if (error.empty() && AvgGetScPlayer() == nullptr) error = "no player";
+        NeedPlayer();
         if (error.empty()) KestSkipFade();
     }
     static std::string Headless(std::string folder) {

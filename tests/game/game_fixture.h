@@ -326,14 +326,7 @@ inline std::string FromNameQuery(const std::string& body) { return TitleNewGameL
 inline std::string NameQueryKeepLines() { return "0 move 464 350\n100 button left down\n150 button left up\n"; }
 inline std::string NewGameLines() { return FromNameQuery(NameQueryKeepLines()); }
 inline std::string FromNewGame(const std::string& body) { return NewGameLines() + ShiftScript(body, kNewGameMs); }
-inline std::string QuitAtTitle(int32_t from) {
-    std::string script;
-    for (int32_t t = kNewGameMs + from; t < kNewGameMs + from + 12000; t += 250) {
-        script += std::to_string(t - 20) + " move " + std::to_string(kTitleEndX + (t / 250) % 2) + " " + std::to_string(kTitleEndY) + "\n";
-        script += std::to_string(t) + " button left down\n" + std::to_string(t + 50) + " button left up\n";
-    }
-    return script;
-}
+inline std::string QuitAtTitle(int32_t from) { return NudgedClicks(kTitleEndX, kTitleEndY, kNewGameMs + from, kNewGameMs + from + 12000); }
 
 // The same for `kesttool scenario play --game` from the new game's start label (no logo or
 // title: the name query shows from about 100 ms), "keep" clicked; the body's lines 1000 ms later.

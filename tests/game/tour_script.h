@@ -67,20 +67,12 @@ inline std::string Key(int64_t ms, const std::string& key) { return At(ms) + " k
 inline std::string Capture(const fs::path& out, const std::string& name, int64_t ms) {
     return At(ms) + " capture " + (out / (name + ".png")).string() + "\n";
 }
-// Clicks at (x, y) every 250 ms in [from, until), the pointer nudged before each.
+// Clicks at (x, y) every 250 ms in [from, until), the pointer nudged before each; the
+// toolbar's button n (the pointer to the bottom edge, where the bar slides in, then onto it).
 inline std::string Clicks(int32_t x, int32_t y, int64_t from, int64_t until) {
-    std::string s;
-    for (int64_t t = from; t < until; t += 250) {
-        s += At(t - 20) + " move " + At(x + (t / 250) % 2) + " " + At(y) + "\n" + At(t) + " button left down\n" + At(t + 50) + " button left up\n";
-    }
-    return s;
+    return game_test::NudgedClicks(x, y, static_cast<int32_t>(from), static_cast<int32_t>(until));
 }
-// The toolbar's button n: the pointer to the bottom edge (the bar slides in), then onto it.
-inline std::string BarButton(int64_t ms, int32_t n) {
-    const int32_t x = KestDemoToolButton(n).left + 20;
-    return At(ms - 500) + " move 400 595\n" + At(ms - 480) + " move 401 595\n" + At(ms - 50) + " move " + At(x) + " 568\n" + At(ms - 30) +
-           " move " + At(x) + " 569\n" + At(ms) + " button left down\n" + At(ms + 50) + " button left up\n";
-}
+inline std::string BarButton(int64_t ms, int32_t n) { return game_test::ClickBarButton(static_cast<int32_t>(ms), n); }
 // Slot n (1 .. 10) of the save screen's page: two columns of five rows.
 inline KestDemoRect SlotCell(int32_t n) {
     const int32_t col = (n - 1) % 2, row = (n - 1) / 2;

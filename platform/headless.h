@@ -30,6 +30,9 @@
 // without it the script says so on standard error and goes on without waiting again (it has
 // lost the program; its last lines should end it). Waits let a script on the real clock follow
 // a program slowed by other work.
+// A program's script (KEST_SCRIPT) holds its key, move, button, wheel, text and capture lines
+// until the program's window has shown its first frame (at most 60 s; then it says so on
+// standard error and goes on); the lines after such a line keep their distances to it.
 // <ms> is the clock value since start at which the line takes effect (lines in time order;
 // "+<ms>" means that many ms after the previous line). A bad line is reported on standard
 // error with its number and skipped.

@@ -43,6 +43,11 @@ struct Script {
     // The clicks of the holding wait: how many were pressed, and whether one is down.
     uint32_t presses = 0;
     bool pressed = false;
+    // A program's script (KEST_SCRIPT) holds its input and capture lines until the program's
+    // window has shown a frame: on a busy machine the first frame can come seconds late, and a
+    // key sent before it is lost, a capture before it has nothing to write.
+    bool holdsForFrame = false;
+    bool heldForFrame = false;  // the line now due waited for it (the lines after it move)
 };
 Script& Sc() {
     static Script script;
@@ -212,8 +217,34 @@ void Run(const Line& line) {
 }
 
 constexpr uint32_t kLateColourSettleMs = 200;
+// How long a line waits for the first frame before it runs anyway (generous: a program started
+// on a fully loaded machine).
+constexpr uint32_t kFirstFrameLimitMs = 60000;
 
 bool IsWait(const Line& line) { return line.kind == Kind::WaitPixel || line.kind == Kind::WaitText; }
+
+bool NeedsFrame(const Line& line) {
+    switch (line.kind) {
+    case Kind::Key: case Kind::Move: case Kind::Button: case Kind::Wheel: case Kind::Text: case Kind::Capture: return true;
+    default: return false;
+    }
+}
+
+bool FrameShown() {
+    const KpWindowObject* w = Live(TopLevelOf(FrontWindow()));
+    return w && w->frameWidth > 0;
+}
+
+// Whether the line must still wait for the program's first frame; once one was shown, no line
+// waits again.
+bool WaitsForFrame(Script& sc, const Line& line) {
+    if (!sc.holdsForFrame || !NeedsFrame(line)) return false;
+    if (FrameShown()) {
+        sc.holdsForFrame = false;
+        return false;
+    }
+    return true;
+}
 
 // Whether the wait's condition holds; `when` is the clock value at which it came to hold (now,
 // or for a text, when it was written).
@@ -311,6 +342,7 @@ void LoadScriptFromEnvironment() {
     }
     std::ostringstream text;
     text << file.rdbuf();
+    Sc().holdsForFrame = true;
     LoadScriptText(text.str(), path);
 }
 
@@ -321,10 +353,11 @@ bool ScriptNextDeadline(uint32_t now, uint32_t& msFromNow) {
     const uint32_t at = line.at + sc.shift;
     if (static_cast<int32_t>(at - now) > 0) {
         msFromNow = at - now;
-    } else if (IsWait(line) && !sc.waitsOff) {
+    } else if ((IsWait(line) && !sc.waitsOff) || (sc.holdsForFrame && NeedsFrame(line) && !FrameShown())) {
         // A wait that holds the script looks again every 10 ms until its time-out.
         const uint32_t waited = now - at;
-        msFromNow = waited >= line.timeout ? 0 : std::min<uint32_t>(10, line.timeout - waited);
+        const uint32_t limit = IsWait(line) ? line.timeout : kFirstFrameLimitMs;
+        msFromNow = waited >= limit ? 0 : std::min<uint32_t>(10, limit - waited);
     } else {
         msFromNow = 0;
     }
@@ -364,6 +397,21 @@ void ScriptFeedDue() {
             if (line.kind == Kind::WaitText) --sc.textWaitsLeft;
             ++sc.next;
             continue;
+        }
+        if (WaitsForFrame(sc, line)) {
+            const uint32_t waited = now - (line.at + sc.shift);
+            if (waited < kFirstFrameLimitMs) {
+                sc.heldForFrame = true;
+                break;
+            }
+            std::fprintf(stderr, "script: no frame shown by the line at %u ms after %u ms; the lines go on\n",
+                         static_cast<unsigned>(line.written), static_cast<unsigned>(kFirstFrameLimitMs));
+            sc.holdsForFrame = false;
+        }
+        if (sc.heldForFrame) {
+            // The lines after it keep their distances to it, as after a wait.
+            sc.shift += now - (line.at + sc.shift);
+            sc.heldForFrame = false;
         }
         ++sc.next;
         Run(line);

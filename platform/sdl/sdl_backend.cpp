@@ -1,5 +1,7 @@
-// The SDL2 backend: one SDL window, renderer and streaming texture per window; real time.
+// The SDL2 backend: one SDL window, renderer and streaming texture per window; real time, or
+// with KEST_CLOCK=virtual the headless backend's virtual clock (see sdl_backend.h).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "platform/dialog.h"
 #include "platform/icon.h"
@@ -20,11 +22,23 @@ bool WantsFullScreen(const KpWindowObject& w) {
 class SdlBackend final : public Backend {
 public:
     bool Headless() const override { return false; }
-    uint32_t Now() override { return static_cast<uint32_t>(SDL_GetTicks64()); }
-    void Sleep(uint32_t ms) override { SDL_Delay(ms); }
+    uint32_t Now() override { return virtualClock_ ? clock_ : static_cast<uint32_t>(SDL_GetTicks64()); }
+    void Sleep(uint32_t ms) override {
+        if (virtualClock_) {
+            clock_ += ms;
+        } else {
+            SDL_Delay(ms);
+        }
+    }
 
     void Pump(uint32_t maxMs) override {
         SDL_Event e;
+        if (virtualClock_) {
+            // What the window system sent is taken in at once; the clock moves on by maxMs.
+            while (SDL_PollEvent(&e)) HandleSdlEvent(e);
+            clock_ += maxMs;
+            return;
+        }
         if (maxMs > 0 && !SDL_PollEvent(nullptr)) {
             if (SDL_WaitEventTimeout(&e, static_cast<int>(maxMs > 0x7FFFFFFF ? 0x7FFFFFFF : maxMs))) HandleSdlEvent(e);
         }
@@ -83,7 +97,8 @@ public:
         if (full != n->fullScreen) {
             n->fullScreen = full;
             SDL_SetWindowFullscreen(n->window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            n->ignoreGeometryUntil = Now() + 300;
+            // The window system's echoes come on the real clock, whichever clock the program runs on.
+            n->ignoreGeometryUntil = static_cast<uint32_t>(SDL_GetTicks64()) + 300;
         }
         if (!full) {
             const bool bordered = !(w.style & WS_POPUP) && (w.style & WS_CAPTION) == WS_CAPTION;
@@ -230,6 +245,10 @@ public:
         if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return SIZE{1280, 1024};
         return SIZE{mode.w, mode.h};
     }
+
+private:
+    const bool virtualClock_ = SdlVirtualClock();
+    uint32_t clock_ = 0;
 };
 
 }  // namespace
@@ -240,6 +259,17 @@ void RenderShadow(KpWindowObject& w) {
     SDL_SetRenderDrawColor(n->renderer, 0, 0, 0, 255);
     SDL_RenderClear(n->renderer);
     if (n->texture) SDL_RenderCopy(n->renderer, n->texture, nullptr, nullptr);
+}
+
+bool SdlVirtualClock() {
+    static const bool on = [] {
+        const char* clock = std::getenv("KEST_CLOCK");
+        if (!clock || !*clock || std::strcmp(clock, "real") == 0) return false;
+        if (std::strcmp(clock, "virtual") == 0) return true;
+        std::fprintf(stderr, "platform: unknown KEST_CLOCK \"%s\"; the real clock runs\n", clock);
+        return false;
+    }();
+    return on;
 }
 
 std::unique_ptr<Backend> MakeSdlBackend() {

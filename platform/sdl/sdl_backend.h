@@ -24,6 +24,13 @@ struct SdlWindow {
 
 inline SdlWindow* Native(KpWindowObject& w) { return static_cast<SdlWindow*>(w.native); }
 
+// KEST_CLOCK=virtual: the program runs on a virtual millisecond clock that waits and sleeps
+// advance, as headless, while the window, its input and present, and the sound device stay
+// SDL's: a windowed run then shows the same frames at the same clock values on a busy machine
+// as on an idle one, and as a headless run. The sound is mixed on that clock (engine thread)
+// and the device plays what was mixed.
+bool SdlVirtualClock();
+
 // 0 when the key has no virtual-key code.
 uint32_t VirtualKeyFromScancode(int scancode);
 // Turns one SDL event into platform input and window messages.

@@ -9,10 +9,12 @@
 // tour's waits let the script follow a game slowed by other work, and tell when it lost its way)
 // and checks that every capture of its script was written; the captures are not compared with
 // the headless ones, since real timing may change what they show (a fade's step, a note's mark).
-// The first and last parts run in the default suite wherever xvfb-run is installed; the two
-// with a minigame run with KEST_WINDOWED_TOUR=1 (scripts/windowed-tour runs all four): their
-// songs are judged on the music's play position, and on a busy machine the sound thread can
-// fall behind the clock for good (a second and more), so that the script's keys miss.
+// The parts run with KEST_WINDOWED_TOUR=1 and xvfb-run (scripts/windowed-tour runs all four),
+// not in the default suite: on the real clock a busy machine can stall the game past the
+// script's waits, and in the two with a minigame, whose songs are judged on the music's play
+// position, the sound thread can fall behind the clock for good (a second and more), so that
+// the script's keys miss. The default suite's windowed run is tests/game/windowed_run_test.cpp,
+// on the virtual clock.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -133,10 +135,8 @@ std::string Tour(const kest_test::TempDir& dir, const fs::path& out) {
                             tour::ChartKeys(dir, tour::kFreePlayMusicZero, "free-play-keys.txt"));
 }
 
-bool NoXvfb() { return !HaveXvfb(); }
-bool NoMinigameParts() { return std::getenv("KEST_WINDOWED_TOUR") == nullptr || !HaveXvfb(); }
-constexpr const char* kNoXvfb = "xvfb-run is not installed";
-constexpr const char* kMinigameParts = "runs with KEST_WINDOWED_TOUR=1 and xvfb-run (scripts/windowed-tour)";
+bool NotAsked() { return std::getenv("KEST_WINDOWED_TOUR") == nullptr || !HaveXvfb(); }
+constexpr const char* kAsk = "runs with KEST_WINDOWED_TOUR=1 and xvfb-run (scripts/windowed-tour)";
 
 // Runs the tour's lines in [from, until) in a window on the saves and global data that its
 // lines before `stateUntil` leave.
@@ -149,23 +149,23 @@ void RunPart(int64_t stateUntil, int64_t from, int64_t until) {
 }
 
 TEST(WindowedTour, TheFirstGame) {
-    if (NoXvfb()) GTEST_SKIP() << kNoXvfb;
+    if (NotAsked()) GTEST_SKIP() << kAsk;
     RunPart(0, kFreshStart, kGameTwoStart);
 }
 
 TEST(WindowedTour, TheSecondGame) {
-    if (NoMinigameParts()) GTEST_SKIP() << kMinigameParts;
+    if (NotAsked()) GTEST_SKIP() << kAsk;
     RunPart(kGameTwoStart, kGameTwoStart, kExtrasStart);
 }
 
 TEST(WindowedTour, TheGalleryAndFreePlay) {
-    if (NoMinigameParts()) GTEST_SKIP() << kMinigameParts;
+    if (NotAsked()) GTEST_SKIP() << kAsk;
     RunPart(kExtrasStart, kExtrasStart, kLoadStart);
 }
 
 // Slot 1 and the extras of the title come from the first game.
 TEST(WindowedTour, TheLoadScreenAndTheSettingsPages) {
-    if (NoXvfb()) GTEST_SKIP() << kNoXvfb;
+    if (NotAsked()) GTEST_SKIP() << kAsk;
     RunPart(kGameTwoStart, kLoadStart, INT64_MAX);
 }
 

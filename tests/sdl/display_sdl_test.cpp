@@ -26,6 +26,7 @@
 namespace {
 
 using sdl_test::Pump;
+using sdl_test::PumpUntil;
 
 TEST(SdlDisplay, RendererShowsTheFramePictureOnBothPaths) {
     ASSERT_FALSE(kp::headless::IsActive());
@@ -47,11 +48,11 @@ TEST(SdlDisplay, RendererShowsTheFramePictureOnBothPaths) {
         }
         display->Invalidate(nullptr);
         display->Render(false);
-        Pump();
         HWND hwnd = static_cast<KestWindow*>(display->GetWindow())->GetHandle();
         std::vector<uint32_t> shown;
         int32_t w = 0, h = 0;
-        ASSERT_TRUE(kp::ReadBackPresented(hwnd, shown, w, h));
+        // The renderer's output takes the window's size once the X server has mapped it.
+        EXPECT_TRUE(PumpUntil([&] { return kp::ReadBackPresented(hwnd, shown, w, h) && w * 10000 + h == 8000600; }));
         ASSERT_EQ(w * 10000 + h, 8000600) << "type " << type;
         const uint32_t* bits = picture->GetBits();
         size_t differ = 0;
@@ -79,13 +80,15 @@ TEST(SdlDisplay, DeviceFullScreenFillsTheDesktop) {
         created->GetDrawTarget()->GetPicture()->Fill(0xFF3080C0u, &all);
         created->Invalidate(nullptr);
         created->Render(false);
-        Pump();
-        created->Invalidate(nullptr);
-        created->Render(false);
         HWND hwnd = static_cast<KestWindow*>(created->GetWindow())->GetHandle();
         std::vector<uint32_t> shown;
         int32_t w = 0, h = 0;
-        ASSERT_TRUE(kp::ReadBackPresented(hwnd, shown, w, h));
+        // The window turns full screen when the X server has done it; each turn draws again.
+        EXPECT_TRUE(PumpUntil([&] {
+            created->Invalidate(nullptr);
+            created->Render(false);
+            return kp::ReadBackPresented(hwnd, shown, w, h) && w * 10000 + h == 12801024;
+        }));
         ASSERT_EQ(w * 10000 + h, 12801024) << "type " << type;
         EXPECT_EQ(shown[static_cast<size_t>(10) * 1280 + 640] & 0xFFFFFF, 0u) << "type " << type;
         EXPECT_EQ(shown[static_cast<size_t>(512) * 1280 + 640] & 0xFFFFFF, 0x3080C0u) << "type " << type;
@@ -96,7 +99,9 @@ TEST(SdlDisplay, DeviceFullScreenFillsTheDesktop) {
     kp::SetGameDir("");
 }
 
-// Runs kest-smoke with a script on one backend; the captures land in `out`.
+// Runs kest-smoke with a script on one backend, on the virtual clock (the SDL backend's too: the
+// two runs then show the same frames at the same times, whatever the machine's load); the
+// captures land in `out`.
 int RunSmoke(const std::string& platform, int32_t type, const kest_test::TempDir& out, const std::string& tag) {
     const std::string script =
         "300 key right down\n320 key right up\n340 key right down\n360 key right up\n"
@@ -107,7 +112,7 @@ int RunSmoke(const std::string& platform, int32_t type, const kest_test::TempDir
         "2900 capture " + (out / (tag + "-back.png")).string() + "\n"
         "3000 answer ok\n3000 close\n";
     kest_test::WriteFile(out / (tag + ".txt"), script);
-    const std::string command = "KEST_GAME_DIR='" + out.str() + "' KEST_PLATFORM=" + platform + " KEST_SCRIPT='" +
+    const std::string command = "KEST_GAME_DIR='" + out.str() + "' KEST_CLOCK=virtual KEST_PLATFORM=" + platform + " KEST_SCRIPT='" +
                                 (out / (tag + ".txt")).string() + "' '" + std::string(KEST_BIN_DIR) +
                                 "/kest-smoke' --stepped --type " + std::to_string(type) + " > /dev/null 2>> '" +
                                 (out / "err.txt").string() + "'";

@@ -1,5 +1,8 @@
-// Shared by the SDL tests: lets the X server answer, then takes in and dispatches everything.
+// Shared by the SDL tests: lets the X server answer, then takes in and dispatches everything;
+// PumpUntil goes on until what the test waits for is shown (the X server answers late on a busy
+// machine), within a generous limit.
 #pragma once
+#include <cstdint>
 #include "platform/message.h"
 #include "platform/timer.h"
 
@@ -13,6 +16,17 @@ inline void Pump() {
             kp::TranslateMessage(&m);
             kp::DispatchMessage(&m);
         }
+    }
+}
+
+// Pumps until `done()` holds or `limitMs` passed; whether it held.
+template <class Done>
+bool PumpUntil(Done done, uint32_t limitMs = 30000) {
+    const uint32_t start = kp::GetTime();
+    for (;;) {
+        Pump();
+        if (done()) return true;
+        if (kp::GetTime() - start >= limitMs) return false;
     }
 }
 

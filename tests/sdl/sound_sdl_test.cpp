@@ -11,10 +11,11 @@
 
 namespace {
 
-// Waits up to two seconds of real time for a condition.
+// Waits up to thirty seconds of real time for a condition (the device's thread runs late on a
+// busy machine; on an idle one a few tens of ms pass).
 template <class F>
-bool Within2s(F done) {
-    for (int i = 0; i < 200; ++i) {
+bool WithinLimit(F done) {
+    for (int i = 0; i < 3000; ++i) {
         if (done()) return true;
         kp::Sleep(10);
     }
@@ -43,12 +44,12 @@ TEST(SdlSound, ATonePlaysAndAOneShotEnds) {
     kp::SoundBuffer* once = make(2205 * 4);  // 50 ms
     ASSERT_EQ(loop->Play(0, 0, kp::DSBPLAY_LOOPING), kp::DS_OK);
     ASSERT_EQ(once->Play(0, 0, 0), kp::DS_OK);
-    EXPECT_TRUE(Within2s([&] {
+    EXPECT_TRUE(WithinLimit([&] {
         DWORD play = 0;
         loop->GetCurrentPosition(&play, nullptr);
         return play > 0;
     }));
-    EXPECT_TRUE(Within2s([&] {
+    EXPECT_TRUE(WithinLimit([&] {
         DWORD status = 1;
         once->GetStatus(&status);
         return (status & kp::DSBSTATUS_PLAYING) == 0;

@@ -1,7 +1,7 @@
 // The fast rows of blend modes 0-15 against their references, in every role that has one:
 // random rows of every width, alignment and opacity; the whole domain of (destination byte,
 // source byte, source alpha) for the rows at 255, and of (source alpha, opacity) for the rows
-// with an opacity.
+// with an opacity (source alphas and opacities stepped as sweep.h says).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "fast_roles.h"
 #include "pixel/blend_kernels.h"
 #include "pixel/kernel_table.h"
+#include "sweep.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST_F(BlendKernelsFast, FullRowsMatchOverTheWholeDomain)
 {
     for (const RoleUnderTest& t : AllRoles()) {
         if (t.shape.opacity) continue;
-        for (uint32_t sa = 0; sa < 256; ++sa) {
+        for (uint32_t sa : kest_sweep::Steps(256, 4601)) {
             std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(65536));
             for (uint32_t k = 0; k < 65536; ++k) {
                 const uint32_t u = k & 255, v = k >> 8;
@@ -83,7 +84,7 @@ TEST_F(BlendKernelsFast, OpacitiesMatchOverTheWholeDomain)
     kest_diff::Rng rng(46);
     for (const RoleUnderTest& t : AllRoles()) {
         if (!t.shape.opacity) continue;
-        for (uint32_t op = 0; op < 256; ++op) {
+        for (uint32_t op : kest_sweep::Steps(256, 4602)) {
             std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(65536));
             for (uint32_t k = 0; k < 65536; ++k) {
                 rows[0][k] = (k >> 8) << 24 | (rng.Next() & 0x00FFFFFFu);

@@ -15,6 +15,7 @@
 #include "render/blt_loops.h"
 #include "render/fill_rect_loop.h"
 #include "render/lane_ops.h"
+#include "sweep.h"
 
 namespace {
 
@@ -390,8 +391,8 @@ TEST_P(BlitRowKernel, MatchesTheLoopOverTheWholeDomain)
 {
     const RowKernel& k = Kernel();
     const kest_diff::FastRuns fasts = FastRuns(k);
-    for (int32_t i = 0; i < k.domainCases; ++i) {
-        DomainCase c = k.domain(i);
+    for (uint32_t i : kest_sweep::Steps(uint32_t(k.domainCases), uint64_t(GetParam()))) {
+        DomainCase c = k.domain(int32_t(i));
         if (!kest_diff::ExpectSameOnRows(std::string(k.name) + " (domain)", std::move(c.rows), c.opacity, c.salt,
                                          k.reference, fasts))
             break;

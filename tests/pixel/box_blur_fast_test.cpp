@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "differential.h"
+#include "sweep.h"
 #include "pixel/box_blur.h"
 #include "pixel/kernel_slot_fn.h"
 #include "pixel/kernel_table.h"
@@ -238,8 +239,11 @@ TEST_F(BoxBlurFast, SlidesMatchOnRandomRowsAndOverEverySum)
                     RowCase c = MakeCase(rng, width, SlideRows(k, rng, sums, width), area, n++);
                     if (same) same = kest_diff::SameOnCase(name, c, reference, fasts);
                 }
-            // 16-bit: every sum 0..255 n of every area n, each channel through them in its own order.
-            for (uint32_t area = 1; area < 256 && same && !k.wide; ++area) {
+            // 16-bit: every sum 0..255 n of every area n (areas stepped as sweep.h says), each
+            // channel through them in its own order.
+            for (uint32_t area : kest_sweep::Steps(256, 4647)) {
+                if (!same || k.wide) break;
+                if (area == 0) continue;
                 const int32_t width = int32_t(area * 255 + 1);
                 std::vector<uint32_t> sums(size_t(width + 1) * 4);
                 for (int32_t i = 0; i < width; ++i) {

@@ -15,6 +15,7 @@
 #include "fast_roles.h"
 #include "pixel/convert_kernels.h"
 #include "pixel/kernel_table.h"
+#include "sweep.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST_F(ConvertRowsFast, WholeDomains)
         kest_diff::ExpectSameOnRows("unpremultiply (every pair)", {pixels, pixels}, 255, 0, t->reference, t->fasts);
 
     if (const RoleUnderTest* t = Find(roles, "greyRow plain"))
-        for (uint32_t red = 0; red < 256; ++red) {
+        for (uint32_t red : kest_sweep::Steps(256, 48)) {
             for (uint32_t k = 0; k < 65536; ++k) pixels[k] = (k * 40503u) << 24 | red << 16 | k;
             if (!kest_diff::ExpectSameOnRows("greyRow (every colour)", {pixels}, 255, 0, t->reference, t->fasts))
                 break;

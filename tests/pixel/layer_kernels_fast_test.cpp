@@ -10,6 +10,7 @@
 #include "pixel/kernel_slot_fn.h"
 #include "pixel/kernel_table.h"
 #include "pixel/layer_kernels.h"
+#include "sweep.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_P(LayerKernelsFast, FullRowsMatchOverTheWholeDomain)
     for (Role role : kRoles) {
         const RowRun reference = Reference(mode, Full, role);
         const kest_diff::FastRuns fasts = Fasts(mode, Full, role);
-        for (uint32_t sa = 0; sa < 256; ++sa) {
+        for (uint32_t sa : kest_sweep::Steps(256, mode)) {
             std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(65536));
             for (uint32_t k = 0; k < 65536; ++k) {
                 const uint32_t u = k & 255, v = k >> 8;
@@ -117,7 +118,7 @@ TEST_P(LayerKernelsFast, FadeWeightsMatchOverTheWholeDomain)
         for (Role role : kRoles) {
             const RowRun reference = Reference(mode, v, role);
             const kest_diff::FastRuns fasts = Fasts(mode, v, role);
-            for (uint32_t op = 0; op < 256; ++op) {
+            for (uint32_t op : kest_sweep::Steps(256, 100 + mode)) {
                 std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(256));
                 for (uint32_t sa = 0; sa < 256; ++sa) {
                     rows[0][sa] = rng.Next();

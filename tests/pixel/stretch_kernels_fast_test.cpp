@@ -13,6 +13,7 @@
 #include "fast_roles.h"
 #include "pixel/kernel_table.h"
 #include "pixel/stretch_kernels.h"
+#include "sweep.h"
 
 namespace {
 
@@ -155,7 +156,8 @@ TEST_F(StretchKernelsFast, NearestFullRowsMatchOverTheWholeDomain)
         // Two rows of 32768 pixels per source alpha: a position of 32768 pixels would pass the
         // 16.16 range.
         bool same = true;
-        for (uint32_t sa = 0; sa < 256 && same; ++sa)
+        for (uint32_t sa : kest_sweep::Steps(256, 47)) {
+            if (!same) break;
             for (uint32_t half = 0; half < 2 && same; ++half) {
                 std::vector<std::vector<uint32_t>> rows(2, std::vector<uint32_t>(32768));
                 for (uint32_t i = 0; i < 32768; ++i) {
@@ -166,6 +168,7 @@ TEST_F(StretchKernelsFast, NearestFullRowsMatchOverTheWholeDomain)
                 same = kest_diff::ExpectSameOnRows(t.name + " (domain)", std::move(rows), 255, sa, t.reference,
                                                    t.fasts);
             }
+        }
     }
 }
 

@@ -27,6 +27,10 @@ KEST_SC_SEQ_RESULT AvgHandleRequestQuickSave(const char* name, const char* param
 // shows the load failure message and the play goes on where it was: 1).
 KEST_SC_SEQ_RESULT AvgHandleRequestQuickLoad(const char* name, const char* param, IKScPlayer* player);
 
+// The quick-save file as a stream; null when there is none. Anything there that is not a
+// regular file (a pipe, a device) counts as none and is reported once in the system log.
+ref_ptr<IKStream> AvgOpenQuickSave();
+
 // Reads and checks the whole save in `stream` (header, blocks, body) before the session is
 // left for it; the stream is put back where it was. A save that does not read shows the load
 // failure message at `order`, writes `name` and the cause to the system log and answers

@@ -8,7 +8,9 @@
 // the program killed at seeded random moments while it saves without pause (quick saves,
 // slot 3, the settings page's OK): every save file and the global data is always its old
 // version or a new one that loads, the load screen lists no temporary file, at most one
-// temporary file stays per target, and a last run quick-loads the saved page.
+// temporary file stays per target, and a last run quick-loads the saved page. Hostile game
+// folders: links in place of the saves and "config.cfg" (their targets never written) and
+// pipes in place of the global data and the quick save (never waited on).
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -458,6 +460,29 @@ TEST(SaveRun, LinksInPlaceOfSavesAndSettingsAreNeverWrittenThrough) {
     std::string why;
     for (const char* save : {"save/quick.sav", "save/data003.sav", "save/data0000.sav"}) EXPECT_TRUE(Loads(dir, save, why)) << save << why;
     EXPECT_NE(kest_test::ReadFile(game / "config.cfg").find("[setting]"), std::string::npos);
+}
+
+// Pipes named like the global data and the quick save: the game never waits on them (it reaches
+// the story, quick-loads nothing and ends), and leaves them as they are.
+TEST(SaveRun, PipesInPlaceOfSavesAreTreatedAsMissing) {
+    kest_test::TempDir dir;
+    MakeGameFolder(dir);
+    if (HasFatalFailure()) return;
+    const fs::path game = GameDir(dir);
+    fs::create_directories(game / "save");
+    for (const char* pipe : {"save/data0000.sav", "save/quick.sav"}) ASSERT_EQ(mkfifo((game / pipe).c_str(), 0600), 0);
+    std::string body = "3000 move 400 300\n" + ClickBarButton(4000, 7) + "4950 move 400 300\n";
+    body += "7000 answer ok\n7000 close\n";
+    kest_test::WriteFile(dir / "script.txt", FromNewGame(body));
+    // A run that waits on a pipe would never end: `timeout` ends it and the status says so.
+    const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "' timeout 60");
+    ExpectCleanRun(run, "folders", {"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
+    for (const char* pipe : {"save/data0000.sav", "save/quick.sav"}) {
+        EXPECT_EQ(fs::status(game / pipe).type(), fs::file_type::fifo) << pipe;
+    }
+    const std::string log = kest_test::ReadFile(game / "log_system.txt");
+    EXPECT_NE(log.find("save/data0000.sav is not a regular file"), std::string::npos) << log;
+    EXPECT_NE(log.find("save/quick.sav is not a regular file"), std::string::npos) << log;
 }
 
 }  // namespace

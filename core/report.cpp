@@ -67,8 +67,13 @@ int32_t KestLogFile::Printf(const char* format, ...) {
     return Print(line);
 }
 
+void KestLogFile::SetFileOutput(bool on) {
+    fileOutput_ = on;
+    if (!on) Close();
+}
+
 int32_t KestLogFile::Print(std::string_view line) {
-    if (file_ == nullptr) {
+    if (file_ == nullptr && fileOutput_) {
         // Opened (and an older file truncated) by the first line of the run; a failed open
         // drops this line and is tried again by the next one.
         std::string host;

@@ -39,11 +39,16 @@ public:
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& GetPath() const { return path_; }
+    // Off: lines go to the debug output only (when echoed) and no file is opened. Tools that
+    // only inspect a file named on their command line turn it off: they must write nothing
+    // into a game folder they were not given.
+    void SetFileOutput(bool on);
 
 private:
     std::FILE* file_ = nullptr;  // the open log, null until the first line
     std::string path_;
     bool echo_;
+    bool fileOutput_ = true;
 };
 
 // The warning box: a modal message box with an OK button over the main window (no owner

@@ -1,5 +1,6 @@
 #include "data/file_stream.h"
 
+#include "platform/files.h"
 #include "platform/path.h"
 
 KestFileStream::KestFileStream() = default;
@@ -21,7 +22,9 @@ bool KestFileStream::OpenHostPath(const std::string& hostPath, const char* mode)
 }
 
 bool KestFileStream::OpenMapped(const std::string& hostPath, const char* path, const char* mode) {
-    file_ = std::fopen(hostPath.c_str(), mode);
+    // Reading takes regular files only: a pipe in place of a save would block the program.
+    const bool readOnly = mode[0] == 'r' && std::string_view(mode).find('+') == std::string_view::npos;
+    file_ = readOnly ? kp::OpenRegularFile(hostPath) : std::fopen(hostPath.c_str(), mode);
     if (file_ == nullptr) return false;
     path_ = path;
     return true;

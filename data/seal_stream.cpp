@@ -1,5 +1,6 @@
 #include "data/seal_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -100,8 +101,11 @@ bool KestSealStream::ReadFrom(IKStream* source) {
     if (plainSize == 0 || static_cast<uint64_t>(plainSize) > static_cast<uint64_t>(available) * kMaxExpansion) {
         return false;
     }
-    std::vector<uint8_t> body(available);
-    const uint32_t got = available == 0 ? 0 : source->Read(body.data(), available);
+    // Only what an image of this plain size can hold is read: a literal per plain byte and
+    // a flag byte per eight items. Bytes after the image are never needed, however many.
+    const uint64_t largestImage = static_cast<uint64_t>(plainSize) + (static_cast<uint64_t>(plainSize) + 7) / 8;
+    std::vector<uint8_t> body(static_cast<size_t>(std::min<uint64_t>(available, largestImage)));
+    const uint32_t got = body.empty() ? 0 : source->Read(body.data(), static_cast<uint32_t>(body.size()));
 
     auto codec = std::make_unique<KestLZSS>();
     uint8_t* plain = new uint8_t[plainSize];

@@ -8,6 +8,7 @@
 #include "game/app_class.h"
 #include "game/common_dialog.h"
 #include "game/system_menu.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "screens/config_page.h"
 #include "screens/save_load_screen.h"
@@ -84,11 +85,35 @@ KEST_SC_SEQ_RESULT AvgHandleRequestQuickLoad(const char*, const char*, IKScPlaye
     IKScPlayer* player = AvgGetScPlayer();
     if (player == nullptr) return KEST_SC_SEQ_CONTINUE;
     KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_CONTINUE;
-    ref_ptr<IKStream> stream = KestOpenStream(AVG_QUICK_SAVE_PATH);
-    if (stream.get() != nullptr && AvgAskYesNo(kp::Lit("クイックロードします。よろしいですか？"), 0, kQuestionOrder, nullptr)) {
+    ref_ptr<IKStream> stream = AvgOpenQuickSave();
+    if (stream.get() != nullptr && AvgAskYesNo(kp::Lit("クイックロードします。よろしいですか？"), 0, kQuestionOrder, nullptr) &&
+        AvgSaveReadsWhole(player, stream.get(), AVG_QUICK_SAVE_PATH, kNoticeOrder)) {
         player->SetReturnStream(stream.get());
         result = KEST_SC_SEQ_END;
     }
     player->ClearPendingRequest();
     return result;
+}
+
+bool AvgSaveReadsWhole(IKScPlayer* player, IKStream* stream, const std::string& name, int32_t order) {
+    if (player == nullptr || stream == nullptr) return false;
+    const uint32_t at = stream->Tell();
+    IKCDBNode* body = nullptr;
+    const HRESULT read = player->ReadSaveBody(stream, nullptr, &body);
+    if (body != nullptr) body->Release();
+    stream->Seek(at);
+    if (SUCCEEDED(read)) return true;
+    KestSystemLog().Print("load refused: " + name + " is cut, damaged or not this game's save; the play goes on");
+    AvgShowMessage(kp::Lit("ロードに失敗しました。\nファイルが壊れている可能性があります"), 0, 3000, order);
+    return false;
+}
+
+ref_ptr<IKStream> AvgOpenQuickSave() {
+    ref_ptr<IKStream> stream = KestOpenStream(AVG_QUICK_SAVE_PATH);
+    static bool toldSpecial = false;
+    if (stream.get() == nullptr && !toldSpecial && kp::IsSpecialFile(AVG_QUICK_SAVE_PATH)) {
+        toldSpecial = true;  // said once: the toolbar asks on every visit
+        KestSystemLog().Print(std::string("quick save: ") + AVG_QUICK_SAVE_PATH + " is not a regular file; treated as missing");
+    }
+    return stream;
 }

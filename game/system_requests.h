@@ -4,6 +4,8 @@
 // ("config", "volume"), and quick save and quick load ("qsave", "qload"). The director
 // registers them; each answers 1 to continue the running sequence or 2 to end it.
 #pragma once
+#include <string>
+
 #include "scenario/sc_player.h"
 
 // The quick-save file, an ordinary save of the player's format.
@@ -21,5 +23,16 @@ KEST_SC_SEQ_RESULT AvgHandleRequestRCsys(const char* name, const char* param, IK
 // whether the quick-save file was written; the "history" copy is best effort.
 KEST_SC_SEQ_RESULT AvgHandleRequestQuickSave(const char* name, const char* param, IKScPlayer* player);
 // Without the quick-save file: nothing. Else asks; yes parks the file as the return stream
-// and ends the sequence (2).
+// and ends the sequence (2), once the whole save has been read and checked (a damaged one
+// shows the load failure message and the play goes on where it was: 1).
 KEST_SC_SEQ_RESULT AvgHandleRequestQuickLoad(const char* name, const char* param, IKScPlayer* player);
+
+// The quick-save file as a stream; null when there is none. Anything there that is not a
+// regular file (a pipe, a device) counts as none and is reported once in the system log.
+ref_ptr<IKStream> AvgOpenQuickSave();
+
+// Reads and checks the whole save in `stream` (header, blocks, body) before the session is
+// left for it; the stream is put back where it was. A save that does not read shows the load
+// failure message at `order`, writes `name` and the cause to the system log and answers
+// false: the caller stays where the player was.
+bool AvgSaveReadsWhole(IKScPlayer* player, IKStream* stream, const std::string& name, int32_t order);

@@ -99,7 +99,7 @@ AvgToolBar::AvgToolBar() {
     buttons_[kSound]->SetButtonType(KestUIButton::kToggle, false);
     buttons_[kPin]->SetButtonType(KestUIButton::kToggle, false);
     buttons_[kPin]->SetOn(fixed_ != 0);
-    if (KestOpenStream(AVG_QUICK_SAVE_PATH).get() == nullptr) buttons_[kQuickLoad]->SetEnabled(false);
+    if (AvgOpenQuickSave().get() == nullptr) buttons_[kQuickLoad]->SetEnabled(false);
 
     ref_ptr<IKBg> track = AvgLoadPartsPicture(kTrackPicture);
     ref_ptr<IKBg> pick = AvgLoadPartsPicture(kPickPicture);

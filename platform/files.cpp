@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/path.h"
+#include "platform/posix_io.h"
 #include "platform/text.h"
 
 struct KpFindObject {
@@ -154,6 +156,10 @@ void FindClose(HFIND search) { delete search; }
 PathKind GetPathKind(std::string_view cp932Path) {
     std::string host;
     if (!MapFolderPath(cp932Path, host)) return PathKind::Missing;
+    return GetHostPathKind(host);
+}
+
+PathKind GetHostPathKind(const std::string& host) {
     struct stat st;
     if (stat(host.c_str(), &st) != 0) return PathKind::Missing;
     return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
@@ -197,7 +203,44 @@ bool RemoveFile(std::string_view cp932Path) {
 bool RenameFile(std::string_view cp932From, std::string_view cp932To) {
     std::string from, to;
     if (!MapPath(cp932From, from) || !MapPath(cp932To, to)) return false;
+    // Names whose folders lead out of the game folder through a link are never renamed.
+    const auto folderOf = [](const std::string& host) { return host.substr(0, host.rfind('/')); };
+    if (!IsGameDirOrInside(folderOf(from)) || !IsGameDirOrInside(folderOf(to))) return false;
     return rename(from.c_str(), to.c_str()) == 0;
+}
+
+int detail::OpenRegularForRead(const std::string& host, bool& missing) {
+    missing = false;
+    // Opened without waiting, so that a pipe answers at once instead of blocking for a writer.
+    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        missing = errno == ENOENT || errno == ENOTDIR || errno == ENXIO;
+        return -1;
+    }
+    struct stat st;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        missing = true;
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+FILE* OpenRegularFile(const std::string& hostPath) {
+    bool missing = false;
+    const int fd = detail::OpenRegularForRead(hostPath, missing);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+bool IsSpecialFile(std::string_view cp932Path) {
+    std::string host;
+    if (!MapPath(cp932Path, host)) return false;
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace kp

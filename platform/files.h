@@ -2,6 +2,7 @@
 // (relative to the game folder; see path.h).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -53,7 +54,8 @@ bool SearchGameFile(std::string_view cp932Name);
 bool MakeDirectory(std::string_view cp932Path);
 // Deletes a file; true when it was removed.
 bool RemoveFile(std::string_view cp932Path);
-// Renames a file, replacing the target (both inside the game folder).
+// Renames a file, replacing the target (both inside the game folder: a folder on the way that
+// leads out of it through a link refuses the rename; links at the names are not followed).
 bool RenameFile(std::string_view cp932From, std::string_view cp932To);
 
 // Replaces the file at `cp932Path` by `size` bytes of `data` atomically: a temporary file in
@@ -62,12 +64,32 @@ bool RenameFile(std::string_view cp932From, std::string_view cp932To);
 // leaves the previous file (or none) untouched; the temporary file never stays behind after a
 // reported failure, and the one a killed process left is removed by the next replace of the
 // same file (at most one stays per target). A new file gets mode 0644, an existing one keeps
-// its mode. True on success.
+// its mode. The write never leaves the game folder: a target that is a link is replaced by the
+// new file (the link's target is untouched), and a folder on the way that leads out of the
+// game folder through a link makes it fail. True on success.
 bool ReplaceFileAtomic(std::string_view cp932Path, const void* data, size_t size);
 
-// Test hook: makes the next atomic replaces fail at one step. `Write` stops after
-// `afterBytes` bytes have been written. `None` turns the hook off.
+// The same for a host path outside the game folder's names (the tool's output files): written
+// the same way, the path's folders taken as given, a link at its name replaced, not followed.
+bool ReplaceHostFileAtomic(const std::string& hostPath, const void* data, size_t size);
+
+// What a host path is, through stat (links followed): a folder, a file (anything else that
+// exists) or nothing.
+PathKind GetHostPathKind(const std::string& hostPath);
+
+// Opens a host file for reading ("rb") only when it is a regular file (links followed); null
+// for anything else. A pipe, a device or a folder in place of a save or a setting is treated
+// as missing: opening a pipe would block the program until a writer came, and a device can
+// feed it without end.
+std::FILE* OpenRegularFile(const std::string& hostPath);
+// True when a resource name is something on disk that is neither a regular file nor a folder
+// (a pipe, a device, a socket): what OpenRegularFile treats as missing, so that callers can
+// say why a file they need was not read.
+bool IsSpecialFile(std::string_view cp932Path);
+
+// Test hook: makes the next `times` atomic replaces (all of them by default) fail at one step.
+// `Write` stops after `afterBytes` bytes have been written. `None` turns the hook off.
 enum class ReplaceFault { None, Create, Write, Sync, Rename };
-void SetReplaceFaultForTest(ReplaceFault fault, size_t afterBytes = 0);
+void SetReplaceFaultForTest(ReplaceFault fault, size_t afterBytes = 0, size_t times = SIZE_MAX);
 
 }  // namespace kp

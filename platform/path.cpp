@@ -223,16 +223,29 @@ void ClearPathCache() {
     g_listings.clear();
 }
 
-bool IsInsideGameDir(const std::string& hostPath) {
+namespace {
+
+// Where `hostPath` lies against the game folder, both with links resolved: -1 outside (or
+// unresolvable), 0 the game folder itself, 1 inside it.
+int PlaceInGameDir(const std::string& hostPath) {
     std::string root = GameDir();
     char buf[PATH_MAX];
-    if (!realpath(root.c_str(), buf)) return false;
+    if (!realpath(root.c_str(), buf)) return -1;
     std::string realRoot = buf;
-    if (!realpath(hostPath.c_str(), buf)) return false;
+    if (!realpath(hostPath.c_str(), buf)) return -1;
     std::string real = buf;
-    if (realRoot == "/") return real.size() > 1;
+    if (real == realRoot) return 0;
+    if (realRoot == "/") return real.size() > 1 ? 1 : -1;
     return real.size() > realRoot.size() + 1 && real.compare(0, realRoot.size(), realRoot) == 0 &&
-           real[realRoot.size()] == '/';
+                   real[realRoot.size()] == '/'
+               ? 1
+               : -1;
 }
+
+}  // namespace
+
+bool IsInsideGameDir(const std::string& hostPath) { return PlaceInGameDir(hostPath) == 1; }
+
+bool IsGameDirOrInside(const std::string& hostPath) { return PlaceInGameDir(hostPath) >= 0; }
 
 }  // namespace kp

@@ -39,5 +39,7 @@ void ClearPathCache();
 
 // True when the host path `hostPath` (after resolving links) lies inside the game folder.
 bool IsInsideGameDir(const std::string& hostPath);
+// The same, or the game folder itself (a folder that files may be written into).
+bool IsGameDirOrInside(const std::string& hostPath);
 
 }  // namespace kp

@@ -97,13 +97,10 @@ size_t FindSection(const std::vector<Line>& lines, std::string_view section) {
 bool ReadWholeFile(const std::string& host, std::string& out, bool& missing) {
     out.clear();
     missing = false;
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        missing = (errno == ENOENT || errno == ENOTDIR);
-        return false;
-    }
+    const int fd = detail::OpenRegularForRead(host, missing);
+    if (fd < 0) return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileSize) {
+    if (fstat(fd, &st) != 0 || st.st_size > kMaxProfileSize) {
         close(fd);
         return false;
     }
@@ -126,9 +123,6 @@ bool ReadWholeFile(const std::string& host, std::string& out, bool& missing) {
     return true;
 }
 
-bool ReplaceFile(const std::string& host, const std::string& data, mode_t mode) {
-    return detail::ReplaceHostFile(host, data.data(), data.size(), mode);
-}
 
 void CopyLimited(std::string_view v, uint32_t bufferSize, std::string& out) {
     if (bufferSize == 0) {
@@ -177,8 +171,14 @@ uint32_t ReadProfileStringHost(std::string_view section, std::string_view key, s
     return static_cast<uint32_t>(out.size());
 }
 
-bool WriteProfileStringHost(std::string_view section, std::string_view key, std::string_view value,
-                            const std::string& hostFile) {
+namespace {
+
+// Writes one key; the file is replaced as a whole (never through a link at its name).
+bool WriteProfile(std::string_view section, std::string_view key, std::string_view value, const std::string& hostFile,
+                  detail::ReplaceScope scope) {
+    const auto replace = [&](const std::string& data) {
+        return detail::ReplaceHostFile(hostFile, data.data(), data.size(), scope);
+    };
     section = Trim(section);
     key = Trim(key);
     if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
@@ -186,13 +186,7 @@ bool WriteProfileStringHost(std::string_view section, std::string_view key, std:
         return false;
     std::string file;
     bool missing = false;
-    mode_t mode = 0644;
-    if (!ReadWholeFile(hostFile, file, missing)) {
-        if (!missing) return false;  // present but unreadable: do not overwrite it
-    } else {
-        struct stat st;
-        if (stat(hostFile.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    }
+    if (!ReadWholeFile(hostFile, file, missing) && !missing) return false;  // present but unreadable: kept
     std::vector<Line> lines = Parse(file);
     // The file's own line end; CRLF for a new file.
     std::string eol = "\r\n";
@@ -215,7 +209,7 @@ bool WriteProfileStringHost(std::string_view section, std::string_view key, std:
         result = file;
         if (!result.empty() && result.back() != '\n') result += eol;
         result += "[" + std::string(section) + "]" + eol + keyLine + eol;
-        return ReplaceFile(hostFile, result, mode);
+        return replace(result);
     }
     size_t end = s + 1;  // one past the section's last line
     while (end < lines.size() && lines[end].kind != Kind::Section) ++end;
@@ -242,7 +236,14 @@ bool WriteProfileStringHost(std::string_view section, std::string_view key, std:
             result += (lines[i].eol.empty() && i + 1 == lines.size()) ? "" : eol;
         }
     }
-    return ReplaceFile(hostFile, result, mode);
+    return replace(result);
+}
+
+}  // namespace
+
+bool WriteProfileStringHost(std::string_view section, std::string_view key, std::string_view value,
+                            const std::string& hostFile) {
+    return WriteProfile(section, key, value, hostFile, detail::ReplaceScope::AnyFolder);
 }
 
 uint32_t ReadProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
@@ -259,7 +260,7 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
                         std::string_view cp932File) {
     std::string host;
     if (!MapPath(cp932File, host)) return false;
-    return WriteProfileStringHost(section, key, value, host);
+    return WriteProfile(section, key, value, host, detail::ReplaceScope::GameFolder);
 }
 
 int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t defaultValue,

@@ -20,6 +20,7 @@ namespace {
 
 ReplaceFault g_fault = ReplaceFault::None;
 size_t g_faultBytes = 0;
+size_t g_faultTimes = 0;  // replaces left to fail; the hook turns itself off after the last
 
 // A temporary file is the target's name, this mark and six random letters or digits: never
 // named like a save (nothing ends in ".sav"), and told apart from the player's own files.
@@ -32,14 +33,21 @@ std::string FolderOf(const std::string& host) {
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
 }
 
-// Removes the temporary files of `host` that earlier replaces left when their process was
-// killed before the rename (a reported failure removes its own). Run before each replace, it
-// keeps at most one behind per target: the one a kill during this replace would leave. Only
-// regular files named exactly like a temporary file of this target go.
-void RemoveLeftovers(const std::string& host) {
+std::string NameOf(const std::string& host) {
     const size_t slash = host.rfind('/');
-    const std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
-    DIR* folder = opendir(FolderOf(host).c_str());
+    return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Removes the temporary files of `base` in `realFolder` that earlier replaces left when their
+// process was killed before the rename (a reported failure removes its own). Run before each
+// replace, it keeps at most one behind per target: the one a kill during this replace would
+// leave. Only regular files named exactly like a temporary file of this target go.
+void RemoveLeftovers(const std::string& realFolder, const std::string& base) {
+    DIR* folder = opendir(realFolder.c_str());
     if (folder == nullptr) return;
     while (const struct dirent* e = readdir(folder)) {
         const std::string name = e->d_name;
@@ -59,17 +67,17 @@ void RemoveLeftovers(const std::string& host) {
     closedir(folder);
 }
 
-// Flushes the folder entry of `host` so that the rename itself survives a power cut.
-void SyncFolderOf(const std::string& host) {
-    const int fd = open(FolderOf(host).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Flushes the folder's entries so that the rename itself survives a power cut.
+void SyncFolder(const std::string& realFolder) {
+    const int fd = open(realFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
 }
 
-bool WriteChecked(int fd, const void* data, size_t size) {
+bool WriteChecked(int fd, const void* data, size_t size, ReplaceFault fault) {
     size_t limit = size;
-    if (g_fault == ReplaceFault::Write && g_faultBytes < limit) limit = g_faultBytes;
+    if (fault == ReplaceFault::Write && g_faultBytes < limit) limit = g_faultBytes;
     const std::string bytes(static_cast<const char*>(data), limit);
     if (!detail::WriteAll(fd, bytes)) return false;
     return limit == size;
@@ -77,43 +85,60 @@ bool WriteChecked(int fd, const void* data, size_t size) {
 
 }  // namespace
 
-void SetReplaceFaultForTest(ReplaceFault fault, size_t afterBytes) {
-    g_fault = fault;
+void SetReplaceFaultForTest(ReplaceFault fault, size_t afterBytes, size_t times) {
+    g_fault = times == 0 ? ReplaceFault::None : fault;
     g_faultBytes = afterBytes;
+    g_faultTimes = times;
 }
 
-bool detail::ReplaceHostFile(const std::string& hostIn, const void* data, size_t size, unsigned mode) {
-    std::string host = hostIn;
+bool detail::ReplaceHostFile(const std::string& host, const void* data, size_t size, ReplaceScope scope) {
+    // The folder is resolved once and everything happens in the folder it really is: the
+    // temporary file, the rename and the clean-up of leftovers. The target's own name is never
+    // resolved: a link there is replaced by the new file, and its target stays as it was.
+    const std::string base = NameOf(host);
+    if (base.empty() || base == "." || base == "..") return false;
     char real[PATH_MAX];
-    if (realpath(hostIn.c_str(), real)) host = real;  // write through a link to its target
-    RemoveLeftovers(host);
-    std::string pattern = host + kTempMark + std::string(kTempRandom, 'X');
+    if (realpath(FolderOf(host).c_str(), real) == nullptr) return false;
+    const std::string folder = real;
+    if (scope == ReplaceScope::GameFolder && !IsGameDirOrInside(folder)) return false;
+    const std::string target = Join(folder, base);
+    unsigned mode = 0644;
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            mode = st.st_mode & 07777;
+        } else if (!S_ISLNK(st.st_mode)) {
+            return false;  // a folder, a pipe or a device is never replaced by a file
+        }
+    }
+    const ReplaceFault fault = g_fault;
+    if (fault != ReplaceFault::None && --g_faultTimes == 0) g_fault = ReplaceFault::None;
+    RemoveLeftovers(folder, base);
+    std::string pattern = target + kTempMark + std::string(kTempRandom, 'X');
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = g_fault == ReplaceFault::Create ? -1 : mkostemp(name.data(), O_CLOEXEC);
+    const int fd = fault == ReplaceFault::Create ? -1 : mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = WriteChecked(fd, data, size) && fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    ok = ok && g_fault != ReplaceFault::Sync && fsync(fd) == 0;
+    bool ok = WriteChecked(fd, data, size, fault) && fchmod(fd, static_cast<mode_t>(mode)) == 0;
+    ok = ok && fault != ReplaceFault::Sync && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
-    ok = ok && g_fault != ReplaceFault::Rename && rename(name.data(), host.c_str()) == 0;
+    ok = ok && fault != ReplaceFault::Rename && rename(name.data(), target.c_str()) == 0;
     if (!ok) {
         unlink(name.data());
         return false;
     }
-    SyncFolderOf(host);
+    SyncFolder(folder);
     return true;
 }
 
 bool ReplaceFileAtomic(std::string_view cp932Path, const void* data, size_t size) {
     std::string host;
     if (!MapPath(cp932Path, host)) return false;
-    unsigned mode = 0644;
-    struct stat st;
-    if (stat(host.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return false;
-        mode = st.st_mode & 07777;
-    }
-    return detail::ReplaceHostFile(host, data, size, mode);
+    return detail::ReplaceHostFile(host, data, size, detail::ReplaceScope::GameFolder);
+}
+
+bool ReplaceHostFileAtomic(const std::string& hostPath, const void* data, size_t size) {
+    return detail::ReplaceHostFile(hostPath, data, size, detail::ReplaceScope::AnyFolder);
 }
 
 }  // namespace kp

@@ -2,7 +2,8 @@
 // configuration, the "app" group) kept in one sealed file between runs, the settings' string
 // "global_savedata/filename" ("save/data0000.sav" in the game). The file is outside input: it
 // is accepted only when it unseals, reads as a whole "CDBD" image and carries this
-// application's "app/name"; anything else leaves the global node as it was.
+// application's "app/name"; anything else leaves the global node as it was, is kept beside
+// the data as "<name>.damaged" (replacing an older one) and is reported once in the system log.
 #include <string>
 
 #include "core/report.h"
@@ -34,15 +35,49 @@ HRESULT KestScenario::SaveGlobalData() {
     return S_OK;
 }
 
+namespace {
+
+// Why a global data file was refused; empty when it loaded.
+std::string ReadGlobalImage(const std::string& path, IKCDBNode* settings, ref_ptr<IKCDBNode>& tree) {
+    ref_ptr<KestSealStream> image(new KestSealStream());
+    if (!image->Open(path.c_str(), true)) return "it does not unseal (cut or damaged)";
+    image->Seek(0);
+    tree = KestCreateCDBNode();
+    if (tree.get() == nullptr || tree->Load(image.get()) == 0) return "its contents are not a whole data image";
+    if (KestScStringAt(tree.get(), "app/name") != KestScStringAt(settings, "app/name")) {
+        return "it belongs to another application";
+    }
+    return {};
+}
+
+}  // namespace
+
 HRESULT KestScenario::LoadGlobalData() {
     const std::string path = KestScStringAt(settings_.get(), "global_savedata/filename");
     if (path.empty() || global_.get() == nullptr) return E_FAIL;
-    ref_ptr<KestSealStream> image(new KestSealStream());
-    if (!image->Open(path.c_str(), true)) return E_FAIL;
-    image->Seek(0);
-    ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
-    if (tree.get() == nullptr || tree->Load(image.get()) == 0) return E_FAIL;
-    if (KestScStringAt(tree.get(), "app/name") != KestScStringAt(settings_.get(), "app/name")) return E_FAIL;
-    global_->CopyFrom(tree.get());
-    return S_OK;
+    // Nothing there is a first start: no word. Anything else that does not load is said once,
+    // with its name and cause, because the player's settings and progress are set back.
+    if (kp::IsDirectory(path)) {
+        KestSystemLog().Print("global save data: " + path + " is a folder; the global data cannot be read or saved");
+        return E_FAIL;
+    }
+    if (kp::IsSpecialFile(path)) {
+        KestSystemLog().Print("global save data: " + path + " is not a regular file; treated as missing");
+        return E_FAIL;
+    }
+    if (!kp::PathExists(path)) return E_FAIL;
+    ref_ptr<IKCDBNode> tree;
+    const std::string why = ReadGlobalImage(path, settings_.get(), tree);
+    if (why.empty()) {
+        global_->CopyFrom(tree.get());
+        return S_OK;
+    }
+    // The refused file is kept beside the data, under a name no save has, so that the next
+    // save of the set-back data does not destroy what may still be recovered.
+    const std::string kept = path + ".damaged";
+    const bool moved = kp::RenameFile(path, kept);
+    KestSystemLog().Print("global save data: " + path + " could not be read (" + why +
+                          "); the global data was set back to its defaults" +
+                          (moved ? "; the file is kept as " + kept : "; the file could not be kept aside"));
+    return E_FAIL;
 }

@@ -65,11 +65,11 @@ HRESULT KestScenario::SaveToFolder(const char* title) {
                       static_cast<int>(now.month), static_cast<int>(now.day), static_cast<int>(now.hour),
                       static_cast<int>(now.minute), static_cast<int>(now.second), static_cast<int>(digit));
         const std::string path = saveFolder_ + name;
-        // Never replaces a save: an existing name takes the next digit.
+        // Never replaces a save: an existing name takes the next digit, and so does a name
+        // that cannot be written (the save is kept under the next one that can).
         if (kp::PathExists(path)) continue;
         kp::Sleep(1);
-        if (!kp::ReplaceFileAtomic(path, bytes.data(), bytes.size())) return E_FAIL;
-        written = true;
+        written = kp::ReplaceFileAtomic(path, bytes.data(), bytes.size());
     }
     if (!written) return E_FAIL;
     if (limit == kInfinite) return S_OK;

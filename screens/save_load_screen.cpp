@@ -21,6 +21,7 @@
 #include "game/common_dialog.h"
 #include "game/pattern_button.h"
 #include "game/screen_fade.h"
+#include "game/system_requests.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "render/bg.h"
@@ -263,7 +264,9 @@ bool AVGSaveLoadScreen::Run(int32_t mode) {
                 const char* question = kp::Lit("ロードしてもよろしいですか？");
                 const bool yes = AvgAskYesNo(question, 0, kDialogOrder, nullptr);
                 if (observer != nullptr) observer->OnAsk(question, yes);
-                if (yes) {
+                if (yes && player != nullptr && !AvgSaveReadsWhole(player, stream.get(), path, kDialogOrder)) {
+                    // A save that does not read whole never leaves the session: the screen stays.
+                } else if (yes) {
                     if (player != nullptr) player->SetReturnStream(stream.get());
                     loadedPath = path;
                     result = false;

@@ -8,7 +8,9 @@
 // the program killed at seeded random moments while it saves without pause (quick saves,
 // slot 3, the settings page's OK): every save file and the global data is always its old
 // version or a new one that loads, the load screen lists no temporary file, at most one
-// temporary file stays per target, and a last run quick-loads the saved page.
+// temporary file stays per target, and a last run quick-loads the saved page. Hostile game
+// folders: links in place of the saves and "config.cfg" (their targets never written) and
+// pipes in place of the global data and the quick save (never waited on).
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -416,6 +418,71 @@ TEST(SaveRun, KillRoundsLeaveEverySaveOldOrNew) {
     EXPECT_LT(DiffBox(firstPage, later)[1], 400) << "four pages on, the picture changed";
     const std::array<int32_t, 4> played = DiffBox(loaded, Frame(out / "played.png"));
     EXPECT_GE(played[1], 380) << "the next page was played: " << played[0] << "," << played[1];
+}
+
+// A game folder whose global data, quick save, slot 3 and "config.cfg" are links to files
+// outside it (a save pack someone else made): the quick save, the slot save and the exit write
+// all four, and every link's target keeps its bytes; the names hold the game's own files now.
+TEST(SaveRun, LinksInPlaceOfSavesAndSettingsAreNeverWrittenThrough) {
+    kest_test::TempDir dir;
+    MakeLayoutFolder(dir, "folders");
+    if (HasFatalFailure()) return;
+    const fs::path game = GameDir(dir);
+    const fs::path outside = dir / "outside";
+    fs::create_directories(outside);
+    fs::create_directories(game / "save");
+    std::map<std::string, std::string> targets = {
+        {"save/data0000.sav", "someone else's global data"},
+        {"save/quick.sav", "someone else's quick save"},
+        {"save/data003.sav", "someone else's slot"},
+        {"config.cfg", kest_test::ReadFile(game / "config.cfg")},
+    };
+    fs::remove(game / "config.cfg");
+    for (const auto& [name, bytes] : targets) {
+        const fs::path target = outside / fs::path(name).filename();
+        kest_test::WriteFile(target, bytes);
+        fs::create_symlink(target, game / name);
+    }
+
+    // As the kill rounds save: the toolbar's quick save, then the save screen's slot 3.
+    std::string body = "3000 move 400 300\n" + ClickBarButton(4000, 6) + "4950 move 400 300\n";
+    body += Key(5500, "f5") + ClickSlot(6500, 3) + Yes(7000) + Key(8000, "escape");
+    body += "10000 answer ok\n10000 close\n";
+    kest_test::WriteFile(dir / "script.txt", FromNewGame(body));
+    const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
+    ExpectCleanRun(run, "folders", {"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
+
+    for (const auto& [name, bytes] : targets) {
+        EXPECT_EQ(kest_test::ReadFile(outside / fs::path(name).filename()), bytes) << name << ": the link's target";
+        EXPECT_FALSE(fs::is_symlink(game / name)) << name;
+        EXPECT_TRUE(fs::is_regular_file(game / name)) << name;
+    }
+    std::string why;
+    for (const char* save : {"save/quick.sav", "save/data003.sav", "save/data0000.sav"}) EXPECT_TRUE(Loads(dir, save, why)) << save << why;
+    EXPECT_NE(kest_test::ReadFile(game / "config.cfg").find("[setting]"), std::string::npos);
+}
+
+// Pipes named like the global data and the quick save: the game never waits on them (it reaches
+// the story, quick-loads nothing and ends), and leaves them as they are.
+TEST(SaveRun, PipesInPlaceOfSavesAreTreatedAsMissing) {
+    kest_test::TempDir dir;
+    MakeGameFolder(dir);
+    if (HasFatalFailure()) return;
+    const fs::path game = GameDir(dir);
+    fs::create_directories(game / "save");
+    for (const char* pipe : {"save/data0000.sav", "save/quick.sav"}) ASSERT_EQ(mkfifo((game / pipe).c_str(), 0600), 0);
+    std::string body = "3000 move 400 300\n" + ClickBarButton(4000, 7) + "4950 move 400 300\n";
+    body += "7000 answer ok\n7000 close\n";
+    kest_test::WriteFile(dir / "script.txt", FromNewGame(body));
+    // A run that waits on a pipe would never end: `timeout` ends it and the status says so.
+    const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "' timeout 60");
+    ExpectCleanRun(run, "folders", {"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
+    for (const char* pipe : {"save/data0000.sav", "save/quick.sav"}) {
+        EXPECT_EQ(fs::status(game / pipe).type(), fs::file_type::fifo) << pipe;
+    }
+    const std::string log = kest_test::ReadFile(game / "log_system.txt");
+    EXPECT_NE(log.find("save/data0000.sav is not a regular file"), std::string::npos) << log;
+    EXPECT_NE(log.find("save/quick.sav is not a regular file"), std::string::npos) << log;
 }
 
 }  // namespace

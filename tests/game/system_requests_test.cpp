@@ -177,4 +177,24 @@ TEST_F(SystemRequestsTest, QuickLoadWithoutTheFileOrAskedFirst) {
     player->ClearReturnStream();
 }
 
+// A quick save whose header is good but whose body is cut is read whole before the
+// session is left: the load failure message shows, the sequence goes on (1) and nothing is
+// parked to load, so the page being played stays.
+TEST_F(SystemRequestsTest, QuickLoadOfADamagedBodyStaysWhereThePlayerWas) {
+    KestSystemLog().Close();  // the next line opens the log in this test's game folder
+    ASSERT_EQ(Run(AvgHandleRequestQuickSave, ""), KEST_SC_SEQ_CONTINUE);
+    const std::string good = kest_test::ReadFile(Quick());
+    for (const std::string& damaged : {good.substr(0, good.size() - 40), good.substr(0, good.size() / 2)}) {
+        kest_test::WriteFile(Quick(), damaged);
+        EXPECT_EQ(Run(AvgHandleRequestQuickLoad, "", kAnswerYes), KEST_SC_SEQ_CONTINUE);
+        EXPECT_EQ(events, (std::vector<std::string>{"yesno クイックロードします。よろしいですか？ -> yes",
+                                                    "message ロードに失敗しました。\\nファイルが壊れている可能性があります"}));
+        EXPECT_FALSE(Pending());
+        EXPECT_FALSE(player->HasReturnStream());
+    }
+    KestSystemLog().Close();
+    const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");
+    EXPECT_NE(log.find("load refused: save/quick.sav"), std::string::npos) << log;
+}
+
 }  // namespace

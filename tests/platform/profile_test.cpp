@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/path.h"
@@ -153,6 +155,24 @@ TEST_F(ProfileTest, RefusesWritesThatWouldChangeTheFilesStructure) {
     EXPECT_FALSE(kp::WriteProfileString("system", "", "x", "config.cfg"));
     EXPECT_FALSE(kp::WriteProfileString("system", "module", "x", "../config.cfg"));
     EXPECT_EQ(File(), kForeign);
+}
+
+// A settings file that is a link is read through it but replaced on writing (the target keeps
+// its bytes); a pipe in its place reads as missing at once and is never written over.
+TEST_F(ProfileTest, LinksAreNotWrittenThroughAndPipesAreNotRead) {
+    kest_test::TempDir outside;
+    kest_test::WriteFile(outside / "target.cfg", "[system]\r\nmodule=elsewhere\r\n");
+    std::filesystem::create_symlink(outside / "target.cfg", game / "config.cfg");
+    EXPECT_EQ(Read("system", "module"), "elsewhere");
+    EXPECT_TRUE(kp::WriteProfileString("setting", "screen", "window", "config.cfg"));
+    EXPECT_FALSE(std::filesystem::is_symlink(game / "config.cfg"));
+    EXPECT_EQ(File(), "[system]\r\nmodule=elsewhere\r\n[setting]\r\nscreen=window\r\n");
+    EXPECT_EQ(kest_test::ReadFile(outside / "target.cfg"), "[system]\r\nmodule=elsewhere\r\n");
+
+    ASSERT_EQ(mkfifo((game / "pipe.cfg").c_str(), 0600), 0);
+    EXPECT_EQ(Read("system", "module", "pipe.cfg"), "<default>");
+    EXPECT_FALSE(kp::WriteProfileString("system", "module", "x", "pipe.cfg"));
+    EXPECT_EQ(std::filesystem::status(game / "pipe.cfg").type(), std::filesystem::file_type::fifo);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-// The atomic file replace: a new file, a replaced file keeping its mode, a link written
-// through, names that leave the game folder refused, each injected failure leaving the old
-// file and no temporary file, and the temporary files of killed writes removed by the next.
+// The atomic file replace: a new file, a replaced file keeping its mode, names that leave the
+// game folder refused, links never written through (a link at the name is replaced, a folder
+// leading out through a link refused, leftovers cleaned only in the real folder), each
+// injected failure leaving the old file and no temporary file, and the temporary files of
+// killed writes removed by the next.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -32,16 +35,67 @@ TEST(ReplaceFileAtomic, WritesReplacesAndRefuses) {
     EXPECT_EQ(kest_test::ReadFile(dir / "a.sav"), "");
     EXPECT_EQ(std::filesystem::status(dir / "a.sav").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    // A link is written through to its target.
-    std::filesystem::create_symlink(dir / "a.sav", dir / "link.sav");
-    EXPECT_TRUE(kp::ReplaceFileAtomic("link.sav", "two", 3));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.sav"));
-    EXPECT_EQ(kest_test::ReadFile(dir / "a.sav"), "two");
     for (const char* refused : {"../out.sav", "/tmp/out.sav", "missing/x.sav"}) {
         EXPECT_FALSE(kp::ReplaceFileAtomic(refused, "x", 1)) << refused;
     }
     std::filesystem::create_directory(dir / "folder");
     EXPECT_FALSE(kp::ReplaceFileAtomic("folder", "x", 1));
+    kp::SetGameDir("");
+}
+
+// A write never follows a link: a link at the target's name is replaced by a regular file and
+// its target keeps every byte (inside or outside the game folder, to a file, a folder or
+// nothing); a folder on the way that leads out of the game folder through a link refuses the
+// write; a linked folder that stays inside is written into; a pipe is never replaced.
+TEST(ReplaceFileAtomic, NeverFollowsALink) {
+    kest_test::TempDir outside;
+    kest_test::TempDir dir;
+    kp::SetGameDir(dir.str());
+    kest_test::WriteFile(outside / "victim", "outside bytes");
+    kest_test::WriteFile(dir / "inner", "inner bytes");
+    std::filesystem::create_directory(dir / "save");
+    std::filesystem::create_directory(outside / "folder");
+    std::filesystem::create_symlink(outside / "victim", dir / "out.sav");
+    std::filesystem::create_symlink(dir / "inner", dir / "in.sav");
+    std::filesystem::create_symlink(outside / "folder", dir / "dirlink.sav");
+    std::filesystem::create_symlink(dir / "nothing", dir / "dangling.sav");
+    std::filesystem::create_symlink("../out.sav", dir / "save" / "chain.sav");
+    for (const char* name : {"out.sav", "in.sav", "dirlink.sav", "dangling.sav", "save/chain.sav"}) {
+        EXPECT_TRUE(kp::ReplaceFileAtomic(name, "new", 3)) << name;
+        EXPECT_FALSE(std::filesystem::is_symlink(dir / name)) << name;
+        EXPECT_EQ(kest_test::ReadFile(dir / name), "new") << name;
+    }
+    EXPECT_EQ(kest_test::ReadFile(outside / "victim"), "outside bytes");
+    EXPECT_EQ(kest_test::ReadFile(dir / "inner"), "inner bytes");
+    EXPECT_TRUE(std::filesystem::is_empty(outside / "folder"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "nothing"));
+
+    // A folder that leads out: refused, and neither the file there nor its leftovers touched.
+    std::filesystem::create_symlink(outside.path(), dir / "away");
+    kest_test::WriteFile(outside / "g.sav.tmpAb12Cd", "not ours to remove");
+    EXPECT_FALSE(kp::ReplaceFileAtomic("away/victim", "x", 1));
+    EXPECT_FALSE(kp::ReplaceFileAtomic("away/g.sav", "x", 1));
+    EXPECT_EQ(kest_test::ReadFile(outside / "victim"), "outside bytes");
+    EXPECT_FALSE(std::filesystem::exists(outside / "g.sav"));
+    EXPECT_TRUE(std::filesystem::exists(outside / "g.sav.tmpAb12Cd"));
+    // A linked folder that stays inside the game folder is written into.
+    std::filesystem::create_symlink(dir / "save", dir / "saves");
+    EXPECT_TRUE(kp::ReplaceFileAtomic("saves/s.sav", "in", 2));
+    EXPECT_EQ(kest_test::ReadFile(dir / "save" / "s.sav"), "in");
+    // A pipe is neither written into nor replaced.
+    ASSERT_EQ(mkfifo((dir / "pipe.sav").c_str(), 0600), 0);
+    EXPECT_FALSE(kp::ReplaceFileAtomic("pipe.sav", "x", 1));
+    EXPECT_EQ(std::filesystem::status(dir / "pipe.sav").type(), std::filesystem::file_type::fifo);
+
+    // A host path outside the game folder (the tool's output): its folder is taken as given,
+    // a link at its name still replaced and never followed.
+    kest_test::WriteFile(outside / "target", "kept");
+    std::filesystem::create_symlink(outside / "target", outside / "tool.out");
+    EXPECT_TRUE(kp::ReplaceHostFileAtomic((outside / "tool.out").string(), "written", 7));
+    EXPECT_FALSE(std::filesystem::is_symlink(outside / "tool.out"));
+    EXPECT_EQ(kest_test::ReadFile(outside / "tool.out"), "written");
+    EXPECT_EQ(kest_test::ReadFile(outside / "target"), "kept");
+    EXPECT_FALSE(kp::ReplaceHostFileAtomic((outside / "folder").string(), "x", 1));
     kp::SetGameDir("");
 }
 

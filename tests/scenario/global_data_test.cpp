@@ -3,6 +3,7 @@
 // the write leave the old file; a writer killed at any moment leaves a readable file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ TEST_F(GlobalData, EmptyNameForeignAndDamagedFiles) {
     };
     for (const Case& c : cases) {
         kest_test::WriteFile(dir / kFile, c.bytes);
+        std::filesystem::remove(dir / (std::string(kFile) + ".damaged"));
         player->GetGlobalNode()->GetLong("flags/$g")->Set(7);
         EXPECT_EQ(player->LoadGlobalData(), E_FAIL) << c.what;
         EXPECT_EQ(LongAt(player->GetGlobalNode(), "flags/$g"), 7) << c.what;
@@ -62,6 +64,48 @@ TEST_F(GlobalData, EmptyNameForeignAndDamagedFiles) {
     EXPECT_EQ(player->SaveGlobalData(), S_OK);
     EXPECT_EQ(player->LoadGlobalData(), E_FAIL);
     EXPECT_FALSE(std::filesystem::exists(dir / kFile));
+}
+
+// A refused file is kept beside the data as "<name>.damaged" (an older one replaced) before the
+// set-back data is saved over its name; a folder or a pipe in its place is treated as missing
+// at once (never waited on) and left as it is; trailing bytes after a good image do not stop it
+// loading.
+TEST_F(GlobalData, ARefusedFileIsKeptBesideTheData) {
+    player->DefineVariable("$g", false, 42, true);
+    ASSERT_EQ(player->SaveGlobalData(), S_OK);
+    const std::string good = kest_test::ReadFile(dir / kFile);
+    const std::string kept = std::string(kFile) + ".damaged";
+    kest_test::WriteFile(dir / kept, "an older damaged file");
+    for (const std::string& damaged : {good.substr(0, good.size() / 2), std::string("garbage")}) {
+        kest_test::WriteFile(dir / kFile, damaged);
+        EXPECT_EQ(player->LoadGlobalData(), E_FAIL);
+        EXPECT_FALSE(std::filesystem::exists(dir / kFile));
+        EXPECT_EQ(kest_test::ReadFile(dir / kept), damaged);
+        EXPECT_EQ(player->SaveGlobalData(), S_OK);
+        EXPECT_EQ(player->LoadGlobalData(), S_OK);
+        EXPECT_EQ(kest_test::ReadFile(dir / kept), damaged) << "the next save keeps it";
+    }
+
+    std::filesystem::remove(dir / kFile);
+    std::filesystem::remove(dir / kept);
+    std::filesystem::create_directory(dir / kFile);
+    EXPECT_EQ(player->LoadGlobalData(), E_FAIL);
+    EXPECT_EQ(player->SaveGlobalData(), E_FAIL);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / kFile));
+    std::filesystem::remove(dir / kFile);
+    ASSERT_EQ(mkfifo((dir / kFile).c_str(), 0600), 0);
+    EXPECT_EQ(player->LoadGlobalData(), E_FAIL);
+    EXPECT_EQ(player->SaveGlobalData(), E_FAIL);
+    EXPECT_EQ(std::filesystem::status(dir / kFile).type(), std::filesystem::file_type::fifo);
+    EXPECT_FALSE(std::filesystem::exists(dir / kept));
+
+    // A good image followed by 1 GB of zeros (a sparse file): read up to the image's end only.
+    std::filesystem::remove(dir / kFile);
+    kest_test::WriteFile(dir / kFile, good);
+    std::filesystem::resize_file(dir / kFile, good.size() + (uint64_t{1} << 30));
+    player->GetGlobalNode()->GetLong("flags/$g")->Set(7);
+    EXPECT_EQ(player->LoadGlobalData(), S_OK);
+    EXPECT_EQ(LongAt(player->GetGlobalNode(), "flags/$g"), 42);
 }
 
 TEST_F(GlobalData, AFreshPlayerGetsVariablesReadMarksAndConfiguration) {

@@ -103,6 +103,30 @@ TEST_F(SaveFolder, DigitsWithinOneSecondAndTheEleventh) {
     EXPECT_TRUE(Trashed().empty());
 }
 
+// A name that cannot be written hands the save to the next digit: after n failing writes the
+// save lands under digit n; ten failures lose it (and write nothing).
+TEST_F(SaveFolder, AFailedWriteTriesTheNextDigit) {
+    Limit("history", "infinite");
+    for (size_t failures : {1u, 4u, 9u, 10u}) {
+        kp::headless::Advance(1000);  // a second of its own, so that digit 0 is free
+        const std::vector<std::string> before = Names();
+        kp::SetReplaceFaultForTest(kp::ReplaceFault::Create, 0, failures);
+        EXPECT_EQ(player->SaveToFolder("history"), failures < 10 ? S_OK : E_FAIL) << failures;
+        kp::SetReplaceFaultForTest(kp::ReplaceFault::None);
+        std::vector<std::string> added;
+        for (const std::string& name : Names()) {
+            if (std::find(before.begin(), before.end(), name) == before.end()) added.push_back(name);
+        }
+        if (failures == 10) {
+            EXPECT_TRUE(added.empty());
+            continue;
+        }
+        ASSERT_EQ(added.size(), 1u) << failures;
+        ASSERT_EQ(added[0].size(), std::string("ss200805061530420.sav").size()) << added[0];
+        EXPECT_EQ(added[0][16], static_cast<char>('0' + failures)) << added[0];
+    }
+}
+
 TEST_F(SaveFolder, LimitsOfTitles) {
     Limit("autosave", "infinite");
     Limit("history", "infinite");

@@ -12,6 +12,7 @@
 
 #include "core/frame_wait.h"
 #include "data/cdb.h"
+#include "game/ui_events.h"
 #include "platform/headless.h"
 #include "screens/save_load_screen.h"
 #include "sprite/slider.h"
@@ -192,6 +193,25 @@ TEST_F(SaveScreenTest, LoadingParksTheChosenSave) {
     EXPECT_TRUE(player->HasReturnStream());
     EXPECT_TRUE(std::filesystem::exists(Host(global)));
     player->ClearReturnStream();
+}
+
+// A slot whose header and info read but whose body is cut: the load failure message shows
+// after the yes, nothing is parked and the screen stays for the next choice (Escape leaves it
+// as without a load).
+TEST_F(SaveScreenTest, ACutSaveIsNotLoadedAndTheScreenStays) {
+    Write({Slot(3, kMar5, kp::Lit("第一話"))});
+    const std::string good = Bytes("save/data003.sav");
+    kest_test::WriteFile(Host("save/data003.sav"), good.substr(0, good.size() - 30));
+    std::vector<std::string> messages;
+    AvgSetUiEventSink([&](const std::string& line) {
+        if (line.rfind("message ", 0) == 0) messages.push_back(line);
+    });
+    EXPECT_TRUE(Run(1, ClickSlot(2, 800) + kYes + "+5000 key escape down\n+40 key escape up\n"));
+    AvgSetUiEventSink(nullptr);
+    EXPECT_EQ(messages, std::vector<std::string>{"message ロードに失敗しました。\\nファイルが壊れている可能性があります"});
+    EXPECT_EQ(rec.asks.size(), 1u);
+    EXPECT_FALSE(player->HasReturnStream());
+    EXPECT_EQ(rec.streamPath, "");
 }
 
 TEST_F(SaveScreenTest, PageButtonsAndEscape) {

@@ -41,7 +41,7 @@ int MakeMap(const std::string& in, const std::string& out) {
 
 int ShowMap(const std::string& in, const std::string& out) {
     std::vector<uint8_t> bytes;
-    if (!kesttool::ReadFile(in, bytes)) return kesttool::Fail("cannot read " + in);
+    if (!kesttool::ReadFile(in, bytes)) return kesttool::Fail(kesttool::CannotRead(in));
     if (bytes.size() > 0xFFFFFFFFu) return kesttool::Fail(in + " is too large");
     ref_ptr<IKStream> stream(new KestMemStream(bytes.data(), static_cast<uint32_t>(bytes.size())));
     ref_ptr<IKAlphaMap> map(new KestAlphaMap);

@@ -32,7 +32,7 @@ std::string TopName(const std::vector<uint8_t>& b) {
 ref_ptr<IKCDBNode> LoadFile(const std::string& path, std::string& error) {
     std::vector<uint8_t> bytes;
     if (!kesttool::ReadFile(path, bytes)) {
-        error = "cannot read " + path;
+        error = kesttool::CannotRead(path);
         return {};
     }
     if (bytes.size() > 0xFFFFFFFFull) {

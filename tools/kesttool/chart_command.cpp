@@ -63,7 +63,7 @@ int Make(const kesttool::Args& a) {
         count = static_cast<uint16_t>(n);
     }
     std::vector<uint8_t> text;
-    if (!kesttool::ReadFile(a[1], text)) return kesttool::Fail("cannot read " + a[1]);
+    if (!kesttool::ReadFile(a[1], text)) return kesttool::Fail(kesttool::CannotRead(a[1]));
     std::vector<KestChartRecord> records;
     std::string error;
     if (!ParseNotes(a[1], std::string(text.begin(), text.end()), records, error)) return kesttool::Fail(error);
@@ -77,7 +77,7 @@ int Make(const kesttool::Args& a) {
 int Info(const kesttool::Args& a) {
     if (a.size() != 2 && !(a.size() == 3 && a[2] == "--notes")) return kesttool::UsageError("chart");
     std::vector<uint8_t> bytes;
-    if (!kesttool::ReadFile(a[1], bytes)) return kesttool::Fail("cannot read " + a[1]);
+    if (!kesttool::ReadFile(a[1], bytes)) return kesttool::Fail(kesttool::CannotRead(a[1]));
     const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
     for (const std::string& line : KestChartSummary(chart, a.size() == 3)) std::printf("%s\n", line.c_str());
     if (std::fflush(stdout) != 0) return kesttool::Fail("cannot write to standard output");
@@ -98,7 +98,7 @@ int Flight(const kesttool::Args& a) {
         from = comma + 1;
     }
     std::vector<uint8_t> bytes;
-    if (!kesttool::ReadFile(a[2], bytes)) return kesttool::Fail("cannot read " + a[2]);
+    if (!kesttool::ReadFile(a[2], bytes)) return kesttool::Fail(kesttool::CannotRead(a[2]));
     const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
     if (chart.status != KestChartRecords::kOk) return kesttool::Fail(a[2] + " is not a chart");
 
@@ -179,7 +179,7 @@ int Keys(const kesttool::Args& a) {
     }
     if (!haveStart) return kesttool::Fail("chart keys needs --start <ms>");
     std::vector<uint8_t> bytes;
-    if (!kesttool::ReadFile(a[1], bytes)) return kesttool::Fail("cannot read " + a[1]);
+    if (!kesttool::ReadFile(a[1], bytes)) return kesttool::Fail(kesttool::CannotRead(a[1]));
     const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
     if (chart.status != KestChartRecords::kOk) return kesttool::Fail(a[1] + " is not a chart");
     const KestChartKeyScript script = KestMakeChartKeys(chart, o);

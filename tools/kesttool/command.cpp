@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <map>
 
+#include "platform/files.h"
 #include "platform/headless.h"
 
 namespace kesttool {
@@ -15,6 +15,9 @@ std::map<std::string, Command>& Registry() {
     static std::map<std::string, Command> registry;
     return registry;
 }
+
+// Why the last ReadFile failed, for CannotRead.
+std::string g_readFailure;
 
 }  // namespace
 
@@ -48,10 +51,39 @@ int UsageError(const char* name) {
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return !f.bad();
+    out.clear();
+    g_readFailure.clear();
+    std::FILE* file = kp::OpenRegularFile(path);
+    if (file == nullptr) {
+        // Said apart so that a folder or a device named by mistake is not taken for a lost file.
+        g_readFailure = kp::GetHostPathKind(path) == kp::PathKind::Missing ? "no such file" : "not a regular file";
+        return false;
+    }
+    uint8_t chunk[65536];
+    bool ok = true;
+    for (;;) {
+        const size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        if (out.size() + n > kMaxInputFileSize) {
+            g_readFailure = "larger than " + std::to_string(kMaxInputFileSize >> 20) + " MiB";
+            ok = false;
+            break;
+        }
+        out.insert(out.end(), chunk, chunk + n);
+        if (n < sizeof chunk) {
+            if (std::ferror(file) != 0) {
+                g_readFailure = "read error";
+                ok = false;
+            }
+            break;
+        }
+    }
+    std::fclose(file);
+    if (!ok) out.clear();
+    return ok;
+}
+
+std::string CannotRead(const std::string& path) {
+    return "cannot read " + path + (g_readFailure.empty() ? "" : " (" + g_readFailure + ")");
 }
 
 bool ReadScriptFile(const std::string& path, std::string& script) {
@@ -68,11 +100,7 @@ bool UseHeadless() {
 }
 
 bool WriteFile(const std::string& path, const void* data, size_t size) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    f.close();
-    return static_cast<bool>(f);
+    return kp::ReplaceHostFileAtomic(path, data, size);
 }
 
 bool ParseU32(const std::string& text, uint32_t& out) {

@@ -38,8 +38,18 @@ int Fail(const std::string& message);
 // Prints the usage of one command as an error and returns 1.
 int UsageError(const char* name);
 
-// Whole files by host path (the paths named on the command line).
+// The largest file a command reads whole: above any file of a game, and a bound on what a
+// mistaken argument can make the tool allocate.
+constexpr size_t kMaxInputFileSize = size_t{1} << 30;
+
+// Whole files by host path (the paths named on the command line). ReadFile reads regular
+// files only (a folder, a pipe or a device is refused) and at most kMaxInputFileSize bytes;
+// CannotRead is the error line for its last failure ("cannot read <path> (<why>)").
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
+std::string CannotRead(const std::string& path);
+// WriteFile replaces the file the way the game replaces its saves: a temporary file beside it,
+// flushed to the disk and renamed over it, so that a failed or killed write leaves the old
+// file whole. A link at the path is replaced by the new file, never written through.
 bool WriteFile(const std::string& path, const void* data, size_t size);
 // A whole input script (the file of a --script option) as text.
 bool ReadScriptFile(const std::string& path, std::string& script);

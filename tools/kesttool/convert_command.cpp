@@ -117,7 +117,7 @@ int RunConvert(const kesttool::Args& a)
 {
     if (a.size() != 3) return kesttool::UsageError("convert");
     std::vector<uint8_t> bytes;
-    if (!kesttool::ReadFile(a[1], bytes)) return kesttool::Fail("cannot read " + a[1]);
+    if (!kesttool::ReadFile(a[1], bytes)) return kesttool::Fail(kesttool::CannotRead(a[1]));
     kp::PictureData pic;
     std::string why;
     if (!kp::DecodePng(bytes.data(), bytes.size(), pic, &why)) return kesttool::Fail(a[1] + ": " + why);

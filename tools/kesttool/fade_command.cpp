@@ -75,7 +75,7 @@ ref_ptr<IKFaderPlugin> RuleFade(Params& params, uint8_t softness, const POINT* o
     }
     std::vector<uint8_t> bytes;
     if (!kesttool::ReadFile(path, bytes) || bytes.size() > 0xFFFFFFFFu) {
-        params.error = "cannot read " + path;
+        params.error = kesttool::CannotRead(path);
         return ref_ptr<IKFaderPlugin>();
     }
     ref_ptr<IKStream> stream(new KestMemStream(bytes.data(), static_cast<uint32_t>(bytes.size())));

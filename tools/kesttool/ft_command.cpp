@@ -71,7 +71,7 @@ int Make(const kesttool::Args& a) {
         codes = KestFontCodePageCodes();
     } else {
         std::vector<uint8_t> bytes;
-        if (!kesttool::ReadFile(a[3], bytes)) return kesttool::Fail("cannot read " + a[3]);
+        if (!kesttool::ReadFile(a[3], bytes)) return kesttool::Fail(kesttool::CannotRead(a[3]));
         std::string error;
         if (!CodesOf(std::string(bytes.begin(), bytes.end()), codes, error)) return kesttool::Fail(a[3] + ": " + error);
     }

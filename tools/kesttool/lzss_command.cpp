@@ -9,7 +9,7 @@ namespace {
 
 int Encode(const std::string& inPath, const std::string& outPath) {
     std::vector<uint8_t> in;
-    if (!kesttool::ReadFile(inPath, in)) return kesttool::Fail("cannot read " + inPath);
+    if (!kesttool::ReadFile(inPath, in)) return kesttool::Fail(kesttool::CannotRead(inPath));
     if (in.empty()) return kesttool::Fail(inPath + " is empty; the codec has nothing to encode");
     if (in.size() > 0xFFFFFFFFull) return kesttool::Fail(inPath + " is larger than 4 GB");
     auto lz = std::make_unique<KestLZSS>();
@@ -24,7 +24,7 @@ int Encode(const std::string& inPath, const std::string& outPath) {
 
 int Decode(const std::string& inPath, const std::string& outPath, const std::string* sizeText) {
     std::vector<uint8_t> in;
-    if (!kesttool::ReadFile(inPath, in)) return kesttool::Fail("cannot read " + inPath);
+    if (!kesttool::ReadFile(inPath, in)) return kesttool::Fail(kesttool::CannotRead(inPath));
     if (in.size() > 0xFFFFFFFFull) return kesttool::Fail(inPath + " is larger than 4 GB");
     const uint32_t n = static_cast<uint32_t>(in.size());
     auto lz = std::make_unique<KestLZSS>();

@@ -124,7 +124,7 @@ int Play(const kesttool::Args& a) {
             if (!kesttool::ParseU32(a[++i], o.framesEvery)) return kesttool::Fail("--frames-every takes a whole number");
         } else if (flag == "--script" && i + 1 < a.size()) {
             std::vector<uint8_t> bytes;
-            if (!kesttool::ReadFile(a[++i], bytes)) return kesttool::Fail("cannot read " + a[i]);
+            if (!kesttool::ReadFile(a[++i], bytes)) return kesttool::Fail(kesttool::CannotRead(a[i]));
             script.assign(bytes.begin(), bytes.end());
         } else {
             return Usage();

@@ -23,7 +23,7 @@ namespace {
 
 bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
     if (!kesttool::ReadFile(path, bytes)) {
-        error = "cannot read " + path;
+        error = kesttool::CannotRead(path);
         return false;
     }
     return true;

@@ -17,7 +17,7 @@ namespace kesttool {
 bool LoadPictureFile(const std::string& path, ref_ptr<IKBg>& out, std::string& error) {
     std::vector<uint8_t> bytes;
     if (!ReadFile(path, bytes)) {
-        error = "cannot read " + path;
+        error = CannotRead(path);
         return false;
     }
     const uint8_t* data = bytes.data();

@@ -66,7 +66,7 @@ bool ReadPng(const std::string& path, kp::PictureData& picture, std::string& err
 {
     std::vector<uint8_t> bytes;
     if (!ReadFile(path, bytes)) {
-        error = "cannot read " + path;
+        error = CannotRead(path);
         return false;
     }
     std::string why;

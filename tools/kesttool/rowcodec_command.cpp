@@ -17,7 +17,7 @@ namespace {
 int Roundtrip(const std::string& inPath, const std::string* outPath)
 {
     std::vector<uint8_t> bytes;
-    if (!kesttool::ReadFile(inPath, bytes)) return kesttool::Fail("cannot read " + inPath);
+    if (!kesttool::ReadFile(inPath, bytes)) return kesttool::Fail(kesttool::CannotRead(inPath));
     kp::PictureData pic;
     std::string why;
     if (!kp::DecodePng(bytes.data(), bytes.size(), pic, &why)) return kesttool::Fail(inPath + ": " + why);

@@ -5,12 +5,13 @@
 // Works on any application's save: the application name is shown, not compared. The body is
 // deciphered with the cipher module (module/secure.dll of the game folder, see cipher_setup.h).
 // A file that is no save, whose checksum does not match or whose blocks are cut or damaged
-// gives one "kesttool: ..." line and status 1.
+// gives one "kesttool: ..." line and status 1. Nothing is written but the answer (no log).
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/report.h"
 #include "data/cdb.h"
 #include "data/le_bytes.h"
 #include "data/mem_stream.h"
@@ -49,7 +50,7 @@ struct SaveFile {
 
 bool OpenSave(const std::string& path, SaveFile& save, std::string& error) {
     if (!kesttool::ReadFile(path, save.bytes)) {
-        error = "cannot read " + path;
+        error = kesttool::CannotRead(path);
         return false;
     }
     if (save.bytes.size() > 0xFFFFFFF0ull) {
@@ -135,6 +136,9 @@ int Thumb(const std::string& path, const std::string& out) {
 }
 
 int RunSave(const kesttool::Args& a) {
+    // Inspection writes nothing but its answer: the readers' "save file refused" lines would
+    // otherwise land in the log of whichever game folder the cipher module came from.
+    KestSystemLog().SetFileOutput(false);
     if (a.size() == 2 && a[0] == "info") return Info(a[1]);
     if (a.size() == 2 && a[0] == "dump") return Dump(a[1]);
     if (a.size() == 3 && a[0] == "thumb") return Thumb(a[1], a[2]);

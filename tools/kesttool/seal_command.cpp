@@ -16,7 +16,7 @@ int Seal(const kesttool::Args& a) {
     std::string error;
     if (!kesttool::PrepareDataKeys(error, false)) return kesttool::Fail(error);
     std::vector<uint8_t> bytes;
-    if (!kesttool::ReadFile(a[0], bytes)) return kesttool::Fail("cannot read " + a[0]);
+    if (!kesttool::ReadFile(a[0], bytes)) return kesttool::Fail(kesttool::CannotRead(a[0]));
     if (bytes.empty()) return kesttool::Fail(a[0] + " is empty: there is nothing to seal");
     if (bytes.size() > 0xFFFFFFF0ull) return kesttool::Fail(a[0] + " is too large");
     // The contents are exactly the file's bytes (not padded to the stream's first 100 bytes).

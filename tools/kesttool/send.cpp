@@ -70,7 +70,7 @@ int RunSend(const Args& args) {
     std::string payload;
     if (words[1] == "exec_this" && words.size() == 3) {
         std::vector<uint8_t> bytes;
-        if (!ReadFile(words[2], bytes)) return Fail("cannot read " + words[2]);
+        if (!ReadFile(words[2], bytes)) return Fail(CannotRead(words[2]));
         const std::string text(bytes.begin(), bytes.end());
         const std::string lines = CollectedLines(text);
         if (lines.empty()) return Fail(words[2] + " holds no lines");

@@ -29,7 +29,7 @@ namespace {
 bool OpenSound(const std::string& path, std::vector<uint8_t>& bytes, ref_ptr<KestPcmDecorder>& decoder,
                ref_ptr<KestMemStream>& stream, std::string& error) {
     if (!kesttool::ReadFile(path, bytes)) {
-        error = "cannot read " + path;
+        error = kesttool::CannotRead(path);
         return false;
     }
     stream = new KestMemStream(bytes.data(), static_cast<uint32_t>(bytes.size()));
@@ -108,7 +108,7 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
         return kesttool::Fail("seconds must be 1 to 3600: " + secondsText);
     }
     std::vector<uint8_t> bytes;
-    if (!kesttool::ReadFile(in, bytes)) return kesttool::Fail("cannot read " + in);
+    if (!kesttool::ReadFile(in, bytes)) return kesttool::Fail(kesttool::CannotRead(in));
     if (!kp::headless::IsActive()) return kesttool::Fail("sound render needs the headless platform");
     ref_ptr<KestMemStream> file(new KestMemStream());
     file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));

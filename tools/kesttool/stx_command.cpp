@@ -56,7 +56,7 @@ int Make(const kesttool::Args& a) {
     if (!fs::is_directory(a[1], ec)) return kesttool::Fail(a[1] + " is not a folder");
     std::vector<uint8_t> text;
     if (!kesttool::ReadFile((fs::path(a[1]) / "info.txt").string(), text)) {
-        return kesttool::Fail("cannot read " + (fs::path(a[1]) / "info.txt").string());
+        return kesttool::Fail(kesttool::CannotRead((fs::path(a[1]) / "info.txt").string()));
     }
     ref_ptr<IKCDBNode> info = KestCreateCDBNode();
     if (!info) return kesttool::Fail("the configuration tree class is not available");
@@ -80,7 +80,7 @@ int Make(const kesttool::Args& a) {
     for (const auto& [name, path] : files) {
         KestStxMember m;
         m.name = name;
-        if (!kesttool::ReadFile(path.string(), m.bytes)) return kesttool::Fail("cannot read " + path.string());
+        if (!kesttool::ReadFile(path.string(), m.bytes)) return kesttool::Fail(kesttool::CannotRead(path.string()));
         members.push_back(std::move(m));
     }
     std::vector<uint8_t> out;

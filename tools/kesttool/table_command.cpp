@@ -15,7 +15,7 @@ namespace {
 bool Load(const std::string& path, KestCsvRead& table, std::string& error) {
     std::vector<uint8_t> bytes;
     if (!kesttool::ReadFile(path, bytes)) {
-        error = "cannot read " + path;
+        error = kesttool::CannotRead(path);
         return false;
     }
     if (bytes.size() > 0xFFFFFFF0ull) {

@@ -214,21 +214,34 @@ public:
     // without it but leave the call stack and the settings as they are (the interpreter's check
     // mode), except that GoTo and GoToEx still push a fresh frame onto an empty stack.
     HRESULT RunLoop();                  // runs until the call stack is empty; 0
+    // Rows run without a page: every `rowsPerFrame` of them one frame runs (and a request
+    // posted meanwhile is processed), and at `reportRows` the loop is reported once through
+    // Log, "a loop of commands without a page"; with `stop` that report also ends the run.
+    // E_INVALIDARG for a count below 1.
+    HRESULT SetSpinLimits(int32_t rowsPerFrame, int32_t reportRows, bool stop);
+    // "<file>(<row>): a loop of commands without a page" of the last loop report; empty
+    // before any.
+    const std::string& GetSpinReport() const { return spinReport_; }
+    // The deepest call stack: a gosub that would go deeper is reported and ends the run.
+    static constexpr size_t kCallDepthLimit = 10000;
     int32_t AdvanceRow();               // 1 continue, 2 the call stack became empty
     bool MarkLabelRead();               // true: this line of the label was read before
     HRESULT GoTo(const char* name, bool checkOnly);
     HRESULT GoToEx(const char* name, bool checkOnly);  // without the label-kind rules
+    // E_OUTOFMEMORY (reported) when the call stack already holds kCallDepthLimit frames.
     HRESULT GosubTo(const char* target, const char* returnLabel, bool checkOnly);
     HRESULT ReturnFrame(bool checkOnly);               // nothing on an empty stack; 0
     HRESULT ExitRun(const char* code, bool checkOnly);
     // Enters the label and moves to its first row numbered `line`; E_FAIL (silently) for an
-    // unknown label or a line that the label's rows do not reach.
+    // unknown label, for line 0 and for a line that the label's rows do not reach (a known
+    // label is entered all the same: the frame stays at its start row).
     HRESULT EnterLabel(const char* key, int32_t line);
     // The row where EnterLabel would stop for that label and line, or -1; changes nothing.
     int32_t FindLabelLineRow(const KestScLabel& label, int32_t line) const;
     // Enters the label that encloses a row of a loaded script file (name compared without
-    // ASCII case) at the script line of that row. 0, or E_FAIL when there is no such file,
-    // label or numbered row.
+    // ASCII case) at the script line of that row: what EnterLabel answers, or E_FAIL when
+    // there is no such file or label. Without a numbered row up to the label the label is
+    // entered at its start and the answer is E_FAIL.
     HRESULT EnterFileRow(const char* fileName, int32_t row);
     HRESULT AgeContinualEffects();      // "sys/lifetime" + 1 for every continual effect; 0
     // The interpreter: runs the command of the current row ("sequence/command" and
@@ -311,6 +324,9 @@ private:
     void SweepContinualEffects();
     // One frame of the current application (nothing when there is none).
     static void StepApp();
+    // RunLoop's count of rows without a page reached `rows`: frames, requests and the report
+    // of SetSpinLimits. True when the run is to end.
+    bool SpinWithoutPage(int64_t rows);
     // The target of a go: on an empty stack (a fresh frame is pushed, `pushed` set) the name as
     // given; else the current label's small label of that name, then the name as given.
     const KestScLabel* FindGoTarget(const std::string& name, bool& pushed);
@@ -400,4 +416,10 @@ private:
     int32_t checkFindings_ = 0;
     int32_t reportOpenAttempts_ = 0;
     std::string receivedText_;  // the receiver's text, filled by its message handler
+    struct SpinLimits {
+        int32_t rowsPerFrame = 10000;
+        int32_t reportRows = 1000000;
+        bool stop = false;
+    } spinLimits_;
+    std::string spinReport_;
 };

@@ -103,6 +103,17 @@ TEST_F(KesttoolCheck, ReportSummaryAndStatus) {
     }
 }
 
+TEST_F(KesttoolCheck, AMacroBlockLeftOpenEndsWithItsFile) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,#macro_begin,\n3,$bogus_a,\n");
+    Write("scenario/sub.csv", "%line%,%seq%,%text%\n1,@other,\n2,$bogus_b,\n");
+    const kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("[sub(2):2] 未定義のシーケンスコマンドかも知れません:$bogus_b\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("$bogus_a"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("スクリプトエラーチェック・・・・OK!"), std::string::npos) << run.err;
+}
+
 TEST_F(KesttoolCheck, FailuresEndWithStatus1) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n");

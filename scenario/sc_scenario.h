@@ -219,6 +219,10 @@ public:
     // Log, "a loop of commands without a page"; with `stop` that report also ends the run.
     // E_INVALIDARG for a count below 1.
     HRESULT SetSpinLimits(int32_t rowsPerFrame, int32_t reportRows, bool stop);
+    // The player's own limits: a frame keeps the window answering without slowing a loop
+    // much, and no script runs a million rows between two pages.
+    static constexpr int32_t kSpinRowsPerFrame = 10000;
+    static constexpr int32_t kSpinReportRows = 1000000;
     // "<file>(<row>): a loop of commands without a page" of the last loop report; empty
     // before any.
     const std::string& GetSpinReport() const { return spinReport_; }
@@ -417,8 +421,8 @@ private:
     int32_t reportOpenAttempts_ = 0;
     std::string receivedText_;  // the receiver's text, filled by its message handler
     struct SpinLimits {
-        int32_t rowsPerFrame = 10000;
-        int32_t reportRows = 1000000;
+        int32_t rowsPerFrame = kSpinRowsPerFrame;
+        int32_t reportRows = kSpinReportRows;
         bool stop = false;
     } spinLimits_;
     std::string spinReport_;

@@ -41,6 +41,11 @@
 class KestFileStream;
 class KestSprite;
 
+// Why a table did not load (LoadStream false), in plain words for the logs: a file that does
+// not open (null stream), a damaged binary table, or text that does not read as a table (with
+// its row, and a note when the bytes look like UTF-8).
+std::string KestScTableFault(const KestCsvRead& table, IKStream* stream);
+
 // Registers the player's factory under CLSID_KestScenario (a second call changes nothing).
 HRESULT KestRegisterScenarioFactory();
 
@@ -273,6 +278,10 @@ public:
     // the first file AppendFile refuses ends the loading with its result.
     HRESULT LoadProject(bool macro);
     HRESULT ClearScripts();  // empties the file and label maps; 0
+    // What the last LoadTables and LoadProject could not read, one "<file>(<row>): <cause>"
+    // line each (CP932): tables and scripts that did not load, listed scripts that are missing,
+    // a project that lists none, files cut short by a zero byte. Empty when all loaded.
+    std::vector<std::string> GetLoadFaults() const;
 
     // Messages. ReportError shows the formatted text in the error box only (no position, no
     // log stream); LogError passes it to Log. Outside text goes in as an argument of a
@@ -343,8 +352,14 @@ private:
     // Sets the nine argument defines of the local node (null texts as empty).
     void SetArguments(const char* const* args);
 
+    // AppendFile with the path the file was read from, which the load faults name.
+    HRESULT AppendScript(IKStream* stream, const std::string& name, const std::string& path);
     // The implicit label and the labels of every row (steps 7 to 10 of AppendFile).
-    HRESULT ReadRows(const KestScScriptFile& file);
+    HRESULT ReadRows(const KestScScriptFile& file, const std::string& path);
+    // Keeps a load fault and writes it to the system log and the debug output.
+    static void NoteLoadFault(std::vector<std::string>& faults, const std::string& where, const std::string& cause);
+    // The fault of a table that a zero byte cut short (nothing for a whole one).
+    static void NoteTableCut(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table);
 
     // The script checker (sc_check.cpp). Opens "debug.txt" for writing, retrying every second
     // while it fails (the first failure is told on the summary sprite); false when the
@@ -426,4 +441,6 @@ private:
         bool stop = false;
     } spinLimits_;
     std::string spinReport_;
+    std::vector<std::string> tableFaults_;   // of the last LoadTables
+    std::vector<std::string> scriptFaults_;  // of the last LoadProject and the files appended since
 };

@@ -52,7 +52,7 @@ public:
 class CountingDirector : public KestRecordingDirector {
 public:
     explicit CountingDirector(CountingApp* app) : app_(app) {}
-    HRESULT CheckPage(IKScPlayer*, IKCDBNode*, int32_t) override {
+    HRESULT CheckPage(IKScPlayer*, IKCDBNode*, IKStream*) override {
         ++app_->rows;
         return 0;
     }

@@ -154,7 +154,10 @@ bool KestCsvRead::ParseText(const char* text, int32_t pass) {
     for (;;) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (quoted) {
-            if (c == 0) return false;  // the text ends inside a quoted stretch
+            if (c == 0) {  // the text ends inside a quoted stretch
+                failedRow_ = st.rows;
+                return false;
+            }
             if (c == '"') {
                 if (text[i + 1] == '"') {
                     i += 2;
@@ -173,7 +176,10 @@ bool KestCsvRead::ParseText(const char* text, int32_t pass) {
             continue;
         }
         if (c == ',' || c == '\r' || c == 0) {
-            if (!EndCell(st, text + cellStart, static_cast<uint32_t>(i - cellStart))) return false;
+            if (!EndCell(st, text + cellStart, static_cast<uint32_t>(i - cellStart))) {
+                failedRow_ = st.rows;
+                return false;
+            }
             if (c == 0) {
                 EndRow(st);
                 break;

@@ -19,6 +19,8 @@ KestCsvRead::~KestCsvRead() { Clear(); }
 
 void KestCsvRead::Clear() {
     columns_ = rows_ = cells_ = 0;
+    zeroByteRow_ = failedRow_ = -1;
+    damagedBinary_ = false;
     pool_.clear();
     rowTable_.clear();
     cellTable_.clear();
@@ -38,15 +40,21 @@ bool KestCsvRead::LoadStream(IKStream* stream) {
     std::vector<char> data(static_cast<size_t>(size) + 1, '\0');
     uint32_t got = size == 0 ? 0 : stream->Read(data.data(), size);
     data[got] = '\0';
+    zeroByteRow_ = failedRow_ = -1;
+    damagedBinary_ = false;
     if (LoadBinary(data.data(), got)) return true;
-    if (!ParseText(data.data(), 0)) {
+    // The parser's passes clear the table: what they met is set again after them.
+    const bool magic = got >= 4 && std::memcmp(data.data(), "BCS", 4) == 0;
+    if (!ParseText(data.data(), 0) || !ParseText(data.data(), 1)) {
+        const int32_t failed = failedRow_;
         Clear();
+        failedRow_ = failed;
+        damagedBinary_ = magic;
         return false;
     }
-    if (!ParseText(data.data(), 1)) {
-        Clear();
-        return false;
-    }
+    damagedBinary_ = magic;
+    // The text parser stops at the first zero byte: the row it was in is the last one read.
+    if (std::memchr(data.data(), 0, got) != nullptr) zeroByteRow_ = rows_ > 0 ? rows_ - 1 : 0;
     return true;
 }
 

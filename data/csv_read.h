@@ -50,6 +50,15 @@ public:
     // Writes the binary form of the loaded table.
     bool SaveBinary(IKStream* stream);
 
+    // What the last LoadStream met beside the cells, for the callers' reports (-1 or false
+    // for none): the row in which a zero byte ended a text table (the bytes after it are not
+    // read); after a failed load, the text row at which the parser stopped on a quoted cell
+    // that is not closed or not well formed; and whether the bytes began with the binary
+    // form's magic but did not load as it.
+    int32_t GetZeroByteRow() const { return zeroByteRow_; }
+    int32_t GetFailedRow() const { return failedRow_; }
+    bool IsDamagedBinary() const { return damagedBinary_; }
+
     int32_t GetColumns() const { return columns_; }  // the largest cell count of any row
     int32_t GetRows() const { return rows_; }
     int32_t GetCells() const { return cells_; }
@@ -71,6 +80,9 @@ private:
     int32_t columns_ = 0;
     int32_t rows_ = 0;
     int32_t cells_ = 0;
+    int32_t zeroByteRow_ = -1;
+    int32_t failedRow_ = -1;
+    bool damagedBinary_ = false;
     std::vector<char> pool_;
     std::vector<KestCsvRow> rowTable_;
     std::vector<KestCsvCell> cellTable_;

@@ -35,7 +35,7 @@ std::string Str(IKCDBNode* page, const std::string& path) { return page->GetStri
 
 }  // namespace
 
-HRESULT KestScDirector::CheckPage(IKScPlayer* player, IKCDBNode* page, int32_t) {
+HRESULT KestScDirector::CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream*) {
     PlayerSwap swap(player_, player);
     if (page == nullptr || player == nullptr) return 0;
     if (!Str(page, "sequence/command").empty()) return 0;

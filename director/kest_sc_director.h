@@ -80,7 +80,7 @@ public:
     KEST_SC_SEQ_RESULT PlayPage() override;
     HRESULT ReservedA(const char*) override { return 0; }
     KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) override;
-    HRESULT CheckPage(IKScPlayer* player, IKCDBNode* page, int32_t reserved) override;
+    HRESULT CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream* messages) override;
     KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode*) override { return KEST_SC_SEQ_CONTINUE; }
     HRESULT ShowHistory(IKCDBNode* history, int32_t reserved) override;
     uint32_t BuildPlanes(IKCDBNode* page) override { return UpdatePlanes(page, nullptr, 0); }

@@ -11,6 +11,7 @@
 
 class IKScPlayer;
 class IKCDBNode;
+class IKStream;
 class IKScLayer;
 class KestSprite;
 class KestScTextWindow;
@@ -39,8 +40,9 @@ public:
     // Shows a choice menu and writes the picked item's id to the node's "result/id".
     virtual KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) = 0;
     // The script checker's pass over one built page; problems go to the player's Log. The
-    // third argument is ignored (the checker passes 0). 0.
-    virtual HRESULT CheckPage(IKScPlayer* player, IKCDBNode* page, int32_t reserved) = 0;
+    // stream is the one the checker directs the Log into for the row (null outside the
+    // checker); the engine's director writes through Log only. 0.
+    virtual HRESULT CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream* messages) = 0;
     // A command word the player's interpreter does not know ("sequence/command" with
     // "sequence/param" of the page node).
     virtual KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* page) = 0;

@@ -143,6 +143,14 @@ HRESULT KestScenario::GoToLabel(const char* name, bool checkOnly, bool kindRules
 }
 
 HRESULT KestScenario::GosubTo(const char* target, const char* returnLabel, bool checkOnly) {
+    // A sub label that calls itself before any page would otherwise grow the stack until the
+    // memory runs out. Refused before the caller's frame moves, so the report names the row of
+    // the call.
+    if (!checkOnly && callStack_.size() >= kCallDepthLimit) {
+        LogError("gosub: the call stack is full (%d frames) (%s)", static_cast<int32_t>(kCallDepthLimit),
+                 target != nullptr ? target : "");
+        return E_OUTOFMEMORY;
+    }
     const char* back = returnLabel != nullptr ? returnLabel : "";
     if (FAILED(GoTo(back, checkOnly))) LogError(kp::Lit("gosub:戻り先ラベル設定失敗(%s)"), back);
     const std::string wanted = target != nullptr ? target : "";
@@ -195,6 +203,8 @@ HRESULT KestScenario::EnterLabel(const char* key, int32_t line) {
 }
 
 int32_t KestScenario::FindLabelLineRow(const KestScLabel& label, int32_t line) const {
+    // Line 0 is no script line: an empty %line% cell reads as 0, but it ends a label.
+    if (line == 0) return -1;
     const std::shared_ptr<const KestScScriptFile> file = FindFile(label.fileIndex);
     if (file == nullptr) return -1;
     const std::string down = kp::Lit("↓");

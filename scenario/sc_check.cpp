@@ -160,6 +160,8 @@ HRESULT KestScenario::CheckScripts(IKScDirector* director) {
     int32_t looked = 0;
     bool checking = true;
     WalkAllRows([&](int32_t row, int32_t) {
+        // Every file starts checked: a macro block left open in one file ends with it.
+        if (row == 1) checking = true;
         ref_ptr<KestMemStream> messages(new KestMemStream());
         SetLogStream(messages.get(), false);
         ResetPageNodes();
@@ -181,7 +183,7 @@ HRESULT KestScenario::CheckScripts(IKScDirector* director) {
             if (checking) {
                 pages_.NextPage();
                 BuildPage(pages_.current.get(), pages_.current.get());
-                if (director != nullptr) director->CheckPage(this, pages_.current.get(), 0);
+                if (director != nullptr) director->CheckPage(this, pages_.current.get(), messages.get());
             }
             break;
         }

@@ -156,8 +156,12 @@ void KestScenario::RunReceivedFrom(IKScDirector* director, const std::string& fi
     LoadProject(false);
     Restart(nullptr);
     CopyNameModToLocal();
-    // The name is looked up among the loaded files only; an unknown one runs nothing.
-    if (FAILED(EnterFileRow(file.c_str(), row - 1))) {
+    // The name is looked up among the loaded files only; an unknown one runs nothing. A row
+    // without a numbered row above it in its label (row 0, say) runs from the label's start,
+    // where the failed entry left the frame. The row comes from the sent text: the smallest
+    // number has no predecessor, and every row below 1 finds the same label.
+    const int32_t above = row > 1 ? row - 1 : 0;
+    if (FAILED(EnterFileRow(file.c_str(), above)) && (currentFrame_ == nullptr || currentFrame_->file == nullptr)) {
         LogError(kp::Lit("開始位置が見つかりません(%s,%d)"), file.c_str(), row);
         return;
     }

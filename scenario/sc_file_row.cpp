@@ -56,7 +56,7 @@ HRESULT KestScenario::EnterFileRow(const char* fileName, int32_t row) {
         if (first == nullptr) return E_FAIL;
         key = (best != nullptr ? best : first)->key;
     }
-    // EnterLabel would take an empty %line% cell for the line 0.
-    if (line == 0) return E_FAIL;
+    // With no numbered row up to the label (line 0) the label is still entered: the frame
+    // stands at its start row and the answer is EnterLabel's failure.
     return EnterLabel(key.c_str(), line);
 }

@@ -47,14 +47,23 @@ int32_t ColumnOf(const std::string& header) {
 }  // namespace
 
 HRESULT KestScenario::AppendFile(IKStream* stream, const char* name) {
+    const std::string given = name != nullptr ? name : "";
+    return AppendScript(stream, given, given);
+}
+
+// The boxes keep the loader's own words; the load faults beside them name the file, the row
+// and the cause.
+HRESULT KestScenario::AppendScript(IKStream* stream, const std::string& name, const std::string& path) {
     ref_ptr<KestCsvRead> table(new KestCsvRead());
     if (stream == nullptr || !table->LoadStream(stream)) {
         ReportError("%s", kp::Lit("KestScenario::AppendFile　ストリームが異常です"));
+        NoteLoadFault(scriptFaults_, path, KestScTableFault(*table, stream));
         return E_FAIL;
     }
+    NoteTableCut(scriptFaults_, path, *table);
     KestScScriptFile file;
     file.index = nextFileIndex_++;
-    file.name = name != nullptr ? name : "";
+    file.name = name;
     file.table = table;
     const int32_t headerCells = table->GetColumnCount(0);
     for (int32_t c = 0; c < headerCells; ++c) {
@@ -64,15 +73,17 @@ HRESULT KestScenario::AppendFile(IKStream* stream, const char* name) {
     if (file.columns[KEST_SC_COL_SEQ] < 0) {
         ReportError("%s", kp::Lit("seqは必須です"));
         if (file.columns[KEST_SC_COL_LINE] < 0) ReportError("%s", kp::Lit("lineは必須です"));
+        NoteLoadFault(scriptFaults_, path,
+                      table->IsDamagedBinary() ? "the binary table is damaged" : "the header row has no %seq% column");
         return E_FAIL;
     }
     // The record is complete before its rows are read: frames share it from now on.
     auto stored = std::make_shared<const KestScScriptFile>(std::move(file));
     files_[stored->index] = stored;
-    return ReadRows(*stored);
+    return ReadRows(*stored, path);
 }
 
-HRESULT KestScenario::ReadRows(const KestScScriptFile& file) {
+HRESULT KestScenario::ReadRows(const KestScScriptFile& file, const std::string& path) {
     const KestCsvRead& table = *file.table;
     const std::string implicit = KestFormatMessage("__label_%d__", file.index);
     KestScLabel first;
@@ -84,6 +95,10 @@ HRESULT KestScenario::ReadRows(const KestScScriptFile& file) {
     std::string owner = implicit;
     bool underSub = false;
     const std::string down = kp::Lit("↓");
+    auto fault = [&](int32_t row, const char* cause) {
+        NoteLoadFault(scriptFaults_, KestFormatMessage("%s(%d)", path.c_str(), row), cause);
+        return E_FAIL;
+    };
 
     for (int32_t r = 1; r < table.GetRows(); ++r) {
         const std::string seq = file.Text(KEST_SC_COL_SEQ, r);
@@ -93,6 +108,7 @@ HRESULT KestScenario::ReadRows(const KestScScriptFile& file) {
         if (kind == '@' || kind == '&' || kind == '*') {
             if (line == down || line.empty()) {
                 ReportError(kp::Lit("行番号行以外でのラベルは不正です [%d]"), r);
+                KestSystemLog().Print(KestFormatMessage("%s(%d): a label on a row without a line number", path.c_str(), r));
             }
             KestScLabel label;
             const std::string rest = seq.substr(1);
@@ -104,7 +120,7 @@ HRESULT KestScenario::ReadRows(const KestScScriptFile& file) {
             } else {
                 if (owner.empty()) {
                     ReportError(kp::Lit("不正な小ラベルです [%s]"), seq.c_str());
-                    return E_FAIL;
+                    return fault(r, "a small label without a label above it");
                 }
                 label.owner = owner;
                 label.small = rest;
@@ -116,12 +132,12 @@ HRESULT KestScenario::ReadRows(const KestScScriptFile& file) {
             label.fileIndex = file.index;
             if (labels_.count(label.key) != 0) {
                 ReportError(kp::Lit("同名のラベルが存在します[%s]"), seq.c_str());
-                return E_FAIL;
+                return fault(r, "a label of this name is loaded already");
             }
             labels_[label.key] = label;
         } else if (kind != '$' && kind != '\0') {
             ReportError(kp::Lit("シーケンス行に不正な文字列があります。[%s]"), seq.c_str());
-            return E_FAIL;
+            return fault(r, "the %seq% cell begins with no row kind");
         }
         // Every row with content needs a line number (a "↓" counts as one).
         if (table.GetType(file.columns[KEST_SC_COL_LINE], r) != KestCsvCell::kEmpty) continue;
@@ -131,7 +147,7 @@ HRESULT KestScenario::ReadRows(const KestScScriptFile& file) {
         }
         if (content) {
             ReportError(kp::Lit("行番号が指定されていません At #%d (%d)"), file.index, r);
-            return E_FAIL;
+            return fault(r, "a row with content but no line number");
         }
     }
     return S_OK;
@@ -159,23 +175,35 @@ HRESULT KestScenario::ClearScripts() {
 
 HRESULT KestScenario::LoadProject(bool macro) {
     ClearScripts();
+    scriptFaults_.clear();
     IKCDBNode* tables = table_.get();
     IKCDBData* list = tables != nullptr ? tables->GetData(macro ? "project/macrofiles" : "project/files") : nullptr;
-    if (list == nullptr || list->GetType() != KEST_CDB_STRINGARRAY) return S_OK;
-    auto* entries = static_cast<IKCDBDataStringArray*>(list);
-    for (int32_t i = 0; i < entries->GetCount(); ++i) {
+    auto* entries = list != nullptr && list->GetType() == KEST_CDB_STRINGARRAY ? static_cast<IKCDBDataStringArray*>(list)
+                                                                                : nullptr;
+    // A game without a script runs nothing; macro files are optional.
+    if (!macro && (entries == nullptr || entries->GetCount() == 0)) {
+        NoteLoadFault(scriptFaults_, "scenario/_project", "the project lists no script file");
+    }
+    for (int32_t i = 0; entries != nullptr && i < entries->GetCount(); ++i) {
         const std::string entry = entries->GetAt(i);
+        const std::string base = "scenario/" + entry;
         // A name that climbs out of the script folder ("../x", "/x", "c:x") is not opened.
         std::vector<std::string> segments;
         if (!entry.empty() && !kp::SplitResourcePath(entry, segments)) {
-            KestSystemLog().Printf("LoadProject: refused script name \"%s\"", entry.c_str());
+            NoteLoadFault(scriptFaults_, "scenario/_project", "the listed name \"" + entry + "\" leaves the script folder; not opened");
             continue;
         }
-        const std::string base = "scenario/" + entry;
-        ref_ptr<IKStream> stream = KestOpenStream((base + ".csv").c_str());
-        if (stream.get() == nullptr) stream = KestOpenStream((base + ".bcs").c_str());
-        if (stream.get() == nullptr) continue;
-        const HRESULT result = AppendFile(stream.get(), entry.c_str());
+        std::string path = base + ".csv";
+        ref_ptr<IKStream> stream = KestOpenStream(path.c_str());
+        if (stream.get() == nullptr) {
+            path = base + ".bcs";
+            stream = KestOpenStream(path.c_str());
+        }
+        if (stream.get() == nullptr) {
+            NoteLoadFault(scriptFaults_, base, "the listed script file is missing (neither .csv nor .bcs opens)");
+            continue;
+        }
+        const HRESULT result = AppendScript(stream.get(), entry, path);
         if (FAILED(result)) return result;
     }
     return S_OK;

@@ -29,19 +29,52 @@ void KestScenario::StepApp() {
     if (IKApp* app = KestGetCurrentApp()) app->Step();
 }
 
+bool KestScenario::SpinWithoutPage(int64_t rows) {
+    if (rows % spinLimits_.rowsPerFrame == 0) {
+        StepApp();
+        // A request posted meanwhile (the window's quit, a new text of the developer channel)
+        // is taken here as a page's wait takes it.
+        if (GetPendingRequest() != nullptr && ProcessRequest() == KEST_SC_SEQ_END) return true;
+    }
+    if (rows != spinLimits_.reportRows) return false;
+    LogError("%s", "a loop of commands without a page");
+    spinReport_.clear();
+    if (const KestScCallFrame* frame = currentFrame_; frame != nullptr && frame->file != nullptr) {
+        spinReport_ = KestFormatMessage("%s(%d)", frame->file->name.c_str(), frame->row);
+    }
+    spinReport_ += ": a loop of commands without a page";
+    return spinLimits_.stop;
+}
+
+HRESULT KestScenario::SetSpinLimits(int32_t rowsPerFrame, int32_t reportRows, bool stop) {
+    if (rowsPerFrame < 1 || reportRows < 1) return E_INVALIDARG;
+    spinLimits_ = {rowsPerFrame, reportRows, stop};
+    return S_OK;
+}
+
 HRESULT KestScenario::RunLoop() {
     if (runDepth_ == 1) {
         ResetPlayStates();
         firstPage_ = 1;
     }
     const std::string down = kp::Lit("↓");
+    // Rows since the last page: a loop of command rows keeps the frames going and is reported
+    // once when it runs on far longer than any script does without showing a page.
+    int64_t spin = 0;
     while (!callStack_.empty()) {
         // A fresh frame that never found its label has no rows to run.
         if (currentFrame_->file == nullptr) {
             if (AdvanceRow() == 2) break;
             continue;
         }
-        switch (ClassifyRow()) {
+        const int32_t kind = ClassifyRow();
+        // Counted once the row is decoded, so that a report names the row and its line.
+        if (kind != 3 && SpinWithoutPage(++spin)) {
+            const std::string code = SettingText(settings_.get(), "exit/code");
+            Exit(code.c_str());
+            break;
+        }
+        switch (kind) {
         case 0:
             if (AdvanceRow() == 2) goto done;
             break;
@@ -65,6 +98,7 @@ HRESULT KestScenario::RunLoop() {
             break;
         }
         default: {
+            spin = 0;  // a page
             const bool read = MarkLabelRead();
             if (currentFrame_->file->Text(KEST_SC_COL_LINE, currentFrame_->row) != down) UpdateSavePoint();
             pages_.NextPage();

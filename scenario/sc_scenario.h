@@ -41,6 +41,11 @@
 class KestFileStream;
 class KestSprite;
 
+// Why a table did not load (LoadStream false), in plain words for the logs: a file that does
+// not open (null stream), a damaged binary table, or text that does not read as a table (with
+// its row, and a note when the bytes look like UTF-8).
+std::string KestScTableFault(const KestCsvRead& table, IKStream* stream);
+
 // Registers the player's factory under CLSID_KestScenario (a second call changes nothing).
 HRESULT KestRegisterScenarioFactory();
 
@@ -214,21 +219,38 @@ public:
     // without it but leave the call stack and the settings as they are (the interpreter's check
     // mode), except that GoTo and GoToEx still push a fresh frame onto an empty stack.
     HRESULT RunLoop();                  // runs until the call stack is empty; 0
+    // Rows run without a page: every `rowsPerFrame` of them one frame runs (and a request
+    // posted meanwhile is processed), and at `reportRows` the loop is reported once through
+    // Log, "a loop of commands without a page"; with `stop` that report also ends the run.
+    // E_INVALIDARG for a count below 1.
+    HRESULT SetSpinLimits(int32_t rowsPerFrame, int32_t reportRows, bool stop);
+    // The player's own limits: a frame keeps the window answering without slowing a loop
+    // much, and no script runs a million rows between two pages.
+    static constexpr int32_t kSpinRowsPerFrame = 10000;
+    static constexpr int32_t kSpinReportRows = 1000000;
+    // "<file>(<row>): a loop of commands without a page" of the last loop report; empty
+    // before any.
+    const std::string& GetSpinReport() const { return spinReport_; }
+    // The deepest call stack: a gosub that would go deeper is reported and ends the run.
+    static constexpr size_t kCallDepthLimit = 10000;
     int32_t AdvanceRow();               // 1 continue, 2 the call stack became empty
     bool MarkLabelRead();               // true: this line of the label was read before
     HRESULT GoTo(const char* name, bool checkOnly);
     HRESULT GoToEx(const char* name, bool checkOnly);  // without the label-kind rules
+    // E_OUTOFMEMORY (reported) when the call stack already holds kCallDepthLimit frames.
     HRESULT GosubTo(const char* target, const char* returnLabel, bool checkOnly);
     HRESULT ReturnFrame(bool checkOnly);               // nothing on an empty stack; 0
     HRESULT ExitRun(const char* code, bool checkOnly);
     // Enters the label and moves to its first row numbered `line`; E_FAIL (silently) for an
-    // unknown label or a line that the label's rows do not reach.
+    // unknown label, for line 0 and for a line that the label's rows do not reach (a known
+    // label is entered all the same: the frame stays at its start row).
     HRESULT EnterLabel(const char* key, int32_t line);
     // The row where EnterLabel would stop for that label and line, or -1; changes nothing.
     int32_t FindLabelLineRow(const KestScLabel& label, int32_t line) const;
     // Enters the label that encloses a row of a loaded script file (name compared without
-    // ASCII case) at the script line of that row. 0, or E_FAIL when there is no such file,
-    // label or numbered row.
+    // ASCII case) at the script line of that row: what EnterLabel answers, or E_FAIL when
+    // there is no such file or label. Without a numbered row up to the label the label is
+    // entered at its start and the answer is E_FAIL.
     HRESULT EnterFileRow(const char* fileName, int32_t row);
     HRESULT AgeContinualEffects();      // "sys/lifetime" + 1 for every continual effect; 0
     // The interpreter: runs the command of the current row ("sequence/command" and
@@ -256,6 +278,10 @@ public:
     // the first file AppendFile refuses ends the loading with its result.
     HRESULT LoadProject(bool macro);
     HRESULT ClearScripts();  // empties the file and label maps; 0
+    // What the last LoadTables and LoadProject could not read, one "<file>(<row>): <cause>"
+    // line each (CP932): tables and scripts that did not load, listed scripts that are missing,
+    // a project that lists none, files cut short by a zero byte. Empty when all loaded.
+    std::vector<std::string> GetLoadFaults() const;
 
     // Messages. ReportError shows the formatted text in the error box only (no position, no
     // log stream); LogError passes it to Log. Outside text goes in as an argument of a
@@ -311,6 +337,9 @@ private:
     void SweepContinualEffects();
     // One frame of the current application (nothing when there is none).
     static void StepApp();
+    // RunLoop's count of rows without a page reached `rows`: frames, requests and the report
+    // of SetSpinLimits. True when the run is to end.
+    bool SpinWithoutPage(int64_t rows);
     // The target of a go: on an empty stack (a fresh frame is pushed, `pushed` set) the name as
     // given; else the current label's small label of that name, then the name as given.
     const KestScLabel* FindGoTarget(const std::string& name, bool& pushed);
@@ -323,8 +352,14 @@ private:
     // Sets the nine argument defines of the local node (null texts as empty).
     void SetArguments(const char* const* args);
 
+    // AppendFile with the path the file was read from, which the load faults name.
+    HRESULT AppendScript(IKStream* stream, const std::string& name, const std::string& path);
     // The implicit label and the labels of every row (steps 7 to 10 of AppendFile).
-    HRESULT ReadRows(const KestScScriptFile& file);
+    HRESULT ReadRows(const KestScScriptFile& file, const std::string& path);
+    // Keeps a load fault and writes it to the system log and the debug output.
+    static void NoteLoadFault(std::vector<std::string>& faults, const std::string& where, const std::string& cause);
+    // The fault of a table that a zero byte cut short (nothing for a whole one).
+    static void NoteTableCut(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table);
 
     // The script checker (sc_check.cpp). Opens "debug.txt" for writing, retrying every second
     // while it fails (the first failure is told on the summary sprite); false when the
@@ -400,4 +435,12 @@ private:
     int32_t checkFindings_ = 0;
     int32_t reportOpenAttempts_ = 0;
     std::string receivedText_;  // the receiver's text, filled by its message handler
+    struct SpinLimits {
+        int32_t rowsPerFrame = kSpinRowsPerFrame;
+        int32_t reportRows = kSpinReportRows;
+        bool stop = false;
+    } spinLimits_;
+    std::string spinReport_;
+    std::vector<std::string> tableFaults_;   // of the last LoadTables
+    std::vector<std::string> scriptFaults_;  // of the last LoadProject and the files appended since
 };

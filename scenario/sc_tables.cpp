@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/csv_read.h"
+#include "data/stream_mng.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 
@@ -65,10 +66,25 @@ HRESULT KestScenario::LoadTables() {
         return E_FAIL;
     };
 
+    tableFaults_.clear();
     for (const char* name : {"_cg", "_bg", "_stand", "_music", "_event", "_variable", "_define", "_project"}) {
         const std::string base = std::string("scenario/") + name;
         KestCsvRead t;
-        if (!t.LoadFile((base + ".csv").c_str()) && !t.LoadFile((base + ".bcs").c_str())) continue;
+        // A table that opens but does not read is passed over as a missing one is (the other
+        // form is tried); it is kept as a load fault.
+        bool loaded = false;
+        for (const char* form : {".csv", ".bcs"}) {
+            const std::string path = base + form;
+            ref_ptr<IKStream> stream = KestOpenStream(path.c_str());
+            if (stream.get() == nullptr) continue;
+            loaded = t.LoadStream(stream.get());
+            if (loaded) {
+                NoteTableCut(tableFaults_, path, t);
+                break;
+            }
+            NoteLoadFault(tableFaults_, path, KestScTableFault(t, stream.get()));
+        }
+        if (!loaded) continue;
         const Columns columns(t);
         const std::string table = name;
         const int32_t rows = t.GetRows();

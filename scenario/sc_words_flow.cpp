@@ -13,7 +13,9 @@
 
 namespace {
 
-int32_t Answer(HRESULT) { return KEST_SC_SEQ_CONTINUE; }  // the words report their own failures
+// The words report their own failures and the run goes on, except after a gosub that found the
+// call stack full: that ends the sequence, as a command the director refuses does.
+int32_t Answer(HRESULT result) { return result == E_OUTOFMEMORY ? KEST_SC_SEQ_END : KEST_SC_SEQ_CONTINUE; }
 
 }  // namespace
 

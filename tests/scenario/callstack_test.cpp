@@ -159,7 +159,7 @@ TEST_F(CallStack, ExitStoresItsCode) {
 
 TEST_F(CallStack, EnterLabelAtALine) {
     // Line 3 stands on the third row after "↓" rows; line 9 is beyond the label's rows.
-    ASSERT_EQ(Append("%line%,%seq%,%text%\n1,@e,\n2,,t\n↓,,t\n3,,t\n4,$x,\n", "e"), S_OK);
+    ASSERT_EQ(Append("%line%,%seq%,%text%\n1,@e,\n2,,t\n↓,,t\n3,,t\n4,$x,\n,,\n", "e"), S_OK);
     struct Case {
         const char* key;
         int32_t line;
@@ -168,6 +168,8 @@ TEST_F(CallStack, EnterLabelAtALine) {
         int32_t frameLine;
     } cases[] = {
         {"e", 3, S_OK, 4, 3}, {"e", 1, S_OK, 1, 1}, {"e", 9, E_FAIL, 1, 1}, {"nope", 1, E_FAIL, -1, 0},
+        // Line 0 is no script line, although the empty row after the label reads as 0.
+        {"e", 0, E_FAIL, 1, 1},
     };
     for (const Case& c : cases) {
         player->GetCallStack().clear();

@@ -33,12 +33,17 @@ public:
 };
 
 // Reports every page whose text holds "ERR" through the player's log, as the director's page
-// check reports its findings.
+// check reports its findings; a page whose text holds "RAW" is written into the row's message
+// stream directly.
 class CheckingDirector : public HookDirector {
 public:
-    HRESULT CheckPage(IKScPlayer* player, IKCDBNode* page, int32_t) override {
+    HRESULT CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream* messages) override {
         const std::string text = TextAt(page, "text/text");
         if (text.find("ERR") != std::string::npos) player->Log(page->GetString("text/text")->Get());
+        if (text.find("RAW") != std::string::npos && messages != nullptr) {
+            messages->Write(text.data(), static_cast<uint32_t>(text.size()));
+            messages->Write("\r\n", 2);
+        }
         ++checked;
         return 0;
     }
@@ -116,6 +121,25 @@ TEST_F(Checker, ReportAndSummaryAreExact) {
     EXPECT_EQ(director->checked, 2);
     EXPECT_EQ(LongAt(player->GetGlobalNode(), "labels/inmacro"), 50);
     EXPECT_TRUE(TakeBoxes().empty());
+}
+
+TEST_F(Checker, EveryFileStartsCheckedAndPagesGetTheRowsMessageStream) {
+    // The first file leaves its macro block open; the second file's rows are checked all the
+    // same, and a page check writing into the stream it was given is reported for its row.
+    WriteGameFile("scenario/_project.csv", "%filename%,%macro%\nfirst,\nsecond,\n");
+    WriteGameFile("scenario/first.csv", "%line%,%seq%,%text%\n1,@a,\n2,#macro_begin,\n3,$bogus_a,");
+    WriteGameFile("scenario/second.csv", "%line%,%seq%,%text%\n1,@b,\n2,$bogus_b,\n3,,RAW direct");
+    Load();
+    ASSERT_EQ(player->CheckScripts(director.get()), S_OK);
+    const std::string report = Report();
+    EXPECT_EQ(report.substr(0, report.find("\r\n\r\n§")),
+              "§スクリプトエラーチェック\r\n"
+              "■[エラー発生:       2行目(2)]\r\n"
+              "[second(2):2] 未定義のシーケンスコマンドかも知れません:$bogus_b\r\n"
+              "■[エラー発生:       3行目(3)]\r\n"
+              "RAW direct\r\n");
+    const std::string summary = Utf8(player->GetCheckSummary());
+    EXPECT_EQ(summary.substr(0, summary.find('\n')), "スクリプトエラーチェック・・・・エラー件数 2/6");
 }
 
 TEST_F(Checker, CountsRowsWithMessagesOutOf500) {

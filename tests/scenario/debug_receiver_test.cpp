@@ -230,6 +230,26 @@ TEST_F(Receiver, ExecFromStartsAboveTheRowWithTheStageOfTheLabel) {
     ExpectNothingLeft();
 }
 
+TEST_F(Receiver, ExecFromARowAboveEveryNumberedRowRunsFromTheLabelStart) {
+    // Row 0 (and the smallest number, which has no row above it) finds the file's first label
+    // in key order, the implicit one, at line 0: the run starts at its first row.
+    for (const char* row : {"0", "-2147483648"}) {
+        receiverApp->steps.clear();
+        Inject(Text(std::string("exec_from,main,") + row + "\n"));
+        WaitRunEnded(1);
+        Release(27);
+        quitDirector->runs = 0;
+        ASSERT_EQ(RunReceiver(), S_OK) << row;
+        const std::vector<std::string> lines = quitDirector->Lines();
+        ASSERT_GE(lines.size(), 4u) << row;
+        EXPECT_EQ(lines[0], "init") << row;
+        EXPECT_EQ(lines[2], "label start") << row;
+        EXPECT_EQ(lines[3], "page start:2 [] [two]") << row;
+        EXPECT_TRUE(TakeLog().empty()) << row;
+        ExpectNothingLeft();
+    }
+}
+
 TEST_F(Receiver, TextsThatRunNothing) {
     struct Case {
         std::string text;

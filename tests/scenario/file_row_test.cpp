@@ -2,6 +2,7 @@
 // the nearest numbered row above, the fallbacks above the first label row, and the failures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "run_fixture.h"
@@ -56,8 +57,10 @@ TEST_F(FileRow, FindsTheLabelAndLine) {
         {"other capitals; a row far past the end", "MAIN", 0x7FFFFFFF, S_OK, "z", 140, 12},
         {"above the first label row: the label starting last below the row", "late", 4, S_OK, "__label_1__.s", 7, 4},
         {"no label starts below the row: the first label in key order", "main", 1, S_OK, "__label_0__", 100, 1},
-        {"no numbered row up to the top: line 0", "late", 2, E_FAIL, nullptr, 0, 0},
-        {"row 0", "main", 0, E_FAIL, nullptr, 0, 0},
+        // Line 0 enters the label all the same: the frame stands at its start row.
+        {"no numbered row up to the top: line 0", "late", 2, E_FAIL, "__label_1__", 0, 1},
+        {"row 0: the first label in key order, line 0", "main", 0, E_FAIL, "__label_0__", 0, 1},
+        {"the smallest row", "main", INT32_MIN, E_FAIL, "__label_0__", 0, 1},
         {"an unknown file", "other", 4, E_FAIL, nullptr, 0, 0},
     };
     for (const Case& c : cases) {

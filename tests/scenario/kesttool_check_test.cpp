@@ -103,6 +103,69 @@ TEST_F(KesttoolCheck, ReportSummaryAndStatus) {
     }
 }
 
+TEST_F(KesttoolCheck, AMacroBlockLeftOpenEndsWithItsFile) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,#macro_begin,\n3,$bogus_a,\n");
+    Write("scenario/sub.csv", "%line%,%seq%,%text%\n1,@other,\n2,$bogus_b,\n");
+    const kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("[sub(2):2] 未定義のシーケンスコマンドかも知れません:$bogus_b\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("$bogus_a"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("スクリプトエラーチェック・・・・OK!"), std::string::npos) << run.err;
+}
+
+TEST_F(KesttoolCheck, FilesThatDoNotLoadWholeAreNamedWithTheirCause) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    const std::string fine = "%line%,%seq%,%text%\r\n1,@start,\r\n2,,x\r\n";
+    std::string bcs("BCS\0", 4);
+    bcs += std::string(40, '\x7f');
+    struct Case {
+        const char* name;
+        std::string file;   // written as raw bytes
+        std::string bytes;
+        std::string fault;  // the failure line
+    } cases[] = {
+        {"a script saved as UTF-8", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"あ\"\r\n",
+         "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
+         "formed (row 2); the text looks like UTF-8, where code page 932 is read\n"},
+        {"a quote that is not closed", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"open\r\n",
+         "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
+         "formed (row 2)\n"},
+        {"a damaged binary table", "scenario/main.bcs", bcs, "kesttool: scenario/main.bcs: the binary table is damaged\n"},
+        {"a zero byte in a script", "scenario/main.csv", fine + std::string("3,,y\0z\r\n4,,w\r\n", 14),
+         "kesttool: scenario/main.csv(3): a zero byte ends the text; the rest of the file is not read\n"},
+        {"a zero byte in a table", "scenario/_music.csv", std::string("%no%,%filename%\r\n4,no\0ne.wav\r\n", 29),
+         "kesttool: scenario/_music.csv(1): a zero byte ends the text; the rest of the file is not read\n"},
+        {"a listed script that is missing", "scenario/_project.csv", "%filename%\r\nmain\r\ngone\r\nsub\r\n",
+         "kesttool: scenario/gone: the listed script file is missing (neither .csv nor .bcs opens)\n"},
+        {"a project that lists no script", "scenario/_project.csv", "%filename%\r\n",
+         "kesttool: scenario/_project: the project lists no script file\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string project = kest_test::ReadFile(Game() / "scenario/_project.csv");
+        const std::string music = kest_test::ReadFile(Game() / "scenario/_music.csv");
+        kest_test::WriteFile(Game() / "scenario/main.csv", fine);
+        if (c.file == "scenario/main.bcs") std::filesystem::remove(Game() / "scenario/main.csv");
+        kest_test::WriteFile(Game() / c.file, c.bytes);
+        std::filesystem::remove(Game() / "log_system.txt");
+        const kest_test::ToolRun run = Run("scenario check");
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.fault), std::string::npos) << c.name << "\n" << run.err;
+        // The game's own log names the file beside its message.
+        const std::string line = c.fault.substr(std::string("kesttool: ").size());
+        EXPECT_NE(kest_test::ReadFile(Game() / "log_system.txt").find(line), std::string::npos) << c.name;
+        std::filesystem::remove(Game() / "scenario/main.bcs");
+        kest_test::WriteFile(Game() / "scenario/_project.csv", project);
+        kest_test::WriteFile(Game() / "scenario/_music.csv", music);
+    }
+    // The same game whole passes.
+    kest_test::WriteFile(Game() / "scenario/main.csv", fine);
+    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    const kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("kesttool: "), std::string::npos) << run.err;
+}
+
 TEST_F(KesttoolCheck, FailuresEndWithStatus1) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n");

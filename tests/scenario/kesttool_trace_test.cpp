@@ -108,6 +108,21 @@ TEST_F(KesttoolTrace, StopsAGoLoopAfterThePageLimit) {
     EXPECT_NE(run.out.find("label loop\npage loop:2 [] [p]\nterm\nstopped after 10000 pages\n"), std::string::npos);
 }
 
+TEST_F(KesttoolTrace, StopsALoopWithoutAPage) {
+    Write("scenario/_project.csv", "%filename%\nspin\n");
+    Write("scenario/spin.csv", "%line%,%seq%,%text%\n1,@start,\n2,,p\n3,*spin,\n4,\"$cmp 1,==,1\",\n5,$go spin,\n");
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
+    EXPECT_EQ(run.status, 1) << run.err;
+    // After the page come rounds of three rows: the millionth row is the small label's.
+    EXPECT_NE(run.out.find("page start:2 [] [p]\nlabel start.spin\n"), std::string::npos) << run.out.substr(0, 200);
+    EXPECT_NE(run.out.find("label start.spin\nterm\nstopped at spin(3): a loop of commands without a page\n"
+                           "flag local %cmp_flag% 1\n"),
+              std::string::npos);
+    EXPECT_EQ(run.err,
+              "messagebox: エラー: [spin(3):3] a loop of commands without a page\n"
+              "kesttool: the run stopped at spin(3): a loop of commands without a page\n");
+}
+
 TEST_F(KesttoolTrace, StopsAfterThePageLimit) {
     // The 10,000th page is on line 10001; the page after it is refused.
     std::string script = "%line%,%seq%,%text%\n1,@many,\n";

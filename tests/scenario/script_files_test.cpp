@@ -176,13 +176,21 @@ TEST_F(ScriptFiles, LoadProject) {
     EXPECT_EQ(player->GetLabels().count("c_csv"), 1u);
     EXPECT_EQ(player->GetLabels().count("c_bcs"), 0u);
     EXPECT_EQ(player->GetLabels().count("from_f"), 0u);
+    // Each file that did not load is named with its cause, also in the system log.
+    const std::vector<std::string> faults{
+        "scenario/missing: the listed script file is missing (neither .csv nor .bcs opens)",
+        "scenario/_project: the listed name \"../a\" leaves the script folder; not opened",
+        "scenario/_project: the listed name \"/a\" leaves the script folder; not opened",
+        "scenario/e.csv(1): the %seq% cell begins with no row kind",
+    };
+    EXPECT_EQ(player->GetLoadFaults(), faults);
     const std::string log = kest_test::ReadFile(dir / "log_system.txt");
-    EXPECT_NE(log.find("\"../a\""), std::string::npos) << log;
-    EXPECT_NE(log.find("\"/a\""), std::string::npos) << log;
+    for (const std::string& fault : faults) EXPECT_NE(log.find(fault + "\n"), std::string::npos) << log;
 
     EXPECT_EQ(player->LoadProject(true), S_OK);
     ASSERT_EQ(player->GetFiles().size(), 1u);
     EXPECT_EQ(player->GetLabels().count("from_f"), 1u);
+    EXPECT_TRUE(player->GetLoadFaults().empty());  // macro files are optional; these all loaded
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ KEST_SC_SEQ_RESULT KestRecordingDirector::RunChoiceMenu(IKCDBNode* menu) {
     return KEST_SC_SEQ_CONTINUE;
 }
 
-HRESULT KestRecordingDirector::CheckPage(IKScPlayer*, IKCDBNode*, int32_t) {
+HRESULT KestRecordingDirector::CheckPage(IKScPlayer*, IKCDBNode*, IKStream*) {
     Record("check");
     return S_OK;
 }

@@ -60,7 +60,7 @@ public:
     KEST_SC_SEQ_RESULT PlayPage() override;
     HRESULT ReservedA(const char* label) override;
     KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) override;
-    HRESULT CheckPage(IKScPlayer* player, IKCDBNode* page, int32_t reserved) override;
+    HRESULT CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream* messages) override;
     KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* page) override;
     HRESULT ShowHistory(IKCDBNode* history, int32_t reserved) override;
     uint32_t BuildPlanes(IKCDBNode*) override { return 0; }

@@ -8,8 +8,11 @@
 //
 // check: "debug.txt" is written into the game folder as the game writes it (one attempt to
 // open it); its text is printed in UTF-8 with "\r\n" as "\n", the on-screen summary goes to
-// standard error. Status 1 when the script or the existence section has findings (unused
-// entries alone give 0), or when the project does not load or "debug.txt" cannot be opened.
+// standard error, then one "kesttool: <file>(<row>): <cause>" line for every table or script
+// that did not load whole (a listed script missing, a project listing none, a file cut by a
+// zero byte among them). Status 1 when the script or the existence section has findings
+// (unused entries alone give 0), when a file did not load whole, or when the project does not
+// load or "debug.txt" cannot be opened.
 //
 // pack: builds the data archive at the archive name (a name inside the game folder) and
 // prints one "<member> <bytes>" line per member ("tabledata" first, then the project's
@@ -128,6 +131,14 @@ public:
     bool keyDown = false;
 };
 
+// One failure line per file the player could not read whole; true when there was one.
+bool PrintLoadFaults(const KestScenario* player) {
+    if (player == nullptr) return false;
+    const std::vector<std::string> faults = player->GetLoadFaults();
+    for (const std::string& fault : faults) Fail(kp::SjisToUtf8Lossy(fault));
+    return !faults.empty();
+}
+
 // The check as the game runs it (its set-up, its archives and add-ons, its director), so that
 // "debug.txt" comes out as the game writes it.
 int RunGameCheck(const std::string& folder) {
@@ -135,7 +146,10 @@ int RunGameCheck(const std::string& folder) {
     std::string error;
     if (!game.Start(error)) return Fail(error);
     auto* player = dynamic_cast<KestScenario*>(AvgGetScPlayer());
-    if (game.InitResult() < 0 || player == nullptr) return Fail("the project does not load in " + folder);
+    if (game.InitResult() < 0 || player == nullptr) {
+        PrintLoadFaults(player);
+        return Fail("the project does not load in " + folder);
+    }
     auto* app = static_cast<CheckGameApp*>(game.App());
     player->SetReportOpenAttempts(1);
     HRESULT result = E_FAIL;
@@ -155,7 +169,8 @@ int RunGameCheck(const std::string& folder) {
     std::string text(report->GetSize(), '\0');
     if (!text.empty()) report->Read(text.data(), static_cast<uint32_t>(text.size()));
     PrintUtf8(stdout, text);
-    return player->GetCheckFindings() > 0 ? 1 : 0;
+    const bool faults = PrintLoadFaults(player);
+    return faults || player->GetCheckFindings() > 0 ? 1 : 0;
 }
 
 int RunDevTool(const std::string& folderArg, bool pack, const std::string& archiveArg) {

@@ -7,6 +7,8 @@
 //
 //   init / label start / page start:1 [name] [text] / command $word [param] / menu ... -> 2
 //   stopped after 10000 pages          (when the page limit ended the run)
+//   stopped at main(12): a loop of commands without a page
+//                                      (a million rows without a page: the run ends, status 1)
 //   flag local <name> <value>          (sorted by name; then the global ones)
 //
 // Command rows run through the player's interpreter: only the words it does not know reach the
@@ -15,7 +17,7 @@
 // resolve inside the game folder; the folder's config.cfg "archive/..." keys map the
 // resource folders; no save data is read or written. Messages of the player go to standard
 // error as message boxes do headless. Status 0 when the run ended, 1 when the project or the
-// label did not load.
+// label did not load or a loop of command rows without a page stopped the run.
 //
 // --save-at writes the player's save point after the n-th page into a save file (no
 // thumbnail; the run goes on); --load starts the run from a save instead of a label, so that
@@ -252,6 +254,7 @@ int RunScenarioTrace(const Args& args) {
         director->savePath = savePath;
         director->SetKeepLines(false);
         director->SetLineSink(PrintUtf8);
+        player->SetSpinLimits(KestScenario::kSpinRowsPerFrame, KestScenario::kSpinReportRows, true);
         director->SetPageLimit(kPageLimit);
         for (int32_t id : answers) director->QueueMenuChoice(id);
         try {
@@ -260,9 +263,12 @@ int RunScenarioTrace(const Args& args) {
             // nothing asks to quit; a quit ends the run like its end
         }
         if (director->GetPageCount() > kPageLimit) PrintUtf8("stopped after " + std::to_string(kPageLimit) + " pages");
+        const std::string spin = kp::SjisToUtf8Lossy(player->GetSpinReport());
+        if (!spin.empty()) PrintUtf8("stopped at " + spin);
         PrintFlags(player->GetLocalNode(), "local");
         PrintFlags(player->GetGlobalNode(), "global");
         if (savePage > 0 && !director->saved) status = Fail("no save was written at page " + std::to_string(savePage));
+        if (!spin.empty()) status = Fail("the run stopped at " + spin);
     }
     player->Terminate();
     made.release();

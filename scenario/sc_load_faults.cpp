@@ -1,0 +1,72 @@
+// KestScenario's record of what went wrong while the tables and the script files were read.
+// The player's own messages (the error boxes of the loader) name neither the file nor the
+// row; every such failure, a listed script that is missing and a file cut short by a zero
+// byte are also written to the system log and the debug output as "<file>(<row>): <cause>",
+// and kept for the developer tools, which fail a project that did not load whole.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/report.h"
+#include "data/csv_read.h"
+#include "data/stream.h"
+#include "scenario/sc_scenario.h"
+
+namespace {
+
+// How much of a refused file is looked at to tell UTF-8 text.
+constexpr uint32_t kSniffBytes = 65536;
+
+// True for a byte-order mark, or for text whose bytes all form UTF-8 sequences with at least
+// one of more than a byte (code page 932 text hardly ever does: its trail bytes below 0x80
+// break the sequences). A sequence cut at the end of the sample counts as whole.
+bool LooksLikeUtf8(const std::string& bytes) {
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return true;
+    bool multi = false;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0) return false;
+        for (size_t k = 1; k < n && i + k < bytes.size(); ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        }
+        multi = multi || n > 1;
+        i += n;
+    }
+    return multi;
+}
+
+}  // namespace
+
+std::string KestScTableFault(const KestCsvRead& table, IKStream* stream) {
+    if (stream == nullptr) return "the file cannot be opened";
+    if (table.IsDamagedBinary()) return "the binary table is damaged";
+    std::string cause = "the text does not read as a table";
+    if (table.GetFailedRow() >= 0) {
+        cause += KestFormatMessage(": a quoted cell is not closed or not well formed (row %d)", table.GetFailedRow());
+    }
+    std::string sample(std::min(stream->GetSize(), kSniffBytes), '\0');
+    stream->Seek(0);
+    sample.resize(sample.empty() ? 0 : stream->Read(sample.data(), static_cast<uint32_t>(sample.size())));
+    if (LooksLikeUtf8(sample)) cause += "; the text looks like UTF-8, where code page 932 is read";
+    return cause;
+}
+
+void KestScenario::NoteLoadFault(std::vector<std::string>& faults, const std::string& where, const std::string& cause) {
+    const std::string line = where + ": " + cause;
+    faults.push_back(line);
+    KestSystemLog().Print(line);
+    KestTrace().Print(line);
+}
+
+void KestScenario::NoteTableCut(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table) {
+    if (table.GetZeroByteRow() < 0 || table.IsDamagedBinary()) return;
+    NoteLoadFault(faults, KestFormatMessage("%s(%d)", path.c_str(), table.GetZeroByteRow()),
+                  "a zero byte ends the text; the rest of the file is not read");
+}
+
+std::vector<std::string> KestScenario::GetLoadFaults() const {
+    std::vector<std::string> all = tableFaults_;
+    all.insert(all.end(), scriptFaults_.begin(), scriptFaults_.end());
+    return all;
+}

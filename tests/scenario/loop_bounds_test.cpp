@@ -1,0 +1,118 @@
+// The bounds of a run that shows no page: a loop of command rows keeps the frames going, is
+// reported once and goes on (or ends the run when the player is told to stop there); a page
+// starts the count again; a sub label that calls itself fills the call stack up to its limit,
+// which is reported and ends the run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "run_fixture.h"
+
+using namespace kest_scenario_test;
+
+namespace {
+
+// A loop of three rows (small label, comparison, go) under the big label "start".
+const char* const kSpin =
+    "%line%,%seq%,%text%\n"
+    "1,@start,\n"
+    "2,*spin,\n"
+    "3,\"$cmp 1,==,1\",\n"
+    "4,$go spin,\n";
+
+// Counts its frames and asks to quit at the given one, as a closed window does.
+class QuittingApp : public KestAppBase {
+public:
+    HRESULT Step() override {
+        if (++frames == quitAt) RequestQuit(0);
+        return KestAppBase::Step();
+    }
+    int32_t frames = 0;
+    int32_t quitAt = 0;
+};
+
+class LoopBounds : public RunTest {
+protected:
+    LoopBounds() {
+        quitting = new QuittingApp();
+        KestRegisterCurrentApp(quitting.get());
+    }
+    ref_ptr<QuittingApp> quitting;
+};
+
+TEST_F(LoopBounds, ALoopOfCommandsRunsFramesAndIsReportedOnce) {
+    ASSERT_EQ(Append(kSpin, "loop"), S_OK);
+    ASSERT_EQ(player->SetSpinLimits(100, 1000, false), S_OK);
+    // The run's own frames before the loop are 2; 60 more frames are 6,000 rows of the loop.
+    quitting->quitAt = 62;
+    ASSERT_EQ(player->Restart("start"), S_OK);
+    EXPECT_THROW(player->Run(director.get()), KestAppQuitException);
+    EXPECT_EQ(quitting->frames, 62);
+    // The 1,000th row is the go of the loop's 333rd round: its file, row and line come first.
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"[loop(4):4] a loop of commands without a page"});
+    EXPECT_EQ(player->GetSpinReport(), "loop(4): a loop of commands without a page");
+    EXPECT_EQ(player->GetDirector(), nullptr);
+}
+
+TEST_F(LoopBounds, StoppingAtTheReportEndsTheRun) {
+    ASSERT_EQ(Append(kSpin, "loop"), S_OK);
+    ASSERT_EQ(player->SetSpinLimits(100, 1000, true), S_OK);
+    ASSERT_EQ(player->Restart("start"), S_OK);
+    settings->GetString("exit/code")->Set("kept");
+    ASSERT_EQ(player->Run(director.get()), S_OK);
+    EXPECT_EQ(director->Lines().back(), "term");
+    EXPECT_TRUE(player->IsCallStackEmpty());
+    EXPECT_EQ(TextAt(settings.get(), "exit/code"), "kept");
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"[loop(4):4] a loop of commands without a page"});
+    EXPECT_EQ(quitting->frames, 2 + 10 + 1);  // the run's own two, one per 100 rows, the end's
+}
+
+TEST_F(LoopBounds, APageStartsTheCountAgain) {
+    // Three rows run between two pages: the go, the small label and the comparison.
+    ASSERT_EQ(Append("%line%,%seq%,%text%\n1,@start,\n2,*spin,\n3,\"$cmp 1,==,1\",\n4,,p\n5,$go spin,\n", "paged"),
+              S_OK);
+    struct Case {
+        int32_t reportRows;
+        std::vector<std::string> log;
+    } cases[] = {
+        {4, {}},
+        {3, {"[paged(3):3] a loop of commands without a page"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(player->SetSpinLimits(1, c.reportRows, true), S_OK);
+        director->SetPageLimit(20);
+        RunFrom("start");
+        EXPECT_EQ(TakeLog(), c.log) << c.reportRows;
+        EXPECT_TRUE(player->IsCallStackEmpty());
+    }
+    EXPECT_EQ(player->SetSpinLimits(0, 10, false), E_INVALIDARG);
+    EXPECT_EQ(player->SetSpinLimits(10, 0, false), E_INVALIDARG);
+}
+
+TEST_F(LoopBounds, ASubLabelCallingItselfFillsTheCallStackAndEndsTheRun) {
+    ASSERT_EQ(Append("%line%,%seq%,%text%\n"
+                     "1,@start,\n"
+                     "2,\"$gosub rec,after\",\n"
+                     "3,*after,\n"
+                     "4,,never\n"
+                     "5,&rec,\n"
+                     "6,\"$gosub rec,again\",\n"
+                     "7,*again,\n"
+                     "8,,deep\n",
+                     "main"),
+              S_OK);
+    settings->GetString("exit/code")->Set("kept");
+    const std::vector<std::string> lines = RunFrom("start");
+    // The first frame and 9,999 of the sub label: the next call is refused.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "label rec"), 9999);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("page", 0) == 0; }),
+              0);
+    EXPECT_EQ(lines.back(), "term");
+    EXPECT_TRUE(player->IsCallStackEmpty());
+    EXPECT_EQ(TextAt(settings.get(), "exit/code"), "kept");
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"[main(6):6] gosub: the call stack is full (10000 frames) (rec)"});
+}
+
+}  // namespace

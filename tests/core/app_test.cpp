@@ -367,6 +367,18 @@ TEST_F(AppTest, InitNormalisesTheModuleFolderAndTheSavedSize) {
     EXPECT_EQ(app->GetPlacement().height, 600);
 }
 
+// Without a "[system] module" key the module folder is empty: the modules are found by their
+// bare names in the game folder.
+TEST_F(AppTest, WithoutTheModuleKeyTheModulesAreLookedUpInTheGameFolder) {
+    for (const char* name : {"loader.dll", "secure.dll"}) std::filesystem::rename(dir / "module" / name, dir / name);
+    kest_test::WriteFile(dir / "config.cfg", "[setting]\r\nscreen=window\r\n");
+    Boot();
+    app->LoadSettings("config.cfg");
+    EXPECT_EQ(InitUntilFatal(), Strings{});
+    EXPECT_EQ(app->GetAppConfig().moduleFolder, "");
+    EXPECT_NE(KestGetInterfaceMng()->GetFactory(CLSID_TestModGood), nullptr);
+}
+
 TEST_F(AppTest, AltEnterTogglesWindowAndFullScreen) {
     StartApp();
     app->Step();

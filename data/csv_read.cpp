@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/report.h"
 #include "data/stream.h"
 #include "data/stream_mng.h"
 
@@ -28,17 +29,26 @@ bool KestCsvRead::LoadFile(const char* name) {
     ref_ptr<IKStream> stream = KestOpenStream(name);
     IKStream* s = stream.get();
     if (s == nullptr) return false;
-    return LoadStream(s);
+    const bool loaded = LoadStream(s);
+    // A damaged binary table is read as text, as designed, and whatever then misses a column
+    // reports that; this line says beside it that the table file itself could not be read.
+    if (binaryRefused_) {
+        KestReportFileFault(std::string("table \"") + name +
+                            "\" cannot be read: its binary (\"BCS\") form is damaged, so it was read as text");
+    }
+    return loaded;
 }
 
 bool KestCsvRead::LoadStream(IKStream* stream) {
     Clear();
+    binaryRefused_ = false;
     if (stream == nullptr) return false;
     uint32_t size = stream->GetSize();
     std::vector<char> data(static_cast<size_t>(size) + 1, '\0');
     uint32_t got = size == 0 ? 0 : stream->Read(data.data(), size);
     data[got] = '\0';
     if (LoadBinary(data.data(), got)) return true;
+    binaryRefused_ = got >= 4 && std::memcmp(data.data(), "BCS", 4) == 0;
     if (!ParseText(data.data(), 0)) {
         Clear();
         return false;

@@ -74,6 +74,7 @@ private:
     std::vector<char> pool_;
     std::vector<KestCsvRow> rowTable_;
     std::vector<KestCsvCell> cellTable_;
+    bool binaryRefused_ = false;  // the last load found the binary magic but a damaged table
 };
 
 // Locale-free helpers shared with the tools: "%f" of a single-precision value, and a

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/report.h"
 #include "data/le_bytes.h"
@@ -15,6 +16,12 @@ constexpr uint32_t kMaxFormatBytes = 65536;
 constexpr uint64_t kMaxPosition = 0xFFFFFFFFu;
 
 bool Is(const uint8_t* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
+
+// Adds one dropped part of the cue or label lists to the text of the single log line.
+void Drop(std::string& dropped, const std::string& what) {
+    if (!dropped.empty()) dropped += "; ";
+    dropped += what;
+}
 
 }  // namespace
 
@@ -69,6 +76,7 @@ int32_t KestWavStream::Open(IKStream* source) {
     std::vector<std::pair<uint32_t, int32_t>> cues;
     std::map<uint32_t, std::string> texts;
     std::string truncated;
+    std::string dropped;  // what a damaged cue list or label list lost
 
     uint64_t pos = 12;
     while (pos < end) {
@@ -104,19 +112,31 @@ int32_t KestWavStream::Open(IKStream* source) {
                 hasFact_ = true;
             }
         } else if (Is(h, "cue ")) {
+            // A damaged cue list costs its points, never the sound: the points the chunk
+            // really holds are read and the rest is dropped with one log line.
             uint8_t b[24];
-            if (size < 4 || source->Read(b, 4) != 4) return Fail("\"cue \" chunk under 4 bytes");
-            const uint32_t count = KestGetLe32(b);
-            if (uint64_t{count} * 24 + 4 > size) return Fail("\"cue \" point count overruns its chunk");
             cues.clear();
-            for (uint32_t i = 0; i < count; ++i) {
-                if (source->Read(b, 24) != 24) break;
-                cues.emplace_back(KestGetLe32(b), static_cast<int32_t>(KestGetLe32(b + 4)));
+            if (size < 4 || source->Read(b, 4) != 4) {
+                Drop(dropped, "\"cue \" chunk without its point count");
+            } else {
+                const uint32_t count = KestGetLe32(b);
+                const uint32_t room = (size - 4) / 24;
+                if (count > room) {
+                    Drop(dropped, "\"cue \" point count " + std::to_string(count) + " overruns its chunk (room for " +
+                                      std::to_string(room) + ")");
+                }
+                for (uint32_t i = 0; i < std::min(count, room); ++i) {
+                    if (source->Read(b, 24) != 24) {
+                        Drop(dropped, "\"cue \" points cut short by the end of the file");
+                        break;
+                    }
+                    cues.emplace_back(KestGetLe32(b), static_cast<int32_t>(KestGetLe32(b + 4)));
+                }
             }
         } else if (Is(h, "LIST")) {
             uint8_t type[4];
             if (size >= 4 && source->Read(type, 4) == 4 && Is(type, "adtl")) {
-                const uint64_t listEnd = contents + size;
+                const uint64_t listEnd = std::min(contents + size, fileSize);
                 uint64_t sub = contents + 4;
                 while (sub + 8 <= listEnd && sub + 8 <= kMaxPosition) {
                     uint8_t sh[8];
@@ -124,16 +144,19 @@ int32_t KestWavStream::Open(IKStream* source) {
                     if (source->Read(sh, 8) != 8) break;
                     const uint32_t subSize = KestGetLe32(sh + 4);
                     const uint64_t subEnd = sub + 8 + subSize;
-                    if (Is(sh, "labl")) {
-                        if (subEnd > listEnd || subEnd > fileSize) return Fail("\"labl\" overruns its chunk");
-                        if (subSize >= 4) {
-                            std::string bytes(subSize, '\0');
-                            if (source->Read(bytes.data(), subSize) != subSize) break;
-                            const uint32_t id = KestGetLe32(reinterpret_cast<const uint8_t*>(bytes.data()));
-                            const size_t nul = bytes.find('\0', 4);
-                            texts[id] = bytes.substr(4, nul == std::string::npos ? std::string::npos : nul - 4);
-                        }
+                    // A sub-chunk that runs past its list (or the file) keeps what the list
+                    // holds of it and ends the walk.
+                    const bool overruns = subEnd > listEnd;
+                    const uint32_t held = overruns ? static_cast<uint32_t>(listEnd - (sub + 8)) : subSize;
+                    if (overruns) Drop(dropped, "\"" + std::string(reinterpret_cast<const char*>(sh), 4) + "\" runs past its list");
+                    if (Is(sh, "labl") && held >= 4) {
+                        std::string bytes(held, '\0');
+                        if (source->Read(bytes.data(), held) != held) break;
+                        const uint32_t id = KestGetLe32(reinterpret_cast<const uint8_t*>(bytes.data()));
+                        const size_t nul = bytes.find('\0', 4);
+                        texts[id] = bytes.substr(4, nul == std::string::npos ? std::string::npos : nul - 4);
                     }
+                    if (overruns) break;
                     sub = subEnd + (subSize & 1u);
                 }
             }
@@ -141,6 +164,7 @@ int32_t KestWavStream::Open(IKStream* source) {
         pos = next;
     }
 
+    if (!dropped.empty()) KestSystemLog().Print("KestWavStream: " + dropped + "; the sound plays without them");
     if (!truncated.empty() && (format_.empty() || !hasData_)) return Fail(truncated);
     if (!format_.empty() && KestGetLe16(format_.data()) == kp::WAVE_FORMAT_IMA_ADPCM && !hasFact_) {
         KestWarning().Print(kp::Lit("異常なIMA ADPCMです"));

@@ -17,6 +17,7 @@
 #include "audio/se_mng.h"
 #include "core/app_config.h"
 #include "core/counter.h"
+#include "core/exception.h"
 #include "core/input.h"
 #include "core/mouse.h"
 #include "core/object.h"
@@ -26,18 +27,6 @@
 #include "platform/types.h"
 #include "render/display.h"
 #include "sprite/font.h"
-
-// The base of the engine's exceptions. Only the quit exception is ever thrown; errors are
-// reported, never thrown.
-class KestException {
-public:
-    explicit KestException(int32_t code) : code(code) {}
-    virtual ~KestException() = default;
-    // Empty for every exception of the engine.
-    virtual std::string Describe() const { return std::string(); }
-
-    int32_t code;
-};
 
 // Thrown by Step once a quit was requested; unwinds every modal loop up to Run.
 class KestAppQuitException : public KestException {

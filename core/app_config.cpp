@@ -63,9 +63,9 @@ HRESULT KestApp::SetAppConfig(const KestAppConfig* config, const int32_t* placem
 HRESULT KestApp::LoadSettings(const char* fileName) {
     const ConfigInfo info(fileName);
 
-    // A missing or empty module folder keeps the one of the start-up record.
-    const std::string module = info.ReadSetting(KEST_KEY_MODULE);
-    if (!module.empty()) config_.moduleFolder = module;
+    // The key replaces the module folder whatever it holds: without it (or without the file)
+    // the folder is empty and the modules are looked up by their bare names in the game folder.
+    config_.moduleFolder = info.ReadSetting(KEST_KEY_MODULE);
 
     const std::string screen = info.ReadSetting(KEST_KEY_SCREEN);
     if (EqualsNoCase(screen, "window")) {

@@ -55,9 +55,14 @@ void KestJob::MarkPersistent() { persistent_ = true; }
 bool KestJob::IsPersistent() { return persistent_; }
 
 void KestJob::OnAttachedToRoot() {}
-// No job of the system carries a micro-thread, so the base hooks have nothing to resume or stop.
-void KestJob::OnFrame() {}
-void KestJob::OnDetach() {}
+void KestJob::OnFrame() {
+    KestMicroThread* thread = microThread_.get();
+    if (thread != nullptr && !thread->Resume()) RemoveFromParent();
+}
+
+void KestJob::OnDetach() {
+    if (KestMicroThread* thread = microThread_.get()) thread->Quit();
+}
 void KestJob::ReservedHook() {}
 
 HRESULT KestJob::SetParent(KestJob* parent, int32_t order) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/micro_thread.h"
 #include "core/object.h"
 
 class KestRootJob;
@@ -58,9 +59,11 @@ public:
     virtual HRESULT EndEnumReverse(KestJobEnumHandle handle);
     // Called after the attach walk has set the job's root (parents before children).
     virtual void OnAttachedToRoot();
-    // Called by Step once per frame while the job is in a rooted tree.
+    // Called by Step once per frame while the job is in a rooted tree. The base resumes the
+    // micro-thread, if any, and removes the job from its parent once its body has finished.
     virtual void OnFrame();
-    // Called by the detach walk when the job leaves a rooted tree (children first).
+    // Called by the detach walk when the job leaves a rooted tree (children first). The base
+    // stops the micro-thread, if any.
     virtual void OnDetach();
     virtual void ReservedHook();
     virtual HRESULT QueueOp(int32_t code, KestJob* job, int32_t order);
@@ -72,6 +75,11 @@ public:
     virtual void ClearRoot();
     virtual HRESULT TraversePreOrder(KestJob* node, KestJobCallback* callback);
     virtual HRESULT TraversePostOrder(KestJob* node, KestJobCallback* callback);
+
+    // The co-routine the base hooks resume and stop (null: none). Not one of the virtual
+    // operations: nothing in the engine attaches one, a job class that wants one sets it.
+    void SetMicroThread(KestMicroThread* thread) { microThread_ = ref_ptr<KestMicroThread>(thread); }
+    KestMicroThread* GetMicroThread() { return microThread_.get(); }
 
     KestJob(const KestJob&) = delete;
     KestJob& operator=(const KestJob&) = delete;
@@ -117,4 +125,5 @@ private:
     KestRootJob* root_ = nullptr;  // not counted
     int32_t order_ = 0;
     bool persistent_ = false;
+    ref_ptr<KestMicroThread> microThread_;
 };

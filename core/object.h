@@ -472,6 +472,14 @@ protected:
     ~IKCallbackProc_r5() = default;
 };
 
+class IKCallbackProc_v0 : public IUnknown {
+public:
+    virtual void Invoke() = 0;
+
+protected:
+    ~IKCallbackProc_v0() = default;
+};
+
 template <class A1>
 class IKCallbackProc_v1 : public IUnknown {
 public:
@@ -512,6 +520,17 @@ public:
     Method method;
 };
 
+template <class Owner>
+class KestClassCallBackProc_mv0 final : public KestCallbackBase<IKCallbackProc_v0> {
+public:
+    using Method = void (Owner::*)();
+    KestClassCallBackProc_mv0(Owner* o, Method m) : object(o), method(m) {}
+    void Invoke() override { (object->*method)(); }
+
+    Owner* object;
+    Method method;
+};
+
 template <class Owner, class A1>
 class KestClassCallBackProc_mv1 final : public KestCallbackBase<IKCallbackProc_v1<A1>> {
 public:
@@ -547,6 +566,11 @@ ref_ptr<IKCallbackProc_r5<R, A1, A2, A3, A4, A5>> KestCreateCallback_mr5(
     std::type_identity_t<Owner>* object, R (Owner::*method)(A1, A2, A3, A4, A5)) {
     return ref_ptr<IKCallbackProc_r5<R, A1, A2, A3, A4, A5>>(
         new KestClassCallBackProc_mr5<Owner, R, A1, A2, A3, A4, A5>(object, method));
+}
+
+template <class Owner>
+ref_ptr<IKCallbackProc_v0> KestCreateCallback_mv0(std::type_identity_t<Owner>* object, void (Owner::*method)()) {
+    return ref_ptr<IKCallbackProc_v0>(new KestClassCallBackProc_mv0<Owner>(object, method));
 }
 
 template <class Owner, class A1>

@@ -169,3 +169,8 @@ KestDebugTrace& KestTrace() {
     static KestDebugTrace trace;
     return trace;
 }
+
+void KestReportFileFault(std::string_view line) {
+    KestSystemLog().Print(line);
+    KestTrace().Print(line);
+}

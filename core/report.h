@@ -86,5 +86,10 @@ KestErrorBox& KestWarning();    // caption "エラー"
 KestFatalError& KestFatal();
 KestDebugTrace& KestTrace();
 
+// A file the program could not use: one line that names it and says why, written to
+// "log_system.txt" and to the debugger output. It goes beside the message the caller shows
+// (whose text stays as it is), so a player's report and a developer's run both name the file.
+void KestReportFileFault(std::string_view line);
+
 // The engine's trace log: compiled to nothing.
 #define KEST_TRACE(...) ((void)0)

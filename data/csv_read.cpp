@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/report.h"
 #include "data/stream.h"
 #include "data/stream_mng.h"
 
@@ -30,7 +31,14 @@ bool KestCsvRead::LoadFile(const char* name) {
     ref_ptr<IKStream> stream = KestOpenStream(name);
     IKStream* s = stream.get();
     if (s == nullptr) return false;
-    return LoadStream(s);
+    const bool loaded = LoadStream(s);
+    // A damaged binary table is read as text, as designed, and whatever then misses a column
+    // reports that; this line says beside it that the table file itself could not be read.
+    if (damagedBinary_) {
+        KestReportFileFault(std::string("table \"") + name +
+                            "\" cannot be read: its binary (\"BCS\") form is damaged, so it was read as text");
+    }
+    return loaded;
 }
 
 bool KestCsvRead::LoadStream(IKStream* stream) {

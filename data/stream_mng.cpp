@@ -4,6 +4,7 @@
 
 #include "core/guids.h"
 #include "core/ifcash.h"
+#include "core/report.h"
 #include "core/interface_mng.h"
 #include "core/singleton.h"
 #include "data/archive.h"
@@ -252,10 +253,10 @@ int32_t KestStreamMng::WalkDisk(std::string head, std::string rest, IKStream** o
                 if (archive.get() == nullptr) {
                     ref_ptr<KestFileStream> file(new KestFileStream());
                     if (!file->Open(disk.c_str(), "rb")) return KEST_RESOLVE_NOTHING;
-                    archive = OpenAndCache(key, file.get());
+                    archive = OpenAndCache(key, file.get(), disk);
                     if (archive.get() == nullptr) return KEST_RESOLVE_NOTHING;
                 }
-                return WalkArchive(archive.get(), key, rest, out);
+                return WalkArchive(archive.get(), key, rest, out, disk);
             }
         }
         first = false;
@@ -263,7 +264,8 @@ int32_t KestStreamMng::WalkDisk(std::string head, std::string rest, IKStream** o
     }
 }
 
-int32_t KestStreamMng::WalkArchive(IKArchive* archive, std::string key, std::string rest, IKStream** out) {
+int32_t KestStreamMng::WalkArchive(IKArchive* archive, std::string key, std::string rest, IKStream** out,
+                                   std::string shown) {
     ref_ptr<IKArchive> current(archive);
     for (;;) {
         IKCDBNode* rawIndex = nullptr;
@@ -286,6 +288,7 @@ int32_t KestStreamMng::WalkArchive(IKArchive* archive, std::string key, std::str
                     ref_ptr<IKArchive> cached = cache_->Lookup(key);
                     if (cached.get() != nullptr) {
                         current = cached;
+                        shown += "/" + member;
                         break;
                     }
                 }
@@ -299,7 +302,8 @@ int32_t KestStreamMng::WalkArchive(IKArchive* archive, std::string key, std::str
                     if (out != nullptr) stream.copy_to(out);
                     return KEST_RESOLVE_MEMBER;
                 }
-                ref_ptr<IKArchive> inner = OpenAndCache(key, stream.get());
+                shown += "/" + member;
+                ref_ptr<IKArchive> inner = OpenAndCache(key, stream.get(), shown);
                 if (inner.get() == nullptr) return KEST_RESOLVE_NOTHING;
                 current = inner;
                 break;  // continue inside the nested archive
@@ -313,9 +317,20 @@ int32_t KestStreamMng::WalkArchive(IKArchive* archive, std::string key, std::str
     }
 }
 
-ref_ptr<IKArchive> KestStreamMng::OpenAndCache(const std::string& key, IKStream* stream) {
+ref_ptr<IKArchive> KestStreamMng::OpenAndCache(const std::string& key, IKStream* stream, const std::string& shown) {
     ref_ptr<IKArchive> archive(new KestArchive2());
-    if (FAILED(archive->Open(stream))) return ref_ptr<IKArchive>();
+    const HRESULT hr = archive->Open(stream);
+    if (FAILED(hr)) {
+        // Without this line only the missing members that follow would show, never the
+        // archive that lost them. Every later lookup through it fails the same way: once.
+        if (refusedArchives_.insert(key).second) {
+            KestReportFileFault(KestFormatMessage(
+                "archive \"%s\" cannot be opened (%08x): not an archive, or its header or index is damaged; "
+                "nothing in it can be read",
+                shown.c_str(), uint32_t(hr)));
+        }
+        return ref_ptr<IKArchive>();
+    }
     cache_->Add(key, archive.get());
     return archive;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,12 +76,14 @@ public:
 
 private:
     int32_t WalkDisk(std::string head, std::string rest, IKStream** out);
-    int32_t WalkArchive(IKArchive* archive, std::string key, std::string rest, IKStream** out);
+    // `shown`: the archive's name as a report gives it (its path, nested members after a "/").
+    int32_t WalkArchive(IKArchive* archive, std::string key, std::string rest, IKStream** out, std::string shown);
     // A new archive opened on `stream` and added to the cache under `key` (the callers have
-    // looked the key up already).
-    ref_ptr<IKArchive> OpenAndCache(const std::string& key, IKStream* stream);
+    // looked the key up already). An archive that does not open is reported once, as `shown`.
+    ref_ptr<IKArchive> OpenAndCache(const std::string& key, IKStream* stream, const std::string& shown);
 
     std::map<std::string, std::vector<std::string>> aliases_;
+    std::set<std::string> refusedArchives_;  // keys of the archives reported as unreadable
     std::unique_ptr<KestStreamArchiveCache> cache_;  // made on the first resolution
 };
 

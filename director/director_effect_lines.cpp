@@ -17,6 +17,7 @@
 #include "data/cdb.h"
 #include "director/kest_sc_director.h"
 #include "director/sc_shake.h"
+#include "director/stand_mng.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
 
@@ -105,16 +106,6 @@ const WordRule kWords[] = {
 
 constexpr int32_t kMaxMacroDepth = 16;
 int32_t macroDepth = 0;
-
-// The stand manager's move calls, made once the manager offers them.
-template <class M>
-void AddStandMove(M* stands, const char* name, const char* path, const char* time) {
-    if constexpr (requires { stands->AddMove(name, path, time, 2, 0); }) stands->AddMove(name, path, time, 2, 0);
-}
-template <class M>
-void SetStandMoveMode(M* stands, const char* type) {
-    if constexpr (requires { stands->SetMoveMode(type); }) stands->SetMoveMode(type);
-}
 
 // Does a pair name reach outside "page_setting/scene_fade/param" ("/" or "\" outside
 // double-byte characters)?
@@ -375,7 +366,7 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
         case Word::StMove: {
             const std::string time = std::to_string(numbers.Ms("time"));
             if (KestStandMng* stands = standMng_.get()) {
-                AddStandMove(stands, text("char").c_str(), text("pos").c_str(), time.c_str());
+                stands->AddMove(text("char").c_str(), text("pos").c_str(), time.c_str(), 2, 0);
             }
             break;
         }
@@ -415,7 +406,7 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
             break;
         }
         case Word::StFade:
-            if (KestStandMng* stands = standMng_.get()) SetStandMoveMode(stands, text("type").c_str());
+            if (KestStandMng* stands = standMng_.get()) stands->SetMoveMode(text("type").c_str());
             break;
         case Word::TextEffect:
             if (page == nullptr) break;

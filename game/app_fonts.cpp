@@ -1,16 +1,22 @@
 // AppClass::SetupFonts: the game's six fonts, the pictures drawn for a few character codes,
-// and every font set of the game's windows and screens. Nothing is checked: a missing glyph
-// file or picture leaves that font or code without its data (the stream manager and the
-// picture manager report it), and the registrations go on.
+// and every font set of the game's windows and screens. Nothing stops the set-up: a glyph
+// file or picture that does not load leaves that font or code without its data and the
+// registrations go on; the glyph files are named in the system log, the pictures by the
+// picture manager.
+#include <string>
+
 #include "core/guids.h"
+#include "core/report.h"
 #include "core/interface_mng.h"
 #include "core/singleton.h"
+#include "data/stream_mng.h"
 #include "game/app_class.h"
 #include "game/font_sets.h"
 #include "platform/text.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
 #include "sprite/font.h"
+#include "sprite/font_file.h"
 #include "sprite/style_tags.h"
 
 namespace {
@@ -38,6 +44,24 @@ constexpr GlyphPicture kGlyphPictures[] = {
     {AVG_FONT_TEXT, 0x9887, "parts/gaiji/dash.pgx"},
 };
 
+// Loads a glyph font file. The registrations go on whatever happens, but a file that does
+// not load leaves every text of that font undrawn, so its name and the cause are reported.
+void LoadGlyphFont(IKFont* font, const char* name) {
+    if (font == nullptr) return;
+    ref_ptr<IKStream> stream = KestOpenStream(name);
+    if (stream.get() == nullptr) {
+        KestReportFileFault(std::string("glyph font \"") + name + "\" not found: its texts are not drawn");
+        return;
+    }
+    if (SUCCEEDED(font->LoadFromStream(stream.get()))) return;
+    // Read again only to say why: the font keeps no reason of its own.
+    KestFontFileImage image;
+    stream->Seek(0);
+    const char* why = KestReadFontFile(stream.get(), image);
+    KestReportFileFault(std::string("glyph font \"") + name + "\" cannot be read (" + (why != nullptr ? why : "damaged") +
+                        "): its texts are not drawn");
+}
+
 void BindPicture(IKFont* font, uint16_t code, const char* name) {
     if (font == nullptr) return;
     ref_ptr<IKBg> picture = KestLoadBg(name, 5);
@@ -54,8 +78,8 @@ void AppClass::SetupFonts() {
     for (int32_t i = AVG_FONT_F10; i <= AVG_FONT_F18; ++i) {
         if (IKFont* font = fonts[i].get()) font->Create(heights[i], kp::Lit("ＭＳ ゴシック"), 4);
     }
-    if (IKFont* font = fonts[AVG_FONT_NAME].get()) font->LoadFromFile("pic/font/name.ft");
-    if (IKFont* font = fonts[AVG_FONT_TEXT].get()) font->LoadFromFile("pic/font/text.ft");
+    LoadGlyphFont(fonts[AVG_FONT_NAME].get(), "pic/font/name.ft");
+    LoadGlyphFont(fonts[AVG_FONT_TEXT].get(), "pic/font/text.ft");
 
     // 2. The glyph pictures.
     for (const GlyphPicture& g : kGlyphPictures) BindPicture(fonts[g.font].get(), g.code, g.picture);

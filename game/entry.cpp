@@ -1,13 +1,48 @@
 // The program's entry (see entry.h), step by step.
 #include "game/entry.h"
 
+#include <string>
+
 #include "core/app.h"
 #include "core/app_config.h"
+#include "core/config_info.h"
 #include "core/interface_mng.h"
+#include "core/report.h"
 #include "game/app_class.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "scenario/sc_scenario.h"
+
+namespace {
+
+// The keys without which the game cannot find its modules and data. A settings file that
+// names none of them was cut or is not the game's.
+constexpr const char* kStartKeys[] = {"system/module", "archive/pic",   "archive/scenario", "archive/se",
+                                      "archive/voice", "archive/music", "archive/score"};
+
+// Says once, before the settings are read, when "config.cfg" is missing or holds none of the
+// start keys: the boxes that follow (a missing module, missing pictures) do not name it.
+// True when there is a settings file to rewrite at exit.
+bool CheckSettingsFile() {
+    const kp::PathKind kind = kp::GetPathKind(AVG_CONFIG_FILE);
+    if (kind != kp::PathKind::File) {
+        KestReportFileFault(std::string("settings: \"") + AVG_CONFIG_FILE + "\" " +
+                            (kind == kp::PathKind::Missing ? "is missing" : "is a folder") +
+                            ": no module folder and no archive folder is set, so the game looks for them in the "
+                            "game folder itself; the file is not created at exit");
+        return false;
+    }
+    const ConfigInfo config(AVG_CONFIG_FILE);
+    for (const char* key : kStartKeys) {
+        if (!config.ReadSetting(key).empty()) return true;
+    }
+    KestReportFileFault(std::string("settings: \"") + AVG_CONFIG_FILE +
+                        "\" is damaged or incomplete: it names no module folder ([system] module) and no archive "
+                        "folder ([archive] pic, scenario, se, voice, music, score)");
+    return true;
+}
+
+}  // namespace
 
 int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandLine) {
     // 1. Another copy runs: leave without a window, a file or a word.
@@ -34,12 +69,16 @@ int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandL
             // 6-12. The application, its settings and its run.
             ref_ptr<KestApp> app(makeApp());
             if (app.get() != nullptr) {
+                // A missing settings file is not made at exit: the game cannot know the module
+                // and archive folders it named, and a file of the window's place alone would make
+                // the next start fail the same way without this report.
+                const bool rewrite = CheckSettingsFile();
                 app->SetAppConfig(&config, nullptr);
                 app->LoadSettings(AVG_CONFIG_FILE);
                 KestRegisterScenarioFactory();
                 app->SetCommandLine(commandLine);
                 app->Run();
-                app->SaveSettings(AVG_CONFIG_FILE);
+                if (rewrite) app->SaveSettings(AVG_CONFIG_FILE);
             }
             // 13. The lock goes before the application and the record.
             if (lock != nullptr) kp::ReleaseNamedLock(lock);

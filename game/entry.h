@@ -1,6 +1,7 @@
 // The program's entry: keeps a second copy of the game from running, has the settings
 // program write "game.ini" when it is missing, runs the application between the settings
-// load and save of "config.cfg", and lets go of everything in a fixed order. The function
+// load and save of "config.cfg" (a missing or damaged one is named once in the system log,
+// and a missing one is not created at exit), and lets go of everything in a fixed order. The function
 // takes the application to create, so tests can run the entry with a fake application.
 //
 //   int main() { return KestGameEntry([] { return static_cast<KestApp*>(new AppClass); }, ""); }

@@ -1,6 +1,8 @@
-// The record of the game's stand-ins: screens and runs that are not built yet answer at once
-// under their final names and write one line here per call, so that tests and the headless
-// tools can see what the shell asked of them ("AvgOpenConfigPage volume", "RunTitle 0").
+// The record of the shell's runs: each run of a session, of the script check and of the
+// developer channel's loop writes one line here as it starts ("PlayScenario stream",
+// "RunScriptCheck", "RunDebugReceiveLoop 1"), and the tests' stand-in titles add theirs
+// ("RunTitle 0"), so that tests and the headless tools can see which runs the shell started
+// and in what order. Screens and requests write nothing here: their tests watch their effects.
 #pragma once
 #include <string>
 #include <vector>

@@ -27,7 +27,17 @@ std::vector<ref_ptr<SnowBall>> AvgReadScoreFile(const char* path, ZB_KeyCheck* k
     }
     bytes.resize(have);
     const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
-    if (chart.status != KestChartRecords::kOk) return notes;
+    // A damaged chart plays its song without notes (or with fewer): the log names the chart.
+    if (chart.status != KestChartRecords::kOk) {
+        KestReportFileFault(KestFormatMessage(
+            "minigame: chart \"%s\" cannot be read (%s): the song plays without notes", path,
+            chart.status == KestChartRecords::kBadMagic ? "not a chart: no \"ZBS\" magic" : "header cut short"));
+        return notes;
+    }
+    if (chart.truncated) {
+        KestReportFileFault(KestFormatMessage("minigame: chart \"%s\" cut short: %u of its %u records read", path,
+                                              static_cast<uint32_t>(chart.records.size()), uint32_t{chart.count}));
+    }
     if (chart.skipped) {
         KestSystemLog().Printf("minigame: %s: %u chart records skipped (key outside the lanes)", path, chart.skipped);
     }

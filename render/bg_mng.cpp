@@ -60,16 +60,26 @@ ref_ptr<IKBgLoader> ChooseLoader(IKStream* stream) {
     return {};
 }
 
-void WarnCanLoad(HRESULT hr) { KestWarning().Printf(kp::Lit("ファイルが異常です CanLoad (%08x)"), uint32_t(hr)); }
-void WarnLoad(HRESULT hr) { KestWarning().Printf(kp::Lit("ロード失敗 Load (%08x)"), uint32_t(hr)); }
+// The boxes keep their text; the file's name and the cause go to the log and the debug
+// output beside them, since the box alone does not say which picture failed.
+void WarnCanLoad(HRESULT hr, const char* name) {
+    KestWarning().Printf(kp::Lit("ファイルが異常です CanLoad (%08x)"), uint32_t(hr));
+    KestReportFileFault(KestFormatMessage("picture \"%s\": not a picture its loader accepts (CanLoad %08x)",
+                                          name != nullptr ? name : "(stream)", uint32_t(hr)));
+}
+void WarnLoad(HRESULT hr, const char* name) {
+    KestWarning().Printf(kp::Lit("ロード失敗 Load (%08x)"), uint32_t(hr));
+    KestReportFileFault(KestFormatMessage("picture \"%s\": damaged or cut short, its loader cannot decode it (Load %08x)",
+                                          name != nullptr ? name : "(stream)", uint32_t(hr)));
+}
 
 // Load on a chosen loader; warns and answers E_FAIL when it fails.
-HRESULT RunLoad(IKBgLoader* loader, IKStream* stream, IKBg** picture) {
+HRESULT RunLoad(IKBgLoader* loader, IKStream* stream, IKBg** picture, const char* name) {
     IKBg* made = nullptr;
     const HRESULT hr = loader->Load(stream, &made, 0);
     if (FAILED(hr) || made == nullptr) {
         if (made) made->Release();
-        WarnLoad(FAILED(hr) ? hr : E_FAIL);
+        WarnLoad(FAILED(hr) ? hr : E_FAIL, name);
         return E_FAIL;
     }
     *picture = made;
@@ -142,11 +152,11 @@ HRESULT KestBgMng::Load(const char* name, IKBg** out, int32_t tag) {
     }
     const HRESULT hr = loader->CanLoad(stream.get());
     if (FAILED(hr)) {
-        WarnCanLoad(hr);
+        WarnCanLoad(hr, key.c_str());
         return E_FAIL;
     }
     IKBg* picture = nullptr;
-    if (FAILED(RunLoad(loader.get(), stream.get(), &picture))) return E_FAIL;
+    if (FAILED(RunLoad(loader.get(), stream.get(), &picture, key.c_str()))) return E_FAIL;
     if (cache_.get()) cache_->Add(key.c_str(), picture, CostOf(picture), tag);
     *out = picture;
     return S_OK;
@@ -161,28 +171,31 @@ HRESULT KestBgMng::LoadFromStream(IKStream* stream, IKBg** out, const char* key,
     if (!loader.get()) return E_FAIL;
     const HRESULT hr = loader->CanLoad(stream);
     if (FAILED(hr)) {
-        WarnCanLoad(hr);
+        WarnCanLoad(hr, key);
         return E_FAIL;
     }
     IKBg* picture = nullptr;
-    if (FAILED(RunLoad(loader.get(), stream, &picture))) return E_FAIL;
+    if (FAILED(RunLoad(loader.get(), stream, &picture, key))) return E_FAIL;
     if (cache_.get()) cache_->Add(key, picture, CostOf(picture), tag);
     *out = picture;
     return S_OK;
 }
 
-HRESULT KestBgMng::LoadStreamUncached(IKStream* stream, IKBg** out) {
+HRESULT KestBgMng::LoadStreamUncached(IKStream* stream, IKBg** out) { return LoadNamedUncached(stream, out, nullptr); }
+
+HRESULT KestBgMng::LoadNamedUncached(IKStream* stream, IKBg** out, const char* name) {
     if (stream == nullptr || out == nullptr) return E_FAIL;
     ref_ptr<IKBgLoader> loader = ChooseLoader(stream);
     if (!loader.get()) return E_FAIL;
-    return RunLoad(loader.get(), stream, out);
+    return RunLoad(loader.get(), stream, out, name);
 }
 
 HRESULT KestBgMng::LoadUncached(const char* name, IKBg** out) {
     if (name == nullptr || out == nullptr) return E_FAIL;
-    ref_ptr<IKStream> stream = KestOpenStream((basePath_ + name).c_str());
+    const std::string path = basePath_ + name;
+    ref_ptr<IKStream> stream = KestOpenStream(path.c_str());
     if (!stream.get()) return E_FAIL;
-    return LoadStreamUncached(stream.get(), out);
+    return LoadNamedUncached(stream.get(), out, path.c_str());
 }
 
 HRESULT KestBgMng::ClearCache() { return cache_.get() ? cache_->RemoveAll() : E_FAIL; }

@@ -65,6 +65,9 @@ public:
     static std::string ExtensionOf(const char* name);
 
 private:
+    // LoadStreamUncached with the name its failure report gives (null: a stream without one).
+    HRESULT LoadNamedUncached(IKStream* stream, IKBg** out, const char* name);
+
     std::string basePath_;
     ref_ptr<IKIfCash1> cache_;
 };

@@ -2,7 +2,13 @@
 // the sample data, truncated files and refusals of damaged ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "audio/wav_stream.h"
+#include "core/report.h"
+#include "platform/path.h"
+#include "support/support.h"
 #include "tests/audio/wave_fixture.h"
 
 namespace {
@@ -167,10 +173,6 @@ TEST(WavStream, DamagedFilesAreRefusedWithAReason) {
         return file;
     };
     const Bytes good = kestwave::PcmWave16(std::vector<int16_t>(10, 0), 1, 44100);
-    Bytes cueOverrun = kestwave::Cue({{1, 0}});
-    cueOverrun[0] = 2;  // two points in a chunk that holds one
-    Bytes lablOverrun = kestwave::AdtlLabels({{1, "loop"}});
-    lablOverrun[8] = 200;  // the "labl" claims more than its list
     struct Case {
         const char* name;
         Bytes file;
@@ -182,9 +184,6 @@ TEST(WavStream, DamagedFilesAreRefusedWithAReason) {
         {"fmt of 13 bytes", Writer().Add("fmt ", Bytes(fmt.begin(), fmt.begin() + 13)).Build(),
          "\"fmt \" chunk under 14 bytes"},
         {"fmt over 64 KiB", Writer().Add("fmt ", Bytes(65537, 1)).Build(), "\"fmt \" chunk over 64 KiB"},
-        {"cue count overruns", Writer().Add("fmt ", fmt).Add("cue ", cueOverrun).Build(),
-         "\"cue \" point count overruns its chunk"},
-        {"labl overruns", Writer().Add("fmt ", fmt).Add("LIST", lablOverrun).Build(), "\"labl\" overruns its chunk"},
     };
     for (const Case& c : cases) {
         Opened o = OpenBytes(c.file);
@@ -192,6 +191,49 @@ TEST(WavStream, DamagedFilesAreRefusedWithAReason) {
         EXPECT_FALSE(o.wave->IsPlayable()) << c.name;
         EXPECT_EQ(o.wave->LastError(), c.reason) << c.name;
     }
+}
+
+// A damaged cue list costs only what it lacks: the points and labels the chunks really hold
+// are read, the rest is dropped with one line in the system log, and the sound plays.
+TEST(WavStream, ADamagedCueListKeepsTheSoundAndThePointsItHolds) {
+    kest_test::TempDir dir;
+    kp::SetGameDir(dir.str());
+    Bytes cueOverrun = kestwave::Cue({{1, 5}});
+    cueOverrun[0] = 2;  // two points in a chunk that holds one
+    Bytes lablOverrun = kestwave::AdtlLabels({{1, "loop"}});
+    lablOverrun[8] = 200;  // the "labl" claims more than its list holds
+    const Bytes cue = kestwave::Cue({{1, 5}});
+    const Bytes loop = kestwave::AdtlLabels({{1, "loop"}});
+    struct Case {
+        const char* name;
+        Bytes cue, list;
+        int32_t loop;
+        const char* logged;
+    } cases[] = {
+        {"cue count overruns", cueOverrun, loop, 5, "\"cue \" point count 2 overruns its chunk (room for 1)"},
+        {"cue without its count", Bytes{1, 0}, loop, -1, "\"cue \" chunk without its point count"},
+        {"labl past its list", cue, lablOverrun, 5, "\"labl\" runs past its list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KestSystemLog().Close();
+        std::filesystem::remove(dir / "log_system.txt");
+        Writer w;
+        w.Add("fmt ", kestwave::FmtPcm(1, 44100, 16)).Add("cue ", c.cue).Add("LIST", c.list);
+        w.Add("data", kestwave::Pcm16(Ramp(10, 1)));
+        const Bytes file = w.Build();
+        Opened o = OpenBytes(file);
+        EXPECT_EQ(o.result, 1);
+        EXPECT_TRUE(o.wave->IsPlayable());
+        EXPECT_EQ(o.wave->GetDataSize(), 20u);
+        EXPECT_EQ(o.wave->FindLabel("loop"), c.loop);
+        OpenDecoder(file, 0);  // the decoder takes the sound too (PCM: passed through)
+        KestSystemLog().Close();
+        const std::string log = kest_test::ReadFile(dir / "log_system.txt");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "one line for each of the two opens: " << log;
+    }
+    kp::SetGameDir("");
 }
 
 TEST(WavStream, AChunkSizeNear4GiBEndsTheWalkWithoutWrapping) {

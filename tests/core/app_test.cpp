@@ -367,6 +367,18 @@ TEST_F(AppTest, InitNormalisesTheModuleFolderAndTheSavedSize) {
     EXPECT_EQ(app->GetPlacement().height, 600);
 }
 
+// Without a "[system] module" key the module folder is empty: the modules are found by their
+// bare names in the game folder.
+TEST_F(AppTest, WithoutTheModuleKeyTheModulesAreLookedUpInTheGameFolder) {
+    for (const char* name : {"loader.dll", "secure.dll"}) std::filesystem::rename(dir / "module" / name, dir / name);
+    kest_test::WriteFile(dir / "config.cfg", "[setting]\r\nscreen=window\r\n");
+    Boot();
+    app->LoadSettings("config.cfg");
+    EXPECT_EQ(InitUntilFatal(), Strings{});
+    EXPECT_EQ(app->GetAppConfig().moduleFolder, "");
+    EXPECT_NE(KestGetInterfaceMng()->GetFactory(CLSID_TestModGood), nullptr);
+}
+
 TEST_F(AppTest, AltEnterTogglesWindowAndFullScreen) {
     StartApp();
     app->Step();
@@ -506,7 +518,7 @@ TEST_F(AppTest, FatalEndsOfStartUp) {
 
 TEST_F(AppTest, FailingAcceleratedDisplayFallsBackToSoftwareWithoutSavingTheFlags) {
     kest_test::WriteFile(dir / "config.cfg",
-                         "[config]\r\nuse_d3d=true\r\nno_resolution_change_fullscreen=true\r\n");
+                         "[system]\r\nmodule=./module/\r\n[config]\r\nuse_d3d=true\r\nno_resolution_change_fullscreen=true\r\n");
     FakeDisplay::initResult[2] = E_FAIL;
     Boot();
     app->LoadSettings("config.cfg");
@@ -524,7 +536,7 @@ TEST_F(AppTest, FailingAcceleratedDisplayFallsBackToSoftwareWithoutSavingTheFlag
 }
 
 TEST_F(AppTest, WorkingAcceleratedDisplayIsInitialisedOnce) {
-    kest_test::WriteFile(dir / "config.cfg", "[config]\nuse_d3d=TRUE\n");
+    kest_test::WriteFile(dir / "config.cfg", "[system]\nmodule=./module/\n[config]\nuse_d3d=TRUE\n");
     Boot();
     app->LoadSettings("config.cfg");
     app->Init();
@@ -561,7 +573,7 @@ TEST_F(AppTest, SavedPositionIsPulledOntoTheScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pos);
         kp::headless::SetScreenSize(c.screenW, c.screenH);
-        kest_test::WriteFile(dir / "config.cfg", std::string("[setting]\npos=") + c.pos + "\n");
+        kest_test::WriteFile(dir / "config.cfg", std::string("[system]\nmodule=./module/\n[setting]\npos=") + c.pos + "\n");
         StartApp();
         EXPECT_EQ(app->GetPlacement().x, c.x);
         EXPECT_EQ(app->GetPlacement().y, c.y);

@@ -103,7 +103,7 @@ TEST_F(SettingsTest, NoFileOrAnEmptyFileGivesTheDefaults) {
         ref_ptr<KestApp> app = Load();
         const KestAppConfig& config = app->GetAppConfig();
         const KestAppPlacement& placement = app->GetPlacement();
-        EXPECT_EQ(config.moduleFolder, "./module/") << "the default module folder stays";
+        EXPECT_EQ(config.moduleFolder, "") << "no key: the modules are looked up in the game folder";
         EXPECT_TRUE(config.useSse);
         EXPECT_FALSE(config.useD3d);
         EXPECT_FALSE(config.noResolutionChangeFullscreen);
@@ -153,12 +153,13 @@ TEST_F(SettingsTest, PositionAndModuleFolder) {
         int32_t x, y;
         const char* module;
     } cases[] = {
-        {"[setting]\npos=-20,30\n", -20, 30, "./module/"},  // Init pulls it onto the screen
-        {"[setting]\npos=5\n", 5, 0, "./module/"},
-        {"[setting]\npos= 7, 8\n", 7, 8, "./module/"},
-        {"[setting]\npos=x,8\n", 0, 0, "./module/"},
-        {"[setting]\npos=9;10\n", 9, 0, "./module/"},
-        {"[system]\nmodule=\n", 0, 0, "./module/"},
+        {"[setting]\npos=-20,30\n", -20, 30, ""},  // Init pulls it onto the screen
+        {"[setting]\npos=5\n", 5, 0, ""},
+        {"[setting]\npos= 7, 8\n", 7, 8, ""},
+        {"[setting]\npos=x,8\n", 0, 0, ""},
+        {"[setting]\npos=9;10\n", 9, 0, ""},
+        {"[system]\nmodule=\n", 0, 0, ""},  // an empty key: an empty folder too
+        {"[system]\nmodule=./module/\n", 0, 0, "./module/"},
         {"[system]\nmodule=plugins\n", 0, 0, "plugins"},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cipher_fixture.h"
+#include "core/report.h"
 #include "core/singleton.h"
 #include "data/data_keys.h"
 #include "data/stream_mng.h"
@@ -218,4 +219,22 @@ TEST_F(StreamMngTest, DebugRunsNameTheStreamsThatDoNotOpen) {
         EXPECT_EQ(err, debug ? "stream: not found: pic/missing.png\n" : "");
     }
     kp::SetDebugOutputEnabled(false);
+}
+
+// An archive that does not open is named once in the system log (with every later lookup
+// through it failing quietly), the top one and a nested one alike.
+TEST_F(StreamMngTest, ADamagedArchiveIsNamedOnce) {
+    Write("bad.arc", Bytes("not an archive at all, but long enough to hold a header of ninety-two bytes...."));
+    const std::vector<uint8_t> inner = Bytes("cut");
+    Write("holder.arc", MakeArchive({{"in.arc", inner}}));
+    KestSystemLog().Close();
+    std::filesystem::remove(dir_ / "log_system.txt");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Read("bad.arc/x.txt"), "<none>");
+        EXPECT_EQ(Read("holder.arc/in.arc/x.txt"), "<none>");
+    }
+    KestSystemLog().Close();
+    const std::string log = kest_test::ReadFile(dir_ / "log_system.txt");
+    const std::string tail = "): not an archive, or its header or index is damaged; nothing in it can be read\n";
+    EXPECT_EQ(log, "archive \"bad.arc\" cannot be opened (80004005" + tail + "archive \"holder.arc/IN.ARC\" cannot be opened (80004005" + tail);
 }

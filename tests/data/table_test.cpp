@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "core/interface_mng.h"
+#include "core/report.h"
 #include "data/csv_read.h"
 #include "data/data_keys.h"
 #include "data/lzss.h"
 #include "data/mem_stream.h"
+#include "platform/path.h"
+#include "support/support.h"
 
 namespace {
 
@@ -204,6 +208,38 @@ TEST(Table, DamagedBinaryFallsBackToTheTextParser) {
         EXPECT_EQ(t.GetType(0, 0), 3) << what;
         EXPECT_EQ(t.GetText(0, 0), "BCS") << what;
     }
+}
+
+// Loaded by name, a damaged binary table still falls back to the text, and the system log
+// says which table file could not be read; a text table or a good binary one says nothing.
+TEST(Table, ADamagedBinaryTableFileIsNamedInTheLog) {
+    kest_test::TempDir dir;
+    kp::SetGameDir(dir.str());
+    KestInterfaceMng mng;  // the stream manager LoadFile opens the file through
+    KestCsvRead text;
+    ASSERT_TRUE(LoadText(text, kExample));
+    const std::vector<uint8_t> good = SaveBinary(text);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"cut.bcs", std::string(good.begin(), good.end() - 3),
+         "table \"cut.bcs\" cannot be read: its binary (\"BCS\") form is damaged, so it was read as text\n"},
+        {"good.bcs", std::string(good.begin(), good.end()), ""},
+        {"text.csv", kExample, ""},
+    };
+    for (const auto& c : cases) {
+        KestSystemLog().Close();
+        std::filesystem::remove(dir / "log_system.txt");
+        kest_test::WriteFile(dir / c.name, c.bytes);
+        KestCsvRead t;
+        EXPECT_TRUE(t.LoadFile(c.name)) << c.name;
+        KestSystemLog().Close();
+        const bool logged = std::filesystem::exists(dir / "log_system.txt");
+        EXPECT_EQ(logged ? kest_test::ReadFile(dir / "log_system.txt") : std::string(), c.logged) << c.name;
+    }
+    kp::SetGameDir("");
 }
 
 TEST(Table, HelpersAreLocaleFreeAndSaturate) {

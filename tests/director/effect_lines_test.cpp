@@ -200,6 +200,25 @@ TEST_F(EffectLineTest, WaitsRunTheirFrames) {
     EXPECT_EQ(app->frames, before);  // no stand moves: no frame
 }
 
+// "st_move" queues a move on the stand manager (kept until its path's time has passed, even
+// without a stand of that name) and "st_fade" sets the manager's move mode.
+TEST_F(EffectLineTest, StandLinesReachTheStandManager) {
+    KestStandMng* stands = director->GetStandMng();
+    ASSERT_NE(stands, nullptr);
+    EXPECT_FALSE(stands->HasMoves());
+    EXPECT_EQ(Exec("st_move", {{"char", "a"}, {"pos", "0,0|100,0"}, {"time", "500"}}), 0);
+    EXPECT_TRUE(stands->HasMoves());
+    EXPECT_NE(stands->FindMove("a"), nullptr);
+    struct Case {
+        const char* type;
+        int32_t mode;
+    } cases[] = {{"scene", 1}, {"history", 2}, {"stmove", 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Exec("st_fade", {{"type", c.type}}), 0);
+        EXPECT_EQ(stands->GetMoveMode(), c.mode) << c.type;
+    }
+}
+
 TEST_F(EffectLineTest, SeWithoutIdPlaysAtOnceUnlessSkipping) {
     EXPECT_EQ(Exec("se", {{"file", "a.wav"}, {"vol", "-500"}}), 0);
     ASSERT_EQ(se->played, std::vector<std::string>{"se/a.wav"});

@@ -75,7 +75,6 @@ TEST(InitGame, SettingsNodeAndFirstRun) {
     // The add-on's background answers under the picture alias.
     EXPECT_TRUE(Opens("pic/bg/bg001.png"));
     EXPECT_TRUE(Opens("pic/bg/bg002.png"));
-    EXPECT_TRUE(AvgStandInCalls().empty());
 }
 
 TEST(InitGame, AddOnsAreAddedUnderTheTextOfTheirAliasMember) {

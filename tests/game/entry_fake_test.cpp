@@ -5,6 +5,7 @@
 
 #include "core/guids.h"
 #include "core/interface_mng.h"
+#include "core/report.h"
 #include "game/entry.h"
 #include "game_fixture.h"
 #include "platform/path.h"
@@ -64,6 +65,50 @@ TEST(EntryInProcess, TheApplicationRunsWithTheGamesRecordAndEverythingGoesAfter)
     EXPECT_EQ(KestGetInterfaceMng(), nullptr);
     // The settings were loaded and saved around the run.
     EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "config.cfg").find("\npos="), std::string::npos);
+}
+
+// A missing, folder or damaged "config.cfg" is named once in the system log before the run; a
+// missing one is not made at exit (a file of the window's place alone would fail the next
+// start the same way, unreported), a damaged one gets its two keys with every line kept.
+TEST(EntryInProcess, AMissingOrDamagedSettingsFileIsNamedOnce) {
+    const std::string missing =
+        "settings: \"config.cfg\" is missing: no module folder and no archive folder is set, so the game looks "
+        "for them in the game folder itself; the file is not created at exit\n";
+    const std::string damaged =
+        "settings: \"config.cfg\" is damaged or incomplete: it names no module folder ([system] module) and no "
+        "archive folder ([archive] pic, scenario, se, voice, music, score)\n";
+    const struct {
+        const char* name;
+        const char* content;  // null: no file
+        std::string logged;
+        bool fileAfter;
+    } cases[] = {
+        {"missing", nullptr, missing, false},
+        {"damaged", "\x89PNG garbage\n\x01\x02", damaged, true},
+        {"window keys only", "[setting]\npos=0,0\nscreen=window\n", damaged, true},
+        {"good", "[system]\nmodule=./module/\n", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::TempDir dir;
+        MakeGameFolder(dir);
+        OwnRuntimeDir(dir);
+        const fs::path game = GameDir(dir);
+        fs::remove(game / "config.cfg");
+        if (c.content != nullptr) kest_test::WriteFile(game / "config.cfg", c.content);
+        kp::SetGameDir(game.string());
+        KestSystemLog().Close();
+        EXPECT_EQ(KestGameEntry([] { return static_cast<KestApp*>(new QuickApp()); }, ""), 0);
+        KestSystemLog().Close();
+        const bool logged = fs::exists(game / "log_system.txt");
+        EXPECT_EQ(logged ? kest_test::ReadFile(game / "log_system.txt") : std::string(), c.logged);
+        EXPECT_EQ(fs::exists(game / "config.cfg"), c.fileAfter);
+        if (c.content != nullptr) {
+            const std::string after = kest_test::ReadFile(game / "config.cfg");
+            EXPECT_NE(after.find("\npos="), std::string::npos);
+            EXPECT_NE(after.find(std::string(c.content).substr(0, 8)), std::string::npos) << "its lines are kept";
+        }
+    }
 }
 
 TEST(EntryInProcess, AHeldLockCreatesNoApplication) {

@@ -4,8 +4,10 @@
 // has no ".ft" files, so every registration here also completes without "name.ft".
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
+#include "core/report.h"
 #include "render/bg.h"
 #include "sprite/style_tags.h"
 #include "sprite/text_sprite.h"
@@ -115,6 +117,24 @@ TEST_F(GameWindowTest, FontSetsResolveAndGlyphPicturesDraw) {
         for (int32_t x = 0; x < aw; ++x) same = same && a->GetRowTable()[y][x] == b->GetRowTable()[y][x];
     }
     EXPECT_TRUE(same);
+}
+
+}  // namespace
+
+namespace {
+
+// A glyph font file that is missing or damaged leaves its texts undrawn: the set-up goes on and
+// names the file and the cause in the system log.
+TEST_F(GameWindowTest, GlyphFontsThatDoNotLoadAreNamedInTheLog) {
+    kest_test::WriteFile(game_test::GameDir(dir) / "data/pic/font/text.ft", "cut");
+    KestSystemLog().Close();
+    std::filesystem::remove(game_test::GameDir(dir) / "log_system.txt");
+    game->App()->SetupFonts();
+    KestSystemLog().Close();
+    EXPECT_EQ(kest_test::ReadFile(game_test::GameDir(dir) / "log_system.txt"),
+              "glyph font \"pic/font/name.ft\" not found: its texts are not drawn\n"
+              "glyph font \"pic/font/text.ft\" cannot be read (short header): its texts are not drawn\n");
+    EXPECT_NE(FontOf(FONTSET_TextWindowStyles[0].text), nullptr) << "the font sets are registered all the same";
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "core/report.h"
 #include "data/csv_read.h"
 #include "game/avg_director.h"
-#include "game/stand_in_log.h"
 
 using namespace kest_scenario_test;
 
@@ -67,7 +66,6 @@ protected:
         director = ref_ptr<PageRecordingDirector>(new PageRecordingDirector());
         director->Init(player.get());
         kp::headless::ClearMessageBoxes();
-        AvgStandInCalls().clear();
     }
     ~GameCommands() override {
         director.release();
@@ -102,13 +100,11 @@ TEST_F(GameCommands, WordsAreMatchedExactlyAndUnknownOnesChangeNothing) {
         EXPECT_EQ(Exec(word, {"other"}), KEST_SC_SEQ_CONTINUE) << word;
         EXPECT_EQ(TextAt(player->GetLocalNode(), "/system/chaptor/title"), "Chapter 1") << word;
     }
-    EXPECT_TRUE(AvgStandInCalls().empty());
     EXPECT_TRUE(kp::headless::MessageBoxes().empty());
     // A word with a scene of its own runs it (here without a stage) and goes on.
     for (const char* word : {"$ef_sentou"}) {
         EXPECT_EQ(Exec(word), KEST_SC_SEQ_CONTINUE) << word;
     }
-    EXPECT_TRUE(AvgStandInCalls().empty());
     EXPECT_EQ(Exec("$z3_logic_main"), KEST_SC_SEQ_CONTINUE);
 }
 

@@ -11,6 +11,7 @@
 #include "game/avg_director.h"
 #include "scenario/sc_scenario.h"
 #include "game/stand_in_log.h"
+#include "screens/avg_config_page.h"
 #include "platform/headless.h"
 #include "tests/game/window_fixture.h"
 #include "tools/common/recording_director.h"
@@ -193,22 +194,34 @@ TEST_F(DirectorTest, TheGameRequestsFollowTheEngineOnesAndReachTheirHandlers) {
                                          "qsave",    "qload"};
     EXPECT_EQ(registering->names, order);
     // The handlers that open no dialog reach their screens; the modal ones (and the save and
-    // load screen) are tested with their dialogs.
+    // load screen) are tested with their dialogs. Each clears the pending request; the
+    // configuration pages stay until Escape and report their close; "qload" without a quick
+    // save asks nothing and parks no load.
+    int32_t closes = 0;
+    AvgConfigPageEvents pageEvents;
+    pageEvents.close = [&](bool) { ++closes; };
+    AvgSetConfigPageEvents(&pageEvents);
     const struct {
         size_t index;
-        std::vector<std::string> calls;
-    } reached[] = {
-        {11, {}}, {12, {}},  // the configuration pages, closed by Escape
-        {16, {}},            // "qload" without a quick save
-    };
+        bool page;
+    } reached[] = {{11, true}, {12, true}, {16, false}};
     for (const auto& r : reached) {
-        AvgStandInCalls().clear();
-        if (r.index == 11 || r.index == 12) kp::headless::LoadScriptText("+1500 key escape down\n+80 key escape up\n");
+        SCOPED_TRACE(order[r.index]);
+        kp::headless::ClearMessageBoxes();
+        if (r.page) kp::headless::LoadScriptText("+1500 key escape down\n+80 key escape up\n");
+        player->PostRequest("history", "");
+        const int32_t closesBefore = closes;
+        const uint32_t before = kp::headless::Now();
         EXPECT_EQ(registering->handlers[r.index]->Invoke(order[r.index].c_str(), "p", registering.get()),
-                  KEST_SC_SEQ_CONTINUE)
-            << order[r.index];
-        EXPECT_EQ(AvgStandInCalls(), r.calls) << order[r.index];
+                  KEST_SC_SEQ_CONTINUE);
+        EXPECT_EQ(closes - closesBefore, r.page ? 1 : 0);
+        if (r.page) EXPECT_GE(kp::headless::Now() - before, 1500u) << "the page stayed until Escape";
+        EXPECT_FALSE(player->HasReturnStream());
+        EXPECT_TRUE(player->GetPendingRequest() == nullptr || *player->GetPendingRequest() == '\0')
+            << "the request is handled";
+        EXPECT_TRUE(kp::headless::MessageBoxes().empty());
     }
+    AvgSetConfigPageEvents(nullptr);
     avg->Term();
 }
 

@@ -11,7 +11,6 @@
 
 #include "core/report.h"
 #include "data/stream_mng.h"
-#include "game/stand_in_log.h"
 #include "game/system_requests.h"
 #include "game/ui_events.h"
 #include "platform/files.h"
@@ -34,7 +33,6 @@ protected:
         GameWindowTest::SetUp();
         if (HasFatalFailure()) return;
         AvgSetUiEventSink([this](const std::string& line) { events.push_back(line); });
-        AvgStandInCalls().clear();
         player->UpdateSavePoint();  // something to save
         SettleInput();
     }
@@ -90,11 +88,9 @@ TEST_F(SystemRequestsTest, ScreensRunAndThePendingRequestIsCleared) {
     pageEvents.close = [&](bool) { ++closes; };
     AvgSetConfigPageEvents(&pageEvents);
     for (const auto& c : cases) {
-        AvgStandInCalls().clear();
         const int32_t before = closes;
         EXPECT_EQ(Run(c.handler, "", c.script), KEST_SC_SEQ_CONTINUE) << c.name;
         EXPECT_GE(handlerMs, 1000u) << c.name << ": the screen stayed until Escape";
-        EXPECT_TRUE(AvgStandInCalls().empty()) << c.name;
         EXPECT_EQ(closes - before, c.configPage ? 1 : 0) << c.name;
         EXPECT_FALSE(Pending()) << c.name;
     }

@@ -55,10 +55,26 @@ TEST_F(ChartLoadTest, NoNotes) {
     Write("empty.zbs", KestWriteChart({}));
     Write("magic.zbs", wrongMagic);
     Write("short.zbs", shortHeader);
-    for (const char* name : {"empty.zbs", "magic.zbs", "short.zbs"}) {
+    // No box, but a damaged chart is named in the log (an empty one is no fault).
+    const struct {
+        const char* name;
+        const char* logged;
+    } cases[] = {
+        {"empty.zbs", ""},
+        {"magic.zbs", "minigame: chart \"score/magic.zbs\" cannot be read (not a chart: no \"ZBS\" magic): the song "
+                      "plays without notes\n"},
+        {"short.zbs", "minigame: chart \"score/short.zbs\" cannot be read (header cut short): the song plays without "
+                      "notes\n"},
+    };
+    for (const auto& c : cases) {
+        KestSystemLog().Close();
+        std::filesystem::remove(dir / "log_system.txt");
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(Read(name).empty()) << name;
-        EXPECT_EQ(testing::internal::GetCapturedStderr().find("messagebox"), std::string::npos) << name;
+        EXPECT_TRUE(Read(c.name).empty()) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("messagebox"), std::string::npos) << c.name;
+        KestSystemLog().Close();
+        const bool logged = std::filesystem::exists(dir / "log_system.txt");
+        EXPECT_EQ(logged ? kest_test::ReadFile(dir / "log_system.txt") : std::string(), c.logged) << c.name;
     }
     testing::internal::CaptureStderr();
     EXPECT_TRUE(Read("missing.zbs").empty());

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/ifcash.h"
+#include "core/report.h"
 #include "core/singleton.h"
 #include "data/picture_bmp.h"
 #include "picture_fixture.h"
@@ -133,22 +134,31 @@ TEST_F(BgMngTest, AFailedLoadWarnsWithItsReason) {
     Write("pic/wrong.jpg", png_);
     Write("pic/cut.png", std::vector<uint8_t>(png_.begin(), png_.end() - 20));
     mng_->SetBasePath("pic/");
+    // The box keeps its text; the log line beside it names the file and the cause.
     struct Case {
         const char* name;
         std::string box;
+        const char* logged;
     };
     const Case cases[] = {
-        {"missing.png", std::string(kp::Lit("ファイルがオープンできません (")) + "missing.png)"},
-        {"wrong.jpg", std::string(kp::Lit("ファイルが異常です CanLoad (")) + "80004005)"},
-        {"cut.png", std::string(kp::Lit("ロード失敗 Load (")) + "80004005)"},
+        {"missing.png", std::string(kp::Lit("ファイルがオープンできません (")) + "missing.png)", ""},
+        {"wrong.jpg", std::string(kp::Lit("ファイルが異常です CanLoad (")) + "80004005)",
+         "picture \"pic/wrong.jpg\": not a picture its loader accepts (CanLoad 80004005)\n"},
+        {"cut.png", std::string(kp::Lit("ロード失敗 Load (")) + "80004005)",
+         "picture \"pic/cut.png\": damaged or cut short, its loader cannot decode it (Load 80004005)\n"},
     };
     for (const Case& c : cases) {
         kp::headless::ClearMessageBoxes();
+        KestSystemLog().Close();
+        std::filesystem::remove(dir_ / "log_system.txt");
         IKBg* out = kUntouched;
         EXPECT_EQ(mng_->Load(c.name, &out, 0), E_FAIL) << c.name;
         EXPECT_EQ(out, kUntouched);
         EXPECT_EQ(Boxes(), std::vector<std::string>{c.box}) << c.name;
         EXPECT_EQ(mng_->FindCached((std::string("pic/") + c.name).c_str(), &out), E_FAIL);
+        KestSystemLog().Close();
+        const bool logged = std::filesystem::exists(dir_ / "log_system.txt");
+        EXPECT_EQ(logged ? kest_test::ReadFile(dir_ / "log_system.txt") : std::string(), c.logged) << c.name;
     }
 }
 

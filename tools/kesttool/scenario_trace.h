@@ -34,7 +34,7 @@ int ReadMenuAnswers(const std::string& arg, std::vector<int32_t>& answers);
 int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven);
 
 // Runs a tool's application under the title with the folder's "config.cfg" (the game folder is
-// entered first). A start-up failure has shown its box: it ends the tool with status 1.
+// entered first; a folder whose settings name no module folder keeps its modules in module/). A start-up failure has shown its box: it ends the tool with status 1.
 // App: a KestApp with Status().
 template <class App>
 int RunToolApp(App* app, const char* title) {
@@ -42,6 +42,14 @@ int RunToolApp(App* app, const char* title) {
     config.title = title;
     app->SetAppConfig(&config, nullptr);
     app->LoadSettings("config.cfg");
+    // The tools play folders that need not have the game's settings (a project being written,
+    // a test's folder): without a module key their modules stay in module/, the start-up
+    // record's folder, where the game would look them up by bare name in the folder itself.
+    if (app->GetAppConfig().moduleFolder.empty()) {
+        KestAppConfig withModules = app->GetAppConfig();
+        withModules.moduleFolder = KestAppConfig().moduleFolder;
+        app->SetAppConfig(&withModules, nullptr);
+    }
     const kp::FatalExitHook previous = kp::SetFatalExitHook([](int32_t) {
         std::fflush(nullptr);
         std::_Exit(1);

@@ -1,0 +1,78 @@
+// KestMicroThread: resuming, yielding and stopping a job's co-routine (see micro_thread.h).
+#include "core/micro_thread.h"
+
+KestMicroThread::KestMicroThread(uint32_t stackSize, IKCallbackProc_v0* callback)
+    : callback_(callback), stackSize_(stackSize) {}
+
+KestMicroThread::~KestMicroThread() {
+    // A body stopped half-way still holds objects on its stack: unwind it before the stack goes.
+    if (fiber_ != nullptr && outside_) Quit();
+    FreeFiber();
+}
+
+void KestMicroThread::Run() {}
+
+void KestMicroThread::FreeFiber() {
+    if (fiber_ == nullptr) return;
+    kp::DeleteFiber(fiber_);
+    fiber_ = nullptr;
+}
+
+void KestMicroThread::FiberBody(void* self) {
+    auto* thread = static_cast<KestMicroThread*>(self);
+    thread->finished_ = false;
+    try {
+        if (IKCallbackProc_v0* callback = thread->callback_.get()) {
+            callback->Invoke();
+        } else {
+            thread->Run();
+        }
+    } catch (...) {
+        // The quit exception ends here, and so does anything else the body let escape: it
+        // must not unwind past the fiber's first frame.
+    }
+    thread->finished_ = true;
+    // Returning ends the fiber: the platform switches back to the caller of Resume for good.
+}
+
+bool KestMicroThread::Resume() {
+    // Only from outside the body: a body resuming itself would switch to its own fiber.
+    if (!outside_) return !finished_;
+    if (fiber_ == nullptr) {
+        kp::ConvertThreadToFiber();
+        fiber_ = kp::CreateFiber(stackSize_, &KestMicroThread::FiberBody, this);
+        if (fiber_ == nullptr) return false;  // no stack: the body cannot run
+    }
+    caller_ = kp::GetCurrentFiber();
+    outside_ = false;
+    kp::SwitchToFiber(fiber_);
+    outside_ = true;
+    if (finished_) FreeFiber();
+    return !finished_;
+}
+
+void KestMicroThread::Yield() {
+    if (outside_ || caller_ == nullptr) return;
+    kp::SwitchToFiber(caller_);
+    if (quitRequested_) {
+        quitRequested_ = false;
+        throw KestMicroThreadQuitException();
+    }
+}
+
+void KestMicroThread::Quit() {
+    if (finished_) return;
+    quitRequested_ = true;
+    if (!outside_) {
+        quitRequested_ = false;
+        throw KestMicroThreadQuitException();
+    }
+    if (fiber_ == nullptr) {
+        // Never started: there is nothing to unwind, and the body never runs.
+        quitRequested_ = false;
+        finished_ = true;
+        return;
+    }
+    Resume();
+    FreeFiber();
+}

@@ -108,7 +108,8 @@ HRESULT KestScenario::ReadRows(const KestScScriptFile& file, const std::string& 
         if (kind == '@' || kind == '&' || kind == '*') {
             if (line == down || line.empty()) {
                 ReportError(kp::Lit("行番号行以外でのラベルは不正です [%d]"), r);
-                KestSystemLog().Print(KestFormatMessage("%s(%d): a label on a row without a line number", path.c_str(), r));
+                KestSystemLog().Print(
+                    KestFormatMessage("%s(%d): a label on a row without a line number", path.c_str(), r));
             }
             KestScLabel label;
             const std::string rest = seq.substr(1);
@@ -190,7 +191,8 @@ HRESULT KestScenario::LoadProject(bool macro) {
         // A name that climbs out of the script folder ("../x", "/x", "c:x") is not opened.
         std::vector<std::string> segments;
         if (!entry.empty() && !kp::SplitResourcePath(entry, segments)) {
-            NoteLoadFault(scriptFaults_, "scenario/_project", "the listed name \"" + entry + "\" leaves the script folder; not opened");
+            NoteLoadFault(scriptFaults_, "scenario/_project",
+                          "the listed name \"" + entry + "\" leaves the script folder; not opened");
             continue;
         }
         std::string path = base + ".csv";

@@ -274,8 +274,9 @@ public:
 
     // Script files and labels.
     // Loads "scenario/<entry>.csv" (else ".bcs") for every entry of the project list ("project/
-    // macrofiles" with `macro`, else "project/files"). Missing and refused names are skipped;
-    // the first file AppendFile refuses ends the loading with its result.
+    // macrofiles" with `macro`, else "project/files"). Missing and refused names are skipped
+    // (and kept as load faults, as is a project list without entries); the first file
+    // AppendFile refuses ends the loading with its result.
     HRESULT LoadProject(bool macro);
     HRESULT ClearScripts();  // empties the file and label maps; 0
     // What the last LoadTables and LoadProject could not read, one "<file>(<row>): <cause>"

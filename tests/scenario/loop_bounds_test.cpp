@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,15 +23,28 @@ const char* const kSpin =
     "3,\"$cmp 1,==,1\",\n"
     "4,$go spin,\n";
 
-// Counts its frames and asks to quit at the given one, as a closed window does.
+// Counts its frames and asks to quit at the given one, as a closed window does; runs
+// `onFrame` in every frame.
 class QuittingApp : public KestAppBase {
 public:
     HRESULT Step() override {
         if (++frames == quitAt) RequestQuit(0);
+        if (onFrame) onFrame(frames);
         return KestAppBase::Step();
     }
     int32_t frames = 0;
     int32_t quitAt = 0;
+    std::function<void(int32_t frame)> onFrame;
+};
+
+// A request handler that ends the sequence, as the game's quit does once confirmed.
+class EndingRequest {
+public:
+    KEST_SC_SEQ_RESULT Handle(const char* name, const char*, IKScPlayer*) {
+        taken.push_back(name);
+        return KEST_SC_SEQ_END;
+    }
+    std::vector<std::string> taken;
 };
 
 class LoopBounds : public RunTest {
@@ -54,6 +68,23 @@ TEST_F(LoopBounds, ALoopOfCommandsRunsFramesAndIsReportedOnce) {
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"[loop(4):4] a loop of commands without a page"});
     EXPECT_EQ(player->GetSpinReport(), "loop(4): a loop of commands without a page");
     EXPECT_EQ(player->GetDirector(), nullptr);
+}
+
+TEST_F(LoopBounds, ARequestPostedDuringTheLoopIsTakenAtItsNextFrame) {
+    ASSERT_EQ(Append(kSpin, "loop"), S_OK);
+    ASSERT_EQ(player->SetSpinLimits(100, 1000000, false), S_OK);
+    EndingRequest handler;
+    player->RegisterRequest("quit", KestCreateCallback_mr3<EndingRequest>(&handler, &EndingRequest::Handle).get());
+    // Posted inside the loop's third frame (the 300th row), as the developer channel posts it.
+    quitting->onFrame = [&](int32_t frame) {
+        if (frame == 5) player->PostRequest("quit", nullptr);
+    };
+    ASSERT_EQ(player->Restart("start"), S_OK);
+    ASSERT_EQ(player->Run(director.get()), S_OK);
+    EXPECT_EQ(handler.taken, std::vector<std::string>{"quit"});
+    EXPECT_EQ(quitting->frames, 2 + 3 + 1);
+    EXPECT_TRUE(player->IsCallStackEmpty());
+    EXPECT_TRUE(TakeLog().empty());
 }
 
 TEST_F(LoopBounds, StoppingAtTheReportEndsTheRun) {

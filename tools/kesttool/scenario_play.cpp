@@ -58,10 +58,12 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/config_info.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
 #include "data/cdb.h"
 #include "data/mem_stream.h"
+#include "game/addon_mount.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/present.h"
@@ -158,6 +160,7 @@ private:
     ref_ptr<WatchedDirector> director_;
     int status_ = 0;
     uint32_t pages_ = 0;
+    uint32_t page_ = 0;  // the number of the page playing (a macro's page plays inside another)
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
     bool closed_ = false;
@@ -191,6 +194,8 @@ void PlayApp::Main() {
             player->Terminate();
             return;
         }
+        // The add-ons join the player's folders as at the game's start-up.
+        AvgMountAddOns(ConfigInfo("config.cfg").ReadSetting("archive/add"));
         director_ = ref_ptr<WatchedDirector>(new WatchedDirector(this));
         director_->SetMenuAnswers(options_.answers);
         if (options_.events) {
@@ -266,7 +271,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
         }
     }
     if (markShown && presents != presentsBefore) {
-        Capture(Numbered("page-", pages_, 4));
+        Capture(Numbered("page-", page_, 4));
         soundLine_ = KestPageSoundLine(director_.get(), player_->GetPageNode());
         pageCaptured_ = true;
     }
@@ -312,15 +317,21 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
     const std::string position = PagePosition(page);
     const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
     const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
-    ++pages_;
+    const uint32_t number = ++pages_;
     // The run resets the play states when it starts: auto play goes on with its first page.
-    if (options_.autoPlay && pages_ == 1) {
+    if (options_.autoPlay && number == 1) {
         IKCDBNode* settings = player_->GetSettingsNode();
         settings->GetLong("avg/auto_play/enable")->Set(1);
         settings->GetLong("avg/auto_play/state")->Set(1);
     }
     if (options_.check) CheckPage(page);
     const uint32_t start = Now();
+    // A page played inside this one (a macro's) numbers, captures and sounds its own; this
+    // page's state comes back when it returns.
+    const uint32_t outerPage = page_;
+    const bool outerRunning = pageRunning_, outerCaptured = pageCaptured_;
+    const std::string outerSound = soundLine_;
+    page_ = number;
     pageRunning_ = true;
     pageCaptured_ = false;
     KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_CONTINUE;
@@ -330,14 +341,18 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
         pageRunning_ = false;
         throw;
     }
-    pageRunning_ = false;
     if (!pageCaptured_) {
-        Capture(Numbered("page-", pages_, 4));
+        Capture(Numbered("page-", number, 4));
         soundLine_ = KestPageSoundLine(&director, player_->GetPageNode());
     }
+    const std::string sound = soundLine_;
+    page_ = outerPage;
+    pageRunning_ = outerRunning;
+    pageCaptured_ = outerCaptured;
+    soundLine_ = outerSound;
     lastActivity_ = Now();
-    PrintUtf8("page " + std::to_string(pages_) + " " + position + " " + std::to_string(Now() - start) + " ms -> " +
-              std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "] " + soundLine_);
+    PrintUtf8("page " + std::to_string(number) + " " + position + " " + std::to_string(Now() - start) + " ms -> " +
+              std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "] " + sound);
     return result;
 }
 

@@ -2,7 +2,8 @@
 // (background around the text box, an event picture, the colour table, the letterbox bars, a
 // placed picture), the numbered frames, a missing picture, and the three ways a run ends; choice
 // menus decided by --answers and by clicks, the --check lines of the pages the run reaches, the
-// add-on folders of "config.cfg" and the pages of a macro.
+// add-on folders of "config.cfg", the pages of a macro, and a page past the page bound in the
+// script check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,6 +305,20 @@ TEST_F(KesttoolPlay, MountsTheAddOnsAndNumbersAMacrosPageOnItsOwn) {
     EXPECT_TRUE(Near(Read("page-0002.png").At(400, 300), kBg1));
     // The macro runs as the calling page starts, on the stage of the page before.
     EXPECT_TRUE(Near(Read("page-0003.png").At(400, 300), kCg1));
+}
+
+// A page far past the page bound (200,000 characters) in the script check: the text is cut
+// with one report line naming the file and its row, and the check goes on to the next page.
+TEST_F(KesttoolPlay, ACheckCutsAnOverlongPageWithOneLineNamingItsPlace) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "あ";
+    Write("scenario/main.csv", "%line%,%seq%,%bg%,%text%\n1,@start,,\n2,,," + text + "\n3,,9,短い\n");
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario check " + Game().string());
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::vector<std::string> cut = Lines(run.out, "[main(2):2] テキストが長すぎるため65536バイトで切りました");
+    EXPECT_EQ(cut.size(), 1u) << run.out.substr(0, 2000);
+    // The next page was checked too: its undefined background.
+    EXPECT_EQ(Lines(run.out, "[main(3):3] 未定義のＢＧが使用されている:9").size(), 1u) << run.out.substr(0, 2000);
 }
 
 TEST_F(KesttoolPlay, RefusesAProjectThatDoesNotLoad) {

@@ -6,13 +6,15 @@
 // KEST_PLATFORM says: an application started as the game's is (window, display with its scene
 // fader, root job, input, mouse, the default font sets, the sound device; the folder needs its
 // module/ as the game does) whose Main sets the player up as `scenario trace` does (the same
-// settings node, no save data, the same default label) and runs it with a PlayDirector
-// (Start, Run, Stop). Input comes from the script alone (the platform's grammar, times in
+// settings node, no save data, the same default label), mounts the add-ons that "config.cfg"
+// names ("archive/add") as the game's start-up does, and runs it with a PlayDirector (Start,
+// Run, Stop). Input comes from the script alone (the platform's grammar, times in
 // engine milliseconds since the start; KEST_SCRIPT is not read). Prints one UTF-8 line per page
 //
 //   page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>] music <no> <sub-volume> voice on|off wait <ms>
 //
-// (<ms>: how long the page played; <result>: what the page answered, 1 go on, 2 end; the sound
+// (<n>: pages are numbered as they start playing, so a macro's page played inside its calling
+// page comes after it in number and before it in the output; <ms>: how long the page played; <result>: what the page answered, 1 go on, 2 end; the sound
 // part as the page stood when its frame was captured, see tools/common/page_sound_line.h) and
 // writes into the out-folder page-0001.png, ...: the frame presented when the page first shows
 // its wait mark with its scene fade over (a non-waiting fade may still run under the text; a

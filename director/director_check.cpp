@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/page_text.h"
 #include "data/cdb.h"
 #include "data/stream_mng.h"
 #include "director/kest_sc_director.h"
@@ -51,7 +52,10 @@ HRESULT KestScDirector::CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream*
 
     // Name and text: only a text window can tell whether they fit.
     const std::string name = Str(page, "text/name");
-    const std::string text = Str(page, "text/text");
+    std::string text = Str(page, "text/text");
+    if (KestCutPageText(text)) {
+        ReportError(kp::Lit("テキストが長すぎるため%uバイトで切りました"), static_cast<unsigned>(KEST_PAGE_TEXT_LIMIT));
+    }
     if (KestScTextWindow* window = TextWindowOrLog()) {
         window->SetName(name.c_str(), Str(page, "text/true_name").c_str());
         window->SetText(text.c_str());

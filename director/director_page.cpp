@@ -6,6 +6,7 @@
 #include "core/frame_wait.h"
 #include "core/guids.h"
 #include "core/input.h"
+#include "core/page_text.h"
 #include "core/report.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
@@ -45,7 +46,13 @@ KEST_SC_SEQ_RESULT KestScDirector::PlayPage() {
     IKCDBNode* prev = player->GetPrevPageNode();
     ReadPageFlow(page);
 
-    const std::string text = page->GetString("text/text")->Get();
+    std::string text = page->GetString("text/text")->Get();
+    // A text past the page bound is cut in the page itself, so that the window, the history
+    // and a save made here all hold the same cut text.
+    if (KestCutPageText(text)) {
+        page->GetString("text/text")->Set(text.c_str());
+        ReportError(kp::Lit("テキストが長すぎるため%uバイトで切りました"), static_cast<unsigned>(KEST_PAGE_TEXT_LIMIT));
+    }
     if (!text.empty()) player->AddHistoryPage(page, pageBreak_);
     const bool hide = page->GetLong("page_setting/window/hide")->Get() != 0;
     bool raised = false;

@@ -88,7 +88,6 @@ public:
 private:
     // The fade of one title choice (see the table in app_main.cpp).
     void DispatchChoice(int32_t choice, bool& quit);
-    void AddArchiveAliases(const std::string& list);
     // Reads KEST_DEVMODE (one line in the system log when set, one on standard error for an
     // unknown value); the code or 0.
     int32_t ReadDevMode();

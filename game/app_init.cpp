@@ -10,6 +10,7 @@
 #include "data/cdb.h"
 #include "data/seal_stream.h"
 #include "data/stream_mng.h"
+#include "game/addon_mount.h"
 #include "game/app_class.h"
 #include "game/app_icons.h"
 #include "game/stand_in_log.h"
@@ -36,27 +37,6 @@ constexpr BattleFlag kBattleFlags[] = {
     {"%%battle5_clear", "labels/battle5_game.won"},
 };
 
-// An add-on's "alias" member names at most this many bytes.
-constexpr uint32_t kMaxAliasBytes = 255;
-
-// The alias text of an add-on entry: its "alias" member up to the trailing line end and
-// blanks; empty when missing, empty or longer than kMaxAliasBytes.
-std::string ReadAlias(const std::string& entry) {
-    ref_ptr<IKStream> stream = KestOpenStream((entry + "/alias").c_str());
-    if (stream.get() == nullptr) return std::string();
-    const uint32_t size = stream->GetSize();
-    if (size == 0 || size > kMaxAliasBytes) return std::string();
-    std::string text(size, '\0');
-    const uint32_t got = stream->Read(text.data(), size);
-    text.resize(got);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) {
-        text.pop_back();
-    }
-    // A NUL inside would cut the alias short where the stream manager reads it.
-    if (text.find('\0') != std::string::npos) return std::string();
-    return text;
-}
-
 }  // namespace
 
 void AppClass::SetMinigameFlags() {
@@ -67,21 +47,6 @@ void AppClass::SetMinigameFlags() {
         if (player->GetVariable(flag.variable) == 0 && global->FindLong(flag.mark) != nullptr) {
             player->SetVariable(flag.variable, 1);
         }
-    }
-}
-
-void AppClass::AddArchiveAliases(const std::string& list) {
-    IKStreamMng* streams = KestIfSingleton<IKStreamMng>::Get(IID_KestStreamMngInstance, CLSID_KestStreamMng);
-    if (streams == nullptr) return;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t comma = list.find(',', start);
-        if (comma == std::string::npos) comma = list.size();
-        const std::string entry = list.substr(start, comma - start);
-        start = comma + 1;
-        if (entry.empty()) continue;
-        const std::string alias = ReadAlias(entry);
-        if (!alias.empty()) streams->AddPath(alias.c_str(), entry.c_str());
     }
 }
 
@@ -134,7 +99,7 @@ int32_t AppClass::InitGame() {
     ShowLogo();
 
     // 11. Add-ons, each under the alias its "alias" member names.
-    AddArchiveAliases(config.ReadSetting("archive/add"));
+    AvgMountAddOns(config.ReadSetting("archive/add"));
 
     // 12. First run: no global save data yet, so no name was entered before.
     {

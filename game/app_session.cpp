@@ -26,6 +26,8 @@ namespace {
 
 // The gallery's exit code: the chapter was left for the gallery.
 constexpr const char* kAbortForGallery = "_AbortSubtitle_for_Memory_";
+// The box when the chapter left for the gallery cannot be resumed.
+const char* ReturnFailedText() { return kp::Lit("サブタイトルへの復帰に失敗しました。タイトル画面へ戻ります。"); }
 // The codes counted under "exitflags/" followed by the code.
 constexpr const char* kTrackedCodes[] = {"true"};
 constexpr int32_t kCounterLimit = 9999;
@@ -106,10 +108,17 @@ int32_t AppClass::PlayScenario(IKStream* saveStream) {
     if (player == nullptr) return E_FAIL;
     StopMusic(2000);
     ref_ptr<IKStream> stream(saveStream);
+    // Set while the stream is the resume point of a chapter left for the gallery.
+    bool resuming = false;
     for (;;) {
         if (IKStream* held = stream.get()) {
             player->Restart(nullptr);
             if (FAILED(player->LoadFromStream(held))) {
+                if (resuming) {
+                    // The chapter cannot be resumed: the title follows, as with no resume point.
+                    KestWarning().Print(ReturnFailedText());
+                    break;
+                }
                 AvgShowMessage(kp::Lit("ロードに失敗しました。\nファイルが壊れている可能性があります"), 0, 3000,
                                kMessageOrder);
                 player->SaveGlobalData();
@@ -137,7 +146,10 @@ int32_t AppClass::PlayScenario(IKStream* saveStream) {
         IKCDBDataString* written = settings->FindString("exit/code");
         const std::string code = written != nullptr ? written->Get() : "";
         AvgFreezeScreen();
-        // Nothing stores a resume point of a left chapter yet: the reference stays empty.
+        // A chapter left for the gallery is saved as it stood, before the restart below
+        // forgets its save point.
+        resuming = false;
+        if (code == kAbortForGallery) director->KeepResumePoint(player);
         ref_ptr<IKStream> resume = director->GetResumeStream();
         director->Stop();
         director.release();
@@ -150,8 +162,9 @@ int32_t AppClass::PlayScenario(IKStream* saveStream) {
             gallery->Run();
             if (resume.get() != nullptr && resume->GetSize() != 0) {
                 player->SetReturnStream(resume.get());
+                resuming = true;
             } else {
-                KestWarning().Print(kp::Lit("サブタイトルへの復帰に失敗しました。タイトル画面へ戻ります。"));
+                KestWarning().Print(ReturnFailedText());
             }
         } else if (code.empty()) {
             StopMusic(1000);

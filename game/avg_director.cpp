@@ -7,6 +7,7 @@
 #include "core/frame_wait.h"
 #include "data/cdb.h"
 #include "data/csv_read.h"
+#include "data/mem_stream.h"
 #include "director/page_flow.h"
 #include "game/app_class.h"
 #include "game/system_menu.h"
@@ -22,6 +23,18 @@ AvgDirector::AvgDirector(bool testMode) : testMode_(testMode) {}
 AvgDirector::~AvgDirector() {
     avgMenuWindow_.release();
     avgTextWindow_.release();
+}
+
+void AvgDirector::KeepResumePoint(IKScPlayer* player) {
+    resumeStream_.release();
+    if (player == nullptr) return;
+    ref_ptr<KestMemStream> save(new KestMemStream());
+    if (FAILED(player->SaveToStream(save.get(), nullptr))) {
+        KestSystemLog().Print("gallery: the chapter's resume point could not be kept");
+        return;
+    }
+    save->Seek(0);
+    resumeStream_ = ref_ptr<IKStream>(save.get());
 }
 
 HRESULT AvgDirector::Init(IKScPlayer* player) {

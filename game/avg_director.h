@@ -85,8 +85,11 @@ public:
     AVG_TextWindow* GetAvgTextWindow() { return avgTextWindow_.get(); }
     AVG_MenuWindow* GetAvgMenuWindow() { return avgMenuWindow_.get(); }
     bool IsTestMode() const { return testMode_; }
-    // The resume point of a chapter left for the gallery: a save stream, or empty. Nothing
-    // stores one yet, so the session's return after the gallery shows its error box.
+    // The resume point of a chapter left for the gallery: the player's save of the moment the
+    // run ended, built in memory as a quick save is built (its save point: the last page or
+    // menu), kept for the session's return after the gallery. Empty when the player had no
+    // save point or the save failed; the session then shows its error box.
+    void KeepResumePoint(IKScPlayer* player);
     ref_ptr<IKStream> GetResumeStream() { return resumeStream_; }
 
 private:

@@ -89,6 +89,17 @@ uint32_t KestTextSprite::GetKinsokuClass(uint32_t code) const {
     return it == kinsoku_.end() ? 0 : it->second;
 }
 
+KestSprite* KestTextSprite::CurrentGroup() {
+    if (groups_.empty() || groupChars_ >= kGroupChars) {
+        ref_ptr<KestSprite> group(new KestSprite());
+        AddChild(group.get(), 0);
+        groups_.push_back(group);
+        groupChars_ = 0;
+    }
+    ++groupChars_;
+    return groups_.back().get();
+}
+
 void KestTextSprite::AppendChar(uint32_t code, uint32_t flags, bool pitched) {
     chars_.emplace_back();
     charRecord& r = chars_.back();
@@ -105,7 +116,7 @@ void KestTextSprite::AppendChar(uint32_t code, uint32_t flags, bool pitched) {
     }
     ref_ptr<KestTextSpriteContainer> container(new KestTextSpriteContainer(this));
     container->SetGlyph(&r);
-    AddChild(container.get(), 0);
+    CurrentGroup()->AddChild(container.get(), 0);
     r.container = container;
 }
 
@@ -167,6 +178,9 @@ HRESULT KestTextSprite::Clear() {
         r.container->SetGlyph(nullptr);
         r.container->RemoveFromParent();
     }
+    for (ref_ptr<KestSprite>& group : groups_) group->RemoveFromParent();
+    groups_.clear();
+    groupChars_ = 0;
     chars_.clear();
     lines_.clear();
     revealStart_ = 0;

@@ -1,5 +1,6 @@
 // KestTextSprite: the text box of the engine. It takes marked-up text (AddText) or plain text
-// (AppendText), gives every character a record and a KestTextSpriteContainer child, breaks the
+// (AppendText), gives every character a record and a KestTextSpriteContainer (in groups of
+// children, see kGroupChars), breaks the
 // characters into lines inside its size minus its margins (kinsoku rules, ruby over a base,
 // fixed pitch, justification, optional growth), and reveals them one after another, each
 // fading in, on its own time counter. It draws nothing itself: the containers make the glyph
@@ -129,6 +130,13 @@ private:
         size_t firstBase = 0, lastBase = 0;
         size_t firstRuby = 0, lastRuby = 0;
     };
+    // The containers (and the glyph sprites they make beside them) live in groups of at most
+    // kGroupChars characters under this sprite. A job's child list costs a walk over it for
+    // each addition outside a rooted tree and for each queued removal, so one flat list made
+    // long texts quadratic to build and to clear; a group bounds that walk, and a clear takes
+    // the groups out whole. A page a window can show fits one group.
+    static constexpr size_t kGroupChars = 256;
+    KestSprite* CurrentGroup();
     void AppendChar(uint32_t code, uint32_t flags, bool pitched);
     void Justify(const lineRecord& line, int32_t available);
     HRESULT RealizeWith(charRecord* character, const KestFontSetPair& pair, IKBg** picture, RECT* rect,
@@ -146,6 +154,8 @@ private:
     KestTextAttrib last_;
     ref_ptr<KestTextAttrib> shared_;
     std::deque<charRecord> chars_;  // stable places: containers point at their record
+    std::vector<ref_ptr<KestSprite>> groups_;
+    size_t groupChars_ = 0;  // containers in the last group
     std::vector<lineRecord> lines_;
     std::unordered_map<uint32_t, uint32_t> kinsoku_;
     bool autoWidth_ = false;

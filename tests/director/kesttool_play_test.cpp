@@ -1,7 +1,9 @@
 // kesttool scenario play, end to end on a small game folder: the page lines, the page frames
 // (background around the text box, an event picture, the colour table, the letterbox bars, a
 // placed picture), the numbered frames, a missing picture, and the three ways a run ends; choice
-// menus decided by --answers and by clicks, and the --check lines of the pages the run reaches.
+// menus decided by --answers and by clicks, the --check lines of the pages the run reaches, the
+// add-on folders of "config.cfg", the pages of a macro, and a page past the page bound in the
+// script check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -268,6 +270,55 @@ TEST_F(KesttoolPlay, CheckPrintsEachProblemOfThePagesReached) {
     }
     // The reports come before the page's own line.
     EXPECT_LT(run.out.find("check"), run.out.find("page 1 "));
+}
+
+// The add-on folder that "config.cfg" names joins the picture folder as at the game's start:
+// its background shows (no "cannot open" box). A page of a macro plays inside the calling
+// page: each is numbered when it starts playing and captured under its own number.
+TEST_F(KesttoolPlay, MountsTheAddOnsAndNumbersAMacrosPageOnItsOwn) {
+    kest_test::WriteFile(Game() / "config.cfg", "[archive]\r\npic=pic\r\nadd=extra\r\n");
+    kest_test::WriteFile(Game() / "extra" / "alias", "pic\r\n");
+    Picture("extra/bg4.pgx", 800, 600, [](int32_t, int32_t) { return kCg1; });
+    Write("scenario/_bg.csv", "%no%,%filename%\n1,bg1.pgx\n4,bg4.pgx\n");
+    Write("scenario/main.csv",
+          "%line%,%seq%,%effect%,%bg%,%text%\n"
+          "1,@start,,,\n"
+          "2,,,4,追加の絵\n"
+          "3,,<macro label=bow>,1,呼ぶ頁\n"
+          "4,,,,後の頁\n"
+          "5,$exit,,,\n"
+          "6,&bow,,,\n"
+          "7,,,,内の頁\n"
+          "8,$return,,,\n");
+    std::string script = "100 move 400 300\n";
+    for (int i = 1; i <= 8; ++i) script += std::to_string(i * 3000) + " button left down\n+50 button left up\n";
+    const kest_test::ToolRun run = Play(script);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("messagebox"), std::string::npos) << run.err;
+    EXPECT_EQ(WithoutDurations(run.out),
+              "page 1 start:2 # ms -> 1 [] [追加の絵] music 0 0 voice off wait 0\n"
+              "page 3 bow:7 # ms -> 1 [] [内の頁] music 0 0 voice off wait 0\n"
+              "page 2 start:3 # ms -> 1 [] [呼ぶ頁] music 0 0 voice off wait 0\n"
+              "page 4 start:4 # ms -> 1 [] [後の頁] music 0 0 voice off wait 0\n"
+              "ended after 4 pages\n");
+    EXPECT_TRUE(Near(Read("page-0001.png").At(400, 300), kCg1));
+    EXPECT_TRUE(Near(Read("page-0002.png").At(400, 300), kBg1));
+    // The macro runs as the calling page starts, on the stage of the page before.
+    EXPECT_TRUE(Near(Read("page-0003.png").At(400, 300), kCg1));
+}
+
+// A page far past the page bound (200,000 characters) in the script check: the text is cut
+// with one report line naming the file and its row, and the check goes on to the next page.
+TEST_F(KesttoolPlay, ACheckCutsAnOverlongPageWithOneLineNamingItsPlace) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "あ";
+    Write("scenario/main.csv", "%line%,%seq%,%bg%,%text%\n1,@start,,\n2,,," + text + "\n3,,9,短い\n");
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario check " + Game().string());
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::vector<std::string> cut = Lines(run.out, "[main(2):2] テキストが長すぎるため65536バイトで切りました");
+    EXPECT_EQ(cut.size(), 1u) << run.out.substr(0, 2000);
+    // The next page was checked too: its undefined background.
+    EXPECT_EQ(Lines(run.out, "[main(3):3] 未定義のＢＧが使用されている:9").size(), 1u) << run.out.substr(0, 2000);
 }
 
 TEST_F(KesttoolPlay, RefusesAProjectThatDoesNotLoad) {

@@ -5,8 +5,12 @@
 #include <algorithm>
 
 #include "core/app.h"
+#include "core/frame_wait.h"
 #include "core/input.h"
+#include "core/page_text.h"
 #include "director/sc_scene_layer.h"
+#include "platform/headless.h"
+#include "platform/text.h"
 #include "tests/director/director_fixture.h"
 
 namespace {
@@ -62,6 +66,48 @@ TEST_F(PageTest, ClickEndsThePageOnceTheTextIsShown) {
     EXPECT_EQ(calls, expected);
     EXPECT_GE(counter->GetTime(), 640);
     EXPECT_LT(counter->GetTime(), 800);
+}
+
+// A page's text past the page bound is cut at a whole character, in the page too, with one
+// report; a text of exactly the bound stays whole.
+TEST_F(PageTest, ATextPastTheBoundIsCutWithOneReport) {
+    auto repeat = [](const std::string& piece, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    const std::string a = "\x82\xA0";  // "あ"
+    const struct {
+        std::string text;
+        size_t kept;
+        bool reported;
+    } cases[] = {
+        {repeat(a, KEST_PAGE_TEXT_LIMIT / 2), KEST_PAGE_TEXT_LIMIT, false},
+        // The last byte of the bound would split a character: it goes with it.
+        {"x" + repeat(a, 40000), KEST_PAGE_TEXT_LIMIT - 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        calls.clear();
+        Text(c.text.c_str());
+        // Enter every 500 ms: the page ends at the first press after its text is shown.
+        std::string presses;
+        for (int i = 0; i < 10; ++i) presses += "+450 key enter down\n+50 key enter up\n";
+        Script(presses);
+        EXPECT_EQ(director->PlayPage(), KEST_SC_SEQ_CONTINUE);
+        // The presses left over are spent here, not in the next page or test.
+        for (int i = 0; i < 1000 && kp::headless::ScriptLinesLeft() > 0; ++i) KestRunFrame();
+        std::vector<std::string> texts, logs;
+        for (const std::string& call : calls) {
+            if (call.rfind("text ", 0) == 0) texts.push_back(call.substr(5));
+            if (call.rfind("log ", 0) == 0) logs.push_back(call.substr(4));
+        }
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], c.text.substr(0, c.kept));
+        EXPECT_EQ(std::string(player->page->GetString("text/text")->Get()), texts[0]);
+        ASSERT_EQ(logs.size(), c.reported ? 1u : 0u);
+        if (c.reported) EXPECT_EQ(logs[0], kp::Lit("テキストが長すぎるため65536バイトで切りました"));
+    }
 }
 
 TEST_F(PageTest, ClickWithAFocusedSpriteDoesNotEndThePage) {

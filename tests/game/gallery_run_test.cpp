@@ -3,8 +3,9 @@
 // the title's extras button at once (captured on the title it returns to); the second
 // game takes that entry, sees the event pictures of the event scene, answers its "mem_no" menu
 // and leaves through the item that opens the gallery. There the pictures, the viewer, a scene
-// replay, the music and Escape are checked from captures and the written sound. A last run
-// reaches the gallery from the title's extras sub-menu and comes back to the title.
+// replay, the music and Escape are checked from captures and the written sound; after Escape
+// the story resumes at the menu it was left from. A last run reaches the gallery from the
+// title's extras sub-menu and comes back to the title.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ constexpr int32_t kRouteEnd = 22000;
 constexpr int32_t kGalleryItem = 23000;
 constexpr int32_t kGallery = 26500;  // the gallery idle in picture mode
 constexpr int32_t kEscape = kGallery + 24000;
+constexpr int32_t kResumed = kEscape + 6000;  // the story's last menu again
 // The first game's title after its true ending, its opening played out (from the new game's
 // start): the buttons stand from about 30750 ms; the end button is clicked from 500 ms later.
 constexpr int32_t kTitleAfterTrue = 31500;
@@ -50,6 +52,7 @@ std::string Capture(const fs::path& out, const std::string& name, int32_t t) {
 std::string GalleryScript(const fs::path& out) {
     std::string s;
     for (int32_t t = 3200; t < kRouteEnd; t += 250) s += Click(400, (t / 250) % 2 == 0 ? 354 : 262, t);
+    s += Capture(out, "last-menu", kGalleryItem - 100);
     s += Click(400, 230, kGalleryItem);
     const int32_t g = kGallery;
     // Pictures: the list, then the wide picture's group; two right-arrow presses; a click back.
@@ -81,7 +84,10 @@ std::string GalleryScript(const fs::path& out) {
     s += Click(300, 360, g + 22000);
     s += Capture(out, "music-1", g + 22500);
     s += Key("escape", kEscape);
-    return FromNewGame(s) + QuitAtTitle(kEscape + 4000);
+    // The chapter resumes at its save point, the last menu; the window's close ends the run.
+    for (int32_t t = kEscape + 500; t <= kResumed; t += 500) s += Capture(out, "resumed-" + std::to_string(t - kEscape), t);
+    s += std::to_string(kResumed + 500) + " answer ok\n" + std::to_string(kResumed + 500) + " close\n";
+    return FromNewGame(s);
 }
 
 using Frame = CapturedFrame;
@@ -124,11 +130,20 @@ void RunTheGallery(const char* layout) {
     const fs::path wave = dir / "sound.wav";
     const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "second.txt").string() + "' KEST_AUDIO_OUT='" + wave.string() + "'");
     EXPECT_EQ(run.status, 0) << run.err;
-    // The only box: the session's, after the gallery.
+    // The only box: the close's question. The chapter left for the gallery came back where it
+    // was left: the story's last menu with its one entry over the wide picture 40, as before
+    // its click.
     const size_t box = run.err.find("messagebox: ");
     ASSERT_NE(box, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("messagebox: ", box + 1), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("サブタイトルへの復帰に失敗しました。タイトル画面へ戻ります。", box), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("サブタイトルへの復帰に失敗しました"), std::string::npos) << run.err;
+    const Frame lastMenu = ReadCapture(out / "last-menu.png");
+    const Frame resumed = ReadCapture(out / ("resumed-" + std::to_string(kResumed - kEscape) + ".png"));
+    for (const auto& [x, y] : {std::pair{4, 100}, {44, 100}, {400, 100}, {180, 234}, {300, 230}, {600, 250}}) {
+        EXPECT_EQ(resumed.At(x, y), lastMenu.At(x, y)) << layout << " " << x << "," << y;
+    }
+    EXPECT_EQ(resumed.At(44, 100), 0x8040B0u) << layout;
+    EXPECT_NE(resumed.At(600, 250), 0x8040B0u) << layout;  // the menu entry's plate
 
     // Pictures: the groups seen (1; 10 of 10-12; 40) in the list's first three cells with
     // their thumbnails, the full frame (thumb_full.pgx's face, gold) on the complete groups

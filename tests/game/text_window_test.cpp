@@ -1,10 +1,11 @@
 // The text window on the game set-up, driven in the page player's calling order: the style of
 // each speaker, the viewpoint's styles and cells, the reveal and its finish, the opacity
 // setting, overflow, the fixed toolbar through a cancelled configuration change, the page's
-// window hide, the wait cursor and the history mode. The text and ruby fonts draw plain
+// window hide, the wait cursor, the history mode, and a page as long as the page bound allows. The text and ruby fonts draw plain
 // pictures of fixed metrics, so layouts are exact.
 #include <gtest/gtest.h>
 
+#include "core/page_text.h"
 #include "game/text_window.h"
 #include "platform/text.h"
 #include "tests/game/window_fixture.h"
@@ -212,6 +213,32 @@ TEST_F(TextWindowTest, ToolbarHidePageCursorAndHistory) {
     window->SetText(kp::Lit("かきくけこさしすせそ"));
     KestRunFrame();
     EXPECT_TRUE(window->GetTextSprite()->IsRevealComplete());
+}
+
+// A page of the most text a page keeps, in the rooted window: it shows, finishes and clears
+// like a short one, and the next page starts on an empty window.
+TEST_F(TextWindowTest, APageAsLongAsTheBoundShowsAndClears) {
+    std::string text;
+    while (text.size() + 2 <= KEST_PAGE_TEXT_LIMIT) text += "\x82\xA0";  // "あ"
+    window->SetName("", "");
+    window->SetText(text.c_str());
+    window->SetState("text_effect");
+    window->RequestFinish(3);
+    Settle();
+    KestTextSprite* sprite = window->GetTextSprite();
+    ASSERT_EQ(sprite->GetChars().size(), KEST_PAGE_TEXT_LIMIT / 2);
+    ref_ptr<KestTextSpriteContainer> first = sprite->GetChars().front().container;
+    ref_ptr<KestTextSpriteContainer> last = sprite->GetChars().back().container;
+    EXPECT_NE(first->GetGlyphSprite(), nullptr);  // realised in the rooted tree
+    EXPECT_FALSE(window->IsTextDone());           // far more than the window holds
+    EndPage();
+    KestRunFrame();
+    EXPECT_TRUE(sprite->GetChars().empty());
+    EXPECT_FALSE(first->HasParent());
+    EXPECT_FALSE(last->HasParent());
+    Page("", "", "短い頁");
+    EXPECT_EQ(sprite->GetChars().size(), 3u);
+    EXPECT_TRUE(window->IsTextDone());
 }
 
 }  // namespace

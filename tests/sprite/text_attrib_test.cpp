@@ -126,7 +126,10 @@ TEST_F(TextAttrib, ContainerRealisesOnItsFirstFrame) {
     ASSERT_NE(c->GetLayerSprite(), nullptr);
     EXPECT_EQ(c->GetGlyphSprite()->GetOrder(), c->GetOrder() + 2);
     EXPECT_EQ(c->GetLayerSprite()->GetOrder(), c->GetOrder() + 1);
-    EXPECT_EQ(c->GetGlyphSprite()->GetParent(), t.get());
+    // Beside the container, in its group under the text sprite.
+    EXPECT_EQ(c->GetGlyphSprite()->GetParent(), c->GetParent());
+    ASSERT_NE(c->GetParent(), nullptr);
+    EXPECT_EQ(c->GetParent()->GetParent(), t.get());
     RECT rect{};
     maker->GetFont(0x82A0, kEdgeSet, nullptr, &rect, nullptr);
     EXPECT_GT(rect.left, 0);

@@ -245,6 +245,32 @@ TEST_F(TextLayout, ClearReturnsToTheDefaultStyle) {
     EXPECT_EQ(t->GetChars()[0].attrib->flags, 0u);
 }
 
+// A text far longer than any page, outside a rooted tree (as the script check measures it):
+// every character gets its container under the sprite, and a clear takes them all out.
+TEST_F(TextLayout, ALongTextIsBuiltAndClearedWhole) {
+    constexpr size_t kChars = 60000;
+    ref_ptr<KestTextSprite> t = Sprite(480, 100);
+    std::string text;
+    for (size_t i = 0; i < kChars; ++i) text += "\x82\xA0";  // "あ"
+    t->AppendText(text.c_str(), nullptr);
+    ASSERT_EQ(t->GetChars().size(), kChars);
+    std::vector<ref_ptr<KestTextSpriteContainer>> kept;
+    for (const size_t i : {size_t{0}, kChars / 2, kChars - 1}) kept.push_back(t->GetChars()[i].container);
+    for (const auto& c : kept) {
+        ASSERT_NE(c->GetParent(), nullptr);
+        EXPECT_EQ(c->GetParent()->GetParent(), t.get());
+    }
+    t->Layout();
+    EXPECT_TRUE(t->IsOverflowing());
+    t->Clear();
+    EXPECT_TRUE(t->GetChars().empty());
+    for (const auto& c : kept) EXPECT_FALSE(c->HasParent());
+    t->AppendText(L("い").c_str(), nullptr);
+    t->Layout();
+    EXPECT_FALSE(t->IsOverflowing());
+    EXPECT_EQ(Lefts(*t), "0");
+}
+
 TEST_F(TextLayout, RenderToBgRealisesAndReleases) {
     ref_ptr<KestTextSprite> t = Sprite(100, 40);
     t->SetMargins(4, 4, 0, 0);

@@ -6,13 +6,15 @@
 // KEST_PLATFORM says: an application started as the game's is (window, display with its scene
 // fader, root job, input, mouse, the default font sets, the sound device; the folder needs its
 // module/ as the game does) whose Main sets the player up as `scenario trace` does (the same
-// settings node, no save data, the same default label) and runs it with a PlayDirector
-// (Start, Run, Stop). Input comes from the script alone (the platform's grammar, times in
+// settings node, no save data, the same default label), mounts the add-ons that "config.cfg"
+// names ("archive/add") as the game's start-up does, and runs it with a PlayDirector (Start,
+// Run, Stop). Input comes from the script alone (the platform's grammar, times in
 // engine milliseconds since the start; KEST_SCRIPT is not read). Prints one UTF-8 line per page
 //
 //   page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>] music <no> <sub-volume> voice on|off wait <ms>
 //
-// (<ms>: how long the page played; <result>: what the page answered, 1 go on, 2 end; the sound
+// (<n>: pages are numbered as they start playing, so a macro's page played inside its calling
+// page comes after it in number and before it in the output; <ms>: how long the page played; <result>: what the page answered, 1 go on, 2 end; the sound
 // part as the page stood when its frame was captured, see tools/common/page_sound_line.h) and
 // writes into the out-folder page-0001.png, ...: the frame presented when the page first shows
 // its wait mark with its scene fade over (a non-waiting fade may still run under the text; a
@@ -58,10 +60,12 @@
 #include <string>
 
 #include "core/app.h"
+#include "core/config_info.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
 #include "data/cdb.h"
 #include "data/mem_stream.h"
+#include "game/addon_mount.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/present.h"
@@ -158,6 +162,7 @@ private:
     ref_ptr<WatchedDirector> director_;
     int status_ = 0;
     uint32_t pages_ = 0;
+    uint32_t page_ = 0;  // the number of the page playing (a macro's page plays inside another)
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
     bool closed_ = false;
@@ -191,6 +196,8 @@ void PlayApp::Main() {
             player->Terminate();
             return;
         }
+        // The add-ons join the player's folders as at the game's start-up.
+        AvgMountAddOns(ConfigInfo("config.cfg").ReadSetting("archive/add"));
         director_ = ref_ptr<WatchedDirector>(new WatchedDirector(this));
         director_->SetMenuAnswers(options_.answers);
         if (options_.events) {
@@ -266,7 +273,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
         }
     }
     if (markShown && presents != presentsBefore) {
-        Capture(Numbered("page-", pages_, 4));
+        Capture(Numbered("page-", page_, 4));
         soundLine_ = KestPageSoundLine(director_.get(), player_->GetPageNode());
         pageCaptured_ = true;
     }
@@ -312,15 +319,21 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
     const std::string position = PagePosition(page);
     const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
     const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
-    ++pages_;
+    const uint32_t number = ++pages_;
     // The run resets the play states when it starts: auto play goes on with its first page.
-    if (options_.autoPlay && pages_ == 1) {
+    if (options_.autoPlay && number == 1) {
         IKCDBNode* settings = player_->GetSettingsNode();
         settings->GetLong("avg/auto_play/enable")->Set(1);
         settings->GetLong("avg/auto_play/state")->Set(1);
     }
     if (options_.check) CheckPage(page);
     const uint32_t start = Now();
+    // A page played inside this one (a macro's) numbers, captures and sounds its own; this
+    // page's state comes back when it returns.
+    const uint32_t outerPage = page_;
+    const bool outerRunning = pageRunning_, outerCaptured = pageCaptured_;
+    const std::string outerSound = soundLine_;
+    page_ = number;
     pageRunning_ = true;
     pageCaptured_ = false;
     KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_CONTINUE;
@@ -330,14 +343,18 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
         pageRunning_ = false;
         throw;
     }
-    pageRunning_ = false;
     if (!pageCaptured_) {
-        Capture(Numbered("page-", pages_, 4));
+        Capture(Numbered("page-", number, 4));
         soundLine_ = KestPageSoundLine(&director, player_->GetPageNode());
     }
+    const std::string sound = soundLine_;
+    page_ = outerPage;
+    pageRunning_ = outerRunning;
+    pageCaptured_ = outerCaptured;
+    soundLine_ = outerSound;
     lastActivity_ = Now();
-    PrintUtf8("page " + std::to_string(pages_) + " " + position + " " + std::to_string(Now() - start) + " ms -> " +
-              std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "] " + soundLine_);
+    PrintUtf8("page " + std::to_string(number) + " " + position + " " + std::to_string(Now() - start) + " ms -> " +
+              std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "] " + sound);
     return result;
 }
 

@@ -129,8 +129,13 @@ public:
         const std::string position = PagePosition(page);
         const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
         const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
-        ++pages;
+        const uint32_t number = ++pages;
         const uint32_t start = kp::headless::Now();
+        // A page played inside this one (a macro's) numbers and captures its own; this page's
+        // state comes back when it returns.
+        const uint32_t outerPage = page_;
+        const bool outerRunning = pageRunning_, outerCaptured = pageCaptured_;
+        page_ = number;
         pageRunning_ = true;
         pageCaptured_ = false;
         KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_CONTINUE;
@@ -140,10 +145,12 @@ public:
             pageRunning_ = false;
             throw;
         }
-        pageRunning_ = false;
-        if (!pageCaptured_) Capture(Numbered("page-", pages, 4));
+        if (!pageCaptured_) Capture(Numbered("page-", number, 4));
+        page_ = outerPage;
+        pageRunning_ = outerRunning;
+        pageCaptured_ = outerCaptured;
         lastActivity_ = kp::headless::Now();
-        PrintUtf8("page " + std::to_string(pages) + " " + position + " " +
+        PrintUtf8("page " + std::to_string(number) + " " + position + " " +
                   std::to_string(kp::headless::Now() - start) + " ms -> " +
                   std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "]");
         return result;
@@ -169,7 +176,7 @@ private:
             }
         }
         if (markShown && presents != presentsBefore) {
-            Capture(Numbered("page-", pages, 4));
+            Capture(Numbered("page-", page_, 4));
             pageCaptured_ = true;
         }
         const size_t left = kp::headless::ScriptLinesLeft();
@@ -196,6 +203,7 @@ private:
     }
 
     std::string pending_;
+    uint32_t page_ = 0;  // the number of the page playing
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
     uint32_t lastActivity_ = 0;

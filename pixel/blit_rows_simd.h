@@ -68,15 +68,82 @@ inline typename V::R MixShift8(typename V::R s, typename V::R d, typename V::R w
 // otherwise. w = 0 leaves the pixel as it is: where A is 0 the division runs with A = 1, which
 // gives ws = 0 and wd = 255, that is the destination's own colour and alpha 0.
 template <class V>
-inline typename V::R Over(typename V::R s, typename V::R d, typename V::R w)
+struct OverTerms {
+    typename V::R ws, wd, a;  // 32-bit lanes, each 0..255
+};
+
+template <class V>
+inline OverTerms<V> OverTermsOf(typename V::R d, typename V::R w)
 {
     using R = typename V::R;
     const R k255 = V::Set32(255);
-    const R e = Div255<V>(V::Mullo16(V::template Srl32<24>(d), V::Sub32(k255, w)));
-    const R a = V::Add32(w, e);
-    R ws, wd;
-    V::OverWeights(V::Mullo16(w, k255), a, ws, wd);
-    return V::Or(V::And(MixDiv255<V>(s, d, ws, wd), V::Set32(0x00FFFFFFu)), V::template Sll32<24>(a));
+    OverTerms<V> o;
+    o.a = V::Add32(w, Div255<V>(V::Mullo16(V::template Srl32<24>(d), V::Sub32(k255, w))));
+    V::OverWeights(V::Mullo16(w, k255), o.a, o.ws, o.wd);
+    return o;
+}
+
+// The pixels of source-over from their terms, in two sets of 16-bit lanes: blue and red (the
+// even bytes) and green and alpha (the odd bytes). In the alpha lane the source side is 255
+// times A and the destination side its alpha times 0, so that lane comes out as A itself; no
+// channel exceeds 255 (ws + wd <= 255), so the halves join without a pack or a mask.
+template <class V>
+inline typename V::R OverMix(typename V::R s, typename V::R d, const OverTerms<V>& o)
+{
+    using R = typename V::R;
+    const R even = V::Set32(0x00FF00FFu);
+    const R sOdd = V::Or(V::template Srl16<8>(s), V::Set32(0x00FF0000u));
+    const R lo = V::Add16(Div255<V>(V::Mullo16(V::And(s, even), V::Dup16(o.ws))),
+                          Div255<V>(V::Mullo16(V::And(d, even), V::Dup16(o.wd))));
+    const R hi = V::Add16(Div255<V>(V::Mullo16(sOdd, V::Or(o.ws, V::template Sll32<16>(o.a)))),
+                          Div255<V>(V::Mullo16(V::template Srl16<8>(d), o.wd)));
+    return V::Or(lo, V::template Sll16<8>(hi));
+}
+
+template <class V>
+inline typename V::R Over(typename V::R s, typename V::R d, typename V::R w)
+{
+    return OverMix<V>(s, d, OverTermsOf<V>(d, w));
+}
+
+// Source-over rows, weight(s) giving the source weights, in blocks of up to 256 pixels and two
+// passes per block: first the terms of every vector (the division), then the mixes. In one pass
+// each vector's loads, division and mix form one long chain of dependent steps, longer than the
+// processor overlaps from one vector to the next; split, each loop's chains are short and
+// independent of each other. With Skip a vector whose pixels are all clear keeps the
+// destination, with Copy one whose pixels are all opaque takes the source (the rule's results
+// for weights 0 and 255); neither reaches the division.
+template <class V, bool Skip, bool Copy, class Weight>
+inline void OverRows(uint32_t* dst, const uint32_t* src, int32_t count, Weight weight)
+{
+    using R = typename V::R;
+    constexpr int32_t kBlock = 256;
+    uint32_t ws[kBlock], wd[kBlock], a[kBlock];
+    const auto shortcut = [](R s) { return (Skip && V::AllAlphaZero(s)) || (Copy && V::AllAlphaFull(s)); };
+    const int32_t whole = count - count % V::kN;
+    for (int32_t i = 0; i < whole; i += kBlock) {
+        const int32_t n = whole - i < kBlock ? whole - i : kBlock;
+        uint32_t* d = dst + i;
+        const uint32_t* s = src + i;
+        for (int32_t k = 0; k < n; k += V::kN) {
+            const R sv = V::Load(s + k);
+            if (shortcut(sv)) continue;
+            const OverTerms<V> o = OverTermsOf<V>(V::Load(d + k), weight(sv));
+            V::Store(ws + k, o.ws);
+            V::Store(wd + k, o.wd);
+            V::Store(a + k, o.a);
+        }
+        for (int32_t k = 0; k < n; k += V::kN) {
+            const R sv = V::Load(s + k);
+            if (Skip && V::AllAlphaZero(sv)) continue;
+            if (Copy && V::AllAlphaFull(sv)) {
+                V::Store(d + k, sv);
+                continue;
+            }
+            V::Store(d + k, OverMix<V>(sv, V::Load(d + k), OverTerms<V>{V::Load(ws + k), V::Load(wd + k), V::Load(a + k)}));
+        }
+    }
+    Rows2<V>(dst + whole, src + whole, count - whole, [&](R s, R d) { return Over<V>(s, d, weight(s)); });
 }
 
 
@@ -193,12 +260,7 @@ void AddAlphaRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t col
 template <class V>
 void OverAlphaRow(uint32_t* dst, const uint32_t* src, int32_t count)
 {
-    using R = typename V::R;
-    Rows2<V>(dst, src, count, [](R s, R d) {
-        if (V::AllAlphaZero(s)) return d;
-        if (V::AllAlphaFull(s)) return s;
-        return Over<V>(s, d, V::template Srl32<24>(s));
-    });
+    OverRows<V, true, true>(dst, src, count, [](typename V::R s) { return V::template Srl32<24>(s); });
 }
 
 template <class V>
@@ -206,10 +268,8 @@ void OverAlphaFadeRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_
 {
     using R = typename V::R;
     const R op = V::Set32(opacity & 0xFF);
-    Rows2<V>(dst, src, count, [op](R s, R d) {
-        if (V::AllAlphaZero(s)) return d;
-        return Over<V>(s, d, Div255<V>(V::Mullo16(V::template Srl32<24>(s), op)));
-    });
+    OverRows<V, true, false>(dst, src, count,
+                             [op](R s) { return Div255<V>(V::Mullo16(V::template Srl32<24>(s), op)); });
 }
 
 template <class V>
@@ -225,7 +285,7 @@ void OverOpaqueFadeRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32
 {
     using R = typename V::R;
     const R w = V::Set32(opacity & 0xFF);
-    Rows2<V>(dst, src, count, [w](R s, R d) { return Over<V>(s, d, w); });
+    OverRows<V, false, false>(dst, src, count, [w](R) { return w; });
 }
 
 // ---- Fills ----

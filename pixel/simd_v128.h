@@ -52,6 +52,8 @@ struct V128 {
         const R ww = _mm_or_si128(w, _mm_slli_epi32(w, 16));
         return _mm_unpackhi_epi32(ww, ww);
     }
+    // The low 16 bits of each 32-bit lane copied to its high 16 bits.
+    static R Dup16(R w) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0xA0), 0xA0); }
     // Whether every pixel's alpha byte is 0, or 255.
     static bool AllAlphaZero(R s)
     {

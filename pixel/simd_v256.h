@@ -52,6 +52,12 @@ struct V256 {
         return _mm256_shuffle_epi8(w, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8,
                                                        9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
     }
+    // The low 16 bits of each 32-bit lane copied to its high 16 bits.
+    static R Dup16(R w)
+    {
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5,
+                                                       4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+    }
     // Whether every pixel's alpha byte is 0, or 255.
     static bool AllAlphaZero(R s) { return _mm256_testz_si256(s, Set32(0xFF000000u)); }
     static bool AllAlphaFull(R s) { return _mm256_testc_si256(s, Set32(0xFF000000u)); }

@@ -383,40 +383,60 @@ inline typename V::R LaneMix(typename V::R a, typename V::R b, typename V::R t)
     return V::Add16(a, V::Add16(m, m));
 }
 
-// The unclamped bilinear mixes of V::kN pixels, low and high halves in 16-bit lanes: the upper
-// and the lower pairs mixed by wx, then the two by wy.
+// The unclamped bilinear mixes of V::kN pixels from their four samples (upper left and right,
+// lower left and right), low and high halves in 16-bit lanes: the upper and the lower pairs
+// mixed by wx, then the two by wy.
 template <class V>
-inline void BilinearLanes(const uint32_t* upper, const uint32_t* lower, typename V::R cols, typename V::R wx,
-                          typename V::R wy, typename V::R& lo, typename V::R& hi)
+inline void BilinearLanes(const typename V::R (&s)[4], typename V::R wx, typename V::R wy, typename V::R& lo,
+                          typename V::R& hi)
 {
     using R = typename V::R;
     const R z = V::Zero();
-    const R ul = V::Gather32(upper, cols), ur = V::Gather32(upper + 1, cols);
-    const R ll = V::Gather32(lower, cols), lr = V::Gather32(lower + 1, cols);
     R tLo, tHi;
     Spread<V>(V::template Sll32<7>(wx), tLo, tHi);
-    const R topLo = LaneMix<V>(V::UnpackLo8(ul, z), V::UnpackLo8(ur, z), tLo);
-    const R topHi = LaneMix<V>(V::UnpackHi8(ul, z), V::UnpackHi8(ur, z), tHi);
-    const R botLo = LaneMix<V>(V::UnpackLo8(ll, z), V::UnpackLo8(lr, z), tLo);
-    const R botHi = LaneMix<V>(V::UnpackHi8(ll, z), V::UnpackHi8(lr, z), tHi);
+    const R topLo = LaneMix<V>(V::UnpackLo8(s[0], z), V::UnpackLo8(s[1], z), tLo);
+    const R topHi = LaneMix<V>(V::UnpackHi8(s[0], z), V::UnpackHi8(s[1], z), tHi);
+    const R botLo = LaneMix<V>(V::UnpackLo8(s[2], z), V::UnpackLo8(s[3], z), tLo);
+    const R botHi = LaneMix<V>(V::UnpackHi8(s[2], z), V::UnpackHi8(s[3], z), tHi);
     lo = LaneMix<V>(topLo, botLo, wy);
     hi = LaneMix<V>(topHi, botHi, wy);
 }
 
-// Runs pixels(columns, horizontal weights, destination) -> new destination over a bilinear row,
+// The four samples of the V::kN pixels whose left columns are at cols; `last` is a column
+// known to be readable in both rows (no sample lies beyond the right neighbour of the row's
+// last column, so that one is).
+template <class V>
+inline void BilinearSamples(const uint32_t* upper, const uint32_t* lower, const int32_t* cols, int32_t last,
+                            typename V::R (&s)[4])
+{
+    if (V::NeighbourWindow(upper, lower, cols, last, s)) return;
+    V::NeighbourPairs(upper, cols, s[0], s[1]);
+    V::NeighbourPairs(lower, cols, s[2], s[3]);
+}
+
+// Runs pixels(samples, horizontal weights, destination) -> new destination over a bilinear row,
 // V::kN pixels at a time; the last few go through small buffers.
 template <class V, class Pixels>
-inline void BilinearColumns(uint32_t* dst, const int32_t* cols, const uint32_t* wxs, int32_t count, Pixels pixels)
+inline void BilinearColumns(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, const int32_t* cols,
+                            const uint32_t* wxs, int32_t count, Pixels pixels)
 {
-    const auto load = [](const auto* p) { return V::Load(reinterpret_cast<const uint32_t*>(p)); };
+    using R = typename V::R;
+    if (count <= 0) return;
+    const int32_t last = cols[count - 1] + 1;
+    R s[4];
     int32_t i = 0;
-    for (; i + V::kN <= count; i += V::kN) V::Store(dst + i, pixels(load(cols + i), load(wxs + i), V::Load(dst + i)));
+    for (; i + V::kN <= count; i += V::kN) {
+        BilinearSamples<V>(upper, lower, cols + i, last, s);
+        V::Store(dst + i, pixels(s, V::Load(wxs + i), V::Load(dst + i)));
+    }
     if (i >= count) return;
     int32_t c[V::kN] = {};  // column 0 has a right neighbour whenever a row has pixels
     uint32_t w[V::kN] = {}, d[V::kN] = {};
     const int32_t rest = count - i;
     for (int32_t k = 0; k < rest; ++k) c[k] = cols[i + k], w[k] = wxs[i + k], d[k] = dst[i + k];
-    V::Store(d, pixels(load(c), load(w), V::Load(d)));
+    V::NeighbourPairs(upper, c, s[0], s[1]);
+    V::NeighbourPairs(lower, c, s[2], s[3]);
+    V::Store(d, pixels(s, V::Load(w), V::Load(d)));
     for (int32_t k = 0; k < rest; ++k) dst[i + k] = d[k];
 }
 
@@ -428,9 +448,9 @@ void BilinearOpaqueRow(uint32_t* dst, const uint32_t* upper, const uint32_t* low
 {
     using R = typename V::R;
     const R wyv = V::Set16(uint16_t(wy * 128)), op = V::Set16(uint16_t(opacity * 128));
-    const auto pixels = [&](R c, R wx, R d) {
+    const auto pixels = [&](const R (&s)[4], R wx, R d) {
         R lo, hi;
-        BilinearLanes<V>(upper, lower, c, wx, wyv, lo, hi);
+        BilinearLanes<V>(s, wx, wyv, lo, hi);
         if constexpr (Fade) {
             const R z = V::Zero();
             lo = LaneMix<V>(V::UnpackLo8(d, z), lo, op);
@@ -438,7 +458,7 @@ void BilinearOpaqueRow(uint32_t* dst, const uint32_t* upper, const uint32_t* low
         }
         return V::PackUs16(lo, hi);
     };
-    BilinearColumns<V>(dst, cols, wxs, count, pixels);
+    BilinearColumns<V>(dst, upper, lower, cols, wxs, count, pixels);
 }
 
 // Each 16-bit lane clamped to 0..255.
@@ -458,10 +478,8 @@ void BilinearAlphaRow(uint32_t* dst, const uint32_t* upper, const uint32_t* lowe
     using R = typename V::R;
     const R wyv = V::Set16(uint16_t(256 * ((255 * wy) >> 9))), op = V::Set32(opacity);
     const R alpha = V::Set32(0xFF000000u);
-    const auto pixels = [&](R c, R wx, R d) {
+    const auto pixels = [&](const R (&s)[4], R wx, R d) {
         const R z = V::Zero();
-        const R s[4] = {V::Gather32(upper, c), V::Gather32(upper + 1, c), V::Gather32(lower, c),
-                        V::Gather32(lower + 1, c)};
         const R dLo = V::UnpackLo8(d, z), dHi = V::UnpackHi8(d, z);
         R tLo[4], tHi[4];
         for (int k = 0; k < 4; ++k) {
@@ -487,7 +505,7 @@ void BilinearAlphaRow(uint32_t* dst, const uint32_t* upper, const uint32_t* lowe
         const R vLo = Clamp255<V>(LaneMix<V>(topLo, botLo, wyv)), vHi = Clamp255<V>(LaneMix<V>(topHi, botHi, wyv));
         return V::AndNot(alpha, V::PackUs16(vLo, vHi));
     };
-    BilinearColumns<V>(dst, cols, wxs, count, pixels);
+    BilinearColumns<V>(dst, upper, lower, cols, wxs, count, pixels);
 }
 
 // ---- The layer blit's gather ----

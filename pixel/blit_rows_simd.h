@@ -83,27 +83,28 @@ inline OverTerms<V> OverTermsOf(typename V::R d, typename V::R w)
     return o;
 }
 
-// The pixels of source-over from their terms, in two sets of 16-bit lanes: blue and red (the
-// even bytes) and green and alpha (the odd bytes). In the alpha lane the source side is 255
-// times A and the destination side its alpha times 0, so that lane comes out as A itself; no
-// channel exceeds 255 (ws + wd <= 255), so the halves join without a pack or a mask.
+// The pixels of source-over from the weights (wsa: ws with A in the high half of the lane; wd),
+// in two sets of 16-bit lanes: blue and red (the even bytes) and green and alpha (the odd
+// bytes). In the alpha lane the source side is 255 times A and the destination side its alpha
+// times 0, so that lane comes out as A itself; no channel exceeds 255 (ws + wd <= 255), so the
+// halves join without a pack or a mask.
 template <class V>
-inline typename V::R OverMix(typename V::R s, typename V::R d, const OverTerms<V>& o)
+inline typename V::R OverMix(typename V::R s, typename V::R d, typename V::R wsa, typename V::R wd)
 {
     using R = typename V::R;
     const R even = V::Set32(0x00FF00FFu);
     const R sOdd = V::Or(V::template Srl16<8>(s), V::Set32(0x00FF0000u));
-    const R lo = V::Add16(Div255<V>(V::Mullo16(V::And(s, even), V::Dup16(o.ws))),
-                          Div255<V>(V::Mullo16(V::And(d, even), V::Dup16(o.wd))));
-    const R hi = V::Add16(Div255<V>(V::Mullo16(sOdd, V::Or(o.ws, V::template Sll32<16>(o.a)))),
-                          Div255<V>(V::Mullo16(V::template Srl16<8>(d), o.wd)));
+    const R lo = V::Add16(Div255<V>(V::Mullo16(V::And(s, even), V::Dup16(wsa))),
+                          Div255<V>(V::Mullo16(V::And(d, even), V::Dup16(wd))));
+    const R hi = V::Add16(Div255<V>(V::Mullo16(sOdd, wsa)), Div255<V>(V::Mullo16(V::template Srl16<8>(d), wd)));
     return V::Or(lo, V::template Sll16<8>(hi));
 }
 
 template <class V>
 inline typename V::R Over(typename V::R s, typename V::R d, typename V::R w)
 {
-    return OverMix<V>(s, d, OverTermsOf<V>(d, w));
+    const OverTerms<V> o = OverTermsOf<V>(d, w);
+    return OverMix<V>(s, d, V::Or(o.ws, V::template Sll32<16>(o.a)), o.wd);
 }
 
 // Source-over rows, weight(s) giving the source weights, in blocks of up to 256 pixels and two
@@ -112,40 +113,45 @@ inline typename V::R Over(typename V::R s, typename V::R d, typename V::R w)
 // processor overlaps from one vector to the next; split, each loop's chains are short and
 // independent of each other. With Skip a vector whose pixels are all clear keeps the
 // destination, with Copy one whose pixels are all opaque takes the source (the rule's results
-// for weights 0 and 255); neither reaches the division.
+// for weights 0 and 255); the first pass marks them and leaves out their division, and the
+// second runs without a test per vector when the block has none of them.
 template <class V, bool Skip, bool Copy, class Weight>
 inline void OverRows(uint32_t* dst, const uint32_t* src, int32_t count, Weight weight)
 {
     using R = typename V::R;
-    constexpr int32_t kBlock = 256;
-    uint32_t ws[kBlock], wd[kBlock], a[kBlock];
-    const auto shortcut = [](R s) { return (Skip && V::AllAlphaZero(s)) || (Copy && V::AllAlphaFull(s)); };
+    constexpr int32_t kBlock = 256;  // 64 vectors at most: one bit each in `marked`
+    uint32_t wsa[kBlock], wd[kBlock];  // ws with A in the high half, wd
     const int32_t whole = count - count % V::kN;
     for (int32_t i = 0; i < whole; i += kBlock) {
         const int32_t n = whole - i < kBlock ? whole - i : kBlock;
         uint32_t* d = dst + i;
         const uint32_t* s = src + i;
+        uint64_t marked = 0;
         for (int32_t k = 0; k < n; k += V::kN) {
             const R sv = V::Load(s + k);
-            if (shortcut(sv)) continue;
+            if ((Skip && V::AllAlphaZero(sv)) || (Copy && V::AllAlphaFull(sv))) {
+                marked |= uint64_t(1) << (k / V::kN);
+                continue;
+            }
             const OverTerms<V> o = OverTermsOf<V>(V::Load(d + k), weight(sv));
-            V::Store(ws + k, o.ws);
+            V::Store(wsa + k, V::Or(o.ws, V::template Sll32<16>(o.a)));
             V::Store(wd + k, o.wd);
-            V::Store(a + k, o.a);
+        }
+        const auto mix = [&](int32_t k, R sv) {
+            V::Store(d + k, OverMix<V>(sv, V::Load(d + k), V::Load(wsa + k), V::Load(wd + k)));
+        };
+        if (marked == 0) {
+            for (int32_t k = 0; k < n; k += V::kN) mix(k, V::Load(s + k));
+            continue;
         }
         for (int32_t k = 0; k < n; k += V::kN) {
             const R sv = V::Load(s + k);
-            if (Skip && V::AllAlphaZero(sv)) continue;
-            if (Copy && V::AllAlphaFull(sv)) {
-                V::Store(d + k, sv);
-                continue;
-            }
-            V::Store(d + k, OverMix<V>(sv, V::Load(d + k), OverTerms<V>{V::Load(ws + k), V::Load(wd + k), V::Load(a + k)}));
+            if (!(marked >> (k / V::kN) & 1)) mix(k, sv);
+            else if (Copy && !V::AllAlphaZero(sv)) V::Store(d + k, sv);
         }
     }
     Rows2<V>(dst + whole, src + whole, count - whole, [&](R s, R d) { return Over<V>(s, d, weight(s)); });
 }
-
 
 // ---- Blits onto an opaque destination ----
 

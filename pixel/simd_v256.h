@@ -164,9 +164,10 @@ struct V256 {
     }
     // The same for an upper and a lower row when the eight columns lie within 16 of the first
     // (a stretch by a factor of at least 1/2): the window of the rows from the first column is
-    // loaded whole and permuted, which costs far less than loading each pair. Reads up to column
-    // cols[0] + 16 (+ 8 when the columns lie within 8 of the first), so only when that column is
-    // at most `last`, a column known to be readable; false (nothing loaded) otherwise.
+    // loaded whole and permuted, which costs far less than loading each pair (and than a gather,
+    // slow on some processors). Reads the columns cols[0] to cols[0] + 8 when the columns lie
+    // within 8 of the first, else to cols[0] + 16, and only when that column is at most `last`,
+    // a column known to be readable; false (nothing loaded) otherwise.
     static bool NeighbourWindow(const uint32_t* upper, const uint32_t* lower, const int32_t* cols, int32_t last,
                                 R (&s)[4])
     {

@@ -68,17 +68,90 @@ inline typename V::R MixShift8(typename V::R s, typename V::R d, typename V::R w
 // otherwise. w = 0 leaves the pixel as it is: where A is 0 the division runs with A = 1, which
 // gives ws = 0 and wd = 255, that is the destination's own colour and alpha 0.
 template <class V>
-inline typename V::R Over(typename V::R s, typename V::R d, typename V::R w)
+struct OverTerms {
+    typename V::R ws, wd, a;  // 32-bit lanes, each 0..255
+};
+
+template <class V>
+inline OverTerms<V> OverTermsOf(typename V::R d, typename V::R w)
 {
     using R = typename V::R;
     const R k255 = V::Set32(255);
-    const R e = Div255<V>(V::Mullo16(V::template Srl32<24>(d), V::Sub32(k255, w)));
-    const R a = V::Add32(w, e);
-    R ws, wd;
-    V::OverWeights(V::Mullo16(w, k255), a, ws, wd);
-    return V::Or(V::And(MixDiv255<V>(s, d, ws, wd), V::Set32(0x00FFFFFFu)), V::template Sll32<24>(a));
+    OverTerms<V> o;
+    o.a = V::Add32(w, Div255<V>(V::Mullo16(V::template Srl32<24>(d), V::Sub32(k255, w))));
+    V::OverWeights(V::Mullo16(w, k255), o.a, o.ws, o.wd);
+    return o;
 }
 
+// The pixels of source-over from the weights (wsa: ws with A in the high half of the lane; wd),
+// in two sets of 16-bit lanes: blue and red (the even bytes) and green and alpha (the odd
+// bytes). In the alpha lane the source side is 255 times A and the destination side its alpha
+// times 0, so that lane comes out as A itself; no channel exceeds 255 (ws + wd <= 255), so the
+// halves join without a pack or a mask.
+template <class V>
+inline typename V::R OverMix(typename V::R s, typename V::R d, typename V::R wsa, typename V::R wd)
+{
+    using R = typename V::R;
+    const R even = V::Set32(0x00FF00FFu);
+    const R sOdd = V::Or(V::template Srl16<8>(s), V::Set32(0x00FF0000u));
+    const R lo = V::Add16(Div255<V>(V::Mullo16(V::And(s, even), V::Dup16(wsa))),
+                          Div255<V>(V::Mullo16(V::And(d, even), V::Dup16(wd))));
+    const R hi = V::Add16(Div255<V>(V::Mullo16(sOdd, wsa)), Div255<V>(V::Mullo16(V::template Srl16<8>(d), wd)));
+    return V::Or(lo, V::template Sll16<8>(hi));
+}
+
+template <class V>
+inline typename V::R Over(typename V::R s, typename V::R d, typename V::R w)
+{
+    const OverTerms<V> o = OverTermsOf<V>(d, w);
+    return OverMix<V>(s, d, V::Or(o.ws, V::template Sll32<16>(o.a)), o.wd);
+}
+
+// Source-over rows, weight(s) giving the source weights, in blocks of up to 256 pixels and two
+// passes per block: first the terms of every vector (the division), then the mixes. In one pass
+// each vector's loads, division and mix form one long chain of dependent steps, longer than the
+// processor overlaps from one vector to the next; split, each loop's chains are short and
+// independent of each other. With Skip a vector whose pixels are all clear keeps the
+// destination, with Copy one whose pixels are all opaque takes the source (the rule's results
+// for weights 0 and 255); the first pass marks them and leaves out their division, and the
+// second runs without a test per vector when the block has none of them.
+template <class V, bool Skip, bool Copy, class Weight>
+inline void OverRows(uint32_t* dst, const uint32_t* src, int32_t count, Weight weight)
+{
+    using R = typename V::R;
+    constexpr int32_t kBlock = 256;  // 64 vectors at most: one bit each in `marked`
+    uint32_t wsa[kBlock], wd[kBlock];  // ws with A in the high half, wd
+    const int32_t whole = count - count % V::kN;
+    for (int32_t i = 0; i < whole; i += kBlock) {
+        const int32_t n = whole - i < kBlock ? whole - i : kBlock;
+        uint32_t* d = dst + i;
+        const uint32_t* s = src + i;
+        uint64_t marked = 0;
+        for (int32_t k = 0; k < n; k += V::kN) {
+            const R sv = V::Load(s + k);
+            if ((Skip && V::AllAlphaZero(sv)) || (Copy && V::AllAlphaFull(sv))) {
+                marked |= uint64_t(1) << (k / V::kN);
+                continue;
+            }
+            const OverTerms<V> o = OverTermsOf<V>(V::Load(d + k), weight(sv));
+            V::Store(wsa + k, V::Or(o.ws, V::template Sll32<16>(o.a)));
+            V::Store(wd + k, o.wd);
+        }
+        const auto mix = [&](int32_t k, R sv) {
+            V::Store(d + k, OverMix<V>(sv, V::Load(d + k), V::Load(wsa + k), V::Load(wd + k)));
+        };
+        if (marked == 0) {
+            for (int32_t k = 0; k < n; k += V::kN) mix(k, V::Load(s + k));
+            continue;
+        }
+        for (int32_t k = 0; k < n; k += V::kN) {
+            const R sv = V::Load(s + k);
+            if (!(marked >> (k / V::kN) & 1)) mix(k, sv);
+            else if (Copy && !V::AllAlphaZero(sv)) V::Store(d + k, sv);
+        }
+    }
+    Rows2<V>(dst + whole, src + whole, count - whole, [&](R s, R d) { return Over<V>(s, d, weight(s)); });
+}
 
 // ---- Blits onto an opaque destination ----
 
@@ -193,12 +266,7 @@ void AddAlphaRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_t col
 template <class V>
 void OverAlphaRow(uint32_t* dst, const uint32_t* src, int32_t count)
 {
-    using R = typename V::R;
-    Rows2<V>(dst, src, count, [](R s, R d) {
-        if (V::AllAlphaZero(s)) return d;
-        if (V::AllAlphaFull(s)) return s;
-        return Over<V>(s, d, V::template Srl32<24>(s));
-    });
+    OverRows<V, true, true>(dst, src, count, [](typename V::R s) { return V::template Srl32<24>(s); });
 }
 
 template <class V>
@@ -206,10 +274,8 @@ void OverAlphaFadeRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32_
 {
     using R = typename V::R;
     const R op = V::Set32(opacity & 0xFF);
-    Rows2<V>(dst, src, count, [op](R s, R d) {
-        if (V::AllAlphaZero(s)) return d;
-        return Over<V>(s, d, Div255<V>(V::Mullo16(V::template Srl32<24>(s), op)));
-    });
+    OverRows<V, true, false>(dst, src, count,
+                             [op](R s) { return Div255<V>(V::Mullo16(V::template Srl32<24>(s), op)); });
 }
 
 template <class V>
@@ -225,7 +291,7 @@ void OverOpaqueFadeRow(uint32_t* dst, const uint32_t* src, int32_t count, uint32
 {
     using R = typename V::R;
     const R w = V::Set32(opacity & 0xFF);
-    Rows2<V>(dst, src, count, [w](R s, R d) { return Over<V>(s, d, w); });
+    OverRows<V, false, false>(dst, src, count, [w](R) { return w; });
 }
 
 // ---- Fills ----
@@ -323,40 +389,60 @@ inline typename V::R LaneMix(typename V::R a, typename V::R b, typename V::R t)
     return V::Add16(a, V::Add16(m, m));
 }
 
-// The unclamped bilinear mixes of V::kN pixels, low and high halves in 16-bit lanes: the upper
-// and the lower pairs mixed by wx, then the two by wy.
+// The unclamped bilinear mixes of V::kN pixels from their four samples (upper left and right,
+// lower left and right), low and high halves in 16-bit lanes: the upper and the lower pairs
+// mixed by wx, then the two by wy.
 template <class V>
-inline void BilinearLanes(const uint32_t* upper, const uint32_t* lower, typename V::R cols, typename V::R wx,
-                          typename V::R wy, typename V::R& lo, typename V::R& hi)
+inline void BilinearLanes(const typename V::R (&s)[4], typename V::R wx, typename V::R wy, typename V::R& lo,
+                          typename V::R& hi)
 {
     using R = typename V::R;
     const R z = V::Zero();
-    const R ul = V::Gather32(upper, cols), ur = V::Gather32(upper + 1, cols);
-    const R ll = V::Gather32(lower, cols), lr = V::Gather32(lower + 1, cols);
     R tLo, tHi;
     Spread<V>(V::template Sll32<7>(wx), tLo, tHi);
-    const R topLo = LaneMix<V>(V::UnpackLo8(ul, z), V::UnpackLo8(ur, z), tLo);
-    const R topHi = LaneMix<V>(V::UnpackHi8(ul, z), V::UnpackHi8(ur, z), tHi);
-    const R botLo = LaneMix<V>(V::UnpackLo8(ll, z), V::UnpackLo8(lr, z), tLo);
-    const R botHi = LaneMix<V>(V::UnpackHi8(ll, z), V::UnpackHi8(lr, z), tHi);
+    const R topLo = LaneMix<V>(V::UnpackLo8(s[0], z), V::UnpackLo8(s[1], z), tLo);
+    const R topHi = LaneMix<V>(V::UnpackHi8(s[0], z), V::UnpackHi8(s[1], z), tHi);
+    const R botLo = LaneMix<V>(V::UnpackLo8(s[2], z), V::UnpackLo8(s[3], z), tLo);
+    const R botHi = LaneMix<V>(V::UnpackHi8(s[2], z), V::UnpackHi8(s[3], z), tHi);
     lo = LaneMix<V>(topLo, botLo, wy);
     hi = LaneMix<V>(topHi, botHi, wy);
 }
 
-// Runs pixels(columns, horizontal weights, destination) -> new destination over a bilinear row,
+// The four samples of the V::kN pixels whose left columns are at cols; `last` is a column
+// known to be readable in both rows (no sample lies beyond the right neighbour of the row's
+// last column, so that one is).
+template <class V>
+inline void BilinearSamples(const uint32_t* upper, const uint32_t* lower, const int32_t* cols, int32_t last,
+                            typename V::R (&s)[4])
+{
+    if (V::NeighbourWindow(upper, lower, cols, last, s)) return;
+    V::NeighbourPairs(upper, cols, s[0], s[1]);
+    V::NeighbourPairs(lower, cols, s[2], s[3]);
+}
+
+// Runs pixels(samples, horizontal weights, destination) -> new destination over a bilinear row,
 // V::kN pixels at a time; the last few go through small buffers.
 template <class V, class Pixels>
-inline void BilinearColumns(uint32_t* dst, const int32_t* cols, const uint32_t* wxs, int32_t count, Pixels pixels)
+inline void BilinearColumns(uint32_t* dst, const uint32_t* upper, const uint32_t* lower, const int32_t* cols,
+                            const uint32_t* wxs, int32_t count, Pixels pixels)
 {
-    const auto load = [](const auto* p) { return V::Load(reinterpret_cast<const uint32_t*>(p)); };
+    using R = typename V::R;
+    if (count <= 0) return;
+    const int32_t last = cols[count - 1] + 1;
+    R s[4];
     int32_t i = 0;
-    for (; i + V::kN <= count; i += V::kN) V::Store(dst + i, pixels(load(cols + i), load(wxs + i), V::Load(dst + i)));
+    for (; i + V::kN <= count; i += V::kN) {
+        BilinearSamples<V>(upper, lower, cols + i, last, s);
+        V::Store(dst + i, pixels(s, V::Load(wxs + i), V::Load(dst + i)));
+    }
     if (i >= count) return;
     int32_t c[V::kN] = {};  // column 0 has a right neighbour whenever a row has pixels
     uint32_t w[V::kN] = {}, d[V::kN] = {};
     const int32_t rest = count - i;
     for (int32_t k = 0; k < rest; ++k) c[k] = cols[i + k], w[k] = wxs[i + k], d[k] = dst[i + k];
-    V::Store(d, pixels(load(c), load(w), V::Load(d)));
+    V::NeighbourPairs(upper, c, s[0], s[1]);
+    V::NeighbourPairs(lower, c, s[2], s[3]);
+    V::Store(d, pixels(s, V::Load(w), V::Load(d)));
     for (int32_t k = 0; k < rest; ++k) dst[i + k] = d[k];
 }
 
@@ -368,9 +454,9 @@ void BilinearOpaqueRow(uint32_t* dst, const uint32_t* upper, const uint32_t* low
 {
     using R = typename V::R;
     const R wyv = V::Set16(uint16_t(wy * 128)), op = V::Set16(uint16_t(opacity * 128));
-    const auto pixels = [&](R c, R wx, R d) {
+    const auto pixels = [&](const R (&s)[4], R wx, R d) {
         R lo, hi;
-        BilinearLanes<V>(upper, lower, c, wx, wyv, lo, hi);
+        BilinearLanes<V>(s, wx, wyv, lo, hi);
         if constexpr (Fade) {
             const R z = V::Zero();
             lo = LaneMix<V>(V::UnpackLo8(d, z), lo, op);
@@ -378,7 +464,7 @@ void BilinearOpaqueRow(uint32_t* dst, const uint32_t* upper, const uint32_t* low
         }
         return V::PackUs16(lo, hi);
     };
-    BilinearColumns<V>(dst, cols, wxs, count, pixels);
+    BilinearColumns<V>(dst, upper, lower, cols, wxs, count, pixels);
 }
 
 // Each 16-bit lane clamped to 0..255.
@@ -398,10 +484,8 @@ void BilinearAlphaRow(uint32_t* dst, const uint32_t* upper, const uint32_t* lowe
     using R = typename V::R;
     const R wyv = V::Set16(uint16_t(256 * ((255 * wy) >> 9))), op = V::Set32(opacity);
     const R alpha = V::Set32(0xFF000000u);
-    const auto pixels = [&](R c, R wx, R d) {
+    const auto pixels = [&](const R (&s)[4], R wx, R d) {
         const R z = V::Zero();
-        const R s[4] = {V::Gather32(upper, c), V::Gather32(upper + 1, c), V::Gather32(lower, c),
-                        V::Gather32(lower + 1, c)};
         const R dLo = V::UnpackLo8(d, z), dHi = V::UnpackHi8(d, z);
         R tLo[4], tHi[4];
         for (int k = 0; k < 4; ++k) {
@@ -427,7 +511,7 @@ void BilinearAlphaRow(uint32_t* dst, const uint32_t* upper, const uint32_t* lowe
         const R vLo = Clamp255<V>(LaneMix<V>(topLo, botLo, wyv)), vHi = Clamp255<V>(LaneMix<V>(topHi, botHi, wyv));
         return V::AndNot(alpha, V::PackUs16(vLo, vHi));
     };
-    BilinearColumns<V>(dst, cols, wxs, count, pixels);
+    BilinearColumns<V>(dst, upper, lower, cols, wxs, count, pixels);
 }
 
 // ---- The layer blit's gather ----

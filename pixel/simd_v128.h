@@ -52,6 +52,8 @@ struct V128 {
         const R ww = _mm_or_si128(w, _mm_slli_epi32(w, 16));
         return _mm_unpackhi_epi32(ww, ww);
     }
+    // The low 16 bits of each 32-bit lane copied to its high 16 bits.
+    static R Dup16(R w) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, 0xA0), 0xA0); }
     // Whether every pixel's alpha byte is 0, or 255.
     static bool AllAlphaZero(R s)
     {
@@ -148,6 +150,23 @@ struct V128 {
         _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
         return _mm_setr_epi32(int32_t(p[i[0]]), int32_t(p[i[1]]), int32_t(p[i[2]]), int32_t(p[i[3]]));
     }
+
+    // row[c] and row[c + 1] for the four columns c at cols: two 64-bit loads per pair of
+    // pixels, then the left and the right pixels sorted apart.
+    static void NeighbourPairs(const uint32_t* row, const int32_t* cols, R& left, R& right)
+    {
+        const auto pair = [row](int32_t c) {
+            int64_t v;
+            __builtin_memcpy(&v, row + c, 8);
+            return v;
+        };
+        const __m128 a = _mm_castsi128_ps(_mm_set_epi64x(pair(cols[1]), pair(cols[0])));
+        const __m128 b = _mm_castsi128_ps(_mm_set_epi64x(pair(cols[3]), pair(cols[2])));
+        left = _mm_castps_si128(_mm_shuffle_ps(a, b, 0x88));
+        right = _mm_castps_si128(_mm_shuffle_ps(a, b, 0xDD));
+    }
+    // SSE2 has no variable permutation: the samples always come in pairs.
+    static bool NeighbourWindow(const uint32_t*, const uint32_t*, const int32_t*, int32_t, R (&)[4]) { return false; }
 
     // table[i] for the index i (0..65535) in each 32-bit lane, as that lane. SSE2 has no gather:
     // the four bytes are read one by one.

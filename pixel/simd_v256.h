@@ -52,6 +52,12 @@ struct V256 {
         return _mm256_shuffle_epi8(w, _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13, 8, 9, 8,
                                                        9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13));
     }
+    // The low 16 bits of each 32-bit lane copied to its high 16 bits.
+    static R Dup16(R w)
+    {
+        return _mm256_shuffle_epi8(w, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5,
+                                                       4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+    }
     // Whether every pixel's alpha byte is 0, or 255.
     static bool AllAlphaZero(R s) { return _mm256_testz_si256(s, Set32(0xFF000000u)); }
     static bool AllAlphaFull(R s) { return _mm256_testc_si256(s, Set32(0xFF000000u)); }
@@ -138,6 +144,58 @@ struct V256 {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(p), index, 4);
     }
 
+    // row[c] and row[c + 1] for the eight columns c at cols: two 64-bit loads per pair of
+    // pixels, then the left and the right pixels sorted apart.
+    static void NeighbourPairs(const uint32_t* row, const int32_t* cols, R& left, R& right)
+    {
+        const auto pair = [row](int32_t c) {
+            int64_t v;
+            __builtin_memcpy(&v, row + c, 8);
+            return v;
+        };
+        const __m128i x0 = _mm_set_epi64x(pair(cols[1]), pair(cols[0]));
+        const __m128i x1 = _mm_set_epi64x(pair(cols[3]), pair(cols[2]));
+        const __m128i x2 = _mm_set_epi64x(pair(cols[5]), pair(cols[4]));
+        const __m128i x3 = _mm_set_epi64x(pair(cols[7]), pair(cols[6]));
+        const __m256 a = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(x0), x2, 1));
+        const __m256 b = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(x1), x3, 1));
+        left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+        right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
+    }
+    // The same for an upper and a lower row when the eight columns lie within 16 of the first
+    // (a stretch by a factor of at least 1/2): the window of the rows from the first column is
+    // loaded whole and permuted, which costs far less than loading each pair (and than a gather,
+    // slow on some processors). Reads the columns cols[0] to cols[0] + 8 when the columns lie
+    // within 8 of the first, else to cols[0] + 16, and only when that column is at most `last`,
+    // a column known to be readable; false (nothing loaded) otherwise.
+    static bool NeighbourWindow(const uint32_t* upper, const uint32_t* lower, const int32_t* cols, int32_t last,
+                                R (&s)[4])
+    {
+        const int32_t c0 = cols[0];
+        const R idx = Sub32(Load(reinterpret_cast<const uint32_t*>(cols)), Set32(uint32_t(c0)));
+        if (c0 <= last - 8 && _mm256_testz_si256(idx, Set32(~7u))) {
+            s[0] = _mm256_permutevar8x32_epi32(Load(upper + c0), idx);
+            s[1] = _mm256_permutevar8x32_epi32(Load(upper + c0 + 1), idx);
+            s[2] = _mm256_permutevar8x32_epi32(Load(lower + c0), idx);
+            s[3] = _mm256_permutevar8x32_epi32(Load(lower + c0 + 1), idx);
+            return true;
+        }
+        if (c0 <= last - 16 && _mm256_testz_si256(idx, Set32(~15u))) {
+            // The permutation takes the low three bits of each index; the high half of the
+            // window serves the indices 8 to 15.
+            const R high = _mm256_cmpgt_epi32(idx, Set32(7));
+            const auto pick = [idx, high](const uint32_t* p) {
+                return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(Load(p), idx),
+                                          _mm256_permutevar8x32_epi32(Load(p + 8), idx), high);
+            };
+            s[0] = pick(upper + c0);
+            s[1] = pick(upper + c0 + 1);
+            s[2] = pick(lower + c0);
+            s[3] = pick(lower + c0 + 1);
+            return true;
+        }
+        return false;
+    }
     // table[i] for the index i (0..65535) in each 32-bit lane, as that lane. The gather reads the
     // aligned word that holds the byte (never past the end of a table of 65536 bytes) and shifts
     // the byte down.

@@ -46,23 +46,38 @@ def show(ns):
 
 
 def cpu_name():
+    """The processor's model name, with its family and model numbers where the name is vague."""
+    fields = {}
     try:
         for line in open("/proc/cpuinfo", encoding="utf-8"):
-            if line.startswith("model name"):
-                return line.split(":", 1)[1].strip()
+            if not line.strip():
+                break  # the first processor is enough
+            key, _, value = line.partition(":")
+            fields.setdefault(key.strip(), value.strip())
     except OSError:
         pass
-    return platform.processor() or "unknown CPU"
+    name = fields.get("model name") or platform.processor() or "unknown CPU"
+    if "cpu family" in fields and "model" in fields:
+        name += f" (family {fields['cpu family']}, model {fields['model']})"
+    return name
+
+
+def simd_levels(contexts):
+    """The SIMD level(s) the benchmark programs installed, from the "simd" entry of their context."""
+    levels = sorted({c.get("simd") for c in contexts if c.get("simd")})
+    return "/".join(levels) if levels else "unknown"
 
 
 def main():
     peers, folder, commit = sys.argv[1], sys.argv[2], sys.argv[3]
-    cache = {}
+    cache, contexts = {}, []
 
     def results(program):
         if program not in cache:
             path = os.path.join(folder, program + ".json")
-            cache[program] = json.load(open(path, encoding="utf-8"))["benchmarks"] if os.path.exists(path) else []
+            data = json.load(open(path, encoding="utf-8")) if os.path.exists(path) else {}
+            cache[program] = data.get("benchmarks", [])
+            contexts.append(data.get("context", {}))
         return cache[program]
 
     rows, floors = [], []
@@ -74,7 +89,8 @@ def main():
         else:
             rows.append(f"| {what} | {show(a)} | {library} | {show(b)} | {ratio} |")
 
-    print(f"{cpu_name()}, {os.cpu_count()} cores, {datetime.date.today().isoformat()}, commit {commit}")
+    print(f"{cpu_name()}, {os.cpu_count()} cores, SIMD level {simd_levels(contexts)}, "
+          f"{datetime.date.today().isoformat()}, commit {commit}")
     print()
     print("| Operation | Ours | Peer library | Peer | Ratio |")
     print("|---|---|---|---|---|")

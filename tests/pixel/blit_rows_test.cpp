@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,11 +129,33 @@ BilinearInputs BilinearCase(const RowCase& c)
     return in;
 }
 
-// The loops' pixel operation: opaque or alpha source, with or without opacity.
-RowRun BilinearReference(bool alpha, bool fade)
+// Columns as a stretch walks them: from a start position (16.16) by a step of 0.3 to 3 source
+// columns per pixel, up to where the right neighbour would leave the row; the weights are the
+// positions' fractions. Steps up to 1 and up to 2 reach the rows' permuted windows, larger ones
+// the pair loads, and the end of every row the pair loads again.
+BilinearInputs WalkedCase(const RowCase& c)
 {
-    return [alpha, fade](RowSet& r, const RowCase& c) {
-        const BilinearInputs in = BilinearCase(c);
+    static const int64_t steps[] = {19661, 51118, 65536, 65537, 98304, 117965, 131072, 131073, 157286, 196608};
+    BilinearInputs in;
+    kest_diff::Rng rng(c.salt);
+    in.wy = rng.Below(256);
+    const int64_t step = steps[rng.Below(uint32_t(std::size(steps)))];
+    int64_t pos = rng.Below(65536 * 3);
+    for (int32_t i = 0; i < c.width && (pos >> 16) + 1 < c.width; ++i, pos += step) {
+        in.cols.push_back(int32_t(pos >> 16));
+        in.wxs.push_back(uint32_t(pos >> 8) & 0xFF);
+    }
+    in.count = int32_t(in.cols.size());
+    return in;
+}
+
+using BilinearInputsFn = BilinearInputs (*)(const RowCase&);
+
+// The loops' pixel operation: opaque or alpha source, with or without opacity.
+RowRun BilinearReference(bool alpha, bool fade, BilinearInputsFn inputs = &BilinearCase)
+{
+    return [alpha, fade, inputs](RowSet& r, const RowCase& c) {
+        const BilinearInputs in = inputs(c);
         for (int32_t i = 0; i < in.count; ++i) {
             const uint32_t* u = r[1] + in.cols[size_t(i)];
             const uint32_t* l = r[2] + in.cols[size_t(i)];
@@ -144,10 +168,10 @@ RowRun BilinearReference(bool alpha, bool fade)
     };
 }
 
-RowRun Fast(KestBilinearBlitRowFn f)
+RowRun Fast(KestBilinearBlitRowFn f, BilinearInputsFn inputs = &BilinearCase)
 {
-    return [f](RowSet& r, const RowCase& c) {
-        const BilinearInputs in = BilinearCase(c);
+    return [f, inputs](RowSet& r, const RowCase& c) {
+        const BilinearInputs in = inputs(c);
         f(r[0], r[1], r[2], in.cols.data(), in.wxs.data(), in.count, in.wy, c.opacity);
     };
 }
@@ -399,9 +423,64 @@ TEST_P(BlitRowKernel, MatchesTheLoopOverTheWholeDomain)
     }
 }
 
+// Pixels in runs, as sprites have them: clear, opaque or translucent runs of 1 to 40 pixels, so
+// that runs start and end at every place within a vector, whole vectors are clear or opaque
+// (the rows' shortcuts), and single pixels of one kind stand between runs of another.
+kest_diff::PixelSource RunPixels()
+{
+    struct Run {
+        int32_t left = 0;
+        uint32_t kind = 0;
+    };
+    auto run = std::make_shared<Run>();
+    return [run](kest_diff::Rng& rng) {
+        static const int32_t lengths[] = {1, 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 31, 40};
+        if (run->left == 0) {
+            run->left = lengths[rng.Below(uint32_t(std::size(lengths)))];
+            run->kind = rng.Below(3);
+        }
+        --run->left;
+        const uint32_t colour = rng.Next() & 0x00FFFFFFu;
+        if (run->kind == 0) return colour;
+        if (run->kind == 1) return colour | 0xFF000000u;
+        return colour | (1 + rng.Below(254)) << 24;
+    };
+}
+
+TEST_P(BlitRowKernel, MatchesTheLoopOnRunsOfClearAndOpaquePixels)
+{
+    const RowKernel& k = Kernel();
+    kest_diff::RowSpec spec = k.spec;
+    spec.pixel = RunPixels();
+    kest_diff::ExpectSameRows(k.name, spec, k.reference, FastRuns(k), 47);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, BlitRowKernel, ::testing::Range(0, int32_t(Kernels().size())),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              return std::string(Kernels()[size_t(info.param)].name);
                          });
+
+// The bilinear rows on columns as a stretch walks them (WalkedCase), at every level.
+TEST(BlitRows, BilinearRowsMatchTheLoopOnWalkedColumns)
+{
+    KestBuildBlendTables();
+    const struct {
+        const char* name;
+        bool alpha, fade;
+        KestBlitRow<KestBilinearBlitRowFn> KestBlitRowTable::*row;
+    } rows[] = {
+        {"bilinearOpaque", false, false, &KestBlitRowTable::bilinearOpaque},
+        {"bilinearOpaqueFade", false, true, &KestBlitRowTable::bilinearOpaqueFade},
+        {"bilinearAlpha", true, false, &KestBlitRowTable::bilinearAlpha},
+        {"bilinearAlphaFade", true, true, &KestBlitRowTable::bilinearAlphaFade},
+    };
+    for (const auto& row : rows) {
+        kest_diff::FastRuns fasts;
+        for (KestSimdLevel level : FastLevels())
+            fasts.push_back({KestSimdLevelName(level), Fast((KestBlitRowsAt(level).*row.row).fn, &WalkedCase)});
+        kest_diff::ExpectSameRows(std::string(row.name) + " (walked)", {3, row.fade},
+                                  BilinearReference(row.alpha, row.fade, &WalkedCase), fasts, 48);
+    }
+}
 
 }  // namespace

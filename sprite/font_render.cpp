@@ -8,6 +8,7 @@
 #include "pixel/gradient.h"
 #include "render/bg.h"
 #include "sprite/font_maker.h"
+#include "sprite/glyph_compose.h"
 
 namespace {
 
@@ -21,15 +22,11 @@ int32_t EdgeWiden(const KestFontStyle& s) {
     return (s.flags & KEST_FONTSTYLE_EDGE) ? std::clamp<int32_t>(s.edgeSize, 0, kMaxEdge) : 0;
 }
 
-uint32_t ColorWord(const KestFontColor& c) {
-    return (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
-}
-
 // Top and bottom colour of a part: the second colour only when its bit is set.
 void PartColors(const KestFontStyle& s, uint32_t secondBit, const KestFontColor& first, const KestFontColor& second,
                 uint32_t& top, uint32_t& bottom) {
-    top = ColorWord(first);
-    bottom = (s.flags & secondBit) ? ColorWord(second) : top;
+    top = KestFontColorWord(first);
+    bottom = (s.flags & secondBit) ? KestFontColorWord(second) : top;
 }
 
 // The w x h rectangle at (x, y) lies inside the picture.
@@ -61,7 +58,75 @@ void DrawShape(IKBg* result, IKBg* glyph, int32_t x, int32_t y, uint32_t top, ui
     }
 }
 
+// The parts in order, each through its kernel: shadow, second shadow, edge, the glyph as it
+// is, fill. The glyph sits at (x, y); the edge mask is widened by e.
+void PaintParts(IKBg* result, IKBg* glyph, const KestFontStyle& s, const std::vector<uint8_t>& mask, int32_t x,
+                int32_t y, int32_t e) {
+    const SIZE size = *glyph->GetSize();
+    const int32_t mw = size.cx + 2 * e;
+    const int32_t mh = size.cy + 2 * e;
+    uint32_t top = 0;
+    uint32_t bottom = 0;
+    if (s.flags & KEST_FONTSTYLE_SHADOW) {
+        PartColors(s, KEST_FONTSTYLE_SHADOW2, s.shadow, s.shadow2, top, bottom);
+        DrawMask(result, mask, x - e + s.shadowX, y - e + s.shadowY, mw, mh, top, bottom);
+    }
+    if (s.flags & KEST_FONTSTYLE_SECOND_SHADOW) {
+        PartColors(s, KEST_FONTSTYLE_SECOND_SHADOW2, s.secondShadow, s.secondShadow2, top, bottom);
+        DrawShape(result, glyph, x + s.secondShadowX, y + s.secondShadowY, top, bottom);
+    }
+    if (s.flags & KEST_FONTSTYLE_EDGE) {
+        PartColors(s, KEST_FONTSTYLE_EDGE2, s.edge, s.edge2, top, bottom);
+        DrawMask(result, mask, x - e, y - e, mw, mh, top, bottom);
+    }
+    if (s.flags & KEST_FONTSTYLE_OWN_COLOURS) result->Blt(glyph, x, y, 255, nullptr, nullptr, nullptr, KEST_BLT_NORMAL);
+    if (s.flags & KEST_FONTSTYLE_FILL) {
+        PartColors(s, KEST_FONTSTYLE_FILL2, s.fill, s.fill2, top, bottom);
+        DrawShape(result, glyph, x, y, top, bottom);
+    }
+}
+
+// The parts of a style that composes by table, pixel by pixel: the edge mask's rectangle at
+// (x - e, y - e) (or the glyph's alone when the edge is not drawn), each pixel the table's
+// answer for its edge and glyph coverage. Pixels outside stay clear, as both parts leave them.
+void ComposeByTable(IKBg* result, KestGlyphComposeTable& table, const std::vector<uint8_t>& mask, IKBg* glyph,
+                    int32_t x, int32_t y, int32_t e) {
+    const SIZE size = *glyph->GetSize();
+    const int32_t w = size.cx, h = size.cy, mw = w + 2 * e, mh = h + 2 * e;
+    const bool edge = table.Edge() && Inside(result, x - e, y - e, mw, mh) && mask.size() >= size_t(mw) * mh;
+    const bool fill = table.Fill() && Inside(result, x, y, w, h);
+    if (!edge && !fill) return;
+    const int32_t d = edge ? e : 0;  // the glyph's offset inside the composed rectangle
+    const int32_t cw = edge ? mw : w, ch = edge ? mh : h;
+    uint32_t* const* rows = result->GetRowTable();
+    const uint32_t* alpha = glyph->GetBits();
+    for (int32_t j = 0; j < ch; ++j) {
+        uint32_t* out = rows[y - d + j] + (x - d);
+        const uint8_t* edgeRow = edge ? mask.data() + size_t(j) * mw : nullptr;
+        const int32_t gy = j - d;
+        const bool glyphRow = fill && gy >= 0 && gy < h;
+        const uint32_t* glyphPixels = glyphRow ? alpha + size_t(gy) * w - d : nullptr;
+        for (int32_t i = 0; i < cw; ++i) {
+            const uint8_t me = edgeRow ? edgeRow[i] : 0;
+            const uint8_t mf = glyphRow && i >= d && i < d + w ? static_cast<uint8_t>(glyphPixels[i] >> 24) : 0;
+            out[i] = table.At(me, mf);
+        }
+    }
+}
+
 }  // namespace
+
+KestGlyphComposeTable* KestFontMaker::ComposeTable(const KestFontStyle& style) {
+    if (!composeByTable_ || !KestGlyphComposeTable::Applies(style)) return nullptr;
+    for (const auto& t : composeTables_) {
+        if (t->Serves(style)) return t.get();
+    }
+    // A few styles at a time; a program that cycles through more starts the tables again.
+    constexpr size_t kMaxTables = 8;
+    if (composeTables_.size() >= kMaxTables) composeTables_.clear();
+    composeTables_.push_back(std::make_unique<KestGlyphComposeTable>(style));
+    return composeTables_.back().get();
+}
 
 KestGlyphMargins KestStyleMargins(const KestFontStyle& s) {
     // In 64 bits, then held to a size no picture reaches: offsets come from style tags.
@@ -237,27 +302,13 @@ HRESULT KestFontMaker::RenderGlyph(IKBg* glyph, const KestFontStyle* style, IKBg
         FAILED(result->Create(static_cast<int32_t>(width), static_cast<int32_t>(height), true, false)))
         return E_FAIL;
 
-    std::vector<uint8_t> mask = KestEdgeMask(glyph, e, std::clamp<int32_t>(s.edgeSize, 0, kMaxEdge));
-    const int32_t mw = w + 2 * e;
-    const int32_t mh = h + 2 * e;
-    uint32_t top = 0;
-    uint32_t bottom = 0;
-    if (s.flags & KEST_FONTSTYLE_SHADOW) {
-        PartColors(s, KEST_FONTSTYLE_SHADOW2, s.shadow, s.shadow2, top, bottom);
-        DrawMask(result.get(), mask, X - e + s.shadowX, Y - e + s.shadowY, mw, mh, top, bottom);
-    }
-    if (s.flags & KEST_FONTSTYLE_SECOND_SHADOW) {
-        PartColors(s, KEST_FONTSTYLE_SECOND_SHADOW2, s.secondShadow, s.secondShadow2, top, bottom);
-        DrawShape(result.get(), glyph, X + s.secondShadowX, Y + s.secondShadowY, top, bottom);
-    }
-    if (s.flags & KEST_FONTSTYLE_EDGE) {
-        PartColors(s, KEST_FONTSTYLE_EDGE2, s.edge, s.edge2, top, bottom);
-        DrawMask(result.get(), mask, X - e, Y - e, mw, mh, top, bottom);
-    }
-    if (s.flags & KEST_FONTSTYLE_OWN_COLOURS) result->Blt(glyph, X, Y, 255, nullptr, nullptr, nullptr, KEST_BLT_NORMAL);
-    if (s.flags & KEST_FONTSTYLE_FILL) {
-        PartColors(s, KEST_FONTSTYLE_FILL2, s.fill, s.fill2, top, bottom);
-        DrawShape(result.get(), glyph, X, Y, top, bottom);
+    KestGlyphComposeTable* table = glyph->GetAlphaChannel() && glyph->GetPitch() == w * 4 ? ComposeTable(s) : nullptr;
+    std::vector<uint8_t> mask;
+    if (!table || table->Edge()) mask = KestEdgeMask(glyph, e, std::clamp<int32_t>(s.edgeSize, 0, kMaxEdge));
+    if (table) {
+        ComposeByTable(result.get(), *table, mask, glyph, X, Y, e);
+    } else {
+        PaintParts(result.get(), glyph, s, mask, X, Y, e);
     }
     if (bx >= 2 || by >= 2) {
         result->Blur(bx / 2, by / 2, bx / 2, by / 2, nullptr);

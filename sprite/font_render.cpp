@@ -7,6 +7,8 @@
 #include "core/interface_mng.h"
 #include "pixel/gradient.h"
 #include "render/bg.h"
+#include "pixel/simd.h"
+#include "sprite/edge_mask_lanes.h"
 #include "sprite/font_maker.h"
 #include "sprite/glyph_compose.h"
 
@@ -199,75 +201,16 @@ std::vector<uint8_t> KestEdgeMaskReference(IKBg* glyph, int32_t widen, int32_t r
     return mask;
 }
 
-namespace {
-
-// Eight 16-bit lanes: one SSE2 register.
-using EdgeLanes = uint16_t __attribute__((vector_size(16)));
-constexpr int32_t kEdgeLanes = 8;
-
-EdgeLanes LoadLanes(const uint16_t* p) {
-    EdgeLanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-}  // namespace
-
-// The same unions as the reference, eight mask bytes of a row at a time: every byte of a mask
-// row takes the steps of its square in the same order (glyph rows top to bottom, each left to
-// right), so the row's bytes advance together, step by step. Glyph columns outside the picture
-// are no step at all: those lanes keep their value. Each product (255 - a) c fits 16 bits.
+// The vector form with eight 16-bit lanes (SSE2, every x86-64 processor); with sixteen on
+// processors whose active level is AVX2 (sprite/edge_mask_avx2.cpp).
 std::vector<uint8_t> KestEdgeMask(IKBg* glyph, int32_t widen, int32_t reach) {
     if (reach < 1) return KestEdgeMaskReference(glyph, widen, reach);
     const SIZE size = *glyph->GetSize();
-    const int32_t w = size.cx;
-    const int32_t h = size.cy;
-    uint32_t* const* rows = glyph->GetRowTable();
-    const int32_t mw = w + 2 * widen;
-    const int32_t mh = h + 2 * widen;
-    std::vector<uint8_t> mask(size_t(mw) * mh, 0);
-    if (w < 1 || h < 1 || mw < 1 || mh < 1) return mask;
-    const int32_t span = 2 * reach;
-    const int32_t chunks = (mw + kEdgeLanes - 1) / kEdgeLanes;
-    // Glyph column gx sits at index gx + span of a padded row, so that mask byte x's step d
-    // reads index x + d; the padding reaches past the last lane of the last chunk.
-    const size_t padded = size_t(chunks) * kEdgeLanes + size_t(span) + 1;
-    std::vector<uint16_t> alpha(padded * size_t(h), 0);
-    std::vector<uint16_t> inside(padded, 0);
-    for (int32_t gx = 0; gx < w; ++gx) inside[size_t(gx + span)] = 0xFFFF;
-    std::vector<uint8_t> inkedRow(size_t(h), 0);
-    for (int32_t gy = 0; gy < h; ++gy) {
-        uint16_t* a = alpha.data() + size_t(gy) * padded + span;
-        for (int32_t gx = 0; gx < w; ++gx) {
-            a[gx] = static_cast<uint16_t>(rows[gy][gx] >> 24);
-            inkedRow[size_t(gy)] |= a[gx] != 0;
-        }
-    }
-    std::vector<EdgeLanes> c(static_cast<size_t>(chunks));
-    const EdgeLanes full = EdgeLanes{} + 255;
-    for (int32_t y = 0; y < mh; ++y) {
-        const int32_t gy0 = std::max(0, y - span), gy1 = std::min(h - 1, y);
-        // Until a step meets ink every lane stays 0, whatever the steps: skip the blank rows.
-        int32_t first = gy0;
-        while (first <= gy1 && !inkedRow[size_t(first)]) ++first;
-        if (first > gy1) continue;
-        for (EdgeLanes& v : c) v = EdgeLanes{};
-        for (int32_t gy = first; gy <= gy1; ++gy) {
-            const uint16_t* a = alpha.data() + size_t(gy) * padded;
-            for (int32_t d = 0; d <= span; ++d) {
-                for (int32_t k = 0; k < chunks; ++k) {
-                    const size_t at = size_t(k) * kEdgeLanes + size_t(d);
-                    const EdgeLanes av = LoadLanes(a + at);
-                    const EdgeLanes in = LoadLanes(inside.data() + at);
-                    const EdgeLanes next = av + (((full - av) * c[size_t(k)]) >> 8);
-                    c[size_t(k)] = (next & in) | (c[size_t(k)] & ~in);
-                }
-            }
-        }
-        uint8_t* out = mask.data() + size_t(y) * mw;
-        for (int32_t x = 0; x < mw; ++x) out[x] = static_cast<uint8_t>(c[size_t(x / kEdgeLanes)][x % kEdgeLanes]);
-    }
-    return mask;
+#if defined(__x86_64__)
+    if (KestSimdActive >= KestSimdLevel::Avx2)
+        return KestEdgeMaskAvx2(glyph->GetRowTable(), size.cx, size.cy, widen, reach);
+#endif
+    return KestEdgeMaskLanes<8>(glyph->GetRowTable(), size.cx, size.cy, widen, reach);
 }
 
 HRESULT KestFontMaker::GetGlyphExtent(const SIZE* glyphSize, const KestFontStyle* style, RECT* result) {

@@ -9,6 +9,8 @@
 #include "core/guids.h"
 #include "core/ifcash.h"
 #include "render/bg.h"
+#include "pixel/simd.h"
+#include "sprite/edge_mask_lanes.h"
 #include "sprite/font_maker.h"
 #include "sprite/glyph_compose.h"
 #include "font_fixture.h"
@@ -228,7 +230,12 @@ TEST_F(FontMakerTest, EdgeMaskMatchesTheReference) {
                                        : uint8_t((i / c.w) % 5 == 3 ? r : 0);
             }
             ref_ptr<IKBg> glyph = Glyph(c.w, c.h, alpha);
-            EXPECT_EQ(KestEdgeMask(glyph.get(), c.widen, c.reach), KestEdgeMaskReference(glyph.get(), c.widen, c.reach));
+            const std::vector<uint8_t> want = KestEdgeMaskReference(glyph.get(), c.widen, c.reach);
+            EXPECT_EQ(KestEdgeMask(glyph.get(), c.widen, c.reach), want);
+            // The sixteen-lane form, whatever level is active.
+            if (KestSimdBest() >= KestSimdLevel::Avx2 && c.reach >= 1) {
+                EXPECT_EQ(KestEdgeMaskAvx2(glyph->GetRowTable(), c.w, c.h, c.widen, c.reach), want);
+            }
         }
     }
 }

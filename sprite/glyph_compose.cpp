@@ -43,8 +43,8 @@ bool KestGlyphComposeTable::Serves(const KestFontStyle& s) const {
 }
 
 void KestGlyphComposeTable::Learn(uint32_t i) {
-    const uint8_t edge = static_cast<uint8_t>(i >> 8);
-    const uint32_t glyph = (i & 0xFF) << 24;
+    const uint8_t edge = static_cast<uint8_t>(i & 0xFF);
+    const uint32_t glyph = (i >> 8) << 24;
     uint32_t pixel = 0;
     if (edge_) KestBlendGradientA8(&pixel, 4, &edge, 1, 1, edgeColour_, edgeColour_);
     if (fill_) KestBlendGradientA32(&pixel, 4, &glyph, 1, 1, fillColour_, fillColour_);

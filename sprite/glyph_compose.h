@@ -21,7 +21,9 @@ public:
 
     // The result pixel for edge coverage `edge` and glyph coverage `fill`.
     uint32_t At(uint8_t edge, uint8_t fill) {
-        const uint32_t i = (uint32_t{edge} << 8) | fill;
+        // By glyph coverage first: most pixels have 0 or 255 there, so the edge coverages
+        // they meet lie side by side.
+        const uint32_t i = (uint32_t{fill} << 8) | edge;
         if (!known_[i]) Learn(i);
         return value_[i];
     }

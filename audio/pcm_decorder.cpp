@@ -113,6 +113,7 @@ HRESULT KestPcmDecorder::Close() {
     outBuffer_.shrink_to_fit();
     srcChunk_ = outChunk_ = 0;
     ring_ = nullptr;
+    inRing_ = nullptr;
     passThrough_ = ima_ = draining_ = false;
     samplesPerBlock_ = 0;
     imaFrames_ = 0;
@@ -186,6 +187,10 @@ int32_t KestPcmDecorder::DecodePassThrough(uint8_t* out, int32_t bytes) {
 }
 
 bool KestPcmDecorder::ConvertStep(uint32_t bytes, bool end) {
+    // The ring is empty whenever a step runs, so the codec writes straight into it; the
+    // output buffer only serves a ring that cannot take a whole chunk in one piece.
+    inRing_ = ring_->BeginWrite(static_cast<int32_t>(outChunk_));
+    header_.pbDst = inRing_ ? inRing_ : outBuffer_.data();
     header_.cbSrcLength = bytes;
     header_.cbDstLength = outChunk_;
     header_.cbSrcLengthUsed = header_.cbDstLengthUsed = 0;
@@ -226,8 +231,16 @@ bool KestPcmDecorder::ConvertChunk(bool& end) {
         const uint64_t left = imaFrames_ > first ? imaFrames_ - first : 0;
         keep = static_cast<uint32_t>(std::min<uint64_t>(keep, left * outFormat_.nBlockAlign));
     }
-    ring_->AddData(outBuffer_.data(), static_cast<int32_t>(keep));
+    Keep(keep);
     return true;
+}
+
+void KestPcmDecorder::Keep(uint32_t bytes) {
+    if (inRing_) {
+        ring_->CommitWrite(static_cast<int32_t>(bytes));
+    } else {
+        ring_->AddData(outBuffer_.data(), static_cast<int32_t>(bytes));
+    }
 }
 
 int32_t KestPcmDecorder::DecodeConverted(uint8_t* out, int32_t bytes) {
@@ -244,7 +257,7 @@ int32_t KestPcmDecorder::DecodeConverted(uint8_t* out, int32_t bytes) {
                 if (header_.cbDstLengthUsed == 0) {
                     draining_ = false;
                 } else {
-                    ring_->AddData(outBuffer_.data(), static_cast<int32_t>(header_.cbDstLengthUsed));
+                    Keep(header_.cbDstLengthUsed);
                 }
                 continue;
             }

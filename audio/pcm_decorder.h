@@ -47,6 +47,8 @@ private:
     bool ConvertChunk(bool& end);
     // One conversion of `bytes` source bytes; false when a codec step fails.
     bool ConvertStep(uint32_t bytes, bool end);
+    // Adds the first `bytes` of the last step's output to the ring.
+    void Keep(uint32_t bytes);
     void SeekPcm(uint32_t sampleFrame);
     // Puts the source at the block holding sampleFrame (IMA ADPCM) or at 0, and restarts the
     // codec; a seek also empties the ring.
@@ -64,6 +66,7 @@ private:
     std::vector<uint8_t> srcBuffer_;
     uint32_t outChunk_ = 0;
     std::vector<uint8_t> outBuffer_;
+    uint8_t* inRing_ = nullptr;  // where the last step wrote inside the ring, else null
     ref_ptr<KestRingBuffer> ring_;
     bool ima_ = false;
     uint32_t samplesPerBlock_ = 0;

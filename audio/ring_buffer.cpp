@@ -37,6 +37,16 @@ int32_t KestRingBuffer::GetData(void* out, int32_t bytes) {
     return n;
 }
 
+uint8_t* KestRingBuffer::BeginWrite(int32_t bytes) {
+    if (fill_ != 0 || bytes < 0 || bytes > capacity_ || capacity_ == 0) return nullptr;
+    read_ = 0;
+    return storage_.data();
+}
+
+void KestRingBuffer::CommitWrite(int32_t bytes) {
+    fill_ += std::clamp(bytes, 0, capacity_ - fill_);
+}
+
 void KestRingBuffer::Clear() {
     read_ = 0;
     fill_ = 0;

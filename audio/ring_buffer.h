@@ -14,6 +14,12 @@ public:
     int32_t AddData(const void* data, int32_t bytes);
     // Bytes given (at most the fill count).
     int32_t GetData(void* out, int32_t bytes);
+    // Writing in place, so that a codec converts straight into the ring: an empty ring with
+    // room for `bytes` starts again at the front of its storage and answers where to write;
+    // otherwise null (write with AddData). CommitWrite then adds what was written (at most the
+    // bytes asked for).
+    uint8_t* BeginWrite(int32_t bytes);
+    void CommitWrite(int32_t bytes);
     // Empties the buffer (read position and fill count 0, storage zeroed).
     void Clear();
     int32_t GetFill() const { return fill_; }

@@ -1,7 +1,8 @@
 // Glyph rendering: 1,000 kana and kanji of a 24-pixel "ＭＳ ゴシック" font set with the game's
 // text style (white fill, clear shadow at (1, 1), black edge of 2), rendered cold (cache
 // cleared each pass), served from the cache, and rendered from a ".ft" file of that font;
-// beside them FreeType's own anti-aliased rendering of the same characters. Then the three
+// beside them FreeType's own anti-aliased rendering of the same characters, and the fair peer
+// of the cold glyphs: FreeType's 1-bit outlines at four times the size and a 4 x 4 reduction. Then the three
 // gradient blends, in pixels per second. Last the text sprite's layout of a 400-character
 // page with ruby groups and line feeds, 720 pixels wide, with its glyphs cached: laid out
 // again, and cleared, appended and laid out.
@@ -11,6 +12,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -172,6 +174,46 @@ void BM_FreeTypeRender1000At24(benchmark::State& state) {
     FT_Done_FreeType(library);
 }
 BENCHMARK(BM_FreeTypeRender1000At24)->Unit(benchmark::kMillisecond);
+
+// The fair peer of the cold glyphs: the work the font maker asks of FreeType (the same
+// characters at four times the size, 96-pixel cell, as hinted 1-bit outlines), then a plain
+// 4 x 4 reduction of each bitmap to 8-bit coverage (16 per set sub-pixel, held to 255).
+void BM_FreeTypeMono1000At96Reduce4(benchmark::State& state) {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, IpaGothicFile().c_str(), 0, &face) != 0) {
+        state.SkipWithError("IPAGothic not found");
+        return;
+    }
+    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(96.0 * 2048 / 2203 * 64 + 0.5), 72, 72);
+    std::vector<uint32_t> chars;
+    for (uint16_t code : Codes()) chars.push_back(kp::Cp932ToUnicode(code));
+    std::vector<uint8_t> coverage;
+    static constexpr uint8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    for (auto _ : state) {
+        for (uint32_t ch : chars) {
+            if (FT_Load_Char(face, ch, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0 ||
+                FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0)
+                continue;
+            const FT_Bitmap& bm = face->glyph->bitmap;
+            const uint32_t w = (bm.width + 3) / 4, h = (bm.rows + 3) / 4;
+            coverage.assign(size_t(w) * h, 0);
+            for (uint32_t y = 0; y < bm.rows; ++y) {
+                const uint8_t* row = bm.buffer + int64_t(y) * bm.pitch;
+                uint8_t* out = coverage.data() + size_t(y / 4) * w;
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint32_t nibble = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+                    out[x] = static_cast<uint8_t>(std::min(out[x] + 16 * kBits[nibble], 255));
+                }
+            }
+            benchmark::DoNotOptimize(coverage.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(chars.size()));
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+BENCHMARK(BM_FreeTypeMono1000At96Reduce4)->Unit(benchmark::kMillisecond);
 
 // --- Gradient blends over a 256 x 256 block of random pixels ----------------------------------
 

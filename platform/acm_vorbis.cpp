@@ -49,22 +49,18 @@ public:
         h.cbSrcLengthUsed = h.cbSrcLength;
         if (end) ended_ = true;
         const size_t want = h.cbDstLength - h.cbDstLength % out_.nBlockAlign;
-        while (pending_.size() - pendingHead_ < want && !eof_ && (Queued() >= kLargestOggPage || ended_)) {
-            if (!DecodeSome()) {
+        // libvorbisfile converts straight into the destination and keeps what does not fit
+        // for the next call, so no sample passes through a buffer of ours.
+        size_t given = 0;
+        while (given < want && !eof_ && (Queued() >= kLargestOggPage || ended_)) {
+            const long got = DecodeSome(h.pbDst + given, want - given);
+            if (got < 0) {
                 failed_ = true;
                 return MMSYSERR_ERROR;
             }
+            given += static_cast<size_t>(got);
         }
-        const size_t give = std::min(want, pending_.size() - pendingHead_);
-        // Nothing decoded yet leaves pending_ without storage: memcpy takes no null pointer,
-        // even for no bytes.
-        if (give > 0) std::memcpy(h.pbDst, pending_.data() + pendingHead_, give);
-        pendingHead_ += give;
-        if (pendingHead_ == pending_.size() || pendingHead_ > (1u << 20)) {
-            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingHead_));
-            pendingHead_ = 0;
-        }
-        h.cbDstLengthUsed = static_cast<DWORD>(give);
+        h.cbDstLengthUsed = static_cast<DWORD>(given);
         return MMSYSERR_NOERROR;
     }
 
@@ -76,8 +72,6 @@ public:
         failed_ = false;
         queue_.clear();
         head_ = 0;
-        pending_.clear();
-        pendingHead_ = 0;
     }
 
 private:
@@ -103,26 +97,26 @@ private:
         return vi && vi->channels == src_.nChannels && vi->rate == static_cast<long>(src_.nSamplesPerSec);
     }
 
-    // One step of libvorbisfile; false when the data is not Vorbis or disagrees with "fmt ".
-    bool DecodeSome() {
+    // One step of libvorbisfile into dst (room for `room` bytes, whole frames): the bytes
+    // written, or -1 when the data is not Vorbis or disagrees with "fmt ".
+    long DecodeSome(uint8_t* dst, size_t room) {
         if (!opened_) {
             ov_callbacks cb{&VorbisConverter::ReadQueue, nullptr, nullptr, nullptr};
-            if (ov_open_callbacks(this, &file_, nullptr, 0, cb) != 0) return false;
+            if (ov_open_callbacks(this, &file_, nullptr, 0, cb) != 0) return -1;
             opened_ = true;
-            if (!FormatMatches()) return false;
+            if (!FormatMatches()) return -1;
         }
-        char buf[4096];
         int link = 0;
-        const long got = ov_read(&file_, buf, sizeof buf, 0, 2, 1, &link);
-        if (got == OV_HOLE) return true;
-        if (got < 0) return false;
+        const int length = static_cast<int>(std::min<size_t>(room, size_t{1} << 30));
+        const long got = ov_read(&file_, reinterpret_cast<char*>(dst), length, 0, 2, 1, &link);
+        if (got == OV_HOLE) return 0;
+        if (got < 0) return -1;
         if (got == 0) {
             eof_ = true;
-            return true;
+            return 0;
         }
-        if (!FormatMatches()) return false;
-        pending_.insert(pending_.end(), buf, buf + got);
-        return true;
+        if (!FormatMatches()) return -1;
+        return got;
     }
 
     WAVEFORMATEX src_, out_;
@@ -130,8 +124,6 @@ private:
     bool opened_ = false, eof_ = false, ended_ = false, failed_ = false;
     std::vector<uint8_t> queue_;
     size_t head_ = 0;
-    std::vector<uint8_t> pending_;
-    size_t pendingHead_ = 0;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/report.h"
 #include "platform/text.h"
 #include "render/bg.h"
+#include "sprite/glyph_compose.h"
 
 namespace {
 

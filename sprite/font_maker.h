@@ -5,6 +5,7 @@
 // 1000 glyphs that nobody else holds.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "sprite/font.h"
 
 class IKBg;
+class KestGlyphComposeTable;
 
 // One rendered glyph in the cache.
 class IKFontMakerCashData : public IUnknown {
@@ -73,6 +75,8 @@ public:
     IKIfCash2* GetCache() const { return cache_.get(); }
     // Sets the next font-set index (tests of the 16-bit wrap).
     void SetNextIndex(uint16_t index) { next_ = index; }
+    // Off: every style is painted part by part (tests compare the two ways).
+    void SetComposeByTable(bool on) { composeByTable_ = on; }
 
 private:
     struct FontSet {
@@ -81,7 +85,12 @@ private:
         ref_ptr<IKFont> font;
     };
 
+    // The compose table of a style that has one (sprite/glyph_compose.h), else null.
+    KestGlyphComposeTable* ComposeTable(const KestFontStyle& style);
+
     ref_ptr<IKIfCash2> cache_;
+    bool composeByTable_ = true;
+    std::vector<std::unique_ptr<KestGlyphComposeTable>> composeTables_;
     uint16_t next_ = 0;
     std::unordered_map<KestGUID, FontSet> sets_;
 };

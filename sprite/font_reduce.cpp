@@ -30,6 +30,58 @@ struct SpreadTable {
 };
 constexpr SpreadTable kSpread;
 
+// 64 bits of a most-significant-first row from column `start` on, the first in the top bit;
+// columns outside [0, width) read as 0 (so do the row's padding bits).
+uint64_t Window64(const uint8_t* row, int64_t width, int64_t start) {
+    if (start >= width || start + 64 <= 0) return 0;
+    const int64_t usedBytes = (width + 7) / 8;
+    const int64_t first = start >> 3;  // floor for negative starts too
+    const int32_t shift = static_cast<int32_t>(start & 7);
+    uint64_t hi = 0;
+    for (int64_t b = first; b < first + 8; ++b) hi = (hi << 8) | (b >= 0 && b < usedBytes ? row[b] : 0u);
+    const int64_t next = first + 8;
+    const uint64_t lo = next >= 0 && next < usedBytes ? row[next] : 0u;
+    uint64_t v = shift ? (hi << shift) | (lo >> (8 - shift)) : hi;
+    if (start < 0) v &= ~uint64_t{0} >> -start;
+    if (start + 64 > width) v &= ~(~uint64_t{0} >> (width - start));
+    return v;
+}
+
+// The 4 x 4 reduction: each output pixel's four bitmap columns form one nibble of a window
+// taken at the pixel's first column, so a row's counts are nibble sums: sixteen pixels per
+// 64-bit word, the even and the odd nibbles summed in separate bytes (up to 16 each).
+void Reduce4(const uint8_t* bits, int64_t rowBytes, const kp::GLYPHMETRICS& gm, int32_t ascent, int32_t advance,
+             int32_t height, uint8_t* mask) {
+    const int64_t boxW = gm.gmBlackBoxX;
+    const int64_t boxH = gm.gmBlackBoxY;
+    constexpr uint64_t k55 = 0x5555555555555555u, k33 = 0x3333333333333333u, k0F = 0x0F0F0F0F0F0F0F0Fu;
+    for (int32_t y = 0; y < height; ++y) {
+        const int64_t by0 = int64_t{4} * y + gm.gmptGlyphOrigin.y - ascent;
+        const int64_t rowLo = std::max<int64_t>(by0, 0);
+        const int64_t rowHi = std::min<int64_t>(by0 + 4, boxH);
+        if (rowLo >= rowHi) continue;
+        uint8_t* out = mask + int64_t{y} * advance;
+        for (int32_t x0 = 0; x0 < advance; x0 += 16) {
+            const int64_t start = int64_t{4} * x0 - gm.gmptGlyphOrigin.x;
+            uint64_t high = 0, low = 0;  // counts of the pixels on high and low nibbles
+            for (int64_t by = rowLo; by < rowHi; ++by) {
+                uint64_t v = Window64(bits + by * rowBytes, boxW, start);
+                v -= (v >> 1) & k55;
+                v = (v & k33) + ((v >> 2) & k33);
+                high += (v >> 4) & k0F;
+                low += v & k0F;
+            }
+            if ((high | low) == 0) continue;
+            const int32_t n = std::min(16, advance - x0);
+            for (int32_t k = 0; k < n; ++k) {
+                const int32_t shift = 56 - 8 * (k / 2);
+                const int32_t count = static_cast<int32_t>(((k % 2 ? low : high) >> shift) & 0xFF);
+                out[x0 + k] = static_cast<uint8_t>(std::min(count * 16, 255));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void KestReduceGlyphBitmapReference(const uint8_t* bits, uint32_t bitsSize, const kp::GLYPHMETRICS& gm, int32_t s,
@@ -70,6 +122,7 @@ void KestReduceGlyphBitmap(const uint8_t* bits, uint32_t bitsSize, const kp::GLY
     const int64_t boxH = gm.gmBlackBoxY;
     const int64_t rowBytes = ((boxW + 31) / 32) * 4;
     if (!bits || rowBytes * boxH > int64_t{bitsSize} || boxW < 1 || advance < 1) return;
+    if (s == 4) return Reduce4(bits, rowBytes, gm, ascent, advance, height, mask);
     const int32_t weight = 256 / (s * s);
     // Each output column's bitmap columns [lo, hi), clipped to the black box (empty: lo = hi).
     std::vector<int32_t> lo(static_cast<size_t>(advance)), hi(static_cast<size_t>(advance));

@@ -7,7 +7,10 @@
 #include "core/interface_mng.h"
 #include "pixel/gradient.h"
 #include "render/bg.h"
+#include "pixel/simd.h"
+#include "sprite/edge_mask_lanes.h"
 #include "sprite/font_maker.h"
+#include "sprite/glyph_compose.h"
 
 namespace {
 
@@ -21,15 +24,11 @@ int32_t EdgeWiden(const KestFontStyle& s) {
     return (s.flags & KEST_FONTSTYLE_EDGE) ? std::clamp<int32_t>(s.edgeSize, 0, kMaxEdge) : 0;
 }
 
-uint32_t ColorWord(const KestFontColor& c) {
-    return (uint32_t{c.a} << 24) | (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
-}
-
 // Top and bottom colour of a part: the second colour only when its bit is set.
 void PartColors(const KestFontStyle& s, uint32_t secondBit, const KestFontColor& first, const KestFontColor& second,
                 uint32_t& top, uint32_t& bottom) {
-    top = ColorWord(first);
-    bottom = (s.flags & secondBit) ? ColorWord(second) : top;
+    top = KestFontColorWord(first);
+    bottom = (s.flags & secondBit) ? KestFontColorWord(second) : top;
 }
 
 // The w x h rectangle at (x, y) lies inside the picture.
@@ -61,7 +60,75 @@ void DrawShape(IKBg* result, IKBg* glyph, int32_t x, int32_t y, uint32_t top, ui
     }
 }
 
+// The parts in order, each through its kernel: shadow, second shadow, edge, the glyph as it
+// is, fill. The glyph sits at (x, y); the edge mask is widened by e.
+void PaintParts(IKBg* result, IKBg* glyph, const KestFontStyle& s, const std::vector<uint8_t>& mask, int32_t x,
+                int32_t y, int32_t e) {
+    const SIZE size = *glyph->GetSize();
+    const int32_t mw = size.cx + 2 * e;
+    const int32_t mh = size.cy + 2 * e;
+    uint32_t top = 0;
+    uint32_t bottom = 0;
+    if (s.flags & KEST_FONTSTYLE_SHADOW) {
+        PartColors(s, KEST_FONTSTYLE_SHADOW2, s.shadow, s.shadow2, top, bottom);
+        DrawMask(result, mask, x - e + s.shadowX, y - e + s.shadowY, mw, mh, top, bottom);
+    }
+    if (s.flags & KEST_FONTSTYLE_SECOND_SHADOW) {
+        PartColors(s, KEST_FONTSTYLE_SECOND_SHADOW2, s.secondShadow, s.secondShadow2, top, bottom);
+        DrawShape(result, glyph, x + s.secondShadowX, y + s.secondShadowY, top, bottom);
+    }
+    if (s.flags & KEST_FONTSTYLE_EDGE) {
+        PartColors(s, KEST_FONTSTYLE_EDGE2, s.edge, s.edge2, top, bottom);
+        DrawMask(result, mask, x - e, y - e, mw, mh, top, bottom);
+    }
+    if (s.flags & KEST_FONTSTYLE_OWN_COLOURS) result->Blt(glyph, x, y, 255, nullptr, nullptr, nullptr, KEST_BLT_NORMAL);
+    if (s.flags & KEST_FONTSTYLE_FILL) {
+        PartColors(s, KEST_FONTSTYLE_FILL2, s.fill, s.fill2, top, bottom);
+        DrawShape(result, glyph, x, y, top, bottom);
+    }
+}
+
+// The parts of a style that composes by table, pixel by pixel: the edge mask's rectangle at
+// (x - e, y - e) (or the glyph's alone when the edge is not drawn), each pixel the table's
+// answer for its edge and glyph coverage. Pixels outside stay clear, as both parts leave them.
+void ComposeByTable(IKBg* result, KestGlyphComposeTable& table, const std::vector<uint8_t>& mask, IKBg* glyph,
+                    int32_t x, int32_t y, int32_t e) {
+    const SIZE size = *glyph->GetSize();
+    const int32_t w = size.cx, h = size.cy, mw = w + 2 * e, mh = h + 2 * e;
+    const bool edge = table.Edge() && Inside(result, x - e, y - e, mw, mh) && mask.size() >= size_t(mw) * mh;
+    const bool fill = table.Fill() && Inside(result, x, y, w, h);
+    if (!edge && !fill) return;
+    const int32_t d = edge ? e : 0;  // the glyph's offset inside the composed rectangle
+    const int32_t cw = edge ? mw : w, ch = edge ? mh : h;
+    uint32_t* const* rows = result->GetRowTable();
+    const uint32_t* alpha = glyph->GetBits();
+    for (int32_t j = 0; j < ch; ++j) {
+        uint32_t* out = rows[y - d + j] + (x - d);
+        const uint8_t* edgeRow = edge ? mask.data() + size_t(j) * mw : nullptr;
+        const int32_t gy = j - d;
+        const bool glyphRow = fill && gy >= 0 && gy < h;
+        const uint32_t* glyphPixels = glyphRow ? alpha + size_t(gy) * w - d : nullptr;
+        for (int32_t i = 0; i < cw; ++i) {
+            const uint8_t me = edgeRow ? edgeRow[i] : 0;
+            const uint8_t mf = glyphRow && i >= d && i < d + w ? static_cast<uint8_t>(glyphPixels[i] >> 24) : 0;
+            out[i] = table.At(me, mf);
+        }
+    }
+}
+
 }  // namespace
+
+KestGlyphComposeTable* KestFontMaker::ComposeTable(const KestFontStyle& style) {
+    if (!composeByTable_ || !KestGlyphComposeTable::Applies(style)) return nullptr;
+    for (const auto& t : composeTables_) {
+        if (t->Serves(style)) return t.get();
+    }
+    // A few styles at a time; a program that cycles through more starts the tables again.
+    constexpr size_t kMaxTables = 8;
+    if (composeTables_.size() >= kMaxTables) composeTables_.clear();
+    composeTables_.push_back(std::make_unique<KestGlyphComposeTable>(style));
+    return composeTables_.back().get();
+}
 
 KestGlyphMargins KestStyleMargins(const KestFontStyle& s) {
     // In 64 bits, then held to a size no picture reaches: offsets come from style tags.
@@ -134,75 +201,16 @@ std::vector<uint8_t> KestEdgeMaskReference(IKBg* glyph, int32_t widen, int32_t r
     return mask;
 }
 
-namespace {
-
-// Eight 16-bit lanes: one SSE2 register.
-using EdgeLanes = uint16_t __attribute__((vector_size(16)));
-constexpr int32_t kEdgeLanes = 8;
-
-EdgeLanes LoadLanes(const uint16_t* p) {
-    EdgeLanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-}  // namespace
-
-// The same unions as the reference, eight mask bytes of a row at a time: every byte of a mask
-// row takes the steps of its square in the same order (glyph rows top to bottom, each left to
-// right), so the row's bytes advance together, step by step. Glyph columns outside the picture
-// are no step at all: those lanes keep their value. Each product (255 - a) c fits 16 bits.
+// The vector form with eight 16-bit lanes (SSE2, every x86-64 processor); with sixteen on
+// processors whose active level is AVX2 (sprite/edge_mask_avx2.cpp).
 std::vector<uint8_t> KestEdgeMask(IKBg* glyph, int32_t widen, int32_t reach) {
     if (reach < 1) return KestEdgeMaskReference(glyph, widen, reach);
     const SIZE size = *glyph->GetSize();
-    const int32_t w = size.cx;
-    const int32_t h = size.cy;
-    uint32_t* const* rows = glyph->GetRowTable();
-    const int32_t mw = w + 2 * widen;
-    const int32_t mh = h + 2 * widen;
-    std::vector<uint8_t> mask(size_t(mw) * mh, 0);
-    if (w < 1 || h < 1 || mw < 1 || mh < 1) return mask;
-    const int32_t span = 2 * reach;
-    const int32_t chunks = (mw + kEdgeLanes - 1) / kEdgeLanes;
-    // Glyph column gx sits at index gx + span of a padded row, so that mask byte x's step d
-    // reads index x + d; the padding reaches past the last lane of the last chunk.
-    const size_t padded = size_t(chunks) * kEdgeLanes + size_t(span) + 1;
-    std::vector<uint16_t> alpha(padded * size_t(h), 0);
-    std::vector<uint16_t> inside(padded, 0);
-    for (int32_t gx = 0; gx < w; ++gx) inside[size_t(gx + span)] = 0xFFFF;
-    std::vector<uint8_t> inkedRow(size_t(h), 0);
-    for (int32_t gy = 0; gy < h; ++gy) {
-        uint16_t* a = alpha.data() + size_t(gy) * padded + span;
-        for (int32_t gx = 0; gx < w; ++gx) {
-            a[gx] = static_cast<uint16_t>(rows[gy][gx] >> 24);
-            inkedRow[size_t(gy)] |= a[gx] != 0;
-        }
-    }
-    std::vector<EdgeLanes> c(static_cast<size_t>(chunks));
-    const EdgeLanes full = EdgeLanes{} + 255;
-    for (int32_t y = 0; y < mh; ++y) {
-        const int32_t gy0 = std::max(0, y - span), gy1 = std::min(h - 1, y);
-        // Until a step meets ink every lane stays 0, whatever the steps: skip the blank rows.
-        int32_t first = gy0;
-        while (first <= gy1 && !inkedRow[size_t(first)]) ++first;
-        if (first > gy1) continue;
-        for (EdgeLanes& v : c) v = EdgeLanes{};
-        for (int32_t gy = first; gy <= gy1; ++gy) {
-            const uint16_t* a = alpha.data() + size_t(gy) * padded;
-            for (int32_t d = 0; d <= span; ++d) {
-                for (int32_t k = 0; k < chunks; ++k) {
-                    const size_t at = size_t(k) * kEdgeLanes + size_t(d);
-                    const EdgeLanes av = LoadLanes(a + at);
-                    const EdgeLanes in = LoadLanes(inside.data() + at);
-                    const EdgeLanes next = av + (((full - av) * c[size_t(k)]) >> 8);
-                    c[size_t(k)] = (next & in) | (c[size_t(k)] & ~in);
-                }
-            }
-        }
-        uint8_t* out = mask.data() + size_t(y) * mw;
-        for (int32_t x = 0; x < mw; ++x) out[x] = static_cast<uint8_t>(c[size_t(x / kEdgeLanes)][x % kEdgeLanes]);
-    }
-    return mask;
+#if defined(__x86_64__)
+    if (KestSimdActive >= KestSimdLevel::Avx2)
+        return KestEdgeMaskAvx2(glyph->GetRowTable(), size.cx, size.cy, widen, reach);
+#endif
+    return KestEdgeMaskLanes<8>(glyph->GetRowTable(), size.cx, size.cy, widen, reach);
 }
 
 HRESULT KestFontMaker::GetGlyphExtent(const SIZE* glyphSize, const KestFontStyle* style, RECT* result) {
@@ -237,27 +245,13 @@ HRESULT KestFontMaker::RenderGlyph(IKBg* glyph, const KestFontStyle* style, IKBg
         FAILED(result->Create(static_cast<int32_t>(width), static_cast<int32_t>(height), true, false)))
         return E_FAIL;
 
-    std::vector<uint8_t> mask = KestEdgeMask(glyph, e, std::clamp<int32_t>(s.edgeSize, 0, kMaxEdge));
-    const int32_t mw = w + 2 * e;
-    const int32_t mh = h + 2 * e;
-    uint32_t top = 0;
-    uint32_t bottom = 0;
-    if (s.flags & KEST_FONTSTYLE_SHADOW) {
-        PartColors(s, KEST_FONTSTYLE_SHADOW2, s.shadow, s.shadow2, top, bottom);
-        DrawMask(result.get(), mask, X - e + s.shadowX, Y - e + s.shadowY, mw, mh, top, bottom);
-    }
-    if (s.flags & KEST_FONTSTYLE_SECOND_SHADOW) {
-        PartColors(s, KEST_FONTSTYLE_SECOND_SHADOW2, s.secondShadow, s.secondShadow2, top, bottom);
-        DrawShape(result.get(), glyph, X + s.secondShadowX, Y + s.secondShadowY, top, bottom);
-    }
-    if (s.flags & KEST_FONTSTYLE_EDGE) {
-        PartColors(s, KEST_FONTSTYLE_EDGE2, s.edge, s.edge2, top, bottom);
-        DrawMask(result.get(), mask, X - e, Y - e, mw, mh, top, bottom);
-    }
-    if (s.flags & KEST_FONTSTYLE_OWN_COLOURS) result->Blt(glyph, X, Y, 255, nullptr, nullptr, nullptr, KEST_BLT_NORMAL);
-    if (s.flags & KEST_FONTSTYLE_FILL) {
-        PartColors(s, KEST_FONTSTYLE_FILL2, s.fill, s.fill2, top, bottom);
-        DrawShape(result.get(), glyph, X, Y, top, bottom);
+    KestGlyphComposeTable* table = glyph->GetAlphaChannel() && glyph->GetPitch() == w * 4 ? ComposeTable(s) : nullptr;
+    std::vector<uint8_t> mask;
+    if (!table || table->Edge()) mask = KestEdgeMask(glyph, e, std::clamp<int32_t>(s.edgeSize, 0, kMaxEdge));
+    if (table) {
+        ComposeByTable(result.get(), *table, mask, glyph, X, Y, e);
+    } else {
+        PaintParts(result.get(), glyph, s, mask, X, Y, e);
     }
     if (bx >= 2 || by >= 2) {
         result->Blur(bx / 2, by / 2, bx / 2, by / 2, nullptr);

@@ -201,4 +201,24 @@ TEST(RingBuffer, WrapsInTwoPiecesAndWarnsWhenFull) {
     EXPECT_EQ(ring.GetFill(), 0);
 }
 
+TEST(RingBuffer, WritesInPlaceOnlyWhenEmptyAndStartsAtTheFront) {
+    KestRingBuffer ring(8);
+    const uint8_t in[] = {1, 2, 3, 4, 5};
+    uint8_t out[8] = {};
+    ring.AddData(in, 5);
+    EXPECT_EQ(ring.BeginWrite(1), nullptr);  // holding data
+    ring.GetData(out, 5);                     // read position now 5
+    EXPECT_EQ(ring.BeginWrite(9), nullptr);  // more than the capacity
+    uint8_t* at = ring.BeginWrite(8);
+    ASSERT_NE(at, nullptr);
+    for (int i = 0; i < 6; ++i) at[i] = static_cast<uint8_t>(20 + i);
+    ring.CommitWrite(6);
+    EXPECT_EQ(ring.GetFill(), 6);
+    EXPECT_EQ(ring.GetData(out, 8), 6);
+    EXPECT_EQ(Bytes(out, out + 6), (Bytes{20, 21, 22, 23, 24, 25}));
+    ASSERT_NE(ring.BeginWrite(8), nullptr);
+    ring.CommitWrite(100);  // held to the capacity
+    EXPECT_EQ(ring.GetFill(), 8);
+}
+
 }  // namespace

@@ -9,7 +9,10 @@
 #include "core/guids.h"
 #include "core/ifcash.h"
 #include "render/bg.h"
+#include "pixel/simd.h"
+#include "sprite/edge_mask_lanes.h"
 #include "sprite/font_maker.h"
+#include "sprite/glyph_compose.h"
 #include "font_fixture.h"
 
 using namespace kest_font_test;
@@ -227,9 +230,91 @@ TEST_F(FontMakerTest, EdgeMaskMatchesTheReference) {
                                        : uint8_t((i / c.w) % 5 == 3 ? r : 0);
             }
             ref_ptr<IKBg> glyph = Glyph(c.w, c.h, alpha);
-            EXPECT_EQ(KestEdgeMask(glyph.get(), c.widen, c.reach), KestEdgeMaskReference(glyph.get(), c.widen, c.reach));
+            const std::vector<uint8_t> want = KestEdgeMaskReference(glyph.get(), c.widen, c.reach);
+            EXPECT_EQ(KestEdgeMask(glyph.get(), c.widen, c.reach), want);
+            // The sixteen-lane form, whatever level is active.
+            if (KestSimdBest() >= KestSimdLevel::Avx2 && c.reach >= 1) {
+                EXPECT_EQ(KestEdgeMaskAvx2(glyph->GetRowTable(), c.w, c.h, c.widen, c.reach), want);
+            }
         }
     }
+}
+
+// Styles that compose by table against the same styles painted part by part: parts alone and
+// together, clear shadows at offsets that widen the picture, edge sizes 0 to 3, colours with
+// and without alpha, a second colour equal to the first, and a blur after composing.
+TEST_F(FontMakerTest, ComposingByTableMatchesPaintingTheParts) {
+    auto style = [](uint32_t flags, KestFontColor fill, KestFontColor edge, int32_t edgeSize, int32_t sx, int32_t sy) {
+        KestFontStyle s;
+        s.flags = flags;
+        s.fill = s.fill2 = fill;
+        s.edge = s.edge2 = edge;
+        s.edgeSize = edgeSize;
+        s.shadow = Rgba(10, 20, 30, 0);
+        s.shadow2 = Rgba(200, 0, 0, 0);
+        s.shadowX = sx;
+        s.shadowY = sy;
+        return s;
+    };
+    constexpr uint32_t F = KEST_FONTSTYLE_FILL, F2 = KEST_FONTSTYLE_FILL2, E = KEST_FONTSTYLE_EDGE,
+                       E2 = KEST_FONTSTYLE_EDGE2, S = KEST_FONTSTYLE_SHADOW, S2 = KEST_FONTSTYLE_SHADOW2;
+    KestFontStyle blurred = S1();
+    blurred.flags |= KEST_FONTSTYLE_BLUR;
+    blurred.blurX = blurred.blurY = 1;
+    const KestFontStyle styles[] = {
+        S1(),
+        FillOnly(),
+        style(E, {}, Rgba(0, 0, 0, 0xBF), 2, 0, 0),
+        style(E | F, Rgba(250, 128, 3, 200), Rgba(40, 50, 60, 255), 1, 0, 0),
+        style(E | E2 | F | F2 | S | S2, Rgba(255, 255, 255, 255), Rgba(0, 0, 90, 0x80), 3, -2, 3),
+        style(S | F, Rgba(1, 2, 3, 4), {}, 0, 4, 1),
+        style(E | F, Rgba(255, 255, 255, 0), Rgba(9, 9, 9, 0), 2, 0, 0),
+        style(0, {}, {}, 2, 0, 0),
+        blurred,
+    };
+    const struct {
+        int32_t w, h;
+    } sizes[] = {{1, 1}, {5, 7}, {24, 24}, {13, 3}};
+    uint32_t seed = 7;
+    for (const KestFontStyle& st : styles) {
+        ASSERT_TRUE(KestGlyphComposeTable::Applies(st));
+        for (const auto& size : sizes) {
+            for (int kind = 0; kind < 2; ++kind) {
+                SCOPED_TRACE(testing::Message() << "flags " << st.flags << " edge " << st.edgeSize << " " << size.w
+                                                << "x" << size.h << " kind " << kind);
+                std::vector<uint8_t> alpha(size_t(size.w) * size.h);
+                for (uint8_t& a : alpha) {
+                    seed = seed * 1103515245u + 12345u;
+                    const uint32_t r = seed >> 16;
+                    a = kind == 0 ? uint8_t(r % 3 == 0 ? 0 : r % 3 == 1 ? 255 : std::min(255u, 16 * (r % 17)))
+                                  : uint8_t(r);
+                }
+                ref_ptr<IKBg> glyph = Glyph(size.w, size.h, alpha);
+                RECT tableRect{}, partsRect{};
+                maker->SetComposeByTable(true);
+                ref_ptr<IKBg> byTable = Render(glyph.get(), st, &tableRect);
+                maker->SetComposeByTable(false);
+                ref_ptr<IKBg> byParts = Render(glyph.get(), st, &partsRect);
+                ASSERT_EQ(byTable->GetSize()->cx, byParts->GetSize()->cx);
+                ASSERT_EQ(byTable->GetSize()->cy, byParts->GetSize()->cy);
+                EXPECT_EQ(tableRect.left, partsRect.left);
+                EXPECT_EQ(tableRect.top, partsRect.top);
+                const int32_t n = byTable->GetSize()->cx * byTable->GetSize()->cy;
+                EXPECT_EQ(std::vector<uint32_t>(byTable->GetBits(), byTable->GetBits() + n),
+                          std::vector<uint32_t>(byParts->GetBits(), byParts->GetBits() + n));
+            }
+        }
+    }
+    // A visible shadow, a second shadow, own colours or a gradient part paint part by part.
+    KestFontStyle visible = S1();
+    visible.shadow2.a = 1;
+    KestFontStyle gradient = S1();
+    gradient.edge2 = Rgba(0, 0, 0, 0xC0);
+    KestFontStyle second = FillOnly();
+    second.flags |= KEST_FONTSTYLE_SECOND_SHADOW;
+    KestFontStyle own = FillOnly();
+    own.flags |= KEST_FONTSTYLE_OWN_COLOURS;
+    for (const KestFontStyle& st : {visible, gradient, second, own}) EXPECT_FALSE(KestGlyphComposeTable::Applies(st));
 }
 
 TEST_F(FontMakerTest, BlurCalls) {

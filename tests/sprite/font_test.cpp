@@ -83,6 +83,10 @@ TEST(GlyphReduction, MatchesTheReference) {
         {16, 200, 160, 11, 150, 159, 15, 11},
         {5, 64, 20, 400, 8, 8, 6, 3},     // the box wholly right of the cell
         {4, 64, 20, 0, 300, 8, 6, 3},     // wholly below it
+        {4, 150, 37, 3, 35, 33, 40, 10},  // several 16-pixel groups, columns off by 3 bits
+        {4, 61, 9, 1, 7, 8, 17, 3},       // off by one bit, one pixel past a group
+        {4, 97, 12, -5, 12, 12, 33, 4},   // starting left of the cell by a bit count not a multiple of 4
+        {4, 8, 4, 2, 4, 4, 16, 1},        // one byte wide
     };
     uint32_t seed = 54;
     for (const auto& c : cases) {

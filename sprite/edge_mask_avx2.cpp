@@ -1,0 +1,27 @@
+// The edge mask with sixteen 16-bit lanes, compiled for AVX2; sprite/font_render.cpp calls it
+// only when the active SIMD level is AVX2.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#endif
+// Vector arguments of the inlined helpers would change the calling convention only across files.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#include "sprite/edge_mask_lanes.h"
+
+std::vector<uint8_t> KestEdgeMaskAvx2(uint32_t* const* rows, int32_t w, int32_t h, int32_t widen, int32_t reach) {
+    return KestEdgeMaskLanes<16>(rows, w, h, widen, reach);
+}
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
+#pragma GCC pop_options
+#endif

@@ -52,9 +52,11 @@ TEST(KesttoolDemo, FoldersRunAndRerun) {
     EXPECT_EQ(pages[1], "page q47_start:3 [灯里] [「おはよう、湊くん。今日はずいぶん早いんだね」]");
     EXPECT_NE(trace.out.find("\nterm\n"), std::string::npos);
 
-    // A rerun keeps an edited value and the saves, and writes the same data bytes.
+    // A rerun keeps an edited value and the saves, and writes the same data bytes (glyph font,
+    // background, captioned buttons).
     const std::string font = kest_test::ReadFile(dir / "game/data/pic/font/text.ft");
     const std::string bg = kest_test::ReadFile(dir / "game/data/pic/bg/bg001.png");
+    const std::string buttons = kest_test::ReadFile(dir / "game/data/pic/parts/common/cmn_buttons.pgx");
     game_test::SetIniValue(dir / "game/config.cfg", "screen", "full32");
     kest_test::WriteFile(dir / "game/save/data0000.sav", "kept");
     const kest_test::ToolRun second = kest_test::Kesttool(dir, "demo '" + game + "'");
@@ -65,6 +67,7 @@ TEST(KesttoolDemo, FoldersRunAndRerun) {
     EXPECT_EQ(kest_test::ReadFile(dir / "game/save/data0000.sav"), "kept");
     EXPECT_EQ(kest_test::ReadFile(dir / "game/data/pic/font/text.ft"), font);
     EXPECT_EQ(kest_test::ReadFile(dir / "game/data/pic/bg/bg001.png"), bg);
+    EXPECT_EQ(kest_test::ReadFile(dir / "game/data/pic/parts/common/cmn_buttons.pgx"), buttons) << "the captions drawn alike";
 }
 
 TEST(KesttoolDemo, MissingSettingsKeysAreAddedAndPresentOnesKept) {

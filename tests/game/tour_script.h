@@ -96,6 +96,9 @@ inline constexpr int64_t kWaitLimitMs = 20000;
 inline constexpr uint32_t kCommonButtonFace = 0x5070A0, kUsedSlotFace = 0x506890;
 inline constexpr uint32_t kMenuEntryFace = 0x434D6B, kVolumeOkFace = 0x46648E, kSystemMenuFace = 0x3B4963;
 inline constexpr uint32_t kViewerPicture = 0x90A8C8, kFreePlayHard = 0xC04848;
+// The probe pixel of the digit 0 in "num.pgx" (top left of its cell): the ranking's first row
+// shows it first (its score has fewer than ten digits).
+inline constexpr uint32_t kRankingDigitZero = 0x000080;
 inline std::string WaitFor(int64_t ms, int32_t x, int32_t y, uint32_t rgb) {
     char colour[8];
     std::snprintf(colour, sizeof colour, "%06x", rgb & 0xFFFFFFu);
@@ -229,9 +232,9 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     // button twice (the ranking, then free play once its list stands); a click cuts the opening.
     const int64_t f = kFreePlay;
     s += WaitForTitle(f - 1050, 4) + Click(f, kButtonX, ButtonY(3)) + Click(f + 700, kExtrasItemX, ExtrasItemY(1));
-    s += WaitFor(f + 2620, 670, 120, kFreePlayHard) + Click(f + 3650, 670, 120);
-    s += WaitForSong(kFreePlayMusicZero) + freePlayKeys + Capture(out, "free-play", f + 6000) + WaitFor(f + 28150, 305, 70, 0xFFFFFF) + Capture(out, "free-play-ranking", f + 32550);
-    s += Click(f + 33550, 710, 540) + WaitFor(f + 35650, 670, 120, kFreePlayHard) + Click(f + 35650, 710, 540) + Click(f + 38500, 100, 100);
+    s += WaitFor(f + 2620, 670, 103, kFreePlayHard) + Click(f + 3650, 670, 120);
+    s += WaitForSong(kFreePlayMusicZero) + freePlayKeys + Capture(out, "free-play", f + 6000) + WaitFor(f + 28150, 300, 58, kRankingDigitZero) + Capture(out, "free-play-ranking", f + 32550);
+    s += Click(f + 33550, 710, 540) + WaitFor(f + 35650, 670, 103, kFreePlayHard) + Click(f + 35650, 710, 540) + Click(f + 38500, 100, 100);
 
     // The load screen: slot 1, yes; the page, a click, the next page; the system menu at the
     // pointer, its first entry (back to the title), yes; a click cuts the opening.

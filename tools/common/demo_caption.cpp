@@ -1,50 +1,167 @@
-// The demo pictures' pixel captions (see demo_caption.h).
+// The demo pictures' captions (see demo_caption.h).
 #include "tools/common/demo_caption.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "data/buffer.h"
+#include "platform/font.h"
+#include "platform/text.h"
+#include "sprite/kest_font.h"
 
 namespace {
 
-struct Glyph {
-    char c;
-    uint8_t rows[7];  // bit 4 is the leftmost pixel
-};
+// The face every caption is drawn in, and the family fontconfig must resolve it to: a
+// fallback face would draw other glyphs, so other bytes.
+const char* const kFamily = "IPAPGothic";
 
-constexpr Glyph kGlyphs[] = {
-    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
-    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}}, {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
-    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
-    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}}, {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}}, {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}},
-    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}}, {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
-    {'N', {0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11}}, {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}}, {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
-    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}}, {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}}, {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
-    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}}, {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
-    {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}}, {'?', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04}},
-};
+// The text's lines as code-page 932 strings; false when a character has no such form.
+bool SjisLines(const std::string& utf8, std::vector<std::string>& lines) {
+    lines.clear();
+    size_t from = 0;
+    while (true) {
+        const size_t end = utf8.find('\n', from);
+        std::string line;
+        if (!kp::Utf8ToSjis(utf8.substr(from, end == std::string::npos ? std::string::npos : end - from), line)) return false;
+        lines.push_back(line);
+        if (end == std::string::npos) return true;
+        from = end + 1;
+    }
+}
 
-const Glyph* Find(char c) {
-    for (const Glyph& g : kGlyphs)
-        if (g.c == c) return &g;
-    return nullptr;
+uint16_t CodeAt(const std::string& sjis, size_t i, size_t n) {
+    const auto b = [&](size_t k) { return static_cast<uint16_t>(static_cast<unsigned char>(sjis[k])); };
+    return n == 2 ? static_cast<uint16_t>(b(i) << 8 | b(i + 1)) : b(i);
 }
 
 }  // namespace
 
-void KestDemoCaption(KestDemoPicture& picture, const std::string& text, int32_t x, int32_t y, int32_t scale, uint32_t colour) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const Glyph* g = Find(text[i]);
-        if (g == nullptr) continue;
-        const int32_t left = x + static_cast<int32_t>(i) * 6 * scale;
-        for (int32_t row = 0; row < 7; ++row)
-            for (int32_t col = 0; col < 5; ++col)
-                if (g->rows[row] & (0x10 >> col))
-                    picture.Fill(left + col * scale, y + row * scale, left + (col + 1) * scale, y + (row + 1) * scale, colour);
+KestDemoCaptions::KestDemoCaptions() = default;
+KestDemoCaptions::~KestDemoCaptions() = default;
+
+KestFont* KestDemoCaptions::Font(int32_t height) {
+    auto it = fonts_.find(height);
+    if (it != fonts_.end()) return it->second.get();
+    ref_ptr<KestFont> font(new KestFont());
+    font->Create(height, kp::Lit("ＭＳ Ｐゴシック"), 4);
+    if (!font->GetSystemFont() || kp::FontFamilyName(font->GetSystemFont()) != kFamily) font = nullptr;
+    return (fonts_[height] = font).get();
+}
+
+bool KestDemoCaptions::Ready(std::string& error) {
+    if (Font(16) != nullptr) return true;
+    error = std::string("no ") + kFamily + " face for the demo's captions: install " + KEST_DEMO_CAPTION_PACKAGE;
+    return false;
+}
+
+int32_t KestDemoCaptions::LineWidth(const std::string& sjis, int32_t height) {
+    KestFont* font = Font(height);
+    if (font == nullptr) return 0;
+    int32_t width = 0;
+    for (size_t i = 0; i < sjis.size();) {
+        const size_t n = kp::SjisCharLen(sjis, i);
+        KestGlyphMetrics m;
+        if (SUCCEEDED(font->GetGlyphMask(CodeAt(sjis, i, n), nullptr, &m))) width += m.advance;
+        i += n;
+    }
+    return width;
+}
+
+int32_t KestDemoCaptions::Width(const std::string& utf8, int32_t height) {
+    std::vector<std::string> lines;
+    if (!SjisLines(utf8, lines)) return 0;
+    int32_t widest = 0;
+    for (const std::string& line : lines) widest = std::max(widest, LineWidth(line, height));
+    return widest;
+}
+
+int32_t KestDemoCaptions::Height(const std::string& utf8, int32_t height) {
+    return static_cast<int32_t>(std::count(utf8.begin(), utf8.end(), '\n') + 1) * height;
+}
+
+void KestDemoCaptions::Line(KestDemoPicture& picture, const std::string& sjis, int32_t x, int32_t y, int32_t height,
+                            uint32_t colour) {
+    KestFont* font = Font(height);
+    if (font == nullptr) {
+        if (failed_.empty()) failed_ = std::string("no ") + kFamily + " face: install " + KEST_DEMO_CAPTION_PACKAGE;
+        return;
+    }
+    for (size_t i = 0; i < sjis.size();) {
+        const size_t n = kp::SjisCharLen(sjis, i);
+        const uint16_t code = CodeAt(sjis, i, n);
+        i += n;
+        if (code == ' ') {
+            KestGlyphMetrics m;
+            if (SUCCEEDED(font->GetGlyphMask(code, nullptr, &m))) x += m.advance;
+            continue;
+        }
+        IKBuffer* raw = nullptr;
+        KestGlyphMetrics m;
+        if (FAILED(font->GetGlyphMask(code, &raw, &m)) || raw == nullptr) {
+            if (raw) raw->Release();
+            if (failed_.empty()) failed_ = "no glyph for the code " + std::to_string(code) + " in a caption";
+            continue;
+        }
+        ref_ptr<IKBuffer> mask;
+        mask.attach(raw);
+        const uint8_t* coverage = mask->GetData();
+        if (coverage != nullptr && mask->GetSize() >= static_cast<uint32_t>(m.advance * m.height)) {
+            for (int32_t row = 0; row < m.height; ++row)
+                for (int32_t col = 0; col < m.advance; ++col)
+                    picture.Blend(x + col, y + row, colour, coverage[static_cast<size_t>(row) * m.advance + col]);
+        }
+        x += m.advance;
     }
 }
 
-void KestDemoCaptionCentred(KestDemoPicture& picture, const std::string& text, int32_t left, int32_t top, int32_t right,
-                            int32_t bottom, int32_t scale, uint32_t colour) {
-    const int32_t w = KestDemoCaptionWidth(text, scale), h = KestDemoCaptionHeight(scale);
-    KestDemoCaption(picture, text, left + (right - left - w) / 2, top + (bottom - top - h) / 2, scale, colour);
+void KestDemoCaptions::Draw(KestDemoPicture& picture, const std::string& utf8, int32_t x, int32_t y, int32_t height,
+                            uint32_t colour, uint32_t shadow) {
+    std::vector<std::string> lines;
+    if (!SjisLines(utf8, lines)) {
+        if (failed_.empty()) failed_ = "the caption \"" + utf8 + "\" has a character without a CP932 form";
+        return;
+    }
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const int32_t top = y + static_cast<int32_t>(l) * height;
+        if ((shadow >> 24) != 0) Line(picture, lines[l], x + 1, top + 1, height, shadow);
+        Line(picture, lines[l], x, top, height, colour);
+    }
+}
+
+void KestDemoCaptions::Centred(KestDemoPicture& picture, const std::string& utf8, const KestDemoRect& r, int32_t height,
+                               uint32_t colour, uint32_t shadow) {
+    std::vector<std::string> lines;
+    if (!SjisLines(utf8, lines)) {
+        if (failed_.empty()) failed_ = "the caption \"" + utf8 + "\" has a character without a CP932 form";
+        return;
+    }
+    const int32_t block = static_cast<int32_t>(lines.size()) * height;
+    const int32_t top = r.top + (r.bottom - r.top - block) / 2;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const int32_t w = LineWidth(lines[l], height);
+        const int32_t x = r.left + (r.right - r.left - w) / 2, y = top + static_cast<int32_t>(l) * height;
+        if ((shadow >> 24) != 0) Line(picture, lines[l], x + 1, y + 1, height, shadow);
+        Line(picture, lines[l], x, y, height, colour);
+    }
+}
+
+void KestDemoCaptions::Fitted(KestDemoPicture& picture, const std::string& utf8, const KestDemoRect& r, int32_t height,
+                              int32_t margin, uint32_t colour, uint32_t shadow) {
+    while (height > 8 && Width(utf8, height) > r.right - r.left - 2 * margin) --height;
+    Centred(picture, utf8, r, height, colour, shadow);
+}
+
+bool KestDemoCaptions::Check(std::string& error) const {
+    if (failed_.empty()) return true;
+    error = failed_;
+    return false;
+}
+
+KestDemoPicture KestDemoDigitStrip(KestDemoCaptions& text, int32_t w, int32_t h, uint32_t colour) {
+    KestDemoPicture strip(10 * w, h, 0x00000000);
+    strip.SetCells(10);
+    for (int32_t d = 0; d < 10; ++d) {
+        text.Centred(strip, std::string(1, static_cast<char>('0' + d)), {d * w, 0, (d + 1) * w, h}, h, colour, 0xC0000000);
+    }
+    return strip;
 }

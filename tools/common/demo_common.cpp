@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/interface_mng.h"
+#include "tools/common/demo_caption.h"
 #include "tools/common/demo_picture.h"
 
 namespace {
@@ -22,6 +23,8 @@ KestDemoPicture Frame(int32_t w, int32_t h, uint32_t inner, const KestDemoRect& 
 bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& error) {
     std::optional<KestInterfaceMng> local;
     if (KestGetInterfaceMng() == nullptr) local.emplace();
+    KestDemoCaptions text;
+    if (!text.Ready(error)) return false;
     std::vector<std::pair<std::string, KestDemoPicture>> pictures;
 
     pictures.emplace_back("parts/common/cmn_window.pgx",
@@ -36,19 +39,24 @@ bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& err
     pictures.emplace_back("parts/common/cmn_window_yesno.pgx", yesno);
 
     // Six cells (normal, on, focus, on with focus, disabled, disabled and on), each with the
-    // nine buttons four by three; a cell's look is its colour, a button's place its mark.
+    // nine buttons four by three; a cell's look is its colour and frame, a button's meaning its
+    // caption. Parts 0 and 1 answer the questions, 5 closes a message; the configuration pages
+    // use 6, 2 and 3 and the volume page's sample buttons 7; the name query uses 8 (enter a new
+    // name), 2 (keep the name) and 6 (back to the default name). Part 4 is not used.
     const int32_t cellW = 4 * kDemoCmnButtonW;
     const int32_t cellH = 3 * kDemoCmnButtonH;
     KestDemoPicture buttons(6 * cellW, cellH, 0x00000000);
     const uint32_t looks[6] = {0xFF5070A0, 0xFFA05050, 0xFF70A0E0, 0xFFE07070, 0xFF707070, 0xFF906060};
+    const uint32_t rims[6] = {0xFFC8D4E8, 0xFFF0C8C8, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF989898, 0xFFB09090};
     for (int32_t cell = 0; cell < 6; ++cell) {
+        const bool disabled = cell >= 4;
         for (int32_t k = 0; k < kDemoCmnButtonCount; ++k) {
             const int32_t x = cell * cellW + (k % 4) * kDemoCmnButtonW;
             const int32_t top = (k / 4) * kDemoCmnButtonH;
-            buttons.Fill(x + 2, top + 2, x + kDemoCmnButtonW - 2, top + kDemoCmnButtonH - 2, looks[cell]);
-            // k + 1 light bars tell the buttons apart in a capture.
-            for (int32_t bar = 0; bar <= k; ++bar)
-                buttons.Fill(x + 8 + 8 * bar, top + 10, x + 12 + 8 * bar, top + kDemoCmnButtonH - 10, 0xFFF0F0F0);
+            buttons.Fill(x + 1, top + 1, x + kDemoCmnButtonW - 1, top + kDemoCmnButtonH - 1, rims[cell]);
+            buttons.Fill(x + 3, top + 3, x + kDemoCmnButtonW - 3, top + kDemoCmnButtonH - 3, looks[cell]);
+            text.Fitted(buttons, kDemoCmnButtonCaptions[k], {x, top, x + kDemoCmnButtonW, top + kDemoCmnButtonH}, 18, 8,
+                         disabled ? 0xFFC0C0C0 : 0xFFFFFFFF, disabled ? 0x00000000 : 0xFF202838);
         }
     }
     for (int32_t k = 0; k < kDemoCmnButtonCount; ++k) {
@@ -68,5 +76,5 @@ bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& err
     select.Add({"%zoom", 0, sz.left, sz.top, sz.right, sz.bottom, "true;true"});
     pictures.emplace_back("parts/common/cmn_select.pgx", select);
 
-    return KestDemoEncodePictures(pictures, out, error);
+    return text.Check(error) && KestDemoEncodePictures(pictures, out, error);
 }

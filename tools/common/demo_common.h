@@ -2,7 +2,8 @@
 // "cmn_window.pgx" and its small-cornered twin "cmn_window2.pgx" ("%text" 0, "%zoom" 0), the
 // question frame "cmn_window_yesno.pgx" ("%text", "%zoom", "%yes", "%no") and the dialog
 // buttons "cmn_buttons.pgx" (six cells of the button looks, "%parts" 0 to 8 in each: 0 yes,
-// 1 no, 5 OK; 2 decide or keep, 6 OK or default and 8 enter a new name for the name entry), and
+// 1 no, 5 OK; 2 decide (OK, or keep the name), 3 cancel, 6 default (settings or name), 7 the
+// volume page's sample, 8 enter a new name; each captioned with its meaning), and
 // the popup menu's focus highlight "cmn_select.pgx" ("%text", "%zoom").
 #pragma once
 #include <cstdint>
@@ -33,3 +34,6 @@ inline constexpr KestDemoRect kDemoCmnSelectZoom{12, 12, 52, 28};
 // One button of "cmn_buttons.pgx"; a cell holds four by two of them.
 inline constexpr int32_t kDemoCmnButtonW = 90, kDemoCmnButtonH = 36;
 inline constexpr int32_t kDemoCmnButtonCount = 9;
+// The buttons' captions by parts index (UTF-8).
+inline constexpr const char* kDemoCmnButtonCaptions[kDemoCmnButtonCount] = {
+    "はい", "いいえ", "決定", "キャンセル", "", "OK", "初期設定", "試聴", "名前入力"};

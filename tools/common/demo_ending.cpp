@@ -4,8 +4,10 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/interface_mng.h"
+#include "tools/common/demo_caption.h"
 #include "tools/common/demo_picture.h"
 
 namespace {
@@ -35,29 +37,43 @@ KestDemoPicture Snow() {
     return p;
 }
 
-// The credits: a heading bar and name bars per block, on a transparent picture.
-KestDemoPicture StaffText() {
+// The credits: a heading and its names per block, on a transparent picture.
+KestDemoPicture StaffText(KestDemoCaptions& text) {
+    static const struct {
+        const char* heading;
+        std::vector<const char*> names;
+    } kBlocks[] = {
+        {"企画・シナリオ", {"遠野 ほのか", "白石 涼"}},
+        {"キャラクターデザイン", {"霧島 さくら"}},
+        {"背景", {"青木 航", "森川 しずく", "春日 蒼"}},
+        {"音楽", {"七瀬 透", "水無月 楓"}},
+        {"プログラム", {"日向 陽介", "桐谷 まどか"}},
+        {"ミニゲーム", {"早瀬 光", "三上 葵", "柊 つばさ"}},
+        {"声の出演", {"灯里  … 秋山 まひろ", "湊  … 北条 蓮"}},
+        {"テストプレイ", {"デモ開発チームのみなさん"}},
+        {"スペシャルサンクス", {"遊んでくれたあなた"}},
+        {"制作", {"TESK"}},
+    };
     KestDemoPicture p(kDemoStaffTextW, kDemoStaffTextH, 0x00000000);
-    int32_t y = 700;
-    for (int32_t block = 0; y < kDemoStaffTextH - 400; ++block) {
-        p.Fill(300, y, 500, y + 16, 0xFFC0C8FF);
+    int32_t y = 600;
+    for (const auto& block : kBlocks) {
+        if (y > kDemoStaffTextH - 400) break;
+        text.Centred(p, block.heading, {0, y, 800, y + 24}, 22, 0xFFC0C8FF, 0xFF000000);
         y += 40;
-        for (int32_t line = 0; line < 2 + block % 3; ++line) {
-            const int32_t w = 120 + 40 * ((block + line) % 4);
-            p.Fill(400 - w / 2, y, 400 + w / 2, y + 20, 0xFFFFFFFF);
+        for (const char* name : block.names) {
+            text.Centred(p, name, {0, y, 800, y + 28}, 26, 0xFFFFFFFF, 0xFF000000);
             y += 32;
         }
-        y += 80;
+        y += 50;
     }
     p.Add({"%bg", 0, 0, 0, kDemoStaffTextW, kDemoStaffTextH});
     return p;
 }
 
-KestDemoPicture Skip() {
+KestDemoPicture Skip(KestDemoCaptions& text) {
     KestDemoPicture p(120, 32, 0x00000000);
     p.Fill(0, 0, 120, 32, 0xA0000000);
-    for (int32_t i = 0; i < 3; ++i) p.Fill(70 + 14 * i, 8, 78 + 14 * i, 24, 0xFFFFFFFF);
-    p.Fill(10, 10, 50, 22, 0xFFFFFFFF);
+    text.Centred(p, "Esc スキップ", {0, 0, 120, 32}, 18, 0xFFFFFFFF);
     return p;
 }
 
@@ -76,11 +92,13 @@ KestDemoPicture StaffBackground() {
 bool KestDemoMakeEndingPictures(std::vector<KestDemoFile>& out, std::string& error) {
     std::optional<KestInterfaceMng> local;
     if (KestGetInterfaceMng() == nullptr) local.emplace();
+    KestDemoCaptions text;
+    if (!text.Ready(error)) return false;
     std::vector<std::pair<std::string, KestDemoPicture>> pictures;
     pictures.emplace_back("bg/bg5132.pgx", StaffBackground());
     pictures.emplace_back("parts/staffroll/fin.pgx", Fin());
     pictures.emplace_back("parts/staffroll/snow.pgx", Snow());
-    pictures.emplace_back("parts/staffroll/text.pgx", StaffText());
-    pictures.emplace_back("parts/staffroll/skip.pgx", Skip());
-    return KestDemoEncodePictures(pictures, out, error);
+    pictures.emplace_back("parts/staffroll/text.pgx", StaffText(text));
+    pictures.emplace_back("parts/staffroll/skip.pgx", Skip(text));
+    return text.Check(error) && KestDemoEncodePictures(pictures, out, error);
 }

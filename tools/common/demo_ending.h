@@ -1,7 +1,7 @@
 // The ending's demo pictures (the white background "bg/w.pgx" is the scenes'): the closing picture
 // "parts/staffroll/fin.pgx" (800 x 600), the snow flake "parts/staffroll/snow.pgx" (a small
 // soft disc with alpha), the staff-roll text "parts/staffroll/text.pgx" (taller than the
-// screen, its "%bg" 0 layer the whole picture; the credit lines drawn as bars), the skip sign
+// screen, its "%bg" 0 layer the whole picture; the credits written out), the skip sign
 // "parts/staffroll/skip.pgx" and the staff roll's background "bg/bg5132.pgx" (row 5132 of the
 // background table).
 #pragma once

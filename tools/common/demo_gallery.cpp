@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/interface_mng.h"
+#include "tools/common/demo_caption.h"
 #include "tools/common/demo_picture.h"
 #include "tools/common/wave_writer.h"
 
@@ -25,7 +26,7 @@ KestDemoPicture Strip(int32_t cells, int32_t w, int32_t h, uint32_t base) {
     return p;
 }
 
-void AddLayout(Pictures& out) {
+void AddLayout(KestDemoCaptions& text, Pictures& out) {
     KestDemoPicture memory(800, 600, 0x00000000);
     memory.Fill(20, 80, 780, 590, 0x80101830);
     memory.Add({"win", 0, 0, 0, 800, 600});
@@ -43,15 +44,20 @@ void AddLayout(Pictures& out) {
     memory.Add({"%bgm", 0, kDemoGalleryBgm[0], kDemoGalleryBgm[1], kDemoGalleryBgm[2], kDemoGalleryBgm[3]});
     out.emplace_back("parts/memory/memory.pgx", memory);
 
-    // Three mode faces stacked in each of six cells.
+    // Three mode tabs stacked in each of six cells: pictures, scenes, music; and the return.
     KestDemoPicture modes = Strip(6, 140, 120, 0x305080);
+    const char* const tabs[3] = {"CG", "回想", "音楽"};
     for (int32_t i = 0; i < 3; ++i) {
-        const uint32_t mark[3] = {0xFFE06060, 0xFF60E060, 0xFF6060E0};
-        for (int32_t c = 0; c < 6; ++c) modes.Fill(c * 140 + 8, i * 40 + 12, c * 140 + 24, i * 40 + 28, mark[i]);
+        for (int32_t c = 0; c < 6; ++c) {
+            modes.Fill(c * 140, i * 40, (c + 1) * 140, i * 40 + 2, 0xFF000000);  // apart from the tab above
+            text.Centred(modes, tabs[i], {c * 140, i * 40, (c + 1) * 140, i * 40 + 40}, 22, 0xFFFFFFFF, 0xFF101828);
+        }
         modes.Add({"%parts", i, 0, i * 40, 140, i * 40 + 40});
     }
     out.emplace_back("parts/memory/btn_memories.pgx", modes);
-    out.emplace_back("parts/memory/btn_memory_return.pgx", Strip(6, 70, 40, 0x804030));
+    KestDemoPicture back = Strip(6, 70, 40, 0x804030);
+    for (int32_t c = 0; c < 6; ++c) text.Centred(back, "戻る", {c * 70, 0, (c + 1) * 70, 40}, 20, 0xFFFFFFFF, 0xFF101828);
+    out.emplace_back("parts/memory/btn_memory_return.pgx", back);
 
     const int32_t tw = kDemoGalleryThumb[0], th = kDemoGalleryThumb[1];
     KestDemoPicture thumb = Strip(3, tw, th, 0x606060);
@@ -62,9 +68,19 @@ void AddLayout(Pictures& out) {
     out.emplace_back("parts/memory/thumb_full.pgx", full);
     out.emplace_back("parts/memory/sld_bg.pgx", Strip(6, 24, 400, 0x303040));
     out.emplace_back("parts/memory/sld_pick.pgx", Strip(6, 24, 40, 0x8080C0));
-    out.emplace_back("parts/memory/btn_up.pgx", Strip(6, 24, 24, 0x6080A0));
-    out.emplace_back("parts/memory/btn_down.pgx", Strip(6, 24, 24, 0x6080A0));
-    out.emplace_back("parts/memory/win_comp.pgx", Strip(1, 140, 44, 0x202040));
+    KestDemoPicture up = Strip(6, 24, 24, 0x6080A0), down = Strip(6, 24, 24, 0x6080A0);
+    for (int32_t c = 0; c < 6; ++c) {
+        text.Centred(up, "▲", {c * 24, 0, (c + 1) * 24, 24}, 16, 0xFFFFFFFF);
+        text.Centred(down, "▼", {c * 24, 0, (c + 1) * 24, 24}, 16, 0xFFFFFFFF);
+    }
+    out.emplace_back("parts/memory/btn_up.pgx", up);
+    out.emplace_back("parts/memory/btn_down.pgx", down);
+    // The completion frame: its label left of the percentage ("%percent" lies 50 to 120 across
+    // it, 14 to 28 down) and the sign after it.
+    KestDemoPicture comp = Strip(1, 140, 44, 0x202040);
+    text.Centred(comp, "達成率", {2, 12, 50, 30}, 14, 0xFFE0E8FF);
+    text.Centred(comp, "%", {120, 12, 138, 30}, 16, 0xFFE0E8FF);
+    out.emplace_back("parts/memory/win_comp.pgx", comp);
 
     // One face per music entry in table order, a label area and the button width.
     constexpr int32_t kEntries = 4, kFaceH = 40, kFaceW = 440;
@@ -104,10 +120,12 @@ void AddEventPictures(Pictures& out) {
 bool KestDemoMakeGalleryFiles(std::vector<KestDemoFile>& out, std::string& error) {
     std::optional<KestInterfaceMng> local;
     if (KestGetInterfaceMng() == nullptr) local.emplace();
+    KestDemoCaptions text;
+    if (!text.Ready(error)) return false;
     Pictures pictures;
-    AddLayout(pictures);
+    AddLayout(text, pictures);
     AddEventPictures(pictures);
-    if (!KestDemoEncodePictures(pictures, out, error)) return false;
+    if (!text.Check(error) || !KestDemoEncodePictures(pictures, out, error)) return false;
     // Two seconds of each tone, looped by the music manager.
     for (int32_t i = 0; i < 3; ++i) {
         const std::vector<int16_t> samples = kestwave::Sine(44100 * 2, 2, 44100, kDemoGalleryTones[i], 8000.0);

@@ -5,11 +5,14 @@
 #include <utility>
 
 #include "core/interface_mng.h"
+#include "tools/common/demo_caption.h"
 #include "tools/common/demo_picture.h"
 
 bool KestDemoMakeMenuPictures(std::vector<KestDemoFile>& out, std::string& error) {
     std::optional<KestInterfaceMng> local;
     if (KestGetInterfaceMng() == nullptr) local.emplace();
+    KestDemoCaptions text;
+    if (!text.Ready(error)) return false;
     std::vector<std::pair<std::string, KestDemoPicture>> pictures;
 
     KestDemoPicture frame(5 * kDemoMenuCellWidth, kDemoMenuCellHeight, 0xFFE8E8F0);
@@ -23,7 +26,7 @@ bool KestDemoMakeMenuPictures(std::vector<KestDemoFile>& out, std::string& error
     frame.Add({"%num", 0, n.left, n.top, n.right, n.bottom});
     pictures.emplace_back("parts/frame/win_menu_base.pgx", frame);
 
-    // Badge k: a light square with k short dark bars, in five looks.
+    // Badge k: a light square with the digit k, in five looks.
     const int32_t cellWidth = 10 * kDemoBadgeWidth;
     KestDemoPicture badges(5 * cellWidth, kDemoBadgeHeight, 0x00000000);
     const uint32_t looks[5] = {0xFFF0F0F0, 0xFFF0C0C0, 0xFFC0E0F0, 0xFFF0E0A0, 0xFF909090};
@@ -31,7 +34,8 @@ bool KestDemoMakeMenuPictures(std::vector<KestDemoFile>& out, std::string& error
         for (int32_t k = 0; k < 10; ++k) {
             const int32_t x = cell * cellWidth + k * kDemoBadgeWidth;
             badges.Fill(x + 2, 2, x + kDemoBadgeWidth - 2, kDemoBadgeHeight - 2, looks[cell]);
-            for (int32_t bar = 0; bar < k; ++bar) badges.Fill(x + 4, 4 + 2 * bar, x + 20, 5 + 2 * bar, 0xFF202020);
+            text.Centred(badges, std::to_string(k), {x, 0, x + kDemoBadgeWidth, kDemoBadgeHeight}, 22,
+                         cell == 4 ? 0xFF505050 : 0xFF202020);
         }
     }
     for (int32_t k = 0; k < 10; ++k) {
@@ -41,5 +45,5 @@ bool KestDemoMakeMenuPictures(std::vector<KestDemoFile>& out, std::string& error
     badges.SetCells(5);
     pictures.emplace_back("parts/frame/win_menu_no.pgx", badges);
 
-    return KestDemoEncodePictures(pictures, out, error);
+    return text.Check(error) && KestDemoEncodePictures(pictures, out, error);
 }

@@ -13,6 +13,7 @@
 
 #include "core/interface_mng.h"
 #include "tools/common/chart_writer.h"
+#include "tools/common/demo_caption.h"
 #include "tools/common/demo_picture.h"
 #include "tools/common/wave_writer.h"
 
@@ -85,21 +86,37 @@ void AddCharacter(std::vector<std::pair<std::string, Picture>>& pictures) {
 
 // The free-play select screen: the list area, the columns of the easy buttons ("%hard") and
 // of the hard buttons ("%easy"), the close button; each button picture has six cells.
-void AddFreePlay(std::vector<std::pair<std::string, Picture>>& pictures) {
+void AddFreePlay(KestDemoCaptions& text, std::vector<std::pair<std::string, Picture>>& pictures) {
     Picture menu(800, 600, 0xFF182030);
     menu.Fill(70, 90, 740, 470, 0xFF223048);
+    // The screen's title and the list's column headings (the song titles, the two levels).
+    text.Draw(menu, "フリープレイ", 70, 30, 36, 0xFFF0F0FF, 0xFF000000);
+    menu.Fill(70, 72, 740, 74, 0xFF8090B0);
+    text.Centred(menu, "曲名", {80, 74, 480, 92}, 16, 0xFFC0C8E0);
+    text.Centred(menu, "やさしい", {500, 74, 600, 92}, 16, 0xFFC0C8E0);
+    text.Centred(menu, "むずかしい", {620, 74, 720, 92}, 16, 0xFFC0C8E0);
     menu.Add({"%bgm", 0, 80, 100, 480, 460});
     menu.Add({"%hard", 0, 500, 106, 600, 146});
     menu.Add({"%easy", 0, 620, 106, 720, 146});
     menu.Add({"%close", 0, 660, 520, 760, 560});
     pictures.emplace_back("parts/freeplay/freeplay.pgx", menu);
-    const std::pair<const char*, uint32_t> buttons[3] = {
-        {"parts/freeplay/fp_easy.pgx", 0xFF40B060}, {"parts/freeplay/fp_hard.pgx", 0xFFC04848}, {"parts/freeplay/fp_close.pgx", 0xFF808890}};
-    for (const auto& [name, colour] : buttons) {
-        Picture b(600, 40, 0x00000000);
+    const struct {
+        const char* name;
+        uint32_t colour;
+        const char* caption;
+    } buttons[3] = {{"parts/freeplay/fp_easy.pgx", 0xFF40B060, "やさしい"},
+                    {"parts/freeplay/fp_hard.pgx", 0xFFC04848, "むずかしい"},
+                    {"parts/freeplay/fp_close.pgx", 0xFF808890, "閉じる"}};
+    for (const auto& b : buttons) {
+        Picture p(600, 40, 0x00000000);
         // normal, on, focus, on with focus, disabled, disabled and on
-        b.Cells(6, {colour, 0xFFFFFFFF, colour | 0xFF303030, 0xFFFFFFFF, 0xFF505050, 0xFF707070});
-        pictures.emplace_back(name, b);
+        p.Cells(6, {b.colour, 0xFFFFFFFF, b.colour | 0xFF303030, 0xFFFFFFFF, 0xFF505050, 0xFF707070});
+        for (int c = 0; c < 6; ++c) {
+            const bool light = c == 1 || c == 3;  // the white looks take dark words
+            text.Fitted(p, b.caption, {c * 100, 0, (c + 1) * 100, 40}, 20, 6, light ? 0xFF202020 : 0xFFFFFFFF,
+                        light ? 0x00000000 : 0xFF101010);
+        }
+        pictures.emplace_back(b.name, p);
     }
 }
 
@@ -227,6 +244,8 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     // a caller without one (a test writing a game folder) gets one for the duration.
     std::optional<KestInterfaceMng> local;
     if (KestGetInterfaceMng() == nullptr) local.emplace();
+    KestDemoCaptions text;
+    if (!text.Ready(error)) return false;
     std::vector<std::pair<std::string, Picture>> pictures;
 
     Picture game(1600, 600, 0xFF102030);  // two cells: the play field and its darker twin
@@ -254,6 +273,8 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
 
     Picture result(3 * 96, 32, 0x00000000);
     result.Cells(3, {0xFF808080, 0xFF40A0E0, 0xFFF0C020});  // poor or miss, better, best
+    const char* const judges[3] = {"プア", "ベター", "ベスト"};
+    for (int c = 0; c < 3; ++c) text.Centred(result, judges[c], {96 * c, 0, 96 * (c + 1), 32}, 22, 0xFFFFFFFF, 0xFF000000);
     pictures.emplace_back("parts/game/result.pgx", result);
 
     Picture bar(30, 400, 0xFF20C060);
@@ -263,12 +284,8 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     Picture line(44, 12, 0xFFF0F0F0);
     pictures.emplace_back("parts/game/clearline.pgx", line);
 
-    Picture num(10 * 19, 24, 0x00000000);
-    for (int d = 0; d < 10; ++d) {
-        num.Fill(19 * d + 2, 2, 19 * d + 17, 22, 0xFFFFFFFF);
-        num.Fill(19 * d, 0, 19 * d + 1, 1, 0xFF000000 | static_cast<uint32_t>(d * 25) << 16 | 0x0080);  // the probe
-    }
-    num.Cells(10, {});
+    Picture num = KestDemoDigitStrip(text, 19, 24, 0xFFFFFFFF);
+    for (int d = 0; d < 10; ++d) num.Fill(19 * d, 0, 19 * d + 1, 1, 0xFF000000 | static_cast<uint32_t>(d * 25) << 16 | 0x0080);  // the probe
     pictures.emplace_back("parts/game/num.pgx", num);
 
     Picture combo(4 * 32, 32, 0x00000000);
@@ -283,12 +300,17 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     pictures.emplace_back("parts/game/cutin_bg.pgx", cutinBack);
 
     AddCharacter(pictures);
-    AddFreePlay(pictures);
+    AddFreePlay(text, pictures);
 
     Picture ret(1600, 600, 0x00000000);  // cleared, failed
     ret.Cells(2, {});
     ret.Fill(200, 250, 600, 350, kDemoResultCleared);
     ret.Fill(1000, 250, 1400, 350, kDemoResultFailed);
+    // The words above and below the plate's middle row, where the plate shows plain.
+    text.Centred(ret, "クリア！", {200, 252, 600, 296}, 40, 0xFFFFFFFF, 0xFF103018);
+    text.Centred(ret, "おめでとう", {200, 314, 600, 340}, 20, 0xFFFFFFFF, 0xFF103018);
+    text.Centred(ret, "失敗…", {1000, 252, 1400, 296}, 40, 0xFFFFFFFF, 0xFF301010);
+    text.Centred(ret, "もう一度がんばろう", {1000, 314, 1400, 340}, 20, 0xFFFFFFFF, 0xFF301010);
     pictures.emplace_back("parts/game/ret.pgx", ret);
 
     Picture fpResult(1600, 600, 0xFF101828);
@@ -298,6 +320,22 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     fpResult.Add({"%poor", 0, 500, 280, 557, 304});
     fpResult.Add({"%combo", 0, 500, 320, 557, 344});
     fpResult.Add({"%score", 0, 400, 400, 590, 424});
+    // Cell 0 is the result's: its title and each number's label, right-aligned before it.
+    const struct {
+        const char* label;
+        int32_t top, right;
+    } labels[5] = {{"ベスト", 200, 490}, {"ベター", 240, 490}, {"プア", 280, 490}, {"最大コンボ", 320, 490}, {"スコア", 400, 390}};
+    text.Centred(fpResult, "リザルト", {0, 100, 800, 160}, 40, 0xFFF0F0FF, 0xFF000000);
+    for (const auto& l : labels) text.Draw(fpResult, l.label, l.right - text.Width(l.label, 22), l.top + 1, 22, 0xFFD0D8F0, 0xFF000000);
+    // Cell 1 is the ranking's ground: its title, and the words of the ten rows that slide in
+    // over it (a row's digits stand 8 below its top, 50 + 50 k; "%rank" and "%Num" of
+    // "fp_ranknum.pgx"), "位" after the rank and the score's label before its digits.
+    text.Centred(fpResult, "ランキング", {800, 6, 1600, 46}, 32, 0xFFF0F0FF, 0xFF000000);
+    for (int k = 0; k < 10; ++k) {
+        const int32_t y = 50 + 50 * k + 9;
+        text.Draw(fpResult, "位", 800 + 60, y, 22, 0xFFD0D8F0, 0xFF000000);
+        text.Draw(fpResult, "スコア", 800 + 292 - text.Width("スコア", 22), y, 22, 0xFFD0D8F0, 0xFF000000);
+    }
     pictures.emplace_back("parts/freeplay/fp_result.pgx", fpResult);
 
     Picture rank(800, 40, 0x40000000);
@@ -305,5 +343,5 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     rank.Add({"%Num", 0, 300, 8, 490, 32});
     pictures.emplace_back("parts/freeplay/fp_ranknum.pgx", rank);
 
-    return KestDemoEncodePictures(pictures, out, error);
+    return text.Check(error) && KestDemoEncodePictures(pictures, out, error);
 }

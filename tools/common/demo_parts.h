@@ -1,6 +1,6 @@
 // The demo game's shared parts pictures drawn by code: the history veil, a list's select frame
-// and the digit strips (ten cells, 0 to 9 from left to right, drawn as seven-segment digits,
-// the zero slashed) that the number sprites of the screens use.
+// and the digit strips (ten cells, 0 to 9 from left to right, written in the captions' face)
+// that the number sprites of the screens use.
 #pragma once
 #include <string>
 #include <vector>

@@ -38,6 +38,25 @@ public:
         for (int32_t y = t; y < b; ++y)
             for (int32_t x = l; x < r; ++x) data_.pixels[static_cast<size_t>(y) * data_.width + x] = c;
     }
+    int32_t Width() const { return data_.width; }
+    int32_t Height() const { return data_.height; }
+    uint32_t At(int32_t x, int32_t y) const { return data_.pixels[static_cast<size_t>(y) * data_.width + x]; }
+    // Lays the colour over the pixel at `coverage` (0 to 255) times its own alpha, both
+    // pixels straight (not premultiplied) alpha; a point outside the picture is left alone.
+    void Blend(int32_t x, int32_t y, uint32_t colour, uint32_t coverage) {
+        if (x < 0 || y < 0 || x >= data_.width || y >= data_.height || coverage == 0) return;
+        uint32_t& d = data_.pixels[static_cast<size_t>(y) * data_.width + x];
+        const uint32_t sa = coverage * (colour >> 24) / 255, da = d >> 24;
+        const uint32_t under = da * (255 - sa) / 255;  // what shows of the old pixel
+        const uint32_t oa = sa + under;
+        if (oa == 0) return;
+        uint32_t out = oa << 24;
+        for (int32_t shift = 0; shift < 24; shift += 8) {
+            const uint32_t s = (colour >> shift) & 0xFF, o = (d >> shift) & 0xFF;
+            out |= ((s * sa + o * under + oa / 2) / oa) << shift;
+        }
+        d = out;
+    }
     // num equal cells from the left edge, each filled with its colour and framed.
     void Cells(int32_t num, std::initializer_list<uint32_t> colours) {
         cells_ = num;

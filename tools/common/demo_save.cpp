@@ -5,34 +5,10 @@
 #include <utility>
 
 #include "core/interface_mng.h"
+#include "tools/common/demo_caption.h"
 #include "tools/common/demo_picture.h"
 
 namespace {
-
-// Segments a to g as bits 0 to 6 (a top, b top right, c bottom right, d bottom, e bottom left,
-// f top left, g middle).
-void Mark(KestDemoPicture& p, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t s, uint32_t colour) {
-    const int32_t t = 2, r = x + w, b = y + h, mid = y + h / 2;
-    if (s & 0x01) p.Fill(x, y, r, y + t, colour);
-    if (s & 0x02) p.Fill(r - t, y, r, mid + 1, colour);
-    if (s & 0x04) p.Fill(r - t, mid, r, b, colour);
-    if (s & 0x08) p.Fill(x, b - t, r, b, colour);
-    if (s & 0x10) p.Fill(x, mid, x + t, b, colour);
-    if (s & 0x20) p.Fill(x, y, x + t, mid + 1, colour);
-    if (s & 0x40) p.Fill(x, mid - 1, r, mid + 1, colour);
-}
-
-// A row of marks.
-void Word(KestDemoPicture& p, int32_t x, int32_t y, int32_t w, int32_t h, std::initializer_list<uint8_t> marks,
-          uint32_t colour) {
-    for (uint8_t m : marks) {
-        Mark(p, x, y, w, h, m, colour);
-        x += w + 6;
-    }
-}
-
-constexpr uint8_t kS = 0x6D, kA = 0x77, kU = 0x3E, kE = 0x79, kL = 0x38, kO = 0x3F, kD = 0x5E, kH = 0x76;
-constexpr uint8_t kDigits[6] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D};
 
 // `cells` cells of w x h side by side, each framed in its colour (normal, on, focus, on with
 // focus, disabled, disabled and on).
@@ -48,10 +24,11 @@ KestDemoPicture Looks(int32_t cells, int32_t w, int32_t h, const uint32_t* colou
 
 constexpr uint32_t kButtonLooks[6] = {0xFF40587C, 0xFF9C5050, 0xFF5A80B8, 0xFFC06868, 0xFF606060, 0xFF805858};
 
-KestDemoPicture Title(std::initializer_list<uint8_t> marks) {
+KestDemoPicture Title(KestDemoCaptions& text, const char* caption) {
     const int32_t w = kDemoSaveTitle.right - kDemoSaveTitle.left, h = kDemoSaveTitle.bottom - kDemoSaveTitle.top;
     KestDemoPicture p(w, h, 0x00000000);
-    Word(p, 6, 6, 20, h - 12, marks, 0xFFF0F0FF);
+    p.Fill(0, h - 4, w, h - 2, 0xC0B0B8D0);  // an underline
+    text.Draw(p, caption, 6, (h - 4 - 32) / 2, 32, 0xFFF0F0FF, 0xFF101828);
     return p;
 }
 
@@ -81,6 +58,8 @@ KestDemoPicture Slot(uint32_t normal, bool used) {
 bool KestDemoMakeSavePictures(std::vector<KestDemoFile>& out, std::string& error) {
     std::optional<KestInterfaceMng> local;
     if (KestGetInterfaceMng() == nullptr) local.emplace();
+    KestDemoCaptions text;
+    if (!text.Ready(error)) return false;
     std::vector<std::pair<std::string, KestDemoPicture>> pictures;
 
     // The screen: a dark ground, panels under the list and the preview.
@@ -105,8 +84,8 @@ bool KestDemoMakeSavePictures(std::vector<KestDemoFile>& out, std::string& error
         screen.Add({"%page", p, x, kDemoSavePageY, x + kDemoSavePageW, kDemoSavePageY + kDemoSavePageH});
     }
     pictures.emplace_back("parts/save/save.pgx", screen);
-    pictures.emplace_back("parts/save/ttl_save.pgx", Title({kS, kA, kU, kE}));
-    pictures.emplace_back("parts/save/ttl_load.pgx", Title({kL, kO, kA, kD}));
+    pictures.emplace_back("parts/save/ttl_save.pgx", Title(text, "セーブ"));
+    pictures.emplace_back("parts/save/ttl_load.pgx", Title(text, "ロード"));
 
     const int32_t infoW = kDemoSaveInfo.right - kDemoSaveInfo.left, infoH = kDemoSaveInfo.bottom - kDemoSaveInfo.top;
     KestDemoPicture frame(infoW, infoH, 0xFFB0B8D0);
@@ -115,19 +94,21 @@ bool KestDemoMakeSavePictures(std::vector<KestDemoFile>& out, std::string& error
 
     const int32_t closeW = kDemoSaveClose.right - kDemoSaveClose.left, closeH = kDemoSaveClose.bottom - kDemoSaveClose.top;
     KestDemoPicture close = Looks(6, closeW, closeH, kButtonLooks);
-    for (int32_t c = 0; c < 6; ++c) Mark(close, c * closeW + closeW / 2 - 8, 6, 16, closeH - 12, 0x49, 0xFFF0F0F0);
+    for (int32_t c = 0; c < 6; ++c)
+        text.Centred(close, "閉じる", {c * closeW, 0, (c + 1) * closeW, closeH}, 18, c >= 4 ? 0xFFB0B0B0 : 0xFFF0F0F0, 0xFF101828);
     pictures.emplace_back("parts/save/btn_close.pgx", close);
 
     // Page buttons: each cell holds the seven buttons side by side ("%parts" p).
     const int32_t pw = kDemoSavePageW, ph = kDemoSavePageH;
     KestDemoPicture pages(6 * 7 * pw, ph, 0x00000000);
     pages.SetCells(6);
-    const uint8_t pageMarks[7] = {kDigits[1], kDigits[2], kDigits[3], kDigits[4], kDigits[5], kH, kA};
+    // Pages 1 to 5 of the slots, then the history saves and the automatic saves.
+    const char* const pageCaptions[7] = {"1", "2", "3", "4", "5", "履歴", "オート"};
     for (int32_t c = 0; c < 6; ++c) {
         for (int32_t p = 0; p < 7; ++p) {
             const int32_t x = (c * 7 + p) * pw;
             pages.Fill(x + 1, 1, x + pw - 1, ph - 1, kButtonLooks[c]);
-            Mark(pages, x + pw / 2 - 6, 5, 12, ph - 10, pageMarks[p], 0xFFF0F0F0);
+            text.Centred(pages, pageCaptions[p], {x, 0, x + pw, ph}, 18, c >= 4 ? 0xFFB0B0B0 : 0xFFF0F0F0, 0xFF101828);
         }
     }
     for (int32_t p = 0; p < 7; ++p) pages.Add({"%parts", p, p * pw, 0, (p + 1) * pw, ph});
@@ -141,8 +122,8 @@ bool KestDemoMakeSavePictures(std::vector<KestDemoFile>& out, std::string& error
     KestDemoPicture up = Looks(6, uw, uh, kButtonLooks);
     KestDemoPicture down = Looks(6, uw, uh, kButtonLooks);
     for (int32_t c = 0; c < 6; ++c) {
-        up.Fill(c * uw + 6, 8, c * uw + uw - 6, 11, 0xFFF0F0F0);
-        down.Fill(c * uw + 6, uh - 11, c * uw + uw - 6, uh - 8, 0xFFF0F0F0);
+        text.Centred(up, "▲", {c * uw, 0, (c + 1) * uw, uh}, 14, 0xFFF0F0F0);
+        text.Centred(down, "▼", {c * uw, 0, (c + 1) * uw, uh}, 14, 0xFFF0F0F0);
     }
     pictures.emplace_back("parts/save/scr_up.pgx", up);
     pictures.emplace_back("parts/save/scr_down.pgx", down);
@@ -161,5 +142,5 @@ bool KestDemoMakeSavePictures(std::vector<KestDemoFile>& out, std::string& error
 
     pictures.emplace_back("parts/save/data.pgx", Slot(kDemoSaveFaceColour, true));
     pictures.emplace_back("parts/save/data_non.pgx", Slot(kDemoSaveEmptyColour, false));
-    return KestDemoEncodePictures(pictures, out, error);
+    return text.Check(error) && KestDemoEncodePictures(pictures, out, error);
 }

@@ -1,8 +1,8 @@
 // The save and load screen's demo pictures under "parts/save/": the screen "save.pgx" (800 x
 // 600) with its layers, the titles, the preview frame, the buttons (close, pages, scroll),
 // the slider's track and thumb, and the slot faces "data.pgx" (a used slot, with its number,
-// thumbnail and text layers) and "data_non.pgx" (an empty slot). Texts are drawn as
-// seven-segment marks: pages 1 to 5, "H" (history) and "A" (autosave).
+// thumbnail and text layers) and "data_non.pgx" (an empty slot). The titles and buttons carry
+// their words: pages 1 to 5, "履歴" (history saves) and "オート" (automatic saves).
 #pragma once
 #include <cstdint>
 #include <string>

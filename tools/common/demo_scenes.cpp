@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/interface_mng.h"
+#include "tools/common/demo_caption.h"
 #include "tools/common/demo_picture.h"
 #include "tools/common/demo_save.h"
 #include "tools/common/wave_writer.h"
@@ -29,14 +30,35 @@ KestDemoPicture Stripes(int32_t w, int32_t h, int32_t stripe, uint32_t a, uint32
     return p;
 }
 
-// n cells of 800 x 600, cell i filled with colour(first + i) and i + 1 marks along its top.
-KestDemoPicture TutorialPages(int32_t n, int32_t first) {
+// The pages' lines: how the snowball game is played (nine pages), then its combos (four).
+const char* const kTutorialLines[13] = {
+    "雪玉が上から六つのゲートへ飛んできます",
+    "ゲートはそれぞれ色で見分けられます",
+    "雪玉がゲートに重なったときに",
+    "そのゲートのキーを押しましょう",
+    "ぴったりならベスト、少しずれるとベター",
+    "大きくずれるとプアになります",
+    "右のゲージは成績で伸び縮みします",
+    "曲の終わりにゲージが残っていればクリア",
+    "それでは始めましょう！",
+    "続けて当てるとコンボになります",
+    "コンボで左下のボールがたまります",
+    "ボールが四つそろうとカットインが入ります",
+    "コンボを切らさないようにしましょう",
+};
+
+// n cells of 800 x 600, cell i filled with colour(first + i), its title and page number along
+// its top and its line in the light bar below.
+KestDemoPicture TutorialPages(KestDemoCaptions& text, int32_t n, int32_t first) {
     KestDemoPicture p(800 * n, 600, 0xFF000000);
     p.SetCells(n);
     for (int32_t i = 0; i < n; ++i) {
-        p.Fill(800 * i, 0, 800 * (i + 1), 600, KestDemoTutorialColour(first + i));
-        p.Fill(800 * i + 100, 450, 800 * (i + 1) - 100, 520, 0xFFF0F0F0);
-        for (int32_t m = 0; m <= i; ++m) p.Fill(800 * i + 40 + 40 * m, 40, 800 * i + 70 + 40 * m, 70, 0xFFFFFFFF);
+        const int32_t x = 800 * i;
+        p.Fill(x, 0, x + 800, 600, KestDemoTutorialColour(first + i));
+        p.Fill(x + 100, 450, x + 700, 520, 0xFFF0F0F0);
+        const std::string title = std::string(first == 0 ? "遊び方" : "コンボ") + "  " + std::to_string(i + 1) + " / " + std::to_string(n);
+        text.Draw(p, title, x + 40, 30, 40, 0xFFFFFFFF, 0xFF000000);
+        text.Fitted(p, kTutorialLines[first + i], {x + 100, 450, x + 700, 520}, 28, 12, 0xFF202020);
     }
     return p;
 }
@@ -105,6 +127,8 @@ uint32_t KestDemoTutorialColour(int32_t cell) {
 bool KestDemoMakeSceneFiles(std::vector<KestDemoFile>& out, std::string& error) {
     std::optional<KestInterfaceMng> local;
     if (KestGetInterfaceMng() == nullptr) local.emplace();
+    KestDemoCaptions text;
+    if (!text.Ready(error)) return false;
 
     // The mask layer: a dark hill over the lower left and a tree on the right are opaque, the
     // sky between them clear; the particles pass behind them.
@@ -116,14 +140,15 @@ bool KestDemoMakeSceneFiles(std::vector<KestDemoFile>& out, std::string& error) 
     front.Fill(0, 560, 800, 600, 0xFF080C10);  // the window sill in front of everything
     KestDemoPicture endPage(800, 600, kDemoTutorialEndColour);
     endPage.Fill(100, 450, 700, 520, 0xFFF0F0F0);
+    text.Fitted(endPage, "説明はここまでです", {100, 450, 700, 520}, 28, 12, 0xFF202020);
     KestDemoPicture bg5061(800, 600, kDemoBattleBg5061);
     bg5061.Fill(0, 0, 800, 60, 0xFF402818);
     KestDemoPicture bg5064(800, 600, kDemoBattleBg5064);
     bg5064.Fill(0, 0, 800, 60, 0xFF184028);
 
     const std::vector<std::pair<std::string, KestDemoPicture>> pictures = {
-        {"parts/tutorial/nomal.pgx", TutorialPages(9, 0)},
-        {"parts/tutorial/combo.pgx", TutorialPages(4, 9)},
+        {"parts/tutorial/nomal.pgx", TutorialPages(text, 9, 0)},
+        {"parts/tutorial/combo.pgx", TutorialPages(text, 4, 9)},
         {"parts/tutorial/end.pgx", endPage},
         {"parts/tutorial/non.pgx", KestDemoPicture(800, 600, 0xFF202028)},
         {"bg/w.pgx", KestDemoPicture(800, 600, 0xFFFFFFFF)},
@@ -141,7 +166,7 @@ bool KestDemoMakeSceneFiles(std::vector<KestDemoFile>& out, std::string& error) 
         {"ev/ev1007a_long.pgx", Stripes(kDemoChargeLongW, kDemoChargeLongH, 127, 0xFFF0E0C0, 0xFFD0B080)},
         {"ev/ev1007a_bg.pgx", Stripes(kDemoChargeBgW, 600, 80, 0xFF402020, 0xFF602828)},
     };
-    if (!KestDemoEncodePictures(pictures, out, error)) return false;
+    if (!text.Check(error) || !KestDemoEncodePictures(pictures, out, error)) return false;
 
     const std::vector<int16_t> song = Lullaby();
     const kestwave::Bytes ogg = kestwave::VorbisEncode(song, 2, kRate, -0.1f);

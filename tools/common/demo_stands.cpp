@@ -12,6 +12,7 @@
 #include "platform/picture_codec.h"
 #include "render/alpha_map.h"
 #include "render/bg.h"
+#include "tools/common/demo_caption.h"
 #include "tools/common/demo_picture.h"
 #include "tools/common/stx_writer.h"
 #include "tools/common/wave_writer.h"
@@ -260,10 +261,11 @@ KestDemoPicture Buttons(Mark mark) {
     return p;
 }
 
-std::vector<std::pair<std::string, KestDemoPicture>> BacklogPictures() {
+std::vector<std::pair<std::string, KestDemoPicture>> BacklogPictures(KestDemoCaptions& text) {
     std::vector<std::pair<std::string, KestDemoPicture>> out;
     KestDemoPicture base(800, 600, 0xC0101830);
     base.Fill(46, 46, 654, 554, 0xE0182440);
+    text.Draw(base, "履歴", 50, 10, 30, 0xFFF0F0FF, 0xFF000000);  // the title above the text area
     base.Fill(706, 96, 734, 484, 0xFF303850);
     base.Add({"%text", 0, 50, 50, 650, 550});
     base.Add({"%up", 0, 700, 50, 740, 90});
@@ -335,5 +337,8 @@ bool KestDemoMakeStageFiles(std::vector<KestDemoFile>& out, std::string& error) 
         return false;
     }
     out.push_back(std::move(blind));
-    return KestDemoEncodePictures(BacklogPictures(), out, error);
+    KestDemoCaptions text;
+    if (!text.Ready(error)) return false;
+    const std::vector<std::pair<std::string, KestDemoPicture>> backlog = BacklogPictures(text);
+    return text.Check(error) && KestDemoEncodePictures(backlog, out, error);
 }

@@ -14,7 +14,8 @@
 namespace {
 
 constexpr uint32_t kRate = 44100;
-constexpr const char* kCaptions[5] = {"NEW GAME", "LOAD", "SETTINGS", "EXTRAS", "EXIT"};
+// What each button does: a new game, load, the settings menu, the extras menu, the end.
+constexpr const char* kCaptions[5] = {"はじめから", "つづきから", "設定", "おまけ", "終了"};
 
 // A calm loop: a two-chord pad and a slow melody, four seconds; the loop starts at one.
 std::vector<int16_t> TitleMusic() {
@@ -39,11 +40,13 @@ std::vector<int16_t> TitleMusic() {
 bool KestDemoMakeTitleData(std::vector<KestDemoFile>& out, std::string& error) {
     std::optional<KestInterfaceMng> local;
     if (KestGetInterfaceMng() == nullptr) local.emplace();
+    KestDemoCaptions text;
+    if (!text.Ready(error)) return false;
 
     KestDemoPicture maker(800, 600, 0xFF000000);
     maker.Fill(300, 220, 500, 380, 0xFFE0E0E0);
     maker.Fill(310, 230, 490, 370, 0xFF101010);
-    KestDemoCaptionCentred(maker, "TESK", 300, 220, 500, 380, 6, 0xFFE0E0E0);
+    text.Centred(maker, "TESK", {300, 220, 500, 380}, 64, 0xFFE0E0E0);
 
     KestDemoPicture title(800, 600, kDemoTitleGround);
     for (int32_t band = 0; band < 6; ++band) title.Fill(0, 420 + band * 30, 800, 435 + band * 30, 0xFF2A4468);
@@ -57,7 +60,8 @@ bool KestDemoMakeTitleData(std::vector<KestDemoFile>& out, std::string& error) {
     KestDemoPicture logo(l.right - l.left, l.bottom - l.top, 0x00000000);
     logo.Fill(0, 0, l.right - l.left, l.bottom - l.top, 0xC0F0F0FF);
     logo.Fill(6, 6, l.right - l.left - 6, l.bottom - l.top - 6, 0xE0304878);
-    KestDemoCaptionCentred(logo, "HALVENNE", 0, 0, l.right - l.left, l.bottom - l.top, 6, 0xFFFFFFFF);
+    text.Centred(logo, "Halvenne", {0, 0, l.right - l.left, l.bottom - l.top - 24}, 64, 0xFFFFFFFF, 0xFF101828);
+    text.Centred(logo, "ハルヴェンヌ", {0, l.bottom - l.top - 44, l.right - l.left, l.bottom - l.top - 8}, 22, 0xFFE0E8FF);
 
     // The opening: bands from a dark sky down to a pale ground, with marks to follow the scroll.
     KestDemoPicture scroll(kDemoScrollW, kDemoScrollH, 0xFF000000);
@@ -77,8 +81,8 @@ bool KestDemoMakeTitleData(std::vector<KestDemoFile>& out, std::string& error) {
         for (int32_t i = 0; i < 5; ++i) {
             const int32_t x = cell * kDemoTitleButtonW, y = i * kDemoTitleButtonH;
             buttons.Fill(x + 2, y + 2, x + kDemoTitleButtonW - 2, y + kDemoTitleButtonH - 2, faces[cell]);
-            KestDemoCaptionCentred(buttons, kCaptions[i], x, y, x + kDemoTitleButtonW, y + kDemoTitleButtonH, 2,
-                                   disabled ? 0xFF404040 : 0xFFFFFFFF);
+            text.Centred(buttons, kCaptions[i], {x, y, x + kDemoTitleButtonW, y + kDemoTitleButtonH}, 22,
+                         disabled ? 0xFF404040 : 0xFFFFFFFF, disabled ? 0x00000000 : 0xFF182030);
         }
     }
     for (int32_t i = 0; i < 5; ++i) buttons.Add({"%parts", i, 0, i * kDemoTitleButtonH, kDemoTitleButtonW, (i + 1) * kDemoTitleButtonH});
@@ -88,7 +92,7 @@ bool KestDemoMakeTitleData(std::vector<KestDemoFile>& out, std::string& error) {
         {"parts/title/tesk.pgx", maker},        {"parts/title/title.pgx", title}, {"parts/title/title_logo.pgx", logo},
         {"parts/title/scroll.pgx", scroll},     {"parts/title/btn.pgx", buttons},
     };
-    if (!KestDemoEncodePictures(pictures, out, error)) return false;
+    if (!text.Check(error) || !KestDemoEncodePictures(pictures, out, error)) return false;
 
     const std::vector<int16_t> music = TitleMusic();
     const kestwave::Bytes ogg = kestwave::VorbisEncode(music, 2, kRate, 0.1f);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/interface_mng.h"
+#include "tools/common/demo_caption.h"
 #include "tools/common/demo_picture.h"
 
 namespace {
@@ -13,10 +14,15 @@ namespace {
 constexpr int32_t kButtonParts = 19;
 constexpr int32_t kTips = 13;
 
-// Five marks of the number n at (x, y), each 4 x 6 with a gap of 2.
-void Marks(KestDemoPicture& p, int32_t x, int32_t y, int32_t n, uint32_t lit, uint32_t dark) {
-    for (int32_t bit = 0; bit < 5; ++bit) p.Fill(x + 6 * bit, y, x + 6 * bit + 4, y + 6, (n >> bit) & 1 ? lit : dark);
-}
+// The faces' captions by parts index: the bar's thirteen buttons, the history window's four
+// (previous, stop, play, next) and the auto-play window's two (end auto-play, next page).
+const char* const kFaces[kButtonParts] = {"メニュー", "音", "音量\n－", "音量\n＋", "セーブ", "ロード", "Q\nセーブ",
+                                          "Q\nロード", "履歴", "停止", "オート", "スキ\nップ", "固定", "前", "停止",
+                                          "再生", "次", "オート\n終了", "次へ"};
+// The bar buttons' tips, by button: what the button does.
+const char* const kTipTexts[kTips] = {"システムメニュー", "音のオン・オフ", "音量を下げる", "音量を上げる", "セーブ",
+                                      "ロード", "クイックセーブ", "クイックロード", "履歴を見る",
+                                      "オート・スキップを止める", "オートプレイ", "次の選択肢までスキップ", "バーを固定する"};
 
 void AddRect(KestDemoPicture& p, const char* name, int32_t n, const KestDemoRect& r) {
     p.Add({name, n, r.left, r.top, r.right, r.bottom});
@@ -27,6 +33,8 @@ void AddRect(KestDemoPicture& p, const char* name, int32_t n, const KestDemoRect
 bool KestDemoMakeToolbarPictures(std::vector<KestDemoFile>& out, std::string& error) {
     std::optional<KestInterfaceMng> local;
     if (KestGetInterfaceMng() == nullptr) local.emplace();
+    KestDemoCaptions text;
+    if (!text.Ready(error)) return false;
     std::vector<std::pair<std::string, KestDemoPicture>> pictures;
 
     KestDemoPicture layout(800, 600, 0x00000000);
@@ -59,8 +67,11 @@ bool KestDemoMakeToolbarPictures(std::vector<KestDemoFile>& out, std::string& er
     for (int32_t cell = 0; cell < 6; ++cell) {
         for (int32_t k = 0; k < kButtonParts; ++k) {
             const int32_t x = cell * cellW + k * s;
+            buttons.Fill(x + 1, 1, x + s - 1, s - 1, 0xFFB0C0D8);
             buttons.Fill(x + 2, 2, x + s - 2, s - 2, looks[cell]);
-            Marks(buttons, x + 6, 17, k, 0xFFF0F0F0, 0xFF202020);
+            const bool disabled = cell >= 4;
+            text.Fitted(buttons, kFaces[k], {x, 0, x + s, s}, 16, 2, disabled ? 0xFFB8B8B8 : 0xFFFFFFFF,
+                        disabled ? 0x00000000 : 0xFF101828);
         }
     }
     for (int32_t k = 0; k < kButtonParts; ++k) buttons.Add({"%parts", k, k * s, 0, k * s + s, s});
@@ -80,7 +91,9 @@ bool KestDemoMakeToolbarPictures(std::vector<KestDemoFile>& out, std::string& er
     for (int32_t k = 0; k < kTips; ++k) {
         const int32_t x = k * kDemoTipW;
         tips.Fill(x, 0, x + kDemoTipW, kDemoTipH, 0xF0F8F0C0);
-        Marks(tips, x + 8, 9, k, 0xFF303030, 0xFFD0D0B0);
+        tips.Fill(x, 0, x + kDemoTipW, 1, 0xFF807850);
+        tips.Fill(x, kDemoTipH - 1, x + kDemoTipW, kDemoTipH, 0xFF807850);
+        text.Fitted(tips, kTipTexts[k], {x, 0, x + kDemoTipW, kDemoTipH}, 16, 4, 0xFF202020);
         tips.Add({"%parts", k, x, 0, x + kDemoTipW, kDemoTipH});
     }
     pictures.emplace_back("parts/toolbar/tips.pgx", tips);
@@ -92,5 +105,5 @@ bool KestDemoMakeToolbarPictures(std::vector<KestDemoFile>& out, std::string& er
         face.Fill(0, 0, 2, rect.bottom - rect.top, 0xFFA0B0D0);
         pictures.emplace_back(name, face);
     }
-    return KestDemoEncodePictures(pictures, out, error);
+    return text.Check(error) && KestDemoEncodePictures(pictures, out, error);
 }

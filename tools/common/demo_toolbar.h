@@ -3,8 +3,8 @@
 // "%auto_btn" 0-1, "%his_win" 0, "%his_btn" 0-3), the bar face "bar.pgx" (cell 0 bottom, 1
 // top), the button faces "buttons.pgx" (six cells of looks, "%parts" 0-18), the slider's
 // thumb "pick.pgx" (six cells) and track "sld_bar.pgx", the tips "tips.pgx" ("%parts" 0-12)
-// and the faces of the auto-play and history windows. Every button and tip carries its number
-// as five marks (a lit mark is a set bit, lowest on the left), so captures tell them apart.
+// and the faces of the auto-play and history windows. Every button carries a short caption of
+// what it does and every tip the longer text.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,4 +27,4 @@ inline constexpr KestDemoRect KestDemoToolButton(int32_t n) {
 inline constexpr KestDemoRect kDemoToolVolume{590, 556, 700, 580};
 inline constexpr KestDemoRect kDemoAutoWin{650, 540, 800, 596};
 inline constexpr KestDemoRect kDemoHisWin{520, 540, 800, 596};
-inline constexpr int32_t kDemoTipW = 100, kDemoTipH = 24;
+inline constexpr int32_t kDemoTipW = 180, kDemoTipH = 24;

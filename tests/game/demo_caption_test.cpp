@@ -1,0 +1,102 @@
+// The demo pictures' captions (tools/common/demo_caption.h): the digit strips show ten
+// different digits, each inked inside its own cell; a caption too wide for its button is made
+// smaller until it fits; a text the face cannot draw is reported, not skipped in silence.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/interface_mng.h"
+#include "tools/common/demo_caption.h"
+
+namespace {
+
+struct Ink {
+    int32_t left = 1 << 30, right = -1, pixels = 0;
+};
+
+// The inked columns and pixel count of the picture's columns [from, to).
+Ink InkIn(const KestDemoPicture& p, int32_t from, int32_t to) {
+    Ink ink;
+    for (int32_t y = 0; y < p.Height(); ++y) {
+        for (int32_t x = from; x < to; ++x) {
+            if ((p.At(x, y) >> 24) == 0) continue;
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+            ++ink.pixels;
+        }
+    }
+    return ink;
+}
+
+class DemoCaptionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (KestGetInterfaceMng() == nullptr) manager_.emplace();
+        std::string error;
+        ASSERT_TRUE(text_.Ready(error)) << error;
+    }
+    std::optional<KestInterfaceMng> manager_;
+    KestDemoCaptions text_;
+};
+
+TEST_F(DemoCaptionTest, DigitStripsHoldTenDifferentDigitsEachInItsCell) {
+    // The cell sizes of the save screen's two strips, the gallery's and the minigame's.
+    const struct {
+        int32_t w, h;
+    } strips[] = {{8, 12}, {10, 16}, {10, 14}, {19, 24}};
+    for (const auto& s : strips) {
+        const KestDemoPicture strip = KestDemoDigitStrip(text_, s.w, s.h, 0xFFFFFFFF);
+        ASSERT_EQ(strip.Width(), 10 * s.w);
+        std::set<std::vector<uint32_t>> faces;
+        for (int32_t d = 0; d < 10; ++d) {
+            const Ink ink = InkIn(strip, d * s.w, (d + 1) * s.w);
+            EXPECT_GT(ink.pixels, s.h) << s.w << "x" << s.h << " digit " << d;
+            // The digit and its shadow stay inside the cell: the neighbours' edges are clear.
+            EXPECT_GE(ink.left, d * s.w) << s.w << "x" << s.h << " digit " << d;
+            std::vector<uint32_t> face;
+            for (int32_t y = 0; y < s.h; ++y)
+                for (int32_t x = 0; x < s.w; ++x) face.push_back(strip.At(d * s.w + x, y));
+            faces.insert(face);
+        }
+        EXPECT_EQ(faces.size(), 10u) << s.w << "x" << s.h << ": two digits look alike";
+        std::string error;
+        EXPECT_TRUE(text_.Check(error)) << error;
+    }
+}
+
+TEST_F(DemoCaptionTest, FittedCaptionsShrinkToTheirButton) {
+    const struct {
+        const char* caption;
+        int32_t width, height, margin;
+        bool shrinks;
+    } cases[] = {
+        {"はい", 90, 18, 8, false},
+        {"名前を入力する", 90, 18, 8, true},
+        {"オート・スキップを止める", 120, 16, 4, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text_.Width(c.caption, c.height) > c.width - 2 * c.margin, c.shrinks) << c.caption;
+        KestDemoPicture p(c.width, 40, 0x00000000);
+        text_.Fitted(p, c.caption, {0, 0, c.width, 40}, c.height, c.margin, 0xFFFFFFFF);
+        const Ink ink = InkIn(p, 0, c.width);
+        EXPECT_GT(ink.pixels, 0) << c.caption;
+        EXPECT_GE(ink.left, c.margin - 1) << c.caption;
+        EXPECT_LE(ink.right, c.width - c.margin) << c.caption;
+    }
+    std::string error;
+    EXPECT_TRUE(text_.Check(error)) << error;
+}
+
+TEST_F(DemoCaptionTest, ATextWithoutACodePageFormIsReported) {
+    KestDemoPicture p(100, 30, 0x00000000);
+    text_.Centred(p, "OK \xF0\x9F\x98\x80", {0, 0, 100, 30}, 18, 0xFFFFFFFF);
+    std::string error;
+    EXPECT_FALSE(text_.Check(error));
+    EXPECT_NE(error.find("CP932"), std::string::npos) << error;
+}
+
+}  // namespace

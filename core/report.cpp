@@ -6,6 +6,7 @@
 #include "core/singleton.h"
 #include "core/window.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -76,8 +77,7 @@ int32_t KestLogFile::Print(std::string_view line) {
     if (file_ == nullptr && fileOutput_) {
         // Opened (and an older file truncated) by the first line of the run; a failed open
         // drops this line and is tried again by the next one.
-        std::string host;
-        if (!path_.empty() && kp::MapPath(path_, host)) file_ = std::fopen(host.c_str(), "wb");
+        if (!path_.empty()) file_ = kp::CreateFileForWriting(path_);
     }
     if (file_ != nullptr) {
         std::fwrite(line.data(), 1, line.size(), file_);

@@ -12,19 +12,27 @@ bool KestFileStream::Open(const char* path, const char* mode) {
     if (path == nullptr || path[0] == '\0' || mode == nullptr) return false;
     std::string host;
     if (!kp::MapPath(path, host)) return false;
-    return OpenMapped(host, path, mode);
+    return OpenMapped(host, path, mode, true);
 }
 
 bool KestFileStream::OpenHostPath(const std::string& hostPath, const char* mode) {
     Close();
     if (hostPath.empty() || mode == nullptr) return false;
-    return OpenMapped(hostPath, hostPath.c_str(), mode);
+    return OpenMapped(hostPath, hostPath.c_str(), mode, false);
 }
 
-bool KestFileStream::OpenMapped(const std::string& hostPath, const char* path, const char* mode) {
+bool KestFileStream::OpenMapped(const std::string& hostPath, const char* path, const char* mode, bool inGameFolder) {
     // Reading takes regular files only: a pipe in place of a save would block the program.
     const bool readOnly = mode[0] == 'r' && std::string_view(mode).find('+') == std::string_view::npos;
-    file_ = readOnly ? kp::OpenRegularFile(hostPath) : std::fopen(hostPath.c_str(), mode);
+    // Writing never goes through a link, nor into a folder a link leads out of the game folder.
+    const bool create = std::string_view(mode) == "wb";
+    if (readOnly) {
+        file_ = kp::OpenRegularFile(hostPath);
+    } else if (create) {
+        file_ = inGameFolder ? kp::CreateFileForWriting(path) : kp::CreateHostFileForWriting(hostPath);
+    } else {
+        file_ = std::fopen(hostPath.c_str(), mode);
+    }
     if (file_ == nullptr) return false;
     path_ = path;
     return true;

@@ -38,7 +38,9 @@ public:
     bool OpenHostPath(const std::string& hostPath, const char* mode);
 
 private:
-    bool OpenMapped(const std::string& hostPath, const char* path, const char* mode);
+    // `inGameFolder`: the path is a resource name, so that a new file must stay in the game
+    // folder's own folders.
+    bool OpenMapped(const std::string& hostPath, const char* path, const char* mode, bool inGameFolder);
 
     std::string path_;
     std::FILE* file_ = nullptr;

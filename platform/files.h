@@ -77,6 +77,13 @@ bool ReplaceHostFileAtomic(const std::string& hostPath, const void* data, size_t
 // exists) or nothing.
 PathKind GetHostPathKind(const std::string& hostPath);
 
+// Creates or empties a file for writing in place ("wb": logs, reports, files written while they
+// grow), on a resource name or on a host path, never through a link: a link at the name is
+// removed and a new regular file made (the link's target is untouched); a resource name whose
+// folder leads out of the game folder through a link is refused. Null on failure.
+std::FILE* CreateFileForWriting(std::string_view cp932Path);
+std::FILE* CreateHostFileForWriting(const std::string& hostPath);
+
 // Opens a host file for reading ("rb") only when it is a regular file (links followed); null
 // for anything else. A pipe, a device or a folder in place of a save or a setting is treated
 // as missing: opening a pipe would block the program until a writer came, and a device can

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace kp::detail {
@@ -44,5 +45,10 @@ enum class ReplaceScope { GameFolder, AnyFolder };
 // regular file keeps its mode, a new one gets 0644. On any failure the temporary file is
 // removed, the target is untouched and the answer is false.
 bool ReplaceHostFile(const std::string& host, const void* data, size_t size, ReplaceScope scope);
+
+// Creates (or empties) the host file `host` for writing ("wb") in place, with the same rules
+// for folders and links as ReplaceHostFile: a link at the name is removed first and never
+// written through. Null on failure.
+std::FILE* CreateHostFile(const std::string& host, ReplaceScope scope);
 
 }  // namespace kp::detail

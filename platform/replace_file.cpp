@@ -141,4 +141,39 @@ bool ReplaceHostFileAtomic(const std::string& hostPath, const void* data, size_t
     return detail::ReplaceHostFile(hostPath, data, size, detail::ReplaceScope::AnyFolder);
 }
 
+std::FILE* detail::CreateHostFile(const std::string& host, detail::ReplaceScope scope) {
+    // As for a replace: the folder resolved once and kept inside the game folder, the name
+    // itself never followed (a link there goes first), a folder, pipe or device refused.
+    const std::string base = NameOf(host);
+    if (base.empty() || base == "." || base == "..") return nullptr;
+    char real[PATH_MAX];
+    if (realpath(FolderOf(host).c_str(), real) == nullptr) return nullptr;
+    const std::string folder = real;
+    if (scope == ReplaceScope::GameFolder && !IsGameDirOrInside(folder)) return nullptr;
+    const std::string target = Join(folder, base);
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            if (unlink(target.c_str()) != 0) return nullptr;
+        } else if (!S_ISREG(st.st_mode)) {
+            return nullptr;
+        }
+    }
+    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+std::FILE* CreateFileForWriting(std::string_view cp932Path) {
+    std::string host;
+    if (!MapPath(cp932Path, host)) return nullptr;
+    return detail::CreateHostFile(host, detail::ReplaceScope::GameFolder);
+}
+
+std::FILE* CreateHostFileForWriting(const std::string& hostPath) {
+    return detail::CreateHostFile(hostPath, detail::ReplaceScope::AnyFolder);
+}
+
 }  // namespace kp

@@ -96,6 +96,19 @@ TEST(ReplaceFileAtomic, NeverFollowsALink) {
     EXPECT_EQ(kest_test::ReadFile(outside / "tool.out"), "written");
     EXPECT_EQ(kest_test::ReadFile(outside / "target"), "kept");
     EXPECT_FALSE(kp::ReplaceHostFileAtomic((outside / "folder").string(), "x", 1));
+
+    // Files written in place (logs, reports) follow the same rules.
+    std::filesystem::create_symlink(outside / "victim", dir / "log.txt");
+    std::FILE* log = kp::CreateFileForWriting("log.txt");
+    ASSERT_NE(log, nullptr);
+    std::fputs("line", log);
+    std::fclose(log);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "log.txt"));
+    EXPECT_EQ(kest_test::ReadFile(dir / "log.txt"), "line");
+    EXPECT_EQ(kest_test::ReadFile(outside / "victim"), "outside bytes");
+    EXPECT_EQ(kp::CreateFileForWriting("away/log.txt"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(outside / "log.txt"));
+    EXPECT_EQ(kp::CreateFileForWriting("pipe.sav"), nullptr);
     kp::SetGameDir("");
 }
 

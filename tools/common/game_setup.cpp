@@ -23,6 +23,13 @@ bool KestGameSetup::Prepare(std::string& error) {
     config.confirmClose = true;
     app_->SetAppConfig(&config, nullptr);
     app_->LoadSettings(AVG_CONFIG_FILE);
+    // As the tools' own applications do: a folder whose settings name no module folder (a
+    // project being written, a test's folder) keeps its modules in module/.
+    if (app_->GetAppConfig().moduleFolder.empty()) {
+        config = app_->GetAppConfig();
+        config.moduleFolder = KestAppConfig().moduleFolder;
+        app_->SetAppConfig(&config, nullptr);
+    }
     KestRegisterScenarioFactory();
     return true;
 }

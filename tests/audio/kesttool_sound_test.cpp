@@ -86,7 +86,7 @@ TEST(KesttoolSound, RenderPlaysTheIntroThenTheLoopBodyAgainAndAgain) {
         std::string error;
     } refusals[] = {
         {"render " + p + "/loop.wav " + p + "/x.wav 0", "kesttool: seconds must be 1 to 3600: 0\n"},
-        {"render " + p + "/none.wav " + p + "/x.wav 1", "kesttool: cannot read " + p + "/none.wav\n"},
+        {"render " + p + "/none.wav " + p + "/x.wav 1", "kesttool: cannot read " + p + "/none.wav (no such file)\n"},
     };
     for (const auto& c : refusals) {
         ToolRun bad = Kesttool(dir, "sound " + c.args);

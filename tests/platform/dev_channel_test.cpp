@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -225,7 +226,9 @@ TEST_F(DevChannel, APeerOfAnotherUserIsClosedUnread) {
             socketPath.copy(address.sun_path, socketPath.size());
             if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
             const std::string message = LittleEndian(3) + "abc";
-            if (write(fd, message.data(), message.size()) < 0) _exit(4);
+            // The channel may refuse and close before the message goes out: a write that meets
+            // the closed end is "closed without an answer" too, not a signal that kills the child.
+            if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) < 0) _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 4);
             char c;
             _exit(read(fd, &c, 1) <= 0 ? 0 : 5);  // closed (or reset) without an answer
         }

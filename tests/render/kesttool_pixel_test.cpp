@@ -225,7 +225,7 @@ TEST(KesttoolPixel, Failures)
         {"blend 32 " + p + "/a.png " + p + "/a.png " + p + "/o.png", "kesttool: the mode must be 0 to 31\n"},
         {"blend 16 " + p + "/a.png " + p + "/a.png " + p + "/o.png --opacity 300", "kesttool: the opacity must be 0 to 255\n"},
         {"blend 16 " + p + "/a.png " + p + "/a.png " + p + "/o.png --at 1", "kesttool: --at takes X,Y\n"},
-        {"blend 16 " + p + "/none.png " + p + "/a.png " + p + "/o.png", "kesttool: cannot read " + p + "/none.png\n"},
+        {"blend 16 " + p + "/none.png " + p + "/a.png " + p + "/o.png", "kesttool: cannot read " + p + "/none.png (no such file)\n"},
         {"blend 0 " + p + "/a.png " + p + "/a.png " + p + "/o.png --to 1,2", "kesttool: --to takes L,T,R,B\n"},
         {"blend 0 " + p + "/a.png " + p + "/a.png " + p + "/o.png --to 0,0,4,4 --filter cubic",
          "kesttool: --filter takes nearest or bilinear\n"},

@@ -83,6 +83,17 @@ bool WriteChecked(int fd, const void* data, size_t size, ReplaceFault fault) {
     return limit == size;
 }
 
+// Where a write of `host` lands: its folder resolved once (kept inside the game folder for game
+// names) and the name itself, never resolved. False when the name or the folder is refused.
+bool ResolveWriteTarget(const std::string& host, detail::ReplaceScope scope, std::string& folder, std::string& base) {
+    base = NameOf(host);
+    if (base.empty() || base == "." || base == "..") return false;
+    char real[PATH_MAX];
+    if (realpath(FolderOf(host).c_str(), real) == nullptr) return false;
+    folder = real;
+    return scope != detail::ReplaceScope::GameFolder || IsGameDirOrInside(folder);
+}
+
 }  // namespace
 
 void SetReplaceFaultForTest(ReplaceFault fault, size_t afterBytes, size_t times) {
@@ -95,12 +106,8 @@ bool detail::ReplaceHostFile(const std::string& host, const void* data, size_t s
     // The folder is resolved once and everything happens in the folder it really is: the
     // temporary file, the rename and the clean-up of leftovers. The target's own name is never
     // resolved: a link there is replaced by the new file, and its target stays as it was.
-    const std::string base = NameOf(host);
-    if (base.empty() || base == "." || base == "..") return false;
-    char real[PATH_MAX];
-    if (realpath(FolderOf(host).c_str(), real) == nullptr) return false;
-    const std::string folder = real;
-    if (scope == ReplaceScope::GameFolder && !IsGameDirOrInside(folder)) return false;
+    std::string folder, base;
+    if (!ResolveWriteTarget(host, scope, folder, base)) return false;
     const std::string target = Join(folder, base);
     unsigned mode = 0644;
     struct stat st;
@@ -144,12 +151,8 @@ bool ReplaceHostFileAtomic(const std::string& hostPath, const void* data, size_t
 std::FILE* detail::CreateHostFile(const std::string& host, detail::ReplaceScope scope) {
     // As for a replace: the folder resolved once and kept inside the game folder, the name
     // itself never followed (a link there goes first), a folder, pipe or device refused.
-    const std::string base = NameOf(host);
-    if (base.empty() || base == "." || base == "..") return nullptr;
-    char real[PATH_MAX];
-    if (realpath(FolderOf(host).c_str(), real) == nullptr) return nullptr;
-    const std::string folder = real;
-    if (scope == ReplaceScope::GameFolder && !IsGameDirOrInside(folder)) return nullptr;
+    std::string folder, base;
+    if (!ResolveWriteTarget(host, scope, folder, base)) return nullptr;
     const std::string target = Join(folder, base);
     struct stat st;
     if (lstat(target.c_str(), &st) == 0) {

@@ -46,14 +46,21 @@ done
 readme=$game/README.txt
 grep -q '\./halvenne' "$readme" || fail "README.txt does not say how to run it"
 grep -qi 'writable' "$readme" || fail "README.txt does not say the folder must be writable"
+# Each library is looked up once (ldd once per file, dpkg once per library file), however many
+# of the files load it.
+declare -A owner=()
 for f in "$game/halvenne" "$game"/module/*; do
+  resolved=$(ldd "$f")
   for lib in $(readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     case "$lib" in ld-linux*) continue ;; esac  # the dynamic loader, of the C library's package
-    path=$(ldd "$f" | awk -v lib="$lib" '$1 == lib { print $3 }')
+    path=$(awk -v lib="$lib" '$1 == lib { print $3 }' <<< "$resolved")
     [ -n "$path" ] || fail "$lib of $(basename "$f") is not found on this system"
     path=$(realpath "$path")
-    pkg=$(dpkg -S "$path" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null || true)
-    pkg=${pkg%%:*}
+    if [ -z "${owner[$path]+known}" ]; then
+      pkg=$(dpkg -S "$path" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null || true)
+      owner[$path]=${pkg%%:*}
+    fi
+    pkg=${owner[$path]}
     [ -n "$pkg" ] || fail "no Debian package holds $path"
     case "$pkg" in libc6 | libgcc-s1 | libstdc++6) continue ;; esac
     grep -qw -- "$pkg" "$readme" || fail "README.txt does not name $pkg (for $lib)"

@@ -17,7 +17,7 @@ std::vector<std::string> Lines(const std::string& out) {
     return lines;
 }
 
-TEST(KesttoolDemo, FoldersRunAndRerun) {
+TEST(KesttoolDemo, FoldersRunWritesTheDemo) {
     kest_test::TempDir dir;
     const std::string game = (dir / "game").string();
     const kest_test::ToolRun first = kest_test::Kesttool(dir, "demo '" + game + "'");
@@ -51,9 +51,16 @@ TEST(KesttoolDemo, FoldersRunAndRerun) {
     EXPECT_NE(trace.out.find("command $set_title"), std::string::npos) << trace.out;
     EXPECT_EQ(pages[1], "page q47_start:3 [灯里] [「おはよう、湊くん。今日はずいぶん早いんだね」]");
     EXPECT_NE(trace.out.find("\nterm\n"), std::string::npos);
+}
 
-    // A rerun keeps an edited value and the saves, and writes the same data bytes (glyph font,
-    // background, captioned buttons).
+// A rerun over a folder that the generator wrote (the build's own demo folder, copied, so that
+// the test generates the demo only once) keeps an edited value and the saves, and writes the same
+// data bytes (glyph font, background, captioned buttons).
+TEST(KesttoolDemo, RerunKeepsEditedSettingsAndSavesAndWritesTheSameData) {
+    kest_test::TempDir dir;
+    game_test::MakeToolDemoFolder(dir);
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string game = (dir / "game").string();
     const std::string font = kest_test::ReadFile(dir / "game/data/pic/font/text.ft");
     const std::string bg = kest_test::ReadFile(dir / "game/data/pic/bg/bg001.png");
     const std::string buttons = kest_test::ReadFile(dir / "game/data/pic/parts/common/cmn_buttons.pgx");

@@ -268,6 +268,59 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     return s + EndLines(kEnd);
 }
 
+// The tour in parts, each a run of its own from the logo on: the first game (to the true ending
+// and the title), the second game (the scenes, route 1, the snowball game, the staff roll), the
+// gallery and free play, the load screen with the settings and volume pages and the end button.
+// A later part plays on the saves and global data its earlier parts left. Where the parts start:
+// the first game's new-game click (a fresh start's lines before it: the logo and the title), the
+// second game's, the extras' first click on the title after the second game, the load button's
+// click. The later parts go on from a fresh start once the title's lowest button stands (its
+// buttons are still coming in at the first game's click).
+inline constexpr int64_t kFreshStart = 5150;
+inline constexpr int64_t kSettledTitle = 8150;
+inline constexpr int64_t kGameTwoStart = kGame2 - 100;
+inline constexpr int64_t kExtrasStart = kTitleAfterGame2 + 400;
+inline constexpr int64_t kLoadStart = kLoad - 200;
+
+// How far a part's lines move: from the tour's time `from` to the part's own clock.
+inline int64_t PartShift(int64_t from) { return (from == kFreshStart ? kFreshStart : kSettledTitle) - from; }
+
+// The script's lines whose time lies in [from, until), moved by `shift` ms; `captures`: with
+// the capture lines.
+inline std::string LinesBetween(const std::string& script, int64_t from, int64_t until, int64_t shift, bool captures = true) {
+    std::istringstream in(script);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        const size_t digits = line.find_first_not_of("0123456789");
+        if (line.empty() || digits == 0 || digits == std::string::npos) continue;
+        if (!captures && line.find(" capture ") != std::string::npos) continue;
+        const int64_t at = std::stoll(line.substr(0, digits));
+        if (at >= from && at < until) out += std::to_string(at + shift) + line.substr(digits) + "\n";
+    }
+    return out;
+}
+
+// A part's script: the tour's lines of a fresh start up to the first new-game click, then its
+// lines in [from, until) moved to follow them, then the end button (unless the part runs to the
+// tour's own end). `startCaptures`: a later part captures the logo and title of its start too.
+inline std::string PartScript(const std::string& tour, int64_t from, int64_t until, bool startCaptures = true) {
+    const bool first = from == kFreshStart;
+    std::string part = LinesBetween(tour, 0, kFreshStart, 0, first || startCaptures) + (first ? "" : WaitForTitle(kSettledTitle, 4));
+    part += LinesBetween(tour, from, until, PartShift(from));
+    return until == INT64_MAX ? part : part + EndLines(until + PartShift(from) + 100);
+}
+
+// The files the script's capture lines write.
+inline std::vector<fs::path> CaptureFiles(const std::string& script) {
+    std::istringstream in(script);
+    std::vector<fs::path> files;
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(" capture ");
+        if (at != std::string::npos) files.emplace_back(line.substr(at + 9));
+    }
+    return files;
+}
+
 // The checkpoints, in the order of the run.
 inline const std::vector<std::string>& TourCaptures() {
     static const std::vector<std::string> names{
@@ -290,6 +343,12 @@ inline std::string ChartKeys(const kest_test::TempDir& dir, int64_t zero, const 
                                                                  (dir / name).string() + "' --start " + std::to_string(zero) + " --offsets -8");
     EXPECT_EQ(made.status, 0) << made.err;
     return kest_test::ReadFile(dir / name);
+}
+
+// The tour's script for a run in `dir`, its captures going to `out`, with the key lines of both
+// songs.
+inline std::string TourFor(const kest_test::TempDir& dir, const fs::path& out) {
+    return TourScript(out, ChartKeys(dir, kStoryMusicZero, "story-keys.txt"), ChartKeys(dir, kFreePlayMusicZero, "free-play-keys.txt"));
 }
 
 // The global save data's dump (kesttool unseal, cdb dump).

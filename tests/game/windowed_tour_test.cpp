@@ -30,53 +30,9 @@
 using namespace game_test;
 namespace fs = std::filesystem;
 
+using namespace tour;
+
 namespace {
-
-// The tour's times where the parts start: the first game's new-game click (a fresh start's
-// lines before it: the logo and the title), the second game's, the extras' first click on the
-// title after the second game, the load button's click. The later parts go on from a fresh
-// start once the title's lowest button stands (its buttons are still coming in at the first
-// game's click).
-constexpr int64_t kFreshStart = 5150;
-constexpr int64_t kSettledTitle = 8150;
-constexpr int64_t kGameTwoStart = tour::kGame2 - 100;
-constexpr int64_t kExtrasStart = tour::kTitleAfterGame2 + 400;
-constexpr int64_t kLoadStart = tour::kLoad - 200;
-
-// The script's lines whose time lies in [from, until), moved by `shift` ms.
-std::string LinesBetween(const std::string& script, int64_t from, int64_t until, int64_t shift) {
-    std::istringstream in(script);
-    std::string out;
-    for (std::string line; std::getline(in, line);) {
-        const size_t digits = line.find_first_not_of("0123456789");
-        if (line.empty() || digits == 0 || digits == std::string::npos) continue;
-        const int64_t at = std::stoll(line.substr(0, digits));
-        if (at >= from && at < until) out += std::to_string(at + shift) + line.substr(digits) + "\n";
-    }
-    return out;
-}
-
-// A part's script: the tour's lines of a fresh start up to the first new-game click, then its
-// lines in [from, until) moved to follow them, then the end button (unless the part runs to the
-// tour's own end).
-std::string PartScript(const std::string& tour, int64_t from, int64_t until) {
-    const bool first = from == kFreshStart;
-    const int64_t shift = (first ? kFreshStart : kSettledTitle) - from;
-    std::string part = LinesBetween(tour, 0, kFreshStart, 0) + (first ? "" : tour::WaitForTitle(kSettledTitle, 4));
-    part += LinesBetween(tour, from, until, shift);
-    return until == INT64_MAX ? part : part + tour::EndLines(until + shift + 100);
-}
-
-// The files the script's capture lines write.
-std::vector<fs::path> CaptureFiles(const std::string& script) {
-    std::istringstream in(script);
-    std::vector<fs::path> files;
-    for (std::string line; std::getline(in, line);) {
-        const size_t at = line.find(" capture ");
-        if (at != std::string::npos) files.emplace_back(line.substr(at + 9));
-    }
-    return files;
-}
 
 // The demo's folder in the folders layout, with the saves and global data that the tour's lines
 // before `until` leave (headless, then the end button; none for 0), and the folder the captures
@@ -129,12 +85,6 @@ void RunInWindow(const kest_test::TempDir& dir, const std::string& script) {
     for (const fs::path& file : CaptureFiles(script)) EXPECT_TRUE(fs::exists(file)) << file.filename() << " not written";
 }
 
-// The tour's script with the captures going to `out` and the minigame's key lines.
-std::string Tour(const kest_test::TempDir& dir, const fs::path& out) {
-    return tour::TourScript(out, tour::ChartKeys(dir, tour::kStoryMusicZero, "story-keys.txt"),
-                            tour::ChartKeys(dir, tour::kFreePlayMusicZero, "free-play-keys.txt"));
-}
-
 bool NotAsked() { return std::getenv("KEST_WINDOWED_TOUR") == nullptr || !HaveXvfb(); }
 constexpr const char* kAsk = "runs with KEST_WINDOWED_TOUR=1 and xvfb-run (scripts/windowed-tour)";
 
@@ -142,7 +92,7 @@ constexpr const char* kAsk = "runs with KEST_WINDOWED_TOUR=1 and xvfb-run (scrip
 // lines before `stateUntil` leave.
 void RunPart(int64_t stateUntil, int64_t from, int64_t until) {
     kest_test::TempDir dir;
-    const std::string tour = Tour(dir, dir / "out");
+    const std::string tour = tour::TourFor(dir, dir / "out");
     PartFolder(dir, tour, stateUntil);
     if (::testing::Test::HasFatalFailure()) return;
     RunInWindow(dir, PartScript(tour, from, until));

@@ -8,6 +8,7 @@
 // explained, no script line refused or waited for in vain). The tour on the real clock stays
 // with scripts/windowed-tour (tests/game/windowed_tour_test.cpp).
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,15 @@ TEST(WindowedRun, TheSdlWindowShowsTheHeadlessFramesFromTheLogoToTheEnd) {
         kest_test::WriteFile(*dir / "script.txt", WindowScript(*dir / "out"));
     }
     const std::string env = "KEST_DEBUG=1 KEST_CLOCK=virtual KEST_SCRIPT='";
+    // The two runs share nothing (each its folder and runtime folder): they run side by side.
+    std::future<GameRun> headlessRun =
+        std::async(std::launch::async, [&] { return RunGame(headless, env + (headless / "script.txt").string() + "'"); });
     const GameRun shown = RunGameInWindow(window, env + (window / "script.txt").string() + "'");
+    const GameRun reference = headlessRun.get();
     ExpectCleanRun(shown, "folders");
     for (const char* line : {"platform: SDL could not start", "platform: no sound output"}) {
         EXPECT_EQ(shown.err.find(line), std::string::npos) << shown.err.substr(0, 4000);
     }
-    const GameRun reference = RunGame(headless, env + (headless / "script.txt").string() + "'");
     ExpectCleanRun(reference, "folders");
     for (const char* shot : kWindowShots) {
         const std::string file = std::string(shot) + ".png";

@@ -1,7 +1,8 @@
 // The demo's second chapter end to end: through `kesttool scenario play --game --label
 // q48_start --events` (every command word on the chapter's default path with its result in
-// events.txt, the route menu's fourth entry deciding route 4 and its sub-sequence run, and frames that show the
-// tutorial cells, the battle pan's end background and the held white of the event scenes), and
+// events.txt, the route menu's fourth entry deciding route 4 and its sub-sequence run; in a run
+// of its own, frames that show the tutorial cells, the battle pan's end background and the held
+// white of the event scenes; the two branches off the default path from their labels), and
 // in the real program, offered in the first chapter's menu once its true ending was seen, with
 // the lullaby's picture marked as seen in the global save data.
 #include <filesystem>
@@ -55,7 +56,7 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     fs::create_directories(dir / "out");
     const kest_test::ToolRun run = kest_test::Kesttool(
         dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
-                 "' --game --label q48_start --events --frames-every 10 --script '" + (dir / "script.txt").string() + "'");
+                 "' --game --label q48_start --events --script '" + (dir / "script.txt").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("ended after 12 pages"), std::string::npos) << run.out;
@@ -78,7 +79,23 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     EXPECT_EQ(events.find("$zb_start"), std::string::npos);
     EXPECT_EQ(events.find("$staffroll"), std::string::npos);
 
-    // Frames: the first and the last tutorial cell, background 5064 after the pan, full white.
+}
+
+// Every 10th frame of the default path up to the event scenes' white (the same clicks; the
+// window closed at 20 s, its question answered OK): the first and the last tutorial cell,
+// background 5064 after the battle pan, full white.
+TEST(GameChapterRun, TheSecondChapterShowsTheTutorialThePanAndTheWhite) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 300, 500, 20000) + "20000 answer ok\n20000 close\n");
+    fs::create_directories(dir / "out");
+    const kest_test::ToolRun run = kest_test::Kesttool(
+        dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
+                 "' --game --label q48_start --frames-every 10 --script '" + (dir / "script.txt").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("closed at 20000 ms"), std::string::npos) << run.out;
+    EXPECT_EQ(LinesWithPrefix(run.err, "messagebox: "),
+              std::vector<std::string>{"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
     const std::vector<FrameProbe> probes = {{400, 300, KestDemoTutorialColour(0)},
                                             {400, 300, KestDemoTutorialColour(8)},
                                             {400, 300, kDemoBattleBg5064},

@@ -1,13 +1,15 @@
 // The demo's second chapter end to end: through `kesttool scenario play --game --label
 // q48_start --events` (every command word on the chapter's default path with its result in
-// events.txt, the route menu's fourth entry deciding route 4 and its sub-sequence run, and frames that show the
-// tutorial cells, the battle pan's end background and the held white of the event scenes), and
+// events.txt, the route menu's fourth entry deciding route 4 and its sub-sequence run; in a run
+// of its own, frames that show the tutorial cells, the battle pan's end background and the held
+// white of the event scenes; the two branches off the default path from their labels), and
 // in the real program, offered in the first chapter's menu once its true ending was seen, with
 // the lullaby's picture marked as seen in the global save data.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game_fixture.h"
@@ -21,17 +23,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The frames of the out-folder whose probe pixel has the colour (RGB).
-int32_t FramesWith(const fs::path& out, int32_t x, int32_t y, uint32_t colour) {
-    int32_t count = 0;
+// A probe of the frames: a pixel and the colour (RGB) it should show in some frame.
+struct FrameProbe {
+    int32_t x, y;
+    uint32_t colour;
+};
+
+// For each probe, how many frames of the out-folder show its colour at its pixel (each frame
+// read once for all probes).
+std::vector<int32_t> FramesWith(const fs::path& out, const std::vector<FrameProbe>& probes) {
+    std::vector<int32_t> counts(probes.size(), 0);
     std::vector<uint32_t> frame;
     int32_t w = 0, h = 0;
     for (const auto& entry : fs::directory_iterator(out)) {
         if (entry.path().filename().string().rfind("frame-", 0) != 0) continue;
         if (!kp::ReadPng(entry.path().string(), frame, w, h) || w != 800) continue;
-        if ((frame[static_cast<size_t>(y) * 800 + x] & 0xFFFFFFu) == (colour & 0xFFFFFFu)) ++count;
+        for (size_t i = 0; i < probes.size(); ++i) {
+            const FrameProbe& p = probes[i];
+            if ((frame[static_cast<size_t>(p.y) * 800 + p.x] & 0xFFFFFFu) == (p.colour & 0xFFFFFFu)) ++counts[i];
+        }
     }
-    return count;
+    return counts;
 }
 
 TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
@@ -44,7 +56,7 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     fs::create_directories(dir / "out");
     const kest_test::ToolRun run = kest_test::Kesttool(
         dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
-                 "' --game --label q48_start --events --frames-every 10 --script '" + (dir / "script.txt").string() + "'");
+                 "' --game --label q48_start --events --script '" + (dir / "script.txt").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("ended after 12 pages"), std::string::npos) << run.out;
@@ -67,53 +79,86 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     EXPECT_EQ(events.find("$zb_start"), std::string::npos);
     EXPECT_EQ(events.find("$staffroll"), std::string::npos);
 
-    // Frames: the first and the last tutorial cell, background 5064 after the pan, full white.
-    const fs::path out = dir / "out";
-    EXPECT_GT(FramesWith(out, 400, 300, KestDemoTutorialColour(0)), 0);
-    EXPECT_GT(FramesWith(out, 400, 300, KestDemoTutorialColour(8)), 0);
-    EXPECT_GT(FramesWith(out, 400, 300, kDemoBattleBg5064), 0);
-    EXPECT_GT(FramesWith(out, 400, 100, 0xFFFFFFFF), 0);
+}
 
-    // The two branches off the default path, each from its own label.
-    for (const auto& [label, line] : std::vector<std::pair<std::string, std::string>>{
-             {"q48_start.q48_game", "command $zb_start [5130] [101] -> 1\n"}, {"q48_start.q48_roll", "command $staffroll -> 1\n"}}) {
-        const fs::path branch = dir / label;
-        fs::create_directories(branch);
-        const kest_test::ToolRun side = kest_test::Kesttool(
-            dir, "scenario play '" + GameDir(dir).string() + "' '" + branch.string() + "' --game --label " + label +
-                     " --events --script '" + (dir / "script.txt").string() + "'");
-        ASSERT_EQ(side.status, 0) << side.err;
-        EXPECT_EQ(side.err.find("messagebox: "), std::string::npos) << side.err;
-        const std::string sideEvents = kest_test::ReadFile(branch / "events.txt");
-        EXPECT_NE(sideEvents.find(line), std::string::npos) << label;
-        // The staff roll's options: no skipping before an ending was counted in the global save
-        // (these runs keep none), the hard chart for the demo's rank 1.
-        if (label == "q48_start.q48_roll") {
-            EXPECT_NE(sideEvents.find(" staffroll skip no hard yes\n"), std::string::npos) << sideEvents;
-        }
+// Every 10th frame of the default path up to the event scenes' white (the same clicks; the
+// window closed at 20 s, its question answered OK): the first and the last tutorial cell,
+// background 5064 after the battle pan, full white.
+TEST(GameChapterRun, TheSecondChapterShowsTheTutorialThePanAndTheWhite) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 300, 500, 20000) + "20000 answer ok\n20000 close\n");
+    fs::create_directories(dir / "out");
+    const kest_test::ToolRun run = kest_test::Kesttool(
+        dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
+                 "' --game --label q48_start --frames-every 10 --script '" + (dir / "script.txt").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("closed at 20000 ms"), std::string::npos) << run.out;
+    EXPECT_EQ(LinesWithPrefix(run.err, "messagebox: "),
+              std::vector<std::string>{"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
+    const std::vector<FrameProbe> probes = {{400, 300, KestDemoTutorialColour(0)},
+                                            {400, 300, KestDemoTutorialColour(8)},
+                                            {400, 300, kDemoBattleBg5064},
+                                            {400, 100, 0xFFFFFFFF}};
+    const std::vector<int32_t> counts = FramesWith(dir / "out", probes);
+    for (size_t i = 0; i < probes.size(); ++i) EXPECT_GT(counts[i], 0) << "probe " << i;
+}
+
+// The two branches off the default path, each from its own label, with the default path's
+// clicks.
+class GameChapterBranch : public testing::TestWithParam<std::pair<std::string, std::string>> {};
+
+TEST_P(GameChapterBranch, RunsItsWordFromItsLabel) {
+    const auto& [label, line] = GetParam();
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 300, 500, 60000));
+    const fs::path branch = dir / label;
+    fs::create_directories(branch);
+    const kest_test::ToolRun side = kest_test::Kesttool(
+        dir, "scenario play '" + GameDir(dir).string() + "' '" + branch.string() + "' --game --label " + label +
+                 " --events --script '" + (dir / "script.txt").string() + "'");
+    ASSERT_EQ(side.status, 0) << side.err;
+    EXPECT_EQ(side.err.find("messagebox: "), std::string::npos) << side.err;
+    const std::string sideEvents = kest_test::ReadFile(branch / "events.txt");
+    EXPECT_NE(sideEvents.find(line), std::string::npos) << label;
+    // The staff roll's options: no skipping before an ending was counted in the global save
+    // (these runs keep none), the hard chart for the demo's rank 1.
+    if (label == "q48_start.q48_roll") {
+        EXPECT_NE(sideEvents.find(" staffroll skip no hard yes\n"), std::string::npos) << sideEvents;
     }
 }
 
-TEST(GameChapterRun, TheTrueEndingOpensTheSecondChapterInTheGame) {
-    for (const char* layout : {"folders", "archives"}) {
-        SCOPED_TRACE(layout);
-        kest_test::TempDir dir;
-        MakeLayoutFolder(dir, layout);
-        // (400, 310): the third of three menu entries (270..318) and the fourth of five (270..318).
-        // Each game ends on the title: its end button ends the run.
-        kest_test::WriteFile(dir / "script.txt",
-                             FromNewGame(NudgedClicks(400, 310, 3200, 70000)) + QuitAtTitle(70000));
-        const std::string env = "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'";
-        // The first game takes the true ending; the second is offered the new chapter.
-        const GameRun first = RunGame(dir, env);
-        ExpectCleanRun(first, layout);
-        EXPECT_EQ(GlobalSaveLine(dir, "10111"), "");
-        const GameRun second = RunGame(dir, env);
-        ExpectCleanRun(second, layout);
-        const std::string seen = GlobalSaveLine(dir, "10111");
-        EXPECT_NE(seen.find("10111=1"), std::string::npos) << seen;
-        EXPECT_NE(GlobalSaveLine(dir, "exitcount").find("exitcount=2"), std::string::npos);
-    }
+INSTANTIATE_TEST_SUITE_P(OffTheDefaultPath, GameChapterBranch,
+                         testing::Values(std::make_pair(std::string("q48_start.q48_game"), std::string("command $zb_start [5130] [101] -> 1\n")),
+                                         std::make_pair(std::string("q48_start.q48_roll"), std::string("command $staffroll -> 1\n"))),
+                         [](const testing::TestParamInfo<std::pair<std::string, std::string>>& info) {
+                             return info.param.first.substr(info.param.first.rfind('_') + 1);
+                         });
+
+class GameChapterLayout : public testing::TestWithParam<std::string> {};
+
+TEST_P(GameChapterLayout, TheTrueEndingOpensTheSecondChapterInTheGame) {
+    const std::string layout = GetParam();
+    kest_test::TempDir dir;
+    MakeLayoutFolder(dir, layout);
+    // (400, 310): the third of three menu entries (270..318) and the fourth of five (270..318).
+    // Each game ends on the title: its end button ends the run. The first game's true ending
+    // reaches the title by 24 s (as the route runs' first games do).
+    kest_test::WriteFile(dir / "first.txt", FromNewGame(NudgedClicks(400, 310, 3200, 24000)) + QuitAtTitle(26000));
+    kest_test::WriteFile(dir / "script.txt", FromNewGame(NudgedClicks(400, 310, 3200, 70000)) + QuitAtTitle(70000));
+    // The first game takes the true ending; the second is offered the new chapter.
+    const GameRun first = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "first.txt").string() + "'");
+    ExpectCleanRun(first, layout);
+    EXPECT_EQ(GlobalSaveLine(dir, "10111"), "");
+    const GameRun second = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
+    ExpectCleanRun(second, layout);
+    const std::string seen = GlobalSaveLine(dir, "10111");
+    EXPECT_NE(seen.find("10111=1"), std::string::npos) << seen;
+    EXPECT_NE(GlobalSaveLine(dir, "exitcount").find("exitcount=2"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, GameChapterLayout, testing::Values("folders", "archives"),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -21,7 +21,9 @@
 // Which route ran is read from the read marks of the global save data ("labels/q49_r<r>"), so
 // the check does not depend on when a page shows.
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "game_fixture.h"
 #include "run_checks.h"
@@ -53,40 +55,53 @@ GameRun RunWithScript(const kest_test::TempDir& dir, const std::string& name, co
     return RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / name).string() + "'");
 }
 
-class RouteRun : public testing::TestWithParam<std::string> {};
+// A layout and a route of the route menu.
+struct RouteCase {
+    std::string layout;
+    int32_t route;
+};
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.layout << " route " << c.route; }
 
-// One first game per layout; each route's second game runs on its own copy of the folder it left.
+class RouteRun : public testing::TestWithParam<RouteCase> {};
+
+// Per layout and route: a first game, then the route's second game on the folder it left.
 TEST_P(RouteRun, EachRouteEntryLeadsToItsRouteAndTheEnding) {
-    const std::string layout = GetParam();
-    kest_test::TempDir first;
-    MakeLayoutFolder(first, layout);
+    const std::string layout = GetParam().layout;
+    const int32_t route = GetParam().route;
+    kest_test::TempDir dir;
+    MakeLayoutFolder(dir, layout);
     // The first game: the true ending opens the second chapter.
-    ExpectCleanRun(RunWithScript(first, "first.txt",
+    ExpectCleanRun(RunWithScript(dir, "first.txt",
                                  FromNewGame(NudgedClicks(400, kLastMenuY, 3200, kFirstGameEnd)) + QuitAtTitle(kFirstGameEnd + 2000)),
                    layout);
-    ASSERT_NE(GlobalSaveLine(first, "q48_open").find("=1"), std::string::npos);
-    for (int32_t route = 1; route <= 5; ++route) {
-        SCOPED_TRACE("route " + std::to_string(route));
-        kest_test::TempDir dir;
-        fs::copy(GameDir(first), GameDir(dir), fs::copy_options::recursive);
-        // The second game: the chapter, the route's entry, then the default ending.
-        const std::string body = NudgedClicks(400, kChapterY, 3200, kRouteClicksFrom) +
-                                 NudgedClicks(400, RouteEntryY(route), kRouteClicksFrom, kRouteClicksUntil) +
-                                 NudgedClicks(400, kLastMenuY, kRouteClicksUntil, kSecondGameEnd);
-        ExpectCleanRun(RunWithScript(dir, "second.txt", FromNewGame(body) + QuitAtTitle(kSecondGameEnd + 2000)), layout);
-        // The route's label, and no other, was read; the game ended twice with the true ending.
-        for (int32_t r = 1; r <= 5; ++r) {
-            const std::string mark = GlobalSaveLine(dir, "q49_r" + std::to_string(r) + "=");
-            EXPECT_EQ(!mark.empty(), r == route) << "route " << r << ": " << mark;
-        }
-        EXPECT_NE(GlobalSaveLine(dir, "q48_start.q48_end=").find("=32"), std::string::npos);
-        EXPECT_NE(GlobalSaveLine(dir, "exitcount").find("exitcount=2"), std::string::npos);
-        EXPECT_NE(GlobalSaveLine(dir, "true=").find("true=2"), std::string::npos);
+    ASSERT_NE(GlobalSaveLine(dir, "q48_open").find("=1"), std::string::npos);
+    // The second game: the chapter, the route's entry, then the default ending.
+    const std::string body = NudgedClicks(400, kChapterY, 3200, kRouteClicksFrom) +
+                             NudgedClicks(400, RouteEntryY(route), kRouteClicksFrom, kRouteClicksUntil) +
+                             NudgedClicks(400, kLastMenuY, kRouteClicksUntil, kSecondGameEnd);
+    ExpectCleanRun(RunWithScript(dir, "second.txt", FromNewGame(body) + QuitAtTitle(kSecondGameEnd + 2000)), layout);
+    // The route's label, and no other, was read; the game ended twice with the true ending.
+    for (int32_t r = 1; r <= 5; ++r) {
+        const std::string mark = GlobalSaveLine(dir, "q49_r" + std::to_string(r) + "=");
+        EXPECT_EQ(!mark.empty(), r == route) << "route " << r << ": " << mark;
     }
+    EXPECT_NE(GlobalSaveLine(dir, "q48_start.q48_end=").find("=32"), std::string::npos);
+    EXPECT_NE(GlobalSaveLine(dir, "exitcount").find("exitcount=2"), std::string::npos);
+    EXPECT_NE(GlobalSaveLine(dir, "true=").find("true=2"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLayouts, RouteRun, testing::Values("folders", "archives"),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+std::vector<RouteCase> EveryRouteInBothLayouts() {
+    std::vector<RouteCase> cases;
+    for (const char* layout : {"folders", "archives"}) {
+        for (int32_t route = 1; route <= 5; ++route) cases.push_back({layout, route});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, RouteRun, testing::ValuesIn(EveryRouteInBothLayouts()),
+                         [](const testing::TestParamInfo<RouteCase>& info) {
+                             return info.param.layout + "_route" + std::to_string(info.param.route);
+                         });
 
 // The plain "$exit": the first menu's first entry (y 150..198 of three) ends the game without
 // the true ending's counters; the game is back at the title and quits.

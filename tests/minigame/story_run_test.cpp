@@ -1,11 +1,12 @@
 // The story's minigame end to end: the real program headless with its debug trace, from a new
 // game to the second chapter's "$zb_start 5130,101" row and on to the page its result picks.
-// A first game takes the first chapter's true ending, which offers the second chapter in the
-// next game's menu; every later run starts from a copy of that folder. A probe without keys,
-// clicking on, loses and tells when the game starts and where the music's zero lies; the runs
-// after it stop clicking at that start, capture the result plate, press once and capture the
-// page that follows, then click on through the chapter's end and its ending: the probe's
-// script again (lost), and the all-hit script from `kesttool chart keys` (cleared).
+// Each test starts with its own first game, which takes the first chapter's true ending and
+// so offers the second chapter in the next game's menu. A probe without keys, clicking on,
+// loses and tells when the game starts, where the music's zero lies and when the game is lost
+// (the other tests use those times as constants, which the probe checks); the runs after it
+// stop clicking at that start, capture the result plate, press once and capture the page that
+// follows, then click on through the chapter's end and its ending: without keys (lost, at the
+// probe's time), and with the all-hit script from `kesttool chart keys` (cleared).
 //   The lost run is the game's loss run end to end (new game, the story minigame lost, the
 // page that follows a loss, back to the title, quit); a test of its own replays it (after its
 // own first game) in the archives layout, stopping its clicks at the start the folders run
@@ -43,11 +44,6 @@ constexpr int kChapterX = 400, kChapterY = 310, kGameY = 174, kSwitchMs = 35000;
 constexpr int kResultMs = 25000;
 // A run that missed its way out still ends (the test then fails on its lines).
 constexpr int kSafetyMs = 140000;
-
-// A copy of the game folder of `from` (the first game's save data with it).
-void CopyGame(const kest_test::TempDir& from, const kest_test::TempDir& to) {
-    fs::copy(GameDir(from), GameDir(to), fs::copy_options::recursive);
-}
 
 // One run from a new game: the chapter's menu entry, then the game's entry clicked until
 // `startMs` (on through the chapter when none is given), with `keys` (script times from the
@@ -125,18 +121,30 @@ void ExpectLost(const Trace& lost, const kest_test::TempDir& dir, int64_t starte
     EXPECT_EQ(failedPage.At(700, 300), kDemoFailedBg & 0xFFFFFF);
 }
 
-TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
-    kest_test::TempDir opened;
-    MakeToolDemoFolder(opened);
-    kest_test::WriteFile(opened / "open.txt", FromNewGame(NudgedClicks(kChapterX, kChapterY, 3200, 70000)) + QuitAtTitle(75000));
-    const GameRun first = RunGame(opened, "KEST_DEBUG=1 KEST_SCRIPT='" + (opened / "open.txt").string() + "'");
-    ExpectCleanRun(first, "folders");
+// A first game to the first chapter's true ending, which opens the second chapter; it reaches
+// the title by 24 s (as the route runs' first games do).
+void OpenSecondChapter(const kest_test::TempDir& dir, const std::string& layout) {
+    kest_test::WriteFile(dir / "open.txt", FromNewGame(NudgedClicks(kChapterX, kChapterY, 3200, 24000)) + QuitAtTitle(26000));
+    const GameRun first = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "open.txt").string() + "'");
+    ExpectCleanRun(first, layout);
     ASSERT_EQ(first.status, 0);
+}
 
-    // The probe: no key, clicks on; the game is lost at the 26th miss.
-    kest_test::TempDir probeDir, probeAgain, hitDir;
-    for (const kest_test::TempDir* to : {&probeDir, &probeAgain, &hitDir}) CopyGame(opened, *to);
-    const Trace probe = Play(probeDir, "");
+// Where the music's zero of the chapter's game lies, counted from the new game (the probe
+// finds it; the all-hit run's keys are made from it).
+constexpr int64_t kMusicZeroMs = 57750;
+// When the game without keys is lost (the 26th miss), counted from the new game: the same
+// with clicks on and without a click from the game's start.
+constexpr int64_t kLostEndMs = 70435;
+
+// The probe: no key, clicks on; the game is lost at the 26th miss. It finds where the game
+// starts and where the music's zero lies, which the other runs use.
+TEST(StoryGameRun, TheChapterGameIsLostWithoutKeys) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    OpenSecondChapter(dir, "folders");
+    if (HasFatalFailure()) return;
+    const Trace probe = Play(dir, "");
     const auto [startedAt, started] = probe.TimedEvent("start");
     EXPECT_EQ(started, "start mode 2 song 101 bg 5130 hard 1 option 1");
     EXPECT_EQ(probe.Event("end "), "end gauge gauge 0");
@@ -144,20 +152,37 @@ TEST(StoryGameRun, TheChapterGameLostWithoutKeysAndClearedWithEveryNoteHit) {
     const int64_t zero = probe.MusicZero();
     ASSERT_GT(startedAt, kSwitchMs + kNewGameMs) << "the game came before the clicks moved to its entry";
     ASSERT_GT(zero, startedAt);
+    EXPECT_EQ(FromNewGameMs(startedAt), kGameStartMs) << "the loss runs and the all-hit run stop clicking there";
+    EXPECT_EQ(FromNewGameMs(zero), kMusicZeroMs) << "the all-hit run's keys start there";
+    EXPECT_EQ(FromNewGameMs(probe.TimedEvent("end ").first), kLostEndMs) << "the loss run without clicks ends there";
+}
 
-    // Again without clicks from the game's start: the failed plate and page.
-    EXPECT_EQ(FromNewGameMs(startedAt), kGameStartMs) << "the archives layout's loss run stops clicking there";
-    const Trace lost = Play(probeAgain, "", FromNewGameMs(startedAt));
-    ExpectLost(lost, probeAgain, startedAt, zero);
-    EXPECT_EQ(lost.TimedEvent("end "), probe.TimedEvent("end "));
+// Again without clicks from the game's start the probe found: lost as the probe was, the
+// failed plate and page.
+TEST(StoryGameRun, TheChapterGameLostWithoutClicksShowsTheFailedPlateAndPage) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    OpenSecondChapter(dir, "folders");
+    if (HasFatalFailure()) return;
+    const Trace lost = Play(dir, "", kGameStartMs);
+    ExpectLost(lost, dir, kGameStartMs + kNewGameMs, kMusicZeroMs + kNewGameMs);
+    EXPECT_EQ(lost.TimedEvent("end "), std::make_pair(kLostEndMs + kNewGameMs, std::string("end gauge gauge 0")));
+}
 
-    // Every note of the hard chart pressed 8 ms early: all best, the gauge 51 + 3 per note,
-    // the cleared plate and page.
+// Every note of the hard chart pressed 8 ms early, from the music's zero the probe found: all
+// best, the gauge 51 + 3 per note, the cleared plate and page.
+TEST(StoryGameRun, TheChapterGameIsClearedWithEveryNoteHit) {
+    kest_test::TempDir hitDir;
+    MakeToolDemoFolder(hitDir);
+    OpenSecondChapter(hitDir, "folders");
+    if (HasFatalFailure()) return;
+    const int64_t startedAt = kGameStartMs + kNewGameMs, zero = kMusicZeroMs + kNewGameMs;
     const kest_test::ToolRun made = kest_test::Kesttool(
         hitDir, "chart keys '" + (GameDir(hitDir) / "data/score/zb_song01_h.zbs").string() + "' '" +
                     (hitDir / "keys.txt").string() + "' --start " + std::to_string(FromNewGameMs(zero)) + " --offsets -8");
     ASSERT_EQ(made.status, 0) << made.err;
     const Trace hit = Play(hitDir, kest_test::ReadFile(hitDir / "keys.txt"), FromNewGameMs(startedAt), true);
+    EXPECT_EQ(hit.TimedEvent("start").first, startedAt);
     EXPECT_EQ(hit.MusicZero(), zero);
     const std::string notes = hit.Event("notes ");
     ASSERT_FALSE(notes.empty());
@@ -194,10 +219,8 @@ TEST(StoryGameRun, TheLossRunInTheArchivesLayout) {
     kest_test::TempDir dir;
     MakeLayoutFolder(dir, "archives");
     if (HasFatalFailure()) return;
-    kest_test::WriteFile(dir / "open.txt", FromNewGame(NudgedClicks(kChapterX, kChapterY, 3200, 70000)) + QuitAtTitle(75000));
-    const GameRun first = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "open.txt").string() + "'");
-    ExpectCleanRun(first, "archives");
-    ASSERT_EQ(first.status, 0);
+    OpenSecondChapter(dir, "archives");
+    if (HasFatalFailure()) return;
     const Trace lost = Play(dir, "", kGameStartMs, false, "archives");
     const int64_t startedAt = kGameStartMs + kNewGameMs;
     ExpectLost(lost, dir, startedAt, lost.MusicZero());

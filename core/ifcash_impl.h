@@ -12,7 +12,7 @@
 template <class Interface, class KeyArg, class Key>
 class KestIfCashImpl : public KestUnknown<Interface> {
 public:
-    KestIfCashImpl() : monitor_(new KestIfCashDefMonitor()) {}
+    KestIfCashImpl() : defaultMonitor_(new KestIfCashDefMonitor()), monitor_(defaultMonitor_) {}
     ~KestIfCashImpl() override { RemoveAll(); }
 
     HRESULT Initialize(uint32_t limit) override {
@@ -36,7 +36,8 @@ public:
         std::unordered_map<Key, std::unique_ptr<Entry>> gone;
         {
             Lock lock(mutex_);
-            newest_ = nullptr;
+            order_.clear();
+            holes_ = 0;
             for (uint32_t& s : stats_) s = 0;
             limit_ = 0;
             gone.swap(index_);
@@ -88,22 +89,31 @@ public:
         Lock lock(mutex_);
         for (uint32_t& s : stats_) s = 0;
         uint32_t sum = 0;
-        for (Entry* e = newest_; e != nullptr;) {
-            Entry* older = e->next;
+        // Asked once per entry and Add, so the default monitor's question is asked without the
+        // virtual call, and each object is fetched a few entries ahead: the objects lie all
+        // over the heap, and the walk is the cost of every Add once the cache is full.
+        const bool plain = monitor_.get() == defaultMonitor_;
+        constexpr size_t kAhead = 16;
+        for (size_t i = order_.size(); i-- > 0;) {
+            if (i >= kAhead) __builtin_prefetch(order_[i - kAhead].object);
+            const Slot slot = order_[i];
+            if (slot.entry == nullptr) continue;
             ++stats_[KEST_CASH_STAT_ENTRIES];
-            stats_[KEST_CASH_STAT_COST] += e->cost;
-            if (monitor_->CanRelease(e->object.get())) {
-                sum += e->cost;
+            stats_[KEST_CASH_STAT_COST] += slot.cost;
+            const bool releasable = plain ? KestIfCashDefMonitor::HeldOnlyByCache(slot.object)
+                                          : monitor_->CanRelease(slot.object);
+            if (releasable) {
+                sum += slot.cost;
                 if (sum > limit_) {
-                    monitor_->OnRemove(e->object.get());
-                    dropped.push_back(Detach(e));
+                    monitor_->OnRemove(slot.object);
+                    dropped.push_back(Detach(slot.entry));
                 } else {
                     ++stats_[KEST_CASH_STAT_RELEASABLE];
-                    stats_[KEST_CASH_STAT_RELEASABLE_COST] += e->cost;
+                    stats_[KEST_CASH_STAT_RELEASABLE_COST] += slot.cost;
                 }
             }
-            e = older;
         }
+        if (holes_ > order_.size() / 2) Compact();
         // The dropped objects are released when `dropped` goes, after the walk.
         return S_OK;
     }
@@ -127,34 +137,52 @@ public:
         Lock lock(mutex_);
         old = monitor_;
         monitor_.reset(monitor);
+        defaultMonitor_ = nullptr;  // it may go with `old`; its address may come back
         return S_OK;
     }
 
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;
 
-    // An entry of the recency list, owned by the index.
+    // An entry, owned by the index; `slot` is its place in the recency order.
     struct Entry : KestObject {
-        Entry* next = nullptr;  // toward older entries
-        Entry* prev = nullptr;  // toward newer entries
+        size_t slot = 0;
         const Key* key = nullptr;
         int32_t tag = 0;  // kept for the user, never read here
         uint32_t cost = 0;
         ref_ptr<IUnknown> object;
     };
 
+    // The recency order is an array, oldest first, rather than a linked list: Collect reads it
+    // after every Add, and a walk through adjacent slots does not wait on each entry in turn.
+    // An entry used again moves to the end and leaves a hole (entry null), which the walk
+    // skips; once holes are the majority the array is closed up.
+    struct Slot {
+        Entry* entry;
+        IUnknown* object;
+        uint32_t cost;
+    };
+
     void LinkNewest(Entry* e) {
-        e->prev = nullptr;
-        e->next = newest_;
-        if (newest_) newest_->prev = e;
-        newest_ = e;
+        if (holes_ > 16 && holes_ > order_.size() / 2) Compact();
+        e->slot = order_.size();
+        order_.push_back(Slot{e, e->object.get(), e->cost});
     }
 
     void Unlink(Entry* e) {
-        if (e->prev) e->prev->next = e->next;
-        if (e->next) e->next->prev = e->prev;
-        if (newest_ == e) newest_ = e->next;
-        e->next = e->prev = nullptr;
+        order_[e->slot] = Slot{nullptr, nullptr, 0};
+        ++holes_;
+    }
+
+    void Compact() {
+        size_t kept = 0;
+        for (const Slot& slot : order_) {
+            if (slot.entry == nullptr) continue;
+            slot.entry->slot = kept;
+            order_[kept++] = slot;
+        }
+        order_.resize(kept);
+        holes_ = 0;
     }
 
     // Takes the entry out of the list and the index; the caller releases it.
@@ -177,9 +205,12 @@ private:
 
     std::recursive_mutex mutex_;
     uint32_t stats_[4] = {0, 0, 0, 0};
-    Entry* newest_ = nullptr;
+    std::vector<Slot> order_;
+    size_t holes_ = 0;
     uint32_t limit_ = 0;
     std::unordered_map<Key, std::unique_ptr<Entry>> index_;
+    // The monitor made with the cache, held by `monitor_` until SetMonitor replaces it.
+    KestIfCashDefMonitor* defaultMonitor_;
     ref_ptr<IKIfCashMonitor> monitor_;
 };
 

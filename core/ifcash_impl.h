@@ -38,6 +38,9 @@ public:
             Lock lock(mutex_);
             order_.clear();
             holes_ = 0;
+            unsure_.clear();
+            totalCost_ = 0;
+            soleCount_ = soleCost_ = 0;
             for (uint32_t& s : stats_) s = 0;
             limit_ = 0;
             gone.swap(index_);
@@ -87,29 +90,46 @@ public:
     HRESULT Collect() override {
         std::vector<std::unique_ptr<Entry>> dropped;
         Lock lock(mutex_);
+        // The default monitor asks whether the cache holds the only reference. Once it does,
+        // nobody else holds the object and nobody can take it up again but through Lookup,
+        // which makes the entry unsure again: the answer stays true and is not asked again.
+        // So a collect asks only the unsure entries (added or looked up since, or held
+        // elsewhere when last asked). When all entries together cost no more than the limit,
+        // no running sum can pass it (nor wrap), nothing goes, and the statistics follow from
+        // the sums kept along the way; else the entries are walked from the newest.
+        const bool plain = monitor_.get() == defaultMonitor_;
+        if (plain && totalCost_ <= limit_) {
+            for (size_t i = unsure_.size(); i-- > 0;) {  // MarkSole moves the last one to i
+                Entry* e = unsure_[i];
+                if (KestIfCashDefMonitor::HeldOnlyByCache(e->object.get())) MarkSole(e);
+            }
+            stats_[KEST_CASH_STAT_ENTRIES] = static_cast<uint32_t>(index_.size());
+            stats_[KEST_CASH_STAT_COST] = static_cast<uint32_t>(totalCost_);
+            stats_[KEST_CASH_STAT_RELEASABLE] = soleCount_;
+            stats_[KEST_CASH_STAT_RELEASABLE_COST] = soleCost_;
+            return S_OK;
+        }
         for (uint32_t& s : stats_) s = 0;
         uint32_t sum = 0;
-        // Asked once per entry and Add, so the default monitor's question is asked without the
-        // virtual call, and each object is fetched a few entries ahead: the objects lie all
-        // over the heap, and the walk is the cost of every Add once the cache is full.
-        const bool plain = monitor_.get() == defaultMonitor_;
-        constexpr size_t kAhead = 16;
         for (size_t i = order_.size(); i-- > 0;) {
-            if (i >= kAhead) __builtin_prefetch(order_[i - kAhead].object);
-            const Slot slot = order_[i];
-            if (slot.entry == nullptr) continue;
+            Entry* e = order_[i].entry;
+            if (e == nullptr) continue;
             ++stats_[KEST_CASH_STAT_ENTRIES];
-            stats_[KEST_CASH_STAT_COST] += slot.cost;
-            const bool releasable = plain ? KestIfCashDefMonitor::HeldOnlyByCache(slot.object)
-                                          : monitor_->CanRelease(slot.object);
+            stats_[KEST_CASH_STAT_COST] += e->cost;
+            bool releasable = plain && e->sole;
+            if (!releasable) {
+                releasable = plain ? KestIfCashDefMonitor::HeldOnlyByCache(e->object.get())
+                                   : monitor_->CanRelease(e->object.get());
+                if (plain && releasable) MarkSole(e);
+            }
             if (releasable) {
-                sum += slot.cost;
+                sum += e->cost;
                 if (sum > limit_) {
-                    monitor_->OnRemove(slot.object);
-                    dropped.push_back(Detach(slot.entry));
+                    monitor_->OnRemove(e->object.get());
+                    dropped.push_back(Detach(e));
                 } else {
                     ++stats_[KEST_CASH_STAT_RELEASABLE];
-                    stats_[KEST_CASH_STAT_RELEASABLE_COST] += slot.cost;
+                    stats_[KEST_CASH_STAT_RELEASABLE_COST] += e->cost;
                 }
             }
         }
@@ -144,34 +164,62 @@ public:
 private:
     using Lock = std::lock_guard<std::recursive_mutex>;
 
-    // An entry, owned by the index; `slot` is its place in the recency order.
+    // An entry, owned by the index; `slot` is its place in the recency order. An entry is
+    // sole once the default monitor found the cache holding the only reference, else unsure
+    // (at `unsure` in the list of those).
     struct Entry : KestObject {
         size_t slot = 0;
+        size_t unsure = 0;
+        bool sole = false;
         const Key* key = nullptr;
         int32_t tag = 0;  // kept for the user, never read here
         uint32_t cost = 0;
         ref_ptr<IUnknown> object;
     };
 
-    // The recency order is an array, oldest first, rather than a linked list: Collect reads it
-    // after every Add, and a walk through adjacent slots does not wait on each entry in turn.
-    // An entry used again moves to the end and leaves a hole (entry null), which the walk
-    // skips; once holes are the majority the array is closed up.
+    // The recency order is an array, oldest first, rather than a linked list, so that a walk
+    // reads adjacent slots. An entry used again moves to the end and leaves a hole (null),
+    // which the walk skips; once holes are the majority the array is closed up.
     struct Slot {
         Entry* entry;
-        IUnknown* object;
-        uint32_t cost;
     };
 
+    // Makes the entry the newest, unsure, and counts its cost.
     void LinkNewest(Entry* e) {
         if (holes_ > 16 && holes_ > order_.size() / 2) Compact();
         e->slot = order_.size();
-        order_.push_back(Slot{e, e->object.get(), e->cost});
+        order_.push_back(Slot{e});
+        e->sole = false;
+        e->unsure = unsure_.size();
+        unsure_.push_back(e);
+        totalCost_ += e->cost;
     }
 
     void Unlink(Entry* e) {
-        order_[e->slot] = Slot{nullptr, nullptr, 0};
+        order_[e->slot] = Slot{nullptr};
         ++holes_;
+        totalCost_ -= e->cost;
+        if (e->sole) {
+            --soleCount_;
+            soleCost_ -= e->cost;
+            e->sole = false;
+        } else {
+            DropUnsure(e);
+        }
+    }
+
+    void MarkSole(Entry* e) {
+        DropUnsure(e);
+        e->sole = true;
+        ++soleCount_;
+        soleCost_ += e->cost;
+    }
+
+    void DropUnsure(Entry* e) {
+        Entry* last = unsure_.back();
+        unsure_[e->unsure] = last;
+        last->unsure = e->unsure;
+        unsure_.pop_back();
     }
 
     void Compact() {
@@ -207,6 +255,10 @@ private:
     uint32_t stats_[4] = {0, 0, 0, 0};
     std::vector<Slot> order_;
     size_t holes_ = 0;
+    std::vector<Entry*> unsure_;
+    uint64_t totalCost_ = 0;  // of all entries
+    uint32_t soleCount_ = 0;  // sole entries, and their cost (as the statistics count it)
+    uint32_t soleCost_ = 0;
     uint32_t limit_ = 0;
     std::unordered_map<Key, std::unique_ptr<Entry>> index_;
     // The monitor made with the cache, held by `monitor_` until SetMonitor replaces it.

@@ -182,6 +182,28 @@ TEST(IfCash, RecencyHoldsThroughLongRunsOfUse) {
     }
 }
 
+// An entry that an earlier collect found held only by the cache is held elsewhere again once
+// Lookup hands it out, and is neither dropped nor counted until that holder lets it go.
+TEST(IfCash, LookupTakesAnEntryOutOfTheReleasableOnes) {
+    ref_ptr<KestIfCash2> cash(new KestIfCash2());
+    cash->Initialize(10);
+    cash->Add(1, new Item(), 5, 0);
+    cash->Add(2, new Item(), 5, 0);
+    IUnknown* held = nullptr;
+    ASSERT_EQ(cash->Lookup(1, &held), S_OK);
+    cash->Add(3, new Item(), 5, 0);  // 3 and 2 make 10; the held 1 does not count
+    EXPECT_TRUE(cash->Contains(1));
+    EXPECT_TRUE(cash->Contains(2));
+    uint32_t s[4] = {};
+    cash->GetStatistics(s);
+    EXPECT_EQ(std::vector<uint32_t>(s, s + 4), (std::vector<uint32_t>{3, 2, 15, 10}));
+    held->Release();
+    cash->Add(4, new Item(), 5, 0);  // 4 and 3 make 10; 1 (free again) and 2 go
+    EXPECT_TRUE(cash->Contains(3));
+    EXPECT_FALSE(cash->Contains(1));
+    EXPECT_FALSE(cash->Contains(2));
+}
+
 TEST(IfCash, SetMonitorNullKeepsTheCurrentMonitor) {
     ref_ptr<KestIfCash2> cash(new KestIfCash2());
     ref_ptr<RecordingMonitor> monitor(new RecordingMonitor());

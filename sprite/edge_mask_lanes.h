@@ -41,10 +41,20 @@ std::vector<uint8_t> KestEdgeMaskLanes(uint32_t* const* rows, int32_t w, int32_t
     // Glyph column gx sits at index gx + span of a padded row, so that mask byte x's step d
     // reads index x + d; the padding reaches past the last lane of the last chunk.
     const size_t padded = size_t(chunks) * N + size_t(span) + 1;
-    std::vector<uint16_t> alpha(padded * size_t(h), 0);
-    std::vector<uint16_t> inside(padded, 0);
+    // Working rows kept from call to call: a glyph's mask is made for every glyph rendered,
+    // and these would be most of its allocations.
+    struct Scratch {
+        std::vector<uint16_t> alpha, inside, c;
+        std::vector<uint8_t> inkedRow;
+    };
+    thread_local Scratch scratch;
+    std::vector<uint16_t>& alpha = scratch.alpha;
+    alpha.assign(padded * size_t(h), 0);
+    std::vector<uint16_t>& inside = scratch.inside;
+    inside.assign(padded, 0);
     for (int32_t gx = 0; gx < w; ++gx) inside[size_t(gx + span)] = 0xFFFF;
-    std::vector<uint8_t> inkedRow(size_t(h), 0);
+    std::vector<uint8_t>& inkedRow = scratch.inkedRow;
+    inkedRow.assign(size_t(h), 0);
     for (int32_t gy = 0; gy < h; ++gy) {
         uint16_t* a = alpha.data() + size_t(gy) * padded + span;
         uint32_t ink = 0;
@@ -56,7 +66,8 @@ std::vector<uint8_t> KestEdgeMaskLanes(uint32_t* const* rows, int32_t w, int32_t
     }
     // The lanes live in plain memory: a vector type as a container's element loses its
     // alignment, so every access goes through an unaligned load or store.
-    std::vector<uint16_t> c(size_t(chunks) * N);
+    std::vector<uint16_t>& c = scratch.c;
+    c.resize(size_t(chunks) * N);
     const Lanes full = Lanes{} + 255;
     for (int32_t y = 0; y < mh; ++y) {
         const int32_t gy0 = std::max(0, y - span), gy1 = std::min(h - 1, y);

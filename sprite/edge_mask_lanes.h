@@ -65,33 +65,38 @@ std::vector<uint8_t> KestEdgeMaskLanes(uint32_t* const* rows, int32_t w, int32_t
         inkedRow[size_t(gy)] = ink != 0;
     }
     // The lanes live in plain memory: a vector type as a container's element loses its
-    // alignment, so every access goes through an unaligned load or store.
+    // alignment, so every access goes through an unaligned load or store. The loops go through
+    // plain pointers, which the compiler keeps in registers across the stores.
     std::vector<uint16_t>& c = scratch.c;
     c.resize(size_t(chunks) * N);
+    uint16_t* const lanes = c.data();
+    const uint16_t* const alphaRows = alpha.data();
+    const uint16_t* const insideRow = inside.data();
+    const uint8_t* const inked = inkedRow.data();
     const Lanes full = Lanes{} + 255;
     for (int32_t y = 0; y < mh; ++y) {
         const int32_t gy0 = std::max(0, y - span), gy1 = std::min(h - 1, y);
         // Until a step meets ink every lane stays 0, whatever the steps: skip the blank rows.
         int32_t first = gy0;
-        while (first <= gy1 && !inkedRow[size_t(first)]) ++first;
+        while (first <= gy1 && !inked[first]) ++first;
         if (first > gy1) continue;
-        std::fill(c.begin(), c.end(), uint16_t{0});
+        std::fill(lanes, lanes + size_t(chunks) * N, uint16_t{0});
         for (int32_t gy = first; gy <= gy1; ++gy) {
-            const uint16_t* a = alpha.data() + size_t(gy) * padded;
+            const uint16_t* a = alphaRows + size_t(gy) * padded;
             for (int32_t k = 0; k < chunks; ++k) {
-                Lanes ck = load(c.data() + size_t(k) * N);
+                Lanes ck = load(lanes + size_t(k) * N);
                 for (int32_t d = 0; d <= span; ++d) {
                     const size_t at = size_t(k) * N + size_t(d);
                     const Lanes av = load(a + at);
-                    const Lanes in = load(inside.data() + at);
+                    const Lanes in = load(insideRow + at);
                     const Lanes next = av + (((full - av) * ck) >> 8);
                     ck = (next & in) | (ck & ~in);
                 }
-                std::memcpy(c.data() + size_t(k) * N, &ck, sizeof ck);
+                std::memcpy(lanes + size_t(k) * N, &ck, sizeof ck);
             }
         }
         uint8_t* out = mask.data() + size_t(y) * mw;
-        for (int32_t x = 0; x < mw; ++x) out[x] = static_cast<uint8_t>(c[size_t(x)]);
+        for (int32_t x = 0; x < mw; ++x) out[x] = static_cast<uint8_t>(lanes[x]);
     }
     return mask;
 }

@@ -2,8 +2,4 @@
 
 #include "core/ifcash_impl.h"
 
-bool KestIfCashDefMonitor::CanRelease(IUnknown* object) {
-    if (object == nullptr) return true;
-    object->AddRef();
-    return object->Release() == 1;
-}
+bool KestIfCashDefMonitor::CanRelease(IUnknown* object) { return HeldOnlyByCache(object); }

@@ -62,6 +62,12 @@ class IKIfCash3 : public IKIfCashT<const GUID&> {};
 class KestIfCashDefMonitor : public KestUnknown<IKIfCashMonitor> {
 public:
     bool CanRelease(IUnknown* object) override;
+    // The answer of CanRelease, for the caches' walk to ask without a virtual call.
+    static bool HeldOnlyByCache(IUnknown* object) {
+        if (object == nullptr) return true;
+        object->AddRef();
+        return object->Release() == 1;
+    }
     HRESULT OnRemove(IUnknown*) override { return S_OK; }
     HRESULT OnUse(IUnknown*) override { return S_OK; }
     HRESULT OnNotify(IUnknown*) override { return S_OK; }

@@ -276,7 +276,14 @@ void CopyMonoRows(const uint8_t* bits, int32_t pitch, uint32_t width, uint32_t r
     const uint8_t* top = pitch >= 0 ? bits : bits + int64_t(rows - 1) * -step;
     for (uint32_t y = 0; y < rows; ++y) {
         uint8_t* dst = out + size_t(y) * outPitch;
-        std::memset(dst, 0, outPitch);
+        // The padding is mostly under 4 bytes: cleared by one store of the row's last 4 bytes
+        // before the copy, rather than by a call per row.
+        if (outPitch >= 4 && outPitch - rowBytes <= 4) {
+            const uint32_t zero = 0;
+            std::memcpy(dst + outPitch - 4, &zero, 4);
+        } else {
+            std::memset(dst + rowBytes, 0, outPitch - rowBytes);
+        }
         std::memcpy(dst, top + int64_t(y) * step, rowBytes);
         // Bits past the width in the last byte are not part of the glyph.
         if (width % 8) dst[rowBytes - 1] &= static_cast<uint8_t>(0xFF00 >> (width % 8));

@@ -130,7 +130,8 @@ HRESULT KestFont::GlyphFromSystem(uint16_t code, IKBuffer** mask, IKBg** picture
         if (size == kp::GDI_ERROR) return E_FAIL;
         const int32_t advance = Round(gm.gmCellIncX);
         if (!GlyphSizeAllowed(advance, height)) return E_FAIL;
-        std::vector<uint8_t> coverage(static_cast<size_t>(int64_t{advance} * height), 0);
+        std::vector<uint8_t>& coverage = coverage_;
+        coverage.assign(static_cast<size_t>(int64_t{advance} * height), 0);
         if (size != 0) {
             // The buffer grows to the glyph, so ink outside the cell's box is not lost.
             if (bits_.size() < size) bits_.resize(size);

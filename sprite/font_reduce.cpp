@@ -47,35 +47,74 @@ uint64_t Window64(const uint8_t* row, int64_t width, int64_t start) {
     return v;
 }
 
+// Set bits of each nibble of a 64-bit window, the even and the odd nibbles' counts added to
+// the bytes of `high` and `low`.
+inline void AddNibbleCounts(uint64_t v, uint64_t& high, uint64_t& low) {
+    constexpr uint64_t k55 = 0x5555555555555555u, k33 = 0x3333333333333333u, k0F = 0x0F0F0F0F0F0F0F0Fu;
+    v -= (v >> 1) & k55;
+    v = (v & k33) + ((v >> 2) & k33);
+    high += (v >> 4) & k0F;
+    low += v & k0F;
+}
+
 // The 4 x 4 reduction: each output pixel's four bitmap columns form one nibble of a window
 // taken at the pixel's first column, so a row's counts are nibble sums: sixteen pixels per
-// 64-bit word, the even and the odd nibbles summed in separate bytes (up to 16 each).
+// 64-bit word, the even and the odd nibbles summed in separate bytes (up to 16 each). Each
+// bitmap row is first laid into a line with clear bytes before and after it (its bits past
+// the width cleared too), so that every window is one 8-byte read and a shift; a glyph wider
+// than the line allows takes its windows one byte at a time instead.
 void Reduce4(const uint8_t* bits, int64_t rowBytes, const kp::GLYPHMETRICS& gm, int32_t ascent, int32_t advance,
              int32_t height, uint8_t* mask) {
     const int64_t boxW = gm.gmBlackBoxX;
     const int64_t boxH = gm.gmBlackBoxY;
-    constexpr uint64_t k55 = 0x5555555555555555u, k33 = 0x3333333333333333u, k0F = 0x0F0F0F0F0F0F0F0Fu;
+    const int64_t usedBytes = (boxW + 7) / 8;
+    const int64_t originX = gm.gmptGlyphOrigin.x;
+    const int32_t groups = (advance + 15) / 16;
+    // Window g starts at column 64 g - originX and reads 9 bytes from its first byte; the
+    // clear bytes in front keep the first window's first byte inside the line.
+    const int64_t front = originX > 0 ? (originX + 7) / 8 + 1 : 0;
+    const int64_t lastStart = int64_t{64} * (groups - 1) - originX;
+    const int64_t lineBytes = front + std::max(usedBytes, (lastStart >> 3) + 9) + 1;
+    constexpr int32_t kMaxGroups = 16;
+    constexpr int64_t kMaxLine = 512;
+    const bool lined = groups <= kMaxGroups && lineBytes <= kMaxLine;
+    uint8_t line[kMaxLine];
+    if (lined) std::memset(line, 0, size_t(lineBytes));
     for (int32_t y = 0; y < height; ++y) {
         const int64_t by0 = int64_t{4} * y + gm.gmptGlyphOrigin.y - ascent;
         const int64_t rowLo = std::max<int64_t>(by0, 0);
         const int64_t rowHi = std::min<int64_t>(by0 + 4, boxH);
         if (rowLo >= rowHi) continue;
         uint8_t* out = mask + int64_t{y} * advance;
-        for (int32_t x0 = 0; x0 < advance; x0 += 16) {
-            const int64_t start = int64_t{4} * x0 - gm.gmptGlyphOrigin.x;
-            uint64_t high = 0, low = 0;  // counts of the pixels on high and low nibbles
-            for (int64_t by = rowLo; by < rowHi; ++by) {
-                uint64_t v = Window64(bits + by * rowBytes, boxW, start);
-                v -= (v >> 1) & k55;
-                v = (v & k33) + ((v >> 2) & k33);
-                high += (v >> 4) & k0F;
-                low += v & k0F;
+        uint64_t high[kMaxGroups], low[kMaxGroups];  // counts of the pixels on high and low nibbles
+        for (int32_t g = 0; g < groups && g < kMaxGroups; ++g) high[g] = low[g] = 0;  // not the whole array
+        for (int64_t by = rowLo; by < rowHi; ++by) {
+            const uint8_t* row = bits + by * rowBytes;
+            if (!lined) continue;
+            std::memcpy(line + front, row, size_t(usedBytes));
+            if (boxW % 8) line[front + usedBytes - 1] &= static_cast<uint8_t>(0xFF00 >> (boxW % 8));
+            for (int32_t g = 0; g < groups; ++g) {
+                const int64_t start = int64_t{64} * g - originX;
+                const uint8_t* at = line + (start >> 3) + front;
+                const int32_t shift = static_cast<int32_t>(start & 7);
+                uint64_t v;
+                std::memcpy(&v, at, 8);
+                v = __builtin_bswap64(v);
+                if (shift) v = (v << shift) | (at[8] >> (8 - shift));
+                AddNibbleCounts(v, high[g], low[g]);
             }
-            if ((high | low) == 0) continue;
+        }
+        for (int32_t x0 = 0, g = 0; x0 < advance; x0 += 16, ++g) {
+            uint64_t hi = lined ? high[g] : 0, lo = lined ? low[g] : 0;
+            if (!lined) {
+                for (int64_t by = rowLo; by < rowHi; ++by)
+                    AddNibbleCounts(Window64(bits + by * rowBytes, boxW, int64_t{4} * x0 - originX), hi, lo);
+            }
+            if ((hi | lo) == 0) continue;
             const int32_t n = std::min(16, advance - x0);
             for (int32_t k = 0; k < n; ++k) {
                 const int32_t shift = 56 - 8 * (k / 2);
-                const int32_t count = static_cast<int32_t>(((k % 2 ? low : high) >> shift) & 0xFF);
+                const int32_t count = static_cast<int32_t>(((k % 2 ? lo : hi) >> shift) & 0xFF);
                 out[x0 + k] = static_cast<uint8_t>(std::min(count * 16, 255));
             }
         }

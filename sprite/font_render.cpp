@@ -102,17 +102,25 @@ void ComposeByTable(IKBg* result, KestGlyphComposeTable& table, const std::vecto
     const int32_t cw = edge ? mw : w, ch = edge ? mh : h;
     uint32_t* const* rows = result->GetRowTable();
     const uint32_t* alpha = glyph->GetBits();
+    // Each row in three runs, so that no pixel asks which parts it lies in: left of the glyph,
+    // the glyph's columns, right of it (the outer two only with the edge).
+    const auto run = [&table](uint32_t* out, const uint8_t* edgeRow, const uint32_t* glyphPixels, int32_t from,
+                              int32_t to) {
+        for (int32_t i = from; i < to; ++i) {
+            const uint8_t me = edgeRow ? edgeRow[i] : 0;
+            const uint8_t mf = glyphPixels ? static_cast<uint8_t>(glyphPixels[i] >> 24) : 0;
+            out[i] = table.At(me, mf);
+        }
+    };
     for (int32_t j = 0; j < ch; ++j) {
         uint32_t* out = rows[y - d + j] + (x - d);
         const uint8_t* edgeRow = edge ? mask.data() + size_t(j) * mw : nullptr;
         const int32_t gy = j - d;
         const bool glyphRow = fill && gy >= 0 && gy < h;
         const uint32_t* glyphPixels = glyphRow ? alpha + size_t(gy) * w - d : nullptr;
-        for (int32_t i = 0; i < cw; ++i) {
-            const uint8_t me = edgeRow ? edgeRow[i] : 0;
-            const uint8_t mf = glyphRow && i >= d && i < d + w ? static_cast<uint8_t>(glyphPixels[i] >> 24) : 0;
-            out[i] = table.At(me, mf);
-        }
+        run(out, edgeRow, nullptr, 0, d);
+        run(out, edgeRow, glyphPixels, d, d + w);
+        run(out, edgeRow, nullptr, d + w, cw);
     }
 }
 

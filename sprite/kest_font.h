@@ -64,6 +64,7 @@ private:
     kp::TEXTMETRIC textMetrics_{};
     int32_t ascent_ = 0;
     std::vector<uint8_t> bits_;  // the 1-bit glyph buffer; grows to what a glyph needs
+    std::vector<uint8_t> coverage_;  // the reduced glyph, kept from glyph to glyph likewise
     // The file side: the data block and the index by code (empty unless loaded from a file).
     std::vector<uint8_t> fileData_;
     std::vector<KestFontFileIndex> table_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,78 @@ TEST(IfCash, LookupRefreshesRecencyAndAddReplaces) {
     EXPECT_EQ(cash->Lookup("zz", &untouched), E_FAIL);
     EXPECT_EQ(untouched, reinterpret_cast<IUnknown*>(&out));
     EXPECT_EQ(cash->Remove("zz"), S_OK);
+}
+
+// Long runs of lookups, replacements and removals (which leave holes in the recency order and
+// close them up again) keep the order of last use: a collect under a smaller limit keeps
+// exactly the most recently used keys, as a plain list of the keys says.
+TEST(IfCash, RecencyHoldsThroughLongRunsOfUse) {
+    struct Case {
+        uint32_t keys, steps, step, keep;
+    };
+    for (const Case& c : {Case{40, 300, 7, 10}, Case{200, 2000, 13, 57}, Case{5, 100, 3, 1}}) {
+        ref_ptr<KestIfCash2> cash(new KestIfCash2());
+        cash->Initialize(c.keys);
+        std::vector<uint32_t> model;  // newest first
+        auto use = [&](uint32_t key) {
+            model.erase(std::remove(model.begin(), model.end(), key), model.end());
+            model.insert(model.begin(), key);
+        };
+        for (uint32_t k = 0; k < c.keys; ++k) {
+            cash->Add(k, new Item(), 1, 0);
+            use(k);
+        }
+        uint32_t key = 0;
+        for (uint32_t i = 0; i < c.steps; ++i) {
+            key = (key + c.step) % c.keys;
+            if (i % 11 == 5) {
+                cash->Add(key, new Item(), 1, 0);  // replaces
+                use(key);
+            } else if (i % 17 == 3) {
+                cash->Remove(key);
+                model.erase(std::remove(model.begin(), model.end(), key), model.end());
+            } else {
+                IUnknown* out = nullptr;
+                if (cash->Lookup(key, &out) == S_OK) {
+                    out->Release();
+                    use(key);
+                }
+            }
+        }
+        cash->SetLimit(c.keep);
+        cash->Collect();
+        for (uint32_t k = 0; k < c.keys; ++k) {
+            const auto at = std::find(model.begin(), model.end(), k);
+            const bool kept = at != model.end() && at - model.begin() < int64_t(c.keep);
+            EXPECT_EQ(cash->Contains(k), kept) << "case of " << c.keys << " keys, key " << k;
+        }
+        uint32_t s[4] = {};
+        cash->GetStatistics(s);
+        EXPECT_EQ(s[KEST_CASH_STAT_ENTRIES], model.size());
+        EXPECT_EQ(s[KEST_CASH_STAT_RELEASABLE], std::min<uint32_t>(c.keep, uint32_t(model.size())));
+    }
+}
+
+// An entry that an earlier collect found held only by the cache is held elsewhere again once
+// Lookup hands it out, and is neither dropped nor counted until that holder lets it go.
+TEST(IfCash, LookupTakesAnEntryOutOfTheReleasableOnes) {
+    ref_ptr<KestIfCash2> cash(new KestIfCash2());
+    cash->Initialize(10);
+    cash->Add(1, new Item(), 5, 0);
+    cash->Add(2, new Item(), 5, 0);
+    IUnknown* held = nullptr;
+    ASSERT_EQ(cash->Lookup(1, &held), S_OK);
+    cash->Add(3, new Item(), 5, 0);  // 3 and 2 make 10; the held 1 does not count
+    EXPECT_TRUE(cash->Contains(1));
+    EXPECT_TRUE(cash->Contains(2));
+    uint32_t s[4] = {};
+    cash->GetStatistics(s);
+    EXPECT_EQ(std::vector<uint32_t>(s, s + 4), (std::vector<uint32_t>{3, 2, 15, 10}));
+    held->Release();
+    cash->Add(4, new Item(), 5, 0);  // 4 and 3 make 10; 1 (free again) and 2 go
+    EXPECT_TRUE(cash->Contains(3));
+    EXPECT_FALSE(cash->Contains(1));
+    EXPECT_FALSE(cash->Contains(2));
 }
 
 TEST(IfCash, SetMonitorNullKeepsTheCurrentMonitor) {

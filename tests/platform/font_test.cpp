@@ -198,12 +198,18 @@ TEST_F(GlyphFamily, RowsCopiedTopFirstWhateverThePitch) {
     // Two rows of 10 bits: row 0 = 0xFF 0xC0, row 1 = 0x80 0x40 (padding bits set on purpose).
     const uint8_t down[] = {0xFF, 0xFF, 0x80, 0x7F};
     const uint8_t up[] = {0x80, 0x7F, 0xFF, 0xFF};  // bottom row first
-    for (const auto& [bits, pitch] : {std::pair{down, 2}, std::pair{up, -2}}) {
-        uint8_t out[8];
-        std::memset(out, 0x55, sizeof out);
-        kp::CopyMonoRows(bits, pitch, 10, 2, out, 4);
-        const uint8_t want[8] = {0xFF, 0xC0, 0, 0, 0x80, 0x40, 0, 0};
-        EXPECT_EQ(std::memcmp(out, want, 8), 0) << pitch;
+    // Output rows of 4 bytes, and of 12 (padding wider than one word).
+    for (const uint32_t outPitch : {4u, 12u}) {
+        for (const auto& [bits, pitch] : {std::pair{down, 2}, std::pair{up, -2}}) {
+            uint8_t out[24];
+            std::memset(out, 0x55, sizeof out);
+            kp::CopyMonoRows(bits, pitch, 10, 2, out, outPitch);
+            uint8_t want[24];
+            std::memset(want, 0x55, sizeof want);
+            std::memset(want, 0, 2 * outPitch);
+            want[0] = 0xFF, want[1] = 0xC0, want[outPitch] = 0x80, want[outPitch + 1] = 0x40;
+            EXPECT_EQ(std::memcmp(out, want, sizeof out), 0) << pitch << " " << outPitch;
+        }
     }
 }
 

@@ -87,6 +87,9 @@ TEST(GlyphReduction, MatchesTheReference) {
         {4, 61, 9, 1, 7, 8, 17, 3},       // off by one bit, one pixel past a group
         {4, 97, 12, -5, 12, 12, 33, 4},   // starting left of the cell by a bit count not a multiple of 4
         {4, 8, 4, 2, 4, 4, 16, 1},        // one byte wide
+        {4, 90, 12, 77, 12, 12, 30, 3},   // starting far right of the cell's left edge
+        {4, 1100, 8, 2, 8, 8, 280, 2},    // wider than 256 pixels
+        {4, 40, 8, 3000, 8, 8, 6, 2},     // far past the right edge
     };
     uint32_t seed = 54;
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // The two walks every blit loop takes over a clip record: the unscaled walk (same offsets in
 // source and destination, rows in runs of 8 pixels) and the nearest-neighbour scaled walk.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include "render/blt_clip.h"
 #include "render/surface_view.h"
@@ -49,6 +50,17 @@ inline void KestBltWalk(const SurfaceBase& dst, const SurfaceBase& src, const Ke
     }
 }
 
+// Whether the rows y = top .. top + height - 1 of the surface follow each other in memory,
+// `width` pixels apart: then `width` pixels from any column of each row make one span.
+inline bool KestBltRowsAreOneSpan(const SurfaceBase& s, int32_t top, int32_t height, int32_t width)
+{
+    if (height < 2 || int64_t(width) * height > INT32_MAX) return false;
+    for (int32_t y = top + 1; y < top + height; ++y) {
+        if (s.Row(y) != s.Row(y - 1) + width) return false;
+    }
+    return true;
+}
+
 // The walk with a fast row (pixel/blit_rows.h): when `row` is set, each row of an unscaled walk
 // goes to row(d, s, width, extra...), which gives the bytes op would. A row whose destination
 // starts inside its own source, after the source's start, stays with op: op reads each source
@@ -63,6 +75,19 @@ inline void KestBltWalkRows(const SurfaceBase& dst, const SurfaceBase& src, cons
         return;
     }
     const int32_t width = rec.dst.right - rec.dst.left;
+    const int32_t height = rec.dst.bottom - rec.dst.top;
+    if (KestBltRowsAreOneSpan(dst, rec.dst.top, height, width) && KestBltRowsAreOneSpan(src, rec.src.top, height, width)) {
+        // Whole rows that follow each other in memory on both sides: one row of them all, when
+        // the two spans do not overlap (a row gives the bytes op would, pixel by pixel, so the
+        // rows' order does not matter).
+        uint32_t* d = dst.Row(rec.dst.top) + rec.dst.left;
+        const uint32_t* s = src.Row(rec.src.top) + rec.src.left;
+        const size_t count = size_t(width) * size_t(height);
+        if (d + count <= s || s + count <= d) {
+            row(d, s, int32_t(count), extra...);
+            return;
+        }
+    }
     int32_t sy = rec.src.top;
     for (int32_t y = rec.dst.top; y < rec.dst.bottom; ++y, ++sy) {
         uint32_t* d = dst.Row(y) + rec.dst.left;

@@ -73,7 +73,7 @@ std::vector<uint32_t> Draw(const Case& c, KestSimdLevel level)
 
 TEST(BltFastRows, SurfacesMatchTheReference)
 {
-    const RECT all{0, 0, kW, kH}, part{3, 2, 30, 9};
+    const RECT all{0, 0, kW, kH}, part{3, 2, 30, 9}, band{0, 2, kW, 9};
     const Case cases[] = {
         {"alpha over", true, true, 255, 0, 5, 1, false, false, false, false, all},
         {"alpha over fade, clipped", true, true, 140, 1, -4, 3, false, false, false, false, part},
@@ -83,6 +83,12 @@ TEST(BltFastRows, SurfacesMatchTheReference)
         {"opaque fade", false, false, 200, 0, -2, 0, false, false, false, false, all},
         {"alpha", false, true, 255, 0, 0, 0, false, false, false, false, all},
         {"alpha fade", false, true, 128, 0, 4, 4, false, false, false, false, part},
+        // Whole rows that follow each other on both sides go to the row as one span: all rows,
+        // and a band of them moved down.
+        {"alpha over, whole rows", true, true, 255, 0, 0, 0, false, false, false, false, all},
+        {"alpha over fade, a band of whole rows", true, true, 140, 1, 0, 3, false, false, false, false, band},
+        {"opaque copy, a band of whole rows", false, false, 255, 0, 0, 1, false, false, false, false, band},
+        {"alpha fade, whole rows", false, true, 128, 0, 0, 0, false, false, false, false, all},
         {"scaled alpha over", true, true, 255, 0, 1, 1, false, true, false, false, part},
         {"scaled opaque fade", false, false, 99, 0, 0, 0, false, true, false, false, all},
         // A surface onto itself: to the right within its rows (the rows overlap ahead of the
@@ -91,6 +97,7 @@ TEST(BltFastRows, SurfacesMatchTheReference)
         {"self copy left", false, false, 255, 0, -3, 0, true, false, false, false, all},
         {"self alpha over right", true, true, 255, 0, 5, 0, true, false, false, false, all},
         {"self opaque fade down", false, false, 180, 0, 0, 1, true, false, false, false, all},
+        {"self alpha over up", true, true, 255, 0, 0, -1, true, false, false, false, all},
         {"fill store", false, false, 255, 0, 0, 0, false, false, true, false, part},
         {"fill blend", false, false, 93, 0, 0, 0, false, false, true, false, part},
         {"fill add", false, false, 211, 1, 0, 0, false, false, true, false, all},

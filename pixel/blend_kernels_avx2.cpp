@@ -7,15 +7,7 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#ifdef __clang__
-// clang takes the target region as an attribute of every function in it.
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#endif
-// The row bodies are lambdas inlined into the AVX2 rows; GCC still warns that their vector
-// returns would change the calling convention, which matters only across files.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#include "pixel/avx2_region_begin.h"
 
 #include "pixel/simd_v256.h"
 
@@ -23,10 +15,7 @@
 
 constinit const KestBlendRowSet KestBlendRowsAvx2 = MakeBlendRowSet<V256>();
 
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
-#pragma GCC pop_options
+#include "pixel/avx2_region_end.h"
 
 #else
 

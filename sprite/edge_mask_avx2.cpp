@@ -6,13 +6,7 @@
 #include <vector>
 
 #if defined(__x86_64__)
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#endif
-// Vector arguments of the inlined helpers would change the calling convention only across files.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#include "pixel/avx2_region_begin.h"
 
 #include "sprite/edge_mask_lanes.h"
 
@@ -20,8 +14,5 @@ std::vector<uint8_t> KestEdgeMaskAvx2(uint32_t* const* rows, int32_t w, int32_t 
     return KestEdgeMaskLanes<16>(rows, w, h, widen, reach);
 }
 
-#ifdef __clang__
-#pragma clang attribute pop
-#endif
-#pragma GCC pop_options
+#include "pixel/avx2_region_end.h"
 #endif

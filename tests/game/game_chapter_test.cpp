@@ -78,7 +78,6 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     // Off the default path: neither the minigame nor the staff roll ran.
     EXPECT_EQ(events.find("$zb_start"), std::string::npos);
     EXPECT_EQ(events.find("$staffroll"), std::string::npos);
-
 }
 
 // Every 10th frame of the default path up to the event scenes' white (the same clicks; the

@@ -1,8 +1,9 @@
 // Blit throughput: an 800 x 600 picture with varied alpha composited over another picture with
 // alpha by Blt (onto a destination with alpha every blit type composites source-over), and,
 // side by side, pixman's OVER on the same pixels in premultiplied form; an opaque picture copied
-// onto an opaque one, beside a plain memcpy of the same bytes. The /scalar, /sse2 and /avx2 forms
-// run the same blit with the rows of one level (the plain names use the level KEST_SIMD allows).
+// onto an opaque one, beside a plain memcpy of the same bytes. The /scalar, /sse2, /avx2 (and for
+// the alpha blit /avx512) forms run the same blit with the rows of one level (the plain names use
+// the level KEST_SIMD allows).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -70,6 +71,7 @@ void BM_BltAlphaAt(benchmark::State& state, KestSimdLevel level)
 BENCHMARK_CAPTURE(BM_BltAlphaAt, scalar, KestSimdLevel::Scalar)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BltAlphaAt, sse2, KestSimdLevel::Sse2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BltAlphaAt, avx2, KestSimdLevel::Avx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BltAlphaAt, avx512, KestSimdLevel::Avx512)->Unit(benchmark::kMillisecond);
 
 void BM_BltOpaqueAt(benchmark::State& state, KestSimdLevel level)
 {

@@ -8,6 +8,7 @@ KestBlitRowTable KestBlitRowsAt(KestSimdLevel level)
     KestBlitRowTable table;
     if (level == KestSimdLevel::Sse2) KestSetBlitRowsSse2(table);
     if (level == KestSimdLevel::Avx2) KestSetBlitRowsAvx2(table);
+    if (level == KestSimdLevel::Avx512) KestSetBlitRowsAvx512(table);
     return table;
 }
 
@@ -17,6 +18,7 @@ void KestInstallBlitRows(KestSimdLevel level)
     KestBlitRowTable table;
     if (level >= KestSimdLevel::Sse2) KestSetBlitRowsSse2(table);
     if (level >= KestSimdLevel::Avx2) KestSetBlitRowsAvx2(table);
+    if (level >= KestSimdLevel::Avx512) KestSetBlitRowsAvx512(table);
     KestBlitRows = table;
 }
 

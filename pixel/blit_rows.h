@@ -32,7 +32,7 @@ using KestNearestGatherRowFn = void (*)(uint32_t* dst, int32_t count, const uint
 template <class Fn>
 struct KestBlitRow {
     Fn fn = nullptr;
-    const char* impl = "reference";  // "reference" while fn is null, else "sse2" or "avx2"
+    const char* impl = "reference";  // "reference" while fn is null, else "sse2", "avx2" or "avx512"
 };
 
 struct KestBlitRowTable {
@@ -62,6 +62,8 @@ KestBlitRowTable KestBlitRowsAt(KestSimdLevel level);
 const char* KestBlitRowName(KestBlitRowId id);
 const char* KestBlitRowImpl(KestBlitRowId id);
 
-// Each SIMD file sets the rows it implements (pixel/blit_rows_sse2.cpp, pixel/blit_rows_avx2.cpp).
+// Each SIMD file sets the rows it implements (pixel/blit_rows_sse2.cpp, pixel/blit_rows_avx2.cpp,
+// pixel/blit_rows_avx512.cpp: the source-over rows only).
 void KestSetBlitRowsSse2(KestBlitRowTable& table);
 void KestSetBlitRowsAvx2(KestBlitRowTable& table);
+void KestSetBlitRowsAvx512(KestBlitRowTable& table);

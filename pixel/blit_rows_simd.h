@@ -525,23 +525,34 @@ void NearestGatherRow(uint32_t* dst, int32_t count, const uint32_t* src, int64_t
     for (; i < count; ++i, x += step) dst[i] = src[x >> 16];
 }
 
+template <class Row, class Fn>
+void SetRow(Row& row, Fn fn, const char* impl)
+{
+    row.fn = fn;
+    row.impl = impl;
+}
+
+// The source-over rows alone: all a wider vector type needs to define (see pixel/simd_v512.h).
+template <class V>
+void SetOverRows(KestBlitRowTable& t, const char* impl)
+{
+    SetRow(t.overAlpha, &OverAlphaRow<V>, impl);
+    SetRow(t.overAlphaFade, &OverAlphaFadeRow<V>, impl);
+    SetRow(t.overOpaque, &OverOpaqueRow<V>, impl);
+    SetRow(t.overOpaqueFade, &OverOpaqueFadeRow<V>, impl);
+}
+
 template <class V>
 void SetBlitRows(KestBlitRowTable& t, const char* impl)
 {
-    auto set = [impl](auto& row, auto fn) {
-        row.fn = fn;
-        row.impl = impl;
-    };
+    auto set = [impl](auto& row, auto fn) { SetRow(row, fn, impl); };
     set(t.opaqueCopy, &OpaqueCopyRow<V>);
     set(t.opaqueFade, &OpaqueFadeRow<V>);
     set(t.alpha, &AlphaRow<V>);
     set(t.alphaFade, &AlphaFadeRow<V>);
     set(t.addOpaque, &AddOpaqueRow<V>);
     set(t.addAlpha, &AddAlphaRow<V>);
-    set(t.overAlpha, &OverAlphaRow<V>);
-    set(t.overAlphaFade, &OverAlphaFadeRow<V>);
-    set(t.overOpaque, &OverOpaqueRow<V>);
-    set(t.overOpaqueFade, &OverOpaqueFadeRow<V>);
+    SetOverRows<V>(t, impl);
     set(t.bilinearOpaque, &BilinearOpaqueRow<V, false>);
     set(t.bilinearOpaqueFade, &BilinearOpaqueRow<V, true>);
     set(t.bilinearAlpha, &BilinearAlphaRow<V, false>);

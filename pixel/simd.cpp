@@ -9,10 +9,12 @@ KestSimdLevel KestSimdActive = KestSimdLevel::Scalar;
 KestSimdLevel KestSimdBest()
 {
 #if defined(__x86_64__)
-    // SSE2 is part of x86-64; AVX2 also needs the operating system to save the wide registers,
-    // which the compiler's check includes.
+    // SSE2 is part of x86-64; AVX2 and AVX-512 also need the operating system to save the wide
+    // registers, which the compiler's check includes.
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? KestSimdLevel::Avx2 : KestSimdLevel::Sse2;
+    if (!__builtin_cpu_supports("avx2")) return KestSimdLevel::Sse2;
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? KestSimdLevel::Avx512
+                                                                                   : KestSimdLevel::Avx2;
 #else
     return KestSimdLevel::Scalar;
 #endif
@@ -25,6 +27,7 @@ KestSimdLevel KestSimdFromSetting(const char* text, KestSimdLevel best)
     if (std::strcmp(text, "off") == 0) cap = KestSimdLevel::Scalar;
     else if (std::strcmp(text, "sse2") == 0) cap = KestSimdLevel::Sse2;
     else if (std::strcmp(text, "avx2") == 0) cap = KestSimdLevel::Avx2;
+    else if (std::strcmp(text, "avx512") == 0) cap = KestSimdLevel::Avx512;
     return cap < best ? cap : best;
 }
 
@@ -35,6 +38,7 @@ const char* KestSimdLevelName(KestSimdLevel level)
     switch (level) {
     case KestSimdLevel::Sse2: return "sse2";
     case KestSimdLevel::Avx2: return "avx2";
+    case KestSimdLevel::Avx512: return "avx512";
     default: return "scalar";
     }
 }

@@ -49,9 +49,10 @@ HRESULT KestBg::AllocSurface(int32_t width, int32_t height)
         if (dc_) kp::SelectObject(dc_, bitmap_);
     } else {
         if (bytes > uint64_t(kKestMaxSurfaceBytes)) return E_OUTOFMEMORY;
-        block_ = std::malloc(static_cast<size_t>(bytes) + 7);
+        // Pixels start on a cache line, so that the wide vector rows load and store whole lines.
+        block_ = std::malloc(static_cast<size_t>(bytes) + 63);
         if (!block_) return E_OUTOFMEMORY;
-        bits_ = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(block_) + 7) & ~uintptr_t(7));
+        bits_ = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(block_) + 63) & ~uintptr_t(63));
     }
     rect_ = RECT{0, 0, width, height};
     size_ = SIZE{width, height};

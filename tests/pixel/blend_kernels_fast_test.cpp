@@ -121,7 +121,7 @@ TEST_F(BlendKernelsFast, MaskedCopiesOfOverlappingRows)
 TEST_F(BlendKernelsFast, InstalledBehindTheChosenRoles)
 {
 #if defined(__x86_64__)
-    const char* best = KestSimdLevelName(KestSimdBest());
+    const char* best = KestSimdLevelName(KestSimdKernelLevel(KestSimdBest()));
     const struct {
         uint32_t word;
         KestKernelSlotId slot;

@@ -370,16 +370,26 @@ const std::vector<RowKernel>& Kernels()
 std::vector<KestSimdLevel> FastLevels()
 {
     std::vector<KestSimdLevel> levels;
-    for (KestSimdLevel l : {KestSimdLevel::Sse2, KestSimdLevel::Avx2})
+    for (KestSimdLevel l : {KestSimdLevel::Sse2, KestSimdLevel::Avx2, KestSimdLevel::Avx512})
         if (l <= KestSimdBest()) levels.push_back(l);
     return levels;
+}
+
+// Whether a level has a row of its own for `id`: every row at SSE2 and AVX2, the source-over
+// rows only at AVX-512.
+bool LevelHasRow(KestSimdLevel level, KestBlitRowId id)
+{
+    if (level != KestSimdLevel::Avx512) return true;
+    return id == KestBlitRowId::overAlpha || id == KestBlitRowId::overAlphaFade || id == KestBlitRowId::overOpaque ||
+           id == KestBlitRowId::overOpaqueFade;
 }
 
 // The fast implementations of a row at every level this processor has.
 kest_diff::FastRuns FastRuns(const RowKernel& k)
 {
     kest_diff::FastRuns runs;
-    for (KestSimdLevel level : FastLevels()) runs.push_back({KestSimdLevelName(level), k.fast(KestBlitRowsAt(level))});
+    for (KestSimdLevel level : FastLevels())
+        if (LevelHasRow(level, k.id)) runs.push_back({KestSimdLevelName(level), k.fast(KestBlitRowsAt(level))});
     return runs;
 }
 
@@ -394,7 +404,9 @@ TEST(BlitRows, EveryRowHasAKernelCaseAndFastImplementations)
 #if defined(__x86_64__)
     for (KestSimdLevel level : FastLevels()) {
         ScopedBlitRows installed(KestBlitRowsAt(level));
-        for (const RowKernel& k : Kernels()) EXPECT_STREQ(KestBlitRowImpl(k.id), KestSimdLevelName(level)) << k.name;
+        for (const RowKernel& k : Kernels())
+            EXPECT_STREQ(KestBlitRowImpl(k.id), LevelHasRow(level, k.id) ? KestSimdLevelName(level) : "reference")
+                << k.name << " " << KestSimdLevelName(level);
     }
 #endif
 }
@@ -477,7 +489,8 @@ TEST(BlitRows, BilinearRowsMatchTheLoopOnWalkedColumns)
     for (const auto& row : rows) {
         kest_diff::FastRuns fasts;
         for (KestSimdLevel level : FastLevels())
-            fasts.push_back({KestSimdLevelName(level), Fast((KestBlitRowsAt(level).*row.row).fn, &WalkedCase)});
+            if (const KestBilinearBlitRowFn fn = (KestBlitRowsAt(level).*row.row).fn)  // none at AVX-512
+                fasts.push_back({KestSimdLevelName(level), Fast(fn, &WalkedCase)});
         kest_diff::ExpectSameRows(std::string(row.name) + " (walked)", {3, row.fade},
                                   BilinearReference(row.alpha, row.fade, &WalkedCase), fasts, 48);
     }

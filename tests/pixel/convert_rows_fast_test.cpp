@@ -134,7 +134,7 @@ TEST_F(ConvertRowsFast, MatchReferencesOnRandomRows)
     for (const RoleUnderTest& t : roles) {
         const bool lookup = t.name.find("Pal") != std::string::npos || t.name.find("Dither") != std::string::npos ||
                             t.name.find("unpremultiply") == 0 || t.name.find("applyGamma") == 0;
-        const size_t avx2 = KestSimdBest() == KestSimdLevel::Avx2 ? 1 : 0;
+        const size_t avx2 = KestSimdBest() >= KestSimdLevel::Avx2 ? 1 : 0;
         EXPECT_EQ(t.fasts.size(), lookup ? avx2 : 1 + avx2) << t.name;
     }
 #endif

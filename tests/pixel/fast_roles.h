@@ -45,7 +45,7 @@ inline void ExpectEveryRoleFast(const std::vector<RoleUnderTest>& roles)
 {
 #if defined(__x86_64__)
     for (const RoleUnderTest& t : roles)
-        EXPECT_EQ(t.fasts.size(), KestSimdBest() == KestSimdLevel::Avx2 ? 2u : 1u) << t.name;
+        EXPECT_EQ(t.fasts.size(), KestSimdBest() >= KestSimdLevel::Avx2 ? 2u : 1u) << t.name;
 #else
     (void)roles;
 #endif

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, LayerKernelsFast, ::testing::Range(16u, 32u),
 TEST(LayerKernelsFastInstall, RolesKeepTheirFastImplementations)
 {
 #if defined(__x86_64__)
-    const char* best = KestSimdLevelName(KestSimdBest());
+    const char* best = KestSimdLevelName(KestSimdKernelLevel(KestSimdBest()));
     for (uint32_t word : {0u, uint32_t(KEST_CPU_MMX)}) {
         KestInstallPixelKernels(word, KestSimdBest());
         EXPECT_STREQ(KestKernelSlotImplementation(KestKernelSlotId::layer16Full), best);

@@ -24,7 +24,9 @@ TEST(SimdSwitch, SettingCapsTheProcessorsLevel)
         {"sse2", Level::Avx2, Level::Sse2},  {"avx2", Level::Avx2, Level::Avx2},
         {"avx2", Level::Sse2, Level::Sse2},  {"off", Level::Sse2, Level::Scalar},
         {"", Level::Sse2, Level::Sse2},      {"on", Level::Avx2, Level::Avx2},
-        {"avx2", Level::Scalar, Level::Scalar},
+        {"avx2", Level::Scalar, Level::Scalar}, {nullptr, Level::Avx512, Level::Avx512},
+        {"avx2", Level::Avx512, Level::Avx2},   {"avx512", Level::Avx512, Level::Avx512},
+        {"avx512", Level::Avx2, Level::Avx2},   {"sse2", Level::Avx512, Level::Sse2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KestSimdFromSetting(c.text, c.best), c.expected) << (c.text ? c.text : "(unset)");

@@ -108,7 +108,7 @@ TEST(BltFastRows, SurfacesMatchTheReference)
     };
     for (const Case& c : cases) {
         const std::vector<uint32_t> reference = Draw(c, KestSimdLevel::Scalar);
-        for (KestSimdLevel level : {KestSimdLevel::Sse2, KestSimdLevel::Avx2}) {
+        for (KestSimdLevel level : {KestSimdLevel::Sse2, KestSimdLevel::Avx2, KestSimdLevel::Avx512}) {
             if (level > KestSimdBest()) continue;
             EXPECT_EQ(Draw(c, level), reference) << c.name << " " << KestSimdLevelName(level);
         }

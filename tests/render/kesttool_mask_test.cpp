@@ -44,7 +44,8 @@ TEST(KesttoolMask, PaintAndRuleMixSayWhichKernelsRan)
     WritePng(dir, "first.png", 2, 1, {0xFF112233u, 0xFF112233u});
     WritePng(dir, "second.png", 2, 1, {0x80445566u, 0x80445566u});
     // The paints and the mixes have fast kernels: the best this processor has.
-    const std::string fast = KestSimdBest() == KestSimdLevel::Scalar ? "reference" : KestSimdLevelName(KestSimdBest());
+    const std::string fast = KestSimdBest() == KestSimdLevel::Scalar ? "reference"
+                                                                    : KestSimdLevelName(KestSimdKernelLevel(KestSimdBest()));
     struct Case {
         const char* features;
         std::string args;

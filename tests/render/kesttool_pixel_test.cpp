@@ -20,7 +20,7 @@ using kest_test::ToolRun;
 // (nothing where the processor has none).
 std::string FastSuffix()
 {
-    return KestSimdBest() == KestSimdLevel::Scalar ? "" : std::string(", ") + KestSimdLevelName(KestSimdBest());
+    return KestSimdBest() == KestSimdLevel::Scalar ? "" : std::string(", ") + KestSimdLevelName(KestSimdKernelLevel(KestSimdBest()));
 }
 
 void WritePng(const kest_test::TempDir& dir, const char* name, int32_t w, int32_t h, bool alpha,
@@ -203,7 +203,7 @@ TEST(KesttoolPixel, KernelsListsEverySlotWithRoleAndImplementation)
     // The processor's best level: the fast rows behind the same roles; the filter decoder's fast
     // form is SSE2 at every level, the residual decoders have none.
     if (KestSimdBest() == KestSimdLevel::Scalar) return;
-    const std::string best = KestSimdLevelName(KestSimdBest());
+    const std::string best = KestSimdLevelName(KestSimdKernelLevel(KestSimdBest()));
     const ToolRun fast = KesttoolWith(dir, "C20000", "kernels");
     ASSERT_EQ(fast.status, 0) << fast.err;
     EXPECT_NE(fast.out.find("\nlayer21Full: MMX, " + best + "\n"), std::string::npos);

@@ -46,17 +46,25 @@ std::vector<int32_t> FramesWith(const fs::path& out, const std::vector<FrameProb
     return counts;
 }
 
+// Plays the built demo (made in `dir`) in `kesttool scenario play --game` from `label` with the
+// input script `script` and the `options` (--events, --frames-every N), into `out` (made here).
+kest_test::ToolRun PlayFromLabel(const kest_test::TempDir& dir, const std::string& label, const std::string& script,
+                                 const fs::path& out, const std::string& options) {
+    MakeToolDemoFolder(dir);
+    kest_test::WriteFile(dir / "script.txt", script);
+    fs::create_directories(out);
+    return kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + out.string() +
+                                        "' --game --label " + label + " " + options + " --script '" +
+                                        (dir / "script.txt").string() + "'");
+}
+
 TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
     kest_test::TempDir dir;
-    MakeToolDemoFolder(dir);
     // A click every 250 ms at (400, 300): pages turn, tutorial pages advance, the event scenes
     // and the song are skipped, the route menu takes its fourth entry of five and the last menu
     // its third of three, the default path.
-    kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 300, 500, 60000));
-    fs::create_directories(dir / "out");
-    const kest_test::ToolRun run = kest_test::Kesttool(
-        dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
-                 "' --game --label q48_start --events --script '" + (dir / "script.txt").string() + "'");
+    const kest_test::ToolRun run =
+        PlayFromLabel(dir, "q48_start", NudgedClicks(400, 300, 500, 60000), dir / "out", "--events");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("ended after 12 pages"), std::string::npos) << run.out;
@@ -85,12 +93,9 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
 // background 5064 after the battle pan, full white.
 TEST(GameChapterRun, TheSecondChapterShowsTheTutorialThePanAndTheWhite) {
     kest_test::TempDir dir;
-    MakeToolDemoFolder(dir);
-    kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 300, 500, 20000) + "20000 answer ok\n20000 close\n");
-    fs::create_directories(dir / "out");
-    const kest_test::ToolRun run = kest_test::Kesttool(
-        dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
-                 "' --game --label q48_start --frames-every 10 --script '" + (dir / "script.txt").string() + "'");
+    const kest_test::ToolRun run =
+        PlayFromLabel(dir, "q48_start", NudgedClicks(400, 300, 500, 20000) + "20000 answer ok\n20000 close\n",
+                      dir / "out", "--frames-every 10");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("closed at 20000 ms"), std::string::npos) << run.out;
     EXPECT_EQ(LinesWithPrefix(run.err, "messagebox: "),
@@ -110,13 +115,8 @@ class GameChapterBranch : public testing::TestWithParam<std::pair<std::string, s
 TEST_P(GameChapterBranch, RunsItsWordFromItsLabel) {
     const auto& [label, line] = GetParam();
     kest_test::TempDir dir;
-    MakeToolDemoFolder(dir);
-    kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 300, 500, 60000));
     const fs::path branch = dir / label;
-    fs::create_directories(branch);
-    const kest_test::ToolRun side = kest_test::Kesttool(
-        dir, "scenario play '" + GameDir(dir).string() + "' '" + branch.string() + "' --game --label " + label +
-                 " --events --script '" + (dir / "script.txt").string() + "'");
+    const kest_test::ToolRun side = PlayFromLabel(dir, label, NudgedClicks(400, 300, 500, 60000), branch, "--events");
     ASSERT_EQ(side.status, 0) << side.err;
     EXPECT_EQ(side.err.find("messagebox: "), std::string::npos) << side.err;
     const std::string sideEvents = kest_test::ReadFile(branch / "events.txt");

@@ -10,6 +10,7 @@
 #include "data/buffer.h"
 #include "data/cdb.h"
 #include "pixel/kernel_table.h"
+#include "platform/memory_guard.h"
 
 KestBg::KestBg()
 {
@@ -53,6 +54,11 @@ HRESULT KestBg::AllocSurface(int32_t width, int32_t height)
         block_ = std::malloc(static_cast<size_t>(bytes) + 63);
         if (!block_) return E_OUTOFMEMORY;
         bits_ = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(block_) + 63) & ~uintptr_t(63));
+        // The slack before and after the pixels would hide a row that runs a little past its
+        // surface from the address sanitizer: under it, the surface ends where its pixels end.
+        const size_t lead = size_t(reinterpret_cast<char*>(bits_) - static_cast<char*>(block_));
+        kp::MarkNoAccess(block_, lead);
+        kp::MarkNoAccess(reinterpret_cast<char*>(bits_) + bytes, 63 - lead);
     }
     rect_ = RECT{0, 0, width, height};
     size_ = SIZE{width, height};
@@ -88,6 +94,7 @@ HRESULT KestBg::FreeSurface()
         bitmap_ = nullptr;
         block_ = nullptr;
     } else if (block_) {
+        kp::MarkAccess(block_, size_t(size_.cx) * size_t(size_.cy) * 4u + 63);
         std::free(block_);
         block_ = nullptr;
     }

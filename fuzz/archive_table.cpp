@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "data/mem_stream.h"
 #include "data/seal_stream.h"
 #include "data/secure.h"
+#include "fuzz/seeds.h"
 #include "tools/common/pass_cipher.h"
 
 namespace {
@@ -83,10 +83,7 @@ std::vector<uint8_t> Archive(const std::vector<std::pair<std::string, std::vecto
 }
 
 void WriteSeeds(const char* folder) {
-    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
-        std::ofstream f(std::string(folder) + "/" + name, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    };
+    auto write = [&](const char* name, const std::vector<uint8_t>& bytes) { KestFuzzWriteSeed(folder, name, bytes); };
     std::vector<uint8_t> archive = Archive({{"bg/a.png", std::vector<uint8_t>(300, 7)},
                                             {"inner.arc", Archive({{"x", std::vector<uint8_t>(5, 1)}})},
                                             {"empty", {}}});
@@ -112,7 +109,7 @@ void WriteSeeds(const char* folder) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Setup();
-    if (const char* folder = std::getenv("KEST_FUZZ_SEEDS")) WriteSeeds(folder);
+    KestFuzzSeedsFromEnvironment(WriteSeeds);
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // Fuzz target for the engine's own picture readers: ".pgx" (header, LZSS-packed pixels and the
 // description image) and ".bmp". Every input goes through both; a picture that decodes is
-// written again by the engine's writer and must read back to the same pixels.
+// written again by the engine's writer and must read back to the same pixels. With
+// KEST_FUZZ_SEEDS=<folder> (scripts/fuzz sets it) the target first writes a ".pgx" with a
+// description and ".bmp" files of each depth the writer makes, so both readers are reached:
 //   scripts/fuzz pgx_bmp [seconds]
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "data/mem_stream.h"
 #include "data/picture_bmp.h"
 #include "data/picture_pgx.h"
+#include "fuzz/seeds.h"
 
 namespace {
 
@@ -53,11 +56,44 @@ void FuzzBmp(const uint8_t* data, size_t size) {
     if (KestDecodeBmp(again.data(), again.size(), back) != S_OK || back.pixels != picture.pixels) __builtin_trap();
 }
 
+void WriteSeeds(const char* folder) {
+    kp::PictureData picture;
+    picture.width = 5;
+    picture.height = 3;
+    picture.alpha = true;
+    for (uint32_t i = 0; i < 15; ++i) picture.pixels.push_back((i * 0x11u) << 24 | i * 0x010203u);
+    ref_ptr<IKCDBNode> info = KestCreateCDBNode();
+    info->GetLong("PgxInfo/num")->Set(1);
+    info->GetLong("PgxInfo/width")->Set(5);
+    info->GetLong("PgxInfo/height")->Set(3);
+    IKCDBDataLongArray* rect = info->GetLongArray("LayerInfo/%parts/0/rect");
+    const int32_t box[4] = {0, 0, 5, 3};
+    for (int32_t i = 0; i < 4; ++i) rect->SetAt(box[i], i);
+    IKBuffer* image = nullptr;
+    info->SaveToBuffer(&image);
+    std::vector<uint8_t> bytes;
+    if (image != nullptr &&
+        KestEncodePgx(picture, image->GetData(), image->GetSize(), bytes) == S_OK) {
+        KestFuzzWriteSeed(folder, "seed-pgx", bytes);
+    }
+    if (image != nullptr) image->Release();
+    const struct {
+        const char* name;
+        int32_t bits;
+        bool topDown;
+    } bmps[] = {{"seed-bmp32", 32, false}, {"seed-bmp24", 24, true}};
+    for (const auto& b : bmps) {
+        bytes.clear();
+        if (KestEncodeBmp(picture, b.bits, b.topDown, bytes) == S_OK) KestFuzzWriteSeed(folder, b.name, bytes);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("KEST_PLATFORM", "headless", 0);
     static KestInterfaceMng mng;
+    KestFuzzSeedsFromEnvironment(WriteSeeds);
     return 0;
 }
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "data/le_bytes.h"
 #include "data/mem_stream.h"
 #include "data/secure.h"
+#include "fuzz/seeds.h"
 #include "render/bg.h"
 #include "scenario/sc_save_file.h"
 #include "tools/common/pass_cipher.h"
@@ -77,15 +77,14 @@ void WriteSeeds(const char* folder) {
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 4; ++x) thumb->GetRowTable()[y][x] = 0xFF000000u | static_cast<uint32_t>(x * 40 + y);
     const std::vector<uint8_t> save = WriteSave(body.get(), info.get(), thumb.get());
-    std::ofstream f(std::string(folder) + "/seed-save", std::ios::binary);
-    f.write(reinterpret_cast<const char*>(save.data()), static_cast<std::streamsize>(save.size()));
+    KestFuzzWriteSeed(folder, "seed-save", save);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Setup();
-    if (const char* folder = std::getenv("KEST_FUZZ_SEEDS")) WriteSeeds(folder);
+    KestFuzzSeedsFromEnvironment(WriteSeeds);
     return 0;
 }
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,8 @@
 #include "data/picture_bmp.h"
 #include "data/secure.h"
 #include "director/stx_sprite.h"
+#include "fuzz/seeds.h"
+#include "platform/headless.h"
 #include "render/bg_loader.h"
 #include "render/bg_mng.h"
 #include "render/blend_tables.h"
@@ -170,8 +171,7 @@ void Run(const std::vector<uint8_t>& file) {
 void WriteSeeds(const char* folder) {
     auto write = [&](const char* name, std::vector<uint8_t> bytes, uint8_t selector) {
         bytes.insert(bytes.begin(), selector);
-        std::ofstream f(std::string(folder) + "/" + name, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        KestFuzzWriteSeed(folder, name, bytes);
     };
     ref_ptr<IKCDBNode> info = KestCreateCDBNode();
     auto rect = [&](const char* path, int32_t l, int32_t t, int32_t r, int32_t b) {
@@ -208,7 +208,7 @@ void WriteSeeds(const char* folder) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Setup();
-    if (const char* folder = std::getenv("KEST_FUZZ_SEEDS")) WriteSeeds(folder);
+    KestFuzzSeedsFromEnvironment(WriteSeeds);
     return 0;
 }
 
@@ -220,5 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         Run(ArchiveWithInfo(data + 1, size - 1));
     }
+    // The readers' reports are recorded as message boxes; a record kept from input to input
+    // would look like a leak to libFuzzer, which then stops checking for leaks.
+    kp::headless::ClearMessageBoxes();
     return 0;
 }

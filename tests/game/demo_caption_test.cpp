@@ -1,6 +1,7 @@
 // The demo pictures' captions (tools/common/demo_caption.h): the digit strips show ten
 // different digits, each inked inside its own cell; a caption too wide for its button is made
-// smaller until it fits; a text the face cannot draw is reported, not skipped in silence.
+// smaller until it fits, a readable one no smaller than its least height; a text the face
+// cannot draw is reported, not skipped in silence.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,6 +90,37 @@ TEST_F(DemoCaptionTest, FittedCaptionsShrinkToTheirButton) {
     }
     std::string error;
     EXPECT_TRUE(text_.Check(error)) << error;
+}
+
+// A readable caption shrinks no further than its smallest height: one too wide even there is
+// left undrawn and reported, so that no button carries a caption too small to read.
+TEST_F(DemoCaptionTest, ReadableCaptionsStopAtTheirSmallestHeight) {
+    const struct {
+        const char* caption;
+        int32_t width;
+        bool fits;
+    } cases[] = {
+        {"セーブ", 40, true},         // drawn smaller than 16, no smaller than 12
+        {"Q\nセーブ", 40, true},      // two lines, each whole words
+        {"メニュー", 40, false},      // a word too wide for the button at 12
+        {"音量\n－\n＋", 40, false},  // three lines too high
+    };
+    for (const auto& c : cases) {
+        KestDemoCaptions text;
+        std::string error;
+        ASSERT_TRUE(text.Ready(error)) << error;
+        KestDemoPicture p(c.width, 40, 0x00000000);
+        text.Readable(p, c.caption, {0, 0, c.width, 40}, 16, 12, 3, 0xFFFFFFFF);
+        const Ink ink = InkIn(p, 0, c.width);
+        EXPECT_EQ(text.Check(error), c.fits) << c.caption << ": " << error;
+        EXPECT_EQ(ink.pixels > 0, c.fits) << c.caption;
+        if (c.fits) {
+            EXPECT_GE(ink.left, 2) << c.caption;
+            EXPECT_LE(ink.right, c.width - 3) << c.caption;
+        } else {
+            EXPECT_NE(error.find(c.caption), std::string::npos) << error;
+        }
+    }
 }
 
 TEST_F(DemoCaptionTest, ATextWithoutACodePageFormIsReported) {

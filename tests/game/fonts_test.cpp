@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "core/report.h"
 #include "render/bg.h"
@@ -13,34 +15,39 @@
 #include "sprite/text_sprite.h"
 #include "tests/game/window_fixture.h"
 #include "tests/sprite/text_fixture.h"
+#include "tools/common/demo_marks.h"
 #include "tools/common/demo_textwin.h"
 
 namespace {
 
 using game_test::GameWindowTest;
 
-// The size and the centre pixel of the picture a font draws for a code (0 x 0 without one).
-struct Drawn {
-    int32_t size;
-    uint32_t centre;
-};
-Drawn DrawnFor(IKFont* font, uint16_t code) {
+// The pixels of the picture a font draws for a code (none without one).
+std::vector<uint32_t> DrawnFor(IKFont* font, uint16_t code) {
     IKBg* raw = nullptr;
     KestGlyphMetrics metrics;
-    if (font == nullptr || FAILED(font->GetGlyphPicture(code, &raw, &metrics)) || raw == nullptr) return {0, 0};
+    if (font == nullptr || FAILED(font->GetGlyphPicture(code, &raw, &metrics)) || raw == nullptr) return {};
     ref_ptr<IKBg> picture;
     picture.attach(raw);
     int32_t w = 0, h = 0;
     picture->QuerySize(&w, &h);
-    if (w != h || picture->GetRowTable() == nullptr) return {-1, 0};
-    return {w, picture->GetRowTable()[h / 2][w / 2]};
+    if (picture->GetRowTable() == nullptr) return {};
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < h; ++y) pixels.insert(pixels.end(), picture->GetRowTable()[y], picture->GetRowTable()[y] + w);
+    return pixels;
 }
 
-Drawn Expected(const char* name) {
+// The demo's mark of that name, at its size.
+std::vector<uint32_t> Expected(const char* name) {
+    std::vector<uint32_t> pixels;
     for (const KestDemoGlyphPicture& g : kDemoGlyphPictures) {
-        if (std::string(g.name) == name) return {g.size, g.colour};
+        if (std::string(g.name) != name) continue;
+        const KestDemoPicture mark = KestDemoMarkPicture(g.name, g.size);
+        for (int32_t y = 0; y < g.size; ++y) {
+            for (int32_t x = 0; x < g.size; ++x) pixels.push_back(mark.At(x, y));
+        }
     }
-    return {0, 0};
+    return pixels;
 }
 
 bool SameStyle(const KestFontStyle& a, const KestFontStyle& b) {
@@ -92,10 +99,9 @@ TEST_F(GameWindowTest, FontSetsResolveAndGlyphPicturesDraw) {
         {fonts[AVG_FONT_TEXT], 0x9887, "dash.pgx"},     {FontOf(FONTSET_DefaultText), 0x81A5, "heart16.pgx"},
     };
     for (const auto& g : glyphs) {
-        const Drawn drawn = DrawnFor(g.font, g.code);
-        const Drawn want = Expected(g.picture);
-        EXPECT_EQ(drawn.size, want.size) << g.picture;
-        EXPECT_EQ(drawn.centre, want.centre) << g.picture;
+        const std::vector<uint32_t> want = Expected(g.picture);
+        EXPECT_FALSE(want.empty()) << g.picture;
+        EXPECT_EQ(DrawnFor(g.font, g.code), want) << g.picture;
     }
 
     // Styles 0 and 9 share S1 and their fonts: the same text renders the same pixels.

@@ -39,8 +39,8 @@ TEST(KesttoolDemo, FoldersRunWritesTheDemo) {
     EXPECT_NE(script.find(game_test::Sjis("見て見て▼　") + "\x98\x80\x98\x81"), std::string::npos);
 
     // The script: ten pages of two speakers and narration (voices and background changes for
-    // the history to replay), then one page per speaker style and the face codes, then the
-    // menu of three (one disabled) whose branches end it.
+    // the history to replay; the hero named by the name tag), then the cast's pages and the face
+    // codes, then the menu of three (one disabled) whose branches end it.
     const kest_test::ToolRun trace = kest_test::Kesttool(dir, "scenario trace '" + game + "' --label q47_start");
     ASSERT_EQ(trace.status, 0) << trace.err;
     std::vector<std::string> pages;
@@ -49,7 +49,7 @@ TEST(KesttoolDemo, FoldersRunWritesTheDemo) {
     }
     ASSERT_EQ(pages.size(), 21u) << trace.out;
     EXPECT_NE(trace.out.find("command $set_title"), std::string::npos) << trace.out;
-    EXPECT_EQ(pages[1], "page q47_start:3 [灯里] [「おはよう、湊くん。今日はずいぶん早いんだね」]");
+    EXPECT_EQ(pages[1], "page q47_start:3 [灯里] [「おはよう、＜湊＠名＞くん。今日はずいぶん早いんだね」]");
     EXPECT_NE(trace.out.find("\nterm\n"), std::string::npos);
 }
 

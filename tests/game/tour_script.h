@@ -20,16 +20,18 @@
 //           (the second chapter, offered after the true ending): the scripted scenes, the route
 //           menu's first entry (route 1), the lullaby, the last menu's snowball game won with
 //           every note hit (keys from `kesttool chart keys`), the page after a win, the staff
-//           roll (ended with Escape), the fin, back at the title.
+//           roll (its credits in view, then ended with Escape), the fin, back at the title.
 //   extras: the gallery (a picture full size, the scene list, a music track), free play (song
-//           101 hard, every note hit, its result and ranking), the load screen (slot 1, a page
-//           played, the system menu's "back to the title"), the settings page (text speed up to
+//           101 hard, every note hit, its result and ranking), the load screen (slot 1, pages
+//           played on to the face marks' page, the toolbar's tip, the history, the system menu's
+//           "back to the title"), the settings page (text speed up to
 //           "high", OK), the volume page (the music slider dragged, OK), the end button.
 // The demo's second chapter opens only after the first chapter's true ending, so the tour plays
 // two games and the global data counts two true endings.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +47,7 @@
 #include "tools/common/demo_save.h"
 #include "tools/common/demo_scenes.h"
 #include "tools/common/demo_title.h"
+#include "tools/common/demo_textwin.h"
 #include "tools/common/demo_toolbar.h"
 
 namespace tour {
@@ -95,6 +98,8 @@ inline constexpr int64_t kWaitLimitMs = 20000;
 // the viewer's picture, free play's hard button.
 inline constexpr uint32_t kCommonButtonFace = 0x5070A0, kUsedSlotFace = 0x506890;
 inline constexpr uint32_t kMenuEntryFace = 0x434D6B, kVolumeOkFace = 0x46648E, kSystemMenuFace = 0x3B4963;
+// The system menu's entry under the pointer.
+inline constexpr uint32_t kSystemMenuEntryUnderPointer = 0x5C719F;
 inline constexpr uint32_t kViewerPicture = 0x90A8C8, kFreePlayHard = 0xC04848;
 // The probe pixel of the digit 0 in "num.pgx" (top left of its cell): the ranking's first row
 // shows it first (its score has fewer than ten digits).
@@ -139,7 +144,13 @@ inline constexpr int64_t kTitleAfterGame2 = kStoryGame + 60500;
 inline constexpr int64_t kGallery = kTitleAfterGame2 + 4200;  // the gallery idle in picture mode
 inline constexpr int64_t kFreePlay = kGallery + 17500;
 inline constexpr int64_t kLoad = kFreePlay + 42500;
-inline constexpr int64_t kConfig = kLoad + 21500;
+// After the loaded game's next page: kFacePageClicks clicks a second from kLoad + 12500 reach
+// the page of the face marks at kFacePage (its text whole a second later); the toolbar's tip
+// and the history over it; the system menu from kSystemMenu.
+inline constexpr int32_t kFacePageClicks = 31;
+inline constexpr int64_t kFacePage = kLoad + 12500 + 1000 * kFacePageClicks;
+inline constexpr int64_t kSystemMenu = kFacePage + 6500;
+inline constexpr int64_t kConfig = kSystemMenu - 12400 + 21500;
 inline constexpr int64_t kVolume = kConfig + 11500;
 inline constexpr int64_t kEnd = kVolume + 11000;
 // The first page and the voiced page (its voice "q47_0001.wav") of game 1.
@@ -194,8 +205,8 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     // last menu.
     s += WaitClicking(b + 32800, 400, 100, Rgb(kDemoBattleBg5061), 400, 114) + WaitClicking(b + 48050, 400, 300, 0xFFFFFF, 400, 174);
     for (const auto& [name, ms] : std::vector<std::pair<std::string, int64_t>>{{"choice-2", 14500},
-                                                                               {"chapter-2", 16500},
-                                                                               {"otherview", 18500},
+                                                                               {"chapter-2", 16450},
+                                                                               {"otherview", 16900},
                                                                                {"tutorial", 19500},
                                                                                {"tutorial-end", 29500},
                                                                                {"battle", 33000},
@@ -213,7 +224,7 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     const int64_t g = kStoryGame;
     s += WaitForSong(kStoryMusicZero) + storyKeys + Capture(out, "story-game", g + 8000);
     s += WaitForText(g + 15875, "zb_result ") + Capture(out, "story-result", g + 25000) + Click(g + 26000, 400, 120);
-    s += Capture(out, "story-page", g + 30000) + Click(g + 31000, 400, 120) + Capture(out, "staff-roll", g + 37000);
+    s += Capture(out, "story-page", g + 30000) + Click(g + 31000, 400, 120) + Capture(out, "staff-roll", g + 39500);
     s += At(g + 40000) + " key escape down\n" + At(g + 40300) + " key escape up\n" + Capture(out, "fin", g + 51000);
     s += Click(g + 51500, 400, 120) + Clicks(400, 120, g + 55500, g + 60000);
 
@@ -242,9 +253,22 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     s += WaitForTitle(l - 1050, 4) + Click(l, kButtonX, ButtonY(1)) + WaitFor(l + 1550, SlotCell(1).left + 200, SlotCell(1).top + 60, kUsedSlotFace);
     s += Capture(out, "load-screen", l + 2300) + ClickSlot(l + 2500, 1) + Yes(l + 3000);
     s += WaitFor(l + 5600, 400, 100, BackgroundAt(1, 400, 100)) + Capture(out, "loaded-page", l + 10000) + Click(l + 10500, 400, 120) + Capture(out, "loaded-next-page", l + 12000);
-    s += At(l + 12400) + " move 100 100\n" + At(l + 12420) + " move 101 100\n" + At(l + 12500) + " button right down\n" + At(l + 12550) +
+    // A click a second on to the page of the face marks (the last before the first choice); the
+    // toolbar slid in and the pointer on its history button until the tip shows; the pointer
+    // away, Page Up: the history on the page before; Escape.
+    for (int32_t i = 0; i < kFacePageClicks; ++i) s += Click(l + 12500 + 1000 * i, 400, 120);
+    const int64_t m = kFacePage;
+    const std::string historyX = At(KestDemoToolButton(8).left + 20);
+    s += Capture(out, "face-marks", m + 1000) + At(m + 1200) + " move 400 595\n" + At(m + 1220) + " move 401 595\n";
+    s += At(m + 1800) + " move " + historyX + " 568\n" + At(m + 1820) + " move " + historyX + " 569\n" + Capture(out, "toolbar-tip", m + 2600);
+    s += At(m + 2800) + " move 400 300\n" + Key(m + 3600, "prior") + Capture(out, "history", m + 5000) + Key(m + 5400, "escape");
+    // The system menu at the pointer (from kSystemMenu); the pointer onto its first entry (back
+    // to the title), a click, yes.
+    const int64_t sm = kSystemMenu - 12400;
+    s += At(sm + 12400) + " move 100 100\n" + At(sm + 12420) + " move 101 100\n" + At(sm + 12500) + " button right down\n" + At(sm + 12550) +
          " button right up\n";
-    s += WaitFor(l + 12620, 160, 129, kSystemMenuFace) + Click(l + 13350, 160, 129) + Yes(l + 14100) + Click(l + 17100, 100, 100);
+    s += At(sm + 12600) + " move 160 129\n" + At(sm + 12620) + " move 161 129\n" + WaitFor(sm + 12700, 160, 129, kSystemMenuEntryUnderPointer);
+    s += Capture(out, "system-menu", sm + 13200) + Click(sm + 13350, 160, 129) + Yes(sm + 14100) + Click(sm + 17100, 100, 100);
 
     // The settings page (the settings button, its sub-menu's first entry): the text speed's
     // list one step up ("high"), OK. The volume page (its second entry): the music slider's
@@ -328,7 +352,7 @@ inline const std::vector<std::string>& TourCaptures() {
         "save-screen-saved", "choice", "title-extras", "choice-2", "chapter-2", "otherview", "tutorial", "tutorial-end", "battle",
         "fairy-lance", "route-menu", "lullaby", "story-game", "story-result", "story-page", "staff-roll", "fin", "title-after-game-2", "gallery-pictures",
         "gallery-viewer", "gallery-scenes", "gallery-music", "gallery-track", "free-play", "free-play-ranking", "load-screen",
-        "loaded-page", "loaded-next-page", "settings", "settings-changed", "volume", "volume-changed", "title-end"};
+        "loaded-page", "loaded-next-page", "face-marks", "toolbar-tip", "history", "system-menu", "settings", "settings-changed", "volume", "volume-changed", "title-end"};
     return names;
 }
 
@@ -392,6 +416,14 @@ inline void ExpectPlate(const Frame& f, uint32_t plate) {
 }
 
 
+// A channel of a pixel (shift 16 red, 8 green, 0 blue); the sum of the channels' distances.
+inline int32_t Channel(uint32_t rgb, int32_t shift) { return static_cast<int32_t>((rgb >> shift) & 0xFF); }
+inline int32_t Distance(uint32_t a, uint32_t b) {
+    int32_t d = 0;
+    for (int32_t shift : {16, 8, 0}) d += std::abs(Channel(a, shift) - Channel(b, shift));
+    return d;
+}
+
 // The probe pixels of the checkpoints, where the demo's layout fixes them (for runs on the
 // virtual clock of the headless platform, where every capture shows its planned moment).
 inline void CheckCaptures(const fs::path& out) {
@@ -446,6 +478,39 @@ inline void CheckCaptures(const fs::path& out) {
     EXPECT_EQ(fin.At(20, 20), Rgb(kDemoFinSky));
     EXPECT_EQ(fin.At(20, 300), 0x182440u);
     EXPECT_EQ(fin.At(400, 590), 0xE8ECF4u);
+    // The second chapter's first page: the night coming in over the evening it follows, nearer
+    // the night already; the other view's page over the full night, its window in the viewpoint
+    // colour (red over blue) where the narration's window is blue over red.
+    const Frame chapter2 = frame("chapter-2"), otherview = frame("otherview");
+    EXPECT_LT(Distance(chapter2.At(600, 120), BackgroundAt(3, 600, 120)), Distance(chapter2.At(600, 120), BackgroundAt(2, 600, 120)));
+    EXPECT_EQ(otherview.At(400, 100), BackgroundAt(3, 400, 100));
+    const int32_t wx = kDemoTextWinPos.left + 10, wy = kDemoTextWinPos.bottom - 10;
+    EXPECT_GT(Channel(otherview.At(wx, wy), 16), Channel(otherview.At(wx, wy), 0)) << std::hex << otherview.At(wx, wy);
+    EXPECT_LT(Channel(chapter2.At(wx, wy), 16), Channel(chapter2.At(wx, wy), 0)) << std::hex << chapter2.At(wx, wy);
+    // The staff roll with its credits in view: the headings' colour inside their strokes.
+    const Frame roll = frame("staff-roll");
+    EXPECT_GT(std::count_if(roll.pixels.begin(), roll.pixels.end(), [](uint32_t p) { return Rgb(p) == Rgb(kDemoStaffHeadingColour); }), 30);
+    // The face marks' page, the toolbar's tip over it (its top rule under the pointer on the
+    // history button), the history on the page before (under the grey veil, every channel
+    // darker), the system menu with its first entry under the pointer.
+    const Frame marks = frame("face-marks");
+    EXPECT_EQ(frame("toolbar-tip").At(KestDemoToolButton(8).left + 20 + kDemoTipW / 2, 569 - kDemoTipH), 0x807850u);
+    const uint32_t veiled = frame("history").At(400, 100), page = marks.At(400, 100);
+    for (int32_t shift : {16, 8, 0}) EXPECT_LT(Channel(veiled, shift), Channel(page, shift)) << std::hex << veiled << " " << page;
+    EXPECT_EQ(frame("system-menu").At(160, 129), kSystemMenuEntryUnderPointer);
+    // The heart after "見て見て": its lobes and its point drawn, the notch between the lobes and
+    // the cell's corner clear (a missing glyph's square fills them); the eight face marks after
+    // it leave most of their cells clear.
+    EXPECT_EQ(marks.At(160, 462), 0xFFFFFFu);
+    EXPECT_EQ(marks.At(166, 474), 0xFFFFFFu);
+    EXPECT_NE(marks.At(165, 459), 0xFFFFFFu);
+    EXPECT_NE(marks.At(156, 476), 0xFFFFFFu);
+    int32_t inked = 0;
+    for (int32_t y = 455; y < 479; ++y) {
+        for (int32_t x = 200; x < 8 * 24 + 200; ++x) inked += marks.At(x, y) == 0xFFFFFFu ? 1 : 0;
+    }
+    EXPECT_GT(inked, 8 * 24);
+    EXPECT_LT(inked, 8 * 24 * 24 / 2);
     // The gallery: the first group's thumbnail in the list; the picture full size over the
     // screen; the music list's third entry on after its click.
     const Frame pictures = frame("gallery-pictures"), viewer = frame("gallery-viewer");

@@ -151,6 +151,19 @@ void KestDemoCaptions::Fitted(KestDemoPicture& picture, const std::string& utf8,
     Centred(picture, utf8, r, height, colour, shadow);
 }
 
+void KestDemoCaptions::Readable(KestDemoPicture& picture, const std::string& utf8, const KestDemoRect& r, int32_t height,
+                                int32_t smallest, int32_t margin, uint32_t colour, uint32_t shadow) {
+    const auto fits = [&](int32_t h) {
+        return Width(utf8, h) <= r.right - r.left - 2 * margin && Height(utf8, h) <= r.bottom - r.top - 2 * margin;
+    };
+    while (height > smallest && !fits(height)) --height;
+    if (!fits(height)) {
+        if (failed_.empty()) failed_ = "the caption \"" + utf8 + "\" does not fit its button at " + std::to_string(smallest) + " pixels";
+        return;
+    }
+    Centred(picture, utf8, r, height, colour, shadow);
+}
+
 bool KestDemoCaptions::Check(std::string& error) const {
     if (failed_.empty()) return true;
     error = failed_;

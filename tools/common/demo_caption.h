@@ -53,7 +53,14 @@ public:
     void Fitted(KestDemoPicture& picture, const std::string& utf8, const KestDemoRect& r, int32_t height, int32_t margin,
                 uint32_t colour, uint32_t shadow = 0);
 
-    // False with the first text that could not be drawn (no code-page form, no glyph).
+    // The same at the largest height from `height` down to `smallest` at which every line fits
+    // the rectangle less `margin` on each side, across and down. A caption that does not fit
+    // even at `smallest` is not drawn, and Check reports it: drawn smaller it would not be read,
+    // so the caption itself must change (a shorter word, or two lines broken between words).
+    void Readable(KestDemoPicture& picture, const std::string& utf8, const KestDemoRect& r, int32_t height, int32_t smallest,
+                  int32_t margin, uint32_t colour, uint32_t shadow = 0);
+
+    // False with the first text that could not be drawn (no code-page form, no glyph, no room).
     bool Check(std::string& error) const;
 
 private:

@@ -55,10 +55,11 @@ KestDemoPicture StaffText(KestDemoCaptions& text) {
         {"制作", {"TESK"}},
     };
     KestDemoPicture p(kDemoStaffTextW, kDemoStaffTextH, 0x00000000);
-    int32_t y = 600;
+    // The first heading low on the first screen: the roll opens with credits in view.
+    int32_t y = 360;
     for (const auto& block : kBlocks) {
         if (y > kDemoStaffTextH - 400) break;
-        text.Centred(p, block.heading, {0, y, 800, y + 24}, 22, 0xFFC0C8FF, 0xFF000000);
+        text.Centred(p, block.heading, {0, y, 800, y + 24}, 22, kDemoStaffHeadingColour, 0xFF000000);
         y += 40;
         for (const char* name : block.names) {
             text.Centred(p, name, {0, y, 800, y + 28}, 26, 0xFFFFFFFF, 0xFF000000);

@@ -13,6 +13,8 @@
 
 inline constexpr int32_t kDemoStaffTextW = 800, kDemoStaffTextH = 2400;
 inline constexpr int32_t kDemoSnowSize = 8;
+// The colour of the credits' headings.
+inline constexpr uint32_t kDemoStaffHeadingColour = 0xFFC0C8FF;
 // A pixel of the closing picture away from where the flakes may fall near it: its colour.
 inline constexpr uint32_t kDemoFinSky = 0xFF101830;
 

@@ -229,8 +229,8 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
         return false;
     }
     data.push_back(DataFile{"add", "alias", ToBytes(alias)});
-    for (int32_t number : {1, 2}) {
-        DataFile file{number == 1 ? "pic" : "add", number == 1 ? "bg/bg001.png" : "bg/bg002.png", {}};
+    for (int32_t number : {1, 2, 3}) {
+        DataFile file{number == 2 ? "add" : "pic", "bg/bg00" + std::to_string(number) + ".png", {}};
         if (!KestDemoEncodeBackground(number, file.bytes)) {
             error = "cannot encode a background";
             return false;

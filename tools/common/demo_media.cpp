@@ -27,15 +27,60 @@ uint32_t Mix(uint32_t a, uint32_t b, int32_t t, int32_t range) {
     return out;
 }
 
+// The square at night: stars in a dark sky, a full moon with its halo and a few darker
+// patches on its face, the lamps of the station front along the horizon. Drawn over the
+// paving of DrawBackground.
+void DrawNight(std::vector<uint32_t>& px, int32_t horizon) {
+    auto put = [&](int32_t x, int32_t y, uint32_t c) {
+        if (x >= 0 && x < kWidth && y >= 0 && y < horizon) px[static_cast<size_t>(y) * kWidth + x] = c;
+    };
+    // Stars: the program's generator from a fixed start, so the sky is the same every time.
+    uint32_t state = 73;
+    auto next = [&]() {
+        state = state * 214013u + 2531011u;
+        return static_cast<int32_t>((state >> 16) & 32767);
+    };
+    for (int32_t i = 0; i < 140; ++i) {
+        const int32_t x = next() % kWidth, y = next() % (horizon - 60), bright = next() % 3;
+        const uint32_t c = bright == 0 ? 0xFFFFFFF0u : (bright == 1 ? 0xFFB8C4E0u : 0xFF8090B8u);
+        put(x, y, c);
+        if (bright == 0) put(x + 1, y, c), put(x, y + 1, c);
+    }
+    const int32_t mx = 600, my = 120, r = 46;
+    for (int32_t y = my - 3 * r; y <= my + 3 * r; ++y) {
+        for (int32_t x = mx - 3 * r; x <= mx + 3 * r; ++x) {
+            if (x < 0 || x >= kWidth || y < 0 || y >= horizon) continue;
+            const int32_t d2 = (x - mx) * (x - mx) + (y - my) * (y - my);
+            uint32_t& c = px[static_cast<size_t>(y) * kWidth + x];
+            if (d2 <= r * r) {
+                const bool patch = (x - mx + 14) * (x - mx + 14) + (y - my + 10) * (y - my + 10) < 150 ||
+                                   (x - mx - 12) * (x - mx - 12) + (y - my - 16) * (y - my - 16) < 90;
+                c = patch ? 0xFFD8D8C4u : 0xFFF4F2E2u;
+            } else if (d2 <= 9 * r * r) {
+                // The halo fades out over twice the moon's radius.
+                const int32_t t = static_cast<int32_t>(std::sqrt(static_cast<double>(d2))) - r;
+                c = Mix(0xFF5A6A96u, c, t, 2 * r);
+            }
+        }
+    }
+    // Lamps along the station front: a post and a warm light each.
+    for (int32_t lx = 80; lx < kWidth; lx += 160) {
+        for (int32_t y = horizon - 70; y < horizon; ++y) put(lx, y, 0xFF10141Cu), put(lx + 1, y, 0xFF10141Cu);
+        for (int32_t y = horizon - 80; y < horizon - 68; ++y) {
+            for (int32_t x = lx - 5; x < lx + 7; ++x) put(x, y, 0xFFFFD890u);
+        }
+    }
+}
+
 // 1: a morning sky over a paved square (bands of stone below a gradient); 2: an evening sky
-// with a low sun over a fountain's silhouette. Integer arithmetic only, so every build draws
-// the same bytes.
+// with a low sun over a fountain's silhouette; 3: the square at night under a full moon.
+// Integer arithmetic and correctly rounded square roots only, so every build draws the same bytes.
 void DrawBackground(int32_t number, std::vector<uint32_t>& px) {
     px.assign(static_cast<size_t>(kWidth) * kHeight, 0xFF000000u);
-    const bool evening = number == 2;
-    const uint32_t skyTop = evening ? 0xFF2B1E4Au : 0xFF6FA8DCu;
-    const uint32_t skyLow = evening ? 0xFFF08A4Bu : 0xFFE8F1F8u;
-    const uint32_t ground = evening ? 0xFF3A2C2Eu : 0xFFB9B1A4u;
+    const bool evening = number == 2, night = number == 3;
+    const uint32_t skyTop = night ? 0xFF060A1Eu : (evening ? 0xFF2B1E4Au : 0xFF6FA8DCu);
+    const uint32_t skyLow = night ? 0xFF26345Eu : (evening ? 0xFFF08A4Bu : 0xFFE8F1F8u);
+    const uint32_t ground = night ? 0xFF3C4660u : (evening ? 0xFF3A2C2Eu : 0xFFB9B1A4u);
     const int32_t horizon = 380;
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
@@ -51,6 +96,10 @@ void DrawBackground(int32_t number, std::vector<uint32_t>& px) {
             }
             px[static_cast<size_t>(y) * kWidth + x] = c;
         }
+    }
+    if (night) {
+        DrawNight(px, horizon);
+        return;
     }
     // The sun (evening) or a pale morning sun, a disc with a hard edge.
     const int32_t sx = evening ? 560 : 160, sy = evening ? 330 : 110, r = evening ? 60 : 40;

@@ -13,7 +13,7 @@ struct KestDemoFile {
     std::vector<uint8_t> bytes;
 };
 
-// Background 1 or 2 of the background table as a PNG file (800 x 600).
+// Background 1, 2 or 3 of the background table as a PNG file (800 x 600).
 bool KestDemoEncodeBackground(int32_t number, std::vector<uint8_t>& out);
 // A ".ft" glyph font of the IPA gothic face at that height; false (with the package to
 // install) without the face.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/interface_mng.h"
+#include "tools/common/demo_marks.h"
 #include "tools/common/demo_picture.h"
 
 namespace {
@@ -39,11 +40,9 @@ bool KestDemoMakeTextWindowPictures(std::vector<KestDemoFile>& out, std::string&
     cursor.Cells(3, {kDemoWaitCursorColours[0], kDemoWaitCursorColours[1], kDemoWaitCursorColours[2]});
     pictures.emplace_back("parts/frame/waitcur.pgx", cursor);
 
-    // Glyph pictures: a square of the picture's colour inside a one-pixel clear border.
+    // Glyph pictures: the marks they stand for, inside a one-pixel clear border.
     for (const KestDemoGlyphPicture& g : kDemoGlyphPictures) {
-        KestDemoPicture glyph(g.size, g.size, 0x00000000);
-        glyph.Fill(1, 1, g.size - 1, g.size - 1, g.colour);
-        pictures.emplace_back(std::string("parts/gaiji/") + g.name, glyph);
+        pictures.emplace_back(std::string("parts/gaiji/") + g.name, KestDemoMarkPicture(g.name, g.size));
     }
 
     return KestDemoEncodePictures(pictures, out, error);

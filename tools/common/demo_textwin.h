@@ -1,7 +1,8 @@
 // The text window's pictures of the demo game: the layout picture "textframe.pgx", the
 // window and plate pictures (cell 0 normal, cell 1 viewpoint), the wait cursor's three cells,
-// and the glyph pictures under "parts/gaiji/", each the size of its font. Every picture has
-// its own colour so that a probe pixel tells them apart in a frame.
+// and the glyph pictures under "parts/gaiji/", each the size of its font and drawn as the mark
+// it stands for. The window's pictures each have their own colour so that a probe pixel tells
+// them apart in a frame.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,16 +27,14 @@ inline constexpr uint32_t kDemoNameWinColours[2] = {0xE0305878, 0xE0785830};
 inline constexpr uint32_t kDemoWaitCursorColours[3] = {0xFFF0F060, 0xFFF0A060, 0xFFF06060};
 inline constexpr int32_t kDemoWaitCursorSize = 16;
 
-// One glyph picture: its name under "parts/gaiji/", its size and its colour.
+// One glyph picture: its name under "parts/gaiji/" and its size (the mark it shows is drawn
+// by KestDemoMarkPicture, demo_marks.h).
 struct KestDemoGlyphPicture {
     const char* name;
     int32_t size;
-    uint32_t colour;
 };
 inline constexpr KestDemoGlyphPicture kDemoGlyphPictures[] = {
-    {"heart12.pgx", 12, 0xFFFF4060}, {"heart16.pgx", 16, 0xFFFF4070}, {"heart20.pgx", 20, 0xFFFF4080},
-    {"heart24.pgx", 24, 0xFFFF4090}, {"dot.pgx", 10, 0xFFFFFF00},     {"odoroki.pgx", 24, 0xFF20E0E0},
-    {"ikari.pgx", 24, 0xFFE02020},   {"ase.pgx", 24, 0xFF2080E0},     {"naki.pgx", 24, 0xFF2040A0},
-    {"tere.pgx", 24, 0xFFF080A0},    {"warai.pgx", 24, 0xFFF0C020},   {"utsumuki.pgx", 24, 0xFF808080},
-    {"dash.pgx", 24, 0xFFE0E0E0},
+    {"heart12.pgx", 12}, {"heart16.pgx", 16}, {"heart20.pgx", 20}, {"heart24.pgx", 24}, {"dot.pgx", 10},
+    {"odoroki.pgx", 24}, {"ikari.pgx", 24},   {"ase.pgx", 24},     {"naki.pgx", 24},    {"tere.pgx", 24},
+    {"warai.pgx", 24},   {"utsumuki.pgx", 24}, {"dash.pgx", 24},
 };

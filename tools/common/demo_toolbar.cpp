@@ -15,10 +15,15 @@ constexpr int32_t kButtonParts = 19;
 constexpr int32_t kTips = 13;
 
 // The faces' captions by parts index: the bar's thirteen buttons, the history window's four
-// (previous, stop, play, next) and the auto-play window's two (end auto-play, next page).
-const char* const kFaces[kButtonParts] = {"メニュー", "音", "音量\n－", "音量\n＋", "セーブ", "ロード", "Q\nセーブ",
-                                          "Q\nロード", "履歴", "停止", "オート", "スキ\nップ", "固定", "前", "停止",
+// (previous, stop, play, next) and the auto-play window's two (end auto-play, next page). Each
+// is whole words on each line: "メニュー" and "スキップ" are too wide for a button at a size
+// that reads, so the menu button says "Menu" and the skip button "早送り".
+const char* const kFaces[kButtonParts] = {"Menu", "音", "音量\n－", "音量\n＋", "セーブ", "ロード", "Q\nセーブ",
+                                          "Q\nロード", "履歴", "停止", "オート", "早送り", "固定", "前", "停止",
                                           "再生", "次", "オート\n終了", "次へ"};
+// The captions' heights: up to 16, never below 12; 4 pixels in from the button's edge (two inside the
+// face's frame).
+constexpr int32_t kCaptionHeight = 16, kCaptionSmallest = 12, kCaptionMargin = 4;
 // The bar buttons' tips, by button: what the button does.
 const char* const kTipTexts[kTips] = {"システムメニュー", "音のオン・オフ", "音量を下げる", "音量を上げる", "セーブ",
                                       "ロード", "クイックセーブ", "クイックロード", "履歴を見る",
@@ -70,8 +75,8 @@ bool KestDemoMakeToolbarPictures(std::vector<KestDemoFile>& out, std::string& er
             buttons.Fill(x + 1, 1, x + s - 1, s - 1, 0xFFB0C0D8);
             buttons.Fill(x + 2, 2, x + s - 2, s - 2, looks[cell]);
             const bool disabled = cell >= 4;
-            text.Fitted(buttons, kFaces[k], {x, 0, x + s, s}, 16, 2, disabled ? 0xFFB8B8B8 : 0xFFFFFFFF,
-                        disabled ? 0x00000000 : 0xFF101828);
+            text.Readable(buttons, kFaces[k], {x, 0, x + s, s}, kCaptionHeight, kCaptionSmallest, kCaptionMargin,
+                          disabled ? 0xFFB8B8B8 : 0xFFFFFFFF, disabled ? 0x00000000 : 0xFF101828);
         }
     }
     for (int32_t k = 0; k < kButtonParts; ++k) buttons.Add({"%parts", k, k * s, 0, k * s + s, s});

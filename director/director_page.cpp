@@ -33,6 +33,20 @@ KestRootJob* RootJob() { return KestIfSingleton<KestRootJob>::Get(IID_KestRootJo
 
 }  // namespace
 
+bool KestCutPlayedPageText(IKScPlayer* player, IKCDBNode* page) {
+    IKCDBDataString* value = page != nullptr ? page->FindString("text/text") : nullptr;
+    if (value == nullptr) return false;
+    std::string text = value->Get();
+    if (!KestCutPageText(text)) return false;
+    value->Set(text.c_str());
+    if (player != nullptr) {
+        const std::string report = KestFormatMessage(kp::Lit("テキストが長すぎるため%uバイトで切りました"),
+                                                     static_cast<unsigned>(KEST_PAGE_TEXT_LIMIT));
+        player->Log(report.c_str());
+    }
+    return true;
+}
+
 KEST_SC_SEQ_RESULT KestScDirector::PlayPage() {
     IKScPlayer* player = player_.get();
     if (player == nullptr) return KEST_SC_SEQ_CONTINUE;
@@ -46,13 +60,10 @@ KEST_SC_SEQ_RESULT KestScDirector::PlayPage() {
     IKCDBNode* prev = player->GetPrevPageNode();
     ReadPageFlow(page);
 
-    std::string text = page->GetString("text/text")->Get();
     // A text past the page bound is cut in the page itself, so that the window, the history
     // and a save made here all hold the same cut text.
-    if (KestCutPageText(text)) {
-        page->GetString("text/text")->Set(text.c_str());
-        ReportError(kp::Lit("テキストが長すぎるため%uバイトで切りました"), static_cast<unsigned>(KEST_PAGE_TEXT_LIMIT));
-    }
+    KestCutPlayedPageText(player, page);
+    std::string text = page->GetString("text/text")->Get();
     if (!text.empty()) player->AddHistoryPage(page, pageBreak_);
     const bool hide = page->GetLong("page_setting/window/hide")->Get() != 0;
     bool raised = false;

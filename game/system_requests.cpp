@@ -87,7 +87,7 @@ KEST_SC_SEQ_RESULT AvgHandleRequestQuickLoad(const char*, const char*, IKScPlaye
     KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_CONTINUE;
     ref_ptr<IKStream> stream = AvgOpenQuickSave();
     if (stream.get() != nullptr && AvgAskYesNo(kp::Lit("クイックロードします。よろしいですか？"), 0, kQuestionOrder, nullptr) &&
-        AvgSaveReadsWhole(player, stream.get(), AVG_QUICK_SAVE_PATH, kNoticeOrder)) {
+        AvgSaveLoadsHere(player, stream.get(), AVG_QUICK_SAVE_PATH, kNoticeOrder)) {
         player->SetReturnStream(stream.get());
         result = KEST_SC_SEQ_END;
     }
@@ -95,15 +95,11 @@ KEST_SC_SEQ_RESULT AvgHandleRequestQuickLoad(const char*, const char*, IKScPlaye
     return result;
 }
 
-bool AvgSaveReadsWhole(IKScPlayer* player, IKStream* stream, const std::string& name, int32_t order) {
+bool AvgSaveLoadsHere(IKScPlayer* player, IKStream* stream, const std::string& name, int32_t order) {
     if (player == nullptr || stream == nullptr) return false;
-    const uint32_t at = stream->Tell();
-    IKCDBNode* body = nullptr;
-    const HRESULT read = player->ReadSaveBody(stream, nullptr, &body);
-    if (body != nullptr) body->Release();
-    stream->Seek(at);
-    if (SUCCEEDED(read)) return true;
-    KestSystemLog().Print("load refused: " + name + " is cut, damaged or not this game's save; the play goes on");
+    std::string cause;
+    if (SUCCEEDED(player->CheckSaveLoads(stream, &cause))) return true;
+    KestSystemLog().Print("load refused: " + name + ": " + cause + "; the play goes on");
     AvgShowMessage(kp::Lit("ロードに失敗しました。\nファイルが壊れている可能性があります"), 0, 3000, order);
     return false;
 }

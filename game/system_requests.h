@@ -23,16 +23,19 @@ KEST_SC_SEQ_RESULT AvgHandleRequestRCsys(const char* name, const char* param, IK
 // whether the quick-save file was written; the "history" copy is best effort.
 KEST_SC_SEQ_RESULT AvgHandleRequestQuickSave(const char* name, const char* param, IKScPlayer* player);
 // Without the quick-save file: nothing. Else asks; yes parks the file as the return stream
-// and ends the sequence (2), once the whole save has been read and checked (a damaged one
-// shows the load failure message and the play goes on where it was: 1).
+// and ends the sequence (2), once the whole save has been read and checked (a damaged one, or
+// one that does not fit the loaded scripts, shows the load failure message and the play goes
+// on where it was: 1).
 KEST_SC_SEQ_RESULT AvgHandleRequestQuickLoad(const char* name, const char* param, IKScPlayer* player);
 
 // The quick-save file as a stream; null when there is none. Anything there that is not a
 // regular file (a pipe, a device) counts as none and is reported once in the system log.
 ref_ptr<IKStream> AvgOpenQuickSave();
 
-// Reads and checks the whole save in `stream` (header, blocks, body) before the session is
-// left for it; the stream is put back where it was. A save that does not read shows the load
-// failure message at `order`, writes `name` and the cause to the system log and answers
-// false: the caller stays where the player was.
-bool AvgSaveReadsWhole(IKScPlayer* player, IKStream* stream, const std::string& name, int32_t order);
+// Reads and checks the whole save in `stream` before the session is left for it, as the load
+// itself will (IKScPlayer::CheckSaveLoads: header, blocks, body, and every script position it
+// names resolving in the loaded scripts); the stream is put back where it was. A save that
+// would not load shows the load failure message at `order`, writes "load refused: <name>:
+// <cause>; the play goes on" to the system log and answers false: the caller stays where the
+// player was.
+bool AvgSaveLoadsHere(IKScPlayer* player, IKStream* stream, const std::string& name, int32_t order);

@@ -149,6 +149,8 @@ HRESULT KestScenario::GosubTo(const char* target, const char* returnLabel, bool 
     if (!checkOnly && callStack_.size() >= kCallDepthLimit) {
         LogError("gosub: the call stack is full (%d frames) (%s)", static_cast<int32_t>(kCallDepthLimit),
                  target != nullptr ? target : "");
+        depthReport_ = FramePosition() + KestFormatMessage(": the call stack is full (%d frames)",
+                                                           static_cast<int32_t>(kCallDepthLimit));
         return E_OUTOFMEMORY;
     }
     const char* back = returnLabel != nullptr ? returnLabel : "";

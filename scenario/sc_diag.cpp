@@ -44,6 +44,12 @@ void KestScenario::Log(const char* text) {
     if (logToErrorBox_) KestWarning().Print(line);
 }
 
+std::string KestScenario::FramePosition() const {
+    const KestScCallFrame* frame = currentFrame_;
+    if (frame == nullptr || frame->file == nullptr) return std::string();
+    return KestFormatMessage("%s(%d)", frame->file->name.c_str(), frame->row);
+}
+
 void KestScenario::ReportError(const char* format, ...) {
     std::va_list args;
     va_start(args, format);

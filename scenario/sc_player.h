@@ -6,6 +6,7 @@
 // order; getters hand out the held object without adding a reference.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/object.h"
 #include "platform/types.h"
@@ -163,4 +164,11 @@ public:
     virtual void Log(const char* text) = 0;
     virtual ~IKScPlayer() {}
     virtual int32_t EvaluateOperand(const char* text) = 0;
+
+    // Whether LoadFromStream would take the save, asked before a load leaves the session: the
+    // header (this application's), the blocks, and the fit to the loaded scripts (the label and
+    // line of every call-stack frame and of the page to show resolve). Changes nothing; the
+    // stream is read from where it stands and put back there. S_OK, or E_FAIL with the cause
+    // in plain words (CP932) in `cause` when it is not null.
+    virtual HRESULT CheckSaveLoads(IKStream* stream, std::string* cause) = 0;
 };

@@ -38,11 +38,7 @@ bool KestScenario::SpinWithoutPage(int64_t rows) {
     }
     if (rows != spinLimits_.reportRows) return false;
     LogError("%s", "a loop of commands without a page");
-    spinReport_.clear();
-    if (const KestScCallFrame* frame = currentFrame_; frame != nullptr && frame->file != nullptr) {
-        spinReport_ = KestFormatMessage("%s(%d)", frame->file->name.c_str(), frame->row);
-    }
-    spinReport_ += ": a loop of commands without a page";
+    spinReport_ = FramePosition() + ": a loop of commands without a page";
     return spinLimits_.stop;
 }
 

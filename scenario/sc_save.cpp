@@ -104,9 +104,9 @@ HRESULT KestScenario::SaveToFile(const char* path, const char* title) {
     return kp::ReplaceFileAtomic(path, bytes.data(), bytes.size()) ? S_OK : E_FAIL;
 }
 
-HRESULT KestScenario::CheckSaveHeader(IKStream* stream, uint8_t* header) {
+HRESULT KestScenario::CheckSaveHeader(IKStream* stream, uint8_t* header, std::string* why) {
     const std::string app = KestScStringAt(settings_.get(), "app/name");
-    return KestCheckSaveHeader(stream, header, app.c_str());
+    return KestCheckSaveHeader(stream, header, app.c_str(), why);
 }
 
 HRESULT KestScenario::ReadSaveInfo(IKStream* stream, uint8_t* header, IKBg** picture, IKCDBNode** info) {
@@ -146,34 +146,80 @@ HRESULT KestScenario::ReadSaveBodyFromFile(const char* path, uint8_t* header, IK
     return ReadSaveBody(file.get(), header, body);
 }
 
-HRESULT KestScenario::ReadBody(IKStream* stream, uint8_t* header, ref_ptr<IKCDBNode>& body) {
+HRESULT KestScenario::ReadBody(IKStream* stream, uint8_t* header, ref_ptr<IKCDBNode>& body, std::string* why) {
     ref_ptr<IKCDBNode> unused;
     ref_ptr<IKBg> none;
-    if (FAILED(CheckSaveHeader(stream, header)) || FAILED(KestReadSaveInfoBlock(stream, header, true, unused)) ||
-        FAILED(KestReadSaveThumbBlock(stream, header, true, none)))
+    if (FAILED(CheckSaveHeader(stream, header, why)) ||
+        FAILED(KestReadSaveInfoBlock(stream, header, true, unused, why)) ||
+        FAILED(KestReadSaveThumbBlock(stream, header, true, none, why)))
         return E_FAIL;
     ref_ptr<IKSecureMng> ciphers = KestCreateSaveCiphers();
-    return KestReadSaveBodyBlock(stream, header, ciphers.get(), body);
+    return KestReadSaveBodyBlock(stream, header, ciphers.get(), body, why);
 }
 
-bool KestScenario::SaveFitsScripts(IKCDBNode* body) const {
-    if (body->FindNode("page") == nullptr || body->FindNode("local") == nullptr) return false;
+std::string KestScenario::PositionFault(const std::string& what, const std::string& key, IKCDBDataLong* line) const {
+    const KestScLabel* label = FindLabel(key);
+    // A file's implicit label stands for the file itself.
+    int index = -1;
+    char end = 0;
+    if (label == nullptr && std::sscanf(key.c_str(), "__label_%d_%c", &index, &end) == 2 && end == '_' &&
+        key == KestFormatMessage("__label_%d__", index)) {
+        return what + KestFormatMessage(" names the script file of index %d, which is not loaded", index);
+    }
+    if (label == nullptr) return what + " names the label \"" + key + "\", which the loaded scripts do not hold";
+    if (FindFile(label->fileIndex) == nullptr) return what + ": the script file of the label \"" + key + "\" is not loaded";
+    if (line == nullptr) return what + " has no line number";
+    if (FindLabelLineRow(*label, line->Get()) < 0) {
+        return what + KestFormatMessage(": the label \"%s\" has no line %d", key.c_str(), static_cast<int>(line->Get()));
+    }
+    return std::string();
+}
+
+std::string KestScenario::SaveFitFault(IKCDBNode* body) const {
+    IKCDBNode* page = body->FindNode("page");
+    if (page == nullptr) return "the save holds no page";
+    if (body->FindNode("local") == nullptr) return "the save holds no local state";
     for (int32_t k = 0;; ++k) {
         IKCDBNode* frame = body->FindNode(NodePath("sequence", k).c_str());
-        if (frame == nullptr) return true;
-        const KestScLabel* label = FindLabel(KestScStringAt(frame, "label"));
-        IKCDBDataLong* line = KestScFindLong(frame, "lineno");
-        if (label == nullptr || line == nullptr || FindLabelLineRow(*label, line->Get()) < 0) return false;
+        if (frame == nullptr) break;
+        std::string fault = PositionFault(KestFormatMessage("call-stack frame %d", static_cast<int>(k)),
+                                          KestScStringAt(frame, "label"), KestScFindLong(frame, "lineno"));
+        if (!fault.empty()) return fault;
     }
+    // A page made outside a script (a fresh one) names no position.
+    const std::string shown = KestScStringAt(page, "exec_ptr/label");
+    if (shown.empty()) return std::string();
+    return PositionFault("the page to show", shown, KestScFindLong(page, "exec_ptr/lineno"));
+}
+
+HRESULT KestScenario::CheckSaveLoads(IKStream* stream, std::string* cause) {
+    if (stream == nullptr) {
+        if (cause != nullptr) *cause = "no file";
+        return E_FAIL;
+    }
+    const uint32_t at = stream->Tell();
+    uint8_t header[KEST_SC_SAVE_HEADER_SIZE];
+    ref_ptr<IKCDBNode> body;
+    std::string why;
+    if (SUCCEEDED(ReadBody(stream, header, body, &why))) {
+        why = SaveFitFault(body.get());
+    } else if (why.empty()) {
+        why = "the save does not read";
+    }
+    stream->Seek(at);
+    if (why.empty()) return S_OK;
+    if (cause != nullptr) *cause = why;
+    return E_FAIL;
 }
 
 HRESULT KestScenario::LoadFromStream(IKStream* stream) {
     uint8_t header[KEST_SC_SAVE_HEADER_SIZE];
     ref_ptr<IKCDBNode> body;
     if (FAILED(ReadBody(stream, header, body))) return E_FAIL;
-    // A save made before the scripts changed names labels or lines that are gone: refused
-    // before the play is reset, so that the game goes on as it was.
-    if (!SaveFitsScripts(body.get())) return E_FAIL;
+    // A save made before the scripts changed (or damaged in a way that still parses) names
+    // labels or lines that are gone: refused before the play is reset, so that the game goes
+    // on as it was.
+    if (!SaveFitFault(body.get()).empty()) return E_FAIL;
 
     Restart(nullptr);
     ResetPageNodes();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/guids.h"
@@ -43,9 +44,15 @@ uint32_t BytesLeft(IKStream* in) {
 }
 
 // One line in the system log per refused save, so that a shared file that does not load can
-// be told apart from a missing one.
-HRESULT Refuse(const char* why) {
-    KestSystemLog().Print(std::string("save file refused: ") + why);
+// be told apart from a missing one; the cause also goes to the caller that asked for it.
+HRESULT Refuse(const char* cause, std::string* why) {
+    KestSystemLog().Print(std::string("save file refused: ") + cause);
+    if (why != nullptr) *why = cause;
+    return E_FAIL;
+}
+
+HRESULT Unfit(std::string cause, std::string* why) {
+    if (why != nullptr) *why = std::move(cause);
     return E_FAIL;
 }
 
@@ -160,39 +167,43 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
     return WriteAll(out, body->GetData(), body->GetSize()) ? S_OK : E_FAIL;
 }
 
-HRESULT KestCheckSaveHeader(IKStream* in, uint8_t* header, const char* appName) {
-    if (in == nullptr || header == nullptr) return E_FAIL;
-    if (in->Read(header, KEST_SC_SAVE_HEADER_SIZE) != KEST_SC_SAVE_HEADER_SIZE) return E_FAIL;
-    if (std::memcmp(header, kKestSaveMagic, KEST_SAVE_MAGIC_SIZE) != 0) return E_FAIL;
+HRESULT KestCheckSaveHeader(IKStream* in, uint8_t* header, const char* appName, std::string* why) {
+    if (in == nullptr || header == nullptr) return Unfit("no file", why);
+    if (in->Read(header, KEST_SC_SAVE_HEADER_SIZE) != KEST_SC_SAVE_HEADER_SIZE)
+        return Unfit("shorter than a save's header", why);
+    if (std::memcmp(header, kKestSaveMagic, KEST_SAVE_MAGIC_SIZE) != 0) return Unfit("not a save file (bad magic)", why);
     if (appName != nullptr &&
-        std::strncmp(reinterpret_cast<const char*>(header + KEST_SAVE_APP_OFFSET), appName, KEST_SAVE_NAME_SIZE) != 0)
-        return E_FAIL;
-    if (KestSaveChecksum(header) != KestGetLe32(header + KEST_SAVE_CHECKSUM_OFFSET)) return E_FAIL;
+        std::strncmp(reinterpret_cast<const char*>(header + KEST_SAVE_APP_OFFSET), appName, KEST_SAVE_NAME_SIZE) != 0) {
+        return Unfit("the save of another application (\"" + GetText(header + KEST_SAVE_APP_OFFSET, KEST_SAVE_NAME_SIZE) +
+                         "\", not \"" + appName + "\")",
+                     why);
+    }
+    if (KestSaveChecksum(header) != KestGetLe32(header + KEST_SAVE_CHECKSUM_OFFSET)) return Unfit("checksum mismatch", why);
     return S_OK;
 }
 
-HRESULT KestReadSaveInfoBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKCDBNode>& info) {
+HRESULT KestReadSaveInfoBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKCDBNode>& info, std::string* why) {
     info.release();
     const uint32_t size = KestGetLe32(header + KEST_SAVE_INFO_OFFSET);
-    if (size > BytesLeft(in)) return Refuse("info block past the end");
+    if (size > BytesLeft(in)) return Refuse("info block past the end", why);
     if (skip || size == 0) {
         in->Seek(in->Tell() + size);
         return S_OK;
     }
     ref_ptr<IKBuffer> bytes = KestCreateBuffer();
     if (bytes.get() == nullptr || FAILED(bytes->Alloc(size)) || in->Read(bytes->GetData(), size) != size)
-        return Refuse("info block cut");
+        return Refuse("info block cut", why);
     ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
-    if (tree.get() == nullptr || tree->LoadFromBuffer(bytes.get()) == 0) return Refuse("damaged info image");
+    if (tree.get() == nullptr || tree->LoadFromBuffer(bytes.get()) == 0) return Refuse("damaged info image", why);
     info = tree;
     return S_OK;
 }
 
-HRESULT KestReadSaveThumbBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKBg>& picture) {
+HRESULT KestReadSaveThumbBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKBg>& picture, std::string* why) {
     picture.release();
     uint32_t bytes = 0;
-    if (!ThumbBytes(header, bytes)) return Refuse("bad thumbnail size");
-    if (bytes > BytesLeft(in)) return Refuse("thumbnail past the end");
+    if (!ThumbBytes(header, bytes)) return Refuse("bad thumbnail size", why);
+    if (bytes > BytesLeft(in)) return Refuse("thumbnail past the end", why);
     if (skip || bytes == 0) {
         in->Seek(in->Tell() + bytes);
         return S_OK;
@@ -200,39 +211,40 @@ HRESULT KestReadSaveThumbBlock(IKStream* in, const uint8_t* header, bool skip, r
     const int32_t cx = static_cast<int32_t>(KestGetLe32(header + KEST_SAVE_CX_OFFSET));
     const int32_t cy = static_cast<int32_t>(KestGetLe32(header + KEST_SAVE_CY_OFFSET));
     ref_ptr<IKBg> made = KestCreateBgSized(cx, cy, false, false);
-    if (made.get() == nullptr || made->GetRowTable() == nullptr) return E_FAIL;
+    if (made.get() == nullptr || made->GetRowTable() == nullptr) return Unfit("the thumbnail cannot be made", why);
     uint32_t** rows = made->GetRowTable();
     std::vector<uint8_t> line(static_cast<size_t>(cx) * 4);
     for (int32_t y = 0; y < cy; ++y) {
-        if (in->Read(line.data(), static_cast<uint32_t>(line.size())) != line.size()) return Refuse("thumbnail cut");
+        if (in->Read(line.data(), static_cast<uint32_t>(line.size())) != line.size()) return Refuse("thumbnail cut", why);
         for (int32_t x = 0; x < cx; ++x) rows[y][x] = KestGetLe32(&line[static_cast<size_t>(x) * 4]);
     }
     picture = made;
     return S_OK;
 }
 
-HRESULT KestReadSaveBodyBlock(IKStream* in, const uint8_t* header, IKSecureMng* ciphers, ref_ptr<IKCDBNode>& body) {
+HRESULT KestReadSaveBodyBlock(IKStream* in, const uint8_t* header, IKSecureMng* ciphers, ref_ptr<IKCDBNode>& body,
+                              std::string* why) {
     body.release();
-    if (ciphers == nullptr) return Refuse("no cipher module");
+    if (ciphers == nullptr) return Refuse("no cipher module", why);
     const uint32_t stored = KestGetLe32(header + KEST_SAVE_STORED_OFFSET);
     const uint32_t plain = KestGetLe32(header + KEST_SAVE_PLAIN_OFFSET);
-    if (stored > BytesLeft(in)) return Refuse("body past the end");
+    if (stored > BytesLeft(in)) return Refuse("body past the end", why);
     // The codec turns a stored byte into at most nine plain bytes.
     if (plain < 1 || plain > KEST_SAVE_MAX_PLAIN || static_cast<uint64_t>(plain) > uint64_t{stored} * 9u)
-        return Refuse("bad body sizes");
+        return Refuse("bad body sizes", why);
     ref_ptr<IKBuffer> buffer = KestCreateBuffer();
     if (buffer.get() == nullptr || FAILED(buffer->Alloc(stored)) || in->Read(buffer->GetData(), stored) != stored)
-        return Refuse("body cut");
+        return Refuse("body cut", why);
     for (int32_t k = 3; k >= 0; --k) {
         const uint8_t* key = header + KEST_SAVE_KEYS_OFFSET + static_cast<uint32_t>(k) * kKestKeyBlockSize;
-        if (!Transform(ciphers, key, false, buffer)) return Refuse("body cipher failed");
+        if (!Transform(ciphers, key, false, buffer)) return Refuse("body cipher failed", why);
     }
     ref_ptr<IKBuffer> expanded;
     if (FAILED(KestLZSSDecodeToBuffer(expanded, buffer->GetData(), stored, plain)) || expanded.get() == nullptr ||
         expanded->GetSize() != plain)
-        return Refuse("body does not expand");
+        return Refuse("body does not expand", why);
     ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
-    if (tree.get() == nullptr || tree->LoadFromBuffer(expanded.get()) == 0) return Refuse("damaged body image");
+    if (tree.get() == nullptr || tree->LoadFromBuffer(expanded.get()) == 0) return Refuse("damaged body image", why);
     body = tree;
     return S_OK;
 }

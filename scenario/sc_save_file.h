@@ -72,14 +72,19 @@ struct KestSaveContent {
 HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng* ciphers);
 
 // Reads the 620-byte header into `header` and checks the magic, the checksum and, unless
-// `appName` is null, the application name. E_FAIL otherwise.
-HRESULT KestCheckSaveHeader(IKStream* in, uint8_t* header, const char* appName);
+// `appName` is null, the application name. E_FAIL otherwise, with the cause in plain words in
+// `why` when it is not null (nothing is logged: a listing of saves checks every header).
+HRESULT KestCheckSaveHeader(IKStream* in, uint8_t* header, const char* appName, std::string* why = nullptr);
 // The blocks after a checked header, read in order. With `skip` the block is passed over
 // (its size still checked against the stream). The info tree is null for an info size of 0,
-// the picture null without a thumbnail.
-HRESULT KestReadSaveInfoBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKCDBNode>& info);
-HRESULT KestReadSaveThumbBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKBg>& picture);
-HRESULT KestReadSaveBodyBlock(IKStream* in, const uint8_t* header, IKSecureMng* ciphers, ref_ptr<IKCDBNode>& body);
+// the picture null without a thumbnail. A refused block is logged ("save file refused: ...")
+// and its cause also goes to `why` when it is not null.
+HRESULT KestReadSaveInfoBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKCDBNode>& info,
+                              std::string* why = nullptr);
+HRESULT KestReadSaveThumbBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKBg>& picture,
+                               std::string* why = nullptr);
+HRESULT KestReadSaveBodyBlock(IKStream* in, const uint8_t* header, IKSecureMng* ciphers, ref_ptr<IKCDBNode>& body,
+                              std::string* why = nullptr);
 
 // A cipher manager made through the interface manager (empty when the module is missing).
 ref_ptr<IKSecureMng> KestCreateSaveCiphers();

@@ -127,6 +127,7 @@ public:
     HRESULT ReadSaveInfoFromFile(const char* path, uint8_t* header, IKBg** picture, IKCDBNode** info) override;
     HRESULT ReadSaveBody(IKStream* stream, uint8_t* header, IKCDBNode** body) override;
     HRESULT ReadSaveBodyFromFile(const char* path, uint8_t* header, IKCDBNode** body) override;
+    HRESULT CheckSaveLoads(IKStream* stream, std::string* cause) override;
     bool HasReturnStream() override { return returnStream_.get() != nullptr; }
     HRESULT SetReturnStream(IKStream* stream) override;
     HRESULT GetReturnStream(IKStream** out) override;
@@ -233,6 +234,9 @@ public:
     const std::string& GetSpinReport() const { return spinReport_; }
     // The deepest call stack: a gosub that would go deeper is reported and ends the run.
     static constexpr size_t kCallDepthLimit = 10000;
+    // "<file>(<row>): the call stack is full (10000 frames)" of the last gosub or macro call
+    // that the limit refused (the row of the call); empty before any.
+    const std::string& GetDepthReport() const { return depthReport_; }
     int32_t AdvanceRow();               // 1 continue, 2 the call stack became empty
     bool MarkLabelRead();               // true: this line of the label was read before
     HRESULT GoTo(const char* name, bool checkOnly);
@@ -259,8 +263,8 @@ public:
     int32_t ExecSequenceCommand(bool checkOnly);
 
     // Saves. CheckSaveHeader reads the 620-byte header into the buffer and checks the magic,
-    // this application's "app/name" and the checksum.
-    HRESULT CheckSaveHeader(IKStream* stream, uint8_t* header);
+    // this application's "app/name" and the checksum (the cause of a refusal to `why`).
+    HRESULT CheckSaveHeader(IKStream* stream, uint8_t* header, std::string* why = nullptr);
 
     // Row decoding on the current frame.
     // 0 comment, 1 label, 2 command (its word and parameters written to the current page),
@@ -357,6 +361,8 @@ private:
     HRESULT AppendScript(IKStream* stream, const std::string& name, const std::string& path);
     // The implicit label and the labels of every row (steps 7 to 10 of AppendFile).
     HRESULT ReadRows(const KestScScriptFile& file, const std::string& path);
+    // "<file>(<row>)" of the current frame; empty without one or for text from memory.
+    std::string FramePosition() const;
     // Keeps a load fault and writes it to the system log and the debug output.
     static void NoteLoadFault(std::vector<std::string>& faults, const std::string& where, const std::string& cause);
     // The fault of a table that a zero byte cut short (nothing for a whole one).
@@ -384,11 +390,17 @@ private:
     std::vector<uint8_t> BuildSaveBytes(const char* title, HRESULT& result);
     // The save point's thumbnail at the size the settings want (null for none).
     ref_ptr<IKBg> SaveThumbnail();
-    // Header, info and thumbnail checked and passed over, then the body tree.
-    HRESULT ReadBody(IKStream* stream, uint8_t* header, ref_ptr<IKCDBNode>& body);
-    // True when the body holds a page and a local node and the scripts hold every label and
-    // line of its call stack.
-    bool SaveFitsScripts(IKCDBNode* body) const;
+    // Header, info and thumbnail checked and passed over, then the body tree; the cause of a
+    // refusal goes to `why` when it is not null.
+    HRESULT ReadBody(IKStream* stream, uint8_t* header, ref_ptr<IKCDBNode>& body, std::string* why = nullptr);
+    // Why a save's body does not fit the loaded scripts (CP932), or empty when it does: it
+    // needs a page and a local node, and every position it names must resolve, the label and
+    // line of each call-stack frame (the label's script file loaded) and those of the page to
+    // show. The one check of every load: the game's before it leaves the session, LoadFromStream
+    // and the developer tools.
+    std::string SaveFitFault(IKCDBNode* body) const;
+    // Why a label and line do not resolve ("<what> names ..."), or empty when they do.
+    std::string PositionFault(const std::string& what, const std::string& key, IKCDBDataLong* line) const;
     // The limit of a title: -1 for "infinite", else the number (0: no saves for the title).
     int64_t SaveLimit(const char* title);
     // Paths of the folder's saves that pass the header check and carry the title.
@@ -442,6 +454,7 @@ private:
         bool stop = false;
     } spinLimits_;
     std::string spinReport_;
+    std::string depthReport_;
     std::vector<std::string> tableFaults_;   // of the last LoadTables
     std::vector<std::string> scriptFaults_;  // of the last LoadProject and the files appended since
 };

@@ -264,8 +264,8 @@ bool AVGSaveLoadScreen::Run(int32_t mode) {
                 const char* question = kp::Lit("ロードしてもよろしいですか？");
                 const bool yes = AvgAskYesNo(question, 0, kDialogOrder, nullptr);
                 if (observer != nullptr) observer->OnAsk(question, yes);
-                if (yes && player != nullptr && !AvgSaveReadsWhole(player, stream.get(), path, kDialogOrder)) {
-                    // A save that does not read whole never leaves the session: the screen stays.
+                if (yes && player != nullptr && !AvgSaveLoadsHere(player, stream.get(), path, kDialogOrder)) {
+                    // A save that would not load never leaves the session: the screen stays.
                 } else if (yes) {
                     if (player != nullptr) player->SetReturnStream(stream.get());
                     loadedPath = path;

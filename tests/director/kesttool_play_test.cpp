@@ -321,6 +321,16 @@ TEST_F(KesttoolPlay, ACheckCutsAnOverlongPageWithOneLineNamingItsPlace) {
     EXPECT_EQ(Lines(run.out, "[main(3):3] 未定義のＢＧが使用されている:9").size(), 1u) << run.out.substr(0, 2000);
 }
 
+// A frame that cannot be written is told and makes the status 1; the run goes on to its end.
+// (A folder at the name: a read-only folder would not stop a run as root.)
+TEST_F(KesttoolPlay, APageThatCannotBeWrittenFailsTheRun) {
+    std::filesystem::create_directories(Out() / "page-0001.png");
+    const kest_test::ToolRun run = Play("1500 close\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("closed at "), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("kesttool: cannot write " + (Out() / "page-0001.png").string() + "\n"), std::string::npos) << run.err;
+}
+
 TEST_F(KesttoolPlay, RefusesAProjectThatDoesNotLoad) {
     const kest_test::ToolRun run = Play("", " --label nowhere");
     EXPECT_EQ(run.status, 1);

@@ -59,19 +59,40 @@ TEST_F(KesttoolSave, ALoadResumesWhereTheSaveWasMade) {
     EXPECT_NE(tail.find("menu [1:1:左] [2:1:右] -> 2"), std::string::npos) << tail;
     EXPECT_NE(tail.find("flag local f_a 14"), std::string::npos) << tail;
 
-    // Damaged, foreign and stale saves end the trace with status 1.
+    // The trace's saves are the game's: they carry its application name.
     const std::string good = kest_test::ReadFile(dir / "a.sav");
+    EXPECT_EQ(good.substr(20, 9), std::string("Halvenne\0", 9));
+
+    // Damaged, foreign and stale saves end the trace with status 1 and their cause.
     std::string bad = good;
-    bad[40] ^= 1;
+    bad[300] ^= 1;
+    std::string foreign = good;
+    foreign[20] = 'X';
     kest_test::WriteFile(dir / "bad.sav", bad);
+    kest_test::WriteFile(dir / "foreign.sav", foreign);
     kest_test::WriteFile(dir / "cut.sav", good.substr(0, good.size() - 5));
-    for (const char* name : {"bad.sav", "cut.sav"}) {
-        const kest_test::ToolRun run = Trace(" --load " + At(name));
-        EXPECT_EQ(run.status, 1) << name;
-        EXPECT_NE(run.err.find("kesttool: the save did not load: " + At(name)), std::string::npos) << run.err;
+    kest_test::WriteFile(dir / "short.sav", good.substr(0, 100));
+    const struct {
+        const char* name;
+        const char* cause;
+    } cases[] = {
+        {"bad.sav", "checksum mismatch"},
+        {"foreign.sav", "the save of another application (\"Xalvenne\", not \"Halvenne\")"},
+        {"cut.sav", "body past the end"},
+        {"short.sav", "shorter than a save's header"},
+    };
+    for (const auto& c : cases) {
+        const kest_test::ToolRun run = Trace(" --load " + At(c.name));
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_NE(run.err.find("kesttool: the save did not load: " + At(c.name) + ": " + c.cause + "\n"), std::string::npos)
+            << run.err;
     }
     Write("scn/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,first\n");
-    EXPECT_EQ(Trace(" --load " + At("a.sav")).status, 1) << "the label of the save is gone";
+    const kest_test::ToolRun stale = Trace(" --load " + At("a.sav"));
+    EXPECT_EQ(stale.status, 1) << "the label of the save is gone";
+    EXPECT_NE(stale.err.find("kesttool: the save did not load: " + At("a.sav") + ": call-stack frame 0 names the label"),
+              std::string::npos)
+        << stale.err;
 }
 
 // A director whose save information carries a marker.

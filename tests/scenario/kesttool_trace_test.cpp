@@ -1,7 +1,12 @@
 // kesttool scenario trace, end to end on a small game folder: the director's lines, the flags,
-// the page limit, and the projects and labels that do not load.
+// the page limit, the bounds that stop a run (a loop without a page, a full call stack), the
+// page text cut, and the projects, scripts and labels that do not load.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "scenario_fixture.h"
@@ -121,6 +126,59 @@ TEST_F(KesttoolTrace, StopsALoopWithoutAPage) {
     EXPECT_EQ(run.err,
               "messagebox: エラー: [spin(3):3] a loop of commands without a page\n"
               "kesttool: the run stopped at spin(3): a loop of commands without a page\n");
+}
+
+// A sub label or a macro that calls itself before any page fills the call stack: the run
+// stops at the row of the refused call with status 1.
+TEST_F(KesttoolTrace, StopsWhenTheCallStackIsFull) {
+    Write("scenario/_project.csv", "%filename%\ndeep\n");
+    for (const char* call : {"$gosub", "$macro"}) {
+        SCOPED_TRACE(call);
+        Write("scenario/deep.csv", std::string("%line%,%seq%,%text%\n1,@start,\n2,,p\n3,\"") + call +
+                                       " s,back\"\n4,*back,\n5,,never\n6,&s,\n7,\"" + call + " s,again\"\n8,*again,\n9,$return,\n");
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.out.find("page start:2 [] [p]\n"), std::string::npos) << run.out.substr(0, 300);
+        EXPECT_EQ(run.out.find("never"), std::string::npos);
+        EXPECT_NE(run.out.find("\nstopped at deep(7): the call stack is full (10000 frames)\n"), std::string::npos)
+            << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 400));
+        EXPECT_NE(run.err.find("kesttool: the run stopped at deep(7): the call stack is full (10000 frames)\n"),
+                  std::string::npos)
+            << run.err;
+    }
+}
+
+// A page of 200,000 characters is cut at the page bound as the game's director cuts it, with
+// the game's report (the position of the page), and the run goes on.
+TEST_F(KesttoolTrace, CutsAnOverlongPageAsTheGameDoes) {
+    Write("scenario/_project.csv", "%filename%\nlong\n");
+    Write("scenario/long.csv", "%line%,%seq%,%text%\n1,@start,\n2,,x" + std::string(200000, 'a') + "\n3,,next\n");
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 400);
+    EXPECT_NE(run.out.find("page start:2 [] [x" + std::string(65535, 'a') + "]\npage start:3 [] [next]\n"), std::string::npos)
+        << run.out.size();
+    EXPECT_EQ(run.err, "messagebox: エラー: [long(2):2] テキストが長すぎるため65536バイトで切りました\n");
+}
+
+// A listed script that is missing or not a regular file is named, and the run does not start
+// at the next one.
+TEST_F(KesttoolTrace, NamesAListedScriptThatDoesNotOpen) {
+    WriteGame();
+    const std::filesystem::path sub = dir / "game" / "data" / "scn" / "sub.csv";
+    const std::function<void()> cases[] = {
+        [&] { std::filesystem::remove(sub); },
+        [&] { std::filesystem::create_directory(sub); },
+        [&] { ASSERT_EQ(mkfifo(sub.c_str(), 0600), 0); },
+    };
+    for (const auto& make : cases) {
+        std::filesystem::remove_all(sub);
+        make();
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string() + " --label later");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "kesttool: scenario/sub: the listed script file is missing (neither .csv nor .bcs opens)\n"
+                           "kesttool: the project did not load whole\n");
+    }
 }
 
 TEST_F(KesttoolTrace, StopsAfterThePageLimit) {

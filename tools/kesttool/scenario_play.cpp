@@ -42,8 +42,10 @@
 //   stopped waiting at <label>:<lineno>   no script line left and for 60 virtual seconds
 //                                         neither a page ended nor a script line ran
 //
-// and status 0; status 1 when the project or the label does not load or the application
-// cannot start. Message boxes go to standard error as headless boxes do.
+// and status 0; status 1 when the project or the label does not load, the application cannot
+// start, a picture or events.txt cannot be written ("kesttool: cannot write <path>", the run
+// goes on) or the call stack filled up ("kesttool: the run stopped at <file>(<row>): the call
+// stack is full (10000 frames)"). Message boxes go to standard error as headless boxes do.
 // With --game the run uses the game's own set-up and director instead (scenario_play_game.cpp);
 // its events.txt then holds the history mode's lines:
 //
@@ -203,12 +205,13 @@ void PlayApp::Main() {
         if (options_.events) {
             const std::string path = (std::filesystem::path(options_.out) / "events.txt").string();
             events_.open(path, std::ios::binary | std::ios::trunc);
-            if (!events_) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+            if (!events_) status_ = Fail("cannot write " + path);
         }
         lastActivity_ = Now();
         linesLeft_ = kp::headless::ScriptLinesLeft();
         director_->Start();
         player->Run(director_.get());
+        if (!player->GetDepthReport().empty()) status_ = Fail("the run stopped at " + kp::SjisToUtf8Lossy(player->GetDepthReport()));
     } catch (KestAppQuitException&) {
         PrintUtf8(stopping_ ? "stopped waiting at " + stoppedAt_ : "closed at " + std::to_string(closedAt_) + " ms");
         EndRun();
@@ -291,7 +294,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
 
 void PlayApp::Capture(const std::string& file) {
     const std::string path = (std::filesystem::path(options_.out) / file).string();
-    if (!kp::CaptureFrame(nullptr, path)) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+    if (!kp::CaptureFrame(nullptr, path)) status_ = Fail("cannot write " + path);
 }
 
 // The page through CheckPage with the player's reports caught in a memory stream; the player

@@ -8,6 +8,8 @@
 // "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
 // page-<n>.png (when the wait mark first shows, else the page's last frame), then
 // "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <label>:<lineno>".
+// A picture or events.txt that cannot be written is told ("kesttool: cannot write <path>") and
+// makes the status 1; the run goes on.
 // The session's toolbar runs with it. --label starts at that label instead of the new game's.
 // With --events, out/events.txt holds "<ms> post <name>" for each newly posted request, the game
 // interface's lines (game/ui_events.h: menus, messages, questions, the toolbar, the history
@@ -95,6 +97,7 @@ public:
     uint32_t closedAt = 0;
     bool stopping = false;
     std::string stoppedAt;
+    int status = 0;  // 1 once a file could not be written
     // A line stamped with the given virtual time (a command row's start).
     void Event(uint32_t ms, const std::string& line) {
         if (events.is_open()) events << ms << ' ' << line << '\n' << std::flush;
@@ -199,7 +202,7 @@ public:
 private:
     void Capture(const std::string& file) {
         const std::string path = (std::filesystem::path(out) / file).string();
-        if (!kp::CaptureFrame(nullptr, path)) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+        if (!kp::CaptureFrame(nullptr, path)) status = Fail("cannot write " + path);
     }
 
     std::string pending_;
@@ -251,7 +254,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     if (options.events) {
         const std::string path = (std::filesystem::path(options.out) / "events.txt").string();
         app->events.open(path, std::ios::binary | std::ios::trunc);
-        if (!app->events) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+        if (!app->events) app->status = Fail("cannot write " + path);
         AvgSetUiEventSink([app](const std::string& line) { app->Event(line); });
         ZbSetEventSink([app](const std::string& line) { app->Event(line); });
     }
@@ -282,7 +285,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     AvgSetUiEventSink(nullptr);
     ZbSetEventSink(nullptr);
     if (app->events.is_open()) app->events.close();
-    return 0;
+    return app->status;
 }
 
 }  // namespace kesttool

@@ -9,21 +9,28 @@
 //   stopped after 10000 pages          (when the page limit ended the run)
 //   stopped at main(12): a loop of commands without a page
 //                                      (a million rows without a page: the run ends, status 1)
+//   stopped at main(4): the call stack is full (10000 frames)
+//                                      ($gosub or macro calls too deep: the run ends, status 1)
 //   flag local <name> <value>          (sorted by name; then the global ones)
 //
 // Command rows run through the player's interpreter: only the words it does not know reach the
 // director and print as "command" lines. Choice menus and the debug menu of a jump table print
 // as "menu" lines, answered from --answers in order, then with the first selectable item. Names
 // resolve inside the game folder; the folder's config.cfg "archive/..." keys map the
-// resource folders; no save data is read or written. Messages of the player go to standard
+// resource folders; no save data is read or written. Page text past the page bound is cut as
+// the game's director cuts it, with the same report. Messages of the player go to standard
 // error as message boxes do headless. Status 0 when the run ended, 1 when the project or the
-// label did not load or a loop of command rows without a page stopped the run.
+// label did not load (each table or listed script that did not load named on its own line),
+// or a loop of command rows without a page or a full call stack stopped the run.
 //
 // --save-at writes the player's save point after the n-th page into a save file (no
 // thumbnail; the run goes on); --load starts the run from a save instead of a label, so that
-// a save made from any script can be checked to resume where it was made. Both need the
-// cipher module (the game folder's, else kesttool's own game folder's). A save that does not
-// load (damaged, another application's, or from scripts that changed) gives status 1.
+// a save made from any script can be checked to resume where it was made. Saves carry the
+// game's application name, so the game's own saves load and the game loads these. Both need
+// the cipher module (the game folder's, else kesttool's own game folder's). A save that does
+// not load gives status 1 and "the save did not load: <file>: <cause>": damaged, another
+// application's, or not fitting the scripts (a label or line it names is gone), decided by the
+// check the game makes before it loads.
 #include "tools/kesttool/scenario_trace.h"
 
 #include <algorithm>
@@ -41,6 +48,8 @@
 #include "data/data_keys.h"
 #include "platform/path.h"
 #include "data/mem_stream.h"
+#include "director/kest_sc_director.h"
+#include "game/app_class.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 #include "tools/common/recording_director.h"
@@ -58,10 +67,11 @@ void PrintUtf8(const std::string& line) {
     std::fflush(stdout);  // in step with the messages on standard error
 }
 
-// The settings node the game's start-up makes, without save data: the resource folders of
-// config.cfg.
+// The settings node the game's start-up makes, without save data: the game's application
+// name (which saves carry) and the resource folders of config.cfg.
 ref_ptr<IKCDBNode> TraceSettings() {
     ref_ptr<IKCDBNode> settings = KestCreateCDBNode();
+    settings->GetString("app/name")->Set(AVG_APP_NAME);
     const ConfigInfo config("config.cfg");
     for (const char* key : {"scenario", "pic", "se", "voice", "music", "score"}) {
         const std::string value = config.ReadSetting((std::string("archive/") + key).c_str());
@@ -105,10 +115,12 @@ void PrintFlags(IKCDBNode* node, const char* kind) {
     }
 }
 
-// The recording director that also writes the player's save point after one page.
+// The recording director that also writes the player's save point after one page, and cuts
+// each page's text as the game's director does before it plays the page.
 class SavingDirector : public KestRecordingDirector {
 public:
     KEST_SC_SEQ_RESULT PlayPage() override {
+        KestCutPlayedPageText(player, player->GetPageNode());
         const KEST_SC_SEQ_RESULT result = KestRecordingDirector::PlayPage();
         if (savePage > 0 && GetPageCount() == savePage) {
             // The save goes to a host path named on the command line, outside the game folder's
@@ -164,10 +176,20 @@ int ReadMenuAnswers(const std::string& arg, std::vector<int32_t>& answers) {
     return 0;
 }
 
-int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven) {
+int LoadScenarioProject(KestScenario* player) {
     ref_ptr<IKCDBNode> settings = TraceSettings();
     if (FAILED(player->Initialize(settings.get(), false))) return Fail("the project tables did not load");
-    if (FAILED(player->LoadProject(false))) return Fail("the project's script files did not load");
+    const HRESULT loaded = player->LoadProject(false);
+    // A table or a listed script that did not load would leave a run that silently starts or
+    // goes on elsewhere: each is named, and the project is refused.
+    const std::vector<std::string> faults = player->GetLoadFaults();
+    for (const std::string& fault : faults) Fail(kp::SjisToUtf8Lossy(fault));
+    if (FAILED(loaded)) return Fail("the project's script files did not load");
+    return faults.empty() ? 0 : Fail("the project did not load whole");
+}
+
+int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven) {
+    if (const int status = LoadScenarioProject(player)) return status;
     if (!labelGiven) {
         const KestScLabel* first = DefaultLabel(*player);
         if (first == nullptr) return Fail("the project has no label to start from");
@@ -235,16 +257,14 @@ int RunScenarioTrace(const Args& args) {
     if (loadPath.empty()) {
         status = StartScenarioPlayer(player, label, labelGiven);
     } else {
-        ref_ptr<IKCDBNode> settings = TraceSettings();
         ref_ptr<KestMemStream> save(new KestMemStream());
         if (!loadBytes.empty()) save->Write(loadBytes.data(), static_cast<uint32_t>(loadBytes.size()));
         save->Seek(0);
-        if (FAILED(player->Initialize(settings.get(), false))) {
-            status = Fail("the project tables did not load");
-        } else if (FAILED(player->LoadProject(false))) {
-            status = Fail("the project's script files did not load");
-        } else if (FAILED(player->LoadFromStream(save.get()))) {
-            status = Fail("the save did not load: " + loadPath);
+        status = LoadScenarioProject(player);
+        std::string cause;
+        if (status == 0 && (FAILED(player->CheckSaveLoads(save.get(), &cause)) || FAILED(player->LoadFromStream(save.get())))) {
+            if (cause.empty()) cause = "the play could not be restored from it";
+            status = Fail("the save did not load: " + loadPath + ": " + kp::SjisToUtf8Lossy(cause));
         }
     }
     if (status == 0) {
@@ -263,12 +283,16 @@ int RunScenarioTrace(const Args& args) {
             // nothing asks to quit; a quit ends the run like its end
         }
         if (director->GetPageCount() > kPageLimit) PrintUtf8("stopped after " + std::to_string(kPageLimit) + " pages");
-        const std::string spin = kp::SjisToUtf8Lossy(player->GetSpinReport());
-        if (!spin.empty()) PrintUtf8("stopped at " + spin);
+        // The bounds that end a run: a loop of rows without a page, a full call stack.
+        std::vector<std::string> stops;
+        for (const std::string& report : {player->GetSpinReport(), player->GetDepthReport()}) {
+            if (!report.empty()) stops.push_back(kp::SjisToUtf8Lossy(report));
+        }
+        for (const std::string& stop : stops) PrintUtf8("stopped at " + stop);
         PrintFlags(player->GetLocalNode(), "local");
         PrintFlags(player->GetGlobalNode(), "global");
         if (savePage > 0 && !director->saved) status = Fail("no save was written at page " + std::to_string(savePage));
-        if (!spin.empty()) status = Fail("the run stopped at " + spin);
+        for (const std::string& stop : stops) status = Fail("the run stopped at " + stop);
     }
     player->Terminate();
     made.release();

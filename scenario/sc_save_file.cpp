@@ -10,6 +10,7 @@
 #include "core/report.h"
 #include "data/buffer.h"
 #include "data/cdb.h"
+#include "data/cdb_depth.h"
 #include "data/le_bytes.h"
 #include "data/lzss_buffer.h"
 #include "data/secure.h"
@@ -46,6 +47,14 @@ uint32_t BytesLeft(IKStream* in) {
 // be told apart from a missing one.
 HRESULT Refuse(const char* why) {
     KestSystemLog().Print(std::string("save file refused: ") + why);
+    return E_FAIL;
+}
+
+// A block's image that Load refused: the cause when it was the shape of a key. The refusal
+// stays noted for the caller that names the file.
+HRESULT RefuseImage(const char* why) {
+    const std::string refusal = KestCDBRefusal();
+    KestSystemLog().Print(std::string("save file refused: ") + why + (refusal.empty() ? "" : ": " + refusal));
     return E_FAIL;
 }
 
@@ -183,7 +192,7 @@ HRESULT KestReadSaveInfoBlock(IKStream* in, const uint8_t* header, bool skip, re
     if (bytes.get() == nullptr || FAILED(bytes->Alloc(size)) || in->Read(bytes->GetData(), size) != size)
         return Refuse("info block cut");
     ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
-    if (tree.get() == nullptr || tree->LoadFromBuffer(bytes.get()) == 0) return Refuse("damaged info image");
+    if (tree.get() == nullptr || tree->LoadFromBuffer(bytes.get()) == 0) return RefuseImage("damaged info image");
     info = tree;
     return S_OK;
 }
@@ -232,7 +241,7 @@ HRESULT KestReadSaveBodyBlock(IKStream* in, const uint8_t* header, IKSecureMng* 
         expanded->GetSize() != plain)
         return Refuse("body does not expand");
     ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
-    if (tree.get() == nullptr || tree->LoadFromBuffer(expanded.get()) == 0) return Refuse("damaged body image");
+    if (tree.get() == nullptr || tree->LoadFromBuffer(expanded.get()) == 0) return RefuseImage("damaged body image");
     body = tree;
     return S_OK;
 }

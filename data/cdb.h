@@ -6,6 +6,11 @@
 // that holds the object keeps it. The typed getters never fail: a missing value is created and
 // a value of another type is replaced by a fresh one.
 //
+// No node is made more than kKestCDBMaxDepth levels below the top of its tree (cdb_depth.h).
+// A path that would need one creates nothing and is logged once: CreateNode and the typed
+// getters then hand out a fresh node or value of no tree (held by the node until its next such
+// refusal), CreateChild answers null, and Load refuses an image with such a key as damaged.
+//
 // The enumeration order of a node's children and values is part of the format: byte order of
 // the names while the node's table is small, the table's bucket order once it has grown; never
 // the insertion order. The binary image and every walk depend on it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/cdb_node.h"
@@ -73,31 +74,40 @@ bool ByName(T* a, T* b) {
 
 }  // namespace
 
+// One Write per node, in the order of a recursive walk, but with a stack of the nodes still to
+// write: the dump's own depth does not follow the tree's.
 HRESULT KestCDBNode::Dump(IKStream* stream, int32_t depth) {
     if (!stream) return E_FAIL;
-    if (depth <= 0) depth = 1;
-    std::string text(static_cast<size_t>(depth - 1) * 6, ' ');
-    text += "+/";
-    text += name_;
-    text += '\n';
-
+    std::vector<std::pair<KestCDBNode*, int32_t>> stack{{this, depth <= 0 ? 1 : depth}};
     std::vector<IKCDBData*> values;
-    values_.ForEach([&](const ValueTable::Entry& e) { values.push_back(e.value.get()); });
-    std::stable_sort(values.begin(), values.end(), ByName<IKCDBData>);
-    for (IKCDBData* value : values) {
-        std::string line(static_cast<size_t>(depth) * 6, ' ');
-        line += "- ";
-        line += value->GetName();
-        line += '=';
-        if (!ValueText(value, line)) continue;
-        text += line;
-        text += '\n';
-    }
-    stream->Write(text.data(), static_cast<uint32_t>(text.size()));
-
     std::vector<KestCDBNode*> children;
-    children_.ForEach([&](const ChildTable::Entry& e) { children.push_back(e.value.get()); });
-    std::stable_sort(children.begin(), children.end(), ByName<KestCDBNode>);
-    for (KestCDBNode* child : children) child->Dump(stream, depth + 1);
+    std::string text;
+    while (!stack.empty()) {
+        const auto [node, level] = stack.back();
+        stack.pop_back();
+        text.assign(static_cast<size_t>(level - 1) * 6, ' ');
+        text += "+/";
+        text += node->name_;
+        text += '\n';
+
+        values.clear();
+        node->values_.ForEach([&](const ValueTable::Entry& e) { values.push_back(e.value.get()); });
+        std::stable_sort(values.begin(), values.end(), ByName<IKCDBData>);
+        for (IKCDBData* value : values) {
+            std::string line(static_cast<size_t>(level) * 6, ' ');
+            line += "- ";
+            line += value->GetName();
+            line += '=';
+            if (!ValueText(value, line)) continue;
+            text += line;
+            text += '\n';
+        }
+        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+
+        children.clear();
+        node->children_.ForEach([&](const ChildTable::Entry& e) { children.push_back(e.value.get()); });
+        std::stable_sort(children.begin(), children.end(), ByName<KestCDBNode>);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, level + 1});
+    }
     return S_OK;
 }

@@ -12,9 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/report.h"
+#include "data/cdb_depth.h"
 #include "data/cdb_node.h"
 #include "data/cdb_values.h"
 #include "data/le_bytes.h"
@@ -44,11 +47,31 @@ struct SaveEntry {
     int32_t parent;
 };
 
-void Number(KestCDBNode* node, int32_t parent, std::vector<SaveEntry>& out) {
-    const int32_t self = static_cast<int32_t>(out.size());
-    out.push_back({node, nullptr, parent});
-    node->values().ForEach([&](const KestCDBNode::ValueTable::Entry& e) { out.push_back({nullptr, e.value.get(), self}); });
-    node->children().ForEach([&](const KestCDBNode::ChildTable::Entry& e) { Number(e.value.get(), self, out); });
+// Numbers the subtree in pre-order with a stack of the nodes still to visit (each with its
+// parent's index), so that the writer's own depth does not follow the tree's.
+void Number(KestCDBNode* top, std::vector<SaveEntry>& out) {
+    std::vector<std::pair<KestCDBNode*, int32_t>> stack{{top, -1}};
+    std::vector<KestCDBNode*> children;
+    while (!stack.empty()) {
+        const auto [node, parent] = stack.back();
+        stack.pop_back();
+        const int32_t self = static_cast<int32_t>(out.size());
+        out.push_back({node, nullptr, parent});
+        node->values().ForEach([&](const KestCDBNode::ValueTable::Entry& e) { out.push_back({nullptr, e.value.get(), self}); });
+        children.clear();
+        node->children().ForEach([&](const KestCDBNode::ChildTable::Entry& e) { children.push_back(e.value.get()); });
+        // The first child must come off the stack first.
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, self});
+    }
+}
+
+// Levels that a name adds below its parent entry's node: the segments of the node part of a
+// value's name, of the whole name of a node.
+int32_t NameLevels(const char* name, bool isNode) {
+    std::string_view nodePath = name;
+    std::string_view valueName;
+    if (!isNode) KestCDBSplitPath(name, nodePath, valueName);
+    return KestCDBPathReach(nodePath, 0);
 }
 
 void WriteRecord(IKCDBData* value, std::vector<uint8_t>& data) {
@@ -239,7 +262,7 @@ RecordResult ReadRecord(KestCDBNode* node, const LoadEntry& e, RecordReader& in)
 uint32_t KestCDBNode::Save(IKStream* stream) {
     if (!stream) return 0;
     std::vector<SaveEntry> entries;
-    Number(this, -1, entries);
+    Number(this, entries);
     const uint32_t count = static_cast<uint32_t>(entries.size());
 
     std::vector<uint8_t> image;
@@ -279,6 +302,7 @@ uint32_t KestCDBNode::Save(IKStream* stream) {
 }
 
 uint32_t KestCDBNode::Load(IKStream* stream) {
+    KestCDBClearRefusal();
     Empty();
     if (!stream) return 0;
     const uint32_t start = stream->Tell();
@@ -323,6 +347,29 @@ uint32_t KestCDBNode::Load(IKStream* stream) {
         if (e.type != KEST_CDB_NODE && e.type != KEST_CDB_NONE &&
             uint64_t{e.dataOffset} + e.dataSize > dataSize)
             return 0;
+    }
+    // No key may lie deeper than the bound below the top of the tree: the levels of every
+    // entry that will be placed, from its parent's, before anything is built.
+    {
+        std::vector<int32_t> level(count, -1);
+        const int32_t top = KestCDBNodeDepth(this);
+        for (uint32_t i = 0; i < count; ++i) {
+            const LoadEntry& e = entries[i];
+            if (e.type == KEST_CDB_NONE) continue;
+            const bool isNode = e.type == KEST_CDB_NODE;
+            int32_t at = -1;
+            if (isNode && e.parent == -1) {
+                at = top;
+            } else if (e.parent >= 0 && level[e.parent] >= 0 && !KestCDBPathLeavesNode(e.name)) {
+                at = level[e.parent] + NameLevels(e.name, isNode);
+            }
+            if (at > kKestCDBMaxDepth) {
+                KestCDBNoteRefusal();
+                KEST_TRACE("KestCDBNode::Load: a key is too deeply nested");
+                return 0;
+            }
+            if (isNode) level[i] = at;
+        }
     }
     std::vector<uint8_t> data;
     ReadUpTo(stream, dataSize, data);

@@ -4,8 +4,11 @@
 
 #include "core/guids.h"
 #include "core/interface_mng.h"
+#include "core/report.h"
+#include "data/cdb_depth.h"
 #include "data/cdb_values.h"
 #include "data/mem_stream.h"
+#include "platform/text.h"
 
 class KestCDBNodeEnum {
 public:
@@ -20,6 +23,26 @@ public:
 namespace {
 
 std::string_view View(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+
+// The children of the nodes being released, while a release is under way on this thread: a
+// node released inside it hands its children here instead of releasing them itself, so a
+// deep subtree goes in a loop rather than one destructor inside the other.
+thread_local std::vector<ref_ptr<KestCDBNode>>* tReleasing = nullptr;
+
+// A refused path's beginning, cut at a character: the whole text may be very long.
+std::string Shown(std::string_view path) {
+    constexpr size_t kShown = 64;
+    if (path.size() <= kShown) return std::string(path);
+    size_t cut = 0;
+    while (cut < kShown) cut += kp::SjisCharLen(path, cut);
+    return std::string(path.substr(0, cut)) + "... (" + std::to_string(path.size()) + " bytes)";
+}
+
+void RefusePath(std::string_view path) {
+    KestCDBNoteRefusal();
+    KestSystemLog().Print("configuration database: " + KestCDBTooDeepText() + "; nothing was made for the path " +
+                          Shown(path));
+}
 
 }  // namespace
 
@@ -36,7 +59,21 @@ void KestCDBNode::Empty() {
     children_.ForEach([](const ChildTable::Entry& e) { e.value.get()->parent_ = nullptr; });
     std::vector<ref_ptr<KestCDBNode>> children = children_.TakeAll();
     std::vector<ref_ptr<IKCDBData>> values = values_.TakeAll();
-    // The references go here, after both tables are consistent again.
+    // The references go after both tables are consistent again: the values here, the children
+    // through the release under way, or through one started here.
+    values.clear();
+    if (tReleasing != nullptr) {
+        for (ref_ptr<KestCDBNode>& child : children) tReleasing->push_back(std::move(child));
+        return;
+    }
+    std::vector<ref_ptr<KestCDBNode>> pending = std::move(children);
+    tReleasing = &pending;
+    while (!pending.empty()) {
+        ref_ptr<KestCDBNode> next = std::move(pending.back());
+        pending.pop_back();
+        next.release();  // a last reference hands the node's own children to `pending`
+    }
+    tReleasing = nullptr;
 }
 
 IKCDBNode* KestCDBNode::GetRoot() {
@@ -59,6 +96,10 @@ KestCDBNode* KestCDBNode::CreateChildRaw(std::string_view name) {
 }
 
 KestCDBNode* KestCDBNode::Resolve(std::string_view path, bool create) {
+    if (create && KestCDBPathReach(path, KestCDBNodeDepth(this)) > kKestCDBMaxDepth) {
+        RefusePath(path);
+        return nullptr;
+    }
     KestCDBNode* node = this;
     KestCDBPathWalker walker(path);
     std::string_view segment;
@@ -79,7 +120,11 @@ KestCDBNode* KestCDBNode::Resolve(std::string_view path, bool create) {
 
 IKCDBNode* KestCDBNode::FindNode(const char* path) { return Resolve(View(path), false); }
 
-IKCDBNode* KestCDBNode::CreateNode(const char* path) { return Resolve(View(path), true); }
+IKCDBNode* KestCDBNode::CreateNode(const char* path) {
+    if (KestCDBNode* node = Resolve(View(path), true)) return node;
+    refusedNode_ = ref_ptr<KestCDBNode>(new KestCDBNode());
+    return refusedNode_.get();
+}
 
 IKCDBNode* KestCDBNode::FindChild(const char* name) {
     keyName key;
@@ -91,6 +136,10 @@ IKCDBNode* KestCDBNode::CreateChild(const char* name) {
     keyName key;
     if (FAILED(key.Set(View(name)))) return nullptr;
     if (FindChildRaw(key.text())) return nullptr;
+    if (KestCDBNodeDepth(this) >= kKestCDBMaxDepth) {
+        RefusePath(key.text());
+        return nullptr;
+    }
     return CreateChildRaw(key.text());
 }
 
@@ -163,6 +212,10 @@ C* KestCDBNode::GetTyped(const char* path) {
     KestCDBNode* node = Resolve(nodePath, true);
     auto* value = new C();
     value->SetNameUnchecked(name);
+    if (node == nullptr) {
+        refusedValue_ = ref_ptr<IKCDBData>(value);
+        return value;
+    }
     ref_ptr<IKCDBData> old;
     node->values_.Put(name, hash, ref_ptr<IKCDBData>(value), &old);
     return value;  // a replaced value of another type goes with `old`

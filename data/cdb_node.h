@@ -44,11 +44,14 @@ public:
     using ChildTable = KestCDBTable<ref_ptr<KestCDBNode>>;
 
     // Path resolution: the node at the path, creating missing nodes when `create` is set.
+    // A path that would create a node more than kKestCDBMaxDepth levels below the top of the
+    // tree (cdb_depth.h) creates nothing: null, the refusal noted and logged once.
     KestCDBNode* Resolve(std::string_view path, bool create);
     KestCDBNode* FindChildRaw(std::string_view name);
     KestCDBNode* CreateChildRaw(std::string_view name);  // the name must be absent
     // Releases every value and child; children kept alive elsewhere are detached first.
-    // Both tables return to one bucket.
+    // Both tables return to one bucket. A subtree is released level by level, never by
+    // recursion, however deep it is.
     void Empty();
 
     const ValueTable& values() const { return values_; }
@@ -62,4 +65,9 @@ private:
     KestCDBNode* parent_ = nullptr;  // not counted; null at the top of a tree
     ValueTable values_;
     ChildTable children_;
+    // What CreateNode and the typed getters hand out for a path refused as too deep: a node or
+    // value of no tree, so that callers (who may rely on never getting null) write into
+    // nothing. Each refusal replaces the one before.
+    ref_ptr<KestCDBNode> refusedNode_;
+    ref_ptr<IKCDBData> refusedValue_;
 };

@@ -9,6 +9,7 @@
 #include "core/singleton.h"
 #include "data/archive.h"
 #include "data/cdb.h"
+#include "data/cdb_depth.h"
 #include "data/file_stream.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
@@ -319,15 +320,17 @@ int32_t KestStreamMng::WalkArchive(IKArchive* archive, std::string key, std::str
 
 ref_ptr<IKArchive> KestStreamMng::OpenAndCache(const std::string& key, IKStream* stream, const std::string& shown) {
     ref_ptr<IKArchive> archive(new KestArchive2());
+    KestCDBClearRefusal();
     const HRESULT hr = archive->Open(stream);
     if (FAILED(hr)) {
+        const std::string refusal = KestCDBRefusal();
         // Without this line only the missing members that follow would show, never the
         // archive that lost them. Every later lookup through it fails the same way: once.
         if (refusedArchives_.insert(key).second) {
             KestReportFileFault(KestFormatMessage(
                 "archive \"%s\" cannot be opened (%08x): not an archive, or its header or index is damaged; "
                 "nothing in it can be read",
-                shown.c_str(), uint32_t(hr)));
+                shown.c_str(), uint32_t(hr)) + (refusal.empty() ? "" : " (its index: " + refusal + ")"));
         }
         return ref_ptr<IKArchive>();
     }

@@ -8,6 +8,7 @@
 #include "core/interface_mng.h"
 #include "core/report.h"
 #include "core/singleton.h"
+#include "data/cdb_depth.h"
 #include "data/stream.h"
 #include "data/stream_mng.h"
 #include "platform/text.h"
@@ -69,13 +70,17 @@ void WarnCanLoad(HRESULT hr, const char* name) {
 }
 void WarnLoad(HRESULT hr, const char* name) {
     KestWarning().Printf(kp::Lit("ロード失敗 Load (%08x)"), uint32_t(hr));
+    // A description refused for the shape of a key says so.
+    const std::string refusal = KestCDBRefusal();
     KestReportFileFault(KestFormatMessage("picture \"%s\": damaged or cut short, its loader cannot decode it (Load %08x)",
-                                          name != nullptr ? name : "(stream)", uint32_t(hr)));
+                                          name != nullptr ? name : "(stream)", uint32_t(hr)) +
+                        (refusal.empty() ? "" : "; its description: " + refusal));
 }
 
 // Load on a chosen loader; warns and answers E_FAIL when it fails.
 HRESULT RunLoad(IKBgLoader* loader, IKStream* stream, IKBg** picture, const char* name) {
     IKBg* made = nullptr;
+    KestCDBClearRefusal();
     const HRESULT hr = loader->Load(stream, &made, 0);
     if (FAILED(hr) || made == nullptr) {
         if (made) made->Release();

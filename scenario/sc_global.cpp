@@ -1,12 +1,14 @@
 // KestScenario's global save data: the global node (global variables, read marks, the
 // configuration, the "app" group) kept in one sealed file between runs, the settings' string
 // "global_savedata/filename" ("save/data0000.sav" in the game). The file is outside input: it
-// is accepted only when it unseals, reads as a whole "CDBD" image and carries this
+// is accepted only when it unseals, reads as a whole "CDBD" image (no key nested too deeply
+// among them) and carries this
 // application's "app/name"; anything else leaves the global node as it was, is kept beside
 // the data as "<name>.damaged" (replacing an older one) and is reported once in the system log.
 #include <string>
 
 #include "core/report.h"
+#include "data/cdb_depth.h"
 #include "data/seal_stream.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -43,7 +45,11 @@ std::string ReadGlobalImage(const std::string& path, IKCDBNode* settings, ref_pt
     if (!image->Open(path.c_str(), true)) return "it does not unseal (cut or damaged)";
     image->Seek(0);
     tree = KestCreateCDBNode();
-    if (tree.get() == nullptr || tree->Load(image.get()) == 0) return "its contents are not a whole data image";
+    if (tree.get() == nullptr) return "its contents are not a whole data image";
+    if (tree->Load(image.get()) == 0) {
+        const std::string refusal = KestCDBRefusal();
+        return refusal.empty() ? "its contents are not a whole data image" : refusal;
+    }
     if (KestScStringAt(tree.get(), "app/name") != KestScStringAt(settings, "app/name")) {
         return "it belongs to another application";
     }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/report.h"
+#include "data/cdb_depth.h"
 #include "data/file_stream.h"
 #include "data/mem_stream.h"
 #include "data/secure.h"
@@ -23,6 +25,13 @@ namespace {
 int32_t SettingLong(IKCDBNode* settings, const char* path) {
     IKCDBDataLong* value = KestScFindLong(settings, path);
     return value != nullptr ? value->Get() : 0;
+}
+
+// The block readers' lines cannot name the file: a save refused for the shape of a key in it
+// (the save screen then shows its slot as empty) is named here.
+void NameShapeRefusal(HRESULT read, const char* path) {
+    const std::string refusal = KestCDBRefusal();
+    if (FAILED(read) && !refusal.empty()) KestSystemLog().Print(std::string("save file refused: ") + path + ": " + refusal);
 }
 
 std::string NodePath(const char* group, int32_t index) {
@@ -125,7 +134,10 @@ HRESULT KestScenario::ReadSaveInfo(IKStream* stream, uint8_t* header, IKBg** pic
 HRESULT KestScenario::ReadSaveInfoFromFile(const char* path, uint8_t* header, IKBg** picture, IKCDBNode** info) {
     ref_ptr<KestFileStream> file(new KestFileStream());
     if (path == nullptr || !file->Open(path, "rb")) return E_FAIL;
-    return ReadSaveInfo(file.get(), header, picture, info);
+    KestCDBClearRefusal();
+    const HRESULT read = ReadSaveInfo(file.get(), header, picture, info);
+    NameShapeRefusal(read, path);
+    return read;
 }
 
 HRESULT KestScenario::ReadSaveBody(IKStream* stream, uint8_t* header, IKCDBNode** body) {
@@ -143,7 +155,10 @@ HRESULT KestScenario::ReadSaveBody(IKStream* stream, uint8_t* header, IKCDBNode*
 HRESULT KestScenario::ReadSaveBodyFromFile(const char* path, uint8_t* header, IKCDBNode** body) {
     ref_ptr<KestFileStream> file(new KestFileStream());
     if (path == nullptr || !file->Open(path, "rb")) return E_FAIL;
-    return ReadSaveBody(file.get(), header, body);
+    KestCDBClearRefusal();
+    const HRESULT read = ReadSaveBody(file.get(), header, body);
+    NameShapeRefusal(read, path);
+    return read;
 }
 
 HRESULT KestScenario::ReadBody(IKStream* stream, uint8_t* header, ref_ptr<IKCDBNode>& body, std::string* why) {

@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "data/buffer.h"
 #include "data/cdb.h"
+#include "data/cdb_depth.h"
 #include "data/le_bytes.h"
 #include "data/lzss_buffer.h"
 #include "data/secure.h"
@@ -54,6 +55,14 @@ HRESULT Refuse(const char* cause, std::string* why) {
 HRESULT Unfit(std::string cause, std::string* why) {
     if (why != nullptr) *why = std::move(cause);
     return E_FAIL;
+}
+
+// A block's image that Load refused: the cause, with the shape of a key when that was it. The
+// refusal stays noted for the caller that names the file.
+HRESULT RefuseImage(const char* cause, std::string* why) {
+    const std::string refusal = KestCDBRefusal();
+    const std::string text = std::string(cause) + (refusal.empty() ? "" : ": " + refusal);
+    return Refuse(text.c_str(), why);
 }
 
 // Passes the buffer through the cipher made from a key block (encode or decode); the result
@@ -194,7 +203,7 @@ HRESULT KestReadSaveInfoBlock(IKStream* in, const uint8_t* header, bool skip, re
     if (bytes.get() == nullptr || FAILED(bytes->Alloc(size)) || in->Read(bytes->GetData(), size) != size)
         return Refuse("info block cut", why);
     ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
-    if (tree.get() == nullptr || tree->LoadFromBuffer(bytes.get()) == 0) return Refuse("damaged info image", why);
+    if (tree.get() == nullptr || tree->LoadFromBuffer(bytes.get()) == 0) return RefuseImage("damaged info image", why);
     info = tree;
     return S_OK;
 }
@@ -244,7 +253,7 @@ HRESULT KestReadSaveBodyBlock(IKStream* in, const uint8_t* header, IKSecureMng* 
         expanded->GetSize() != plain)
         return Refuse("body does not expand", why);
     ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
-    if (tree.get() == nullptr || tree->LoadFromBuffer(expanded.get()) == 0) return Refuse("damaged body image", why);
+    if (tree.get() == nullptr || tree->LoadFromBuffer(expanded.get()) == 0) return RefuseImage("damaged body image", why);
     body = tree;
     return S_OK;
 }

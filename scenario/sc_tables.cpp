@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/report.h"
+#include "data/cdb_depth.h"
 #include "data/csv_read.h"
 #include "data/stream_mng.h"
 #include "platform/text.h"
@@ -73,6 +75,7 @@ HRESULT KestScenario::LoadTables() {
         // A table that opens but does not read is passed over as a missing one is (the other
         // form is tried); it is kept as a load fault.
         bool loaded = false;
+        std::string loadedPath;
         for (const char* form : {".csv", ".bcs"}) {
             const std::string path = base + form;
             ref_ptr<IKStream> stream = KestOpenStream(path.c_str());
@@ -80,6 +83,7 @@ HRESULT KestScenario::LoadTables() {
             loaded = t.LoadStream(stream.get());
             if (loaded) {
                 NoteTableCut(tableFaults_, path, t);
+                loadedPath = path;
                 break;
             }
             NoteLoadFault(tableFaults_, path, KestScTableFault(t, stream.get()));
@@ -89,6 +93,15 @@ HRESULT KestScenario::LoadTables() {
         const std::string table = name;
         const int32_t rows = t.GetRows();
         auto text = [&](int32_t column, int32_t row) { return t.GetText(column, row); };
+        // A name whose "/" would nest the table's nodes past the database's bound is passed
+        // over with its row named (the node path alone would make nothing).
+        auto tooDeep = [&](const std::string& path, int32_t row) {
+            if (!KestCDBPathTooDeep(node, path)) return false;
+            NoteLoadFault(tableFaults_, KestFormatMessage("%s(%d)", loadedPath.c_str(), row),
+                          "the name is too deeply nested (more than " + std::to_string(kKestCDBMaxDepth) +
+                              " levels); the row is passed over");
+            return true;
+        };
 
         if (table == "_cg" || table == "_bg" || table == "_music") {
             const int32_t no = columns.Find("%no%");
@@ -163,7 +176,7 @@ HRESULT KestScenario::LoadTables() {
                 const std::string kind = text(type, r);
                 const char k = kind.empty() ? 'l' : kind[0];
                 const char* place = (k == 'l' || k == 'L') ? "/variable/local/" : (k == 'g' || k == 'G') ? "/variable/global/" : nullptr;
-                if (place == nullptr) continue;
+                if (place == nullptr || tooDeep(place + variable, r)) continue;
                 SetLong(node, place + variable, value >= 0 ? t.GetInt(value, r) : 0);
             }
         } else if (table == "_define") {
@@ -173,7 +186,7 @@ HRESULT KestScenario::LoadTables() {
             node->CreateNode("define");
             for (int32_t r = 1; r < rows; ++r) {
                 const std::string define = text(nameColumn, r);
-                if (!define.empty()) SetText(node, "define/" + define, text(replace, r));
+                if (!define.empty() && !tooDeep("define/" + define, r)) SetText(node, "define/" + define, text(replace, r));
             }
         } else if (table == "_project") {
             const int32_t file = columns.Find("%filename%");

@@ -1,9 +1,14 @@
 // kesttool cdb dump <image>            the text dump of a "CDBD" image, as UTF-8 on stdout
 // kesttool cdb roundtrip <image> <out> load the image and save it again
+//
+// An image with a key nested deeper than the database's bound (data/cdb_depth.h) is refused
+// as "kesttool: <image>: a key is too deeply nested: more than 256 levels", as `save info`
+// refuses such a save.
 #include <cstdio>
 #include <string>
 
 #include "data/cdb.h"
+#include "data/cdb_depth.h"
 #include "data/cdb_key.h"
 #include "data/le_bytes.h"
 #include "data/mem_stream.h"
@@ -48,7 +53,8 @@ ref_ptr<IKCDBNode> LoadFile(const std::string& path, std::string& error) {
     ref_ptr<IKCDBNode> top(name.empty() ? root.get() : root->CreateChild(name.c_str()));
     ref_ptr<KestMemStream> in(new KestMemStream(bytes.data(), static_cast<uint32_t>(bytes.size())));
     if (top->Load(in.get()) == 0) {
-        error = path + " is not a valid CDBD image";
+        const std::string refusal = KestCDBRefusal();
+        error = refusal.empty() ? path + " is not a valid CDBD image" : path + ": " + refusal;
         return {};
     }
     return top;

@@ -5,7 +5,8 @@
 // Works on any application's save: the application name is shown, not compared. The body is
 // deciphered with the cipher module (module/secure.dll of the game folder, see cipher_setup.h).
 // A file that is no save, whose checksum does not match or whose blocks are cut or damaged
-// gives one "kesttool: ..." line and status 1. Nothing is written but the answer (no log).
+// gives one "kesttool: ..." line and status 1 (a key nested past the database's bound: "<file>:
+// a key is too deeply nested: more than 256 levels"). Nothing is written but the answer (no log).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "core/report.h"
 #include "data/cdb.h"
+#include "data/cdb_depth.h"
 #include "data/le_bytes.h"
 #include "data/mem_stream.h"
 #include "data/secure.h"
@@ -38,6 +40,13 @@ void PrintDump(IKCDBNode* node) {
     text->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     const std::string utf8 = kp::SjisToUtf8Lossy(bytes);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+}
+
+// The message for a block that did not read: the shape of a key in its image when that was the
+// cause (the same words as `cdb dump` gives), else what the block is.
+std::string BlockFault(const std::string& path, const char* damaged) {
+    const std::string refusal = KestCDBRefusal();
+    return path + ": " + (refusal.empty() ? std::string(damaged) : refusal);
 }
 
 // A save file read into memory with its header checked (magic and checksum; any application).
@@ -81,8 +90,9 @@ bool ReadBody(const std::string& path, SaveFile& save, ref_ptr<IKCDBNode>& body,
     }
     if (!kesttool::PrepareDataKeys(error, true)) return false;
     ref_ptr<IKSecureMng> ciphers = KestCreateSaveCiphers();
+    KestCDBClearRefusal();
     if (FAILED(KestReadSaveBodyBlock(save.stream.get(), save.header, ciphers.get(), body))) {
-        error = path + ": body cut or damaged";
+        error = BlockFault(path, "body cut or damaged");
         return false;
     }
     return true;
@@ -94,9 +104,10 @@ int Info(const std::string& path) {
     if (!OpenSave(path, save, error)) return kesttool::Fail(error);
     ref_ptr<IKCDBNode> info;
     ref_ptr<IKBg> thumb;
+    KestCDBClearRefusal();
     if (FAILED(KestReadSaveInfoBlock(save.stream.get(), save.header, false, info)) ||
         FAILED(KestReadSaveThumbBlock(save.stream.get(), save.header, true, thumb))) {
-        return kesttool::Fail(path + ": info or thumbnail block cut or damaged");
+        return kesttool::Fail(BlockFault(path, "info or thumbnail block cut or damaged"));
     }
     const uint32_t left = save.stream->GetSize() - save.stream->Tell();
     if (save.fields.storedSize > left) return kesttool::Fail(path + ": body cut");

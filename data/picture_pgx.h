@@ -3,8 +3,8 @@
 //   offset size
 //   0      4    magic "KPGX"
 //   4      4    version (1)
-//   8      4    width, 1..16384
-//   12     4    height, 1..16384
+//   8      4    width, 1..8192 (kp::kMaxPictureSide)
+//   12     4    height, 1..8192
 //   16     4    flags: bit 0 the picture has an alpha channel; other bits 0
 //   20     4    size of the description image (0: no description)
 //   24     4    size of the packed pixels

@@ -48,10 +48,11 @@ std::vector<ref_ptr<SnowBall>> KestMakeChartNotes(const KestChartRecords& chart,
                                                   ZB_ComboBall* combo) {
     std::vector<ref_ptr<SnowBall>> notes;
     notes.reserve(chart.records.size() - chart.skipped);
+    const ZbNoteParts parts = ZbLoadNoteParts();
     for (const KestChartRecord& r : chart.records) {
         const int lane = KestChartKeyLane(r.key);
         if (lane < 0) continue;
-        ref_ptr<SnowBall> note(new SnowBall(lane, keys, score, combo, KestChartKeySpecial(r.key)));
+        ref_ptr<SnowBall> note(new SnowBall(parts, lane, keys, score, combo, KestChartKeySpecial(r.key)));
         note->Schedule(static_cast<int64_t>(r.time) - 3000, 3000);
         notes.push_back(note);
     }

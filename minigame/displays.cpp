@@ -18,10 +18,11 @@ constexpr const char* kGamePicture = "pic/parts/game/game.pgx";
 constexpr const char* kNumPicture = "pic/parts/game/num.pgx";
 }  // namespace
 
-ref_ptr<KestSpriteBg> ZbPicture(const char* name) {
+ref_ptr<KestSpriteBg> ZbPicture(const char* name) { return ZbPictureSprite(KestLoadBg(name, 0).get()); }
+
+ref_ptr<KestSpriteBg> ZbPictureSprite(IKBg* picture) {
     ref_ptr<KestSpriteBg> s = KestCreateSpriteBg();
-    ref_ptr<IKBg> picture = KestLoadBg(name, 0);
-    s->SetBgCell(picture.get());
+    s->SetBgCell(picture);
     return s;
 }
 
@@ -143,8 +144,10 @@ void ZB_ComboBall::OnFrame() {
 
 // ---------------------------------------------------------------------------------------------
 
-ZB_Result::ZB_Result() {
-    mark_ = ZbPicture("pic/parts/game/result.pgx");
+ZB_Result::ZB_Result() : ZB_Result(KestLoadBg("pic/parts/game/result.pgx", 0).get()) {}
+
+ZB_Result::ZB_Result(IKBg* marks) {
+    mark_ = ZbPictureSprite(marks);
     mark_->SetVisible(false);
     mark_->SetAlpha(0);
     AddChild(mark_.get(), 500);

@@ -89,7 +89,10 @@ private:
 // while fading out over 200 ms, then leaves its parent. Shown once.
 class ZB_Result : public KestSprite {
 public:
+    // The marks of "pic/parts/game/result.pgx"; the second form shows an already loaded
+    // picture (the notes of a chart share one).
     ZB_Result();
+    explicit ZB_Result(IKBg* marks);
     ~ZB_Result() override;
     void OnFrame() override;
 
@@ -137,6 +140,7 @@ private:
 // Shared by the displays: a child picture sprite showing a picture by name (cell 0), and a
 // layer's rectangle zeroed first, so a missing layer reads {0, 0, 0, 0}.
 ref_ptr<KestSpriteBg> ZbPicture(const char* name);
+ref_ptr<KestSpriteBg> ZbPictureSprite(IKBg* picture);
 RECT ZbLayerRect(const char* picture, const char* layer, int32_t n);
 // The play position of the published music manager in ms (0 without one): the clock of the
 // notes and of the staff roll.

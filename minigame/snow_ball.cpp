@@ -6,6 +6,7 @@
 
 #include "core/report.h"
 #include "minigame/displays.h"
+#include "render/bg_mng.h"
 
 namespace {
 
@@ -17,20 +18,57 @@ int32_t Along(float r, int32_t from, int32_t to) {
 
 }  // namespace
 
-SnowBall::SnowBall(int32_t lane, ZB_KeyCheck* keys, ZB_Score* score, ZB_ComboBall* combo, bool special)
-    : lane_(lane), keys_(keys), score_(score), combo_(combo) {
-    ball_ = ZbPicture("pic/parts/game/ball.pgx");
-    ball_->SelectCell(special ? 6 : lane);
-    AddChild(ball_.get(), 0);
-    timer_.Reset(0, kNew);
+ZbNoteParts ZbLoadNoteParts() {
+    ZbNoteParts parts;
+    // Held while the layers are read, so that the picture is decoded once.
+    const ref_ptr<IKBg> field = KestLoadBg("pic/parts/game/game.pgx", 0);
+    parts.ball = KestLoadBg("pic/parts/game/ball.pgx", 0);
+    parts.marks = KestLoadBg("pic/parts/game/result.pgx", 0);
     const RECT start = ZbLayerRect("pic/parts/game/game.pgx", "%sp", 0);
-    const RECT gate = ZbLayerRect("pic/parts/game/game.pgx", "%ep", lane);
-    startX_ = start.left;
-    startY_ = start.top;
-    gateX_ = gate.left;
-    gateY_ = gate.top;
-    mark_ = new ZB_Result();
-    AddChild(mark_.get(), 1);
+    parts.start = POINT{start.left, start.top};
+    for (int lane = 0; lane < kZbLanes; ++lane) {
+        const RECT gate = ZbLayerRect("pic/parts/game/game.pgx", "%ep", lane);
+        parts.gates[lane] = POINT{gate.left, gate.top};
+    }
+    return parts;
+}
+
+SnowBall::SnowBall(int32_t lane, ZB_KeyCheck* keys, ZB_Score* score, ZB_ComboBall* combo, bool special)
+    : SnowBall(ZbLoadNoteParts(), lane, keys, score, combo, special) {}
+
+SnowBall::SnowBall(const ZbNoteParts& parts, int32_t lane, ZB_KeyCheck* keys, ZB_Score* score, ZB_ComboBall* combo,
+                   bool special)
+    : lane_(lane), keys_(keys), score_(score), combo_(combo) {
+    // The ball joins the note while it can be seen and the mark when it is shown (see
+    // ShowBall and ShowMark): a chart's notes wait in the tree for their time, and a waiting or
+    // finished note is one job per frame, not four.
+    ball_ = ZbPictureSprite(parts.ball.get());
+    ball_->SelectCell(special ? 6 : lane);
+    ball_->SetAlpha(0);
+    timer_.Reset(0, kNew);
+    startX_ = parts.start.x;
+    startY_ = parts.start.y;
+    // A lane outside 0..5 has no gate layer: {0, 0}, as a missing layer reads.
+    const POINT gate = lane >= 0 && lane < kZbLanes ? parts.gates[lane] : POINT{0, 0};
+    gateX_ = gate.x;
+    gateY_ = gate.y;
+    mark_ = new ZB_Result(parts.marks.get());
+}
+
+void SnowBall::ShowBall(uint8_t alpha) {
+    ball_->SetAlpha(alpha);
+    const bool wanted = alpha != 0;
+    if (wanted == ball_->HasParent()) return;
+    if (wanted) {
+        AddChild(ball_.get(), 0);
+    } else {
+        ball_->RemoveFromParent();
+    }
+}
+
+void SnowBall::ShowMark(int32_t x, int32_t y, int32_t cell) {
+    mark_->Show(x, y, cell);
+    if (!mark_->HasParent()) AddChild(mark_.get(), 1);
 }
 
 SnowBall::~SnowBall() = default;
@@ -62,7 +100,7 @@ void SnowBall::OnFrame() {
     const int32_t state = timer_.GetUserValue();
     const int64_t t = Elapsed();
     if (state == kNew || state == kDone || t < 0) {
-        ball_->SetAlpha(0);
+        ShowBall(0);
         return;
     }
     if (state == kFading) {
@@ -71,7 +109,7 @@ void SnowBall::OnFrame() {
     }
     Flight(t);
     const int64_t ramp = travel_ > 1000 ? 1000 : std::max(travel_, 1);
-    ball_->SetAlpha(static_cast<uint8_t>(t < ramp ? 255 * t / ramp : 255));
+    ShowBall(static_cast<uint8_t>(t < ramp ? 255 * t / ramp : 255));
     if (judged_ == 0) Judge(t);
 }
 
@@ -96,7 +134,7 @@ void SnowBall::Judge(int64_t t) {
                 score_->AddScore(static_cast<int32_t>((180 - a) * 9999));
                 score_->AddGauge(best ? 3 : 1);
             }
-            mark_->Show(x, y, best ? 2 : 1);
+            ShowMark(x, y, best ? 2 : 1);
             judged_ = best ? 1 : 2;
             kind_ = best ? 2 : 1;
             Trace(best ? "best" : "better", d);
@@ -106,7 +144,7 @@ void SnowBall::Judge(int64_t t) {
         } else {
             if (combo_.get()) combo_->streak = 0;
             if (score_.get()) score_->AddGauge(-2);
-            mark_->Show(x, y, 0);
+            ShowMark(x, y, 0);
             judged_ = 3;
             kind_ = 0;
             Trace("poor", d);
@@ -117,7 +155,7 @@ void SnowBall::Judge(int64_t t) {
     if (d > 300) {
         if (combo_.get()) combo_->streak = 0;
         if (score_.get()) score_->AddGauge(-2);
-        mark_->Show(x, y, 0);
+        ShowMark(x, y, 0);
         judged_ = 3;
         kind_ = 0;
         timer_.SetUserValue(kFading);
@@ -129,7 +167,7 @@ void SnowBall::FadeOut(int64_t t) {
     // Poor and missed notes keep flying; best and better stay where they were hit.
     if (judged_ == 3) Flight(t);
     const int64_t d = t - travel_;
-    ball_->SetAlpha(static_cast<uint8_t>(d < 0 ? 255 : d < 1000 ? 255 * (1000 - d) / 1000 : 0));
+    ShowBall(static_cast<uint8_t>(d < 0 ? 255 : d < 1000 ? 255 * (1000 - d) / 1000 : 0));
     if (t > static_cast<int64_t>(travel_) + 1000) timer_.SetUserValue(kDone);
 }
 
@@ -138,7 +176,7 @@ void SnowBall::AutoHit() {
     const int64_t t = Elapsed();
     if (t < 0) return;
     timer_.SetUserValue(kDone);
-    ball_->SetAlpha(0);
+    ShowBall(0);
     if (score_.get()) score_->AddGauge(1);
     judged_ = 2;
     kind_ = 1;

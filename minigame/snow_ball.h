@@ -19,12 +19,25 @@
 #include "sprite/sprite_base.h"
 #include "sprite/sprite_bg.h"
 
+// What every note of a chart shares, read once for the chart rather than once per note: the
+// ball and mark pictures, the start point ("%sp" 0) and the six gates ("%ep" <lane>) of
+// "pic/parts/game/game.pgx" (a missing layer reads {0, 0}).
+struct ZbNoteParts {
+    ref_ptr<IKBg> ball;
+    ref_ptr<IKBg> marks;
+    POINT start{0, 0};
+    POINT gates[kZbLanes] = {};
+};
+ZbNoteParts ZbLoadNoteParts();
+
 class SnowBall : public KestSprite {
 public:
     // Note states (the timer's user value).
     enum : int32_t { kNew = 0, kFlying = 1, kFading = 2, kDone = 3 };
 
     SnowBall(int32_t lane, ZB_KeyCheck* keys, ZB_Score* score, ZB_ComboBall* combo, bool special);
+    SnowBall(const ZbNoteParts& parts, int32_t lane, ZB_KeyCheck* keys, ZB_Score* score, ZB_ComboBall* combo,
+             bool special);
     ~SnowBall() override;
     void OnFrame() override;
 
@@ -47,6 +60,10 @@ private:
     void FadeOut(int64_t t);
     void Judge(int64_t t);
     void Trace(const char* what, int64_t d) const;
+    // The ball's alpha; the ball is the note's child exactly while it is not 0.
+    void ShowBall(uint8_t alpha);
+    // Shows the judgement mark, which joins the note until its fade ends.
+    void ShowMark(int32_t x, int32_t y, int32_t cell);
 
     ref_ptr<KestSpriteBg> ball_;
     int32_t lane_;

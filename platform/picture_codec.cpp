@@ -62,7 +62,8 @@ bool RunPngDecode(PngState* st) {
     png_structp png = st->png;
     png_infop info = st->info;
     png_set_read_fn(png, st, PngRead);
-    png_set_user_limits(png, kMaxPictureSide, kMaxPictureSide);
+    // The size is checked below against the bound, right after the header and before anything
+    // is allocated for the rows, so that the refusal can name it (libpng's own limit would not).
     png_set_chunk_malloc_max(png, 8u << 20);
     png_read_info(png, info);
 
@@ -70,7 +71,11 @@ bool RunPngDecode(PngState* st) {
     const png_uint_32 height = png_get_image_height(png, info);
     const int depth = png_get_bit_depth(png, info);
     const int type = png_get_color_type(png, info);
-    if (!IsPictureSizeAllowed(width, height)) png_error(png, "the picture is too large");
+    if (!IsPictureSizeAllowed(width, height)) {
+        std::snprintf(st->message, sizeof st->message, "PNG: %u x %u is larger than the %d x %d picture bound",
+                      unsigned(width), unsigned(height), kMaxPictureSide, kMaxPictureSide);
+        return false;
+    }
     const uint64_t rawBytes = (uint64_t{png_get_rowbytes(png, info)} + 1) * height;
     if (rawBytes > uint64_t{st->size} * kPngMaxExpansion + 65536) png_error(png, "the pixel data is missing");
 
@@ -141,7 +146,8 @@ bool RunJpegDecode(JpegState* st, const uint8_t* data, size_t size) {
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
     if (!IsPictureSizeAllowed(cinfo.image_width, cinfo.image_height)) {
-        std::snprintf(st->err.message, sizeof st->err.message, "JPEG: the picture is too large");
+        std::snprintf(st->err.message, sizeof st->err.message, "JPEG: %u x %u is larger than the %d x %d picture bound",
+                      unsigned(cinfo.image_width), unsigned(cinfo.image_height), kMaxPictureSide, kMaxPictureSide);
         return false;
     }
     const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE;
@@ -233,8 +239,7 @@ bool IsPictureValid(const PictureData& picture) {
 }  // namespace
 
 bool IsPictureSizeAllowed(int64_t width, int64_t height) {
-    if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
-    return width * height * 4 <= kMaxSectionBytes;
+    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide;
 }
 
 bool IsPngSignature(const uint8_t* data, size_t size) {

@@ -17,8 +17,11 @@
 
 namespace kp {
 
-// The largest width or height a picture file may declare.
-constexpr int32_t kMaxPictureSide = 16384;
+// The largest width or height of a picture the engine uses: files declaring more are refused
+// before their pixels are allocated, and no surface is made larger. A fixed bound rather than
+// the display's largest texture, so that a game folder loads the same pictures headless and
+// windowed on every machine; 8192 is ten times the 800 x 600 frame a side (a 256 MiB picture).
+constexpr int32_t kMaxPictureSide = 8192;
 
 struct PictureData {
     int32_t width = 0;
@@ -27,7 +30,7 @@ struct PictureData {
     std::vector<uint32_t> pixels;  // width * height words
 };
 
-// True when width and height are 1..kMaxPictureSide and the pixel block fits a surface.
+// True when width and height are 1..kMaxPictureSide.
 bool IsPictureSizeAllowed(int64_t width, int64_t height);
 
 // Signatures: the 8-byte PNG signature; JPEG's start-of-image marker followed by a marker.

@@ -10,7 +10,9 @@
 #include "core/singleton.h"
 #include "data/cdb_depth.h"
 #include "data/stream.h"
+#include "data/picture_size.h"
 #include "data/stream_mng.h"
+#include "platform/picture_codec.h"
 #include "platform/text.h"
 #include "render/bg_loader.h"
 
@@ -75,6 +77,22 @@ void WarnLoad(HRESULT hr, const char* name) {
     KestReportFileFault(KestFormatMessage("picture \"%s\": damaged or cut short, its loader cannot decode it (Load %08x)",
                                           name != nullptr ? name : "(stream)", uint32_t(hr)) +
                         (refusal.empty() ? "" : "; its description: " + refusal));
+}
+
+// A picture whose header declares more than the engine draws is refused before any loader
+// reads it, as a picture that does not load: the box of a failed load, and one line that names
+// the file, its size and the bound. Sizes of 0 are left to the loader, which refuses them as
+// damaged.
+bool RefuseTooLarge(IKStream* stream, const char* name) {
+    int64_t width = 0;
+    int64_t height = 0;
+    if (!KestReadPictureSize(stream, width, height)) return false;
+    if (width <= kp::kMaxPictureSide && height <= kp::kMaxPictureSide) return false;
+    KestWarning().Printf(kp::Lit("ロード失敗 Load (%08x)"), uint32_t(E_OUTOFMEMORY));
+    KestReportFileFault(KestFormatMessage("picture \"%s\": %lld x %lld is larger than the %d x %d the engine draws; not loaded",
+                                          name != nullptr ? name : "(stream)", static_cast<long long>(width),
+                                          static_cast<long long>(height), kp::kMaxPictureSide, kp::kMaxPictureSide));
+    return true;
 }
 
 // Load on a chosen loader; warns and answers E_FAIL when it fails.
@@ -155,6 +173,7 @@ HRESULT KestBgMng::Load(const char* name, IKBg** out, int32_t tag) {
         KestWarning().Printf(kp::Lit("ファイルがオープンできません (%s)"), name);
         return E_FAIL;
     }
+    if (RefuseTooLarge(stream.get(), key.c_str())) return E_FAIL;
     const HRESULT hr = loader->CanLoad(stream.get());
     if (FAILED(hr)) {
         WarnCanLoad(hr, key.c_str());
@@ -172,6 +191,7 @@ HRESULT KestBgMng::LoadFromStream(IKStream* stream, IKBg** out, const char* key,
     CollectCache();
     if (SUCCEEDED(FindCached(key, out))) return S_OK;
 
+    if (RefuseTooLarge(stream, key)) return E_FAIL;
     ref_ptr<IKBgLoader> loader = ChooseLoader(stream);
     if (!loader.get()) return E_FAIL;
     const HRESULT hr = loader->CanLoad(stream);
@@ -190,6 +210,7 @@ HRESULT KestBgMng::LoadStreamUncached(IKStream* stream, IKBg** out) { return Loa
 
 HRESULT KestBgMng::LoadNamedUncached(IKStream* stream, IKBg** out, const char* name) {
     if (stream == nullptr || out == nullptr) return E_FAIL;
+    if (RefuseTooLarge(stream, name)) return E_FAIL;
     ref_ptr<IKBgLoader> loader = ChooseLoader(stream);
     if (!loader.get()) return E_FAIL;
     return RunLoad(loader.get(), stream, out, name);

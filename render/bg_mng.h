@@ -23,7 +23,9 @@ public:
     virtual HRESULT LoadFromStream(IKStream* stream, IKBg** out, const char* key, int32_t tag) = 0;
     // Cached under base path + name; otherwise opened through the stream manager and decoded
     // by the loader of the name's extension. Warns (a box) when the file cannot be opened, is
-    // refused by the loader, or fails to load.
+    // refused by the loader, or fails to load. Here and in the stream loads, a file whose header
+    // declares a side above kp::kMaxPictureSide is refused before a loader reads it (the box of
+    // a failed load and a log line with its size).
     virtual HRESULT Load(const char* name, IKBg** out, int32_t tag) = 0;
     virtual HRESULT LoadStreamUncached(IKStream* stream, IKBg** out) = 0;
     // E_FAIL at once when the stream of base path + name cannot be opened.

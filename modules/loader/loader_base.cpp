@@ -54,14 +54,20 @@ HRESULT KestBgLoader::Load(IKStream* stream, IKBg** out, int32_t /*flags*/) {
         if (position > size) return E_FAIL;
         const uint32_t n = size - position;
         if (n > kKestLoaderMaxInput) return E_OUTOFMEMORY;
-        std::vector<uint8_t> data(n);
-        if (n != 0 && stream->Read(data.data(), n) != n) return E_FAIL;
         kp::PictureData picture;
-        const uint8_t* info = nullptr;
-        uint32_t infoSize = 0;
-        const HRESULT hr = format_.decode(data.data(), data.size(), picture, &info, &infoSize);
-        if (FAILED(hr)) return hr;
-        return MakePicture(picture, info, infoSize, out);
+        std::vector<uint8_t> description;
+        {
+            std::vector<uint8_t> data(n);
+            if (n != 0 && stream->Read(data.data(), n) != n) return E_FAIL;
+            const uint8_t* info = nullptr;
+            uint32_t infoSize = 0;
+            const HRESULT hr = format_.decode(data.data(), data.size(), picture, &info, &infoSize);
+            if (FAILED(hr)) return hr;
+            // The file's bytes go before the surface is made: at most the decoded pixels and
+            // the surface are held at once, never the file beside them.
+            description.assign(info, info + infoSize);
+        }
+        return MakePicture(picture, description.data(), static_cast<uint32_t>(description.size()), out);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     } catch (...) {

@@ -10,9 +10,9 @@
 #include "platform/picture_codec.h"
 #include "render/bg_loader.h"
 
-// Largest stream a loader reads (a 16384 x 16384 picture stored without compression, plus
-// headers).
-constexpr uint64_t kKestLoaderMaxInput = (uint64_t(1) << 30) + (uint64_t(1) << 20);
+// Largest stream a loader reads (the largest picture stored without compression, plus headers).
+constexpr uint64_t kKestLoaderMaxInput =
+    uint64_t(kp::kMaxPictureSide) * uint64_t(kp::kMaxPictureSide) * 4 + (uint64_t(1) << 20);
 
 class IKBuffer;
 

@@ -113,6 +113,8 @@ TEST(KesttoolFade, RefusedArguments) {
     const char* cases[] = {
         "fade cross a.png b.png out",               // sizes differ
         "fade cross a.png a.png out --frames 1",
+        "fade cross a.png a.png out --frames 10001",      // above the bound of its usage line
+        "fade cross a.png a.png out --frames 100000000",
         "fade wipe a.png a.png out",
         "fade rule a.png a.png out",                // no map
         "fade rule map=none.amap a.png a.png out",

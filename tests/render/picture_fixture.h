@@ -153,6 +153,58 @@ inline std::vector<uint8_t> ZlibStored(const std::vector<uint8_t>& raw) {
     return z;
 }
 
+// A zlib stream of n zero bytes in one fixed-Huffman block: a literal 0, then matches of 258
+// bytes at distance 1 (13 bits each), so a picture of a gigabyte packs into a few hundred KB.
+inline std::vector<uint8_t> ZlibZeros(uint64_t n) {
+    std::vector<uint8_t> z = {0x78, 0x01};
+    uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](uint32_t value, int width) {  // least significant bit first
+        for (int i = 0; i < width; ++i) {
+            bits |= ((value >> i) & 1u) << count;
+            if (++count == 8) {
+                z.push_back(static_cast<uint8_t>(bits));
+                bits = 0;
+                count = 0;
+            }
+        }
+    };
+    auto code = [&](uint32_t value, int width) {  // Huffman codes go most significant bit first
+        for (int i = width - 1; i >= 0; --i) put((value >> i) & 1u, 1);
+    };
+    put(1, 1);  // the last block
+    put(1, 2);  // fixed codes
+    uint64_t left = n;
+    if (left > 0) {
+        code(0x30, 8);  // literal 0
+        --left;
+    }
+    for (; left >= 258; left -= 258) {
+        code(0xC5, 8);  // length 258
+        code(0, 5);     // distance 1
+    }
+    for (; left > 0; --left) code(0x30, 8);
+    code(0, 7);  // end of block
+    if (count > 0) z.push_back(static_cast<uint8_t>(bits));
+    // Adler-32 of zeros: a stays 1, b adds 1 per byte.
+    PutBE32(z, static_cast<uint32_t>((n % 65521) << 16) | 1u);
+    return z;
+}
+
+// A valid black PNG of width x height (1-bit grey) whose pixels are a zlib stream of zeros:
+// small on disk, huge once decoded.
+inline std::vector<uint8_t> ZeroPng(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<uint8_t> ihdr;
+    PutBE32(ihdr, width);
+    PutBE32(ihdr, height);
+    ihdr.insert(ihdr.end(), {1, 0, 0, 0, 0});
+    Chunk(out, "IHDR", ihdr);
+    Chunk(out, "IDAT", ZlibZeros(uint64_t{height} * (1 + (uint64_t{width} + 7) / 8)));
+    Chunk(out, "IEND", {});
+    return out;
+}
+
 struct PngSpec {
     uint32_t width = 1;
     uint32_t height = 1;

@@ -116,6 +116,11 @@ TEST_F(KesttoolPicture, PgxZoomAndShrink) {
         {"zoom", "plain.png", "100x60", 1, ""},  // no description
         {"zoom", "bad.pgx", "100x60", 1, ""},
         {"zoom", "frame.pgx", "0x60", 1, ""},
+        // Sizes above the picture bound: the layer is still answered, then the size refused
+        // before the frame's pixels are allocated.
+        {"zoom", "cells.pgx", "16384x16384", 1, "no %zoom layer\n"},
+        {"zoom", "frame.pgx", "8193x60", 1, "borders 8,8,8,8 edges tile centre stretch\n"},
+        {"shrink", "plain.png", "60x8193", 1, ""},
         {"shrink", "plain.png", "2x2", 0, ""},
         {"shrink", "plain.png", "2", 1, ""},
     };

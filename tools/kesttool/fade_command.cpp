@@ -1,6 +1,6 @@
 // kesttool fade <type> [params] <from.png> <to.png> <out-folder> [--frames N]
 //
-// Runs a transition plug-in as the scene fader does and writes N frames (N >= 2, default 10)
+// Runs a transition plug-in as the scene fader does and writes N frames (2 to 10000, default 10)
 // as frame-000.png, frame-001.png, ... into the folder: BeginFrom and BeginFromTo with the
 // duration, then for frame i a Step at i * ms / (N - 1) and a Draw over a target that starts
 // as the old picture and is kept from frame to frame. Alpha is dropped; both pictures must
@@ -31,6 +31,9 @@
 #include "tools/kesttool/pixel_args.h"
 
 namespace {
+
+// The most frames one run writes: --frames is checked against it before anything is read.
+constexpr int32_t kMostFrames = 10000;
 
 // The interface manager with the engine's classes, for the plug-ins that make pictures and
 // maps by class identifier.
@@ -141,8 +144,8 @@ int RunFade(const kesttool::Args& a) {
     int32_t frames = 10;
     for (size_t i = 1; i < a.size(); ++i) {
         if (a[i] == "--frames") {
-            if (i + 1 >= a.size() || !kesttool::ParseI32(a[i + 1], frames) || frames < 2)
-                return kesttool::Fail("--frames takes a number of at least 2");
+            if (i + 1 >= a.size() || !kesttool::ParseI32(a[i + 1], frames) || frames < 2 || frames > kMostFrames)
+                return kesttool::Fail("--frames takes a number from 2 to " + std::to_string(kMostFrames));
             ++i;
         } else if (a[i] == "invert") {
             params.invert = true;
@@ -199,5 +202,5 @@ int RunFade(const kesttool::Args& a) {
 
 KESTTOOL_COMMAND("fade",
                  "fade cross|rule|shadeoff|panel|rotate [key=value ...] [invert] <from.png> <to.png> <out-folder> "
-                 "[--frames N]",
+                 "[--frames N (2 to 10000)]",
                  RunFade);

@@ -4,6 +4,7 @@
 // kesttool pgx zoom <picture> <out.png> <W>x<H>     the frame built by the "%zoom" layer; prints
 //     borders L,T,R,B edges stretch|tile centre stretch|tile   (or: no %zoom layer)
 // kesttool pgx shrink <picture> <out.png> <W>x<H>   the box-filtered resize
+// W and H of zoom and shrink are 1 to 8192 (the engine's picture bound, kp::kMaxPictureSide).
 #include <cstdio>
 #include <string>
 
@@ -119,12 +120,12 @@ int Build(const kesttool::Args& a) {
     if (!kesttool::ParseSize(a[3], w, h)) return kesttool::Fail("bad size " + a[3] + " (WxH)");
     ref_ptr<IKBg> out;
     if (a[0] == "zoom") {
+        // The layer is looked for and answered first, and the size bounded, before the frame's
+        // pixels are allocated.
         KestZoomLayout layout;
         if (FAILED(KestReadZoomLayout(picture.get(), &layout, &error))) {
             return kesttool::Fail(error.empty() ? a[1] + " has no description" : a[1] + ": " + error);
         }
-        out = KestCreateBgFromParts(picture.get(), nullptr, w, h);
-        if (!out) return kesttool::Fail("the frame cannot be built at " + a[3]);
         if (layout.hasZoomLayer) {
             std::printf("borders %d,%d,%d,%d edges %s centre %s\n", layout.border[0], layout.border[1],
                         layout.border[2], layout.border[3], layout.stretchEdges ? "stretch" : "tile",
@@ -132,6 +133,15 @@ int Build(const kesttool::Args& a) {
         } else {
             std::printf("no %%zoom layer\n");
         }
+        std::fflush(stdout);
+    }
+    if (!kp::IsPictureSizeAllowed(w, h)) {
+        return kesttool::Fail("the size " + a[3] + " is larger than the picture bound of " +
+                              std::to_string(kp::kMaxPictureSide) + "x" + std::to_string(kp::kMaxPictureSide));
+    }
+    if (a[0] == "zoom") {
+        out = KestCreateBgFromParts(picture.get(), nullptr, w, h);
+        if (!out) return kesttool::Fail("the frame cannot be built at " + a[3]);
     } else {
         out = KestShrinkBg(picture.get(), SIZE{w, h});
         if (!out) return kesttool::Fail("the picture cannot be resized to " + a[3]);

@@ -2,11 +2,14 @@
 #include "tools/kesttool/picture_file.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "data/buffer.h"
+#include "data/mem_stream.h"
 #include "data/picture_bmp.h"
 #include "data/picture_pgx.h"
+#include "data/picture_size.h"
 #include "platform/picture_codec.h"
 #include "render/bg.h"
 #include "tools/kesttool/command.h"
@@ -22,6 +25,19 @@ bool LoadPictureFile(const std::string& path, ref_ptr<IKBg>& out, std::string& e
     }
     const uint8_t* data = bytes.data();
     const size_t size = bytes.size();
+    // The engine's bound, named before any reader allocates (the BMP and ".pgx" readers would
+    // otherwise call such a file unknown).
+    int64_t declaredW = 0, declaredH = 0;
+    if (size <= 0xFFFFFFFFu) {
+        ref_ptr<KestMemStream> head(new KestMemStream(bytes.data(), static_cast<uint32_t>(size)));
+        if (KestReadPictureSize(head.get(), declaredW, declaredH) &&
+            (declaredW > kp::kMaxPictureSide || declaredH > kp::kMaxPictureSide)) {
+            error = path + ": " + std::to_string(declaredW) + " x " + std::to_string(declaredH) +
+                    " is larger than the " + std::to_string(kp::kMaxPictureSide) + " x " +
+                    std::to_string(kp::kMaxPictureSide) + " picture bound";
+            return false;
+        }
+    }
     kp::PictureData picture;
     const uint8_t* info = nullptr;
     uint32_t infoSize = 0;

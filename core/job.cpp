@@ -40,6 +40,17 @@ KestJob::~KestJob() {
     removals.swap(removals_);
 }
 
+uint32_t KestJob::Release() {
+    // A body bound to this job's members unwinds while the whole job still stands; the
+    // destructors that follow would leave it nothing to unwind through.
+    if (KestRefCount == 1) {
+        if (KestMicroThread* thread = microThread_.get()) {
+            if (!thread->IsRunning()) thread->Quit();
+        }
+    }
+    return KestUnknown<IUnknown>::Release();
+}
+
 KestRootJob* KestJob::GetRoot() { return root_; }
 KestJob* KestJob::GetParent() { return parent_; }
 int32_t KestJob::GetOrder() { return order_; }

@@ -38,6 +38,8 @@ public:
 
     // IUnknown (KestUnknown): plain count, deleted at 0; QueryInterface always fails.
     KestJob();
+    // At the last reference, a paused micro-thread is quit first (see SetMicroThread).
+    uint32_t Release() override;
 
     // The virtual operations, in slot order.
     ~KestJob() override;
@@ -78,6 +80,11 @@ public:
 
     // The co-routine the base hooks resume and stop (null: none). Not one of the virtual
     // operations: nothing in the engine attaches one, a job class that wants one sets it.
+    // The micro-thread runs only through the base OnFrame, and is stopped by the base OnDetach
+    // and by the job's last Release (before any derived part of the job is destroyed, so a body
+    // bound to the job's members unwinds while they stand). A job class that overrides OnFrame
+    // or OnDetach and sets a micro-thread calls KestJob::OnFrame / KestJob::OnDetach from its
+    // override; otherwise its body never runs, or is not stopped when the job leaves the tree.
     void SetMicroThread(KestMicroThread* thread) { microThread_ = ref_ptr<KestMicroThread>(thread); }
     KestMicroThread* GetMicroThread() { return microThread_.get(); }
 

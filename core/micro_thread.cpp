@@ -1,13 +1,28 @@
 // KestMicroThread: resuming, yielding and stopping a job's co-routine (see micro_thread.h).
 #include "core/micro_thread.h"
 
+#include "core/report.h"
+
 KestMicroThread::KestMicroThread(uint32_t stackSize, IKCallbackProc_v0* callback)
     : callback_(callback), stackSize_(stackSize) {}
 
 KestMicroThread::~KestMicroThread() {
-    // A body stopped half-way still holds objects on its stack: unwind it before the stack goes.
-    if (fiber_ != nullptr && outside_) Quit();
-    FreeFiber();
+    // The derived parts are destroyed by now, so a body still paused here must not run again:
+    // it would unwind through members that are gone. Its stack is freed as it stands (the
+    // objects on it are not destroyed); Release and a subclass's destructor quit it before.
+    if (fiber_ != nullptr && !finished_) {
+        KestTrace().Print("KestMicroThread: destroyed with its body paused; the body's stack is freed without unwinding");
+    }
+    // A body that destroys its own micro-thread is still running on the stack: it is never freed
+    // under it.
+    if (outside_) FreeFiber();
+}
+
+uint32_t KestMicroThread::Release() {
+    // While the count is still held, every part of the object stands: the paused body unwinds
+    // now (its destructors may reach this object and derived members).
+    if (KestRefCount == 1 && fiber_ != nullptr && outside_ && !finished_) Quit();
+    return KestUnknown<IUnknown>::Release();
 }
 
 void KestMicroThread::Run() {}

@@ -1,6 +1,7 @@
 // KestMicroThread: a co-routine that a job holds and resumes once per frame. Its body runs on
 // a fiber of its own; each Yield hands control back to the job's frame, and the next frame's
-// Resume continues after it. The job's base hooks resume it (OnFrame) and stop it (OnDetach).
+// Resume continues after it. The job's base hooks resume it (OnFrame) and stop it (OnDetach,
+// and the job's last Release); see KestJob::SetMicroThread.
 //
 //   class Walker : public KestMicroThread {
 //       void Run() override { for (int i = 0; i < 3; ++i) { Step(i); Yield(); } }
@@ -10,6 +11,12 @@
 // Quit stops the body where it stands: its pending Yield throws the quit exception, which
 // unwinds the body (its destructors run) into the catch-all of the fiber, and the fiber and
 // its stack are freed.
+//
+// A body paused at a Yield still uses the object it runs for. The last Release quits it
+// before any part of the micro-thread is destroyed, so the unwinding body still finds the
+// members of a derived class; the destructor never resumes it (by then those members are
+// gone). A subclass that may be destroyed otherwise than by its last Release (a member or a
+// local object) calls Quit in its own destructor.
 #pragma once
 #include <cstdint>
 
@@ -30,6 +37,9 @@ public:
     explicit KestMicroThread(uint32_t stackSize = 0, IKCallbackProc_v0* callback = nullptr);
     ~KestMicroThread() override;
 
+    // At the last reference, a paused body is quit first (see above), then the object goes.
+    uint32_t Release() override;
+
     // Runs the body until its next Yield or its end. True while the body has not finished.
     // The holder keeps the micro-thread alive across the call (the job does).
     bool Resume();
@@ -41,6 +51,8 @@ public:
     void Yield();
 
     bool IsFinished() const { return finished_; }
+    // True while control is inside the body (between a Resume and the body's Yield or end).
+    bool IsRunning() const { return !outside_; }
     bool HasFiber() const { return fiber_ != nullptr; }
 
     KestMicroThread(const KestMicroThread&) = delete;

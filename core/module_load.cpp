@@ -5,20 +5,40 @@
 #include <vector>
 
 #include "core/interface_mng_impl.h"
+#include "core/report.h"
 #include "platform/files.h"
 #include "platform/module.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace {
 constexpr const char* kInitProcName = "KestInterfaceInitProc";
 using InitProc = HRESULT (*)(IKInterfaceMng*);
+
+// A module that cannot be used: one line naming it and the cause. The fatal box that may follow
+// names only the step that failed.
+void ReportModule(const std::string& path, const std::string& cause) {
+    KestReportFileFault("module \"" + path + "\" cannot be loaded: " + cause);
+}
+
+// Why a module pattern matched no file: its folder leaves the game folder, is missing, or
+// holds no such file.
+std::string WhyNothingMatched(const std::string& folder) {
+    std::string host;
+    if (!kp::MapFolderPath(folder, host)) return "its folder leaves the game folder or is malformed";
+    if (!kp::IsDirectory(folder)) return "its folder is missing or is not a folder";
+    return "the file is missing";
+}
 }  // namespace
 
 HRESULT KestInterfaceMngClass::KestModule::Load(const char* modulePath) {
     if (load_count != 0) return S_OK;
     if (modulePath == nullptr) return KEST_E_MODULE_MISSING;
     HMODULE h = kp::LoadModule(modulePath);
-    if (h == nullptr) return KEST_E_MODULE_MISSING;
+    if (h == nullptr) {
+        ReportModule(modulePath, kp::LastModuleError());
+        return KEST_E_MODULE_MISSING;
+    }
     handle = h;
     path = modulePath;
     load_count = 1;
@@ -42,7 +62,10 @@ HRESULT KestInterfaceMngClass::LoadModule(const char* modulePath) {
     }
 
     auto init = reinterpret_cast<InitProc>(kp::GetModuleSymbol(record->GetHandle(), kInitProcName));
-    if (init == nullptr) return KEST_E_MODULE_MISSING;
+    if (init == nullptr) {
+        ReportModule(record->path, std::string("it does not export ") + kInitProcName);
+        return KEST_E_MODULE_MISSING;
+    }
 
     std::vector<KestGUID> registered;
     std::vector<KestGUID>* outer = registering_;
@@ -50,6 +73,7 @@ HRESULT KestInterfaceMngClass::LoadModule(const char* modulePath) {
     const HRESULT hr = init(this);
     registering_ = outer;
     if (FAILED(hr)) {
+        ReportModule(record->path, KestFormatMessage("its %s failed (%08x)", kInitProcName, uint32_t(hr)));
         // Nothing may call into the module once it is unloaded: drop what it registered.
         for (const KestGUID& key : registered) {
             auto it = factories.find(key);
@@ -70,7 +94,6 @@ HRESULT KestLoadModules(const char* pattern) {
     HRESULT result = E_FAIL;
     kp::FindData found;
     kp::HFIND search = kp::FindFirstFile(pattern, found);
-    if (search == nullptr) return E_FAIL;
 
     // The folder part of the pattern: up to the last separator (a trail byte is never one).
     const std::string text(pattern);
@@ -84,6 +107,10 @@ HRESULT KestLoadModules(const char* pattern) {
         if (c == '/' || c == '\\') folderEnd = i + 1;
     }
     const std::string folder = text.substr(0, folderEnd);
+    if (search == nullptr) {
+        ReportModule(text, WhyNothingMatched(folder));
+        return E_FAIL;
+    }
 
     do {
         const std::string modulePath = folder + found.name;

@@ -1,6 +1,7 @@
 #include "data/stream_mng.h"
 
 #include <charconv>
+#include <vector>
 
 #include "core/guids.h"
 #include "core/ifcash.h"
@@ -13,6 +14,7 @@
 #include "data/file_stream.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace {
@@ -44,6 +46,27 @@ bool UpperCaseNames(IKCDBNode* index) {
     double version = 0.0;
     std::from_chars(s.data(), s.data() + s.size(), version);
     return static_cast<int64_t>(version * 100.0) >= 210;
+}
+
+// Why nothing can ever be read through an alias's path, or empty when the path may serve:
+// a name the walk refuses (it leaves the game folder), or a pipe or device where the walk
+// would take an archive. A missing path is no fault here (a folder may come later), and an
+// archive that does not open is named by the walk itself.
+std::string WhyAliasPathServesNothing(const std::string& path) {
+    std::vector<std::string> segments;
+    if (!kp::SplitResourcePath(path, segments)) return "its path leaves the game folder or is malformed";
+    std::string disk;
+    for (const std::string& segment : segments) {
+        if (!disk.empty()) disk += '/';
+        disk += segment;
+        const kp::PathKind kind = kp::GetPathKind(disk);
+        if (kind == kp::PathKind::Directory) continue;
+        if (kind == kp::PathKind::File && kp::IsSpecialFile(disk)) {
+            return "\"" + disk + "\" is a pipe or device, neither an archive nor a folder";
+        }
+        break;
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -151,6 +174,13 @@ HRESULT KestStreamMng::AddPath(const char* alias, const char* path) {
     std::string entry = std::string(path) + "/";
     NormalizePath(entry);
     aliases_[name].push_back(entry);
+    // Without this line only the pictures and sounds that fail later would show, one by one,
+    // never the alias behind them. Set again with the same path, it is not named again.
+    const std::string why = WhyAliasPathServesNothing(entry);
+    if (!why.empty() && refusedAliases_.insert(name + '\n' + entry).second) {
+        KestReportFileFault("alias \"" + name + "\" to \"" + path + "\" is refused: " + why +
+                            "; nothing is read through it");
+    }
     return S_OK;
 }
 

@@ -84,6 +84,7 @@ private:
 
     std::map<std::string, std::vector<std::string>> aliases_;
     std::set<std::string> refusedArchives_;  // keys of the archives reported as unreadable
+    std::set<std::string> refusedAliases_;   // "<alias>\n<path>" of the alias paths reported
     std::unique_ptr<KestStreamArchiveCache> cache_;  // made on the first resolution
 };
 

@@ -1,10 +1,15 @@
 // Mounting the add-on folders and archives (see addon_mount.h).
 #include "game/addon_mount.h"
 
+#include <vector>
+
 #include "core/guids.h"
+#include "core/report.h"
 #include "core/singleton.h"
 #include "data/stream.h"
 #include "data/stream_mng.h"
+#include "platform/files.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -12,12 +17,25 @@ namespace {
 constexpr uint32_t kMaxAliasBytes = 255;
 
 // The alias text of an add-on entry: its "alias" member up to the trailing line end and
-// blanks; empty when missing, empty or longer than kMaxAliasBytes.
-std::string ReadAlias(const std::string& entry) {
+// blanks. Empty, with the cause in `why`, when the entry cannot be mounted.
+std::string ReadAlias(const std::string& entry, std::string& why) {
+    // The walk refuses such a name anyway; the cause is said here, where the entry is known.
+    std::vector<std::string> segments;
+    if (!kp::SplitResourcePath(entry, segments)) {
+        why = "its name leaves the game folder or is malformed";
+        return std::string();
+    }
     ref_ptr<IKStream> stream = KestOpenStream((entry + "/alias").c_str());
-    if (stream.get() == nullptr) return std::string();
+    if (stream.get() == nullptr) {
+        why = kp::IsSpecialFile(entry) ? "it is a pipe or device, neither an archive nor a folder"
+                                       : "it has no readable \"alias\" member (missing, a folder, a pipe or a device)";
+        return std::string();
+    }
     const uint32_t size = stream->GetSize();
-    if (size == 0 || size > kMaxAliasBytes) return std::string();
+    if (size == 0 || size > kMaxAliasBytes) {
+        why = size == 0 ? "its \"alias\" member is empty" : "its \"alias\" member is longer than 255 bytes";
+        return std::string();
+    }
     std::string text(size, '\0');
     const uint32_t got = stream->Read(text.data(), size);
     text.resize(got);
@@ -25,7 +43,11 @@ std::string ReadAlias(const std::string& entry) {
         text.pop_back();
     }
     // A NUL inside would cut the alias short where the stream manager reads it.
-    if (text.find('\0') != std::string::npos) return std::string();
+    if (text.find('\0') != std::string::npos) {
+        why = "its \"alias\" member holds a NUL byte";
+        return std::string();
+    }
+    if (text.empty()) why = "its \"alias\" member holds only blanks";
     return text;
 }
 
@@ -41,7 +63,13 @@ void AvgMountAddOns(const std::string& list) {
         const std::string entry = list.substr(start, comma - start);
         start = comma + 1;
         if (entry.empty()) continue;
-        const std::string alias = ReadAlias(entry);
-        if (!alias.empty()) streams->AddPath(alias.c_str(), entry.c_str());
+        std::string why;
+        const std::string alias = ReadAlias(entry, why);
+        if (!alias.empty()) {
+            streams->AddPath(alias.c_str(), entry.c_str());
+        } else {
+            // Otherwise only the add-on's files that fail later would show, never the add-on.
+            KestReportFileFault("add-on \"" + entry + "\" is left out: " + why);
+        }
     }
 }

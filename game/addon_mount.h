@@ -8,6 +8,7 @@
 #pragma once
 #include <string>
 
-// An entry without a readable "alias" member, with an empty one or one longer than 255 bytes
-// is left out.
+// An entry without a readable "alias" member, with an empty one or one longer than 255 bytes,
+// or whose name leaves the game folder, is left out and named once in the system log with
+// the cause.
 void AvgMountAddOns(const std::string& list);

@@ -31,7 +31,12 @@ int32_t AppClass::MainProcedure() {
     KestTimeCounter since;
     since.Reset(0, 0);
     const int32_t init = InitGame();
-    if (init < 0) return init;
+    if (init < 0) {
+        // The boxes shown so far name no file; the table's line above this one does.
+        KestSystemLog().Printf("the game ends before its title: the scripts and tables could not be loaded (%08x)",
+                               static_cast<uint32_t>(init));
+        return init;
+    }
 
     IKInput* input = KestIfSingleton<IKInput>::Get(IID_KestInputInstance);
     while (since.GetTime() < kLogoMs) {

@@ -56,6 +56,7 @@ int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandL
     // 3. The lock is held until the settings are saved. A copy that took it in the meantime
     // (while the settings program ran) does not stop this one: both would have run.
     kp::NamedLock* lock = kp::AcquireNamedLock(AVG_INSTANCE_LOCK);
+    int status = 0;
     {
         // 4. The interface manager outlives everything below.
         KestInterfaceMng mng;
@@ -79,6 +80,11 @@ int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandL
                 app->SetCommandLine(commandLine);
                 app->Run();
                 if (rewrite) app->SaveSettings(AVG_CONFIG_FILE);
+                // A game that ended before its title because its scripts or tables could not
+                // be loaded is a failed run for whoever started it (a script, a launcher).
+                if (const auto* game = dynamic_cast<const AppClass*>(app.get()); game != nullptr && game->MainResult() < 0) {
+                    status = 1;
+                }
             }
             // 13. The lock goes before the application and the record.
             if (lock != nullptr) kp::ReleaseNamedLock(lock);
@@ -87,5 +93,5 @@ int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandL
         }
         // 15. The interface manager.
     }
-    return 0;
+    return status;
 }

@@ -16,7 +16,8 @@ inline constexpr const char* AVG_GAME_INI = "./game.ini";
 inline constexpr const char* AVG_SETTINGS_PROGRAM = "./config.exe";
 inline constexpr const char* AVG_CONFIG_FILE = "config.cfg";
 
-// Runs the game; returns 0 on every path. `makeApp` returns a new application (its count
+// Runs the game; returns 1 when the game's main procedure failed before the title (its
+// scripts or tables could not be loaded), else 0. `makeApp` returns a new application (its count
 // at 0: the entry holds the one reference). The command line is handed to the application's
 // hook and otherwise ignored.
 int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandLine);

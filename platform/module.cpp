@@ -37,15 +37,17 @@ HMODULE LoadModule(const char* path) {
     if (path[0] == '/') {
         host = path;  // an absolute host path; it must still lie inside the game folder
     } else if (!MapPath(path, host)) {
-        return Fail(std::string("refused module name: ") + path);
+        return Fail("its name leaves the game folder or is malformed");
     }
     char buf[PATH_MAX];
-    if (!realpath(host.c_str(), buf)) return Fail("module not found: " + host);
+    if (!realpath(host.c_str(), buf)) return Fail("the file is missing");
     std::string real = buf;
-    if (!IsInsideGameDir(real)) return Fail("module outside the game folder: " + real);
-    struct stat st;
-    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail("not a module file: " + real);
-
+    if (!IsInsideGameDir(real)) return Fail("it lies outside the game folder (through a link or an absolute path)");
+    // The kind is checked before the file is opened: dlopen would wait for a writer on a pipe.
+    struct stat st {};
+    if (stat(real.c_str(), &st) != 0) return Fail("the file is missing");
+    if (S_ISDIR(st.st_mode)) return Fail("it is a folder, not a file");
+    if (!S_ISREG(st.st_mode)) return Fail("it is not a regular file (a pipe or device)");
     std::lock_guard<std::mutex> guard(g_lock);
     for (KpModuleObject* m : g_modules) {
         if (m->dev == st.st_dev && m->ino == st.st_ino) {
@@ -57,8 +59,11 @@ HMODULE LoadModule(const char* path) {
     // `real` is absolute, so dlopen never searches the library path.
     void* dl = dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
+        // The loader's text starts with the host path, which the caller names in its own form.
         const char* e = dlerror();
-        return Fail(e ? e : "dlopen failed");
+        std::string why = e ? e : "";
+        if (why.compare(0, real.size() + 2, real + ": ") == 0) why.erase(0, real.size() + 2);
+        return Fail("it is not a loadable shared object" + (why.empty() ? std::string() : " (" + why + ")"));
     }
     auto* m = new KpModuleObject;
     m->dl = dl;

@@ -62,8 +62,11 @@ HRESULT KestScenario::LoadTables() {
     IKCDBNode* node = table_.get();
     if (node == nullptr) return E_FAIL;
 
-    // A required column missing shows the table's message and ends the load.
+    // A required column missing shows the table's message and ends the load. The message names
+    // neither the file nor the column: the log line does.
+    std::string path;
     auto columnsFail = [&](const char* message) {
+        NoteLoadFault(tableFaults_, path, "a required column is missing (an empty table has none); the tables do not load");
         ReportError("%s", kp::Lit(message));
         return E_FAIL;
     };
@@ -77,7 +80,7 @@ HRESULT KestScenario::LoadTables() {
         bool loaded = false;
         std::string loadedPath;
         for (const char* form : {".csv", ".bcs"}) {
-            const std::string path = base + form;
+            path = base + form;
             ref_ptr<IKStream> stream = KestOpenStream(path.c_str());
             if (stream.get() == nullptr) continue;
             loaded = t.LoadStream(stream.get());

@@ -155,5 +155,110 @@ TEST_F(MicroThreadTest, ACallbackIsTheBody) {
     EXPECT_EQ(owner.steps, 5);
 }
 
+// What a paused body finds of the object it runs for when that object is destroyed: its
+// unwinding reads a member of the derived class (a flag its destructor clears, and a vector
+// whose storage the destructor frees, which the address sanitizer and valgrind watch).
+struct Members {
+    bool alive = true;
+    std::vector<int32_t> steps;
+    ~Members() { alive = false; }
+};
+
+// The body's end, as it finds the members: "unwound whole after N steps" or "... torn".
+struct Witness {
+    const Members* members;
+    Strings* log;
+    ~Witness() {
+        const bool whole = members->alive;
+        log->push_back(std::string("unwound ") + (whole ? "whole" : "torn") + " after " +
+                       std::to_string(whole ? members->steps.size() : 0) + " steps");
+    }
+};
+
+// A subclass whose body steps on its own member.
+class Counter : public KestMicroThread {
+public:
+    explicit Counter(Strings* log) : log_(log) {}
+
+protected:
+    void Run() override {
+        Witness witness{&members_, log_};
+        for (;;) {
+            members_.steps.push_back(static_cast<int32_t>(members_.steps.size()));
+            Yield();
+        }
+    }
+
+private:
+    Members members_;
+    Strings* log_;
+};
+
+// A job whose micro-thread's body is one of its own methods, stepping on the job's member.
+class CountingJob : public KestJob {
+public:
+    explicit CountingJob(Strings* log) : log_(log) {
+        ref_ptr<IKCallbackProc_v0> body = KestCreateCallback_mv0(this, &CountingJob::Body);
+        SetMicroThread(ref_ptr<KestMicroThread>(new KestMicroThread(64 * 1024, body.get())).get());
+    }
+
+private:
+    void Body() {
+        Witness witness{&members_, log_};
+        for (;;) {
+            members_.steps.push_back(static_cast<int32_t>(members_.steps.size()));
+            GetMicroThread()->Yield();
+        }
+    }
+
+    Members members_;
+    Strings* log_;
+};
+
+// Destroying the holder of a paused body unwinds the body while the members it uses stand,
+// however the last reference goes; the fiber is freed with it.
+TEST_F(MicroThreadTest, APausedBodyUnwindsBeforeTheMembersItUsesAreDestroyed) {
+    enum How { kThreadReleased, kJobReleased, kJobOfASubclassReleased, kJobLeavesTheRootAndIsReleased };
+    const struct {
+        const char* name;
+        How how;
+    } cases[] = {
+        {"the subclass's last reference goes", kThreadReleased},
+        {"the job holding the subclass goes, never rooted", kJobReleased},
+        {"the job whose method is the body goes, never rooted", kJobOfASubclassReleased},
+        {"the job whose method is the body is released under the root", kJobLeavesTheRootAndIsReleased},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        ref_ptr<KestJob> job;
+        ref_ptr<KestMicroThread> thread;
+        if (c.how == kThreadReleased) {
+            thread = ref_ptr<KestMicroThread>(new Counter(&log));
+        } else if (c.how == kJobReleased) {
+            job = ref_ptr<KestJob>(new KestJob());
+            job->SetMicroThread(ref_ptr<KestMicroThread>(new Counter(&log)).get());
+        } else {
+            job = ref_ptr<KestJob>(new CountingJob(&log));
+        }
+        if (c.how == kJobLeavesTheRootAndIsReleased) {
+            root->AddChild(job.get(), 0);
+            root->Step();
+            root->FramePass();
+            root->FramePass();
+        } else {
+            KestMicroThread* body = thread.get() != nullptr ? thread.get() : job->GetMicroThread();
+            EXPECT_TRUE(body->Resume());
+            EXPECT_TRUE(body->Resume());
+            EXPECT_TRUE(body->HasFiber());
+        }
+        EXPECT_TRUE(log.empty()) << "the body is paused";
+        thread.release();
+        job.release();
+        if (c.how == kJobLeavesTheRootAndIsReleased) root->FramePass();  // the root drops the job
+        EXPECT_EQ(log, (Strings{"unwound whole after 2 steps"}));
+    }
+}
+
 }  // namespace
 }  // namespace micro_thread_test

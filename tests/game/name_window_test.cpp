@@ -140,6 +140,14 @@ protected:
         window = Add(new AVG_TextWindow(director.get()));
         Frame(16);
     }
+    // The window reads its director in every frame: it leaves the tree while the director
+    // stands (the game's director takes its windows out when it stops).
+    void TearDown() override {
+        if (AVG_TextWindow* held = window.get()) held->RemoveFromParent();
+        window.release();
+        Frame(16);
+        WithFontMaker::TearDown();
+    }
     ref_ptr<AVG_TextWindow> window;
 };
 

@@ -77,10 +77,12 @@ protected:
         kp::MSG m;
         while (kp::PeekMessage(&m, nullptr, 0, 0, kp::PM_REMOVE)) kp::DispatchMessage(&m);
     }
-    // Pumps until `done` or two seconds of real time.
+    // Pumps until `done`, or half a minute of real time when something is wrong: a sender
+    // that moves 16 MiB through the channel can take seconds on a loaded machine, and a pump
+    // that gave up early would leave its thread waiting in join for good.
     template <typename F>
     void PumpUntil(F done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done() && std::chrono::steady_clock::now() < end) {
             Pump();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -60,6 +60,8 @@ constexpr LONG DSBPAN_RIGHT = 10000;
 constexpr DWORD DSBFREQUENCY_ORIGINAL = 0;
 constexpr DWORD DSBFREQUENCY_MIN = 100;
 constexpr DWORD DSBFREQUENCY_MAX = 200000;
+// The most channels a secondary buffer takes (the mixer plays the first two).
+constexpr WORD kSoundMaxChannels = 8;
 constexpr DWORD DSBSIZE_MIN = 4;
 constexpr DWORD DSBSIZE_MAX = 0x0FFFFFFF;
 

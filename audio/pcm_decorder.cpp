@@ -8,10 +8,30 @@
 #include "core/report.h"
 #include "data/le_bytes.h"
 #include "data/stream_mng.h"
+#include "platform/sound.h"
 
 namespace {
 
 constexpr uint32_t kOutputChunkGoal = 100000;
+// The largest loop output kept to be given again at every wrap. A longer loop is decoded at
+// each wrap, which then costs at most one block (under kOutputChunkGoal bytes) more than it
+// plays, a tenth of this.
+constexpr size_t kMaxKeptLoopBytes = size_t{1} << 20;
+
+// Why the mixer could not play a sound of this format, or empty: its buffers take 1 to
+// kSoundMaxChannels channels at DSBFREQUENCY_MIN to DSBFREQUENCY_MAX samples a second, and a
+// decoder's output keeps the source's channels and rate.
+std::string UnplayableFormat(const uint8_t* format) {
+    const uint32_t channels = KestGetLe16(format + 2), rate = KestGetLe32(format + 4);
+    if (channels < 1 || channels > kp::kSoundMaxChannels) {
+        return std::to_string(channels) + " channels (a sound has 1 to " + std::to_string(kp::kSoundMaxChannels) + ")";
+    }
+    if (rate < kp::DSBFREQUENCY_MIN || rate > kp::DSBFREQUENCY_MAX) {
+        return std::to_string(rate) + " samples a second (a sound has " + std::to_string(kp::DSBFREQUENCY_MIN) +
+               " to " + std::to_string(kp::DSBFREQUENCY_MAX) + ")";
+    }
+    return {};
+}
 
 // The IMA ADPCM format checks: a block of at least 20 bytes, 1 or 2 channels of 4-bit codes,
 // samples per block 1 + a multiple of 8, and the block align those give.
@@ -44,6 +64,12 @@ HRESULT KestPcmDecorder::Open(IKStream* stream) {
     if (!wave_->GetFormatBlock()) return Fail(wave_->LastError().empty() ? "no \"fmt \" chunk" : wave_->LastError());
     if (!wave_->IsPlayable()) return Fail(wave_->LastError());
     if (!wave_->HasData()) return Fail("no \"data\" chunk");
+    if (const std::string why = UnplayableFormat(wave_->GetFormatBlock()); !why.empty()) {
+        // A damaged format is a damaged file: named in the system log, not only to a debugger.
+        Fail("the mixer cannot play " + why);
+        KestSystemLog().Print("KestPcmDecorder: " + error_);
+        return E_FAIL;
+    }
     srcFormat_ = reinterpret_cast<const kp::WAVEFORMATEX*>(wave_->GetFormatBlock());
     const uint16_t tag = KestGetLe16(wave_->GetFormatBlock());
     if (tag == kp::WAVE_FORMAT_PCM) {
@@ -117,7 +143,20 @@ HRESULT KestPcmDecorder::Close() {
     passThrough_ = ima_ = draining_ = false;
     samplesPerBlock_ = 0;
     imaFrames_ = 0;
+    DropKeptLoop();
+    replaying_ = false;
+    loopBytes_.clear();
+    loopBytes_.shrink_to_fit();
     return 0;
+}
+
+void KestPcmDecorder::DropKeptLoop() {
+    keptLoop_ = KeptLoop::kNone;
+    // A replay under way still owns the bytes; the next wrap decodes again.
+    if (!replaying_) {
+        loopBytes_.clear();
+        loopBytes_.shrink_to_fit();
+    }
 }
 
 HRESULT KestPcmDecorder::SetLoopFromLabel(bool loop) {
@@ -126,6 +165,7 @@ HRESULT KestPcmDecorder::SetLoopFromLabel(bool loop) {
 }
 
 HRESULT KestPcmDecorder::SetLoop(bool loop, uint32_t startSample) {
+    if (loop != loop_ || startSample != loopStart_) DropKeptLoop();
     loop_ = loop;
     loopStart_ = startSample;
     return 0;
@@ -158,6 +198,9 @@ HRESULT KestPcmDecorder::Seek(uint32_t sampleFrame) {
     if (passThrough_) {
         SeekPcm(sampleFrame);
     } else {
+        // A seek ends a replay, and a recording that would no longer start at the loop point.
+        replaying_ = false;
+        if (keptLoop_ == KeptLoop::kRecording || keptLoop_ == KeptLoop::kNone) DropKeptLoop();
         RestartConversion(sampleFrame, true);
     }
     return 0;
@@ -236,10 +279,44 @@ bool KestPcmDecorder::ConvertChunk(bool& end) {
 }
 
 void KestPcmDecorder::Keep(uint32_t bytes) {
+    if (keptLoop_ == KeptLoop::kRecording) {
+        const uint8_t* from = inRing_ ? inRing_ : outBuffer_.data();
+        if (loopBytes_.size() + bytes > kMaxKeptLoopBytes) {
+            keptLoop_ = KeptLoop::kTooLong;
+            loopBytes_.clear();
+            loopBytes_.shrink_to_fit();
+        } else {
+            loopBytes_.insert(loopBytes_.end(), from, from + bytes);
+        }
+    }
     if (inRing_) {
         ring_->CommitWrite(static_cast<int32_t>(bytes));
     } else {
         ring_->AddData(outBuffer_.data(), static_cast<int32_t>(bytes));
+    }
+}
+
+int32_t KestPcmDecorder::CodecFailed() {
+    // What a failed pass recorded is not the whole loop.
+    if (keptLoop_ == KeptLoop::kRecording) DropKeptLoop();
+    return 0;
+}
+
+bool KestPcmDecorder::Replay(uint8_t*& out, int32_t& remaining, bool& wrapped) {
+    for (;;) {
+        const size_t n = std::min<size_t>(static_cast<size_t>(remaining), loopBytes_.size() - replayAt_);
+        if (n) {
+            std::memcpy(out, loopBytes_.data() + replayAt_, n);
+            out += n;
+            remaining -= static_cast<int32_t>(n);
+            replayAt_ += n;
+            wrapped = false;
+        }
+        if (remaining == 0) return true;
+        // The end of the kept loop: the next wrap replays it again while it is still valid.
+        if (keptLoop_ != KeptLoop::kKept || !loop_ || wrapped) return false;
+        replayAt_ = 0;
+        wrapped = true;
     }
 }
 
@@ -248,12 +325,20 @@ int32_t KestPcmDecorder::DecodeConverted(uint8_t* out, int32_t bytes) {
     bool end = false;
     bool wrapped = false;  // a loop wrap happened and has not produced anything yet
     while (remaining > 0) {
+        if (replaying_) {
+            if (Replay(out, remaining, wrapped)) break;
+            replaying_ = false;
+            if (wrapped) break;  // the kept loop is empty
+            // The codec stands where the recorded pass ended, at the end of the sound.
+            if (keptLoop_ != KeptLoop::kKept) DropKeptLoop();
+            end = true;
+        }
         if (ring_->GetFill() == 0) {
             if (!end) {
-                if (!ConvertChunk(end)) return 0;
+                if (!ConvertChunk(end)) return CodecFailed();
             } else if (draining_) {
                 // After its last input the codec may still hold output: drain it.
-                if (!ConvertStep(0, true)) return 0;
+                if (!ConvertStep(0, true)) return CodecFailed();
                 if (header_.cbDstLengthUsed == 0) {
                     draining_ = false;
                 } else {
@@ -264,9 +349,20 @@ int32_t KestPcmDecorder::DecodeConverted(uint8_t* out, int32_t bytes) {
         }
         if (ring_->GetFill() == 0 && end && !draining_ && loop_) {
             if (wrapped) break;
-            RestartConversion(loopStart_, false);
-            end = false;
+            // A recording that reached this wrap holds the whole loop.
+            if (keptLoop_ == KeptLoop::kRecording) keptLoop_ = KeptLoop::kKept;
             wrapped = true;
+            if (keptLoop_ == KeptLoop::kKept) {
+                replaying_ = true;
+                replayAt_ = 0;
+                continue;
+            }
+            RestartConversion(loopStart_, false);
+            if (keptLoop_ == KeptLoop::kNone) {
+                loopBytes_.clear();
+                keptLoop_ = KeptLoop::kRecording;
+            }
+            end = false;
             continue;
         }
         const int32_t took = ring_->GetData(out, remaining);

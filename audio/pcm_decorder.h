@@ -6,6 +6,12 @@
 // Where the file and the codec disagree, it stays safe: an IMA ADPCM sound ends at exactly
 // its "fact" count (or the end of its data), the last input is marked for the codec and
 // drained, every seek of the source restarts the codec, and no call decodes forever.
+//
+// Decoding costs what is played: a converted loop whose output fits kMaxKeptLoopBytes is
+// decoded once and its bytes are given again at every later wrap. Without that, a loop
+// shorter than one codec block (or a tiny Vorbis stream) would decode a whole block, or set
+// the stream up again, at every wrap to keep a frame or two. A format the mixer cannot play
+// (channels, rate) is refused at Open with one line in the system log.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -53,6 +59,12 @@ private:
     // Puts the source at the block holding sampleFrame (IMA ADPCM) or at 0, and restarts the
     // codec; a seek also empties the ring.
     void RestartConversion(uint32_t sampleFrame, bool clearRing);
+    // Gives kept loop bytes while a replay runs; false once the replay has reached its end.
+    bool Replay(uint8_t*& out, int32_t& remaining, bool& wrapped);
+    // A codec step failed: Decode gives nothing.
+    int32_t CodecFailed();
+    // Forgets the kept loop (a new loop point, a close); a replay under way ends at its end.
+    void DropKeptLoop();
 
     ref_ptr<KestWavStream> wave_;
     kp::HACMSTREAM acm_ = nullptr;
@@ -72,5 +84,12 @@ private:
     uint32_t samplesPerBlock_ = 0;
     uint64_t imaFrames_ = 0;   // frames an IMA ADPCM sound gives
     bool draining_ = false;    // the codec had its last input and may still hold output
+    // The loop's output as decoded once after a wrap: kRecording from that wrap to the next,
+    // then kKept; kTooLong when it outgrew kMaxKeptLoopBytes (decoded at every wrap).
+    enum class KeptLoop { kNone, kRecording, kKept, kTooLong };
+    KeptLoop keptLoop_ = KeptLoop::kNone;
+    std::vector<uint8_t> loopBytes_;
+    bool replaying_ = false;  // Decode gives loopBytes_ from replayAt_
+    size_t replayAt_ = 0;
     std::string error_;
 };

@@ -164,8 +164,12 @@ void KestPcmStream::Fill(uint32_t request) {
     if (request == 0 || buffer_ == nullptr) return;
     const uint32_t room = 9 * bufferSize_ / 10;
     const uint32_t unplayed = Unplayed();
-    uint32_t want = std::min(request, room > unplayed ? room - unplayed : 0);
-    want += carry_;
+    // What did not fit before the end of the ring last time comes first, but never more than
+    // the room: a ring of a few blocks (a codec whose blocks round four seconds down to one)
+    // would otherwise be written past its play cursor, and the refill's zeroing of what was
+    // played would then silence bytes not yet heard.
+    const uint32_t free = room > unplayed ? room - unplayed : 0;
+    uint32_t want = std::min(std::min(request, free) + carry_, free);
     carry_ = 0;
     if (writePosition_ + want > bufferSize_) {
         carry_ = writePosition_ + want - bufferSize_;

@@ -2,8 +2,11 @@
 // chooses how the rest is used: as a whole file, or as the data of a PCM, IMA ADPCM or Ogg
 // Vorbis file whose format fields come from the next bytes. A file the reader accepts is
 // written again by the tools' WAVE writer and must read back with the same data and labels;
-// a file the decoder opens is decoded a bounded amount, with and without its loop.
+// a file the decoder opens is decoded a bounded amount, with and without its loop, and the
+// codec's work must stay within a few times what was given (a loop shorter than a block, up
+// to the largest blocks of 65,529 samples, is decoded once, not at every wrap).
 //   scripts/fuzz wave [seconds]
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "audio/wav_stream.h"
 #include "data/le_bytes.h"
 #include "data/mem_stream.h"
+#include "platform/acm.h"
 #include "platform/headless.h"
 #include "tools/common/wave_writer.h"
 
@@ -32,7 +36,9 @@ Bytes Shaped(const uint8_t* data, size_t size) {
         const uint16_t bits = static_cast<uint16_t>(8 * (1 + rest[3] % 4));
         w.Add("fmt ", kestwave::FmtPcm(channels, rate, bits));
     } else if (mode == 2) {
-        const uint16_t spb = static_cast<uint16_t>(1 + 8 * (rest[3] % 64));
+        // Up to 8,191 groups of 8 samples: the high bits come from the first byte's upper bits.
+        const uint32_t groups = rest[3] | ((rest[0] >> 1 & 0x1Fu) << 8);
+        const uint16_t spb = static_cast<uint16_t>(1 + 8 * groups);
         w.Add("fmt ", kestwave::FmtIma(static_cast<uint16_t>(1 + rest[0] % 2), rate, spb));
         if (rest[4] & 1) w.Add("fact", kestwave::Fact(KestGetLe16(&rest[4]) * 7u));
     } else {
@@ -81,13 +87,20 @@ void Decode(const Bytes& file, bool loop) {
     d->GetLength();
     d->GetBufferBytes(4);
     std::vector<uint8_t> buf(65536);
+    const uint64_t before = kp::AcmWorkDone().outputBytes;
+    uint64_t given = 0;
     for (int i = 0; i < 4; ++i) {
         const int32_t got = d->Decode(buf.data(), 65536);
         if (got < 0 || got > 65536) __builtin_trap();
+        given += static_cast<uint32_t>(got);
         if (got < 65536) break;
     }
     d->Seek(1000);
-    d->Decode(buf.data(), 4096);
+    const int32_t got = d->Decode(buf.data(), 4096);
+    given += static_cast<uint32_t>(std::max(got, 0));
+    // Each pass decoded in full (the first, the one whose loop is kept, the one after the
+    // seek) wastes at most a chunk, and the ring holds at most two chunks not yet given.
+    if (kp::AcmWorkDone().outputBytes - before > 2 * given + 6 * uint64_t{d->GetOutputChunk()}) __builtin_trap();
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ const AcmDriverEntry kVorbisEntry{"vorbis"};
 struct AcmState {
     AcmFaults faults;
     uint32_t converts = 0;  // acmStreamConvert calls since the switches were set
+    AcmWork work;
     std::set<HACMDRIVERID> ids;
     std::set<HACMDRIVER> drivers;
     std::set<HACMSTREAM> streams;
@@ -62,6 +63,8 @@ void SetAcmFaults(const AcmFaults& faults) {
     A().faults = faults;
     A().converts = 0;
 }
+
+AcmWork AcmWorkDone() { return A().work; }
 
 MMRESULT acmFormatSuggest(HACMDRIVER driver, const WAVEFORMATEX* src, WAVEFORMATEX* dst, DWORD dstSize, DWORD flags) {
     if (driver && !LiveDriver(driver)) return MMSYSERR_INVALHANDLE;
@@ -117,6 +120,8 @@ MMRESULT acmStreamConvert(HACMSTREAM stream, ACMSTREAMHEADER* h, DWORD flags) {
     if ((h->cbSrcLength && !h->pbSrc) || (h->cbDstLength && !h->pbDst)) return MMSYSERR_INVALPARAM;
     h->fdwStatus &= ~ACMSTREAMHEADER_STATUSF_DONE;
     const MMRESULT r = stream->converter->Convert(*h, (flags & ACM_STREAMCONVERTF_END) != 0);
+    a.work.sourceBytes += h->cbSrcLengthUsed;
+    a.work.outputBytes += h->cbDstLengthUsed;
     h->fdwStatus |= ACMSTREAMHEADER_STATUSF_DONE;
     return r;
 }

@@ -103,6 +103,15 @@ struct AcmFaults {
 };
 void SetAcmFaults(const AcmFaults& faults);
 
+// The work all conversions have done since the process started: the source bytes they took
+// and the output bytes they gave (whole blocks, kept by the caller or not). Tests and fuzz
+// targets compare it with what a sound plays.
+struct AcmWork {
+    uint64_t sourceBytes = 0;
+    uint64_t outputBytes = 0;
+};
+AcmWork AcmWorkDone();
+
 // One IMA ADPCM code applied to a channel's predictor and step index (both kept in range);
 // the new sample. The encoder of the tools uses it to stay in step with the decoder.
 int16_t ImaAdpcmNextSample(int32_t& predictor, int32_t& index, uint8_t code);

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file_writer.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/posix_io.h"
@@ -177,6 +179,88 @@ std::FILE* CreateFileForWriting(std::string_view cp932Path) {
 
 std::FILE* CreateHostFileForWriting(const std::string& hostPath) {
     return detail::CreateHostFile(hostPath, detail::ReplaceScope::AnyFolder);
+}
+
+// --- AtomicHostFileWriter: the same replace, its bytes given piece by piece ---
+
+AtomicHostFileWriter::AtomicHostFileWriter(const std::string& hostPath) {
+    std::string base;
+    if (!ResolveWriteTarget(hostPath, detail::ReplaceScope::AnyFolder, folder_, base)) return;
+    target_ = Join(folder_, base);
+    struct stat st;
+    if (lstat(target_.c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode)) {
+            mode_ = st.st_mode & 07777;
+        } else if (!S_ISLNK(st.st_mode)) {
+            return;  // a folder, a pipe or a device is never replaced by a file
+        }
+    }
+    RemoveLeftovers(folder_, base);
+    std::string pattern = target_ + kTempMark + std::string(kTempRandom, 'X');
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // The test hook fails this replace at its step, as it does for ReplaceHostFile.
+    fault_ = g_fault;
+    if (fault_ != ReplaceFault::None && --g_faultTimes == 0) g_fault = ReplaceFault::None;
+    if (fault_ == ReplaceFault::Create) return;
+    fd_ = mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ >= 0) temporary_ = name.data();
+}
+
+AtomicHostFileWriter::~AtomicHostFileWriter() { Abandon(); }
+
+void AtomicHostFileWriter::Abandon() {
+    if (fd_ < 0) return;
+    close(fd_);
+    unlink(temporary_.c_str());
+    fd_ = -1;
+}
+
+bool AtomicHostFileWriter::Append(const void* data, size_t size) {
+    if (fd_ < 0) return false;
+    size_t limit = size;
+    if (fault_ == ReplaceFault::Write && g_faultBytes < written_ + limit) {
+        limit = g_faultBytes > written_ ? static_cast<size_t>(g_faultBytes - written_) : 0;
+    }
+    const bool ok = detail::WriteAll(fd_, std::string(static_cast<const char*>(data), limit)) && limit == size;
+    written_ += limit;
+    if (!ok) Abandon();
+    return ok;
+}
+
+bool AtomicHostFileWriter::WriteAt(uint64_t offset, const void* data, size_t size) {
+    if (fd_ < 0) return false;
+    if (offset > written_ || size > written_ - offset) {
+        Abandon();
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            Abandon();
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool AtomicHostFileWriter::Commit() {
+    if (fd_ < 0) return false;
+    bool ok = fchmod(fd_, static_cast<mode_t>(mode_)) == 0;
+    ok = ok && fault_ != ReplaceFault::Sync && fsync(fd_) == 0;
+    ok = (close(fd_) == 0) && ok;
+    fd_ = -1;
+    ok = ok && fault_ != ReplaceFault::Rename && rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary_.c_str());
+        return false;
+    }
+    SyncFolder(folder_);
+    return true;
 }
 
 }  // namespace kp

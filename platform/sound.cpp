@@ -18,7 +18,7 @@ bool Faulty(SoundFault f) { return (faults.load() >> static_cast<uint32_t>(f)) &
 
 bool ValidPcm(const WAVEFORMATEX& f) {
     if (f.wFormatTag != WAVE_FORMAT_PCM) return false;
-    if (f.nChannels < 1 || f.nChannels > 8) return false;
+    if (f.nChannels < 1 || f.nChannels > kSoundMaxChannels) return false;
     if (f.wBitsPerSample != 8 && f.wBitsPerSample != 16 && f.wBitsPerSample != 24 && f.wBitsPerSample != 32) {
         return false;
     }

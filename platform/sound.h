@@ -23,6 +23,7 @@
 // so the mixer never reads bytes that the engine is writing.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include "platform/types.h"
 #include "platform/wave_format.h"
@@ -60,6 +61,8 @@ constexpr LONG DSBPAN_RIGHT = 10000;
 constexpr DWORD DSBFREQUENCY_ORIGINAL = 0;
 constexpr DWORD DSBFREQUENCY_MIN = 100;
 constexpr DWORD DSBFREQUENCY_MAX = 200000;
+// The most channels a secondary buffer takes (the mixer plays the first two).
+constexpr WORD kSoundMaxChannels = 8;
 constexpr DWORD DSBSIZE_MIN = 4;
 constexpr DWORD DSBSIZE_MAX = 0x0FFFFFFF;
 
@@ -166,6 +169,10 @@ namespace headless {
 void StartSoundCapture();
 void StopSoundCapture();
 const std::vector<int16_t>& SoundCapture();
+// While capturing, the mixed samples go to `sink` as they are made (interleaved stereo, a few
+// thousand frames a call) instead of the capture, which stays empty: a long capture is never
+// held in memory. An empty function restores the capture.
+void SetSoundCaptureSink(std::function<void(const int16_t* samples, size_t count)> sink);
 }  // namespace headless
 
 }  // namespace kp

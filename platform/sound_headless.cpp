@@ -16,6 +16,7 @@ class HeadlessSoundOutput;
 struct HeadlessSound {
     bool capturing = false;
     std::vector<int16_t> capture;
+    std::function<void(const int16_t*, size_t)> sink;
     HeadlessSoundOutput* live = nullptr;
     bool exitHook = false;
 };
@@ -60,7 +61,11 @@ public:
             const uint32_t n = static_cast<uint32_t>(target - mixed_ < 4096 ? target - mixed_ : 4096);
             core_.mixer.Mix(block, n);
             HeadlessSound& hs = HS();
-            if (hs.capturing) hs.capture.insert(hs.capture.end(), block, block + 2 * n);
+            if (hs.capturing && hs.sink) {
+                hs.sink(block, size_t{2} * n);
+            } else if (hs.capturing) {
+                hs.capture.insert(hs.capture.end(), block, block + 2 * n);
+            }
             if (file_) {
                 // Little-endian hosts only write the samples as they lie in memory.
                 std::fwrite(block, 4, n, file_);
@@ -116,5 +121,6 @@ void StartSoundCapture() {
 }
 void StopSoundCapture() { HS().capturing = false; }
 const std::vector<int16_t>& SoundCapture() { return HS().capture; }
+void SetSoundCaptureSink(std::function<void(const int16_t*, size_t)> sink) { HS().sink = std::move(sink); }
 
 }  // namespace kp::headless

@@ -3,10 +3,16 @@
 // the local driver, sizes, and the failures of the codec calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "audio/pcm_decorder.h"
+#include "core/report.h"
+#include "data/le_bytes.h"
 #include "platform/acm.h"
+#include "platform/path.h"
+#include "support/support.h"
 #include "tests/audio/wave_fixture.h"
 
 namespace {
@@ -193,6 +199,66 @@ TEST(PcmDecoder, RefusesWhatItCannotDecode) {
     const Bytes whole = kestwave::PcmWave16(Ramp(100, 1), 1, 44100);
     ref_ptr<KestPcmDecorder> cut = OpenDecoder(Bytes(whole.begin(), whole.end() - 50), 0);
     EXPECT_EQ(DecodeAll(*cut).size(), 75u);
+}
+
+// The mixer's buffers take 1 to 8 channels at 100 to 200,000 Hz, and a decoder's output keeps
+// the file's channels and rate: any other format is refused at Open, with one line in the
+// system log, instead of opening a sound that never plays.
+TEST(PcmDecoder, RefusesAFormatTheMixerCannotPlayWithOneLogLine) {
+    kest_test::TempDir dir;
+    kp::SetGameDir(dir.str());
+    auto pcm = [](uint16_t channels, uint32_t rate) {
+        Bytes fmt = kestwave::FmtPcm(1, 44100, 16);
+        KestPutLe16(&fmt[2], channels);
+        KestPutLe32(&fmt[4], rate);
+        return kestwave::Writer().Add("fmt ", fmt).Add("data", Bytes(64, 0)).Build();
+    };
+    Bytes imaNoChannels = kestwave::FmtIma(1, 22050, 1017);
+    imaNoChannels[2] = 0;
+    const Bytes vorbisNine = kestwave::Writer()
+                                 .Add("fmt ", kestwave::FmtVorbis(0x6771, 9, 22050, 16000))
+                                 .Add("data", Bytes(64, 0))
+                                 .Build();
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* logged;  // null: opens
+    } cases[] = {
+        {"0 channels", pcm(0, 44100), "the mixer cannot play 0 channels (a sound has 1 to 8)"},
+        {"65,535 channels at 4,294,967,295 Hz", pcm(65535, 0xFFFFFFFFu),
+         "the mixer cannot play 65535 channels (a sound has 1 to 8)"},
+        {"9 channels", pcm(9, 44100), "the mixer cannot play 9 channels (a sound has 1 to 8)"},
+        {"IMA ADPCM of 0 channels",
+         kestwave::Writer().Add("fmt ", imaNoChannels).Add("data", Bytes(512, 0)).Build(),
+         "the mixer cannot play 0 channels (a sound has 1 to 8)"},
+        {"Vorbis of 9 channels", vorbisNine, "the mixer cannot play 9 channels (a sound has 1 to 8)"},
+        {"rate 0", pcm(2, 0), "the mixer cannot play 0 samples a second (a sound has 100 to 200000)"},
+        {"rate 99", pcm(2, 99), "the mixer cannot play 99 samples a second (a sound has 100 to 200000)"},
+        {"rate 200,001", pcm(2, 200001),
+         "the mixer cannot play 200001 samples a second (a sound has 100 to 200000)"},
+        {"rate 4,294,967,295", pcm(1, 0xFFFFFFFFu),
+         "the mixer cannot play 4294967295 samples a second (a sound has 100 to 200000)"},
+        {"1 channel at 100 Hz", pcm(1, 100), nullptr},
+        {"8 channels at 200,000 Hz", pcm(8, 200000), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KestSystemLog().Close();
+        std::filesystem::remove(dir / "log_system.txt");
+        ref_ptr<KestPcmDecorder> d(new KestPcmDecorder());
+        const HRESULT opened = d->Open(StreamOf(c.file).get());
+        KestSystemLog().Close();
+        const std::string log = kest_test::ReadFile(dir / "log_system.txt");
+        if (c.logged == nullptr) {
+            EXPECT_EQ(opened, 0) << d->LastError();
+            EXPECT_EQ(log, "");
+            continue;
+        }
+        EXPECT_EQ(opened, E_FAIL);
+        EXPECT_EQ(d->LastError(), c.logged);
+        EXPECT_EQ(log, std::string("KestPcmDecorder: ") + c.logged + "\n");
+    }
+    kp::SetGameDir("");
 }
 
 TEST(PcmDecoder, OpenFileFailsForAMissingName) {

@@ -261,6 +261,34 @@ TEST_F(StreamTest, LoopSeamFollowsTheLastFrameWithTheLoopLabel) {
     }
 }
 
+// IMA ADPCM blocks of 49,993 samples round the four-second ring down to one block (2.3 s at
+// 22050 Hz): the refill still never writes past the play cursor, so no stretch of a constant
+// sound (a block header of 0x1234 and codes that keep it) is silenced before it is heard.
+TEST_F(StreamTest, ARingOfOneLargeBlockPlaysWithoutGaps) {
+    const uint16_t spb = 49993;
+    kestwave::Bytes block(kestwave::ImaBlockAlign(1, spb), 0);
+    block[0] = 0x34;
+    block[1] = 0x12;
+    kestwave::Bytes data;
+    for (int i = 0; i < 12; ++i) data.insert(data.end(), block.begin(), block.end());
+    const kestwave::Bytes file = kestwave::Writer()
+                                     .Add("fmt ", kestwave::FmtIma(1, 22050, spb))
+                                     .Add("fact", kestwave::Fact(12u * spb))
+                                     .Add("data", data)
+                                     .Build();
+    kp::headless::StartSoundCapture();
+    const uint32_t captureStart = kp::GetTime();
+    ref_ptr<IKPcmStream> stream = Started(file, true);
+    EXPECT_LT(Of(stream)->GetBufferSize(), 22050u * 2 * 4);
+    const size_t startFrame = size_t{kp::GetTime() - captureStart} * 44100 / 1000;
+    PumpFor(8000);
+    stream->Close();
+    kp::headless::StopSoundCapture();
+    const std::vector<int16_t>& played = kp::headless::SoundCapture();
+    ASSERT_GE(played.size(), (startFrame + 44100 * 8) * 2);
+    for (size_t f = startFrame; f < startFrame + 44100 * 8; ++f) ASSERT_EQ(played[f * 2], 0x1234) << f;
+}
+
 size_t JobsUnder(KestRootJob* root) {
     size_t n = 0;
     KestJobEnumHandle h = root->BeginEnum();

@@ -5,6 +5,10 @@
 //     headless device for that many virtual seconds, with a headless main window carrying
 //     the refill timer; out.wav is what the device played (44100 Hz, 16-bit stereo), from
 //     the device's start: silence until the first timer tick, then the piece and its loops.
+//     The output goes to its file as it is mixed, so memory stays flat whatever the length.
+//
+// None of them writes a log file: a damaged sound's lines stay out of "log_system.txt" of the
+// folder the tool runs from or KEST_GAME_DIR names (the refusal is the command's own error).
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -13,7 +17,9 @@
 #include "audio/music_mng_impl.h"
 #include "audio/pcm_decorder.h"
 #include "audio/pcm_device_impl.h"
+#include "core/report.h"
 #include "core/window.h"
+#include "platform/atomic_file_writer.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
 #include "platform/window.h"
@@ -117,10 +123,25 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
     ref_ptr<KestWindow> window(new KestWindow());
     window->CreateEx(0, "kesttool", kp::WS_POPUP, 0, 0, 800, 600, nullptr, nullptr);
     if (window->GetHandle() == nullptr) return kesttool::Fail("cannot create the window");
+
+    // What the device plays goes to the file's temporary as it is mixed, after the header of
+    // a 44100 Hz 16-bit stereo WAVE whose sizes are filled in at the end.
+    kp::AtomicHostFileWriter out(outPath);
+    const kestwave::Bytes header = kestwave::PcmWave16({}, 2, 44100);
+    if (!out.Append(header.data(), header.size())) return kesttool::Fail("cannot write " + outPath);
+    uint64_t samples = 0;
+    std::vector<uint8_t> piece;
+    kp::headless::SetSoundCaptureSink([&](const int16_t* mixed, size_t count) {
+        piece.resize(count * 2);
+        for (size_t i = 0; i < count; ++i) KestPutLe16(&piece[i * 2], static_cast<uint16_t>(mixed[i]));
+        out.Append(piece.data(), piece.size());
+        samples += count;
+    });
     kp::headless::StartSoundCapture();
     ref_ptr<KestPcmDevice> device(new KestPcmDevice());
     if (FAILED(device->Init(window.get())) || !device->HasOutput()) {
         kp::headless::StopSoundCapture();
+        kp::headless::SetSoundCaptureSink(nullptr);
         return kesttool::Fail("no sound output");
     }
     ref_ptr<KestMusicMng> music(new KestMusicMng());
@@ -128,6 +149,7 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
     music->PlayStream(file.get(), true, 0, 0, 0);
     if (music->GetTracks().empty() || music->GetTracks().front().stream.get() == nullptr) {
         kp::headless::StopSoundCapture();
+        kp::headless::SetSoundCaptureSink(nullptr);
         return kesttool::Fail(in + ": cannot be played");
     }
     kestpump::PumpFor(static_cast<uint32_t>(seconds) * 1000u);
@@ -135,14 +157,22 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
     music->Term();
     device->Term();
     kp::headless::StopSoundCapture();
-    const std::vector<int16_t> played = kp::headless::SoundCapture();
-    const kestwave::Bytes wave = kestwave::PcmWave16(played, 2, 44100);
-    if (!kesttool::WriteFile(outPath, wave.data(), wave.size())) return kesttool::Fail("cannot write " + outPath);
-    std::printf("frames: %zu\n", played.size() / 2);
+    kp::headless::SetSoundCaptureSink(nullptr);
+    // The header's sizes are known now: 3600 seconds of output stay far below 4 GiB.
+    uint8_t sizes[4];
+    KestPutLe32(sizes, static_cast<uint32_t>(36 + samples * 2));
+    bool written = out.WriteAt(4, sizes, 4);
+    KestPutLe32(sizes, static_cast<uint32_t>(samples * 2));
+    written = written && out.WriteAt(40, sizes, 4) && out.Commit();
+    if (!written) return kesttool::Fail("cannot write " + outPath);
+    std::printf("frames: %llu\n", static_cast<unsigned long long>(samples / 2));
     return 0;
 }
 
 int RunSound(const kesttool::Args& a) {
+    // Reading a sound writes nothing but the command's own output.
+    KestSystemLog().SetFileOutput(false);
+    KestDeviceLog().SetFileOutput(false);
     if (a.size() == 4 && a[0] == "render") return Render(a[1], a[2], a[3]);
     if (a.size() == 2 && a[0] == "info") return Info(a[1]);
     if (a.size() == 3 && a[0] == "decode") return Decode(a[1], a[2]);

@@ -23,7 +23,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "data/cdb.h"
@@ -43,6 +42,7 @@
 #include "tools/common/game_setup.h"
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/event_log.h"
 
 namespace kesttool {
 
@@ -89,7 +89,7 @@ public:
     std::string out;
     uint32_t framesEvery = 0;
     WatchedAvgDirector* director = nullptr;
-    std::ofstream events;
+    EventLog events;
     uint32_t pages = 0;
     bool closed = false;
     uint32_t closedAt = 0;
@@ -97,7 +97,7 @@ public:
     std::string stoppedAt;
     // A line stamped with the given virtual time (a command row's start).
     void Event(uint32_t ms, const std::string& line) {
-        if (events.is_open()) events << ms << ' ' << line << '\n' << std::flush;
+        events.Add(ms, line);
     }
 
     HRESULT Step() override {
@@ -163,7 +163,7 @@ public:
 
 private:
     void AfterFrame(bool markShown, uint32_t presentsBefore) {
-        if (events.is_open() && GetPlayer() != nullptr) {
+        if (events.IsOpen() && GetPlayer() != nullptr) {
             const char* now = GetPlayer()->GetPendingRequest();
             const std::string pending = now != nullptr ? now : "";
             if (!pending.empty() && pending != pending_) Event("post " + kp::SjisToUtf8Lossy(pending));
@@ -193,7 +193,7 @@ private:
 
 public:
     void Event(const std::string& line) {
-        if (events.is_open()) events << kp::headless::Now() << ' ' << line << '\n';
+        events.Add(kp::headless::Now(), line);
     }
 
 private:
@@ -214,7 +214,7 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::PlayPage() { return app_->PlayPage(*this)
 
 // The row's word and parameters as the handler got them, then what the route pair decided.
 KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
-    if (!app_->events.is_open()) return AvgDirector::ExecCommand(command);
+    if (!app_->events.IsOpen()) return AvgDirector::ExecCommand(command);
     const uint32_t start = kp::headless::Now();
     const std::string word = KestNodeValueText(command, "sequence/command");
     std::string line = "command " + kp::SjisToUtf8Lossy(word);
@@ -250,8 +250,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     app->framesEvery = options.framesEvery;
     if (options.events) {
         const std::string path = (std::filesystem::path(options.out) / "events.txt").string();
-        app->events.open(path, std::ios::binary | std::ios::trunc);
-        if (!app->events) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+        app->events.Open(path);
         AvgSetUiEventSink([app](const std::string& line) { app->Event(line); });
         ZbSetEventSink([app](const std::string& line) { app->Event(line); });
     }
@@ -281,7 +280,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     bar->RemoveFromParent();
     AvgSetUiEventSink(nullptr);
     ZbSetEventSink(nullptr);
-    if (app->events.is_open()) app->events.close();
+    app->events.Close();
     return 0;
 }
 

@@ -75,7 +75,7 @@ void KestLogFile::SetFileOutput(bool on) {
 
 int32_t KestLogFile::Print(std::string_view line) {
     if (file_ == nullptr && fileOutput_) {
-        // Opened (and an older file truncated) by the first line of the run; a failed open
+        // Made anew (an older file replaced) by the first line of the run; a failed open
         // drops this line and is tried again by the next one.
         if (!path_.empty()) file_ = kp::CreateFileForWriting(path_);
     }

@@ -23,9 +23,9 @@ std::string KestFormatMessageV(const char* format, std::va_list args);
 // Other bytes (the vertical tab among them) and inner white space stay.
 std::string KestTrim(std::string_view text);
 
-// A log file in the game folder, created (an older file truncated) when the first line of
-// the run is written. Each line is followed by one line feed and flushed at once. A file
-// that cannot be opened drops the line; the next line tries again.
+// A log file in the game folder, made anew (kp::CreateFileForWriting: an older file or a link
+// there replaced, never written through) by the first line of the run. Each line is followed by
+// one line feed and flushed at once; a line that cannot make the file is dropped (the next tries).
 class KestLogFile {
 public:
     KestLogFile(const char* path, bool echo);
@@ -35,7 +35,7 @@ public:
 
     int32_t Printf(const char* format, ...) KEST_PRINTF_LIKE(2, 3);
     int32_t Print(std::string_view line);
-    // Flushes and closes the file; a later line opens it anew (truncating it).
+    // Flushes and closes the file; a later line makes it anew.
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& GetPath() const { return path_; }

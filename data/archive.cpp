@@ -162,7 +162,13 @@ HRESULT KestArchive2::GetIndex(IKCDBNode** out) {
 HRESULT KestArchive2::CreateFile(const char* path) {
     ref_ptr<KestFileStream> file(new KestFileStream());
     if (!file->Open(path, "wb")) return E_FAIL;
-    return Create(file.get());
+    const HRESULT hr = Create(file.get());
+    if (FAILED(hr)) {
+        file->Discard();
+        return hr;
+    }
+    createdFile_ = file;
+    return hr;
 }
 
 HRESULT KestArchive2::Create(IKStream* stream) {
@@ -191,5 +197,11 @@ HRESULT KestArchive2::EndCreate() {
     if (creator_.get() == nullptr) return E_FAIL;
     HRESULT hr = creator_->Finish();
     creator_.release();
+    if (createdFile_.get() != nullptr) {
+        // A file of CreateFile replaces the older one only when the archive was written whole.
+        if (FAILED(hr)) createdFile_->Discard();
+        if (SUCCEEDED(hr) && !createdFile_->Commit()) hr = E_FAIL;
+        createdFile_.release();
+    }
     return hr;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/object.h"
+#include "data/file_stream.h"
 #include "data/stream.h"
 #include "platform/types.h"
 
@@ -118,6 +119,8 @@ private:
     ref_ptr<IKSecureMng> mng_;
     ref_ptr<IKStream> stream_;
     ref_ptr<KestArchive2Creator> creator_;
+    // The file CreateFile writes: put in place by EndCreate when the archive is whole.
+    ref_ptr<KestFileStream> createdFile_;
     bool createVersion20_ = false;
 };
 

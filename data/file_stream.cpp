@@ -24,12 +24,16 @@ bool KestFileStream::OpenHostPath(const std::string& hostPath, const char* mode)
 bool KestFileStream::OpenMapped(const std::string& hostPath, const char* path, const char* mode, bool inGameFolder) {
     // Reading takes regular files only: a pipe in place of a save would block the program.
     const bool readOnly = mode[0] == 'r' && std::string_view(mode).find('+') == std::string_view::npos;
-    // Writing never goes through a link, nor into a folder a link leads out of the game folder.
+    // A new file is written whole beside its name, never through a link, nor into a folder a
+    // link leads out of the game folder.
     const bool create = std::string_view(mode) == "wb";
     if (readOnly) {
         file_ = kp::OpenRegularFile(hostPath);
     } else if (create) {
-        file_ = inGameFolder ? kp::CreateFileForWriting(path) : kp::CreateHostFileForWriting(hostPath);
+        auto writer = std::make_unique<kp::AtomicFileWriter>();
+        if (inGameFolder ? !writer->Open(path) : !writer->OpenHost(hostPath)) return false;
+        file_ = writer->Stream();
+        writer_ = std::move(writer);
     } else {
         file_ = std::fopen(hostPath.c_str(), mode);
     }
@@ -39,10 +43,29 @@ bool KestFileStream::OpenMapped(const std::string& hostPath, const char* path, c
 }
 
 void KestFileStream::Close() {
-    if (file_ != nullptr) {
+    if (writer_ != nullptr) {
+        Commit();
+    } else if (file_ != nullptr) {
         std::fclose(file_);
-        file_ = nullptr;
     }
+    file_ = nullptr;
+    path_.clear();
+}
+
+bool KestFileStream::Commit() {
+    if (writer_ == nullptr) return false;
+    const bool placed = writer_->Commit();
+    writer_.reset();
+    file_ = nullptr;
+    path_.clear();
+    return placed;
+}
+
+void KestFileStream::Discard() {
+    if (writer_ == nullptr) return;
+    writer_->Discard();
+    writer_.reset();
+    file_ = nullptr;
     path_.clear();
 }
 

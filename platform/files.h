@@ -77,10 +77,52 @@ bool ReplaceHostFileAtomic(const std::string& hostPath, const void* data, size_t
 // exists) or nothing.
 PathKind GetHostPathKind(const std::string& hostPath);
 
-// Creates or empties a file for writing in place ("wb": logs, reports, files written while they
-// grow), on a resource name or on a host path, never through a link: a link at the name is
-// removed and a new regular file made (the link's target is untouched); a resource name whose
-// folder leads out of the game folder through a link is refused. Null on failure.
+// A file written in pieces (an archive, a report, an event log, a long sound) that takes the
+// place of the file at its name only once it is whole, by the same steps as ReplaceFileAtomic:
+// the pieces go to a temporary file beside the target, and Commit checks every write, flushes
+// the file to the disk and renames it over the target. A failed write (a full disk, the
+// file-size limit), a failed Commit, Discard or destroying the writer before Commit leaves the
+// old file (or none) untouched and removes the temporary. A link at the name is replaced by
+// the new file, never written through; a folder, pipe or device there is refused at Open.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Starts the temporary for a resource name (kept inside the game folder) or a host path
+    // (its folders taken as given; `insideGameFolder` when it is a mapped resource name, whose
+    // folder must not lead out of the game folder). Discards what an earlier Open left
+    // uncommitted.
+    bool Open(std::string_view cp932Path);
+    bool OpenHost(const std::string& hostPath, bool insideGameFolder = false);
+    bool IsOpen() const { return file_ != nullptr; }
+    // Appends bytes; false (and the file marked failed) on a short write.
+    bool Write(const void* data, size_t size);
+    // The temporary's stream, for callers that seek back (the stream's errors count at Commit).
+    // Null when not open.
+    std::FILE* Stream() const { return file_; }
+    // Puts the file in place; false when a write, the flush or the rename failed (the old file
+    // kept, the temporary removed). The writer is closed afterwards either way.
+    bool Commit();
+    // Closes and removes the temporary; the file at the name stays as it was.
+    void Discard();
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string temp_;    // the temporary's host path
+    std::string target_;  // the name it is renamed to, in the resolved folder
+    std::string folder_;  // the resolved folder, flushed after the rename
+    bool failed_ = false;
+};
+
+// Makes a fresh empty regular file at a resource name or a host path and opens it for writing
+// in place ("wb"), for files that grow while the program runs (the logs): the new file is made
+// beside the name and renamed over it at once, so that a link at the name (a symbolic link, or
+// a hard link whose other name is someone else's file) is replaced and its target never
+// written; a folder, pipe or device there is refused, and so is a resource name whose folder
+// leads out of the game folder through a link. Null on failure.
 std::FILE* CreateFileForWriting(std::string_view cp932Path);
 std::FILE* CreateHostFileForWriting(const std::string& hostPath);
 

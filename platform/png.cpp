@@ -1,7 +1,9 @@
 // PNG files through libpng's simplified interface: the frame capture and the tests' reader.
+// Both work on host paths; a capture is written through the atomic replace.
 #include <png.h>
 #include <cstring>
 #include <vector>
+#include "platform/files.h"
 #include "platform/present.h"
 
 namespace kp {
@@ -21,9 +23,17 @@ bool WritePng(const std::string& hostPath, const uint32_t* pixels, int32_t width
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    const int ok = png_image_write_to_file(&image, hostPath.c_str(), 0, rgb.data(), 0, nullptr);
+    // Encoded in memory and handed whole to the atomic replace: the file at the name is never
+    // opened for writing, so a link there is replaced and a failed write keeps the old file.
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> png;
+    bool ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) != 0;
+    if (ok) {
+        png.resize(size);
+        ok = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
+    }
     png_image_free(&image);
-    return ok != 0;
+    return ok && ReplaceHostFileAtomic(hostPath, png.data(), size);
 }
 
 bool ReadPng(const std::string& hostPath, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height) {

@@ -46,9 +46,4 @@ enum class ReplaceScope { GameFolder, AnyFolder };
 // removed, the target is untouched and the answer is false.
 bool ReplaceHostFile(const std::string& host, const void* data, size_t size, ReplaceScope scope);
 
-// Creates (or empties) the host file `host` for writing ("wb") in place, with the same rules
-// for folders and links as ReplaceHostFile: a link at the name is removed first and never
-// written through. Null on failure.
-std::FILE* CreateHostFile(const std::string& host, ReplaceScope scope);
-
 }  // namespace kp::detail

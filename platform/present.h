@@ -23,7 +23,9 @@ bool GetPresentedFrame(HWND hwnd, std::vector<uint32_t>& pixels, int32_t& width,
 // window's size, the frame scaled into it; headless: the frame as presented).
 bool ReadBackPresented(HWND hwnd, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
 // Writes the presented frame of hwnd (null: the foreground window, else the first window)
-// as an RGB PNG (host path). False when there is no frame or the file cannot be written.
+// as an RGB PNG (host path), encoded in memory and put in place by the atomic replace (a link
+// at the name is replaced, a failed write keeps the old file). False when there is no frame
+// or the file cannot be written.
 bool CaptureFrame(HWND hwnd, const std::string& hostPath);
 // PNG writer shared with tests and tools: RGB, 8 bits, from 0x??RRGGBB pixels.
 bool WritePng(const std::string& hostPath, const uint32_t* pixels, int32_t width, int32_t height);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/close_range.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -76,9 +77,18 @@ bool RunProgramAndWait(std::string_view cp932Path, int32_t* exitCode) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // The started program gets the default action of the file-size signal back.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     char* argv[] = {program.data(), nullptr};
     pid_t pid = 0;
-    int err = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    int err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) return false;
     int status = 0;
@@ -113,6 +123,7 @@ bool StartProgram(std::string_view cp932Path) {
         if (chdir(folder.c_str()) != 0) e = errno;
         if (e == 0) {
             syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+            signal(SIGXFSZ, SIG_DFL);
             execve(program.c_str(), argv, environ);
             e = errno;
         }
@@ -133,6 +144,8 @@ bool StartProgram(std::string_view cp932Path) {
     close(report[0]);
     return started && n == 0;
 }
+
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
 NamedLock* AcquireNamedLock(std::string_view name) {
     int fd = OpenLockFile(name);

@@ -18,6 +18,12 @@ bool RunProgramAndWait(std::string_view cp932Path, int32_t* exitCode = nullptr);
 // left behind as a zombie. False when it cannot be started.
 bool StartProgram(std::string_view cp932Path);
 
+// Makes a write past the file-size limit (RLIMIT_FSIZE) fail like a full disk instead of
+// ending the process with SIGXFSZ, so that a save or an output cut by the limit is reported and
+// the old file kept. Called once at the start of the game and the tool; the programs they
+// start get the signal's default back.
+void IgnoreFileSizeSignal();
+
 // A named lock shared between processes of this user (a lock file in the user's runtime
 // folder, held until released or until the process ends). Names are plain words
 // ([A-Za-z0-9_.-]); any other name is refused.

@@ -1,4 +1,5 @@
-// The atomic file replace shared by the settings writer, the global save data and the saves.
+// The atomic file replace: every file the game and the tool write, whole (settings, saves, the
+// tool's outputs), in pieces (archives, reports, event logs) or growing (the logs).
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -77,23 +78,42 @@ void SyncFolder(const std::string& realFolder) {
     close(fd);
 }
 
-bool WriteChecked(int fd, const void* data, size_t size, ReplaceFault fault) {
-    size_t limit = size;
-    if (fault == ReplaceFault::Write && g_faultBytes < limit) limit = g_faultBytes;
-    const std::string bytes(static_cast<const char*>(data), limit);
-    if (!detail::WriteAll(fd, bytes)) return false;
-    return limit == size;
-}
-
 // Where a write of `host` lands: its folder resolved once (kept inside the game folder for game
-// names) and the name itself, never resolved. False when the name or the folder is refused.
-bool ResolveWriteTarget(const std::string& host, detail::ReplaceScope scope, std::string& folder, std::string& base) {
+// names) and the name itself, never resolved. False when the name or the folder is refused, or
+// when something other than a regular file or a link is at the name (a folder, a pipe or a
+// device is never replaced by a file). `mode` is what the new file gets: an existing regular
+// file's mode, else 0644.
+bool ResolveWriteTarget(const std::string& host, detail::ReplaceScope scope, std::string& folder, std::string& base,
+                        mode_t& mode) {
     base = NameOf(host);
     if (base.empty() || base == "." || base == "..") return false;
     char real[PATH_MAX];
     if (realpath(FolderOf(host).c_str(), real) == nullptr) return false;
     folder = real;
-    return scope != detail::ReplaceScope::GameFolder || IsGameDirOrInside(folder);
+    if (scope == detail::ReplaceScope::GameFolder && !IsGameDirOrInside(folder)) return false;
+    mode = 0644;
+    struct stat st;
+    if (lstat(Join(folder, base).c_str(), &st) != 0) return true;
+    if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+}
+
+// Makes the temporary file of `base` in `folder` (after removing the leftovers of killed
+// writes) with the mode it will keep; null on failure. `temp` receives its path.
+std::FILE* MakeTemporary(const std::string& folder, const std::string& base, mode_t mode, std::string& temp) {
+    RemoveLeftovers(folder, base);
+    const std::string pattern = Join(folder, base) + kTempMark + std::string(kTempRandom, 'X');
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    temp = name.data();
+    std::FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        close(fd);
+        unlink(temp.c_str());
+    }
+    return file;
 }
 
 }  // namespace
@@ -104,40 +124,68 @@ void SetReplaceFaultForTest(ReplaceFault fault, size_t afterBytes, size_t times)
     g_faultTimes = times;
 }
 
-bool detail::ReplaceHostFile(const std::string& host, const void* data, size_t size, ReplaceScope scope) {
+bool AtomicFileWriter::OpenHost(const std::string& host, bool insideGameFolder) {
+    Discard();
     // The folder is resolved once and everything happens in the folder it really is: the
     // temporary file, the rename and the clean-up of leftovers. The target's own name is never
     // resolved: a link there is replaced by the new file, and its target stays as it was.
-    std::string folder, base;
-    if (!ResolveWriteTarget(host, scope, folder, base)) return false;
-    const std::string target = Join(folder, base);
-    unsigned mode = 0644;
-    struct stat st;
-    if (lstat(target.c_str(), &st) == 0) {
-        if (S_ISREG(st.st_mode)) {
-            mode = st.st_mode & 07777;
-        } else if (!S_ISLNK(st.st_mode)) {
-            return false;  // a folder, a pipe or a device is never replaced by a file
-        }
-    }
-    const ReplaceFault fault = g_fault;
-    if (fault != ReplaceFault::None && --g_faultTimes == 0) g_fault = ReplaceFault::None;
-    RemoveLeftovers(folder, base);
-    std::string pattern = target + kTempMark + std::string(kTempRandom, 'X');
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = fault == ReplaceFault::Create ? -1 : mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = WriteChecked(fd, data, size, fault) && fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    ok = ok && fault != ReplaceFault::Sync && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && fault != ReplaceFault::Rename && rename(name.data(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(name.data());
+    const auto scope = insideGameFolder ? detail::ReplaceScope::GameFolder : detail::ReplaceScope::AnyFolder;
+    std::string base;
+    mode_t mode = 0644;
+    if (!ResolveWriteTarget(host, scope, folder_, base, mode)) return false;
+    target_ = Join(folder_, base);
+    file_ = MakeTemporary(folder_, base, mode, temp_);
+    failed_ = false;
+    return file_ != nullptr;
+}
+
+bool AtomicFileWriter::Open(std::string_view cp932Path) {
+    std::string host;
+    if (!MapPath(cp932Path, host)) {
+        Discard();
         return false;
     }
-    SyncFolder(folder);
+    return OpenHost(host, true);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+bool AtomicFileWriter::Write(const void* data, size_t size) {
+    if (file_ == nullptr) return false;
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    return !failed_;
+}
+
+bool AtomicFileWriter::Commit() {
+    if (file_ == nullptr) return false;
+    bool ok = !failed_ && std::ferror(file_) == 0 && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+    ok = std::fclose(file_) == 0 && ok;
+    file_ = nullptr;
+    ok = ok && rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok) {
+        unlink(temp_.c_str());
+        return false;
+    }
+    SyncFolder(folder_);
     return true;
+}
+
+void AtomicFileWriter::Discard() {
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    file_ = nullptr;
+    unlink(temp_.c_str());
+}
+
+bool detail::ReplaceHostFile(const std::string& host, const void* data, size_t size, ReplaceScope scope) {
+    AtomicFileWriter writer;  // removes its temporary on every early return
+    if (!writer.OpenHost(host, scope == ReplaceScope::GameFolder)) return false;
+    const ReplaceFault fault = g_fault;
+    if (fault != ReplaceFault::None && --g_faultTimes == 0) g_fault = ReplaceFault::None;
+    const size_t written = fault == ReplaceFault::Write && g_faultBytes < size ? g_faultBytes : size;
+    if (fault == ReplaceFault::Create || !writer.Write(data, written) || written != size) return false;
+    if (fault == ReplaceFault::Sync || fault == ReplaceFault::Rename) return false;
+    return writer.Commit();
 }
 
 bool ReplaceFileAtomic(std::string_view cp932Path, const void* data, size_t size) {
@@ -150,35 +198,33 @@ bool ReplaceHostFileAtomic(const std::string& hostPath, const void* data, size_t
     return detail::ReplaceHostFile(hostPath, data, size, detail::ReplaceScope::AnyFolder);
 }
 
-std::FILE* detail::CreateHostFile(const std::string& host, detail::ReplaceScope scope) {
-    // As for a replace: the folder resolved once and kept inside the game folder, the name
-    // itself never followed (a link there goes first), a folder, pipe or device refused.
-    std::string folder, base;
-    if (!ResolveWriteTarget(host, scope, folder, base)) return nullptr;
-    const std::string target = Join(folder, base);
-    struct stat st;
-    if (lstat(target.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) {
-            if (unlink(target.c_str()) != 0) return nullptr;
-        } else if (!S_ISREG(st.st_mode)) {
-            return nullptr;
-        }
+namespace {
+
+// A fresh empty file put at the name at once and kept open for writing in place.
+std::FILE* CreateHostFile(const std::string& host, detail::ReplaceScope scope) {
+    std::string folder, base, temp;
+    mode_t mode = 0644;
+    if (!ResolveWriteTarget(host, scope, folder, base, mode)) return nullptr;
+    std::FILE* file = MakeTemporary(folder, base, 0644, temp);
+    if (file == nullptr) return nullptr;
+    if (rename(temp.c_str(), Join(folder, base).c_str()) != 0) {
+        std::fclose(file);
+        unlink(temp.c_str());
+        return nullptr;
     }
-    const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return nullptr;
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) close(fd);
     return file;
 }
+
+}  // namespace
 
 std::FILE* CreateFileForWriting(std::string_view cp932Path) {
     std::string host;
     if (!MapPath(cp932Path, host)) return nullptr;
-    return detail::CreateHostFile(host, detail::ReplaceScope::GameFolder);
+    return CreateHostFile(host, detail::ReplaceScope::GameFolder);
 }
 
 std::FILE* CreateHostFileForWriting(const std::string& hostPath) {
-    return detail::CreateHostFile(hostPath, detail::ReplaceScope::AnyFolder);
+    return CreateHostFile(hostPath, detail::ReplaceScope::AnyFolder);
 }
 
 // --- AtomicHostFileWriter: the same replace, its bytes given piece by piece ---

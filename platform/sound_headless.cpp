@@ -3,6 +3,7 @@
 // created), with an optional capture for tests and KEST_AUDIO_OUT=<file.wav>.
 #include <cstdio>
 #include <cstdlib>
+#include "platform/files.h"
 #include "platform/internal.h"
 #include "platform/sound.h"
 #include "platform/sound_internal.h"
@@ -34,7 +35,8 @@ public:
     explicit HeadlessSoundOutput(SoundCore& core) : core_(core), start_(GetBackend().Now()) {
         const char* path = std::getenv("KEST_AUDIO_OUT");
         if (path && *path) {
-            file_ = std::fopen(path, "wb");
+            // Written while it plays, in place: a new file made at the name, never through a link.
+            file_ = CreateHostFileForWriting(path);
             if (!file_) std::fprintf(stderr, "platform: cannot write KEST_AUDIO_OUT file %s\n", path);
             if (file_) WriteHeader();
         }

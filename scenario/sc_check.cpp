@@ -11,6 +11,7 @@
 #include "core/input.h"
 #include "core/interface_mng.h"
 #include "core/job.h"
+#include "core/report.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "data/file_stream.h"
@@ -299,6 +300,10 @@ HRESULT KestScenario::CheckScripts(IKScDirector* director) {
         }
     }
 
-    report->Close();
+    // The report takes the place of an older "debug.txt" only when it was written whole.
+    if (!report->Commit()) {
+        KestReportFileFault("\"debug.txt\" cannot be written; the older file is kept");
+        return E_FAIL;
+    }
     return S_OK;
 }

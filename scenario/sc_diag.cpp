@@ -116,8 +116,11 @@ HRESULT KestScenario::WriteStateReportToFile(const char* path, uint32_t flags) {
     // A report that cannot be written is a failure, not a success without a file.
     if (path == nullptr || !file->Open(path, "wb")) return E_FAIL;
     const HRESULT result = WriteStateReport(file.get(), flags);
-    file->Close();
-    return result;
+    if (FAILED(result)) {
+        file->Discard();
+        return result;
+    }
+    return file->Commit() ? S_OK : E_FAIL;
 }
 
 void KestDebugOutputNode(IKCDBNode* node) {

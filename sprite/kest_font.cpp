@@ -148,8 +148,9 @@ HRESULT KestFont::SaveToFile(const char* path, int32_t mode) {
     if (FAILED(KestBuildFontFile(this, KestFontCodePageCodes(), build))) return E_FAIL;
     ref_ptr<KestFileStream> file(new KestFileStream());
     if (!file->Open(path, "wb")) return E_FAIL;
-    const HRESULT written = KestWriteFontFile(build, file.get());
-    const bool flushed = file->Flush() == 0;
-    file->Close();
-    return SUCCEEDED(written) && flushed ? 1 : E_FAIL;
+    if (FAILED(KestWriteFontFile(build, file.get()))) {
+        file->Discard();
+        return E_FAIL;
+    }
+    return file->Commit() ? 1 : E_FAIL;
 }

@@ -85,6 +85,16 @@ inline CapturedFrame ReadCapture(const std::filesystem::path& png) {
     return f;
 }
 
+// The temporary files of the atomic replace left beside `file` (its name followed by ".tmp").
+inline std::vector<std::string> TemporariesBeside(const std::filesystem::path& file) {
+    std::vector<std::string> left;
+    const std::string prefix = file.filename().string() + ".tmp";
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) left.push_back(entry.path().filename().string());
+    }
+    return left;
+}
+
 // A save file's state in its folder, for the kill rounds: the names beginning with the file's
 // name (its temporary files), and its inode, size and time.
 inline std::string SaveFileState(const std::filesystem::path& folder, const std::string& file) {

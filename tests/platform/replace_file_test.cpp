@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "support/support.h"
 
 namespace {
@@ -167,6 +168,59 @@ TEST(ReplaceFileAtomic, RemovesTheTemporaryFilesOfKilledWrites) {
     for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
     for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
     EXPECT_EQ(FileCount(dir.path()), 1u + kept.size() - 1u);
+    kp::SetGameDir("");
+}
+
+// A file written in pieces takes its name only at Commit and only when every write went through:
+// until then, and after a cut write, a Discard or a writer destroyed before Commit, the older
+// file is whole and nothing stays beside it. A hard link at the name (its other name someone
+// else's file) is replaced like a symbolic one, also by the logs' fresh file.
+TEST(AtomicFileWriter, PutsTheFileInPlaceOnlyWhenWhole) {
+    kest_test::TempDir dir;
+    kp::SetGameDir(dir.str());
+    // Over a file-size limit a write fails as on a full disk instead of ending the process.
+    kp::IgnoreFileSizeSignal();
+    const std::string big(200000, 'n');
+    enum class End { Commit, CutAndCommit, Discard, Destroy };
+    const struct {
+        End end;
+        bool placed;
+    } cases[] = {{End::Commit, true}, {End::CutAndCommit, false}, {End::Discard, false}, {End::Destroy, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.end));
+        kest_test::WriteFile(dir / "out.arc", "older");
+        {
+            kp::AtomicFileWriter writer;
+            ASSERT_TRUE(writer.Open("out.arc"));
+            if (c.end == End::CutAndCommit) {
+                kest_test::FileSizeLimit limit(4096);
+                writer.Write(big.data(), big.size());
+                std::fflush(writer.Stream());
+            } else {
+                EXPECT_TRUE(writer.Write(big.data(), big.size()));
+            }
+            EXPECT_EQ(kest_test::ReadFile(dir / "out.arc"), "older") << "in place before Commit";
+            if (c.end == End::Commit || c.end == End::CutAndCommit) EXPECT_EQ(writer.Commit(), c.placed);
+            if (c.end == End::Discard) writer.Discard();
+        }
+        EXPECT_EQ(kest_test::ReadFile(dir / "out.arc"), c.placed ? big : "older");
+        EXPECT_EQ(FileCount(dir.path()), 1u);
+    }
+
+    kest_test::WriteFile(dir / "other", "someone else's");
+    for (const char* name : {"hard.arc", "hard.txt"}) std::filesystem::create_hard_link(dir / "other", dir / name);
+    kp::AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open("hard.arc"));
+    writer.Write("new", 3);
+    EXPECT_TRUE(writer.Commit());
+    std::FILE* log = kp::CreateFileForWriting("hard.txt");
+    ASSERT_NE(log, nullptr);
+    std::fputs("line", log);
+    std::fclose(log);
+    EXPECT_EQ(kest_test::ReadFile(dir / "hard.arc"), "new");
+    EXPECT_EQ(kest_test::ReadFile(dir / "hard.txt"), "line");
+    EXPECT_EQ(kest_test::ReadFile(dir / "other"), "someone else's");
+    EXPECT_EQ(std::filesystem::hard_link_count(dir / "other"), 1u);
     kp::SetGameDir("");
 }
 

@@ -1,5 +1,6 @@
 // Shared helpers for the test programs.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -29,6 +30,20 @@ struct ToolRun {
     std::string err;
 };
 ToolRun Kesttool(const TempDir& dir, const std::string& args, const std::string& env = "");
+
+// A file-size limit (RLIMIT_FSIZE, soft) on this process while the object lives, so that the
+// programs it starts (the game, kesttool) inherit it: a write of theirs past `bytes` fails. The
+// limit before is restored by the destructor.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    uint64_t before_;
+};
 
 // Whole-file helpers.
 std::string ReadFile(const std::filesystem::path& p);

@@ -27,6 +27,7 @@
 #include "data/archive.h"
 #include "data/csv_read.h"
 #include "data/mem_stream.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "tools/common/demo_media.h"
 
@@ -50,10 +51,8 @@ bool ReadHost(const fs::path& path, std::string& out) {
 bool WriteHost(const fs::path& path, const Bytes& bytes) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out.flush());
+    // Through the atomic replace: a link in the folder is replaced, never written through.
+    return kp::ReplaceHostFileAtomic(path.string(), bytes.data(), bytes.size());
 }
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }

@@ -1,5 +1,6 @@
 // kesttool archive pack <folder> <out>               every file below the folder, named by its
-//                                                    relative path (archives may nest)
+//                                                    relative path (archives may nest); a link
+//                                                    that leads outside the folder is refused
 // kesttool archive list <archive>                    member names and sizes
 // kesttool archive extract <archive> <member> <out>  one member's bytes
 #include <algorithm>
@@ -20,41 +21,96 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// True when `path` (canonical) is `root` (canonical) or lies below it.
+bool IsInside(const fs::path& path, const fs::path& root) {
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+        if (p == path.end() || *p != *r) return false;
+    }
+    return true;
+}
+
+// The files to pack, by member name (their path below the folder, never resolved through a
+// link) and the path to read. A symbolic link is taken only when what it leads to lies inside
+// the folder: a file there is packed under the link's own name, a folder there is not entered
+// (its files are packed under their own names), one that leads nowhere holds nothing; a link
+// that leads outside is refused, so that a folder someone else made cannot pack a file of this
+// disk. Empty `error`
+// on success.
+std::vector<std::pair<std::string, fs::path>> ListMembers(const std::string& folder, const fs::path& out,
+                                                         std::string& error) {
+    std::vector<std::pair<std::string, fs::path>> files;
+    std::error_code ec;
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec) {
+        error = "cannot list " + folder;
+        return {};
+    }
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (ec) break;
+        fs::path source = it->path();
+        if (it->is_symlink(ec)) {
+            const fs::path target = fs::canonical(it->path(), ec);
+            if (ec) {  // a link that leads nowhere holds nothing to pack
+                ec.clear();
+                continue;
+            }
+            if (!IsInside(target, root)) {
+                error = it->path().string() + " is a link that leads outside " + folder;
+                return {};
+            }
+            source = target;
+        }
+        if (!fs::is_regular_file(source, ec)) continue;
+        if (fs::weakly_canonical(source, ec) == out) continue;  // never pack the archive into itself
+        const fs::path below = it->path().lexically_relative(folder);
+        const std::string relative = below.generic_string();
+        if (below.empty() || *below.begin() == "..") {
+            error = "cannot name " + it->path().string() + " below " + folder;
+            return {};
+        }
+        bool ok = false;
+        std::string name = kesttool::HostToCp932(relative, ok);
+        if (!ok) {
+            error = "the name " + relative + " has no CP932 form";
+            return {};
+        }
+        files.emplace_back(name, source);
+    }
+    if (ec) {
+        error = "cannot list " + folder;
+        return {};
+    }
+    // Members in byte order of their names, so the same folder always packs the same way.
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 int Pack(const std::string& folder, const std::string& outPath) {
     std::string error;
     if (!kesttool::PrepareDataKeys(error)) return kesttool::Fail(error);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return kesttool::Fail(folder + " is not a folder");
+    const auto files = ListMembers(folder, fs::weakly_canonical(outPath, ec), error);
+    if (!error.empty()) return kesttool::Fail(error);
 
-    // Members in byte order of their names, so the same folder always packs the same way.
-    std::vector<std::pair<std::string, fs::path>> files;
-    const fs::path out = fs::weakly_canonical(outPath, ec);
-    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (ec) return kesttool::Fail("cannot list " + folder);
-        if (!it->is_regular_file(ec)) continue;
-        if (fs::weakly_canonical(it->path(), ec) == out) continue;  // never pack the archive into itself
-        const std::string relative = fs::relative(it->path(), folder, ec).generic_string();
-        bool ok = false;
-        std::string name = kesttool::HostToCp932(relative, ok);
-        if (!ok) return kesttool::Fail("the name " + relative + " has no CP932 form");
-        files.emplace_back(name, it->path());
-    }
-    std::sort(files.begin(), files.end());
-
+    // The archive is written beside its name and takes its place only when whole.
     ref_ptr<KestFileStream> target(new KestFileStream());
     if (!target->OpenHostPath(outPath, "wb")) return kesttool::Fail("cannot write " + outPath);
+    auto fail = [&target](const std::string& message) {
+        target->Discard();
+        return kesttool::Fail(message);
+    };
     ref_ptr<KestArchive2> archive(new KestArchive2());
-    if (FAILED(archive->Create(target.get()))) return kesttool::Fail("the cipher manager is not available");
+    if (FAILED(archive->Create(target.get()))) return fail("the cipher manager is not available");
     for (const auto& [name, path] : files) {
         ref_ptr<KestFileStream> input(new KestFileStream());
-        if (!input->OpenHostPath(path.string(), "rb")) return kesttool::Fail("cannot read " + path.string());
-        if (FAILED(archive->AddStream(name.c_str(), input.get(), 0))) {
-            return kesttool::Fail("cannot add " + path.string());
-        }
+        if (!input->OpenHostPath(path.string(), "rb")) return fail("cannot read " + path.string());
+        if (FAILED(archive->AddStream(name.c_str(), input.get(), 0))) return fail("cannot add " + path.string());
     }
-    if (FAILED(archive->EndCreate())) return kesttool::Fail("cannot write " + outPath);
-    target->Close();
+    if (FAILED(archive->EndCreate())) return fail("cannot write " + outPath);
+    if (!target->Commit()) return kesttool::Fail("cannot write " + outPath);
     return 0;
 }
 

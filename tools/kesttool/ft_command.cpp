@@ -82,9 +82,9 @@ int Make(const kesttool::Args& a) {
     if (FAILED(KestBuildFontFile(font.get(), codes, build))) return kesttool::Fail("no glyph could be made");
     ref_ptr<KestFileStream> out(new KestFileStream());
     if (!out->OpenHostPath(a[4], "wb")) return kesttool::Fail("cannot write " + a[4]);
-    const bool written = SUCCEEDED(KestWriteFontFile(build, out.get())) && out->Flush() == 0;
-    out->Close();
-    if (!written) return kesttool::Fail("cannot write " + a[4]);
+    const bool written = SUCCEEDED(KestWriteFontFile(build, out.get()));
+    if (!written) out->Discard();
+    if (!written || !out->Commit()) return kesttool::Fail("cannot write " + a[4]);
     std::printf("%s: %u glyphs, %zu data bytes, %zu codes left out\n", a[4].c_str(), build.count, build.data.size(),
                 build.leftOut.size());
     for (uint16_t code : build.leftOut) std::printf("0x%04X\n", code);

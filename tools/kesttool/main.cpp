@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/interface_mng.h"
+#include "platform/process.h"
 #include "tools/kesttool/command.h"
 
 namespace {
@@ -40,6 +41,8 @@ void PrintUsage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An output cut by the file-size limit is a failed write (the old file kept), not a kill.
+    kp::IgnoreFileSizeSignal();
     if (argc < 2) {
         PrintUsage(stderr);
         return 1;

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "game/app_class.h"
@@ -35,6 +34,7 @@
 #include "scenario/sc_player.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/event_log.h"
 #include "tools/kesttool/pixel_args.h"
 #include "tools/kesttool/scenario_trace.h"
 
@@ -159,11 +159,10 @@ int Play(const kesttool::Args& a) {
     app->out = out.string();
     app->framesEvery = o.framesEvery;
 
-    std::ofstream events(out / "events.txt", std::ios::binary | std::ios::trunc);
-    if (!events) return kesttool::Fail("cannot write " + (out / "events.txt").string());
+    kesttool::EventLog events;
+    if (!events.Open((out / "events.txt").string())) return 1;
     ZbSetEventSink([&events](const std::string& line) {
-        events << kp::headless::Now() << ' ' << line << '\n';
-        events.flush();
+        events.Add(kp::headless::Now(), line);
         if (line.rfind("result ", 0) == 0 || line.rfind("zb_result ", 0) == 0) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
@@ -183,9 +182,10 @@ int Play(const kesttool::Args& a) {
         std::printf("closed at %u ms\n", app->closedAt);
     }
     ZbSetEventSink(nullptr);
-    events.close();
+    const bool written = events.Close();
     if (FAILED(player->SaveGlobalData())) std::fprintf(stderr, "kesttool: the global data was not saved\n");
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    if (std::fflush(stdout) != 0) return kesttool::Fail("cannot write to standard output");
+    return written ? 0 : 1;
 }
 
 int RunMinigame(const kesttool::Args& a) {

@@ -58,7 +58,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/app.h"
@@ -78,6 +77,7 @@
 #include "tools/common/page_sound_line.h"
 #include "tools/common/play_director.h"
 #include "tools/common/recording_director.h"
+#include "tools/kesttool/event_log.h"
 #include "tools/kesttool/play_events.h"
 #include "tools/kesttool/scenario_play_game.h"
 #include "tools/kesttool/scenario_trace.h"
@@ -174,7 +174,7 @@ private:
     uint32_t lastActivity_ = 0;
     size_t linesLeft_ = 0;
     std::string soundLine_;  // the running page's sound line at its capture
-    std::ofstream events_;
+    EventLog events_;
     std::string pending_;    // the request pending at the last look
     int32_t duckPhase_ = 0;
 };
@@ -204,8 +204,7 @@ void PlayApp::Main() {
         director_->SetMenuAnswers(options_.answers);
         if (options_.events) {
             const std::string path = (std::filesystem::path(options_.out) / "events.txt").string();
-            events_.open(path, std::ios::binary | std::ios::trunc);
-            if (!events_) status_ = Fail("cannot write " + path);
+            if (!events_.Open(path)) status_ = 1;  // the error line is printed
         }
         lastActivity_ = Now();
         linesLeft_ = kp::headless::ScriptLinesLeft();
@@ -224,15 +223,15 @@ void PlayApp::Main() {
 void PlayApp::EndRun() {
     if (WatchedDirector* director = director_.get()) director->Stop();
     static_cast<KestScenario*>(player_.get())->Terminate();
-    if (events_.is_open()) events_.close();
+    if (!events_.Close()) status_ = 1;  // the error line is printed
 }
 
 void PlayApp::Event(const std::string& line) {
-    if (events_.is_open()) events_ << Now() << ' ' << line << '\n';
+    events_.Add(Now(), line);
 }
 
 void PlayApp::WatchEvents() {
-    if (!events_.is_open() || player_.get() == nullptr) return;
+    if (!events_.IsOpen() || player_.get() == nullptr) return;
     const char* pending = player_->GetPendingRequest();
     const std::string now = pending != nullptr ? pending : "";
     if (!now.empty() && now != pending_) Event("post " + kp::SjisToUtf8Lossy(now));

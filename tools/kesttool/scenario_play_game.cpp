@@ -25,7 +25,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "data/cdb.h"
@@ -45,6 +44,7 @@
 #include "tools/common/game_setup.h"
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/event_log.h"
 
 namespace kesttool {
 
@@ -91,7 +91,7 @@ public:
     std::string out;
     uint32_t framesEvery = 0;
     WatchedAvgDirector* director = nullptr;
-    std::ofstream events;
+    EventLog events;
     uint32_t pages = 0;
     bool closed = false;
     uint32_t closedAt = 0;
@@ -100,7 +100,7 @@ public:
     int status = 0;  // 1 once a file could not be written
     // A line stamped with the given virtual time (a command row's start).
     void Event(uint32_t ms, const std::string& line) {
-        if (events.is_open()) events << ms << ' ' << line << '\n' << std::flush;
+        events.Add(ms, line);
     }
 
     HRESULT Step() override {
@@ -166,7 +166,7 @@ public:
 
 private:
     void AfterFrame(bool markShown, uint32_t presentsBefore) {
-        if (events.is_open() && GetPlayer() != nullptr) {
+        if (events.IsOpen() && GetPlayer() != nullptr) {
             const char* now = GetPlayer()->GetPendingRequest();
             const std::string pending = now != nullptr ? now : "";
             if (!pending.empty() && pending != pending_) Event("post " + kp::SjisToUtf8Lossy(pending));
@@ -196,7 +196,7 @@ private:
 
 public:
     void Event(const std::string& line) {
-        if (events.is_open()) events << kp::headless::Now() << ' ' << line << '\n';
+        events.Add(kp::headless::Now(), line);
     }
 
 private:
@@ -217,7 +217,7 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::PlayPage() { return app_->PlayPage(*this)
 
 // The row's word and parameters as the handler got them, then what the route pair decided.
 KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
-    if (!app_->events.is_open()) return AvgDirector::ExecCommand(command);
+    if (!app_->events.IsOpen()) return AvgDirector::ExecCommand(command);
     const uint32_t start = kp::headless::Now();
     const std::string word = KestNodeValueText(command, "sequence/command");
     std::string line = "command " + kp::SjisToUtf8Lossy(word);
@@ -253,8 +253,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     app->framesEvery = options.framesEvery;
     if (options.events) {
         const std::string path = (std::filesystem::path(options.out) / "events.txt").string();
-        app->events.open(path, std::ios::binary | std::ios::trunc);
-        if (!app->events) app->status = Fail("cannot write " + path);
+        if (!app->events.Open(path)) app->status = 1;  // the error line is printed
         AvgSetUiEventSink([app](const std::string& line) { app->Event(line); });
         ZbSetEventSink([app](const std::string& line) { app->Event(line); });
     }
@@ -284,7 +283,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     bar->RemoveFromParent();
     AvgSetUiEventSink(nullptr);
     ZbSetEventSink(nullptr);
-    if (app->events.is_open()) app->events.close();
+    if (!app->events.Close()) app->status = 1;  // the error line is printed
     return app->status;
 }
 

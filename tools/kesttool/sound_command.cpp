@@ -19,7 +19,7 @@
 #include "audio/pcm_device_impl.h"
 #include "core/report.h"
 #include "core/window.h"
-#include "platform/atomic_file_writer.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
 #include "platform/window.h"
@@ -126,15 +126,17 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
 
     // What the device plays goes to the file's temporary as it is mixed, after the header of
     // a 44100 Hz 16-bit stereo WAVE whose sizes are filled in at the end.
-    kp::AtomicHostFileWriter out(outPath);
+    kp::AtomicFileWriter out;
     const kestwave::Bytes header = kestwave::PcmWave16({}, 2, 44100);
-    if (!out.Append(header.data(), header.size())) return kesttool::Fail("cannot write " + outPath);
+    if (!out.OpenHost(outPath) || !out.Write(header.data(), header.size())) {
+        return kesttool::Fail("cannot write " + outPath);
+    }
     uint64_t samples = 0;
     std::vector<uint8_t> piece;
     kp::headless::SetSoundCaptureSink([&](const int16_t* mixed, size_t count) {
         piece.resize(count * 2);
         for (size_t i = 0; i < count; ++i) KestPutLe16(&piece[i * 2], static_cast<uint16_t>(mixed[i]));
-        out.Append(piece.data(), piece.size());
+        out.Write(piece.data(), piece.size());
         samples += count;
     });
     kp::headless::StartSoundCapture();
@@ -161,9 +163,9 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
     // The header's sizes are known now: 3600 seconds of output stay far below 4 GiB.
     uint8_t sizes[4];
     KestPutLe32(sizes, static_cast<uint32_t>(36 + samples * 2));
-    bool written = out.WriteAt(4, sizes, 4);
+    bool written = std::fseek(out.Stream(), 4, SEEK_SET) == 0 && out.Write(sizes, 4);
     KestPutLe32(sizes, static_cast<uint32_t>(samples * 2));
-    written = written && out.WriteAt(40, sizes, 4) && out.Commit();
+    written = written && std::fseek(out.Stream(), 40, SEEK_SET) == 0 && out.Write(sizes, 4) && out.Commit();
     if (!written) return kesttool::Fail("cannot write " + outPath);
     std::printf("frames: %llu\n", static_cast<unsigned long long>(samples / 2));
     return 0;

@@ -101,6 +101,15 @@ HRESULT KestJob::AddChild(KestJob* job, int32_t order) {
 
     KestJob* old = job->GetParent();
     if (!old) {
+        if (!GetRoot() && additions_.empty() && removals_.empty()) {
+            // Outside a rooted tree the addition is committed at once, as a Step would commit
+            // it, but without its look at every committed child: a parent that gets many
+            // children one by one (a long menu) would pay their square.
+            job->AddRef();
+            job->SetParent(this, order);
+            InsertChild(order, job);
+            return S_OK;
+        }
         QueueOp(kOpAdd, job, order);
         job->SetParent(this, order);
         if (!GetRoot()) Step();

@@ -28,15 +28,28 @@ int32_t Height(const RECT& r) { return r.bottom - r.top; }
 
 }  // namespace
 
-YornMenuParts::YornMenuParts(int32_t index, const char* text, int32_t minWidth) : index_(index) {
+const std::vector<ref_ptr<IKBg>>* YornMenuFrames::Find(int32_t w) const {
+    const auto it = byWidth_.find(w);
+    return it != byWidth_.end() ? &it->second : nullptr;
+}
+
+void YornMenuFrames::Keep(int32_t w, const std::vector<ref_ptr<IKBg>>& frames) { byWidth_[w] = frames; }
+
+YornMenuParts::YornMenuParts(int32_t index, const char* text, int32_t minWidth, YornMenuFrames* shared)
+    : index_(index) {
     background_ = KestCreateSpriteBg();
     ref_ptr<IKBg> picture = KestLoadStagePicture(kFramePicture);
     KestBgInfo info(picture.get());
     info.GetLayerRect("%text", 0, &textArea_);
 
+    // Without a rectangle of its own the pattern would show the badge picture's whole first
+    // cell (every number at once): such an entry has no badge.
     ref_ptr<IKBg> badges = KestLoadStagePicture(kBadgePicture);
-    const int32_t badgeCells[6] = {0, 1, 2, 3, 4, 4};
-    badge_ = ref_ptr<KestSpritePatternEx>(new KestSpritePatternEx(badges.get(), index + 1, badgeCells, true));
+    RECT badgeRect{0, 0, 0, 0};
+    if (SUCCEEDED(KestBgInfo(badges.get()).GetLayerRect("%parts", index + 1, &badgeRect))) {
+        const int32_t badgeCells[6] = {0, 1, 2, 3, 4, 4};
+        badge_ = ref_ptr<KestSpritePatternEx>(new KestSpritePatternEx(badges.get(), index + 1, badgeCells, true));
+    }
 
     label_ = ref_ptr<KestTextSprite>(new KestTextSprite());
     KestFontSetPair pair;
@@ -52,17 +65,24 @@ YornMenuParts::YornMenuParts(int32_t index, const char* text, int32_t minWidth) 
 
     RECT num{0, 0, 0, 0};
     info.GetLayerRect("%num", 0, &num);
-    badge_->SetPosition(num.left, num.top, 0);
+    if (badge_.get() != nullptr) badge_->SetPosition(num.left, num.top, 0);
 
-    const int32_t cells = info.GetCellCount() > 0 ? info.GetCellCount() : 1;
-    const int32_t pictureHeight = picture.get() != nullptr ? Height(*picture->GetRect()) : 0;
-    for (int32_t i = 0; i < cells; ++i) {
-        label_->Layout();
-        int32_t w = label_->GetSize()[0];
-        if (w < minWidth) w = minWidth;
-        RECT cell{0, 0, 0, 0};
-        info.GetCellRect(i, &cell);
-        frames_.push_back(KestCreateBgFromParts(picture.get(), &cell, Width(cell) + (w - Width(textArea_)), pictureHeight));
+    // Every cell's frame has the label's width (at least the minimum): one layout serves all.
+    label_->Layout();
+    int32_t w = label_->GetSize()[0];
+    if (w < minWidth) w = minWidth;
+    if (const std::vector<ref_ptr<IKBg>>* same = shared != nullptr ? shared->Find(w) : nullptr) {
+        frames_ = *same;
+    } else {
+        const int32_t cells = info.GetCellCount() > 0 ? info.GetCellCount() : 1;
+        const int32_t pictureHeight = picture.get() != nullptr ? Height(*picture->GetRect()) : 0;
+        for (int32_t i = 0; i < cells; ++i) {
+            RECT cell{0, 0, 0, 0};
+            info.GetCellRect(i, &cell);
+            frames_.push_back(
+                KestCreateBgFromParts(picture.get(), &cell, Width(cell) + (w - Width(textArea_)), pictureHeight));
+        }
+        if (shared != nullptr) shared->Keep(w, frames_);
     }
 
     ShowFrame(0);
@@ -70,7 +90,7 @@ YornMenuParts::YornMenuParts(int32_t index, const char* text, int32_t minWidth) 
         SetSize(Width(*first->GetRect()), Height(*first->GetRect()));
     }
     AddChild(background_.get(), 0);
-    AddChild(badge_.get(), 0);
+    if (badge_.get() != nullptr) AddChild(badge_.get(), 0);
     AddChild(label_.get(), 0);
 }
 
@@ -85,18 +105,20 @@ void YornMenuParts::ShowFrame(int32_t n) {
 void YornMenuParts::OnFrame() {
     KestSpriteParts::OnFrame();
     KestSpritePatternEx* badge = badge_.get();
+    const char* look = nullptr;
     if (HasState("disable")) {
         ShowFrame(4);
-        badge->SetState("disable");
+        look = "disable";
     } else if (HasState("on")) {
         const bool focus = HasState("focus");
         ShowFrame(focus ? 2 : 0);
-        badge->SetState(focus ? "on|focus" : "on");
+        look = focus ? "on|focus" : "on";
     } else if (HasState("off")) {
         const bool focus = HasState("focus");
         ShowFrame(focus ? 3 : 1);
-        badge->SetState(focus ? "off|focus" : "off");
+        look = focus ? "off|focus" : "off";
     }
+    if (badge != nullptr && look != nullptr) badge->SetState(look);
 }
 
 AVG_MenuWindow::AVG_MenuWindow(KestScDirector* director) : KestScMenuWindow(director) {}
@@ -104,8 +126,14 @@ AVG_MenuWindow::AVG_MenuWindow(KestScDirector* director) : KestScMenuWindow(dire
 AVG_MenuWindow::~AVG_MenuWindow() = default;
 
 HRESULT AVG_MenuWindow::SetMenu(IKCDBNode* menu) {
-    for (Entry& entry : entries_) entry.button->RemoveFromParent();
+    // The buttons leave in one pass: one by one, outside a rooted tree, each removal would
+    // look at every other button.
+    for (Entry& entry : entries_) {
+        if (entry.button->GetParent() == this) QueueOp(kOpRemove, entry.button.get(), 0);
+    }
+    if (!entries_.empty() && GetRoot() == nullptr) Step();
     entries_.clear();
+    frames_.Clear();
     menu_ = ref_ptr<IKCDBNode>(menu);
     decided_ = false;
     focusPending_ = false;
@@ -122,7 +150,7 @@ HRESULT AVG_MenuWindow::SetMenu(IKCDBNode* menu) {
         const int32_t shown = show != nullptr ? show->Get() : 0;
         if (shown == 0) continue;
         ref_ptr<YornMenuParts> look(new YornMenuParts(static_cast<int32_t>(entries_.size()),
-                                                      text != nullptr ? text->Get() : "", kMinWidth));
+                                                      text != nullptr ? text->Get() : "", kMinWidth, &frames_));
         Entry entry;
         entry.isDefault = isDefault != nullptr && isDefault->Get() != 0;
         entry.id = id;

@@ -10,6 +10,7 @@
 //   director->SetMenuWindow(menu.get());
 #pragma once
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "core/object.h"
@@ -22,17 +23,34 @@
 #include "sprite/text_sprite.h"
 #include "sprite/ui_button.h"
 
+// The entry frames built from the frame picture, one set (a frame per cell) per frame width.
+// Every entry whose label comes to the same width would build the same pixels: the entries of
+// one menu share them, so a menu of many choices costs one set per distinct width.
+class YornMenuFrames {
+public:
+    // The set for width w, or null when none was kept yet.
+    const std::vector<ref_ptr<IKBg>>* Find(int32_t w) const;
+    void Keep(int32_t w, const std::vector<ref_ptr<IKBg>>& frames);
+    void Clear() { byWidth_.clear(); }
+
+private:
+    std::map<int32_t, std::vector<ref_ptr<IKBg>>> byWidth_;
+};
+
 // The look of one entry.
 class YornMenuParts : public KestSpriteParts {
 public:
     // index: the entry's position among the shown entries (its badge is index + 1); text: the
-    // label as markup (CP932); minWidth: the least label width.
-    YornMenuParts(int32_t index, const char* text, int32_t minWidth);
+    // label as markup (CP932); minWidth: the least label width; shared: frames of other entries
+    // to take the same ones from (null: the entry builds its own). An index whose badge the
+    // badge picture has no "%parts" rectangle for shows no badge.
+    YornMenuParts(int32_t index, const char* text, int32_t minWidth, YornMenuFrames* shared = nullptr);
     ~YornMenuParts() override;
 
     void OnFrame() override;
 
     KestSpriteBg* GetBackground() { return background_.get(); }
+    // Null when the badge picture has no rectangle for this entry's number.
     KestSpritePatternEx* GetBadge() { return badge_.get(); }
     KestTextSprite* GetLabel() { return label_.get(); }
     // The frame the background shows (0 to 4), -1 before any.
@@ -83,4 +101,5 @@ private:
     bool decided_ = false;
     std::vector<Entry> entries_;
     bool focusPending_ = false;  // the default entry still waits for the focus
+    YornMenuFrames frames_;      // the entries' frames of the current menu
 };

@@ -145,6 +145,41 @@ TEST_F(JobTest, OnlyReferencedChildrenAreDroppedUnlessPersistent) {
     EXPECT_EQ(Children(p.get()), "keptheld");
 }
 
+// Children added one by one outside a rooted tree are committed at once without looking at
+// the children already there (a parent of many would otherwise pay their square); the
+// only-reference drop waits for the parent's Step.
+TEST_F(JobTest, AnAdditionOutsideATreeLooksAtNoOtherChild) {
+    static int32_t s_looks = 0;
+    class CountedJob : public KestJob {
+    public:
+        bool IsPersistent() override {
+            ++s_looks;
+            return false;
+        }
+    };
+    JobRef p = Make("P");
+    std::vector<ref_ptr<KestJob>> held;
+    for (int32_t i = 0; i < 100; ++i) {
+        held.emplace_back(new CountedJob());
+        ASSERT_EQ(p->AddChild(held.back().get(), i), S_OK);
+        EXPECT_EQ(held.back()->GetParent(), p.get());
+    }
+    EXPECT_EQ(s_looks, 0);
+    KestJobEnumHandle h = p->BeginEnum();
+    int32_t n = 0;
+    while (p->NextEnum(h) != nullptr) ++n;
+    p->EndEnum(h);
+    EXPECT_EQ(n, 100);
+    held.resize(40);
+    p->Step();
+    EXPECT_EQ(s_looks, 100);
+    h = p->BeginEnum();
+    n = 0;
+    while (p->NextEnum(h) != nullptr) ++n;
+    p->EndEnum(h);
+    EXPECT_EQ(n, 40);
+}
+
 TEST_F(JobTest, MoveBetweenUnrootedParentsKeepsTheNewParent) {
     JobRef q = Make("Q");
     JobRef p = Make("P");

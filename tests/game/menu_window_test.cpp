@@ -239,4 +239,37 @@ TEST_F(MenuWindowTest, AWideLabelWidensEveryFrameAndTheCentringFollows) {
     window->RemoveFromParent();
 }
 
+TEST_F(MenuWindowTest, EntriesOfOneWidthShareFramesAndNumbersPastTheBadgesShowNone) {
+    std::string longText;
+    for (int i = 0; i < 40; ++i) longText += "長";
+    std::vector<Item> items;
+    for (int32_t id = 1; id <= 12; ++id) items.push_back({id, id == 3 ? longText.c_str() : "短い", 1});
+    ref_ptr<IKCDBNode> menu = MakeMenu(items);
+    ref_ptr<AVG_MenuWindow> window = Show(menu.get());
+    Open(window.get());
+    const auto& entries = window->GetEntries();
+    ASSERT_EQ(entries.size(), 12u);
+    const auto& first = Look(entries[0])->GetFrames();
+    ASSERT_EQ(first.size(), 5u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        YornMenuParts* look = Look(entries[i]);
+        const auto& frames = look->GetFrames();
+        ASSERT_EQ(frames.size(), first.size()) << i;
+        // The same width takes the same frame surfaces; the wide label has frames of its own.
+        for (size_t cell = 0; cell < frames.size(); ++cell) {
+            EXPECT_EQ(frames[cell].get() == first[cell].get(), i != 2) << i << " " << cell;
+        }
+        // The demo's badge picture holds the numbers 0 to 9: from the tenth entry on, no badge.
+        if (i + 1 < 10) {
+            ASSERT_NE(look->GetBadge(), nullptr) << i;
+            EXPECT_EQ(look->GetBadge()->GetCellRects()[0].left, static_cast<int32_t>(i + 1) * kDemoBadgeWidth) << i;
+        } else {
+            EXPECT_EQ(look->GetBadge(), nullptr) << i;
+        }
+        EXPECT_FALSE(look->GetLabel()->GetChars().empty()) << i;
+        EXPECT_EQ(look->GetShownFrame(), 1) << i;
+    }
+    window->RemoveFromParent();
+}
+
 }  // namespace

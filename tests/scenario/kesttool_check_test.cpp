@@ -103,6 +103,32 @@ TEST_F(KesttoolCheck, ReportSummaryAndStatus) {
     }
 }
 
+// A chapter-sized script: a menu of 5,000 choices, 5,000 condition blocks nested in one
+// another and 5,000 page rows, over 20,000 rows in one file. The check ends, reports nothing
+// and gives the same report as a small game's.
+TEST_F(KesttoolCheck, ALongScriptWithAHugeMenuEnds) {
+    constexpr int32_t kCount = 5000;
+    std::string script = "%line%,%seq%,%text%\n1,@start,\n2,$menu_begin,\n";
+    for (int32_t i = 1; i <= kCount; ++i) {
+        script += "↓,\"$menu_item " + std::to_string(i) + ",選択" + std::to_string(i) + ",start\",\n";
+    }
+    script += "↓,$menu_end,\n3,$true_begin,\n";
+    for (int32_t i = 1; i < kCount; ++i) script += "↓,$true_begin,\n";
+    for (int32_t i = 0; i < kCount; ++i) script += "↓,$true_end,\n";
+    for (int32_t i = 0; i < kCount; ++i) script += std::to_string(4 + i) + ",,頁" + std::to_string(i) + "\n";
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    Write("scenario/main.csv", script);
+    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    const kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "§スクリプトエラーチェック\n\n\n§ファイル存在チェック\n\n\n§ファイル未使用チェック\n\n[ファイル未使用]:BG 1\n\n"
+              "[ファイル未使用]:BGM 4\n\n")
+        << run.out.substr(0, 2000);
+    EXPECT_NE(run.err.find("スクリプトエラーチェック・・・・OK!\n"), std::string::npos) << run.err.substr(0, 2000);
+    EXPECT_NE(run.err.find("終了\n"), std::string::npos);
+}
+
 TEST_F(KesttoolCheck, AMacroBlockLeftOpenEndsWithItsFile) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,#macro_begin,\n3,$bogus_a,\n");

@@ -26,7 +26,9 @@
 
 #include "core/app.h"
 #include "core/guids.h"
+#include "core/input.h"
 #include "core/interface_mng.h"
+#include "core/singleton.h"
 #include "data/archive.h"
 #include "data/cdb.h"
 #include "data/file_stream.h"
@@ -111,20 +113,26 @@ bool SummaryComplete(KestScenario* player) {
     return summary.size() >= end.size() && summary.compare(summary.size() - end.size(), end.size(), end) == 0;
 }
 
-// The game's own application for the check, which answers the closing key wait: once the
-// summary is complete a key goes down and stays down until the check returns.
+// The game's own application for the check, which answers the closing key wait as a user
+// would: the wait first runs frames until no key is active, then until a key is pressed. Once
+// the summary is complete, Return goes down while no key is active and up again as soon as
+// the input has seen it, until the check returns. A key held down for good would keep the
+// first half of the wait active for ever, and whether the key is read at once depends on how
+// long the window has been active, which grows with the script's length.
 class CheckGameApp : public AppClass {
 public:
-    // No logo: the set-up ends at once, and the key below is first seen once the check
-    // waits for a press (after the logo's frames it would be seen while the check still
-    // waits for the keys to be let go of).
+    // No logo: the set-up ends at once.
     void ShowLogo() override { AvgFreezeScreen(); }
     HRESULT Step() override {
         auto* player = dynamic_cast<KestScenario*>(AvgGetScPlayer());
-        if (player != nullptr && !keyDown && SummaryComplete(player)) {
-            kp::headless::SetForeground(true);
-            kp::headless::InjectKey(kp::VK_RETURN, true);
-            keyDown = true;
+        if (player != nullptr && SummaryComplete(player)) {
+            IKInput* input = KestIfSingleton<IKInput>::Get(IID_KestInputInstance);
+            const bool active = input != nullptr && input->AnyActivity();
+            if (keyDown == active) {
+                if (!keyDown) kp::headless::SetForeground(true);
+                keyDown = !keyDown;
+                kp::headless::InjectKey(kp::VK_RETURN, keyDown);
+            }
         }
         return AppClass::Step();
     }

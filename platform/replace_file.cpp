@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file_writer.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/posix_io.h"

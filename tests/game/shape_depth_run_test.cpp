@@ -174,7 +174,8 @@ TEST(ShapeDepthRun, TheGameRefusesDeepKeysAndStarts) {
 }
 
 // kesttool on the same files: the image and the save are refused at once with the same words,
-// one line and status 1; the checker names the variable table's row and the trace runs on.
+// one line and status 1; the checker and the trace name the variable table's row, and the trace
+// does not start a project that did not load whole.
 TEST(ShapeDepthRun, KesttoolRefusesDeepKeys) {
     kest_test::TempDir dir;
     MakeGameFolder(dir);
@@ -198,7 +199,8 @@ TEST(ShapeDepthRun, KesttoolRefusesDeepKeys) {
         {"cdb dump '" + image.string() + "'", 1, "kesttool: " + image.string() + ": " + kCause + "\n", false, ""},
         {"save info '" + save.string() + "'", 1, "kesttool: " + save.string() + ": " + kCause + "\n", false, ""},
         {"scenario check " + game, 1, "kesttool: " + rowFault + "\n", true, ""},
-        {"scenario trace " + game + " --label q47_start", 0, "", true, "\nterm\n"},
+        {"scenario trace " + game + " --label q47_start", 1,
+         "kesttool: " + rowFault + "\nkesttool: the project did not load whole\n", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -158,12 +158,13 @@ TEST_F(SaveListTest, LoadsOneEntryPerFrameOutsideFadesAndReloadsChangedOnes) {
 
     // A changed entry is read again and its view rebuilt at the next frame.
     Write({Slot(4, kMar5 + 9, kp::Lit("第三話"))});
-    KestSpriteParts* before = View(list.get(), 3);
+    // The old view is held, so that the new one cannot be made at its freed address.
+    ref_ptr<KestSpriteParts> before(View(list.get(), 3));
     job->GetEntry(3)->changed = true;
     KestRunFrame();
     EXPECT_FALSE(job->GetEntry(3)->changed);
     EXPECT_EQ(AvgSaveChapterTitle(job->GetEntry(3)->info.get()), kp::Lit("第三話"));
-    EXPECT_NE(View(list.get(), 3), before);
+    EXPECT_NE(View(list.get(), 3), before.get());
     EXPECT_EQ(TextOf(View(list.get(), 3)->GetTitleText()), kp::Lit("第三話"));
 
     // A file deleted outside loses exists at its next update.

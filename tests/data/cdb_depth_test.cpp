@@ -8,6 +8,7 @@
 #include "data/cdb.h"
 #include "data/cdb_depth.h"
 #include "data/mem_stream.h"
+#include "tests/data/cdb_fixture.h"
 #include "tools/common/deep_image.h"
 
 namespace cdb_depth_test {
@@ -30,23 +31,8 @@ std::string Path(int32_t levels, bool slash = false) {
     return slash && levels > 0 ? path + "/" : path;
 }
 
-std::string DumpText(IKCDBNode* node) {
-    ref_ptr<KestMemStream> s(new KestMemStream());
-    node->Dump(s.get(), 1);
-    std::string text(s->GetSize(), '\0');
-    s->Seek(0);
-    s->Read(text.data(), s->GetSize());
-    return text;
-}
-
-bool IsEmpty(IKCDBNode* node) {
-    KestCDBNodeEnum* n = node->BeginNodeEnum();
-    KestCDBDataEnum* d = node->BeginDataEnum();
-    const bool empty = node->NextNode(n) == nullptr && node->NextData(d) == nullptr;
-    node->EndEnum(n);
-    node->EndEnum(d);
-    return empty;
-}
+using kest_cdb_test::DumpText;
+using kest_cdb_test::IsEmpty;
 
 // An image whose key reaches the bound loads whole; one level more is refused like a damaged
 // image (nothing built, the cause noted), whether the levels come from a chain of entries, one

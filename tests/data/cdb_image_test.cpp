@@ -7,6 +7,7 @@
 #include "core/interface_mng.h"
 #include "data/cdb.h"
 #include "data/mem_stream.h"
+#include "tests/data/cdb_fixture.h"
 
 namespace {
 
@@ -43,23 +44,8 @@ uint32_t LoadImage(IKCDBNode* node, std::string bytes) {
     return node->Load(s.get());
 }
 
-std::string DumpText(IKCDBNode* node, int32_t depth = 1) {
-    ref_ptr<KestMemStream> s(new KestMemStream());
-    node->Dump(s.get(), depth);
-    std::string text(s->GetSize(), '\0');
-    s->Seek(0);
-    s->Read(text.data(), s->GetSize());
-    return text;
-}
-
-bool IsEmpty(IKCDBNode* node) {
-    KestCDBNodeEnum* n = node->BeginNodeEnum();
-    KestCDBDataEnum* d = node->BeginDataEnum();
-    const bool empty = node->NextNode(n) == nullptr && node->NextData(d) == nullptr;
-    node->EndEnum(n);
-    node->EndEnum(d);
-    return empty;
-}
+using kest_cdb_test::DumpText;
+using kest_cdb_test::IsEmpty;
 
 // A hand-made image: entries with their names and records, offsets computed here.
 struct RawEntry {

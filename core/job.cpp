@@ -38,6 +38,7 @@ KestJob::~KestJob() {
     additions.clear();
     std::vector<Op> removals;
     removals.swap(removals_);
+    removalIndex_.clear();
 }
 
 uint32_t KestJob::Release() {
@@ -187,6 +188,7 @@ HRESULT KestJob::QueueOp(int32_t code, KestJob* job, int32_t order) {
             break;
         }
         DropRemovalRecord(job);
+        removalIndex_[job] = removals_.size();
         removals_.push_back(Op{code, 0, ref_ptr<KestJob>(job)});
         break;
     }
@@ -204,16 +206,18 @@ HRESULT KestJob::Step() {
     if (GetRoot()) OnFrame();
     do {
         CommitPass();
-    } while (!additions_.empty() || !removals_.empty());
+    } while (!additions_.empty() || !removalIndex_.empty());
     return S_OK;
 }
 
 void KestJob::CommitPass() {
     std::vector<Op> removals;
     removals.swap(removals_);
+    std::unordered_map<const KestJob*, size_t> index;
+    index.swap(removalIndex_);
 
-    // Committed children, ascending. The walk goes by key because hooks that run while a
-    // child is dropped may insert or erase entries at once (moves under a root).
+    // Committed children, ascending. After a drop the walk goes on by key because hooks that
+    // run while a child is dropped may insert or erase entries at once (moves under a root).
     auto it = children_.begin();
     while (it != children_.end()) {
         const ChildKey key = it->first;
@@ -223,14 +227,15 @@ void KestJob::CommitPass() {
             child->AddRef();
             if (child->Release() == 1) drop = kOpRemove;
         }
-        for (size_t i = 0; i < removals.size(); ++i) {
-            if (removals[i].job.get_const() == child) {
-                drop = removals[i].code;
-                removals.erase(removals.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
+        if (auto found = index.find(child); found != index.end()) {
+            drop = removals[found->second].code;
+            index.erase(found);
         }
-        if (drop) DropChild(key, child, drop);
+        if (!drop) {
+            ++it;  // nothing ran that could change the children
+            continue;
+        }
+        DropChild(key, child, drop);
         it = children_.upper_bound(key);
     }
     removals.clear();  // records of jobs that are not children
@@ -286,12 +291,11 @@ bool KestJob::HasPendingAddition(KestJob* job) const {
 }
 
 void KestJob::DropRemovalRecord(KestJob* job) {
-    for (auto it = removals_.begin(); it != removals_.end(); ++it) {
-        if (it->job.get_const() == job) {
-            removals_.erase(it);
-            return;
-        }
-    }
+    auto found = removalIndex_.find(job);
+    if (found == removalIndex_.end()) return;
+    Op& op = removals_[found->second];
+    removalIndex_.erase(found);
+    op.job.reset();  // may release the job's last reference: the index is already clean
 }
 
 // ---- enumeration ----

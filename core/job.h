@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -127,7 +128,10 @@ private:
     ChildMap children_;
     uint64_t nextSeq_ = 0;
     std::vector<Op> additions_;  // first in, first out
-    std::vector<Op> removals_;   // at most one record per job
+    // Removal records in queue order; a superseded record stays as an empty slot so that the
+    // index of every other record holds. removalIndex_ finds a job's live record in one step.
+    std::vector<Op> removals_;
+    std::unordered_map<const KestJob*, size_t> removalIndex_;  // at most one record per job
     KestJob* parent_ = nullptr;  // not counted
     KestRootJob* root_ = nullptr;  // not counted
     int32_t order_ = 0;

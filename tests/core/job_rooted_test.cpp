@@ -387,3 +387,48 @@ TEST_F(JobRootedTest, LeavingTheTreeHandsBackFocusCaptureAndScope) {
 }
 
 }  // namespace
+
+// Many queued removals in one Step: the children that stay keep their order (ascending order,
+// equal orders in commit order), the dropped ones are detached in the order of the child list
+// whatever the order of the queue, a removal superseded by a new addition keeps its child, and
+// a job removed twice is dropped once.
+TEST_F(JobRootedTest, ManyQueuedRemovalsKeepTheOrderOfTheChildrenThatStay) {
+    constexpr int kCount = 3000;
+    RecRef p = Child(root.get(), "P");
+    std::vector<RecRef> kids;
+    for (int i = 0; i < kCount; ++i) {
+        kids.push_back(Make(("c" + std::to_string(i)).c_str()));
+        p->AddChild(kids.back().get(), i % 7);
+    }
+    p->Step();
+    // Child list order: by order value, then by index (the commit order).
+    std::vector<int> listed;
+    for (int order = 0; order < 7; ++order) {
+        for (int i = order; i < kCount; i += 7) listed.push_back(i);
+    }
+    const auto removed = [](int i) { return i % 2 == 1 && i % 6 != 1; };
+    for (int i = kCount - 1; i >= 0; --i) {
+        if (i % 2 == 1) kids[i]->RemoveFromParent();
+    }
+    for (int i = 1; i < kCount; i += 6) p->AddChild(kids[i].get(), i % 7);  // supersedes the removal
+    for (int i = 3; i < kCount; i += 6) kids[i]->RemoveFromParent();         // a second time
+    fake::calls.clear();
+    p->Step();
+
+    Strings expectedChildren, expectedLog{"frame:P"};
+    for (int i : listed) {
+        (removed(i) ? expectedLog : expectedChildren).push_back((removed(i) ? "detach:c" : "c") + std::to_string(i));
+    }
+    Strings children;
+    KestJobEnumHandle h = p->BeginEnum();
+    while (KestJob* child = p->NextEnum(h)) children.push_back(Name(child));
+    p->EndEnum(h);
+    EXPECT_EQ(children, expectedChildren);
+    EXPECT_EQ(HookLog(), expectedLog);
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(kids[i]->GetParent(), removed(i) ? nullptr : p.get()) << i;
+        ASSERT_EQ(Count(kids[i].get()), removed(i) ? 1u : 2u) << i;
+    }
+    p->RemoveFromParent();
+    root->Step();
+}

@@ -67,16 +67,27 @@ HRESULT KestApp::Step() {
 
 void KestApp::WaitForFrame(bool active) {
     const int32_t interval = std::max(0, active ? activeFrameInterval : inactiveFrameInterval);
-    // Wait for the timer armed by the previous frame, dispatching messages meanwhile. A wait
-    // that cannot work (no event) does not hold the frame.
-    while (frameEvent_ != nullptr) {
-        const uint32_t result =
-            kp::MsgWaitForMultipleObjects(1, &frameEvent_, 0, kFrameWaitTimeoutMs, kp::QS_ALLEVENTS);
-        if (result == kp::WAIT_OBJECT_0 || result == kp::WAIT_FAILED) break;
+    auto dispatchQueued = [this] {
         kp::MSG msg{};
         while (kp::PeekMessage(&msg, nullptr, 0, 0, kp::PM_NOREMOVE)) {
             kp::GetMessage(&msg, nullptr, 0, 0);
             TranslateAndDispatch(&msg);
+        }
+    };
+    // A frame that took longer than the interval finds the timer already fired. Its messages
+    // are dispatched all the same: when every frame is that slow (a scene with tens of
+    // thousands of sprites), the wait below would end at once each time, and the input, the
+    // close box and the sound device's refill timer would never be seen again.
+    if (frameEvent_ != nullptr && kp::WaitForSingleObject(frameEvent_, 0) == kp::WAIT_OBJECT_0) {
+        dispatchQueued();
+    } else {
+        // Wait for the timer armed by the previous frame, dispatching messages meanwhile. A
+        // wait that cannot work (no event) does not hold the frame.
+        while (frameEvent_ != nullptr) {
+            const uint32_t result =
+                kp::MsgWaitForMultipleObjects(1, &frameEvent_, 0, kFrameWaitTimeoutMs, kp::QS_ALLEVENTS);
+            if (result == kp::WAIT_OBJECT_0 || result == kp::WAIT_FAILED) break;
+            dispatchQueued();
         }
     }
     // Arm the next frame's timer; when that fails the next frame runs without waiting.

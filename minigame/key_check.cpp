@@ -15,7 +15,7 @@ ZB_KeyCheck::ZB_KeyCheck() {
     IKScPlayer* player = AvgGetScPlayer();
     IKCDBNode* node = player ? player->GetGlobalNode() : nullptr;
     for (int n = 0; n < kZbLanes; ++n) {
-        char path[16];
+        char path[24];
         std::snprintf(path, sizeof path, "game/key%d", n);
         IKCDBDataLong* value = node ? node->GetLong(path) : nullptr;
         const uint8_t key = static_cast<uint8_t>(value ? value->Get() : 0);

@@ -26,7 +26,7 @@ void AvgLoadMinigameSettings() {
     IKCDBNode* node = player ? player->GetGlobalNode() : nullptr;
     if (!node) return;
     for (int n = 0; n < 6; ++n) {
-        char key[16], path[16];
+        char key[24], path[24];
         std::snprintf(key, sizeof key, "key%d", n);
         std::snprintf(path, sizeof path, "game/key%d", n);
         Store(node, path, key, kDefaultKeys[n]);

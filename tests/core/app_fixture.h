@@ -40,6 +40,7 @@ class AppTest : public ::testing::Test {
 public:
     void SetUp() override {
         ASSERT_TRUE(kp::headless::IsActive());
+        kp::headless::SetForeground(true);  // a test before may have left the window behind
         Calls().clear();
         FakeDisplay::initResult[0] = FakeDisplay::initResult[1] = FakeDisplay::initResult[2] = S_OK;
         FakeDisplay::onRender = nullptr;

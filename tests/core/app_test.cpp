@@ -138,6 +138,31 @@ TEST_F(AppTest, FramesArePacedByTheIntervalAndASlowFrameDoesNotWait) {
     EXPECT_FALSE(app->IsActive());
 }
 
+// When every frame takes longer than the interval, the frame's timer has always fired before
+// the wait: the messages queued meanwhile (a window timer, the quit) are dispatched all the same.
+TEST_F(AppTest, MessagesAreDispatchedWhenEveryFrameIsSlowerThanTheInterval) {
+    StartApp();
+    app->Step();
+    FakeDisplay::onRender = [] { kp::headless::Advance(30); };
+    int ticks = 0;
+    struct Counter {
+        int* ticks;
+        LRESULT On(HWND, UINT message, WPARAM wParam, LPARAM, KestWindowCallbackInfo&) {
+            if (message == kp::WM_TIMER && wParam == 9) ++*ticks;
+            return 0;
+        }
+    } counter{&ticks};
+    ref_ptr<KestWindowCallback> callback = KestCreateCallback_mr5(&counter, &Counter::On);
+    app->GetWindow()->AddCallback(callback.get());
+    ASSERT_NE(kp::SetTimer(Hwnd(), 9, 50), 0u);
+    for (int i = 0; i < 10; ++i) app->Step();  // 300 ms of frames of 30 ms
+    EXPECT_GE(ticks, 4);
+    kp::KillTimer(Hwnd(), 9);
+    app->GetWindow()->RemoveCallback(callback.get());
+    kp::PostQuitMessage(0);
+    EXPECT_TRUE(StepQuits());
+}
+
 TEST_F(AppTest, CpuShareSetsBothIntervals) {
     struct Case {
         const char* value;

@@ -106,7 +106,9 @@ TEST_F(PageTest, ATextPastTheBoundIsCutWithOneReport) {
         EXPECT_EQ(texts[0], c.text.substr(0, c.kept));
         EXPECT_EQ(std::string(player->page->GetString("text/text")->Get()), texts[0]);
         ASSERT_EQ(logs.size(), c.reported ? 1u : 0u);
-        if (c.reported) EXPECT_EQ(logs[0], kp::Lit("テキストが長すぎるため65536バイトで切りました"));
+        if (c.reported) {
+            EXPECT_EQ(logs[0], kp::Lit("テキストが長すぎるため65536バイトで切りました"));
+        }
     }
 }
 

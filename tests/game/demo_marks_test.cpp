@@ -30,8 +30,12 @@ TEST(DemoMarks, EachGlyphPictureIsAWhiteShapeOfItsOwnInsideAClearBorder) {
             for (int32_t x = 0; x < g.size; ++x) {
                 const uint32_t c = mark.At(x, y);
                 const bool border = x == 0 || y == 0 || x == g.size - 1 || y == g.size - 1;
-                if (border) EXPECT_EQ(c >> 24, 0u) << g.name << " at " << x << "," << y;
-                if ((c >> 24) != 0) EXPECT_EQ(c & 0xFFFFFFu, 0xFFFFFFu) << g.name << ": the text colour";
+                if (border) {
+                    EXPECT_EQ(c >> 24, 0u) << g.name << " at " << x << "," << y;
+                }
+                if ((c >> 24) != 0) {
+                    EXPECT_EQ(c & 0xFFFFFFu, 0xFFFFFFu) << g.name << ": the text colour";
+                }
                 ink += (c >> 24) != 0 ? 1 : 0;
                 solid += (c >> 24) == 0xFF ? 1 : 0;
             }
@@ -46,7 +50,9 @@ TEST(DemoMarks, EachGlyphPictureIsAWhiteShapeOfItsOwnInsideAClearBorder) {
         EXPECT_EQ(Pixels(KestDemoMarkPicture(g.name, g.size)), Pixels(mark)) << g.name << ": drawn the same twice";
         const std::string kind = std::string(g.name).substr(0, 5);
         for (const auto& [other, pixels] : seen) {
-            if (other.substr(0, 5) != kind && pixels.size() == Pixels(mark).size()) EXPECT_NE(pixels, Pixels(mark)) << g.name << " and " << other;
+            if (other.substr(0, 5) != kind && pixels.size() == Pixels(mark).size()) {
+                EXPECT_NE(pixels, Pixels(mark)) << g.name << " and " << other;
+            }
         }
         seen.emplace_back(g.name, Pixels(mark));
     }

@@ -110,7 +110,9 @@ TEST(NamesAndStatusRun, EachUnusableFileIsNamedOnceAndAFailedStartFailsTheStatus
         const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");
         EXPECT_EQ(Count(log, c.line), 1u) << log;
         // Message boxes go to standard error in UTF-8.
-        if (c.box != nullptr) EXPECT_NE(run.err.find(c.box), std::string::npos) << run.err;
+        if (c.box != nullptr) {
+            EXPECT_NE(run.err.find(c.box), std::string::npos) << run.err;
+        }
     }
 }
 

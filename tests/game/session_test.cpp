@@ -215,7 +215,9 @@ TEST_F(DirectorTest, TheGameRequestsFollowTheEngineOnesAndReachTheirHandlers) {
         EXPECT_EQ(registering->handlers[r.index]->Invoke(order[r.index].c_str(), "p", registering.get()),
                   KEST_SC_SEQ_CONTINUE);
         EXPECT_EQ(closes - closesBefore, r.page ? 1 : 0);
-        if (r.page) EXPECT_GE(kp::headless::Now() - before, 1500u) << "the page stayed until Escape";
+        if (r.page) {
+            EXPECT_GE(kp::headless::Now() - before, 1500u) << "the page stayed until Escape";
+        }
         EXPECT_FALSE(player->HasReturnStream());
         EXPECT_TRUE(player->GetPendingRequest() == nullptr || *player->GetPendingRequest() == '\0')
             << "the request is handled";

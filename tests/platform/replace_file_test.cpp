@@ -201,7 +201,9 @@ TEST(AtomicFileWriter, PutsTheFileInPlaceOnlyWhenWhole) {
                 EXPECT_TRUE(writer.Write(big.data(), big.size()));
             }
             EXPECT_EQ(kest_test::ReadFile(dir / "out.arc"), "older") << "in place before Commit";
-            if (c.end == End::Commit || c.end == End::CutAndCommit) EXPECT_EQ(writer.Commit(), c.placed);
+            if (c.end == End::Commit || c.end == End::CutAndCommit) {
+                EXPECT_EQ(writer.Commit(), c.placed);
+            }
             if (c.end == End::Discard) writer.Discard();
         }
         EXPECT_EQ(kest_test::ReadFile(dir / "out.arc"), c.placed ? big : "older");

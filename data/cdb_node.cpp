@@ -96,13 +96,10 @@ KestCDBNode* KestCDBNode::CreateChildRaw(std::string_view name) {
 }
 
 KestCDBNode* KestCDBNode::Resolve(std::string_view path, bool create) {
-    if (create && KestCDBPathReach(path, KestCDBNodeDepth(this)) > kKestCDBMaxDepth) {
-        RefusePath(path);
-        return nullptr;
-    }
     KestCDBNode* node = this;
     KestCDBPathWalker walker(path);
     std::string_view segment;
+    bool checked = false;
     while (walker.Next(segment)) {
         if (segment.empty()) {
             node = static_cast<KestCDBNode*>(node->GetRoot());
@@ -111,6 +108,13 @@ KestCDBNode* KestCDBNode::Resolve(std::string_view path, bool create) {
         KestCDBNode* child = node->FindChildRaw(segment);
         if (!child) {
             if (!create) return nullptr;
+            // The whole path is measured before its first node is made, so that a refused path
+            // makes none; a path whose nodes all exist lies within the bound already.
+            if (!checked && KestCDBPathReach(path, KestCDBNodeDepth(this)) > kKestCDBMaxDepth) {
+                RefusePath(path);
+                return nullptr;
+            }
+            checked = true;
             child = node->CreateChildRaw(segment);
         }
         node = child;

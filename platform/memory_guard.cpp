@@ -14,24 +14,16 @@
 
 namespace kp {
 
-void MarkNoAccess(const void* begin, size_t size)
-{
 #ifdef KP_GUARD_ASAN
+void MarkNoAccess(const void* begin, size_t size) {
     if (size != 0) ASAN_POISON_MEMORY_REGION(begin, size);
-#else
-    (void)begin;
-    (void)size;
-#endif
 }
-
-void MarkAccess(const void* begin, size_t size)
-{
-#ifdef KP_GUARD_ASAN
+void MarkAccess(const void* begin, size_t size) {
     if (size != 0) ASAN_UNPOISON_MEMORY_REGION(begin, size);
-#else
-    (void)begin;
-    (void)size;
-#endif
 }
+#else
+void MarkNoAccess(const void*, size_t) {}
+void MarkAccess(const void*, size_t) {}
+#endif
 
 }  // namespace kp

@@ -204,7 +204,7 @@ std::FILE* CreateHostFile(const std::string& host, detail::ReplaceScope scope) {
     std::string folder, base, temp;
     mode_t mode = 0644;
     if (!ResolveWriteTarget(host, scope, folder, base, mode)) return nullptr;
-    std::FILE* file = MakeTemporary(folder, base, 0644, temp);
+    std::FILE* file = MakeTemporary(folder, base, mode, temp);
     if (file == nullptr) return nullptr;
     if (rename(temp.c_str(), Join(folder, base).c_str()) != 0) {
         std::fclose(file);

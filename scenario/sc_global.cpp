@@ -1,10 +1,10 @@
 // KestScenario's global save data: the global node (global variables, read marks, the
 // configuration, the "app" group) kept in one sealed file between runs, the settings' string
 // "global_savedata/filename" ("save/data0000.sav" in the game). The file is outside input: it
-// is accepted only when it unseals, reads as a whole "CDBD" image (no key nested too deeply
-// among them) and carries this
-// application's "app/name"; anything else leaves the global node as it was, is kept beside
-// the data as "<name>.damaged" (replacing an older one) and is reported once in the system log.
+// is accepted only when it unseals, reads as a whole "CDBD" image (no key in it nested too
+// deeply) and carries this application's "app/name"; anything else leaves the global node as it
+// was, is kept beside the data as "<name>.damaged" (replacing an older one) and is reported
+// once in the system log.
 #include <string>
 
 #include "core/report.h"

@@ -35,8 +35,7 @@ bool IsInside(const fs::path& path, const fs::path& root) {
 // the folder: a file there is packed under the link's own name, a folder there is not entered
 // (its files are packed under their own names), one that leads nowhere holds nothing; a link
 // that leads outside is refused, so that a folder someone else made cannot pack a file of this
-// disk. Empty `error`
-// on success.
+// disk. Empty `error` on success.
 std::vector<std::pair<std::string, fs::path>> ListMembers(const std::string& folder, const fs::path& out,
                                                          std::string& error) {
     std::vector<std::pair<std::string, fs::path>> files;

@@ -133,6 +133,10 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
     }
     uint64_t samples = 0;
     std::vector<uint8_t> piece;
+    auto stopCapture = [] {
+        kp::headless::StopSoundCapture();
+        kp::headless::SetSoundCaptureSink(nullptr);
+    };
     kp::headless::SetSoundCaptureSink([&](const int16_t* mixed, size_t count) {
         piece.resize(count * 2);
         for (size_t i = 0; i < count; ++i) KestPutLe16(&piece[i * 2], static_cast<uint16_t>(mixed[i]));
@@ -142,24 +146,21 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
     kp::headless::StartSoundCapture();
     ref_ptr<KestPcmDevice> device(new KestPcmDevice());
     if (FAILED(device->Init(window.get())) || !device->HasOutput()) {
-        kp::headless::StopSoundCapture();
-        kp::headless::SetSoundCaptureSink(nullptr);
+        stopCapture();
         return kesttool::Fail("no sound output");
     }
     ref_ptr<KestMusicMng> music(new KestMusicMng());
     music->Init(device.get());
     music->PlayStream(file.get(), true, 0, 0, 0);
     if (music->GetTracks().empty() || music->GetTracks().front().stream.get() == nullptr) {
-        kp::headless::StopSoundCapture();
-        kp::headless::SetSoundCaptureSink(nullptr);
+        stopCapture();
         return kesttool::Fail(in + ": cannot be played");
     }
     kestpump::PumpFor(static_cast<uint32_t>(seconds) * 1000u);
     // Term stops every stream, which mixes the output up to now first.
     music->Term();
     device->Term();
-    kp::headless::StopSoundCapture();
-    kp::headless::SetSoundCaptureSink(nullptr);
+    stopCapture();
     // The header's sizes are known now: 3600 seconds of output stay far below 4 GiB.
     uint8_t sizes[4];
     KestPutLe32(sizes, static_cast<uint32_t>(36 + samples * 2));

@@ -148,7 +148,10 @@ TEST_F(KesttoolPlay, PlaysThePagesWithTheirPictures) {
         script += std::to_string(i * 3000) + " button left down\n+50 button left up\n";
     }
     const kest_test::ToolRun run = Play(script, " --frames-every 100");
-    ASSERT_EQ(run.status, 0) << run.err;
+    // The missing picture's box is the run's one fault: it plays on, and the status says so.
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(Lines(run.err, "messagebox: ").size(), 1u) << run.err;
+    EXPECT_EQ(Lines(run.err, "kesttool: "), std::vector<std::string>{"kesttool: the run showed 1 error box"}) << run.err;
     EXPECT_EQ(WithoutDurations(run.out),
               "page 1 start:2 # ms -> 1 [ミオ] [こんにちは] music 0 0 voice off wait 0\n"
               "page 2 start:3 # ms -> 1 [] [絵です] music 0 0 voice off wait 0\n"
@@ -215,7 +218,7 @@ TEST_F(KesttoolPlay, EndsByCloseOrByWaiting) {
     // Without input the first page waits until 60 virtual seconds have passed.
     kest_test::ToolRun run = Play("");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "stopped waiting at start:2\n");
+    EXPECT_EQ(run.out, "stopped waiting at page in main(2)\n");
     EXPECT_TRUE(std::filesystem::exists(Out() / "page-0001.png"));
 
     // The script's close, with every page checked first (no report lines).
@@ -232,14 +235,19 @@ TEST_F(KesttoolPlay, MenusAreDecidedByAnswersAndClicks) {
         const char* menuRows;
         const char* options;
         const char* chosen;  // the text of the page after the menu; "" none
+        const char* event;   // the menu's line in events.txt
     } cases[] = {
-        {"", "", "選んだ二"},                   // the click on the second entry
-        {"", " --answers 1", "選んだ一"},       // the answer before any click
-        {"↓,$menu_disable 2,,,,,\n", "", ""},  // shown disabled: the clicks choose nothing
+        // the click on the second entry
+        {"", "", "選んだ二", "menu [1:1:一] [2:1:二] -> 2"},
+        // the answer before any click
+        {"", " --answers 1", "選んだ一", "menu [1:1:一] [2:1:二] -> 1"},
+        // shown disabled: the clicks choose nothing
+        {"↓,$menu_disable 2,,,,,\n", "", "", "menu [1:1:一] [2:2:二] -> none"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
         MenuScript(c.menuRows);
-        const kest_test::ToolRun run = Play(MenuClicks(), c.options);
+        const kest_test::ToolRun run = Play(MenuClicks(), std::string(c.options) + " --events");
         ASSERT_EQ(run.status, 0) << run.err;
         const std::vector<std::string> chosen = Lines(run.out, "page 5 ");
         if (c.chosen[0] != '\0') {
@@ -248,7 +256,10 @@ TEST_F(KesttoolPlay, MenusAreDecidedByAnswersAndClicks) {
         } else {
             EXPECT_TRUE(chosen.empty()) << run.out;
             EXPECT_EQ(Lines(run.out, "stopped waiting").size(), 1u) << run.out;
+            EXPECT_NE(run.out.find("stopped waiting at choice menu in main(10)\n"), std::string::npos) << run.out;
         }
+        const std::string events = kest_test::ReadFile(Out() / "events.txt");
+        EXPECT_NE(events.find(std::string(" ") + c.event + "\n"), std::string::npos) << events;
     }
 }
 
@@ -329,6 +340,32 @@ TEST_F(KesttoolPlay, APageThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("closed at "), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("kesttool: cannot write " + (Out() / "page-0001.png").string() + "\n"), std::string::npos) << run.err;
+}
+
+TEST_F(KesttoolPlay, ARunThatShowedErrorBoxesEndsWithTheirCount) {
+    // Two jumps to labels that do not exist: each shows its box and the run goes on past it.
+    Write("scenario/main.csv",
+          "%line%,%seq%,%bg%,%cg%,%ov%,%name%,%text%\n"
+          "1,@start,,,,,\n2,$go nowhere,,,,,\n3,$go elsewhere,,,,,\n4,*after,,,,,\n");
+    const struct {
+        const char* command;
+        const char* ranOn;  // a line of standard output that shows the run went on to its end
+    } cases[] = {
+        {"scenario trace ", "label start.after\n"},
+        {"scenario play ", "ended after 0 pages\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string args = c.command + Game().string();
+        if (std::string(c.command) == "scenario play ") args += " " + Out().string();
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find(c.ranOn), std::string::npos) << run.out;
+        EXPECT_EQ(Lines(run.err, "messagebox: エラー: ").size(), 2u) << run.err;
+        const std::string last = "kesttool: the run showed 2 error boxes\n";
+        ASSERT_GE(run.err.size(), last.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - last.size()), last) << run.err;
+    }
 }
 
 TEST_F(KesttoolPlay, RefusesAProjectThatDoesNotLoad) {

@@ -1,14 +1,17 @@
 // The demo's choice menu end to end: the real program headless through the game's director
 // and its menu window, the branch chosen by a click, the exit counters in the global save
 // data afterwards (read back with kesttool unseal and cdb dump), and `kesttool scenario play
-// --game` with its page lines and frames.
+// --game` with its page lines and frames, played by --auto and --answers without an input
+// script, the screen and row it stops waiting at, and its events in time order.
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "game_fixture.h"
 #include "run_checks.h"
 #include "platform/present.h"
 #include "tools/common/demo_game.h"
+#include "tools/common/demo_toolbar.h"
 
 using namespace game_test;
 namespace fs = std::filesystem;
@@ -85,6 +88,94 @@ TEST(GameMenuRun, ScenarioPlayGameShowsTheMenuAndTakesTheBranch) {
         menuShown = menuShown || (all && (frame[gap] & 0xFFFFFFu) == (bg2[gap] & 0xFFFFFFu));
     }
     EXPECT_TRUE(menuShown);
+}
+
+kest_test::ToolRun PlayGame(const kest_test::TempDir& dir, const std::string& options) {
+    return kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() + "' --game" + options);
+}
+
+TEST(GameMenuRun, ScenarioPlayGamePlaysByAutoAndAnswersWithoutAScript) {
+    kest_test::TempDir dir;
+    Generate(dir, "folders");
+    // The name kept at the query, the pages turned by auto play, the third entry pressed.
+    const kest_test::ToolRun run = PlayGame(dir, " --auto --answers 3");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("page 1 q47_start:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("page 21 q47_start.fountain:26 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("[灯里] [「……やっぱり、ここにいたんだね」]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended after 21 pages\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
+}
+
+TEST(GameMenuRun, ScenarioPlayGameNamesWhereItWaitsAndWhatItNeeds) {
+    kest_test::TempDir dir;
+    Generate(dir, "folders");
+    kest_test::WriteFile(dir / "idle.txt", "0 move 400 300\n");
+    const struct {
+        std::string options;
+        int status;
+        std::string last;  // the last line of standard output, else of standard error
+    } cases[] = {
+        // Neither a script nor --auto: refused before anything starts.
+        {"", 2, "kesttool: scenario play --game needs an input script (--script) or --auto"},
+        // A script that never answers the name query.
+        {" --script '" + (dir / "idle.txt").string() + "'", 0, "stopped waiting at name query in q47(3)"},
+        // Auto play up to the menu, with no answer for it.
+        {" --auto", 0, "stopped waiting at choice menu in q47(31)"},
+        // An answer the menu does not offer (its second entry is shown disabled).
+        {" --auto --answers 2", 1, "stopped waiting at choice menu in q47(31)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        fs::remove_all(dir / "out");
+        const kest_test::ToolRun run = PlayGame(dir, c.options);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string& text = run.out.empty() ? run.err : run.out;
+        ASSERT_FALSE(text.empty());
+        const size_t start = text.rfind('\n', text.size() - 2);
+        EXPECT_EQ(text.substr(start == std::string::npos ? 0 : start + 1), c.last + "\n") << run.out << run.err;
+        if (c.status == 2) {
+            EXPECT_FALSE(fs::exists(dir / "out"));
+        } else if (c.status == 1) {
+            EXPECT_NE(run.err.find("kesttool: the choice menu in q47(31) offers no entry 2\n"), std::string::npos) << run.err;
+        }
+    }
+}
+
+TEST(GameMenuRun, ScenarioPlayGameEventsComeInTimeOrder) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    // The toolbar slid in and its quick-save button (6) pressed on the first page; then pages
+    // turned by clicks above the menu's entries, which leave the menu to --answers.
+    const std::string q = std::to_string(KestDemoToolButton(6).left + 20);
+    kest_test::WriteFile(dir / "script.txt",
+                         PlayFromNewGame("2000 move 400 595\n2020 move 401 595\n2600 move " + q + " 568\n2620 move " + q +
+                                         " 569\n2650 button left down\n2700 button left up\n" + NudgedClicks(400, 100, 7000, 40000)));
+    const kest_test::ToolRun run =
+        PlayGame(dir, " --events --answers 3 --script '" + (dir / "script.txt").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("ended after 21 pages\n"), std::string::npos) << run.out;
+    const std::string events = kest_test::ReadFile(dir / "out" / "events.txt");
+    // The name entry's row before the query it ran, then the bar, the post and the menu with
+    // the entry pressed.
+    size_t at = 0;
+    for (const std::string& line : {std::string(" command $name_entry -> "), std::string(" name keep\n"),
+                                    std::string(" toolbar sliding_in\n"), std::string(" post qsave\n"),
+                                    std::string(" menu [1:1:まっすぐ家に帰る] [2:2:店に寄っていく] [3:1:噴水の前で待つ]")}) {
+        const size_t found = events.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << events;
+        at = found + line.size();
+    }
+    EXPECT_EQ(events.substr(events.find('\n', at) - 5, 6), " -> 3\n") << events;
+    // Every line's time is at or after the one before.
+    std::istringstream in(events);
+    uint64_t last = 0;
+    for (std::string line; std::getline(in, line);) {
+        const uint64_t ms = std::stoull(line.substr(0, line.find(' ')));
+        EXPECT_GE(ms, last) << line << "\n" << events;
+        last = ms;
+    }
 }
 
 }  // namespace

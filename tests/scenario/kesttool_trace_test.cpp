@@ -125,7 +125,8 @@ TEST_F(KesttoolTrace, StopsALoopWithoutAPage) {
               std::string::npos);
     EXPECT_EQ(run.err,
               "messagebox: エラー: [spin(3):3] a loop of commands without a page\n"
-              "kesttool: the run stopped at spin(3): a loop of commands without a page\n");
+              "kesttool: the run stopped at spin(3): a loop of commands without a page\n"
+              "kesttool: the run showed 1 error box\n");
 }
 
 // A sub label or a macro that calls itself before any page fills the call stack: the run
@@ -154,10 +155,13 @@ TEST_F(KesttoolTrace, CutsAnOverlongPageAsTheGameDoes) {
     Write("scenario/_project.csv", "%filename%\nlong\n");
     Write("scenario/long.csv", "%line%,%seq%,%text%\n1,@start,\n2,,x" + std::string(200000, 'a') + "\n3,,next\n");
     const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 400);
+    // The report's box is the run's fault: the status says so.
+    EXPECT_EQ(run.status, 1) << run.err.substr(0, 400);
     EXPECT_NE(run.out.find("page start:2 [] [x" + std::string(65535, 'a') + "]\npage start:3 [] [next]\n"), std::string::npos)
         << run.out.size();
-    EXPECT_EQ(run.err, "messagebox: エラー: [long(2):2] テキストが長すぎるため65536バイトで切りました\n");
+    EXPECT_EQ(run.err,
+              "messagebox: エラー: [long(2):2] テキストが長すぎるため65536バイトで切りました\n"
+              "kesttool: the run showed 1 error box\n");
 }
 
 // A listed script that is missing or not a regular file is named, and the run does not start

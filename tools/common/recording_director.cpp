@@ -25,6 +25,19 @@ int32_t Long(IKCDBNode* node, const char* path) {
 
 }  // namespace
 
+std::string KestMenuItemsText(IKCDBNode* menu) {
+    std::string text;
+    IKCDBData* order = menu != nullptr ? menu->GetData("menu_info/order") : nullptr;
+    if (order == nullptr || order->GetType() != KEST_CDB_LONGARRAY) return text;
+    auto* ids = static_cast<IKCDBDataLongArray*>(order);
+    for (int32_t i = 0; i < ids->GetCount(); ++i) {
+        const std::string item = "menu_item/" + std::to_string(ids->GetAt(i));
+        text += " [" + std::to_string(ids->GetAt(i)) + ":" + std::to_string(Long(menu, (item + "/show").c_str())) + ":" +
+                Value(menu, (item + "/text").c_str()) + "]";
+    }
+    return text;
+}
+
 std::string KestRecordingDirector::Text() const {
     std::string out;
     for (const std::string& line : lines_) out += line + "\n";
@@ -75,18 +88,14 @@ HRESULT KestRecordingDirector::ReservedA(const char* label) {
 }
 
 KEST_SC_SEQ_RESULT KestRecordingDirector::RunChoiceMenu(IKCDBNode* menu) {
-    std::string line = "menu";
+    const std::string line = "menu" + KestMenuItemsText(menu);
     int32_t chosen = -1;
     IKCDBData* order = menu != nullptr ? menu->GetData("menu_info/order") : nullptr;
     if (order != nullptr && order->GetType() == KEST_CDB_LONGARRAY) {
         auto* ids = static_cast<IKCDBDataLongArray*>(order);
-        for (int32_t i = 0; i < ids->GetCount(); ++i) {
+        for (int32_t i = 0; i < ids->GetCount() && chosen < 0; ++i) {
             const int32_t id = ids->GetAt(i);
-            const std::string item = "menu_item/" + std::to_string(id);
-            const int32_t show = Long(menu, (item + "/show").c_str());
-            const std::string text = Value(menu, (item + "/text").c_str());
-            line += " [" + std::to_string(id) + ":" + std::to_string(show) + ":" + text + "]";
-            if (chosen < 0 && show == 1) chosen = id;
+            if (Long(menu, ("menu_item/" + std::to_string(id) + "/show").c_str()) == 1) chosen = id;
         }
     }
     if (!menuChoices_.empty()) {

@@ -27,6 +27,10 @@ class IKCDBNode;
 // text, a long's digits, else "" (CP932 as stored).
 std::string KestNodeValueText(IKCDBNode* node, const char* path);
 
+// The items of a choice menu node in "menu_info/order" as the menu lines print them:
+// " [<id>:<show>:<text>]" each (CP932 as stored; "" for a node without items).
+std::string KestMenuItemsText(IKCDBNode* menu);
+
 class KestRecordingDirector : public KestUnknown<IKScDirector> {
 public:
     KestRecordingDirector() = default;

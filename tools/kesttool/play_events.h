@@ -10,6 +10,13 @@
 //
 //   class Watched : public kesttool::EventDirector<PlayDirector> { ... };
 //   director->SetEventSink([&](const std::string& line) { out << now << ' ' << line << '\n'; });
+//
+// LogChoiceMenu gives a choice menu's line to the run's events.txt, stamped when the menu
+// opened and written before what happened while it was open:
+//
+//   <ms> menu [<id>:<show>:<text>] ... -> <id>|none
+//                                       the menu's items (show: 1 offered, 2 shown disabled)
+//                                       and the entry decided (none: the run left the menu)
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -17,8 +24,12 @@
 #include <string>
 #include <utility>
 
+#include "data/cdb.h"
 #include "director/kest_sc_director.h"
+#include "platform/headless.h"
 #include "platform/text.h"
+#include "tools/common/recording_director.h"
+#include "tools/kesttool/event_log.h"
 
 namespace kesttool {
 
@@ -90,5 +101,23 @@ private:
     std::function<void(const std::string&)> sink_;
     int32_t depth_ = 0;
 };
+
+// Plays the menu through run (the director's own RunChoiceMenu) with its line in the log.
+template <class Run>
+KEST_SC_SEQ_RESULT LogChoiceMenu(EventLog& log, IKCDBNode* menu, Run run) {
+    if (!log.IsOpen()) return run();
+    const size_t slot = log.Reserve(kp::headless::Now());
+    const std::string line = "menu" + kp::SjisToUtf8Lossy(KestMenuItemsText(menu)) + " -> ";
+    KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_END;
+    try {
+        result = run();
+    } catch (...) {
+        log.Fill(slot, {line + "none"});
+        throw;
+    }
+    const std::string id = result == KEST_SC_SEQ_CONTINUE ? KestNodeValueText(menu, "result/id") : std::string();
+    log.Fill(slot, {line + (id.empty() ? "none" : id)});
+    return result;
+}
 
 }  // namespace kesttool

@@ -4,7 +4,8 @@
 // kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>] [--save-at <n> <out.sav>] [--load <file.sav>]
 //                                  a headless run of the project (scenario_trace.cpp)
 // kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
-//                        [--frames-every <n>] [--check] [--answers <id,id,...>]
+//                        [--frames-every <n>] [--check] [--answers <id,id,...>] [--auto] [--events]
+//                        [--game] (--game: --script or --auto needed)
 //                                  the project played with the engine's director (scenario_play.cpp)
 // kesttool scenario check <game folder>            the script checker's report (scenario_check.cpp)
 // kesttool scenario pack <game folder> <archive>   the project's data archive (scenario_check.cpp)
@@ -89,6 +90,6 @@ KESTTOOL_COMMAND("scenario",
                  "scenario trace <game folder> [--label <label>] [--answers <n,n,...>] [--save-at <n> <out.sav>] "
                  "[--load <file.sav>] | "
                  "scenario play <game folder> <out-folder> [--label <label>] [--script <input script>] "
-                 "[--frames-every <n>] [--check] [--answers <id,id,...>] | "
+                 "[--frames-every <n>] [--check] [--answers <id,id,...>] [--auto] [--events] [--game] | "
                  "scenario check <game folder> | scenario pack <game folder> <archive name>",
                  RunScenario);

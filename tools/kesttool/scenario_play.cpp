@@ -33,21 +33,29 @@
 //                                       a page's continual effect entry against the running ones
 //   <ms> duck <phase>                   the music ducking's phase changed (0 idle, 1 low,
 //                                       2 lowering, 3 restoring)
+//   <ms> menu [<id>:<show>:<text>] ... -> <id>|none
+//                                       a choice menu, stamped when it opened
 //
-// (the director's part in tools/kesttool/play_events.h).
+// in time order (the director's part in tools/kesttool/play_events.h).
 // The run ends with one of
 //
 //   ended after <n> pages                 the scenario ended
 //   closed at <ms> ms                     the script's close
-//   stopped waiting at <label>:<lineno>   no script line left and for 60 virtual seconds
-//                                         neither a page ended nor a script line ran
+//   stopped waiting at <screen> in <file>(<row>)
+//                                         no script line left and for 60 virtual seconds
+//                                         neither a page ended nor a script line ran (the
+//                                         screen and row as tools/kesttool/play_wait.h says)
 //
 // and status 0; status 1 when the project or the label does not load, the application cannot
 // start, a picture or events.txt cannot be written ("kesttool: cannot write <path>", the run
-// goes on) or the call stack filled up ("kesttool: the run stopped at <file>(<row>): the call
-// stack is full (10000 frames)"). Message boxes go to standard error as headless boxes do.
-// With --game the run uses the game's own set-up and director instead (scenario_play_game.cpp);
-// its events.txt then holds the history mode's lines:
+// goes on), the call stack filled up ("kesttool: the run stopped at <file>(<row>): the call
+// stack is full (10000 frames)") or the run showed error boxes (script errors, after which the
+// run goes on as the game's does: "kesttool: the run showed <n> error box(es)" last). Message
+// boxes go to standard error as headless boxes do.
+// With --game the run uses the game's own set-up and director instead (scenario_play_game.cpp):
+// it needs --script or --auto, else it ends at once with a line saying so and status 2; --auto
+// and --answers give it the input of the name query and the choice menus; its events.txt then
+// holds the history mode's lines among the others that file lists:
 //
 //   <ms> history open <count> at <index>   the mode opened on that entry (-1: none)
 //   <ms> history show <index> line <n>     an entry was shown (its script line)
@@ -79,6 +87,7 @@
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/event_log.h"
 #include "tools/kesttool/play_events.h"
+#include "tools/kesttool/play_wait.h"
 #include "tools/kesttool/scenario_play_game.h"
 #include "tools/kesttool/scenario_trace.h"
 
@@ -129,6 +138,7 @@ class WatchedDirector : public EventDirector<PlayDirector> {
 public:
     explicit WatchedDirector(PlayApp* app);
     KEST_SC_SEQ_RESULT PlayPage() override;
+    KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) override;
     KEST_SC_SEQ_RESULT PlayDirectorPage() { return PlayDirector::PlayPage(); }
 
 private:
@@ -149,6 +159,7 @@ public:
     int Status() const { return status_; }
     // One line of events.txt (with --events), at the virtual time.
     void Event(const std::string& line);
+    EventLog& Events() { return events_; }
 
 private:
     static uint32_t Now() { return kp::headless::Now(); }
@@ -184,6 +195,10 @@ WatchedDirector::WatchedDirector(PlayApp* app) : app_(app) {
 }
 
 KEST_SC_SEQ_RESULT WatchedDirector::PlayPage() { return app_->PlayPage(*this); }
+
+KEST_SC_SEQ_RESULT WatchedDirector::RunChoiceMenu(IKCDBNode* menu) {
+    return LogChoiceMenu(app_->Events(), menu, [&] { return EventDirector<PlayDirector>::RunChoiceMenu(menu); });
+}
 
 void PlayApp::Main() {
     KestRegisterScenarioFactory();
@@ -286,7 +301,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
     }
     if (left == 0 && !stopping_ && !closed_ && Now() - lastActivity_ >= kWaitLimitMs) {
         stopping_ = true;
-        stoppedAt_ = player_.get() != nullptr ? PagePosition(player_->GetPageNode()) : ":";
+        stoppedAt_ = WaitPlace(player_.get(), director_.get());
         KestApp::RequestQuit(0);
     }
 }
@@ -391,6 +406,11 @@ int RunScenarioPlay(const Args& args) {
             return UsageError("scenario");
         }
     }
+    // A game run without input would wait at its first screen: it needs the script or auto play.
+    if (game && scriptPath.empty() && !options.autoPlay) {
+        Fail("scenario play --game needs an input script (--script) or --auto");
+        return 2;
+    }
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path out = fs::absolute(args[2], ec);
@@ -410,11 +430,14 @@ int RunScenarioPlay(const Args& args) {
         gameOptions.out = options.out;
         gameOptions.framesEvery = options.framesEvery;
         gameOptions.events = options.events;
+        gameOptions.autoPlay = options.autoPlay;
+        gameOptions.answers = options.answers;
         if (options.labelGiven) gameOptions.label = options.label;
         return RunScenarioPlayGame(folder, gameOptions);
     }
+    const size_t boxesBefore = ErrorBoxCount();
     ref_ptr<PlayApp> app(new PlayApp(options));
-    return RunToolApp(app.get(), "kesttool scenario play");
+    return StatusAfterErrorBoxes(RunToolApp(app.get(), "kesttool scenario play"), boxesBefore);
 }
 
 }  // namespace kesttool

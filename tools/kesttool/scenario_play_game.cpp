@@ -1,5 +1,5 @@
-// kesttool scenario play <game folder> <out-folder> --game [--script <input script>]
-//                        [--frames-every <n>] [--events] [--label <label>]
+// kesttool scenario play <game folder> <out-folder> --game [--script <input script>] [--auto]
+//                        [--answers <id,id,...>] [--frames-every <n>] [--events] [--label <label>]
 //
 // The same headless play run as `scenario play`, on the game's set-up (KestGameSetup: the
 // game's application with its init step, fonts, system sounds and the player it publishes)
@@ -7,28 +7,42 @@
 // start label of a new game. The lines and frames are those of `scenario play`: one
 // "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
 // page-<n>.png (when the wait mark first shows, else the page's last frame), then
-// "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <label>:<lineno>".
+// "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)"
+// (tools/kesttool/play_wait.h: the screen that waited for input and the script row).
+// Without an input script the run needs --auto (the caller refuses it otherwise).
+// --auto turns auto play on with the first page and keeps the name at the name query (its first
+// button, once it has opened); --answers decides the coming choice menus in order, one id each,
+// by pressing that entry once the menu has opened. An id the menu does not offer (not shown, or
+// shown disabled) is told ("kesttool: the choice menu in <file>(<row>) offers no entry <id>"),
+// makes the status 1 and leaves the menu to the input; past the list the menus wait for input.
 // A picture or events.txt that cannot be written is told ("kesttool: cannot write <path>") and
-// makes the status 1; the run goes on.
+// makes the status 1; the run goes on. Error boxes shown by the run (script errors: the run goes
+// on as the game's does) end it with "kesttool: the run showed <n> error box(es)" and status 1.
 // The session's toolbar runs with it. --label starts at that label instead of the new game's.
-// With --events, out/events.txt holds "<ms> post <name>" for each newly posted request, the game
-// interface's lines (game/ui_events.h: menus, messages, questions, the toolbar, the history
-// mode), the minigame's lines (minigame/events.h) and one line per game command row, in the tools' event grammar (virtual ms, the time
-// the row started; parameters in brackets, the handler's result after the arrow):
+// With --events, out/events.txt holds, in time order, "<ms> post <name>" for each newly posted
+// request, one "<ms> menu [<id>:<show>:<text>] ... -> <id>|none" per choice menu (stamped when it
+// opened), the game interface's lines (game/ui_events.h: popup menus, messages, questions, the
+// toolbar, the history mode, the name entry), the minigame's lines (minigame/events.h) and one
+// line per game command row, in the tools' event grammar (virtual ms, the time the row started;
+// parameters in brackets, the handler's result after the arrow):
 //
 //   <ms> command <word> [<param>] ... -> <result>
 //   <ms> route <n>                       after "$lg_DetermineRoute": the route decided
 //   <ms> gosub <label> <return>          after "$on_route_gosub": the route's sub-sequence,
 //   <ms> go <label>                      the jump to the return label,
 //   <ms> none                            or nothing (no return label)
+//
+// A row or menu stamped with its start comes before the lines of what ran while it ran.
 #include "tools/kesttool/scenario_play_game.h"
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <string>
 
 #include "data/cdb.h"
 #include "game/avg_director.h"
+#include "game/menu_window.h"
 #include "game/screen_fade.h"
 #include "game/toolbar.h"
 #include "game/ui_events.h"
@@ -41,10 +55,14 @@
 #include "platform/text.h"
 #include "render/fade_wait.h"
 #include "render/kest_scene_fader.h"
+#include "screens/name_query.h"
 #include "tools/common/game_setup.h"
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/event_log.h"
+#include "tools/kesttool/play_events.h"
+#include "tools/kesttool/play_wait.h"
+#include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
 
@@ -77,10 +95,24 @@ public:
     KEST_SC_SEQ_RESULT PlayPage() override;
     KEST_SC_SEQ_RESULT PlayGamePage() { return AvgDirector::PlayPage(); }
     KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* command) override;
+    KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) override;
 
 private:
     GamePlayApp* app_;
 };
+
+// The name query under the root job, if one is up.
+NameEnteryQueryWindow* OpenNameQuery() {
+    KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    if (root == nullptr) return nullptr;
+    NameEnteryQueryWindow* query = nullptr;
+    KestJobEnumHandle h = root->BeginEnum();
+    for (KestJob* job = root->NextEnum(h); job != nullptr && query == nullptr; job = root->NextEnum(h)) {
+        query = dynamic_cast<NameEnteryQueryWindow*>(job);
+    }
+    root->EndEnum(h);
+    return query;
+}
 
 // The game's application with the captures and the wait limit of the play run after each frame.
 class GamePlayApp : public AppClass {
@@ -90,6 +122,8 @@ public:
 
     std::string out;
     uint32_t framesEvery = 0;
+    bool autoPlay = false;
+    std::deque<int32_t> answers;
     WatchedAvgDirector* director = nullptr;
     EventLog events;
     uint32_t pages = 0;
@@ -98,10 +132,6 @@ public:
     bool stopping = false;
     std::string stoppedAt;
     int status = 0;  // 1 once a file could not be written
-    // A line stamped with the given virtual time (a command row's start).
-    void Event(uint32_t ms, const std::string& line) {
-        events.Add(ms, line);
-    }
 
     HRESULT Step() override {
         IKSceneFader* fader = KestGetSceneFader();
@@ -109,6 +139,7 @@ public:
                           director->GetTextWindow() != nullptr && director->GetTextWindow()->IsWaitCursor() &&
                           !(fader != nullptr && fader->IsRunning());
         const uint32_t before = kp::headless::PresentCount();
+        AnswerScreens();
         try {
             const HRESULT result = AppClass::Step();
             AfterFrame(mark, before);
@@ -133,6 +164,12 @@ public:
         const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
         const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
         const uint32_t number = ++pages;
+        // The run starts a new game: auto play goes on with its first page.
+        if (autoPlay && number == 1) {
+            IKCDBNode* settings = GetPlayer()->GetSettingsNode();
+            settings->GetLong("avg/auto_play/enable")->Set(1);
+            settings->GetLong("avg/auto_play/state")->Set(1);
+        }
         const uint32_t start = kp::headless::Now();
         // A page played inside this one (a macro's) numbers and captures its own; this page's
         // state comes back when it returns.
@@ -165,6 +202,36 @@ public:
     }
 
 private:
+    // The input the run gives itself, before the frame takes input in: with --auto the name
+    // query keeps the name; the next --answers id decides a choice menu that has opened. A
+    // button pressed so decides as a click on it would.
+    void AnswerScreens() {
+        if (autoPlay) {
+            NameEnteryQueryWindow* query = OpenNameQuery();
+            KestBasicButton* keep = query != nullptr ? query->GetButton(0) : nullptr;
+            if (keep != nullptr && !query->IsBusy() && query->GetAnswer() == 3 && !keep->IsOn()) {
+                keep->SetOn(true);
+                lastActivity_ = kp::headless::Now();
+            }
+        }
+        AVG_MenuWindow* menu = director != nullptr ? director->GetAvgMenuWindow() : nullptr;
+        IKScPlayer* player = GetPlayer();
+        if (answers.empty() || menu == nullptr || menu->GetParent() == nullptr || menu->IsBusy() || menu->IsDecided() ||
+            (player != nullptr && player->IsProcessingRequest())) {
+            return;
+        }
+        const int32_t id = answers.front();
+        answers.pop_front();
+        lastActivity_ = kp::headless::Now();
+        for (const AVG_MenuWindow::Entry& entry : menu->GetEntries()) {
+            if (entry.id != id || !entry.button->IsEnabled()) continue;
+            entry.button->SetOn(true);
+            return;
+        }
+        const std::string place = WaitPlace(player, director);
+        status = Fail("the " + place + " offers no entry " + std::to_string(id));
+    }
+
     void AfterFrame(bool markShown, uint32_t presentsBefore) {
         if (events.IsOpen() && GetPlayer() != nullptr) {
             const char* now = GetPlayer()->GetPendingRequest();
@@ -189,7 +256,7 @@ private:
         }
         if (left == 0 && !stopping && !closed && kp::headless::Now() - lastActivity_ >= kWaitLimitMs) {
             stopping = true;
-            stoppedAt = GetPlayer() != nullptr ? PagePosition(GetPlayer()->GetPageNode()) : ":";
+            stoppedAt = WaitPlace(GetPlayer(), director);
             AppClass::RequestQuit(0);
         }
     }
@@ -215,10 +282,13 @@ private:
 
 KEST_SC_SEQ_RESULT WatchedAvgDirector::PlayPage() { return app_->PlayPage(*this); }
 
-// The row's word and parameters as the handler got them, then what the route pair decided.
+// The row's word and parameters as the handler got them, then what the route pair decided;
+// stamped with the row's start, before the lines of what ran inside it (a name query, a
+// minigame).
 KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
-    if (!app_->events.IsOpen()) return AvgDirector::ExecCommand(command);
-    const uint32_t start = kp::headless::Now();
+    EventLog& log = app_->events;
+    if (!log.IsOpen()) return AvgDirector::ExecCommand(command);
+    const size_t slot = log.Reserve(kp::headless::Now());
     const std::string word = KestNodeValueText(command, "sequence/command");
     std::string line = "command " + kp::SjisToUtf8Lossy(word);
     IKCDBData* data = command != nullptr ? command->GetData("sequence/param") : nullptr;
@@ -229,20 +299,32 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
             line += " [" + kp::SjisToUtf8Lossy(param != nullptr ? param : "") + "]";
         }
     }
-    const KEST_SC_SEQ_RESULT result = AvgDirector::ExecCommand(command);
-    app_->Event(start, line + " -> " + std::to_string(static_cast<int32_t>(result)));
+    KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_END;
+    try {
+        result = AvgDirector::ExecCommand(command);
+    } catch (...) {
+        log.Fill(slot, {});  // a row the run's end cut short has no result
+        throw;
+    }
+    std::vector<std::string> lines{line + " -> " + std::to_string(static_cast<int32_t>(result))};
     IKScPlayer* player = GetPlayer();
     if (word == "$lg_DetermineRoute" && player != nullptr) {
-        app_->Event(start, "route " + std::to_string(player->GetVariable("%route")));
+        lines.push_back("route " + std::to_string(player->GetVariable("%route")));
     } else if (word == "$on_route_gosub") {
-        app_->Event(start, kp::SjisToUtf8Lossy(GetLastRouteJump()));
+        lines.push_back(kp::SjisToUtf8Lossy(GetLastRouteJump()));
     }
+    log.Fill(slot, lines);
     return result;
+}
+
+KEST_SC_SEQ_RESULT WatchedAvgDirector::RunChoiceMenu(IKCDBNode* menu) {
+    return LogChoiceMenu(app_->events, menu, [&] { return AvgDirector::RunChoiceMenu(menu); });
 }
 
 }  // namespace
 
 int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& options) {
+    const size_t boxesBefore = ErrorBoxCount();
     KestGameSetup game(folder, [] { return new GamePlayApp(); });
     std::string error;
     if (!game.Start(error)) return Fail(error);
@@ -251,6 +333,8 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + folder);
     app->out = options.out;
     app->framesEvery = options.framesEvery;
+    app->autoPlay = options.autoPlay;
+    app->answers.assign(options.answers.begin(), options.answers.end());
     if (options.events) {
         const std::string path = (std::filesystem::path(options.out) / "events.txt").string();
         if (!app->events.Open(path)) app->status = 1;  // the error line is printed
@@ -284,7 +368,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     AvgSetUiEventSink(nullptr);
     ZbSetEventSink(nullptr);
     if (!app->events.Close()) app->status = 1;  // the error line is printed
-    return app->status;
+    return StatusAfterErrorBoxes(app->status, boxesBefore);
 }
 
 }  // namespace kesttool

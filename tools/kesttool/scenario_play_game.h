@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kesttool {
 
@@ -12,6 +13,8 @@ struct GamePlayOptions {
     uint32_t framesEvery = 0;  // every n-th frame captured too when not 0
     bool events = false;       // write events.txt
     std::string label;         // the label to start at (CP932); empty: the new game's start
+    bool autoPlay = false;     // auto play on from the first page; the name query keeps the name
+    std::vector<int32_t> answers;  // the ids the coming choice menus decide, one per menu
 };
 
 // Plays the game folder `folder` (host path, already the game folder; the input script is

@@ -21,7 +21,9 @@
 // the game's director cuts it, with the same report. Messages of the player go to standard
 // error as message boxes do headless. Status 0 when the run ended, 1 when the project or the
 // label did not load (each table or listed script that did not load named on its own line),
-// or a loop of command rows without a page or a full call stack stopped the run.
+// a loop of command rows without a page or a full call stack stopped the run, or the run showed
+// error boxes (a script error such as a `$go` to a missing label: the run goes on past it as
+// the game's does, and its last line is "kesttool: the run showed <n> error box(es)").
 //
 // --save-at writes the player's save point after the n-th page into a save file (no
 // thumbnail; the run goes on); --load starts the run from a save instead of a label, so that
@@ -46,6 +48,7 @@
 #include "core/guids.h"
 #include "core/interface_mng.h"
 #include "data/data_keys.h"
+#include "platform/headless.h"
 #include "platform/path.h"
 #include "data/mem_stream.h"
 #include "director/kest_sc_director.h"
@@ -144,6 +147,19 @@ public:
 };
 
 }  // namespace
+
+size_t ErrorBoxCount() {
+    const std::string caption = kp::Lit("エラー");
+    size_t count = 0;
+    for (const kp::headless::MessageBoxRecord& box : kp::headless::MessageBoxes()) count += box.caption == caption ? 1 : 0;
+    return count;
+}
+
+int StatusAfterErrorBoxes(int status, size_t before) {
+    const size_t shown = ErrorBoxCount() - before;
+    if (shown == 0) return status;
+    return Fail("the run showed " + std::to_string(shown) + (shown == 1 ? " error box" : " error boxes"));
+}
 
 int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder) {
     namespace fs = std::filesystem;
@@ -267,6 +283,7 @@ int RunScenarioTrace(const Args& args) {
             status = Fail("the save did not load: " + loadPath + ": " + kp::SjisToUtf8Lossy(cause));
         }
     }
+    const size_t boxesBefore = ErrorBoxCount();
     if (status == 0) {
         ref_ptr<SavingDirector> director(new SavingDirector());
         director->player = player;
@@ -293,6 +310,8 @@ int RunScenarioTrace(const Args& args) {
         PrintFlags(player->GetGlobalNode(), "global");
         if (savePage > 0 && !director->saved) status = Fail("no save was written at page " + std::to_string(savePage));
         for (const std::string& stop : stops) status = Fail("the run stopped at " + stop);
+        // The run went on after its error boxes as the game's would; they are its fault.
+        status = StatusAfterErrorBoxes(status, boxesBefore);
     }
     player->Terminate();
     made.release();

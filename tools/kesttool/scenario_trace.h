@@ -1,6 +1,7 @@
 // kesttool scenario trace: runs a game folder's scenario headless with the recording director
 // (see scenario_trace.cpp), and the set-up of the project that scenario play shares with it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,13 @@ int LoadScenarioProject(KestScenario* player);
 // (lowest file index, then lowest row; a file's implicit label only when no big label is
 // written anywhere). 0, or the status of the failure line.
 int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven);
+
+// The message boxes captioned as the engine's error box ("エラー": script errors and other
+// faults the run goes on after) shown so far in this process.
+size_t ErrorBoxCount();
+// A run's status after it: when error boxes were shown since `before` (an ErrorBoxCount),
+// the last line "kesttool: the run showed <n> error box(es)" and 1; else the status as given.
+int StatusAfterErrorBoxes(int status, size_t before);
 
 // Runs a tool's application under the title with the folder's "config.cfg" (the game folder is
 // entered first; a folder whose settings name no module folder keeps its modules in module/). A start-up failure has shown its box: it ends the tool with status 1.

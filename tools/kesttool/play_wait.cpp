@@ -1,0 +1,61 @@
+#include "tools/kesttool/play_wait.h"
+
+#include "core/guids.h"
+#include "core/root_job.h"
+#include "core/singleton.h"
+#include "director/kest_sc_director.h"
+#include "game/common_dialog.h"
+#include "game/common_menu.h"
+#include "game/history_mode.h"
+#include "platform/text.h"
+#include "scenario/sc_scenario.h"
+#include "screens/name_dialog.h"
+#include "screens/name_query.h"
+
+namespace kesttool {
+
+namespace {
+
+// The game's modal screens stand under the root job above the stage.
+const char* ModalScreen() {
+    if (AvgNameDialogWindow() != nullptr) return "name dialog";
+    KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    if (root == nullptr) return nullptr;
+    const char* found = nullptr;
+    KestJobEnumHandle h = root->BeginEnumReverse();
+    for (KestJob* job = root->NextEnumReverse(h); job != nullptr && found == nullptr; job = root->NextEnumReverse(h)) {
+        if (dynamic_cast<NameEnteryQueryWindow*>(job) != nullptr) found = "name query";
+        else if (dynamic_cast<AvgCommonYesNo*>(job) != nullptr) found = "yes/no question";
+        else if (dynamic_cast<AvgCommonMsgBox*>(job) != nullptr) found = "message";
+        else if (dynamic_cast<AvgCommonMenu*>(job) != nullptr) found = "popup menu";
+        else if (dynamic_cast<HistoyScreenJob*>(job) != nullptr) found = "history";
+    }
+    root->EndEnumReverse(h);
+    return found;
+}
+
+std::string Screen(KestScDirector* director) {
+    if (const char* modal = ModalScreen()) return modal;
+    if (director == nullptr) return "stage";
+    if (KestScMenuWindow* menu = director->GetMenuWindow(); menu != nullptr && menu->GetParent() != nullptr) return "choice menu";
+    if (KestScTextWindow* text = director->GetTextWindow(); text != nullptr && text->IsWaitCursor()) return "page";
+    return "stage";
+}
+
+std::string Position(IKScPlayer* player) {
+    auto* scenario = dynamic_cast<KestScenario*>(player);
+    const KestScCallFrame* frame = scenario != nullptr ? scenario->GetCurrentFrame() : nullptr;
+    if (frame == nullptr || frame->row < 0) return "no script row";
+    // Rows sent from memory (the developer channel) have no file: they are named as the
+    // player's own reports name them.
+    const std::string file = frame->file != nullptr ? kp::SjisToUtf8Lossy(frame->file->name) : "memory";
+    return file + "(" + std::to_string(frame->row) + ")";
+}
+
+}  // namespace
+
+std::string WaitPlace(IKScPlayer* player, KestScDirector* director) {
+    return Screen(director) + " in " + Position(player);
+}
+
+}  // namespace kesttool

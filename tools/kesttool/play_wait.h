@@ -1,0 +1,21 @@
+// Where a headless play run (`kesttool scenario play`, plain or --game) waits when it stops for
+// want of input: the screen that holds it and the script row the player stands on, for the
+// run's "stopped waiting at <screen> in <file>(<row>)" line.
+//
+//   PrintUtf8("stopped waiting at " + kesttool::WaitPlace(player, director));
+#pragma once
+#include <string>
+
+class IKScPlayer;
+class KestScDirector;
+
+namespace kesttool {
+
+// "<screen> in <file>(<row>)" (UTF-8). The screen is the topmost that takes input: "name
+// query", "name dialog", "message", "yes/no question", "popup menu" or "history" of the game,
+// else the director's "choice menu" while it is on the stage, else "page" while the text window
+// shows its wait mark, else "stage". Without a script row (the player not started or ended)
+// the position is "no script row".
+std::string WaitPlace(IKScPlayer* player, KestScDirector* director);
+
+}  // namespace kesttool

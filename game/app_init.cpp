@@ -5,7 +5,6 @@
 #include "core/config_info.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
-#include "core/report.h"
 #include "core/singleton.h"
 #include "core/window.h"
 #include "data/cdb.h"
@@ -15,7 +14,6 @@
 #include "game/app_class.h"
 #include "game/app_icons.h"
 #include "game/stand_in_log.h"
-#include "platform/files.h"
 #include "platform/icon.h"
 #include "platform/message.h"
 #include "scenario/sc_scenario.h"
@@ -94,17 +92,6 @@ int32_t AppClass::InitGame() {
     settings->GetString("folder/music")->Set(config.ReadSetting("archive/music").c_str());
     settings->GetString("folder/parts")->Set(PartsFolder(pic).c_str());
     settings->GetString("folder/score")->Set(config.ReadSetting("archive/score").c_str());
-
-    // Writes killed before their rename (a "history" save's name changes with each save, so the
-    // next replace of the same name would never come) leave temporary files in the save folders.
-    for (const std::string& folder : {KestScFolderOf(settings->GetString("global_savedata/filename")->Get()),
-                                      std::string(settings->GetString("savestream/path")->Get())}) {
-        const size_t removed = folder.empty() ? 0 : kp::RemoveReplaceLeftovers(folder);
-        if (removed > 0) {
-            KestSystemLog().Print("removed " + std::to_string(removed) + " temporary files of interrupted writes from " +
-                                  folder);
-        }
-    }
 
     // 8-10. The player's set-up (its result is the step's), a fresh play, the logo.
     const int32_t result = player->Initialize(settings.get(), true);

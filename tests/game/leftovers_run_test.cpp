@@ -26,6 +26,7 @@ TEST(LeftoversRun, TheSaveFoldersLoseOnlyTheTemporariesOfKilledWrites) {
         const char* layout;
         bool streamOutside;  // "savestream" a link to a folder outside the game folder
         std::vector<Entry> entries;
+        std::vector<std::string> logged;  // lines of "log_system.txt"
     } cases[] = {
         {"the save folders in the game folder",
          false,
@@ -46,13 +47,16 @@ TEST(LeftoversRun, TheSaveFoldersLoseOnlyTheTemporariesOfKilledWrites) {
              {"savestream/ss1.sav.tmpFolder", Kind::Folder, false},
              {"game.ini.tmpAb12Cd", Kind::File, false},  // other folders
              {"data/pic.tmpAb12Cd", Kind::File, false},
-         }},
+         },
+         {"removed 3 temporary files of interrupted writes from save\n",
+          "removed 2 temporary files of interrupted writes from savestream\n"}},
         {"a stream folder leading out of the game folder",
          true,
          {
              {"save/quick.sav.tmpQw3rTy", Kind::File, true},
              {"savestream/ss20261216061500123.sav.tmpAb12Cd", Kind::File, false},
-         }},
+         },
+         {"removed 1 temporary file of interrupted writes from save\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -85,6 +89,9 @@ TEST(LeftoversRun, TheSaveFoldersLoseOnlyTheTemporariesOfKilledWrites) {
             EXPECT_EQ(fs::exists(fs::symlink_status(game / e.path)), !e.goes) << e.path;
         }
         EXPECT_EQ(kest_test::ReadFile(dir / "victim"), "someone else's file");
+        const std::string log = kest_test::ReadFile(game / "log_system.txt");
+        for (const std::string& line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << line << log;
+        EXPECT_EQ(log.find("from savestream") != std::string::npos, !c.streamOutside) << log;
     }
 }
 

@@ -22,6 +22,35 @@ constexpr int32_t kActivationDelayMs = 200;
 // The longest single wait for the frame event; messages end a wait earlier.
 constexpr uint32_t kFrameWaitTimeoutMs = 20000;
 
+// A pass over the queue ends at a mark it posts behind the messages queued when it began: a
+// thread message WM_NULL with this wParam and the pass's number. Passing until the queue is
+// empty instead would never end when a handler takes longer than a window timer's period (each
+// look at the queue would find that timer's next message). The queue is the process's one, so
+// are these numbers: a pass run inside a handler of another one may take the other's mark out,
+// and what that pass was to dispatch has then been dispatched.
+constexpr WPARAM kPassMark = 0x4B505353;
+uint32_t gPassesBegun = 0;
+uint32_t gPassesReached = 0;  // the highest mark taken out of the queue
+
+// Dispatches the messages queued when the pass begins (input and timers due now included),
+// each once; messages queued meanwhile wait for the next pass.
+template <typename Dispatch>
+void DispatchOnePass(Dispatch dispatch) {
+    kp::MSG msg{};
+    // The first look takes in what is due now, ahead of the mark.
+    if (!kp::PeekMessage(&msg, nullptr, 0, 0, kp::PM_NOREMOVE)) return;
+    const uint32_t pass = ++gPassesBegun;
+    if (!kp::PostMessage(nullptr, kp::WM_NULL, kPassMark, static_cast<LPARAM>(pass))) return;
+    // A mark taken out by a modal loop of a handler is missed; the pass then ends with the queue.
+    while (gPassesReached < pass && kp::PeekMessage(&msg, nullptr, 0, 0, kp::PM_REMOVE)) {
+        if (msg.hwnd == nullptr && msg.message == kp::WM_NULL && msg.wParam == kPassMark) {
+            gPassesReached = std::max(gPassesReached, static_cast<uint32_t>(msg.lParam));
+            continue;
+        }
+        dispatch(&msg);
+    }
+}
+
 }  // namespace
 
 bool KestApp::IsActive() {
@@ -67,17 +96,12 @@ HRESULT KestApp::Step() {
 
 void KestApp::WaitForFrame(bool active) {
     const int32_t interval = std::max(0, active ? activeFrameInterval : inactiveFrameInterval);
-    auto dispatchQueued = [this] {
-        kp::MSG msg{};
-        while (kp::PeekMessage(&msg, nullptr, 0, 0, kp::PM_NOREMOVE)) {
-            kp::GetMessage(&msg, nullptr, 0, 0);
-            TranslateAndDispatch(&msg);
-        }
-    };
+    auto dispatchQueued = [this] { DispatchOnePass([this](kp::MSG* msg) { TranslateAndDispatch(msg); }); };
     // A frame that took longer than the interval finds the timer already fired. Its messages
     // are dispatched all the same: when every frame is that slow (a scene with tens of
     // thousands of sprites), the wait below would end at once each time, and the input, the
-    // close box and the sound device's refill timer would never be seen again.
+    // close box and the sound device's refill timer would never be seen again. One pass: a
+    // handler slower than a timer's period would otherwise hold the frame for ever.
     if (frameEvent_ != nullptr && kp::WaitForSingleObject(frameEvent_, 0) == kp::WAIT_OBJECT_0) {
         dispatchQueued();
     } else {

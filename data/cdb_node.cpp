@@ -126,8 +126,8 @@ IKCDBNode* KestCDBNode::FindNode(const char* path) { return Resolve(View(path), 
 
 IKCDBNode* KestCDBNode::CreateNode(const char* path) {
     if (KestCDBNode* node = Resolve(View(path), true)) return node;
-    refusedNode_ = ref_ptr<KestCDBNode>(new KestCDBNode());
-    return refusedNode_.get();
+    refusedNodes_.push_back(ref_ptr<KestCDBNode>(new KestCDBNode()));
+    return refusedNodes_.back().get();
 }
 
 IKCDBNode* KestCDBNode::FindChild(const char* name) {
@@ -217,7 +217,7 @@ C* KestCDBNode::GetTyped(const char* path) {
     auto* value = new C();
     value->SetNameUnchecked(name);
     if (node == nullptr) {
-        refusedValue_ = ref_ptr<IKCDBData>(value);
+        refusedValues_.push_back(ref_ptr<IKCDBData>(value));
         return value;
     }
     ref_ptr<IKCDBData> old;

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/cdb.h"
 #include "data/cdb_table.h"
@@ -65,9 +66,10 @@ private:
     KestCDBNode* parent_ = nullptr;  // not counted; null at the top of a tree
     ValueTable values_;
     ChildTable children_;
-    // What CreateNode and the typed getters hand out for a path refused as too deep: a node or
-    // value of no tree, so that callers (who may rely on never getting null) write into
-    // nothing. Each refusal replaces the one before.
-    ref_ptr<KestCDBNode> refusedNode_;
-    ref_ptr<IKCDBData> refusedValue_;
+    // What CreateNode and the typed getters hand out for paths refused as too deep: fresh nodes
+    // and values of no tree, so that callers (who may rely on never getting null) write into
+    // nothing. Every one is kept as long as this node lives: a caller may still hold an earlier
+    // one when the next refusal comes. Each refusal also writes a line to the system log.
+    std::vector<ref_ptr<KestCDBNode>> refusedNodes_;
+    std::vector<ref_ptr<IKCDBData>> refusedValues_;
 };

@@ -69,6 +69,16 @@ std::string WhyAliasPathServesNothing(const std::string& path) {
     return std::string();
 }
 
+// Why an alias's name can never be asked for, or empty when it can: a resource name never
+// leaves the game folder nor starts at the top of a disk, so an alias named so serves nothing.
+std::string WhyAliasNameServesNothing(const std::string& name) {
+    std::vector<std::string> segments;
+    if (kp::SplitResourcePath(name, segments)) return std::string();
+    if (name.empty()) return "its name is empty";
+    if (name[0] == '/' || (name.size() > 1 && name[1] == ':')) return "its name is absolute";
+    return "its name leaves the game folder or is malformed";
+}
+
 }  // namespace
 
 // The cache of opened archives: at most the 20 most recently used archives that nobody else
@@ -173,10 +183,11 @@ HRESULT KestStreamMng::AddPath(const char* alias, const char* path) {
     NormalizePath(name);
     std::string entry = std::string(path) + "/";
     NormalizePath(entry);
-    aliases_[name].push_back(entry);
     // Without this line only the pictures and sounds that fail later would show, one by one,
     // never the alias behind them. Set again with the same path, it is not named again.
-    const std::string why = WhyAliasPathServesNothing(entry);
+    const std::string refusedName = WhyAliasNameServesNothing(name);
+    if (refusedName.empty()) aliases_[name].push_back(entry);
+    const std::string why = refusedName.empty() ? WhyAliasPathServesNothing(entry) : refusedName;
     if (!why.empty() && refusedAliases_.insert(name + '\n' + entry).second) {
         KestReportFileFault("alias \"" + name + "\" to \"" + path + "\" is refused: " + why +
                             "; nothing is read through it");

@@ -42,6 +42,23 @@ bool CheckSettingsFile() {
     return true;
 }
 
+// The folders of the saves the game writes (the init step names them: "save/data0000.sav",
+// the slots and the quick save in "save", the "history" and "autosave" saves in "savestream").
+constexpr const char* kSaveFolders[] = {"save", "savestream"};
+
+// Removes the temporary files that writes killed before their rename left in the save folders.
+// A replace removes those of its own target only, and a "history" save's name carries its
+// time, so its leftovers would pile up. Run only where the instance lock is held: a write of
+// another copy of the game could otherwise lose its temporary file before its rename.
+void RemoveSaveLeftovers() {
+    for (const char* folder : kSaveFolders) {
+        const size_t removed = kp::RemoveReplaceLeftovers(folder);
+        if (removed == 0) continue;
+        const char* files = removed == 1 ? " temporary file" : " temporary files";
+        KestSystemLog().Print("removed " + std::to_string(removed) + files + " of interrupted writes from " + folder);
+    }
+}
+
 }  // namespace
 
 int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandLine) {
@@ -56,6 +73,7 @@ int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandL
     // 3. The lock is held until the settings are saved. A copy that took it in the meantime
     // (while the settings program ran) does not stop this one: both would have run.
     kp::NamedLock* lock = kp::AcquireNamedLock(AVG_INSTANCE_LOCK);
+    if (lock != nullptr) RemoveSaveLeftovers();
     int status = 0;
     {
         // 4. The interface manager outlives everything below.

@@ -73,6 +73,12 @@ bool ReplaceFileAtomic(std::string_view cp932Path, const void* data, size_t size
 // the same way, the path's folders taken as given, a link at its name replaced, not followed.
 bool ReplaceHostFileAtomic(const std::string& hostPath, const void* data, size_t size);
 
+// Removes from the game folder's `cp932Folder` the temporary files that replaces killed before
+// their rename left behind, whatever their target's name (a replace removes only its own
+// target's): regular files named exactly as a replace names its temporary file, nothing else.
+// Nothing is removed when the folder leads out of the game folder. Returns how many went.
+size_t RemoveReplaceLeftovers(std::string_view cp932Folder);
+
 // What a host path is, through stat (links followed): a folder, a file (anything else that
 // exists) or nothing.
 PathKind GetHostPathKind(const std::string& hostPath);

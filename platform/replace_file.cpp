@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -44,29 +45,40 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// Removes the temporary files of `base` in `realFolder` that earlier replaces left when their
-// process was killed before the rename (a reported failure removes its own). Run before each
-// replace, it keeps at most one behind per target: the one a kill during this replace would
-// leave. Only regular files named exactly like a temporary file of this target go.
-void RemoveLeftovers(const std::string& realFolder, const std::string& base) {
+// Whether `name` is a temporary file's name: a target's name, the mark and the random letters
+// or digits. `base` names the target; empty for any target ("." and ".." never are one).
+bool IsTemporaryName(std::string_view name, std::string_view base) {
+    const size_t tail = kTempMarkSize + kTempRandom;
+    if (name.size() <= tail) return false;
+    const std::string_view target = name.substr(0, name.size() - tail);
+    if (base.empty() ? (target == "." || target == "..") : target != base) return false;
+    if (name.compare(target.size(), kTempMarkSize, kTempMark) != 0) return false;
+    for (size_t i = name.size() - kTempRandom; i < name.size(); ++i) {
+        if (std::isalnum(static_cast<unsigned char>(name[i])) == 0) return false;
+    }
+    return true;
+}
+
+// Removes the temporary files in `realFolder` that earlier replaces left when their process
+// was killed before the rename (a reported failure removes its own): those of `base`, or of
+// every target when `base` is empty. Run before each replace of `base`, it keeps at most one
+// behind per target: the one a kill during this replace would leave. Only regular files named
+// exactly like a temporary file go: no link, no folder. Returns how many went.
+size_t RemoveLeftovers(const std::string& realFolder, std::string_view base) {
     DIR* folder = opendir(realFolder.c_str());
-    if (folder == nullptr) return;
+    if (folder == nullptr) return 0;
+    size_t removed = 0;
     while (const struct dirent* e = readdir(folder)) {
         const std::string name = e->d_name;
-        if (name.size() != base.size() + kTempMarkSize + kTempRandom || name.compare(0, base.size(), base) != 0 ||
-            name.compare(base.size(), kTempMarkSize, kTempMark) != 0) {
-            continue;
-        }
-        bool random = true;
-        for (size_t i = base.size() + kTempMarkSize; i < name.size(); ++i) {
-            random = random && std::isalnum(static_cast<unsigned char>(name[i])) != 0;
-        }
+        if (!IsTemporaryName(name, base)) continue;
         struct stat st;
-        if (random && fstatat(dirfd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-            unlinkat(dirfd(folder), name.c_str(), 0);
+        if (fstatat(dirfd(folder), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            unlinkat(dirfd(folder), name.c_str(), 0) == 0) {
+            ++removed;
         }
     }
     closedir(folder);
+    return removed;
 }
 
 // Flushes the folder's entries so that the rename itself survives a power cut.
@@ -116,6 +128,15 @@ std::FILE* MakeTemporary(const std::string& folder, const std::string& base, mod
 }
 
 }  // namespace
+
+size_t RemoveReplaceLeftovers(std::string_view cp932Folder) {
+    std::string host;
+    if (!MapFolderPath(cp932Folder, host)) return 0;
+    // Resolved once, like a replace's folder: one that leads out of the game folder is left alone.
+    char real[PATH_MAX];
+    if (realpath(host.c_str(), real) == nullptr || !IsGameDirOrInside(real)) return 0;
+    return RemoveLeftovers(real, std::string_view());
+}
 
 void SetReplaceFaultForTest(ReplaceFault fault, size_t afterBytes, size_t times) {
     g_fault = times == 0 ? ReplaceFault::None : fault;

@@ -163,6 +163,64 @@ TEST_F(AppTest, MessagesAreDispatchedWhenEveryFrameIsSlowerThanTheInterval) {
     EXPECT_TRUE(StepQuits());
 }
 
+// A handler slower than its window timer's period (each tick takes 60 ms of a 50 ms timer), or
+// one that posts its message again at once, never holds the frame: each frame dispatches what
+// was queued when its pass began, the rest waits for the next frame. The handler kills its timer
+// after 20 calls in one frame, so that a frame that would never end fails instead of hanging.
+TEST_F(AppTest, AHandlerSlowerThanItsTimerDoesNotHoldTheFrame) {
+    struct Case {
+        const char* what;
+        uint32_t frameWork;  // ms each frame's render takes (30: slower than the interval)
+        uint32_t handlerWork;
+        bool reposts;
+    };
+    const Case cases[] = {
+        {"slow frame, slow timer handler", 30, 60, false},
+        {"paced frame, slow timer handler", 1, 60, false},
+        {"slow frame, a handler posting its message again", 30, 0, true},
+    };
+    constexpr UINT kAgain = kp::WM_APP + 7;
+    struct Slow {
+        HWND hwnd;
+        uint32_t work;
+        bool reposts;
+        int calls = 0;
+        LRESULT On(HWND, UINT message, WPARAM wParam, LPARAM, KestWindowCallbackInfo&) {
+            if (!((message == kp::WM_TIMER && wParam == 9) || message == kAgain)) return 0;
+            if (++calls >= 20) kp::KillTimer(hwnd, 9);
+            kp::headless::Advance(work);
+            if (reposts && calls < 20) kp::PostMessage(hwnd, kAgain, 0, 0);
+            return 0;
+        }
+    };
+    StartApp();
+    app->Step();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDisplay::onRender = [&c] { kp::headless::Advance(c.frameWork); };
+        Slow slow{Hwnd(), c.handlerWork, c.reposts};
+        ref_ptr<KestWindowCallback> callback = KestCreateCallback_mr5(&slow, &Slow::On);
+        app->GetWindow()->AddCallback(callback.get());
+        if (c.reposts) {
+            kp::PostMessage(Hwnd(), kAgain, 0, 0);
+        } else {
+            ASSERT_NE(kp::SetTimer(Hwnd(), 9, 50), 0u);
+        }
+        std::vector<int> perFrame;
+        for (int i = 0; i < 20; ++i) {
+            const int before = slow.calls;
+            app->Step();
+            perFrame.push_back(slow.calls - before);
+        }
+        for (int calls : perFrame) EXPECT_LE(calls, 2) << ::testing::PrintToString(perFrame);
+        EXPECT_GE(slow.calls, 3) << "the handler ran in the frames";
+        kp::KillTimer(Hwnd(), 9);
+        app->GetWindow()->RemoveCallback(callback.get());
+        // The messages still queued go with a frame of their own.
+        app->Step();
+    }
+}
+
 TEST_F(AppTest, CpuShareSetsBothIntervals) {
     struct Case {
         const char* value;

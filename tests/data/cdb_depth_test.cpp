@@ -1,6 +1,8 @@
 // The configuration database's nesting bound: images, paths and the walks over a tree.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,74 @@ TEST_F(CdbDepth, PathsPastTheBoundMakeNothing) {
     EXPECT_EQ(stray->GetParent(), nullptr) << "CreateNode past the bound hands out a node of no tree";
     EXPECT_EQ(deepest->FindChild("b"), nullptr);
     EXPECT_EQ(root->CreateNode(Path(bound + 1).c_str())->GetParent(), nullptr);
+}
+
+// What a node hands out for refused paths stays usable while the node lives: the first result
+// of each kind, still held, keeps what was written into it after more refusals of the same
+// kind (each refusal noted as before), and none of it lands in the tree.
+TEST_F(CdbDepth, HeldResultsOfRefusedPathsOutliveLaterRefusals) {
+    using Read = std::function<int32_t()>;
+    const std::string deep = Path(kKestCDBMaxDepth + 1, true);
+    const struct {
+        const char* kind;
+        // Asks `node` for a refused result, writes `mark` into it, and gives back its reader.
+        std::function<Read(IKCDBNode* node, int32_t mark)> refuse;
+    } cases[] = {
+        {"node",
+         [&](IKCDBNode* node, int32_t mark) -> Read {
+             IKCDBNode* made = node->CreateNode((deep + "n").c_str());
+             made->GetLong("v")->Set(mark);
+             return [made] { return made->GetLong("v")->Get(); };
+         }},
+        {"long",
+         [&](IKCDBNode* node, int32_t mark) -> Read {
+             IKCDBDataLong* value = node->GetLong((deep + "v").c_str());
+             value->Set(mark);
+             return [value] { return value->Get(); };
+         }},
+        {"string",
+         [&](IKCDBNode* node, int32_t mark) -> Read {
+             IKCDBDataString* value = node->GetString((deep + "v").c_str());
+             value->Set(std::to_string(mark).c_str());
+             return [value] { return std::stoi(value->Get()); };
+         }},
+        {"binary",
+         [&](IKCDBNode* node, int32_t mark) -> Read {
+             IKCDBDataBinary* value = node->GetBinary((deep + "v").c_str());
+             value->SetData(&mark, sizeof mark);
+             return [value] {
+                 int32_t read = -1;
+                 if (value->GetSize() == sizeof read) std::memcpy(&read, value->GetPointer(), sizeof read);
+                 return read;
+             };
+         }},
+        {"long array",
+         [&](IKCDBNode* node, int32_t mark) -> Read {
+             IKCDBDataLongArray* value = node->GetLongArray((deep + "v").c_str());
+             value->SetAt(mark, 3);
+             return [value] { return value->GetAt(3); };
+         }},
+        {"string array",
+         [&](IKCDBNode* node, int32_t mark) -> Read {
+             IKCDBDataStringArray* value = node->GetStringArray((deep + "v").c_str());
+             value->SetAt(std::to_string(mark).c_str(), 1);
+             return [value] { return std::stoi(value->GetAt(1)); };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ref_ptr<IKCDBNode> node = KestCreateCDBNode();
+        KestCDBClearRefusal();
+        const Read first = c.refuse(node.get(), 11);
+        EXPECT_EQ(KestCDBRefusal(), "a key is too deeply nested: more than 256 levels");
+        KestCDBClearRefusal();
+        const Read second = c.refuse(node.get(), 22);
+        EXPECT_EQ(KestCDBRefusal(), "a key is too deeply nested: more than 256 levels");
+        for (int32_t more = 0; more < 8; ++more) c.refuse(node.get(), 100 + more);
+        EXPECT_EQ(first(), 11);
+        EXPECT_EQ(second(), 22);
+        EXPECT_TRUE(IsEmpty(node.get())) << "a refused write lands nowhere";
+    }
 }
 
 // A tree at the bound, built through the interface, is walked by every walk without trouble:

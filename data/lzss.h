@@ -22,6 +22,9 @@ public:
     static constexpr int32_t kMaxMatch = 18;     // F
     static constexpr int32_t kThreshold = 2;     // longest repetition still sent as literals
     static constexpr int32_t kNone = kRing;      // "no node" in the match trees
+    // The most bytes one input byte can yield: a group of 8 longest matches expands 17 bytes
+    // (its flag and 8 pairs) to 144. A plain size above this many times the input is a lie.
+    static constexpr uint64_t kMaxExpansion = 9;
 
     KestLZSS();
     ~KestLZSS() override;

@@ -1,7 +1,8 @@
 // Backend choice and the shared state of the window/message/input families.
+#include "platform/backend.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include "platform/internal.h"
 
 namespace kp::detail {
@@ -12,16 +13,34 @@ std::unique_ptr<Backend>& BackendSlot() {
     return backend;
 }
 
-bool WantSdl() {
-    const char* choice = std::getenv("KEST_PLATFORM");
-    if (choice && *choice) {
-        if (std::strcmp(choice, "sdl") == 0) return true;
-        if (std::strcmp(choice, "headless") == 0) return false;
-        std::fprintf(stderr, "platform: unknown KEST_PLATFORM \"%s\"; choosing by display\n", choice);
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool HasDisplay() { return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty(); }
+
+// The displays SDL was given, for the line that says it could not open them.
+std::string DisplaysNamed() {
+    std::string named;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const std::string value = Env(name);
+        if (value.empty()) continue;
+        named += (named.empty() ? "on " : " and ") + std::string(name) + "=\"" + value + "\"";
     }
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display && *display) || (wayland && *wayland);
+    return named.empty() ? "without a display (DISPLAY and WAYLAND_DISPLAY are unset)" : named;
+}
+
+constexpr const char* kHowHeadless = "set KEST_PLATFORM=headless to run without a window";
+
+bool WantSdl() {
+    const std::string choice = Env("KEST_PLATFORM");
+    if (choice == "sdl") return true;
+    if (choice == "headless") return false;
+    if (!choice.empty()) {
+        std::fprintf(stderr, "platform: unknown KEST_PLATFORM \"%s\"; choosing by display\n", choice.c_str());
+    }
+    return HasDisplay();
 }
 }  // namespace
 
@@ -29,8 +48,9 @@ Backend& GetBackend() {
     auto& slot = BackendSlot();
     if (!slot) {
         if (WantSdl()) {
-            slot = MakeSdlBackend();
-            if (!slot) std::fprintf(stderr, "platform: SDL could not start; running headless\n");
+            std::string why;
+            slot = MakeSdlBackend(why);
+            if (!slot) std::fprintf(stderr, "platform: SDL could not start (%s); running headless\n", why.c_str());
         }
         if (!slot) slot = MakeHeadlessBackend();
         LoadScriptFromEnvironment();
@@ -70,3 +90,32 @@ void SetFullScreenMode(SIZE mode) {
 }
 
 }  // namespace kp::detail
+
+namespace kp {
+
+bool StartBackend(std::string& refusal) {
+    using namespace detail;
+    auto& slot = BackendSlot();
+    if (slot) return true;
+    const std::string choice = Env("KEST_PLATFORM");
+    if (choice == "headless") {
+        slot = MakeHeadlessBackend();
+    } else if (!choice.empty() && choice != "sdl") {
+        refusal = "unknown KEST_PLATFORM \"" + choice + "\"; it takes sdl (a window) or headless (no window)";
+        return false;
+    } else if (choice.empty() && !HasDisplay()) {
+        refusal = std::string("no display (DISPLAY and WAYLAND_DISPLAY are unset); ") + kHowHeadless;
+        return false;
+    } else {
+        std::string why;
+        slot = MakeSdlBackend(why);
+        if (!slot) {
+            refusal = "cannot open a window " + DisplaysNamed() + " (" + why + "); " + kHowHeadless;
+            return false;
+        }
+    }
+    LoadScriptFromEnvironment();
+    return true;
+}
+
+}  // namespace kp

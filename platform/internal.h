@@ -98,9 +98,11 @@ public:
     virtual void SetTextInput(bool on, const RECT* area) {}
 };
 
-// The backend, chosen on first use (KEST_PLATFORM, else DISPLAY / WAYLAND_DISPLAY).
+// The backend: the one kp::StartBackend started, else chosen on first use (KEST_PLATFORM,
+// else DISPLAY / WAYLAND_DISPLAY, falling back to headless with a line on standard error).
 Backend& GetBackend();
-std::unique_ptr<Backend> MakeSdlBackend();       // null when SDL cannot start
+// Null when SDL cannot start; `why` then says what SDL said.
+std::unique_ptr<Backend> MakeSdlBackend(std::string& why);
 std::unique_ptr<Backend> MakeHeadlessBackend();
 
 struct State {

@@ -72,6 +72,12 @@ void WarnCanLoad(HRESULT hr, const char* name) {
 }
 void WarnLoad(HRESULT hr, const char* name) {
     KestWarning().Printf(kp::Lit("ロード失敗 Load (%08x)"), uint32_t(hr));
+    // A picture whose memory cannot be had is sound: the file is not to blame.
+    if (hr == E_OUTOFMEMORY) {
+        KestReportFileFault(KestFormatMessage("picture \"%s\": out of memory, its pixels cannot be allocated (Load %08x)",
+                                              name != nullptr ? name : "(stream)", uint32_t(hr)));
+        return;
+    }
     // A description refused for the shape of a key says so.
     const std::string refusal = KestCDBRefusal();
     KestReportFileFault(KestFormatMessage("picture \"%s\": damaged or cut short, its loader cannot decode it (Load %08x)",

@@ -1,15 +1,90 @@
 // halvenne: the game. Runs in its game folder (the executable's folder, or KEST_GAME_DIR);
-// the command line is not used.
+// the command line is not used. It opens a window (KEST_PLATFORM=sdl, or unset with a display)
+// or runs headless when asked (KEST_PLATFORM=headless, with an input script in KEST_SCRIPT);
+// anything else is refused with one line on standard error and in "log_system.txt", status 1.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <new>
 #include <string>
 
+#include "core/report.h"
 #include "game/app_class.h"
 #include "game/entry.h"
+#include "platform/backend.h"
 #include "platform/process.h"
+#include "platform/text.h"
+#include "platform/types.h"
+
+namespace {
+
+// Says why the game cannot run, where a player starting it from a console and a developer
+// reading the log both see it; the status of the refused run.
+int Refuse(const std::string& why) {
+    std::fprintf(stderr, "halvenne: %s\n", why.c_str());
+    KestSystemLog().Print(why);
+    return 1;
+}
+
+// Memory set aside at start and given back when an allocation fails, so that the report below
+// can still open the log and show its boxes. Above the allocator's mapping threshold, so that
+// freeing it returns the address space itself.
+constexpr size_t kOutOfMemoryReserve = size_t{1} << 20;
+char* g_reserve = nullptr;
+std::terminate_handler g_previousTerminate = nullptr;
+
+// An allocation failure that no caller handles ends the game through its fatal box, named
+// "out of memory" in the log. It runs where the exception was thrown, before anything is
+// unwound: the engine's objects on the way may be half-built, and the fatal reporter ends the
+// process without destroying them, as for every other fatal error. Any other end goes on to
+// the runtime's own handler.
+[[noreturn]] void EndOnOutOfMemory() {
+    if (std::exception_ptr thrown = std::current_exception()) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            delete[] g_reserve;
+            g_reserve = nullptr;
+            std::fputs("halvenne: out of memory\n", stderr);
+            KestSystemLog().Print("out of memory");
+            KestFatal().Printf(kp::Lit("致命的エラーが発生しました。復旧できません。(%08X)"),
+                               static_cast<uint32_t>(E_OUTOFMEMORY));
+        } catch (...) {
+        }
+    }
+    if (g_previousTerminate != nullptr) g_previousTerminate();
+    std::abort();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    g_reserve = new char[kOutOfMemoryReserve];
+    g_previousTerminate = std::set_terminate(EndOnOutOfMemory);
     // A save cut by the file-size limit fails like one on a full disk (the save-failure
     // message, the old file kept) instead of the signal ending the game without a word.
     kp::IgnoreFileSizeSignal();
+    // A second copy leaves without a word before anything else (the entry's first step): a
+    // refusal below would replace the running copy's log.
+    if (kp::IsNamedLockHeld(AVG_INSTANCE_LOCK)) return 0;
+    // Headless, the game waits on its title for input that only a script gives: without one
+    // the run would never end. Checked before the backend starts, which would read the script.
+    const char* platform = std::getenv("KEST_PLATFORM");
+    if (platform != nullptr && std::string(platform) == "headless") {
+        const char* script = std::getenv("KEST_SCRIPT");
+        if (script == nullptr || *script == '\0') {
+            return Refuse("KEST_PLATFORM=headless without an input script (KEST_SCRIPT is unset): nothing would end "
+                          "the run; name a script in KEST_SCRIPT, or unset KEST_PLATFORM to play in a window");
+        }
+        if (!std::ifstream(script)) {
+            return Refuse(std::string("the input script \"") + script +
+                          "\" (KEST_SCRIPT) cannot be read; a headless run needs one to end");
+        }
+    }
+    std::string refusal;
+    if (!kp::StartBackend(refusal)) return Refuse(refusal);
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

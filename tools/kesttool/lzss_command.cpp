@@ -1,6 +1,7 @@
 // kesttool lzss encode <in> <out>
 // kesttool lzss decode <in> <out> [<plain size>]
 #include <memory>
+#include <string>
 
 #include "data/lzss.h"
 #include "tools/kesttool/command.h"
@@ -32,6 +33,13 @@ int Decode(const std::string& inPath, const std::string& outPath, const std::str
     if (sizeText) {
         if (!kesttool::ParseU32(*sizeText, plain) || plain == 0)
             return kesttool::Fail("the plain size must be a number from 1 to 4294967295");
+        // Checked before the output is allocated: a size the input cannot yield would only
+        // ask for memory that the decode could never fill.
+        const uint64_t most = uint64_t{n} * KestLZSS::kMaxExpansion;
+        if (plain > most) {
+            return kesttool::Fail(inPath + " (" + std::to_string(n) + " bytes) expands to at most " + std::to_string(most) +
+                                  " bytes; the plain size " + *sizeText + " is larger");
+        }
     } else {
         plain = lz->GetDecodedSize(in.data(), n);
         if (plain == 0) return kesttool::Fail(inPath + " is not complete LZSS data");

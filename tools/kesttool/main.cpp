@@ -2,6 +2,7 @@
 // this file only dispatches on the first word.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,13 @@ int main(int argc, char** argv) {
     KestInterfaceMng mng;
     kesttool::Args args(argv + 2, argv + argc);
     for (const auto& cmd : kesttool::Commands()) {
-        if (cmd.name == name) return cmd.run(args);
+        if (cmd.name != name) continue;
+        // Memory that cannot be had ends the command with its line, not with an abort.
+        try {
+            return cmd.run(args);
+        } catch (const std::bad_alloc&) {
+            return kesttool::Fail("out of memory");
+        }
     }
     return kesttool::Fail("unknown command \"" + name + "\" (kesttool help lists them)");
 }

@@ -365,8 +365,9 @@ private:
     std::string FramePosition() const;
     // Keeps a load fault and writes it to the system log and the debug output.
     static void NoteLoadFault(std::vector<std::string>& faults, const std::string& where, const std::string& cause);
-    // The fault of a table that a zero byte cut short (nothing for a whole one).
-    static void NoteTableCut(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table);
+    // The faults of a table that loaded but not as it was meant: its rows ending in line feeds
+    // only (so that it reads as one row), a zero byte cutting it short.
+    static void NoteTableShape(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table);
 
     // The script checker (sc_check.cpp). Opens "debug.txt" for writing, retrying every second
     // while it fails (the first failure is told on the summary sprite); false when the

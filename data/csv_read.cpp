@@ -22,6 +22,7 @@ void KestCsvRead::Clear() {
     columns_ = rows_ = cells_ = 0;
     zeroByteRow_ = failedRow_ = -1;
     damagedBinary_ = false;
+    lineFeedsOnly_ = false;
     pool_.clear();
     rowTable_.clear();
     cellTable_.clear();
@@ -53,14 +54,20 @@ bool KestCsvRead::LoadStream(IKStream* stream) {
     if (LoadBinary(data.data(), got)) return true;
     // The parser's passes clear the table: what they met is set again after them.
     const bool magic = got >= 4 && std::memcmp(data.data(), "BCS", 4) == 0;
+    // Only the bytes before the first zero byte are read as text.
+    const size_t textSize = std::strlen(data.data());
+    const bool lineFeedsOnly = !magic && std::memchr(data.data(), '\n', textSize) != nullptr &&
+                               std::memchr(data.data(), '\r', textSize) == nullptr;
     if (!ParseText(data.data(), 0) || !ParseText(data.data(), 1)) {
         const int32_t failed = failedRow_;
         Clear();
         failedRow_ = failed;
         damagedBinary_ = magic;
+        lineFeedsOnly_ = lineFeedsOnly;
         return false;
     }
     damagedBinary_ = magic;
+    lineFeedsOnly_ = lineFeedsOnly;
     // The text parser stops at the first zero byte: the row it was in is the last one read.
     if (std::memchr(data.data(), 0, got) != nullptr) zeroByteRow_ = rows_ > 0 ? rows_ - 1 : 0;
     return true;

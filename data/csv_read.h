@@ -54,10 +54,13 @@ public:
     // for none): the row in which a zero byte ended a text table (the bytes after it are not
     // read); after a failed load, the text row at which the parser stopped on a quoted cell
     // that is not closed or not well formed; and whether the bytes began with the binary
-    // form's magic but did not load as it.
+    // form's magic but did not load as it; and whether the bytes were read as text that holds
+    // line feeds but no carriage return (rows end at carriage returns, so such a text, as most
+    // editors on Linux save it, is one row).
     int32_t GetZeroByteRow() const { return zeroByteRow_; }
     int32_t GetFailedRow() const { return failedRow_; }
     bool IsDamagedBinary() const { return damagedBinary_; }
+    bool HasLineFeedsOnly() const { return lineFeedsOnly_; }
 
     int32_t GetColumns() const { return columns_; }  // the largest cell count of any row
     int32_t GetRows() const { return rows_; }
@@ -83,6 +86,7 @@ private:
     int32_t zeroByteRow_ = -1;
     int32_t failedRow_ = -1;
     bool damagedBinary_ = false;
+    bool lineFeedsOnly_ = false;
     std::vector<char> pool_;
     std::vector<KestCsvRow> rowTable_;
     std::vector<KestCsvCell> cellTable_;
@@ -92,3 +96,6 @@ private:
 // decimal integer read as the table does (white space, one sign, digits; saturating).
 std::string KestCsvFormatReal(float value);
 int32_t KestCsvParseInt(const char* text);
+
+// The cause a loader names for a text table whose rows end in line feeds only.
+inline constexpr const char* kKestCsvLineFeedsOnly = "its rows end in line feeds only; save it with CR LF line ends";

@@ -33,8 +33,8 @@ KEST_SC_SEQ_RESULT AvgHandleRequestQuickLoad(const char* name, const char* param
 ref_ptr<IKStream> AvgOpenQuickSave();
 
 // Reads and checks the whole save in `stream` before the session is left for it, as the load
-// itself will (IKScPlayer::CheckSaveLoads: header, blocks, body, and every script position it
-// names resolving in the loaded scripts); the stream is put back where it was. A save that
+// itself will (IKScPlayer::CheckSaveLoads: header, blocks, body, and the call stack's script
+// positions resolving in the loaded scripts); the stream is put back where it was. A save that
 // would not load shows the load failure message at `order`, writes "load refused: <name>:
 // <cause>; the play goes on" to the system log and answers false: the caller stays where the
 // player was.

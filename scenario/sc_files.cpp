@@ -60,7 +60,7 @@ HRESULT KestScenario::AppendScript(IKStream* stream, const std::string& name, co
         NoteLoadFault(scriptFaults_, path, KestScTableFault(*table, stream));
         return E_FAIL;
     }
-    NoteTableCut(scriptFaults_, path, *table);
+    NoteTableShape(scriptFaults_, path, *table);
     KestScScriptFile file;
     file.index = nextFileIndex_++;
     file.name = name;

@@ -1,8 +1,9 @@
 // KestScenario's record of what went wrong while the tables and the script files were read.
 // The player's own messages (the error boxes of the loader) name neither the file nor the
-// row; every such failure, a listed script that is missing and a file cut short by a zero
-// byte are also written to the system log and the debug output as "<file>(<row>): <cause>",
-// and kept for the developer tools, which fail a project that did not load whole.
+// row; every such failure, a listed script that is missing, a file whose rows end in line
+// feeds only and a file cut short by a zero byte are also written to the system log and the
+// debug output as "<file>(<row>): <cause>", and kept for the developer tools, which fail a
+// project that did not load whole.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ std::string KestScTableFault(const KestCsvRead& table, IKStream* stream) {
     stream->Seek(0);
     sample.resize(sample.empty() ? 0 : stream->Read(sample.data(), static_cast<uint32_t>(sample.size())));
     if (LooksLikeUtf8(sample)) cause += "; the text looks like UTF-8, where code page 932 is read";
+    if (table.HasLineFeedsOnly()) cause += std::string("; ") + kKestCsvLineFeedsOnly;
     return cause;
 }
 
@@ -59,7 +61,8 @@ void KestScenario::NoteLoadFault(std::vector<std::string>& faults, const std::st
     KestTrace().Print(line);
 }
 
-void KestScenario::NoteTableCut(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table) {
+void KestScenario::NoteTableShape(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table) {
+    if (table.HasLineFeedsOnly()) NoteLoadFault(faults, path, kKestCsvLineFeedsOnly);
     if (table.GetZeroByteRow() < 0 || table.IsDamagedBinary()) return;
     NoteLoadFault(faults, KestFormatMessage("%s(%d)", path.c_str(), table.GetZeroByteRow()),
                   "a zero byte ends the text; the rest of the file is not read");

@@ -167,8 +167,9 @@ public:
 
     // Whether LoadFromStream would take the save, asked before a load leaves the session: the
     // header (this application's), the blocks, and the fit to the loaded scripts (the label and
-    // line of every call-stack frame and of the page to show resolve). Changes nothing; the
-    // stream is read from where it stands and put back there. S_OK, or E_FAIL with the cause
-    // in plain words (CP932) in `cause` when it is not null.
+    // line of every call-stack frame resolve; a page to show whose position is gone still
+    // loads, as it was saved). Changes nothing; the stream is read from where it stands and put
+    // back there. S_OK, or E_FAIL with the cause in plain words (CP932) in `cause` when it is
+    // not null.
     virtual HRESULT CheckSaveLoads(IKStream* stream, std::string* cause) = 0;
 };

@@ -4,8 +4,11 @@
 //
 // A save is built in memory first and reaches the disk through an atomic replace, so a failed
 // write never leaves a half-written file or destroys the old one. A restore checks the whole
-// save and that the scripts still hold every label and line it names before it touches the
-// play: a damaged or stale save leaves the play as it was.
+// save and that the scripts still hold the label and line of every call-stack frame before it
+// touches the play: a damaged save, or one whose play cannot resume, leaves the play as it
+// was. The page to show is restored as it was saved whatever position it names (its line only
+// seeds the last-load line), so a save made before its page's rows moved still loads; a
+// position that is gone is written to the system log.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -201,8 +204,12 @@ std::string KestScenario::SaveFitFault(IKCDBNode* body) const {
                                           KestScStringAt(frame, "label"), KestScFindLong(frame, "lineno"));
         if (!fault.empty()) return fault;
     }
+    return std::string();
+}
+
+std::string KestScenario::ShownPageFault(IKCDBNode* page) const {
     // A page made outside a script (a fresh one) names no position.
-    const std::string shown = KestScStringAt(page, "exec_ptr/label");
+    const std::string shown = page != nullptr ? KestScStringAt(page, "exec_ptr/label") : std::string();
     if (shown.empty()) return std::string();
     return PositionFault("the page to show", shown, KestScFindLong(page, "exec_ptr/lineno"));
 }
@@ -231,10 +238,12 @@ HRESULT KestScenario::LoadFromStream(IKStream* stream) {
     uint8_t header[KEST_SC_SAVE_HEADER_SIZE];
     ref_ptr<IKCDBNode> body;
     if (FAILED(ReadBody(stream, header, body))) return E_FAIL;
-    // A save made before the scripts changed (or damaged in a way that still parses) names
-    // labels or lines that are gone: refused before the play is reset, so that the game goes
-    // on as it was.
+    // A save made before the scripts changed (or damaged in a way that still parses) whose
+    // call stack names labels or lines that are gone cannot resume: refused before the play is
+    // reset, so that the game goes on as it was.
     if (!SaveFitFault(body.get()).empty()) return E_FAIL;
+    const std::string moved = ShownPageFault(body->FindNode("page"));
+    if (!moved.empty()) KestSystemLog().Print("save loaded: " + moved + "; the page is restored as it was saved");
 
     Restart(nullptr);
     ResetPageNodes();

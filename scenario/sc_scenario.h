@@ -365,8 +365,9 @@ private:
     std::string FramePosition() const;
     // Keeps a load fault and writes it to the system log and the debug output.
     static void NoteLoadFault(std::vector<std::string>& faults, const std::string& where, const std::string& cause);
-    // The fault of a table that a zero byte cut short (nothing for a whole one).
-    static void NoteTableCut(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table);
+    // The faults of a table that loaded but not as it was meant: its rows ending in line feeds
+    // only (so that it reads as one row), a zero byte cutting it short.
+    static void NoteTableShape(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table);
 
     // The script checker (sc_check.cpp). Opens "debug.txt" for writing, retrying every second
     // while it fails (the first failure is told on the summary sprite); false when the
@@ -394,11 +395,14 @@ private:
     // refusal goes to `why` when it is not null.
     HRESULT ReadBody(IKStream* stream, uint8_t* header, ref_ptr<IKCDBNode>& body, std::string* why = nullptr);
     // Why a save's body does not fit the loaded scripts (CP932), or empty when it does: it
-    // needs a page and a local node, and every position it names must resolve, the label and
-    // line of each call-stack frame (the label's script file loaded) and those of the page to
-    // show. The one check of every load: the game's before it leaves the session, LoadFromStream
-    // and the developer tools.
+    // needs a page and a local node, and the label and line of each call-stack frame must
+    // resolve (the label's script file loaded). The page to show is not such a position. The
+    // one check of every load: the game's before it leaves the session, LoadFromStream and the
+    // developer tools.
     std::string SaveFitFault(IKCDBNode* body) const;
+    // Why the position a saved page names does not resolve, or empty when it does or names
+    // none; such a page still loads, and LoadFromStream logs this.
+    std::string ShownPageFault(IKCDBNode* page) const;
     // Why a label and line do not resolve ("<what> names ..."), or empty when they do.
     std::string PositionFault(const std::string& what, const std::string& key, IKCDBDataLong* line) const;
     // The limit of a title: -1 for "infinite", else the number (0: no saves for the title).

@@ -85,7 +85,7 @@ HRESULT KestScenario::LoadTables() {
             if (stream.get() == nullptr) continue;
             loaded = t.LoadStream(stream.get());
             if (loaded) {
-                NoteTableCut(tableFaults_, path, t);
+                NoteTableShape(tableFaults_, path, t);
                 loadedPath = path;
                 break;
             }

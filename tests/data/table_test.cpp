@@ -1,6 +1,7 @@
 // Tables: CSV text parsing, typed cells and the binary "BCS" form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -269,4 +270,45 @@ TEST(Table, BinaryTableWhosePayloadDoesNotShrinkLoadsBack) {
     ASSERT_TRUE(bin.LoadBinary(bcs.data(), static_cast<uint32_t>(bcs.size())));
     EXPECT_EQ(bin.GetRows(), 2);
     EXPECT_EQ(bin.GetText(0, 0), text);
+}
+
+// Rows end at carriage returns: a text that holds line feeds but no carriage return is one row,
+// and the table tells so for its loaders to name the file. Only the bytes read as text count.
+TEST(Table, ATextWithLineFeedsButNoCarriageReturnIsTold) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool loads;
+        bool told;
+        int32_t rows;
+    } cases[] = {
+        {"line feeds only", "a,b\nc,d\n", true, true, 1},
+        {"one carriage return", "a,b\r\nc,d\n", true, false, 2},
+        {"no line end", "a,b", true, false, 1},
+        {"a line feed after the zero byte", std::string("a,b\0\nc", 6), true, false, 1},
+        {"a quote left open", "a,\"b\nc\n", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        KestCsvRead t;
+        EXPECT_EQ(LoadText(t, c.text), c.loads) << c.what;
+        EXPECT_EQ(t.HasLineFeedsOnly(), c.told) << c.what;
+        EXPECT_EQ(t.GetRows(), c.rows) << c.what;
+    }
+
+    // A binary table is never told, whatever bytes it holds: one whose bytes hold a line feed
+    // and no carriage return.
+    std::vector<uint8_t> bcs;
+    for (int i = 0; i < 200 && bcs.empty(); ++i) {
+        KestCsvRead text;
+        ASSERT_TRUE(LoadText(text, "x" + std::to_string(i) + ",y\r\n"));
+        std::vector<uint8_t> made = SaveBinary(text);
+        const bool lf = std::find(made.begin(), made.end(), '\n') != made.end();
+        const bool cr = std::find(made.begin(), made.end(), '\r') != made.end();
+        if (lf && !cr) bcs = made;
+    }
+    ASSERT_FALSE(bcs.empty());
+    KestCsvRead bin;
+    ref_ptr<KestMemStream> s(new KestMemStream(bcs.data(), static_cast<uint32_t>(bcs.size())));
+    ASSERT_TRUE(bin.LoadStream(s.get()));
+    EXPECT_FALSE(bin.HasLineFeedsOnly());
 }

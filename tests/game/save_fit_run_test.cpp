@@ -1,11 +1,12 @@
 // Saves that parse but do not fit the loaded scripts, end to end: the game's own quick save is
 // read back and written again through the engine's save writer with one position changed (the
 // label of the top call-stack frame, a script file that is not loaded, a line the label does
-// not have, the line of the page to show). Each goes in place of the quick save and of slot 1,
-// and `kesttool scenario play --game` (the game's set-up, director and screens) asks for both
-// loads: each is refused with the load failure message and the play stays where it was (the
-// run goes on to its close), with the file and the cause in the system log. `kesttool scenario
-// trace --load` refuses the same files with the same cause, and loads the game's own save.
+// not have). Each goes in place of the quick save and of slot 1, and `kesttool scenario play
+// --game` (the game's set-up, director and screens) asks for both loads: each is refused with
+// the load failure message and the play stays where it was (the run goes on to its close),
+// with the file and the cause in the system log. `kesttool scenario trace --load` refuses the
+// same files with the same cause, and loads the game's own save. A save whose page to show
+// names a label or line that is gone loads in both, with that position in the system log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,7 +91,7 @@ kest_test::ToolRun TraceLoad(const kest_test::TempDir& dir, const fs::path& save
     return kest_test::Kesttool(dir, "scenario trace '" + GameDir(dir).string() + "' --load '" + save.string() + "'");
 }
 
-TEST(SaveFitRun, ASaveThatDoesNotFitTheScriptsIsRefusedBeforeThePlayIsLeft) {
+TEST(SaveFitRun, OnlyACallStackThatDoesNotFitTheScriptsRefusesASave) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
     if (HasFatalFailure()) return;
@@ -121,8 +122,6 @@ TEST(SaveFitRun, ASaveThatDoesNotFitTheScriptsIsRefusedBeforeThePlayIsLeft) {
         {"file", [](IKCDBNode* b) { TopFrame(b)->GetString("label")->Set("__label_99__"); },
          "names the script file of index 99, which is not loaded"},
         {"row", [](IKCDBNode* b) { TopFrame(b)->GetLong("lineno")->Set(99999); }, "has no line 99999"},
-        {"page", [](IKCDBNode* b) { b->GetLong("page/exec_ptr/lineno")->Set(99999); },
-         "the page to show: the label"},
     };
     // F7 answered no still enables the quick load; F8 and yes; the load screen (F6), slot 1 and
     // yes; Escape closes the screen; the window's close ends the run.
@@ -163,6 +162,40 @@ TEST(SaveFitRun, ASaveThatDoesNotFitTheScriptsIsRefusedBeforeThePlayIsLeft) {
                 << file << "\n" << log;
         }
         EXPECT_EQ(kest_test::ReadFile(quick), bad);
+    }
+
+    // The page to show is restored as it was saved, whatever position it names: only the call
+    // stack decides where the play resumes.
+    const Case moved[] = {
+        {"page-label", [](IKCDBNode* b) { b->GetString("page/exec_ptr/label")->Set("gone"); },
+         "the page to show names the label \"gone\", which the loaded scripts do not hold"},
+        {"page-row", [](IKCDBNode* b) { b->GetLong("page/exec_ptr/lineno")->Set(99999); },
+         "the page to show: the label \""},
+    };
+    // The real program quick-loads it (the toolbar's quick-load button and yes) and plays on
+    // to the close.
+    kest_test::WriteFile(dir / "quick-load.txt", FromNewGame("3000 move 400 300\n" + ClickBarButton(5500, 7) + "6000 move 400 300\n" +
+                                                             tour::Yes(6100) + "12000 answer ok\n12000 close\n"));
+    for (const Case& c : moved) {
+        SCOPED_TRACE(c.name);
+        const std::string bad = RewrittenSave(good, c.change);
+        ASSERT_FALSE(bad.empty());
+        const fs::path save = dir / (std::string(c.name) + ".sav");
+        kest_test::WriteFile(save, bad);
+        kest_test::WriteFile(quick, bad);
+
+        const kest_test::ToolRun traced = TraceLoad(dir, save);
+        EXPECT_EQ(traced.status, 0) << traced.err;
+        EXPECT_NE(traced.out.find("\npage "), std::string::npos) << traced.out;
+
+        fs::remove(GameDir(dir) / "log_system.txt");
+        const GameRun game = RunGame(dir, "KEST_SCRIPT='" + (dir / "quick-load.txt").string() + "'");
+        EXPECT_EQ(game.status, 0) << game.err;
+        const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");
+        const std::string loaded = LineStarting(log, "save loaded: ");
+        EXPECT_NE(loaded.find(c.cause), std::string::npos) << log;
+        EXPECT_NE(loaded.find("; the page is restored as it was saved"), std::string::npos) << log;
+        EXPECT_EQ(log.find("load refused: "), std::string::npos) << log;
     }
 }
 

@@ -192,6 +192,46 @@ TEST_F(KesttoolCheck, FilesThatDoNotLoadWholeAreNamedWithTheirCause) {
     EXPECT_EQ(run.err.find("kesttool: "), std::string::npos) << run.err;
 }
 
+// A text whose rows end in line feeds only still reads as one row; the game's log, the check
+// and csv2bcs name the file. A file that holds carriage returns is not named, even with a line
+// feed of its own inside a cell.
+TEST_F(KesttoolCheck, FilesWhoseRowsEndInLineFeedsOnlyAreNamed) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    const std::string fine = "%line%,%seq%,%text%\r\n1,@start,\r\n2,,x\r\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string bytes;
+        bool named;
+    } cases[] = {
+        {"a script", "scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,x\n", true},
+        {"a table", "scenario/_music.csv", "%no%,%filename%\n4,none.wav\n", true},
+        {"a script with one row end", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\n2,,x\n", false},
+        {"a line feed in a cell", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"a\nb\"\r\n", false},
+    };
+    for (const Case& c : cases) {
+        const std::string music = kest_test::ReadFile(Game() / "scenario/_music.csv");
+        kest_test::WriteFile(Game() / "scenario/main.csv", fine);
+        kest_test::WriteFile(Game() / c.file, c.bytes);
+        std::filesystem::remove(Game() / "log_system.txt");
+        const std::string line = c.file + ": its rows end in line feeds only; save it with CR LF line ends\n";
+
+        const kest_test::ToolRun run = Run("scenario check");
+        EXPECT_EQ(run.status, c.named ? 1 : 0) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.err.find("kesttool: " + line) != std::string::npos, c.named) << c.name << "\n" << run.err;
+        EXPECT_EQ(kest_test::ReadFile(Game() / "log_system.txt").find(line) != std::string::npos, c.named) << c.name;
+
+        // csv2bcs converts it as it reads, with one warning line.
+        const std::string in = (Game() / c.file).string();
+        const kest_test::ToolRun converted = kest_test::Kesttool(dir, "table csv2bcs " + in + " " + (dir / "out.bcs").string());
+        EXPECT_EQ(converted.status, 0) << c.name << "\n" << converted.err;
+        EXPECT_EQ(converted.err, c.named ? "kesttool: " + in + ": its rows end in line feeds only; save it with CR LF line ends\n" : "")
+            << c.name;
+        kest_test::WriteFile(Game() / "scenario/_music.csv", music);
+    }
+}
+
 TEST_F(KesttoolCheck, FailuresEndWithStatus1) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n");

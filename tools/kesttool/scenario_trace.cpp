@@ -31,8 +31,8 @@
 // game's application name, so the game's own saves load and the game loads these. Both need
 // the cipher module (the game folder's, else kesttool's own game folder's). A save that does
 // not load gives status 1 and "the save did not load: <file>: <cause>": damaged, another
-// application's, or not fitting the scripts (a label or line it names is gone), decided by the
-// check the game makes before it loads.
+// application's, or not fitting the scripts (a call-stack label or line is gone), decided by
+// the check the game makes before it loads.
 #include "tools/kesttool/scenario_trace.h"
 
 #include <algorithm>

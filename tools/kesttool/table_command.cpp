@@ -1,5 +1,9 @@
 // kesttool table csv2bcs <in.csv> <out.bcs>  the binary form of a CSV table
 // kesttool table dump <table>                rows and typed cells as text (CSV or BCS)
+//
+// csv2bcs converts a text whose rows end in line feeds only as the game reads it (one row),
+// with one warning line on standard error: "kesttool: <in.csv>: its rows end in line feeds
+// only; save it with CR LF line ends".
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -73,6 +77,7 @@ int Csv2Bcs(const std::string& in, const std::string& outPath) {
     if (!kesttool::PrepareDataKeys(error, false)) return kesttool::Fail(error);
     KestCsvRead table;
     if (!Load(in, table, error)) return kesttool::Fail(error);
+    if (table.HasLineFeedsOnly()) std::fprintf(stderr, "kesttool: %s: %s\n", in.c_str(), kKestCsvLineFeedsOnly);
     ref_ptr<KestMemStream> out(new KestMemStream());
     if (!table.SaveBinary(out.get())) return kesttool::Fail("cannot make the binary table");
     std::vector<uint8_t> bytes(out->GetSize());

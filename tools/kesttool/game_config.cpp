@@ -1,4 +1,4 @@
-// kesttool game config <game folder> [--page settings|volume] [--script <input script>]
+// kesttool game config <game folder> [--page settings|volume] [--script <input script>] [--keep-saves]
 //
 // Runs a configuration page (AvgOpenConfigPage) headless on the game's set-up, driven by the
 // input script (capture lines write frames). Once the page has faded in it prints its layout,

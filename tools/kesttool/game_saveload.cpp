@@ -1,4 +1,4 @@
-// kesttool game saveload <game folder> [--mode save|load] [--script <input script>]
+// kesttool game saveload <game folder> [--mode save|load] --script <input script> [--keep-saves]
 //
 // Runs the save and load screen (AVGSaveLoadScreen::Run) headless on the game's set-up of the
 // folder, driven by the input script (its capture lines write frames), and prints what the

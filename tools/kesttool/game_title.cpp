@@ -1,4 +1,4 @@
-// kesttool game title <game folder> [--true-endings N] [--script <input script>]
+// kesttool game title <game folder> [--true-endings N] [--script <input script>] [--keep-saves]
 //
 // Runs the title screen (AvgRunTitleScreen, which AppClass::RunTitle shows) headless on the game's set-up, driven by the input
 // script (capture lines write frames). "--true-endings" sets the count of true endings the

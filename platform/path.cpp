@@ -19,6 +19,8 @@ namespace {
 std::mutex g_lock;
 std::string g_gameDir;
 bool g_gameDirSet = false;
+std::string g_shadowDir;                 // SetSavesShadow's folder, empty when none
+std::vector<std::string> g_shadowNames;  // the first segments sent there
 
 struct Listing {
     struct timespec mtime{};
@@ -129,6 +131,11 @@ bool Resolve(std::string_view cp932, bool allowEmpty, std::string& hostOut) {
     }
     std::lock_guard<std::mutex> guard(g_lock);
     std::string cur = GameDirLocked();
+    if (!g_shadowDir.empty()) {
+        for (const auto& name : g_shadowNames) {
+            if (EqualsIgnoringAsciiCase(hostSegments.front(), name)) cur = g_shadowDir;
+        }
+    }
     bool exists = true;
     for (const auto& seg : hostSegments) {
         std::string candidate = Join(cur, seg);
@@ -171,6 +178,13 @@ void SetGameDir(const std::string& hostPath) {
     std::lock_guard<std::mutex> guard(g_lock);
     g_gameDir = StripTrailingSlashes(hostPath);
     g_gameDirSet = !hostPath.empty();
+    g_listings.clear();
+}
+
+void SetSavesShadow(const std::string& hostFolder, const std::vector<std::string>& names) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_shadowDir = hostFolder.empty() ? std::string() : StripTrailingSlashes(hostFolder);
+    g_shadowNames = g_shadowDir.empty() ? std::vector<std::string>() : names;
     g_listings.clear();
 }
 
@@ -225,10 +239,9 @@ void ClearPathCache() {
 
 namespace {
 
-// Where `hostPath` lies against the game folder, both with links resolved: -1 outside (or
-// unresolvable), 0 the game folder itself, 1 inside it.
-int PlaceInGameDir(const std::string& hostPath) {
-    std::string root = GameDir();
+// Where `hostPath` lies against the folder `root`, both with links resolved: -1 outside (or
+// unresolvable), 0 the folder itself, 1 inside it.
+int PlaceIn(const std::string& root, const std::string& hostPath) {
     char buf[PATH_MAX];
     if (!realpath(root.c_str(), buf)) return -1;
     std::string realRoot = buf;
@@ -242,10 +255,19 @@ int PlaceInGameDir(const std::string& hostPath) {
                : -1;
 }
 
+std::string ShadowDir() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_shadowDir;
+}
+
 }  // namespace
 
-bool IsInsideGameDir(const std::string& hostPath) { return PlaceInGameDir(hostPath) == 1; }
+bool IsInsideGameDir(const std::string& hostPath) { return PlaceIn(GameDir(), hostPath) == 1; }
 
-bool IsGameDirOrInside(const std::string& hostPath) { return PlaceInGameDir(hostPath) >= 0; }
+bool IsGameDirOrInside(const std::string& hostPath) {
+    if (PlaceIn(GameDir(), hostPath) >= 0) return true;
+    const std::string shadow = ShadowDir();
+    return !shadow.empty() && PlaceIn(shadow, hostPath) >= 0;
+}
 
 }  // namespace kp

@@ -33,13 +33,21 @@ bool MapPath(std::string_view cp932Relative, std::string& hostOut);
 // Like MapPath, but an empty name (or "./") maps to the game folder itself (folder listings).
 bool MapFolderPath(std::string_view cp932Relative, std::string& hostOut);
 
+// Sends the resource names whose first segment is one of `names` (ASCII case ignored) to the
+// same names inside the host folder `hostFolder` instead of the game folder, for reading and
+// writing alike: a tool's preview keeps the game's saves and global data on a copy there, so
+// that the folder's own stay as they were. That folder then takes writes as the game folder
+// does (IsGameDirOrInside). An empty `hostFolder` ends it.
+void SetSavesShadow(const std::string& hostFolder, const std::vector<std::string>& names);
+
 // Drops the cached folder listings. The cache already notices changes through each folder's
 // modification time; this is for tests.
 void ClearPathCache();
 
 // True when the host path `hostPath` (after resolving links) lies inside the game folder.
 bool IsInsideGameDir(const std::string& hostPath);
-// The same, or the game folder itself (a folder that files may be written into).
+// The same, or the game folder itself, or the saves' shadow folder or inside it (a folder that
+// files may be written into).
 bool IsGameDirOrInside(const std::string& hostPath);
 
 }  // namespace kp

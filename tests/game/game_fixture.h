@@ -347,11 +347,11 @@ inline std::string PlayFromNewGame(const std::string& body) {
 
 // The folder's global save data with the true ending seen once ("exitflags/true" 1, so the
 // title's extras button is enabled): `kesttool game title --true-endings 1` run to the title's
-// end button, which writes the global data as the tool ends.
+// end button, which writes the global data as the tool ends (--keep-saves: into the folder).
 inline void SeeTrueEnding(const kest_test::TempDir& dir) {
     kest_test::WriteFile(dir / "true-ending.txt", QuitAtTitle(500));
     const kest_test::ToolRun run = kest_test::Kesttool(dir, "game title '" + GameDir(dir).string() +
-                                                                "' --true-endings 1 --script '" + (dir / "true-ending.txt").string() + "'");
+                                                                "' --true-endings 1 --keep-saves --script '" + (dir / "true-ending.txt").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_NE(run.out.find("button 3 560,456 180x40 enabled\n"), std::string::npos) << run.out;
     ASSERT_NE(run.out.find(" code 11\n"), std::string::npos) << run.out;

@@ -84,7 +84,7 @@ std::string LineStarting(const std::string& text, const std::string& prefix) {
 kest_test::ToolRun Play(const kest_test::TempDir& dir, const std::string& body) {
     kest_test::WriteFile(dir / "script.txt", PlayFromNewGame(body));
     return kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
-                                        "' --game --events --script '" + (dir / "script.txt").string() + "'");
+                                        "' --game --events --keep-saves --script '" + (dir / "script.txt").string() + "'");
 }
 
 kest_test::ToolRun TraceLoad(const kest_test::TempDir& dir, const fs::path& save) {

@@ -40,7 +40,7 @@ TEST(ToolbarRun, TheBarSlidesInQuickSavesAndOpensTheSystemMenu) {
                              "10200 capture " + (out / "menu.png").string() + "\n10300 key escape down\n10340 key escape up\n"
                              "11000 move 400 300\n"));
     const kest_test::ToolRun run =
-        kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + out.string() + "' --game --events --script '" +
+        kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + out.string() + "' --game --events --keep-saves --script '" +
                                      (dir / "script.txt").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;

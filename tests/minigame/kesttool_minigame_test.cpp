@@ -70,7 +70,7 @@ TEST(KesttoolMinigamePlay, GamesOnTheDemoFolder) {
         fs::remove_all(dir / "out");
         const kest_test::ToolRun run = Kesttool(dir, "minigame play " + game.string() + " " + (dir / "out").string() + " " +
                                                           c.options + " --script " + (dir / "script.txt").string() +
-                                                          " --frames-every 120");
+                                                          " --frames-every 120 --keep-saves");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, std::string(c.result) + "ended\n");
         const std::string events = kest_test::ReadFile(dir / "out/events.txt");

@@ -110,4 +110,39 @@ TEST(GameDir, InsideCheckResolvesLinks) {
     kp::SetGameDir("");
 }
 
+// The saves' shadow: names under the shadowed first segments (ASCII case ignored) map into the
+// shadow folder, with its own case-insensitive lookup; others stay in the game folder. The shadow
+// takes writes as the game folder does, but a link in it that leads out still does not, and
+// nothing else outside does; the module check (IsInsideGameDir) keeps to the game folder.
+TEST_F(PathTest, TheSavesShadowTakesTheShadowedNamesOnly) {
+    kest_test::TempDir shadow, outside;
+    kest_test::WriteFile(shadow / "Save/data001.sav", "copy");
+    fs::create_directories(shadow / "savestream");
+    fs::create_symlink(outside.path(), shadow / "savestream/out");
+    kp::SetSavesShadow(shadow.str(), {"save", "savestream", "game.ini"});
+    const struct {
+        const char* cp932;
+        fs::path host;
+    } cases[] = {
+        {"save/data001.sav", shadow / "Save/data001.sav"},
+        {"SAVE\\new.sav", shadow / "Save/new.sav"},
+        {"game.ini", shadow / "game.ini"},
+        {"savestream/ss1.sav", shadow / "savestream/ss1.sav"},
+        {"saves/data001.sav", game / "saves/data001.sav"},
+        {"config.cfg", game / "config.cfg"},
+        {"data/save/x.pgx", game / "data/save/x.pgx"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Map(c.cp932), c.host.string()) << c.cp932;
+    EXPECT_TRUE(kp::IsGameDirOrInside((shadow / "Save").string()));
+    EXPECT_TRUE(kp::IsGameDirOrInside(shadow.str()));
+    EXPECT_TRUE(kp::IsGameDirOrInside(game.str()));
+    EXPECT_FALSE(kp::IsGameDirOrInside((shadow / "savestream/out").string()));
+    EXPECT_FALSE(kp::IsGameDirOrInside(outside.str()));
+    EXPECT_FALSE(kp::IsInsideGameDir((shadow / "Save/data001.sav").string()));
+
+    kp::SetSavesShadow("", {});
+    EXPECT_EQ(Map("save/data001.sav"), (game / "save/data001.sav").string());
+    EXPECT_FALSE(kp::IsGameDirOrInside((shadow / "Save").string()));
+}
+
 }  // namespace

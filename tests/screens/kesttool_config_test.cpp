@@ -20,7 +20,7 @@ protected:
     }
     kest_test::ToolRun Run(const std::string& page, const std::string& script) {
         kest_test::WriteFile(dir / "input.txt", script);
-        return kest_test::Kesttool(dir, "game config '" + game + "' --page " + page + " --script '" + (dir / "input.txt").string() + "'");
+        return kest_test::Kesttool(dir, "game config '" + game + "' --page " + page + " --script '" + (dir / "input.txt").string() + "' --keep-saves");
     }
     // "<word> ... <x>,<y> ..." lines by their first words.
     static std::map<std::string, std::string> Lines(const std::string& out) {

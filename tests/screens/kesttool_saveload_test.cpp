@@ -20,7 +20,7 @@ protected:
         kest_test::WriteFile(dir / "input.txt", script);
         return kest_test::Kesttool(dir,
                                    "game saveload '" + game_test::GameDir(dir).string() + "' --mode " + mode +
-                                       " --script '" + (dir / "input.txt").string() + "'",
+                                       " --script '" + (dir / "input.txt").string() + "' --keep-saves",
                                    "TZ=UTC");
     }
     // The line's text after its time.

@@ -1,16 +1,73 @@
 // The headless set-up of the game (see game_setup.h).
 #include "tools/common/game_setup.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 #include "core/app_config.h"
 #include "core/interface_mng.h"
 #include "game/entry.h"
 #include "platform/path.h"
 #include "scenario/sc_scenario.h"
 
-KestGameSetup::KestGameSetup(const std::string& folder, AppMaker make) : folder_(folder), make_(std::move(make)) {}
+namespace {
+
+KestGameSetup::Saves g_defaultSaves = KestGameSetup::Saves::kFolder;
+
+// What the game writes as saves and global data, by the first segment of its names.
+const std::vector<std::string> kSaveNames = {"save", "savestream", "game.ini"};
+
+}  // namespace
+
+void KestGameSetup::SetDefaultSaves(Saves saves) { g_defaultSaves = saves; }
+
+KestGameSetup::KestGameSetup(const std::string& folder, AppMaker make)
+    : folder_(folder), saves_(g_defaultSaves), make_(std::move(make)) {}
+
+// Makes the temporary folder and copies into it the folder's "game.ini" and the regular files
+// of its save folders (found as the game finds them, ASCII case ignored). Links are neither
+// followed nor copied, so nothing from outside the game folder lands in the copy.
+bool KestGameSetup::CopySaves(std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "kesttool-saves-XXXXXX").string();
+    if (ec || mkdtemp(pattern.data()) == nullptr) {
+        error = "cannot make a temporary folder for a copy of the saves";
+        return false;
+    }
+    copy_ = pattern;
+    for (const std::string& name : kSaveNames) {
+        std::string host;
+        if (!kp::MapPath(name, host)) continue;
+        const fs::path from(host);
+        const fs::path to = fs::path(copy_) / from.filename();
+        const fs::file_status status = fs::symlink_status(from, ec);
+        if (status.type() == fs::file_type::not_found) {
+            ec.clear();
+            continue;
+        }
+        if (fs::is_regular_file(status)) {
+            fs::copy_file(from, to, ec);
+        } else if (fs::is_directory(status) && fs::create_directory(to, ec)) {
+            for (fs::directory_iterator entry(from, ec), end; !ec && entry != end; entry.increment(ec)) {
+                if (entry->is_symlink(ec) || !entry->is_regular_file(ec)) continue;
+                if (!fs::copy_file(entry->path(), to / entry->path().filename(), ec)) break;
+            }
+        }
+        if (ec) {
+            error = "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    kp::SetSavesShadow(copy_, kSaveNames);
+    return true;
+}
 
 bool KestGameSetup::Prepare(std::string& error) {
     kp::SetGameDir(folder_);
+    if (saves_ == Saves::kCopy && !CopySaves(error)) return false;
     mng_ = std::make_unique<KestInterfaceMng>();
     app_ = ref_ptr<AppClass>(make_ ? make_() : new AppClass());
     if (app_.get() == nullptr) {
@@ -56,5 +113,10 @@ KestGameSetup::~KestGameSetup() {
     KestRegisterCurrentApp(nullptr);
     app_.release();
     mng_.reset();
+    kp::SetSavesShadow("", {});
+    if (!copy_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(copy_, ec);
+    }
     kp::SetGameDir("");
 }

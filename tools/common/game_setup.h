@@ -5,6 +5,11 @@
 // reaches it (AvgGetScPlayer). kesttool's game commands and the game's tests use this one
 // set-up; later parts of the session (director, toolbar) are added here as they are built.
 //
+// The saves ("save/", "savestream/", the global data in "save/") and "game.ini" are the
+// folder's own, or (Saves::kCopy, what kesttool's previews use) a copy in a temporary folder,
+// seeded with the folder's regular files there so that the screens show them, and thrown away
+// at the end: the folder's own stay byte for byte as they were.
+//
 //   KestGameSetup game("/tmp/demo");            // a folder with module/ and the demo data
 //   if (!game.Start(error)) ...;
 //   IKScPlayer* player = AvgGetScPlayer();
@@ -21,6 +26,10 @@ class KestInterfaceMng;
 class KestGameSetup {
 public:
     using AppMaker = std::function<AppClass*()>;
+    enum class Saves { kFolder, kCopy };
+
+    // The saves of the set-ups made from now on (kFolder at start).
+    static void SetDefaultSaves(Saves saves);
 
     // `folder` is the host path of the game folder; `make` makes the application (AppClass
     // when empty).
@@ -39,11 +48,18 @@ public:
     // runs it whole (App()->Run()), as the entry does.
     bool Prepare(std::string& error);
 
+    // The saves of this set-up; before Prepare, StartEngine or Start.
+    void SetSaves(Saves saves) { saves_ = saves; }
+
     AppClass* App() const { return app_.get(); }
     int32_t InitResult() const { return initResult_; }
 
 private:
+    bool CopySaves(std::string& error);
+
     std::string folder_;
+    Saves saves_;
+    std::string copy_;  // the temporary folder of the saves' copy, empty when none
     AppMaker make_;
     std::unique_ptr<KestInterfaceMng> mng_;
     ref_ptr<AppClass> app_;

@@ -7,6 +7,10 @@
 // renders one frame of the text window, everything revealed, over black, and prints
 // "<out.png>: style <s>, <l> lines, fits yes|no". "game number" and "game listframe" are in
 // game_widgets.cpp, "game menu", "game dialog" and "game toolbar" in game_shell.cpp.
+//
+// Every form that sets the game up works on a copy of the folder's saves, global data and
+// "game.ini", so that the folder's own stay as they were; --keep-saves (anywhere among the
+// words) keeps what the run wrote in the folder instead.
 #include <cstdio>
 #include <string>
 
@@ -29,6 +33,7 @@
 #include "tools/kesttool/game_widgets.h"
 #include "tools/kesttool/game_screens.h"
 #include "tools/kesttool/pixel_args.h"
+#include "tools/kesttool/preview.h"
 
 namespace {
 
@@ -86,7 +91,9 @@ int RunTextWin(const std::string& folder, const std::string& png, const TextWinO
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
 }
 
-int RunGame(const kesttool::Args& a) {
+int RunGame(const kesttool::Args& words) {
+    kesttool::Args a = words;
+    kesttool::TakeKeepSaves(a);
     if (!a.empty() && a[0] == "number") return kesttool::RunGameNumber(a);
     if (!a.empty() && a[0] == "listframe") return kesttool::RunGameListFrame(a);
     if (!a.empty() && a[0] == "gallery") return kesttool::RunGameGallery(a);
@@ -133,17 +140,17 @@ int RunGame(const kesttool::Args& a) {
 
 KESTTOOL_COMMAND("game",
                  "game textwin <game folder> <out.png> [--name N] [--true-name T] [--alpha 1|0|-1] "
-                 "[--frametype 0|1] [--person P] [--fix] \"<text>\" | "
+                 "[--frametype 0|1] [--person P] [--fix] \"<text>\" [--keep-saves] | "
                  "game number <game folder> <out.png> <value> [--picture NAME] [--digits N] [--min M] [--max M] "
-                 "[--align right|left|centre] [--pitch P[,G]] [--size WxH] [--separators NAME,X,Y] [--count-to V] | "
-                 "game listframe <game folder> <out.png> <picture> <W>x<H> [--cursor] | "
-                 "game namecheck \"<family>\" \"<given>\" | game nameq <game folder> <out.png> \"<prompt>\" | "
-                 "game fin <game folder> <out-folder> [--seed N] --at <ms>[,<ms>...] | "
-                 "game menu <game folder> <out.png> [--at X,Y | --at-bar] \"<label>\" ... | "
-                 "game dialog <game folder> <out.png> [--yesno] \"<text>\" | "
-                 "game toolbar <game folder> <out.png> [--position up|bottom] [--focus N] | "
-                 "game config <game folder> [--page settings|volume] [--script <input script>] | "
-                 "game title <game folder> [--true-endings N] [--script <input script>] | "
-                 "game saveload <game folder> [--mode save|load] [--script <input script>] | "
-                 "game gallery <game folder> <out-folder> [--global <file>] [--all-seen]",
+                 "[--align right|left|centre] [--pitch P[,G]] [--size WxH] [--separators NAME,X,Y] [--count-to V] [--keep-saves] | "
+                 "game listframe <game folder> <out.png> <picture> <W>x<H> [--cursor] [--keep-saves] | "
+                 "game namecheck \"<family>\" \"<given>\" | game nameq <game folder> <out.png> \"<prompt>\" [--keep-saves] | "
+                 "game fin <game folder> <out-folder> [--seed N] --at <ms>[,<ms>...] [--keep-saves] | "
+                 "game menu <game folder> <out.png> [--at X,Y | --at-bar] \"<label>\" ... [--keep-saves] | "
+                 "game dialog <game folder> <out.png> [--yesno] \"<text>\" [--keep-saves] | "
+                 "game toolbar <game folder> <out.png> [--position up|bottom] [--focus N] [--keep-saves] | "
+                 "game config <game folder> [--page settings|volume] [--script <input script>] [--keep-saves] | "
+                 "game title <game folder> [--true-endings N] [--script <input script>] [--keep-saves] | "
+                 "game saveload <game folder> [--mode save|load] --script <input script> [--keep-saves] | "
+                 "game gallery <game folder> <out-folder> [--global <file>] [--all-seen] [--keep-saves]",
                  RunGame);

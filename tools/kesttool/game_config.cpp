@@ -1,4 +1,4 @@
-// kesttool game config <game folder> [--page settings|volume] [--script <input script>]
+// kesttool game config <game folder> [--page settings|volume] [--script <input script>] [--keep-saves]
 //
 // Runs a configuration page (AvgOpenConfigPage) headless on the game's set-up, driven by the
 // input script (capture lines write frames). Once the page has faded in it prints its layout,
@@ -17,9 +17,10 @@
 //   <ms> changed <key> <old> -> <new>                             per "/config/" value changed
 //
 // A page left open when the script has nothing more to do for 60 virtual seconds is closed
-// with Escape.
+// with Escape, after the line "stopped waiting 60000 ms after the script's last line".
+// --keep-saves keeps what the run wrote to the folder's saves and global data (otherwise it
+// works on a copy of them).
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "screens/config_page.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/game_screens.h"
+#include "tools/kesttool/preview.h"
 
 namespace kesttool {
 
@@ -110,21 +112,10 @@ void PrintLayout(AvgConfigPage& page) {
 
 // Escapes 60 s after the script's last line: the first closes a popup or answers a question
 // still open, a later one the page.
-std::string CloseAfterScript(const std::string& script) {
-    uint32_t last = 0;
-    size_t at = 0;
-    while (at < script.size()) {
-        size_t end = script.find('\n', at);
-        if (end == std::string::npos) end = script.size();
-        const std::string line = script.substr(at, end - at);
-        at = end + 1;
-        char* stop = nullptr;
-        const unsigned long ms = std::strtoul(line.c_str(), &stop, 10);
-        if (stop != line.c_str() && ms > last && ms < 0x7FFFFFFFul) last = static_cast<uint32_t>(ms);
-    }
+std::string CloseAfterScript(uint32_t last) {
     std::string tail = "\n";
     for (uint32_t k = 0; k < 3; ++k) {
-        const uint32_t t = last + 60000 + k * 1000;
+        const uint32_t t = last + kIdleLimitMs + k * 1000;
         tail += std::to_string(t) + " key 27 down\n" + std::to_string(t + 50) + " key 27 up\n";
     }
     return tail;
@@ -155,7 +146,8 @@ int RunGameConfig(const Args& a) {
     if (!game.Start(error)) return Fail(error);
     if (AvgGetScPlayer() == nullptr) return Fail("the game's scenario player did not start in " + a[1]);
     KestSkipFade();  // the logo froze the screen
-    script += CloseAfterScript(script);
+    const uint32_t last = LastScriptTime(script);
+    script += CloseAfterScript(last);
     g_base = kp::headless::Now();
     if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
 
@@ -176,7 +168,10 @@ int RunGameConfig(const Args& a) {
         PrintLine(Ms() + " sample " + name + " " + file + (speaker.empty() ? "" : " " + speaker));
     };
     events.yesNo = [](const std::string& question, bool yes) { PrintLine(Ms() + " yesno " + question + " -> " + (yes ? "yes" : "no")); };
-    events.close = [](bool ok) { PrintLine(Ms() + " close " + (ok ? "ok" : "cancel")); };
+    events.close = [last](bool ok) {
+        if (kp::headless::Now() - g_base >= last + kIdleLimitMs) PrintLine(IdleEnd::Line());
+        PrintLine(Ms() + " close " + (ok ? "ok" : "cancel"));
+    };
     AvgSetConfigPageEvents(&events);
     try {
         AvgOpenConfigPage(page.c_str());

@@ -1,4 +1,4 @@
-// kesttool game saveload <game folder> [--mode save|load] [--script <input script>]
+// kesttool game saveload <game folder> [--mode save|load] --script <input script> [--keep-saves]
 //
 // Runs the save and load screen (AVGSaveLoadScreen::Run) headless on the game's set-up of the
 // folder, driven by the input script (its capture lines write frames), and prints what the
@@ -13,8 +13,12 @@
 //   <ms> save <path> failed
 //   <ms> result true|false [stream <path>]     the screen ended (false: the save parked to load)
 //
-// or "<ms> closed" when the script closed the window instead. In save mode the player
-// plays no page: its saves hold the start state. Load mode is the default.
+// or "<ms> closed" when the script closed the window instead. A screen still open 60 s after
+// the script's last line is closed so, after the line "<ms> stopped waiting 60000 ms after the
+// script's last line". The script is needed: without --script the command says so and fails.
+// In save mode the player plays no page: its saves hold the start state. Load mode is the
+// default. The run works on a copy of the folder's saves and global data; --keep-saves writes
+// them to the folder's own.
 #include "tools/kesttool/game_saveload.h"
 
 #include <cstdio>
@@ -34,6 +38,7 @@
 #include "screens/save_load_screen.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/preview.h"
 
 namespace kesttool {
 
@@ -91,9 +96,12 @@ int RunGameSaveLoad(const Args& a) {
             return UsageError("game");
         }
     }
-    // Headless, and no input but the script.
+    // Headless, and no input but the script: without one the screen could only wait.
+    if (scriptPath.empty()) return Fail("game saveload needs --script <input script>: the screen waits for input");
     if (!UseHeadless()) return Fail("game saveload runs on the headless platform only");
-    if (!script.empty() && !kp::headless::LoadScriptText(script))
+    IdleEnd idle(script);
+    idle.Start();
+    if (!kp::headless::LoadScriptText(idle.Script()))
         std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
 
     KestGameSetup game(a[1]);
@@ -109,6 +117,7 @@ int RunGameSaveLoad(const Args& a) {
     try {
         AVGSaveLoadScreen().Run(mode);
     } catch (KestAppQuitException&) {
+        if (idle.Reached()) Line(IdleEnd::Line());
         Line("closed");
     }
     AvgSetSaveScreenObserver(nullptr);

@@ -1,4 +1,4 @@
-// kesttool game title <game folder> [--true-endings N] [--script <input script>]
+// kesttool game title <game folder> [--true-endings N] [--script <input script>] [--keep-saves]
 //
 // Runs the title screen (AvgRunTitleScreen, which AppClass::RunTitle shows) headless on the game's set-up, driven by the input
 // script (capture lines write frames). "--true-endings" sets the count of true endings the
@@ -14,9 +14,10 @@
 //   <ms> code <n>                                                   the title's result
 //
 // Without input the title waits: 60 s after the script's last line the window is closed
-// (answered OK), and the run ends with "closed".
+// (answered OK), and the run ends with "stopped waiting 60000 ms after the script's last line"
+// and "closed". --keep-saves keeps what the run wrote to the folder's saves and global data
+// (otherwise it works on a copy of them).
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/game_screens.h"
 #include "tools/kesttool/pixel_args.h"
+#include "tools/kesttool/preview.h"
 
 namespace kesttool {
 
@@ -44,21 +46,6 @@ void PrintLine(const std::string& utf8) {
 }
 
 std::string Ms() { return std::to_string(kp::headless::Now() - g_base); }
-
-uint32_t LastTime(const std::string& script) {
-    uint32_t last = 0;
-    size_t at = 0;
-    while (at < script.size()) {
-        size_t end = script.find('\n', at);
-        if (end == std::string::npos) end = script.size();
-        const std::string line = script.substr(at, end - at);
-        at = end + 1;
-        char* stop = nullptr;
-        const unsigned long ms = std::strtoul(line.c_str(), &stop, 10);
-        if (stop != line.c_str() && ms > last && ms < 0x7FFFFFFFul) last = static_cast<uint32_t>(ms);
-    }
-    return last;
-}
 
 }  // namespace
 
@@ -85,10 +72,10 @@ int RunGameTitle(const Args& a) {
     if (player == nullptr) return Fail("the game's scenario player did not start in " + a[1]);
     if (trueEndings >= 0) player->GetGlobalNode()->GetLong("exitflags/true")->Set(trueEndings);
     KestSkipFade();
-    const uint32_t close = LastTime(script) + 60000;
-    script += "\n" + std::to_string(close) + " answer ok\n" + std::to_string(close) + " close\n";
+    IdleEnd idle(script);
     g_base = kp::headless::Now();
-    if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
+    idle.Start();
+    if (!kp::headless::LoadScriptText(idle.Script())) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
 
     AvgTitleEvents events;
     events.waiting = [](int32_t lx, int32_t ly, const std::vector<AvgTitleButton*>& buttons) {
@@ -114,6 +101,7 @@ int RunGameTitle(const Args& a) {
         code = AvgRunTitleScreen();
     } catch (...) {
         AvgSetTitleEvents(nullptr);
+        if (idle.Reached()) PrintLine(IdleEnd::Line());
         PrintLine("closed");
         return 0;
     }

@@ -1,6 +1,6 @@
 // kesttool minigame play <game folder> <out-folder>
 //                        (--mode 0|1|2 --song N [--bg B] [--easy] [--option 0|1] | --freeplay)
-//                        [--script <input script>] [--frames-every N]
+//                        [--script <input script>] [--frames-every N] [--keep-saves]
 //
 // Plays one game of the minigame (or free play, with --freeplay) headless on the game's own
 // set-up (KestGameSetup: the application, its init step, the player), whatever KEST_PLATFORM
@@ -16,8 +16,12 @@
 // frame-000030.png, ..., counted as `scenario play` counts them. Prints the game's result line
 // ("result best <b> better <b> poor <p> combo <c> score <s>", or "zb_result <g> voice <file>"
 // in mode 2; one per game in free play), then "ended", or "closed at <ms> ms" when the script
-// closed the window; saves the global data (the ranking) and exits 0. Status 1 when the
-// arguments are wrong or the game does not start.
+// closed the window (after "stopped waiting 60000 ms after the script's last line" when the
+// run closed it itself, the script having had nothing more to do for 60 s); saves the global
+// data (the ranking) and exits 0. The run works on a copy of the folder's saves, global data
+// and "game.ini"; --keep-saves keeps what it wrote in the folder. Status 1 when the arguments
+// are wrong, the game does not start, or the song's chart is missing from the tables or cannot
+// be opened (a line names the song).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +33,7 @@
 #include "minigame/free_play.h"
 #include "minigame/minigame.h"
 #include "platform/headless.h"
+#include "platform/text.h"
 #include "platform/present.h"
 #include "render/fade_wait.h"
 #include "scenario/sc_player.h"
@@ -36,6 +41,7 @@
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/event_log.h"
 #include "tools/kesttool/pixel_args.h"
+#include "tools/kesttool/preview.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace {
@@ -101,7 +107,9 @@ private:
 
 int Usage() { return kesttool::UsageError("minigame"); }
 
-int Play(const kesttool::Args& a) {
+int Play(const kesttool::Args& words) {
+    kesttool::Args a = words;
+    kesttool::TakeKeepSaves(a);
     if (a.size() < 3) return Usage();
     Options o;
     std::string script;
@@ -146,9 +154,9 @@ int Play(const kesttool::Args& a) {
     if (!kesttool::UseHeadless()) return kesttool::Fail("minigame play runs on the headless platform only");
     std::string folder;
     if (const int status = kesttool::EnterScenarioFolder(a[1], folder)) return status;
-    if (!script.empty() && !kp::headless::LoadScriptText(script)) {
-        std::fprintf(stderr, "kesttool: lines of the script were skipped\n");
-    }
+    kesttool::IdleEnd idle(script);
+    idle.Start();
+    if (!kp::headless::LoadScriptText(idle.Script())) std::fprintf(stderr, "kesttool: lines of the script were skipped\n");
 
     KestGameSetup game(folder, [] { return new MinigamePlayApp(); });
     std::string error;
@@ -161,8 +169,11 @@ int Play(const kesttool::Args& a) {
 
     kesttool::EventLog events;
     if (!events.Open((out / "events.txt").string())) return 1;
-    ZbSetEventSink([&events](const std::string& line) {
+    std::string missingSong;  // the song number of an "end missing song <n>" line
+    ZbSetEventSink([&events, &missingSong](const std::string& line) {
         events.Add(kp::headless::Now(), line);
+        constexpr char kMissing[] = "end missing song ";
+        if (line.rfind(kMissing, 0) == 0) missingSong = line.substr(sizeof kMissing - 1);
         if (line.rfind("result ", 0) == 0 || line.rfind("zb_result ", 0) == 0) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
@@ -179,12 +190,23 @@ int Play(const kesttool::Args& a) {
         }
         std::printf("ended\n");
     } catch (KestAppQuitException&) {
+        if (idle.Reached()) std::printf("%s\n", kesttool::IdleEnd::Line().c_str());
         std::printf("closed at %u ms\n", app->closedAt);
     }
     ZbSetEventSink(nullptr);
     const bool written = events.Close();
     if (FAILED(player->SaveGlobalData())) std::fprintf(stderr, "kesttool: the global data was not saved\n");
     if (std::fflush(stdout) != 0) return kesttool::Fail("cannot write to standard output");
+    // The game itself goes on without notes (a box, an event line); a run meant to play a chart
+    // has failed.
+    if (!missingSong.empty()) {
+        return kesttool::Fail("song " + missingSong + " has no chart: the game's music table has no entry naming one");
+    }
+    for (const auto& box : kp::headless::MessageBoxes()) {
+        if (box.text != kp::Lit("楽譜ファイルが開けません。")) continue;
+        return kesttool::Fail(o.freePlay ? std::string("a chart of free play cannot be opened")
+                                         : "the chart of song " + std::to_string(o.song) + " cannot be opened");
+    }
     return written ? 0 : 1;
 }
 
@@ -197,5 +219,5 @@ int RunMinigame(const kesttool::Args& a) {
 
 KESTTOOL_COMMAND("minigame",
                  "minigame play <game folder> <out-folder> (--mode 0|1|2 --song N [--bg B] [--easy] [--option 0|1] | "
-                 "--freeplay) [--script <file>] [--frames-every N]",
+                 "--freeplay) [--script <file>] [--frames-every N] [--keep-saves]",
                  RunMinigame);

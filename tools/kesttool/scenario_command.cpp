@@ -25,6 +25,7 @@
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_scenario.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/preview.h"
 #include "tools/kesttool/scenario_check.h"
 #include "tools/kesttool/scenario_play.h"
 #include "tools/kesttool/scenario_effect.h"
@@ -50,7 +51,10 @@ int FailWithReports(KestMemStream* log) {
     return status != 0 ? status : kesttool::Fail("the text was refused");
 }
 
-int RunScenario(const kesttool::Args& args) {
+int RunScenario(const kesttool::Args& words) {
+    // `play --game` and `check` set the game up: --keep-saves keeps what they write to its saves.
+    kesttool::Args args = words;
+    kesttool::TakeKeepSaves(args);
     if (!args.empty() && args[0] == "trace") return kesttool::RunScenarioTrace(args);
     if (!args.empty() && args[0] == "play") return kesttool::RunScenarioPlay(args);
     if (!args.empty() && args[0] == "effect") return kesttool::RunScenarioEffect(args);
@@ -90,6 +94,6 @@ KESTTOOL_COMMAND("scenario",
                  "scenario trace <game folder> [--label <label>] [--answers <n,n,...>] [--save-at <n> <out.sav>] "
                  "[--load <file.sav>] | "
                  "scenario play <game folder> <out-folder> [--label <label>] [--script <input script>] "
-                 "[--frames-every <n>] [--check] [--answers <id,id,...>] [--auto] [--events] [--game] | "
-                 "scenario check <game folder> | scenario pack <game folder> <archive name>",
+                 "[--frames-every <n>] [--check] [--answers <id,id,...>] [--auto] [--events] [--game] [--keep-saves] | "
+                 "scenario check <game folder> [--keep-saves] | scenario pack <game folder> <archive name>",
                  RunScenario);

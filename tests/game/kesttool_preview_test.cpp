@@ -1,0 +1,205 @@
+// kesttool's previews on a game folder: each ends by itself once its input script has nothing
+// more to do (or, when it can do nothing without one, says so at once); none creates or changes
+// the folder's saves, global data or "game.ini" unless --keep-saves asks it to; and the failures
+// of `scenario trace --save-at` and of `minigame play` without a chart name what failed.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "tools/common/demo_save.h"
+
+using namespace game_test;
+namespace fs = std::filesystem;
+
+namespace preview_test {
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+const std::string kStopped = "stopped waiting 60000 ms after the script's last line";
+
+// A run of kesttool with its temporary files kept in dir/tmp, so that a test sees what the run
+// left there. The time limit only guards the test program against a run that never ends: a run
+// that ends by itself takes a few seconds.
+kest_test::ToolRun RunTool(const kest_test::TempDir& dir, const std::string& args) {
+    fs::create_directories(dir / "tmp");
+    return kest_test::Kesttool(dir, args, "TMPDIR=" + Quoted(dir / "tmp") + " timeout -s KILL 300");
+}
+
+// The inputs beside the demo game: a script that only moves the pointer, and one that saves in
+// the first slot of the save screen, says yes and leaves with Escape.
+void MakeInputs(const kest_test::TempDir& dir) {
+    MakeToolDemoFolder(dir);
+    kest_test::WriteFile(dir / "idle.txt", "100 move 400 300\n+500 move 410 300\n");
+    const std::string click = "1500 move " + std::to_string(kDemoSaveList.left + 100) + " " + std::to_string(kDemoSaveList.top + 45) +
+                              "\n+30 button left down\n+50 button left up\n";
+    const std::string yes = "+500 key left down\n+40 key left up\n+60 key return down\n+40 key return up\n";
+    kest_test::WriteFile(dir / "save.txt", click + yes + "+1500 key escape down\n+40 key escape up\n");
+    std::string turns = "100 move 400 300\n";
+    for (int32_t t = 2000; t <= 6000; t += 2000) turns += std::to_string(t) + " button left down\n+50 button left up\n";
+    kest_test::WriteFile(dir / "turns.txt", turns);
+}
+
+// Every file under the game folder's save folders, and its "game.ini", by relative path.
+std::map<std::string, std::string> SavesOf(const fs::path& game) {
+    std::map<std::string, std::string> files;
+    for (const char* folder : {"save", "savestream"}) {
+        if (!fs::exists(game / folder)) continue;
+        for (const auto& e : fs::recursive_directory_iterator(game / folder)) {
+            if (!e.is_directory()) files[fs::relative(e.path(), game).string()] = kest_test::ReadFile(e.path());
+        }
+    }
+    files["game.ini"] = kest_test::ReadFile(game / "game.ini");
+    return files;
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& files) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) names.push_back(name);
+    return names;
+}
+
+struct EndCase {
+    const char* what;
+    std::string args;  // after "kesttool", with {g} the game folder and {d} the test's folder
+    int status;
+    std::vector<std::string> lines;  // in this order in the output (standard error for status 1)
+};
+
+std::string Fill(std::string text, const kest_test::TempDir& dir) {
+    for (const auto& [mark, path] : {std::pair<std::string, fs::path>{"{g}", GameDir(dir)}, {"{d}", dir.path()}}) {
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.replace(at, mark.size(), Quoted(path));
+    }
+    return text;
+}
+
+// With no script, or one that never closes the screen, each preview ends by itself: a line says
+// that it stopped waiting, then its usual last line, with the status a close gives. One that
+// can do nothing without a script says so at once.
+TEST(KesttoolPreviews, EndByThemselvesAfterTheScriptsLastLine) {
+    kest_test::TempDir dir;
+    MakeInputs(dir);
+    if (HasFatalFailure()) return;
+    const EndCase cases[] = {
+        {"saveload without a script", "game saveload {g}", 1, {"kesttool: game saveload needs --script"}},
+        {"saveload, a script that never closes it", "game saveload {g} --script {d}/idle.txt", 0, {kStopped, " closed\n"}},
+        {"free play, the pointer only", "minigame play {g} {d}/mini --freeplay --script {d}/idle.txt", 0, {kStopped, "closed at "}},
+        {"free play without a script", "minigame play {g} {d}/mini --freeplay", 0, {kStopped, "closed at "}},
+        {"title", "game title {g} --script {d}/idle.txt", 0, {kStopped, "closed"}},
+        {"config", "game config {g} --script {d}/idle.txt", 0, {kStopped, " close cancel"}},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kest_test::ToolRun run = RunTool(dir, Fill(c.args, dir));
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        const std::string& text = c.status == 0 ? run.out : run.err;
+        size_t at = 0;
+        for (const std::string& line : c.lines) {
+            at = text.find(line, at);
+            ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << text;
+        }
+    }
+}
+
+// The previews and runs that set the game up, each on the demo folder (and its inputs).
+const std::map<std::string, std::string> kPreviews = {
+    {"game textwin", "game textwin {g} {d}/textwin.png text"},
+    {"game nameq", "game nameq {g} {d}/nameq.png 'Keep?'"},
+    {"game fin", "game fin {g} {d}/fin --at 0"},
+    {"game gallery", "game gallery {g} {d}/gallery"},
+    {"game config", "game config {g} --script {d}/idle.txt"},
+    {"game title", "game title {g} --script {d}/idle.txt"},
+    {"game saveload", "game saveload {g} --mode save --script {d}/save.txt"},
+    {"chart flight", "chart flight {g} {g}/data/score/zb_song01_e.zbs 0,1000"},
+    {"minigame play", "minigame play {g} {d}/mini --freeplay --script {d}/idle.txt"},
+    {"scenario play --game", "scenario play {g} {d}/play --game --script {d}/turns.txt"},
+    {"scenario check", "scenario check {g}"},
+};
+
+class KesttoolPreviewSaves : public ::testing::TestWithParam<const char*> {};
+
+// On a folder without saves the preview leaves none; on a folder with saves (made by a save
+// run kept with --keep-saves) it leaves every one of them, the global data and "game.ini" byte
+// for byte, and no copy behind in the temporary folder.
+TEST_P(KesttoolPreviewSaves, LeaveTheFoldersSavesAlone) {
+    kest_test::TempDir dir;
+    MakeInputs(dir);
+    if (HasFatalFailure()) return;
+    const fs::path game = GameDir(dir);
+    const std::string args = Fill(kPreviews.at(GetParam()), dir);
+    const std::map<std::string, std::string> none = SavesOf(game);
+
+    kest_test::ToolRun run = RunTool(dir, args);
+    EXPECT_NE(run.status, -1) << run.err;
+    EXPECT_EQ(Names(SavesOf(game)), Names(none)) << run.out << run.err;
+    EXPECT_EQ(SavesOf(game), none) << "game.ini changed";
+
+    run = RunTool(dir, Fill("game saveload {g} --mode save --script {d}/save.txt --keep-saves", dir));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::map<std::string, std::string> kept = SavesOf(game);
+    ASSERT_TRUE(kept.count("save/data001.sav") == 1 && kept.count("save/data0000.sav") == 1) << run.out;
+
+    run = RunTool(dir, args);
+    EXPECT_NE(run.status, -1) << run.err;
+    EXPECT_EQ(Names(SavesOf(game)), Names(kept)) << run.out << run.err;
+    EXPECT_TRUE(SavesOf(game) == kept) << "a save, the global data or game.ini changed";
+    EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the copy of the saves was left behind";
+}
+
+std::string CaseName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name;
+    for (const char* c = info.param; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPreview, KesttoolPreviewSaves,
+                         ::testing::Values("game textwin", "game nameq", "game fin", "game gallery", "game config",
+                                           "game title", "game saveload", "chart flight", "minigame play",
+                                           "scenario play --game", "scenario check"),
+                         CaseName);
+
+// --keep-saves keeps what the run wrote: the minigame's ranking in the global data, and the
+// settings a configuration page changed.
+TEST(KesttoolPreviews, KeepSavesWritesToTheFolder) {
+    kest_test::TempDir dir;
+    MakeInputs(dir);
+    if (HasFatalFailure()) return;
+    const kest_test::ToolRun run = RunTool(dir, Fill("minigame play {g} {d}/mini --freeplay --script {d}/idle.txt --keep-saves", dir));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(GameDir(dir) / "save/data0000.sav"));
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// A save that cannot be written is named with its cause; a song without a chart fails, named.
+TEST(KesttoolPreviews, NameWhatCannotBeDone) {
+    kest_test::TempDir dir;
+    MakeInputs(dir);
+    if (HasFatalFailure()) return;
+    fs::create_directories(dir / "a folder");
+    const struct {
+        const char* what;
+        std::string args;
+        std::string line;
+    } cases[] = {
+        {"a save onto a folder", "scenario trace {g} --save-at 1 {d}/'a folder'",
+         "kesttool: cannot write " + (dir / "a folder").string() + ": it is a folder\n"},
+        {"a save into a missing folder", "scenario trace {g} --save-at 1 {d}/missing/out.sav",
+         "kesttool: cannot write " + (dir / "missing/out.sav").string() + ": its folder " + (dir / "missing").string() +
+             " does not exist\n"},
+        {"a song without a chart", "minigame play {g} {d}/mini --mode 0 --song 999999",
+         "kesttool: song 999999 has no chart: the game's music table has no entry naming one\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kest_test::ToolRun run = RunTool(dir, Fill(c.args, dir));
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace preview_test

@@ -14,8 +14,6 @@ namespace {
 
 constexpr char kMagic[4] = {'B', 'C', 'S', '\0'};
 constexpr uint32_t kRecordSize = 8;
-// An LZSS payload expands at most 9 times; a header that claims more is damaged.
-constexpr uint64_t kMaxExpansion = 9;
 
 }  // namespace
 
@@ -33,7 +31,7 @@ bool KestCsvRead::LoadBinary(const void* data, uint32_t length) {
     if (rowRecords > kMaxCount || cellRecords > kMaxCount || columns > kMaxCount) return false;
     const uint64_t recordBytes = (uint64_t{rowRecords} + cellRecords) * kRecordSize;
     if (payloadSize == 0 || recordBytes > payloadSize) return false;
-    if (uint64_t{payloadSize} > uint64_t{packed} * kMaxExpansion) return false;
+    if (uint64_t{payloadSize} > uint64_t{packed} * KestLZSS::kMaxExpansion) return false;
 
     std::vector<uint8_t> payload(payloadSize);
     {

@@ -12,10 +12,6 @@
 namespace {
 
 constexpr uint8_t kMagic[4] = {'K', 'P', 'G', 'X'};
-// A packed item of at least one byte yields at most 18 bytes; with the flag byte of each group
-// of 8 items the codec expands at most 144 bytes out of 17 in.
-constexpr uint64_t kMaxExpansion = 9;
-
 
 }  // namespace
 
@@ -38,7 +34,7 @@ HRESULT KestReadPgxHeader(const uint8_t* data, size_t size, KestPgxHeader& out) 
     h.width = static_cast<int32_t>(width);
     h.height = static_cast<int32_t>(height);
     const uint64_t plain = uint64_t{width} * height * 4;
-    if (uint64_t{h.pixelSize} * kMaxExpansion < plain) return E_FAIL;
+    if (uint64_t{h.pixelSize} * KestLZSS::kMaxExpansion < plain) return E_FAIL;
     out = h;
     return S_OK;
 }

@@ -30,10 +30,6 @@ void ShuffleHeader(uint8_t* header) {
     for (int k = 0; k < 12; ++k) header[keys.sealOrder[k]] = written[4 + k];
 }
 
-// An LZSS body cannot expand by more than 9 times (a 2-byte match gives at most 18 bytes),
-// so a header that claims more is damaged; refusing it keeps allocation bounded.
-constexpr uint64_t kMaxExpansion = 9;
-
 }  // namespace
 
 KestSealStream::KestSealStream() {
@@ -98,7 +94,7 @@ bool KestSealStream::ReadFrom(IKStream* source) {
     const uint32_t bodyStart = source->Tell();
     const uint32_t total = source->GetSize();
     const uint32_t available = total > bodyStart ? total - bodyStart : 0;
-    if (plainSize == 0 || static_cast<uint64_t>(plainSize) > static_cast<uint64_t>(available) * kMaxExpansion) {
+    if (plainSize == 0 || static_cast<uint64_t>(plainSize) > static_cast<uint64_t>(available) * KestLZSS::kMaxExpansion) {
         return false;
     }
     // Only what an image of this plain size can hold is read: a literal per plain byte and

@@ -264,10 +264,13 @@ std::string ShadowDir() {
 
 bool IsInsideGameDir(const std::string& hostPath) { return PlaceIn(GameDir(), hostPath) == 1; }
 
-bool IsGameDirOrInside(const std::string& hostPath) {
-    if (PlaceIn(GameDir(), hostPath) >= 0) return true;
+bool IsInSavesShadow(const std::string& hostPath) {
     const std::string shadow = ShadowDir();
     return !shadow.empty() && PlaceIn(shadow, hostPath) >= 0;
+}
+
+bool IsGameDirOrInside(const std::string& hostPath) {
+    return PlaceIn(GameDir(), hostPath) >= 0 || IsInSavesShadow(hostPath);
 }
 
 }  // namespace kp

@@ -46,6 +46,8 @@ void ClearPathCache();
 
 // True when the host path `hostPath` (after resolving links) lies inside the game folder.
 bool IsInsideGameDir(const std::string& hostPath);
+// True when it is the saves' shadow folder or lies inside it (see SetSavesShadow).
+bool IsInSavesShadow(const std::string& hostPath);
 // The same, or the game folder itself, or the saves' shadow folder or inside it (a folder that
 // files may be written into).
 bool IsGameDirOrInside(const std::string& hostPath);

@@ -157,6 +157,12 @@ bool MoveHostFileToTrash(const std::string& hostPath) {
 bool MoveToTrash(std::string_view cp932Path) {
     std::string host;
     if (!MapPath(cp932Path, host)) return false;
+    // A tool's preview keeps its saves on a throw-away copy: what it retires is removed, never
+    // put into the user's trash beside the game's own saves.
+    if (IsInSavesShadow(host)) {
+        struct stat st{};
+        return ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(host.c_str()) == 0;
+    }
     return MoveHostFileToTrash(host);
 }
 

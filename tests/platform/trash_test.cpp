@@ -69,4 +69,16 @@ TEST_F(TrashTest, LeavesFilesInPlaceWhenTheyCannotBeMoved) {
     EXPECT_EQ(kest_test::ReadFile(game / "c.sav"), "c");
 }
 
+TEST_F(TrashTest, APreviewsCopyOfTheSavesIsRemovedNotTrashed) {
+    kest_test::TempDir shadow;
+    kest_test::WriteFile(shadow / "savestream" / "ss200805061530420.sav", "copy");
+    kest_test::WriteFile(game / "savestream" / "ss200805061530420.sav", "own");
+    kp::SetSavesShadow(shadow.str(), {"savestream"});
+    EXPECT_TRUE(kp::MoveToTrash("savestream/ss200805061530420.sav"));
+    kp::SetSavesShadow("", {});
+    EXPECT_FALSE(fs::exists(shadow / "savestream" / "ss200805061530420.sav"));
+    EXPECT_EQ(kest_test::ReadFile(game / "savestream" / "ss200805061530420.sav"), "own");
+    EXPECT_FALSE(fs::exists(Trash()));
+}
+
 }  // namespace

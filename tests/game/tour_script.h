@@ -99,7 +99,7 @@ inline constexpr int64_t kWaitLimitMs = 20000;
 inline constexpr uint32_t kCommonButtonFace = 0x5070A0, kUsedSlotFace = 0x506890;
 inline constexpr uint32_t kMenuEntryFace = 0x434D6B, kVolumeOkFace = 0x46648E, kSystemMenuFace = 0x3B4963;
 // The system menu's entry under the pointer.
-inline constexpr uint32_t kSystemMenuEntryUnderPointer = 0x5C719F;
+inline constexpr uint32_t kSystemMenuEntryUnderPointer = 0x5870A0;
 inline constexpr uint32_t kViewerPicture = 0x90A8C8, kFreePlayHard = 0xC04848;
 // The probe pixel of the digit 0 in "num.pgx" (top left of its cell): the ranking's first row
 // shows it first (its score has fewer than ten digits).

@@ -21,7 +21,7 @@ namespace {
 // Page turns every 2.5 s (each page has revealed its text by then) up to the eighth page,
 // then the history; the captures wait for the fades (700 ms open, 300 ms per entry, 500 ms
 // close). The pointer at the bottom edge slides the toolbar in with the history bar, whose
-// next button is clicked once the bar has arrived (the pointer moves onto it again: a button
+// next button (732..772 across, "%his_btn" 3) is clicked once the bar has arrived (the pointer moves onto it again: a button
 // takes the hover focus from a pointer move), then the pointer leaves and the bar slides out.
 const char* const kScript =
     "3000 move 400 300\n"
@@ -37,7 +37,7 @@ const char* const kScript =
     "26500 capture @OUT@/entry1.png\n"
     "27000 key prior down\n27050 key prior up\n"
     "28500 capture @OUT@/entry2.png\n"
-    "28550 move 692 568\n29200 move 693 568\n29250 button left down\n29300 button left up\n"
+    "28550 move 752 568\n29200 move 753 568\n29250 button left down\n29300 button left up\n"
     "29400 move 400 300\n"
     "30500 capture @OUT@/entry1again.png\n"
     "31000 key escape down\n31050 key escape up\n"

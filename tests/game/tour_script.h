@@ -23,9 +23,10 @@
 //           roll (its credits in view, then ended with Escape), the fin, back at the title.
 //   extras: the gallery (a picture full size, the scene list, a music track), free play (song
 //           101 hard, every note hit, its result and ranking), the load screen (slot 1, pages
-//           played on to the face marks' page, the toolbar's tip, the history, the system menu's
-//           "back to the title"), the settings page (text speed up to
-//           "high", OK), the volume page (the music slider dragged, OK), the end button.
+//           played on to the face marks' page, the toolbar's tip, the history with its bar
+//           beside the toolbar, the system menu's "back to the title"), the settings page (from
+//           the title's popup; text speed up to "high", OK), the volume page (the music slider
+//           dragged, OK), the end button.
 // The demo's second chapter opens only after the first chapter's true ending, so the tour plays
 // two games and the global data counts two true endings.
 #pragma once
@@ -41,7 +42,9 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "tools/common/demo_common.h"
 #include "tools/common/demo_ending.h"
+#include "tools/common/demo_gallery.h"
 #include "tools/common/demo_game.h"
 #include "tools/common/demo_minigame.h"
 #include "tools/common/demo_save.h"
@@ -99,7 +102,7 @@ inline constexpr int64_t kWaitLimitMs = 20000;
 inline constexpr uint32_t kCommonButtonFace = 0x5070A0, kUsedSlotFace = 0x506890;
 inline constexpr uint32_t kMenuEntryFace = 0x434D6B, kVolumeOkFace = 0x46648E, kSystemMenuFace = 0x3B4963;
 // The system menu's entry under the pointer.
-inline constexpr uint32_t kSystemMenuEntryUnderPointer = 0x5C719F;
+inline constexpr uint32_t kSystemMenuEntryUnderPointer = 0x5870A0;
 inline constexpr uint32_t kViewerPicture = 0x90A8C8, kFreePlayHard = 0xC04848;
 // The probe pixel of the digit 0 in "num.pgx" (top left of its cell): the ranking's first row
 // shows it first (its score has fewer than ten digits).
@@ -163,6 +166,8 @@ inline constexpr int32_t kSpeedListX = 466, kSpeedListY = 52;
 inline constexpr int32_t kSettingsOkX = 540, kSettingsOkY = 506;
 inline constexpr int32_t kBgmSliderX = 300, kBgmSliderY = 113;
 inline constexpr int32_t kVolumeOkX = 530, kVolumeOkY = 448;
+// A point inside the volume page's sample buttons' column.
+inline constexpr int32_t kSampleX = 600;
 
 // The title's end button from `from` until the run ends; a run that lost its way still ends
 // (the close box answered).
@@ -261,7 +266,10 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     const std::string historyX = At(KestDemoToolButton(8).left + 20);
     s += Capture(out, "face-marks", m + 1000) + At(m + 1200) + " move 400 595\n" + At(m + 1220) + " move 401 595\n";
     s += At(m + 1800) + " move " + historyX + " 568\n" + At(m + 1820) + " move " + historyX + " 569\n" + Capture(out, "toolbar-tip", m + 2600);
-    s += At(m + 2800) + " move 400 300\n" + Key(m + 3600, "prior") + Capture(out, "history", m + 5000) + Key(m + 5400, "escape");
+    // The pointer stays on the bar (between two buttons) while Page Up opens the history, whose
+    // bar comes in beside the toolbar's buttons; then it leaves the bar.
+    s += At(m + 2800) + " move 402 592\n" + At(m + 2820) + " move 403 592\n" + Key(m + 3600, "prior") + Capture(out, "history-bar", m + 4400);
+    s += At(m + 4500) + " move 400 300\n" + Capture(out, "history", m + 5000) + Key(m + 5400, "escape");
     // The system menu at the pointer (from kSystemMenu); the pointer onto its first entry (back
     // to the title), a click, yes.
     const int64_t sm = kSystemMenu - 12400;
@@ -279,7 +287,7 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
         return m + Key(ms + 600 + 200 * downs, "return");
     };
     const int64_t c = kConfig;
-    s += subMenu(c, c - 1450, 1) + WaitFor(c + 2350, kSettingsOkX + 20, kSettingsOkY + 10, kCommonButtonFace) + Capture(out, "settings", c + 2400) + Click(c + 2500, kSpeedListX + 120, kSpeedListY + 16) + Key(c + 3100, "up");
+    s += subMenu(c, c - 1450, 1) + Capture(out, "settings-menu", c + 550) + WaitFor(c + 2350, kSettingsOkX + 20, kSettingsOkY + 10, kCommonButtonFace) + Capture(out, "settings", c + 2400) + Click(c + 2500, kSpeedListX + 120, kSpeedListY + 16) + Key(c + 3100, "up");
     s += Key(c + 3300, "return") + Capture(out, "settings-changed", c + 4000) + Click(c + 4500, kSettingsOkX + 20, kSettingsOkY + 10);
     s += Click(c + 7500, 100, 100);
     const int64_t v = kVolume;
@@ -352,7 +360,7 @@ inline const std::vector<std::string>& TourCaptures() {
         "save-screen-saved", "choice", "title-extras", "choice-2", "chapter-2", "otherview", "tutorial", "tutorial-end", "battle",
         "fairy-lance", "route-menu", "lullaby", "story-game", "story-result", "story-page", "staff-roll", "fin", "title-after-game-2", "gallery-pictures",
         "gallery-viewer", "gallery-scenes", "gallery-music", "gallery-track", "free-play", "free-play-ranking", "load-screen",
-        "loaded-page", "loaded-next-page", "face-marks", "toolbar-tip", "history", "system-menu", "settings", "settings-changed", "volume", "volume-changed", "title-end"};
+        "loaded-page", "loaded-next-page", "face-marks", "toolbar-tip", "history-bar", "history", "system-menu", "settings-menu", "settings", "settings-changed", "volume", "volume-changed", "title-end"};
     return names;
 }
 
@@ -517,6 +525,80 @@ inline void CheckCaptures(const fs::path& out) {
     EXPECT_NE(viewer.At(400, 300), pictures.At(400, 300));
     const Frame music = frame("gallery-music"), track = frame("gallery-track");
     EXPECT_NE(music.At(500, 370), track.At(500, 370));
+    // The snowball game's field is clear but for its shapes: the song's background shows in it
+    // right of the last lane (the story's and free play's skies; the staff roll's dusk down a
+    // whole column, the credits passing left of it), and each gate's frame is in its lane's
+    // colour, at rest or lit.
+    for (const auto& [name, sky] : {std::pair<const char*, uint32_t>{"story-game", kDemoStoryGameBg}, {"free-play", kDemoFreePlayBg}}) {
+        const Frame f = frame(name);
+        EXPECT_EQ(f.At(720, 200), Rgb(sky)) << name;
+        for (int32_t lane = 0; lane < 6; ++lane) {
+            EXPECT_EQ(f.At(kDemoGateX[lane] - 2, kDemoGateY + 24), Rgb(kDemoLaneColours[lane])) << name << ": gate " << lane;
+        }
+    }
+    int32_t duskRows = 0;
+    for (int32_t y = 0; y < 600; ++y) duskRows += roll.At(720, y) == Rgb(KestDemoStaffDusk(y)) ? 1 : 0;
+    EXPECT_GT(duskRows, 500) << "the staff roll's background behind its field";
+    // The tutorial's page of the gates' colours: each gate pictured in its lane's colour.
+    const Frame tutorial = frame("tutorial");
+    for (int32_t lane = 0; lane < 6; ++lane) {
+        EXPECT_EQ(tutorial.At(KestDemoTutorialGateX(lane) - 2, kDemoTutorialGateY + 24), Rgb(kDemoLaneColours[lane])) << "gate " << lane;
+    }
+    // The music list: each of the four entries (120 apart: a label 30 high, the rest of the list
+    // shared out between them) has its own whole frame, its bottom edge as its top, and its
+    // words' ink centred in its 40 rows (within 2).
+    for (const char* name : {"gallery-music", "gallery-track"}) {
+        const Frame f = frame(name);
+        const int32_t x = kDemoGalleryBgm[0];
+        for (int32_t i = 0; i < 4; ++i) {
+            const int32_t top = kDemoGalleryBgm[1] + 120 * i;
+            EXPECT_EQ(f.At(x + 1, top + 39), f.At(x + 1, top)) << name << ": entry " << i << "'s bottom edge";
+            EXPECT_NE(f.At(x + 1, top + 39), f.At(x + 4, top + 36)) << name << ": entry " << i;
+            int64_t inkRows = 0, ink = 0;
+            for (int32_t y = top + 2; y < top + 38; ++y) {
+                for (int32_t dx = 40; dx < 240; ++dx) {
+                    const uint32_t p = f.At(x + dx, y);
+                    if (Channel(p, 16) + Channel(p, 8) + Channel(p, 0) > 450) {
+                        inkRows += y - top;
+                        ++ink;
+                    }
+                }
+            }
+            ASSERT_GT(ink, 0) << name << ": entry " << i;
+            EXPECT_NEAR(static_cast<double>(inkRows) / static_cast<double>(ink), 19.5, 2.0) << name << ": entry " << i;
+        }
+    }
+    // The history bar beside the toolbar: its face opaque across its width, the toolbar's last
+    // button (the pin) still shown in its own normal face.
+    const Frame historyBar = frame("history-bar");
+    for (int32_t x = kDemoHisWin.left + 2; x < 800; ++x) {
+        EXPECT_EQ(historyBar.At(x, kDemoHisWin.top + 3), Rgb(kDemoHisWinFace)) << x;
+    }
+    const KestDemoRect pin = KestDemoToolButton(12);
+    EXPECT_EQ(historyBar.At(pin.left + 4, pin.top + 4), 0x406890u);
+    EXPECT_EQ(historyBar.At(pin.right - 4, pin.bottom - 4), 0x406890u);
+    // A slot's thumbnail lies inside its frame: the frame's two bottom rows run under it as
+    // they do right of it, in the save and load screens.
+    for (const char* name : {"save-screen-saved", "load-screen"}) {
+        const Frame f = frame(name);
+        for (int32_t y : {s1.top + kDemoSaveItemH - 2, s1.top + kDemoSaveItemH - 1}) {
+            EXPECT_EQ(f.At(s1.left + kDemoSaveItemThumb.left + 40, y), f.At(s1.left + 200, y)) << name << " row " << y;
+        }
+    }
+    // The title's settings popup hides the extras and end buttons behind it.
+    const Frame settingsMenu = frame("settings-menu");
+    EXPECT_EQ(settingsMenu.At(kDemoTitleButtonX + 140, kDemoTitleButtonY(3) + 14), Rgb(kDemoCmnWindowFace));
+    EXPECT_EQ(settingsMenu.At(kDemoTitleButtonX + 40, kDemoTitleButtonY(4) + 4), Rgb(kDemoCmnWindowFace));
+    // The volume page's sample buttons (lines 1 to 9, 30 apart) level with their sliders' tracks
+    // (24 high from the row's top): the page's ground just above each face and in the gap
+    // below it, the face's rim on the track's first row.
+    const Frame volume = frame("volume");
+    for (int32_t line = 1; line <= 9; ++line) {
+        const int32_t top = kBgmSliderY + 30 * line;
+        EXPECT_EQ(volume.At(kSampleX, top - 1), volume.At(kSampleX - 40, top - 1)) << "line " << line;
+        EXPECT_EQ(volume.At(kSampleX, top + 26), volume.At(kSampleX - 40, top + 26)) << "line " << line;
+        EXPECT_NE(volume.At(kSampleX, top + 1), volume.At(kSampleX - 40, top + 1)) << "line " << line;
+    }
     // The settings and volume pages changed under their input.
     EXPECT_NE(frame("settings").pixels, frame("settings-changed").pixels);
     EXPECT_NE(frame("volume").pixels, frame("volume-changed").pixels);

@@ -67,18 +67,18 @@ TEST(KesttoolChart, FlightOnTheDemoLayout) {
                               "KEST_PLATFORM=headless");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
-              "1500 note 0 lane 0 state 1 x 250 y 270 alpha 255\n"
-              "1500 note 1 lane 3 state 1 x 420 y 200 alpha 255\n"
-              "1500 note 2 lane 5 state 1 x 450 y 130 alpha 127\n"
-              "3000 note 0 lane 0 state 1 x 100 y 480 alpha 255\n"  // on its gate at its time
-              "3000 note 1 lane 3 state 1 x 450 y 410 alpha 255\n"
-              "3000 note 2 lane 5 state 1 x 600 y 340 alpha 255\n"
-              "3301 note 0 lane 0 state 2 x 69 y 522 alpha 255\n"  // missed, flying on
-              "3301 note 1 lane 3 state 1 x 456 y 452 alpha 255\n"
-              "3301 note 2 lane 5 state 1 x 630 y 382 alpha 255\n"
-              "4000 note 1 lane 3 state 2 x 470 y 550 alpha 255\n"
-              "4000 note 2 lane 5 state 1 x 700 y 480 alpha 255\n"
-              "5000 note 2 lane 5 state 2 x 800 y 620 alpha 255\n");
+              "1500 note 0 lane 0 state 1 x 235 y 270 alpha 255\n"
+              "1500 note 1 lane 3 state 1 x 404 y 200 alpha 255\n"
+              "1500 note 2 lane 5 state 1 x 440 y 130 alpha 127\n"
+              "3000 note 0 lane 0 state 1 x 70 y 480 alpha 255\n"  // on its gate at its time
+              "3000 note 1 lane 3 state 1 x 410 y 410 alpha 255\n"
+              "3000 note 2 lane 5 state 1 x 560 y 340 alpha 255\n"
+              "3301 note 0 lane 0 state 2 x 36 y 522 alpha 255\n"  // missed, flying on
+              "3301 note 1 lane 3 state 1 x 411 y 452 alpha 255\n"
+              "3301 note 2 lane 5 state 1 x 584 y 382 alpha 255\n"
+              "4000 note 1 lane 3 state 2 x 414 y 550 alpha 255\n"
+              "4000 note 2 lane 5 state 1 x 640 y 480 alpha 255\n"
+              "5000 note 2 lane 5 state 2 x 720 y 620 alpha 255\n");
     EXPECT_EQ(Kesttool(dir, "chart flight " + p + "/game " + p + "/f.zbs 1,x").status, 1);
     EXPECT_EQ(Kesttool(dir, "chart flight " + p + "/game " + p + "/notes.txt 1").status, 1);
 }

@@ -18,6 +18,18 @@ KestDemoPicture Frame(int32_t w, int32_t h, uint32_t inner, const KestDemoRect& 
     return p;
 }
 
+// The volume page's sample button: its part stands 9 px above its slider's row and its rows
+// are 30 apart, so its face is the part's rows 9 to 33: level with the slider's 24 px track,
+// with a gap to the next row's.
+constexpr int32_t kSampleButton = 7;
+
+// Button k's face in the cell whose left edge is at x.
+KestDemoRect ButtonFace(int32_t k, int32_t x) {
+    const int32_t top = (k / 4) * kDemoCmnButtonH;
+    if (k == kSampleButton) return {x, top + 9, x + kDemoCmnButtonW, top + 33};
+    return {x, top, x + kDemoCmnButtonW, top + kDemoCmnButtonH};
+}
+
 }  // namespace
 
 bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& error) {
@@ -28,7 +40,7 @@ bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& err
     std::vector<std::pair<std::string, KestDemoPicture>> pictures;
 
     pictures.emplace_back("parts/common/cmn_window.pgx",
-                          Frame(kDemoCmnWindowW, kDemoCmnWindowH, 0xE0203050, kDemoCmnWindowText, kDemoCmnWindowZoom));
+                          Frame(kDemoCmnWindowW, kDemoCmnWindowH, kDemoCmnWindowFace, kDemoCmnWindowText, kDemoCmnWindowZoom));
     pictures.emplace_back("parts/common/cmn_window2.pgx", Frame(kDemoCmnWindow2W, kDemoCmnWindow2H, 0xE0304060,
                                                                  kDemoCmnWindow2Text, kDemoCmnWindow2Zoom));
     KestDemoPicture yesno = Frame(kDemoCmnYesNoW, kDemoCmnYesNoH, 0xE0203050, kDemoCmnYesNoText, kDemoCmnYesNoZoom);
@@ -52,11 +64,11 @@ bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& err
         const bool disabled = cell >= 4;
         for (int32_t k = 0; k < kDemoCmnButtonCount; ++k) {
             const int32_t x = cell * cellW + (k % 4) * kDemoCmnButtonW;
-            const int32_t top = (k / 4) * kDemoCmnButtonH;
-            buttons.Fill(x + 1, top + 1, x + kDemoCmnButtonW - 1, top + kDemoCmnButtonH - 1, rims[cell]);
-            buttons.Fill(x + 3, top + 3, x + kDemoCmnButtonW - 3, top + kDemoCmnButtonH - 3, looks[cell]);
-            text.Fitted(buttons, kDemoCmnButtonCaptions[k], {x, top, x + kDemoCmnButtonW, top + kDemoCmnButtonH}, 18, 8,
-                         disabled ? 0xFFC0C0C0 : 0xFFFFFFFF, disabled ? 0x00000000 : 0xFF202838);
+            const KestDemoRect face = ButtonFace(k, x);
+            buttons.Fill(face.left + 1, face.top + 1, face.right - 1, face.bottom - 1, rims[cell]);
+            buttons.Fill(face.left + 3, face.top + 3, face.right - 3, face.bottom - 3, looks[cell]);
+            text.Fitted(buttons, kDemoCmnButtonCaptions[k], face, k == kSampleButton ? 16 : 18, 8, disabled ? 0xFFC0C0C0 : 0xFFFFFFFF,
+                        disabled ? 0x00000000 : 0xFF202838);
         }
     }
     for (int32_t k = 0; k < kDemoCmnButtonCount; ++k) {

@@ -20,6 +20,8 @@ bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& err
 inline constexpr int32_t kDemoCmnWindowW = 240, kDemoCmnWindowH = 120;
 inline constexpr KestDemoRect kDemoCmnWindowText{20, 16, 220, 104};
 inline constexpr KestDemoRect kDemoCmnWindowZoom{60, 24, 180, 96};
+// The popups' face: opaque, so that nothing behind a menu reads through it.
+inline constexpr uint32_t kDemoCmnWindowFace = 0xFF203050;
 inline constexpr int32_t kDemoCmnWindow2W = 120, kDemoCmnWindow2H = 60;
 inline constexpr KestDemoRect kDemoCmnWindow2Text{8, 8, 112, 52};
 inline constexpr KestDemoRect kDemoCmnWindow2Zoom{12, 12, 108, 48};

@@ -81,14 +81,16 @@ KestDemoPicture Skip(KestDemoCaptions& text) {
 // The staff roll's background: a dusk gradient in bands.
 KestDemoPicture StaffBackground() {
     KestDemoPicture p(800, 600, 0xFF000000);
-    for (int32_t band = 0; band < 20; ++band) {
-        const uint32_t v = static_cast<uint32_t>(20 + band * 4);
-        p.Fill(0, band * 30, 800, band * 30 + 30, 0xFF000000 | (v / 2) << 16 | (v / 2) << 8 | v);
-    }
+    for (int32_t y = 0; y < 600; y += 30) p.Fill(0, y, 800, y + 30, KestDemoStaffDusk(y));
     return p;
 }
 
 }  // namespace
+
+uint32_t KestDemoStaffDusk(int32_t y) {
+    const uint32_t v = static_cast<uint32_t>(20 + (y / 30) * 4);
+    return 0xFF000000 | (v / 2) << 16 | (v / 2) << 8 | v;
+}
 
 bool KestDemoMakeEndingPictures(std::vector<KestDemoFile>& out, std::string& error) {
     std::optional<KestInterfaceMng> local;

@@ -20,3 +20,6 @@ inline constexpr uint32_t kDemoFinSky = 0xFF101830;
 
 // Appends the pictures to `out` (group "pic").
 bool KestDemoMakeEndingPictures(std::vector<KestDemoFile>& out, std::string& error);
+// The staff roll's dusk ("bg/bg5132.pgx"): bands 30 rows high, darkest at the top; the colour
+// of row y (0..599).
+uint32_t KestDemoStaffDusk(int32_t y);

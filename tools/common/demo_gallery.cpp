@@ -84,9 +84,21 @@ void AddLayout(KestDemoCaptions& text, Pictures& out) {
 
     // One face per music entry in table order, a label area and the button width.
     constexpr int32_t kEntries = 4, kFaceH = 40, kFaceW = 440;
-    KestDemoPicture bgm = Strip(4, kFaceW, kEntries * kFaceH, 0x405040);
+    // Each entry's face is a part of its own, so each has its whole frame.
+    KestDemoPicture bgm(4 * kFaceW, kEntries * kFaceH, 0x00000000);
+    bgm.SetCells(4);
+    for (int32_t c = 0; c < 4; ++c) {
+        const uint32_t lift = static_cast<uint32_t>(c) * 0x00181818u;
+        for (int32_t i = 0; i < kEntries; ++i) {
+            const int32_t x = c * kFaceW, y = i * kFaceH;
+            bgm.Fill(x, y, x + kFaceW, y + kFaceH, 0xFF000000u | (0x405040u + lift));
+            bgm.Fill(x + 2, y + 2, x + kFaceW - 2, y + kFaceH - 2, 0xFF000000u | ((0x405040u >> 1) + lift));
+        }
+    }
     for (int32_t i = 0; i < kEntries; ++i) bgm.Add({"%parts", i, 0, i * kFaceH, kFaceW, (i + 1) * kFaceH});
-    bgm.Add({"%text", 0, 40, 0, kFaceW, kFaceH});
+    // The label's picture is the line with its margins, its top at the layer's: the layer's top
+    // sets the words in the face's middle.
+    bgm.Add({"%text", 0, 40, kDemoGalleryBgmLabelTop, kFaceW, kFaceH});
     bgm.Add({"%table", 0, 0, 0, kFaceW, kFaceH});
     out.emplace_back("parts/memory/thumb_bgm.pgx", bgm);
 

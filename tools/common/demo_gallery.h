@@ -14,6 +14,8 @@ bool KestDemoMakeGalleryFiles(std::vector<KestDemoFile>& out, std::string& error
 inline constexpr int kDemoGalleryList[4] = {40, 90, 680, 570};
 inline constexpr int kDemoGalleryThumb[2] = {144, 108};
 inline constexpr int kDemoGalleryBgm[4] = {120, 110, 560, 500};
+// The top of a music entry's label in its 40 px face ("%text" of "thumb_bgm.pgx").
+inline constexpr int kDemoGalleryBgmLabelTop = 6;
 // The music entries 1 to 3 and their tones in Hz: "m01.wav", "m02.wav", "m03.wav".
 inline constexpr double kDemoGalleryTones[3] = {440.0, 660.0, 880.0};
 // The wide event picture's width.

@@ -22,9 +22,6 @@ namespace {
 using Layer = KestDemoLayer;
 using Picture = KestDemoPicture;
 
-constexpr uint32_t kLaneColours[7] = {0xFFE04040, 0xFFE0A040, 0xFFE0E040, 0xFF40C040, 0xFF4080E0, 0xFFA040E0,
-                                      0xFFFFFFFF};
-
 constexpr int W = kDemoDancerW, H = kDemoDancerH;
 // The face colours of the moods 0..3, so that a probe tells the cells apart.
 constexpr uint32_t kMoodColours[4] = {0xFF8090B0, 0xFFF0C8A0, 0xFFF8A8B8, 0xFFFFE060};
@@ -167,7 +164,85 @@ bool AddVorbis(std::vector<KestDemoFile>& out, const char* name, const std::vect
 // The pitch of a lane's note in the song: a pentatonic step per lane.
 constexpr double kLaneHz[6] = {523.3, 587.3, 659.3, 784.0, 880.0, 1046.5};
 
+// Every pixel whose centre lies within `r` of (cx, cy) set to the colour.
+void Disc(Picture& p, double cx, double cy, double r, uint32_t colour) {
+    for (int y = static_cast<int>(cy - r) - 1; y <= static_cast<int>(cy + r) + 1; ++y) {
+        for (int x = static_cast<int>(cx - r) - 1; x <= static_cast<int>(cx + r) + 1; ++x) {
+            if (x < 0 || y < 0 || x >= p.Width() || y >= p.Height()) continue;
+            if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= r) p.Fill(x, y, x + 1, y + 1, colour);
+        }
+    }
+}
+
+// The frame of a rectangle, `width` pixels thick inside it.
+void Outline(Picture& p, int l, int t, int r, int b, int width, uint32_t colour) {
+    p.Fill(l, t, r, t + width, colour);
+    p.Fill(l, b - width, r, b, colour);
+    p.Fill(l, t + width, l + width, b - width, colour);
+    p.Fill(r - width, t + width, r, b - width, colour);
+}
+
 }  // namespace
+
+void KestDemoDrawPath(KestDemoPicture& p, int x0, int y0, int x1, int y1, uint32_t colour) {
+    // Each pixel by its distance from the segment, so that the band has one alpha throughout.
+    const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
+    for (int y = std::min(y0, y1) - 4; y <= std::max(y0, y1) + 4; ++y) {
+        for (int x = std::min(x0, x1) - 4; x <= std::max(x0, x1) + 4; ++x) {
+            if (x < 0 || y < 0 || x >= p.Width() || y >= p.Height()) continue;
+            const double px = x + 0.5 - x0, py = y + 0.5 - y0;
+            const double u = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
+            const double d = std::hypot(px - u * dx, py - u * dy);
+            if (d <= 1.0) {
+                p.Fill(x, y, x + 1, y + 1, 0xA0000000 | (colour & 0xFFFFFF));
+            } else if (d <= 3.0 && (p.At(x, y) >> 24) == 0) {
+                p.Fill(x, y, x + 1, y + 1, 0x60000000);
+            }
+        }
+    }
+}
+
+void KestDemoDrawStart(KestDemoPicture& p, int x, int y) {
+    Disc(p, x + 24, y + 24, 14, 0xFFE8ECF0);
+    Disc(p, x + 24, y + 24, 11, 0xFF101828);
+}
+
+void KestDemoDrawGate(KestDemoPicture& p, int lane, int x, int y, bool lit) {
+    const uint32_t colour = kDemoLaneColours[lane];
+    if (lit) {
+        p.Fill(x - 8, y - 8, x + 56, y + 56, 0xFFFFFFFF);
+        p.Fill(x - 5, y - 5, x + 53, y + 53, colour);
+        return;
+    }
+    // At rest: a dark plate, the lane's colour as a thick frame round the 48 px where its
+    // notes arrive and as a dim lamp inside it.
+    p.Fill(x - 8, y - 8, x + 56, y + 56, 0xD0101828);
+    Outline(p, x - 4, y - 4, x + 52, y + 52, 4, colour);
+    for (int yy = y; yy < y + 48; ++yy)
+        for (int xx = x; xx < x + 48; ++xx) p.Blend(xx, yy, colour, 0x50);
+}
+
+void KestDemoDrawBall(KestDemoPicture& p, int x, int y, uint32_t colour) {
+    Disc(p, x + 24, y + 24, 23, 0xFF101010);
+    Disc(p, x + 24, y + 24, 20, colour);
+    Disc(p, x + 17, y + 17, 5, 0xFFFFFFFF);
+}
+
+void KestDemoDrawMark(KestDemoCaptions& text, KestDemoPicture& p, int kind, int x, int y) {
+    static const uint32_t kColours[3] = {0xFFC8C8D0, 0xFF70D0FF, 0xFFFFD040};  // poor or miss, better, best
+    static const char* const kWords[3] = {"プア", "ベター", "ベスト"};
+    p.Fill(x, y, x + kDemoMarkW, y + 32, kColours[kind]);
+    p.Fill(x + 2, y + 2, x + kDemoMarkW - 2, y + 30, 0xF0101420);
+    text.Centred(p, kWords[kind], {x + 2, y, x + kDemoMarkW - 2, y + 32}, 22, kColours[kind], 0xFF000000);
+}
+
+void KestDemoDrawGauge(KestDemoPicture& p, int x, int y, int w, int h, int gauge) {
+    p.Fill(x - 4, y - 4, x + w + 4, y + h + 4, 0xFF101828);
+    p.Fill(x, y, x + w, y + h, kDemoGaugeBack);
+    p.Fill(x, y + h - h * gauge / 200, x + w, y + h, kDemoGaugeBar);
+    const int line = y + h - h * 50 / 200;
+    p.Fill(x - 7, line - 3, x + w + 7, line + 3, 0xFFF0F0F0);
+}
 
 bool KestDemoMakeMinigameData(const std::string& sources, std::vector<KestDemoFile>& out, std::string& error) {
     namespace fs = std::filesystem;
@@ -225,8 +300,8 @@ bool KestDemoMakeMinigameData(const std::string& sources, std::vector<KestDemoFi
     // Backgrounds: free play (row 5131), the story game (5130) and the story's pages after it,
     // cleared (5133) and failed (5134).
     std::vector<std::pair<std::string, Picture>> backs;
-    const std::pair<const char*, uint32_t> colours[4] = {{"bg/zb_freeplay.pgx", 0xFF203850},
-                                                         {"bg/zb_story.pgx", 0xFF385028},
+    const std::pair<const char*, uint32_t> colours[4] = {{"bg/zb_freeplay.pgx", kDemoFreePlayBg},
+                                                         {"bg/zb_story.pgx", kDemoStoryGameBg},
                                                          {"bg/zb_cleared.pgx", kDemoClearedBg},
                                                          {"bg/zb_failed.pgx", kDemoFailedBg}};
     for (const auto& [name, colour] : colours) {
@@ -248,10 +323,24 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     if (!text.Ready(error)) return false;
     std::vector<std::pair<std::string, Picture>> pictures;
 
-    Picture game(1600, 600, 0xFF102030);  // two cells: the play field and its darker twin
-    game.Cells(2, {0xFF183048, 0xFF0C1824});
+    // The play field lies over the chart's background, so it is clear but for what it draws:
+    // the notes' paths, the gates at rest and dark plates under the stock balls and the gauge,
+    // so that each reads over a dark sky and over snow alike. Cell 1 (the staff roll, whose
+    // credits scroll over the field) has the start point and the gates only.
+    Picture game(1600, 600, 0x00000000);
+    game.SetCells(2);
+    for (int i = 0; i < 6; ++i) {
+        KestDemoDrawPath(game, kDemoStartX + 24, kDemoStartY + 24, kDemoGateX[i] + 24, kDemoGateY + 24, kDemoLaneColours[i]);
+    }
+    for (int cell = 0; cell < 2; ++cell) {
+        const int x = 800 * cell;
+        KestDemoDrawStart(game, x + kDemoStartX, kDemoStartY);
+        for (int i = 0; i < 6; ++i) KestDemoDrawGate(game, i, x + kDemoGateX[i], kDemoGateY, false);
+    }
+    game.Fill(kDemoGaugeX - 10, kDemoGaugeY - 6, kDemoGaugeX + kDemoGaugeW + 10, kDemoGaugeY + kDemoGaugeH + 6, 0xC0101828);
+    game.Fill(12, 532, 188, 580, 0xA0101828);  // the stock balls
     game.Add({"%dravin", 0, kDemoDancerX, kDemoDancerY, kDemoDancerX + kDemoDancerW, kDemoDancerY + kDemoDancerH});
-    game.Add({"%score", 0, 760, 100, 790, 500});
+    game.Add({"%score", 0, kDemoGaugeX, kDemoGaugeY, kDemoGaugeX + kDemoGaugeW, kDemoGaugeY + kDemoGaugeH});
     game.Add({"%num", 0, 20, 20, 210, 44});
     game.Add({"%sp", 0, kDemoStartX, kDemoStartY, kDemoStartX + 48, kDemoStartY + 48});
     for (int i = 0; i < 6; ++i) game.Add({"%ep", i, kDemoGateX[i], kDemoGateY, kDemoGateX[i] + 48, kDemoGateY + 48});
@@ -259,27 +348,29 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     game.Add({"%combo_spot", 0, 16, 536, 180, 576});
     pictures.emplace_back("parts/game/game.pgx", game);
 
+    // The lamps: each lane's part lit in full over its gate mark, the note still seen over it.
     Picture gate(800, 600, 0x00000000);
     for (int i = 0; i < 6; ++i) {
-        gate.Fill(kDemoGateX[i] - 6, kDemoGateY - 6, kDemoGateX[i] + 54, kDemoGateY + 54, kLaneColours[i]);
+        KestDemoDrawGate(gate, i, kDemoGateX[i], kDemoGateY, true);
         gate.Add({"%gate", i, kDemoGateX[i] - 8, kDemoGateY - 8, kDemoGateX[i] + 56, kDemoGateY + 56});
     }
     pictures.emplace_back("parts/game/gate.pgx", gate);
 
     Picture ball(7 * 48, 48, 0x00000000);
-    ball.Cells(7, {kLaneColours[0], kLaneColours[1], kLaneColours[2], kLaneColours[3], kLaneColours[4], kLaneColours[5],
-                   kLaneColours[6]});
+    ball.SetCells(7);
+    for (int i = 0; i < 7; ++i) KestDemoDrawBall(ball, 48 * i, 0, kDemoLaneColours[i]);
     pictures.emplace_back("parts/game/ball.pgx", ball);
 
-    Picture result(3 * 96, 32, 0x00000000);
-    result.Cells(3, {0xFF808080, 0xFF40A0E0, 0xFFF0C020});  // poor or miss, better, best
-    const char* const judges[3] = {"プア", "ベター", "ベスト"};
-    for (int c = 0; c < 3; ++c) text.Centred(result, judges[c], {96 * c, 0, 96 * (c + 1), 32}, 22, 0xFFFFFFFF, 0xFF000000);
+    // The judgement marks: bright words on a dark plate, narrow enough that a mark over the
+    // last lane, even of a note judged late, stays left of the gauge.
+    Picture result(3 * kDemoMarkW, 32, 0x00000000);
+    result.SetCells(3);
+    for (int c = 0; c < 3; ++c) KestDemoDrawMark(text, result, c, kDemoMarkW * c, 0);
     pictures.emplace_back("parts/game/result.pgx", result);
 
-    Picture bar(30, 400, 0xFF20C060);
+    Picture bar(kDemoGaugeW, kDemoGaugeH, kDemoGaugeBar);
     pictures.emplace_back("parts/game/score.pgx", bar);
-    Picture back(30, 400, 0xFF203020);
+    Picture back(kDemoGaugeW, kDemoGaugeH, kDemoGaugeBack);
     pictures.emplace_back("parts/game/d_score.pgx", back);
     Picture line(44, 12, 0xFFF0F0F0);
     pictures.emplace_back("parts/game/clearline.pgx", line);

@@ -32,8 +32,9 @@ inline constexpr KestDemoRect kDemoSaveInfoTitle{562, 246, 784, 280};
 inline constexpr KestDemoRect kDemoSaveInfoText{562, 284, 784, 572};
 // The slot face (item coordinates): 4 cells of 242 x 91.
 inline constexpr int32_t kDemoSaveItemW = 242, kDemoSaveItemH = 91;
-inline constexpr KestDemoRect kDemoSaveItemNum{4, 4, 24, 16};
-inline constexpr KestDemoRect kDemoSaveItemThumb{4, 18, 100, 90};
+inline constexpr KestDemoRect kDemoSaveItemNum{4, 3, 24, 15};
+// The thumbnail with its 1 px border lies inside the face's 2 px frame (rows 89 and 90).
+inline constexpr KestDemoRect kDemoSaveItemThumb{4, 16, 100, 88};
 inline constexpr KestDemoRect kDemoSaveItemDate{104, 4, 240, 26};
 inline constexpr KestDemoRect kDemoSaveItemTitle{104, 34, 240, 88};
 // Colours of a used and an empty slot's normal face.

@@ -8,6 +8,7 @@
 
 #include "core/interface_mng.h"
 #include "tools/common/demo_caption.h"
+#include "tools/common/demo_minigame.h"
 #include "tools/common/demo_picture.h"
 #include "tools/common/demo_save.h"
 #include "tools/common/wave_writer.h"
@@ -47,14 +48,138 @@ const char* const kTutorialLines[13] = {
     "コンボを切らさないようにしましょう",
 };
 
+// A tutorial page's picture of the play field, at the game's own size: the start point, the
+// six paths and gates (80 apart, so that the whole field fits the left of the page), the
+// lanes' colour names under them; on the right of the page what the line speaks of. The
+// screen's centre (400, 300) is left in the page's colour.
+constexpr int32_t kTutorStartX = 256, kTutorStartY = 96, kTutorGateY = kDemoTutorialGateY;
+constexpr int32_t TutorGateX(int32_t lane) { return KestDemoTutorialGateX(lane); }
+// Where a note of the lane is at fraction f of its flight to its gate.
+int32_t TutorBallX(int32_t lane, double f) { return kTutorStartX + static_cast<int32_t>(std::lround(f * (TutorGateX(lane) - kTutorStartX))); }
+int32_t TutorBallY(double f) { return kTutorStartY + static_cast<int32_t>(std::lround(f * (kTutorGateY - kTutorStartY))); }
+
+constexpr uint32_t kComboColours[4] = {0xFF80E0FF, 0xFF80FFC0, 0xFFFFE080, 0xFFFF80C0};
+
+// The stock balls' row: `filled` of the four lit, at (x, y).
+void ComboRow(KestDemoPicture& p, int32_t x, int32_t y, int32_t filled) {
+    p.Fill(x - 6, y - 6, x + 4 * 40 + 2, y + 38, 0xC0101828);
+    for (int32_t i = 0; i < 4; ++i) {
+        if (i < filled) {
+            KestDemoDrawBall(p, x + 40 * i - 8, y - 8, kComboColours[i]);
+        } else {
+            p.Fill(x + 40 * i + 4, y + 4, x + 40 * i + 28, y + 28, 0xFF303848);
+        }
+    }
+}
+
+void TutorialPicture(KestDemoCaptions& text, KestDemoPicture& p, int32_t page, int32_t x) {
+    const int32_t gates = page == 11 ? 0 : 6;  // the cut-in's page shows the stock alone
+    for (int32_t lane = 0; lane < gates; ++lane)
+        KestDemoDrawPath(p, x + kTutorStartX + 24, kTutorStartY + 24, x + TutorGateX(lane) + 24, kTutorGateY + 24, kDemoLaneColours[lane]);
+    if (gates > 0) KestDemoDrawStart(p, x + kTutorStartX, kTutorStartY);
+    const bool lit = page == 3;
+    for (int32_t lane = 0; lane < gates; ++lane) KestDemoDrawGate(p, lane, x + TutorGateX(lane), kTutorGateY, lit && lane == 2);
+    if (page == 1) {
+        const char* const names[6] = {"赤", "橙", "黄", "緑", "青", "紫"};
+        for (int32_t lane = 0; lane < 6; ++lane) {
+            const KestDemoRect plate{x + TutorGateX(lane) - 8, kTutorGateY + 64, x + TutorGateX(lane) + 56, kTutorGateY + 90};
+            p.Fill(plate.left, plate.top, plate.right, plate.bottom, 0xFF101828);
+            text.Centred(p, names[lane], plate, 20, kDemoLaneColours[lane], 0xFF000000);
+        }
+    }
+    const KestDemoRect right{x + 560, 120, x + 780, 440};
+    auto label = [&](const char* words, int32_t top) {
+        text.Centred(p, words, {right.left, top, right.right, top + 28}, 22, 0xFFFFFFFF, 0xFF000000);
+    };
+    auto onGate = [&](int32_t lane) { KestDemoDrawBall(p, x + TutorGateX(lane), kTutorGateY, kDemoLaneColours[lane]); };
+    switch (page) {
+        case 0:  // notes on their way
+            for (const auto& [lane, f] : {std::pair<int32_t, double>{0, 0.35}, {2, 0.75}, {5, 0.55}})
+                KestDemoDrawBall(p, x + TutorBallX(lane, f), TutorBallY(f), kDemoLaneColours[lane]);
+            KestDemoDrawBall(p, right.left + 86, 150, kDemoLaneColours[4]);
+            label("雪玉", 204);
+            KestDemoDrawGate(p, 4, right.left + 86, 290, false);
+            label("ゲート", 352);
+            break;
+        case 2:  // a note on its gate
+            onGate(2);
+            KestDemoDrawGate(p, 2, right.left + 86, 200, false);
+            KestDemoDrawBall(p, right.left + 86, 200, kDemoLaneColours[2]);
+            label("重なったとき", 270);
+            break;
+        case 3:  // the key pressed: the gate's lamp lit
+            onGate(2);
+            KestDemoDrawGate(p, 2, right.left + 86, 180, true);
+            KestDemoDrawBall(p, right.left + 86, 180, kDemoLaneColours[2]);
+            p.Fill(right.left + 70, 280, right.left + 150, 340, 0xFFE8E8F0);
+            p.Fill(right.left + 74, 284, right.left + 146, 330, 0xFFB8BCC8);
+            text.Centred(p, "キー", {right.left + 74, 284, right.left + 146, 330}, 22, 0xFF202020);
+            label("押すと光る", 356);
+            break;
+        case 4:  // best and better
+            onGate(2);
+            KestDemoDrawMark(text, p, 2, x + TutorGateX(2), kTutorGateY - 40);
+            KestDemoDrawMark(text, p, 2, right.left + 70, 180);
+            label("ぴったり", 216);
+            KestDemoDrawMark(text, p, 1, right.left + 70, 290);
+            label("少しずれる", 326);
+            break;
+        case 5:  // poor
+            KestDemoDrawBall(p, x + TutorBallX(2, 1.08), TutorBallY(1.08), kDemoLaneColours[2]);
+            KestDemoDrawMark(text, p, 0, x + TutorBallX(2, 1.08), TutorBallY(1.08) - 40);
+            KestDemoDrawMark(text, p, 0, right.left + 70, 220);
+            label("大きくずれる", 256);
+            break;
+        case 6:  // the gauge moving with the play
+        case 7:  // the clear line
+        case 8:  // all of it
+            KestDemoDrawGauge(p, right.left + 96, right.top, 30, 300, page == 7 ? 90 : 140);
+            if (page == 6) {
+                text.Centred(p, "▲", {right.left + 140, right.top, right.left + 180, right.top + 40}, 28, 0xFFFFFFFF, 0xFF000000);
+                text.Centred(p, "▼", {right.left + 140, right.top + 260, right.left + 180, right.top + 300}, 28, 0xFFFFFFFF, 0xFF000000);
+            } else if (page == 7) {
+                text.Draw(p, "クリア", right.left + 140, right.top + 300 - 300 * 50 / 200 - 14, 22, 0xFFFFFFFF, 0xFF000000);
+            } else {
+                KestDemoDrawBall(p, x + TutorBallX(1, 0.5), TutorBallY(0.5), kDemoLaneColours[1]);
+                onGate(4);
+                KestDemoDrawMark(text, p, 2, x + TutorGateX(4), kTutorGateY - 40);
+            }
+            break;
+        case 9:  // a combo: best after best
+        case 12:
+            for (int32_t lane = 0; lane < 3; ++lane) {
+                onGate(lane);
+                KestDemoDrawMark(text, p, 2, x + TutorGateX(lane), kTutorGateY - 40 - 36 * (lane % 2));
+            }
+            if (page == 12) ComboRow(p, right.left + 34, 260, 3);
+            else label("コンボ！", 260);
+            break;
+        case 10:  // the stock balls filling, in the lower left of the screen
+            p.Fill(right.left, 150, right.left + 220, 316, 0xFFE8E8F0);
+            p.Fill(right.left + 2, 152, right.left + 218, 314, 0xFF182838);
+            ComboRow(p, right.left + 16, 270, 2);
+            label("左下にたまる", 330);
+            break;
+        case 11:  // the cut-in
+            ComboRow(p, x + 60, 380, 4);
+            p.Fill(x + 480, 130, x + 700, 420, 0xC0203060);
+            p.Fill(x + 540, 160, x + 640, 390, 0xFFF0A0C0);
+            text.Centred(p, "カットイン", {x + 480, 130, x + 700, 160}, 22, 0xFFFFFFFF, 0xFF000000);
+            break;
+        default:
+            break;
+    }
+}
+
 // n cells of 800 x 600, cell i filled with colour(first + i), its title and page number along
-// its top and its line in the light bar below.
+// its top, the picture of its line and the line in the light bar below.
 KestDemoPicture TutorialPages(KestDemoCaptions& text, int32_t n, int32_t first) {
     KestDemoPicture p(800 * n, 600, 0xFF000000);
     p.SetCells(n);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t x = 800 * i;
         p.Fill(x, 0, x + 800, 600, KestDemoTutorialColour(first + i));
+        TutorialPicture(text, p, first + i, x);
         p.Fill(x + 100, 450, x + 700, 520, 0xFFF0F0F0);
         const std::string title = std::string(first == 0 ? "遊び方" : "コンボ") + "  " + std::to_string(i + 1) + " / " + std::to_string(n);
         text.Draw(p, title, x + 40, 30, 40, 0xFFFFFFFF, 0xFF000000);

@@ -18,6 +18,10 @@ bool KestDemoMakeSceneFiles(std::vector<KestDemoFile>& out, std::string& error);
 // "combo.pgx" (9..12), and of the closing page "end.pgx".
 uint32_t KestDemoTutorialColour(int32_t cell);
 inline constexpr uint32_t kDemoTutorialEndColour = 0xFF406080;
+// The tutorial pages' gates (left/top, 48 x 48 like the game's, lane 0 to 5): every page but
+// the cut-in's (combo page 3) shows them.
+inline constexpr int32_t kDemoTutorialGateY = 350;
+inline constexpr int32_t KestDemoTutorialGateX(int32_t lane) { return 52 + 80 * lane; }
 // The two end backgrounds of the battle pan (rows 5061 and 5064 of the background table).
 inline constexpr uint32_t kDemoBattleBg5061 = 0xFF705030;
 inline constexpr uint32_t kDemoBattleBg5064 = 0xFF307050;

@@ -105,7 +105,7 @@ bool KestDemoMakeToolbarPictures(std::vector<KestDemoFile>& out, std::string& er
 
     for (const auto& [name, rect, colour] :
          {std::tuple<const char*, KestDemoRect, uint32_t>{"parts/toolbar/auto_win.pgx", kDemoAutoWin, 0xE0304830},
-          {"parts/toolbar/his_win.pgx", kDemoHisWin, 0xE0483048}}) {
+          {"parts/toolbar/his_win.pgx", kDemoHisWin, kDemoHisWinFace}}) {
         KestDemoPicture face(rect.right - rect.left, rect.bottom - rect.top, colour);
         face.Fill(0, 0, 2, rect.bottom - rect.top, 0xFFA0B0D0);
         pictures.emplace_back(name, face);

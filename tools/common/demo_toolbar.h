@@ -26,5 +26,7 @@ inline constexpr KestDemoRect KestDemoToolButton(int32_t n) {
 }
 inline constexpr KestDemoRect kDemoToolVolume{590, 556, 700, 580};
 inline constexpr KestDemoRect kDemoAutoWin{650, 540, 800, 596};
-inline constexpr KestDemoRect kDemoHisWin{520, 540, 800, 596};
+// The history bar: right of the last button, over the volume slider, opaque.
+inline constexpr KestDemoRect kDemoHisWin{580, 540, 800, 596};
+inline constexpr uint32_t kDemoHisWinFace = 0xFF483048;
 inline constexpr int32_t kDemoTipW = 180, kDemoTipH = 24;

@@ -222,7 +222,7 @@ public:
     HRESULT RunLoop();                  // runs until the call stack is empty; 0
     // Rows run without a page: every `rowsPerFrame` of them one frame runs (and a request
     // posted meanwhile is processed), and at `reportRows` the loop is reported once through
-    // Log, "a loop of commands without a page"; with `stop` (the player's own setting) that
+    // Log, "a loop of commands without a page"; with `stop` (on unless turned off here) that
     // report also ends the run, as `$exit` with the code "exit/code" does, so that the game
     // goes back to its title. E_INVALIDARG for a count below 1.
     HRESULT SetSpinLimits(int32_t rowsPerFrame, int32_t reportRows, bool stop);
@@ -358,9 +358,7 @@ private:
     // Whether kErrorStopCount errors came since the last page or menu; the first time, the
     // stop is logged (log stream and system log, no box) and kept as the loop report.
     bool ErrorsStopRun();
-    // Counts one error of the run and returns its text, cut to kMessageTextBytes. Each run
-    // of the loop counts its own: a macro's nested run starts from none and leaves the
-    // count of the run around it as it was.
+    // Counts one error of the run and returns its text, cut to kMessageTextBytes.
     std::string NoteError(std::string text);
     // "[<file>(<row>):<line>] " of the current frame ("[memory(<row>):<line>] " for text
     // from memory); empty without a frame.
@@ -475,7 +473,8 @@ private:
     } spinLimits_;
     std::string spinReport_;
     // Errors since the last page or menu, and the position of the one that reached
-    // kErrorStopCount ("[<file>(<row>):<line>] ").
+    // kErrorStopCount ("[<file>(<row>):<line>] "). Each RunLoop counts its own: a macro's
+    // nested run starts from none and leaves the count of the run around it as it was.
     int32_t errorsWithoutPage_ = 0;
     std::string errorStopPrefix_;
     std::string errorStopPosition_;  // "<file>(<row>)"

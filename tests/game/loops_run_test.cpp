@@ -3,7 +3,6 @@
 // loop guard; either way the play ends with one report naming the row and the session returns
 // to the title, as after `$exit`. A row of megabytes shows a box of a readable length.
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,19 +71,20 @@ TEST(LoopsRun, APlayThatCannotGoOnEndsWithOneReportAndTheTitleReturns) {
         kest_test::WriteFile(GameDir(dir) / "data/scenario/q47.csv",
                              Sjis("%line%,%seq%,%music%,%voice%,%bg%,%truename%,%name%,%text%\r\n1,@q47_start,,,,,,\r\n") +
                                  c.rows);
-        std::optional<KestGameSetup> game;
-        game.emplace(GameDir(dir).string());
+        KestGameSetup game(GameDir(dir).string());
         std::string error;
-        ASSERT_TRUE(game->Start(error)) << error;
+        ASSERT_TRUE(game.Start(error)) << error;
         KestSkipFade();
         kp::headless::ClearMessageBoxes();
         KestSystemLog().Close();  // the next line opens the log of this game folder
         // Back from the play is back at the title: the title's loop called it.
-        EXPECT_EQ(game->App()->PlayScenario(nullptr), 0);
+        EXPECT_EQ(game.App()->PlayScenario(nullptr), 0);
         KestSystemLog().Close();
         const auto& boxes = kp::headless::MessageBoxes();
         EXPECT_EQ(boxes.size(), c.boxes);
-        if (!boxes.empty() && !c.box.empty()) EXPECT_EQ(boxes[0].text, c.box);
+        if (!boxes.empty() && !c.box.empty()) {
+            EXPECT_EQ(boxes[0].text, c.box);
+        }
         for (size_t i = 0; i < boxes.size() && i < c.boxes; ++i) EXPECT_LE(boxes[i].text.size(), 600u) << i;
         const std::vector<std::string> reports = LogLinesWith(GameDir(dir) / "log_system.txt", "without a page");
         EXPECT_EQ(reports, c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged});

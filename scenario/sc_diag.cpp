@@ -30,16 +30,43 @@ void DumpSection(IKStream* stream, const char* header, IKCDBNode* node) {
 
 }  // namespace
 
-void KestScenario::Log(const char* text) {
-    std::string line;
-    if (const KestScCallFrame* frame = currentFrame_) {
-        if (frame->file != nullptr) {
-            line = KestFormatMessage("[%s(%d):%d] ", frame->file->name.c_str(), frame->row, frame->line);
-        } else {
-            line = KestFormatMessage("[memory(%d):%d] ", frame->row, frame->line);
-        }
+std::string KestScenario::FramePrefix() const {
+    const KestScCallFrame* frame = currentFrame_;
+    if (frame == nullptr) return std::string();
+    if (frame->file == nullptr) return KestFormatMessage("[memory(%d):%d] ", frame->row, frame->line);
+    return KestFormatMessage("[%s(%d):%d] ", frame->file->name.c_str(), frame->row, frame->line);
+}
+
+std::string KestScenario::NoteError(std::string text) {
+    if (++errorsWithoutPage_ == kErrorStopCount) {
+        errorStopPrefix_ = FramePrefix();
+        errorStopPosition_ = FramePosition();
     }
-    if (text != nullptr) line += text;
+    if (text.size() <= kMessageTextBytes) return text;
+    const size_t full = text.size();
+    size_t cut = 0;
+    while (cut < full) {
+        const size_t next = cut + kp::SjisCharLen(text, cut);
+        if (next > kMessageTextBytes) break;
+        cut = next;
+    }
+    text.resize(cut);
+    return text + kp::Lit("…") + KestFormatMessage("(%zu bytes)", full);
+}
+
+bool KestScenario::ErrorsStopRun() {
+    if (errorsWithoutPage_ < kErrorStopCount) return false;
+    const std::string what = KestFormatMessage("%d errors without a page", static_cast<int32_t>(kErrorStopCount));
+    // A log line, not one more box: the player has just answered ten.
+    const std::string line = errorStopPrefix_ + what + ": the play ends";
+    if (IKStream* stream = logStream_.get()) Put(stream, line + "\r\n");
+    KestSystemLog().Print(line);
+    spinReport_ = errorStopPosition_ + ": " + what;
+    return true;
+}
+
+void KestScenario::Log(const char* text) {
+    const std::string line = FramePrefix() + NoteError(text != nullptr ? text : "");
     if (IKStream* stream = logStream_.get()) Put(stream, line + "\r\n");
     if (logToErrorBox_) KestWarning().Print(line);
 }
@@ -55,7 +82,7 @@ void KestScenario::ReportError(const char* format, ...) {
     va_start(args, format);
     const std::string message = KestFormatMessageV(format, args);
     va_end(args);
-    KestWarning().Print(message);
+    KestWarning().Print(NoteError(message));
 }
 
 void KestScenario::LogError(const char* format, ...) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/page_text.h"
 #include "core/tag.h"
 #include "data/csv_read.h"
 #include "platform/text.h"
@@ -181,7 +182,22 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
     }
 
     if (cell(KEST_SC_COL_PAGEFLAG, text)) target->GetString("page_setting/page_skip/pageflag")->Set(text.c_str());
-    if (cell(KEST_SC_COL_TEXT, text)) target->GetString("text/text")->Set(text.c_str());
+    if (file != nullptr && file->columns[KEST_SC_COL_TEXT] >= 0) {
+        // An overlong text is cut before it is expanded and stored, so that what the page
+        // costs (the node, the copies into the previous page and the history, the director's
+        // reading of it) follows the cut text; a define can lengthen it again, hence the
+        // second cut. Reported once, with the row.
+        std::string raw = file->Text(KEST_SC_COL_TEXT, frame->row);
+        bool cut = KestCutPageText(raw);
+        text = ExpandDefines(raw.c_str());
+        cut = KestCutPageText(text) || cut;
+        if (cut) {
+            Log(KestFormatMessage(kp::Lit("テキストが長すぎるため%uバイトで切りました"),
+                                  static_cast<unsigned>(KEST_PAGE_TEXT_LIMIT))
+                    .c_str());
+        }
+        target->GetString("text/text")->Set(text.c_str());
+    }
     if (cell(KEST_SC_COL_NAME, text)) target->GetString("text/name")->Set(text.c_str());
     if (cell(KEST_SC_COL_TRUENAME, text)) target->GetString("text/true_name")->Set(text.c_str());
     if (cell(KEST_SC_COL_VOICE, text)) {

@@ -57,7 +57,14 @@ HRESULT KestScenario::RunLoop() {
     // Rows since the last page: a loop of command rows keeps the frames going and is reported
     // once when it runs on far longer than any script does without showing a page.
     int64_t spin = 0;
+    const int32_t outerErrors = errorsWithoutPage_;
+    errorsWithoutPage_ = 0;
     while (!callStack_.empty()) {
+        if (ErrorsStopRun()) {
+            const std::string code = SettingText(settings_.get(), "exit/code");
+            Exit(code.c_str());
+            break;
+        }
         // A fresh frame that never found its label has no rows to run.
         if (currentFrame_->file == nullptr) {
             if (AdvanceRow() == 2) break;
@@ -109,6 +116,7 @@ HRESULT KestScenario::RunLoop() {
                 Exit(nullptr);
                 goto done;
             }
+            errorsWithoutPage_ = 0;  // the player has seen the page
             AgeContinualEffects();
             if (AdvanceRow() == 2) goto done;
             break;
@@ -116,6 +124,7 @@ HRESULT KestScenario::RunLoop() {
         }
     }
 done:
+    errorsWithoutPage_ = outerErrors;
     if (runDepth_ == 1) {
         if (IKCDBNode* settings = settings_.get()) {
             settings->GetLong("avg/auto_play/state")->Set(0);

@@ -222,16 +222,24 @@ public:
     HRESULT RunLoop();                  // runs until the call stack is empty; 0
     // Rows run without a page: every `rowsPerFrame` of them one frame runs (and a request
     // posted meanwhile is processed), and at `reportRows` the loop is reported once through
-    // Log, "a loop of commands without a page"; with `stop` that report also ends the run.
-    // E_INVALIDARG for a count below 1.
+    // Log, "a loop of commands without a page"; with `stop` (on unless turned off here) that
+    // report also ends the run, as `$exit` with the code "exit/code" does, so that the game
+    // goes back to its title. E_INVALIDARG for a count below 1.
     HRESULT SetSpinLimits(int32_t rowsPerFrame, int32_t reportRows, bool stop);
     // The player's own limits: a frame keeps the window answering without slowing a loop
     // much, and no script runs a million rows between two pages.
     static constexpr int32_t kSpinRowsPerFrame = 10000;
     static constexpr int32_t kSpinReportRows = 1000000;
-    // "<file>(<row>): a loop of commands without a page" of the last loop report; empty
-    // before any.
+    // "<file>(<row>): a loop of commands without a page" of the last loop report, or
+    // "<file>(<row>): 10 errors without a page" of the last error stop; empty before any.
     const std::string& GetSpinReport() const { return spinReport_; }
+    // Errors reported since the last page or menu that end the run: a script that keeps
+    // raising errors without showing anything else would otherwise ask the player to answer
+    // an error box for ever. The stop is logged once, "<n> errors without a page", with the
+    // row of the last error, and kept as the loop report (GetSpinReport).
+    static constexpr int32_t kErrorStopCount = 10;
+    // The longest message text of Log and ReportError, in bytes (see there).
+    static constexpr size_t kMessageTextBytes = 512;
     // The deepest call stack: a gosub that would go deeper is reported and ends the run.
     static constexpr size_t kCallDepthLimit = 10000;
     // "<file>(<row>): the call stack is full (10000 frames)" of the last gosub or macro call
@@ -290,7 +298,9 @@ public:
 
     // Messages. ReportError shows the formatted text in the error box only (no position, no
     // log stream); LogError passes it to Log. Outside text goes in as an argument of a
-    // literal format.
+    // literal format. A text longer than kMessageTextBytes is cut there (at a whole character)
+    // and ends in "…(<n> bytes)", n its full length: a row of megabytes would otherwise fill
+    // the box and the log line. Each message counts as an error of the run (kErrorStopCount).
     void ReportError(const char* format, ...) KEST_PRINTF_LIKE(2, 3);
     void LogError(const char* format, ...) KEST_PRINTF_LIKE(2, 3);
     // Attaches a log stream (null for none) and chooses whether Log also shows the error box.
@@ -345,6 +355,14 @@ private:
     // RunLoop's count of rows without a page reached `rows`: frames, requests and the report
     // of SetSpinLimits. True when the run is to end.
     bool SpinWithoutPage(int64_t rows);
+    // Whether kErrorStopCount errors came since the last page or menu; the first time, the
+    // stop is logged (log stream and system log, no box) and kept as the loop report.
+    bool ErrorsStopRun();
+    // Counts one error of the run and returns its text, cut to kMessageTextBytes.
+    std::string NoteError(std::string text);
+    // "[<file>(<row>):<line>] " of the current frame ("[memory(<row>):<line>] " for text
+    // from memory); empty without a frame.
+    std::string FramePrefix() const;
     // The target of a go: on an empty stack (a fresh frame is pushed, `pushed` set) the name as
     // given; else the current label's small label of that name, then the name as given.
     const KestScLabel* FindGoTarget(const std::string& name, bool& pushed);
@@ -455,9 +473,15 @@ private:
     struct SpinLimits {
         int32_t rowsPerFrame = kSpinRowsPerFrame;
         int32_t reportRows = kSpinReportRows;
-        bool stop = false;
+        bool stop = true;
     } spinLimits_;
     std::string spinReport_;
+    // Errors since the last page or menu, and the position of the one that reached
+    // kErrorStopCount ("[<file>(<row>):<line>] "). Each RunLoop counts its own: a macro's
+    // nested run starts from none and leaves the count of the run around it as it was.
+    int32_t errorsWithoutPage_ = 0;
+    std::string errorStopPrefix_;
+    std::string errorStopPosition_;  // "<file>(<row>)"
     std::string depthReport_;
     std::vector<std::string> tableFaults_;   // of the last LoadTables
     std::vector<std::string> scriptFaults_;  // of the last LoadProject and the files appended since

@@ -203,6 +203,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
     IKScDirector* director = player.GetDirector();
     if (director == nullptr) return KEST_SC_SEQ_CONTINUE;
     const int32_t result = director->RunChoiceMenu(menu.get());
+    player.errorsWithoutPage_ = 0;  // a menu the player answered counts as a page shown
     if (result != KEST_SC_SEQ_CONTINUE) return result;
     IKCDBDataLong* chosen = nullptr;
     if (!ChosenId(player, menu.get(), chosen)) return KEST_SC_SEQ_FAILED;
@@ -251,6 +252,7 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
     IKScDirector* director = player.GetDirector();
     if (director != nullptr && player.IsVariableDefined("%debug%") && player.GetVariable("%debug%") == 1) {
         const int32_t result = director->RunChoiceMenu(menu.get());
+        player.errorsWithoutPage_ = 0;
         if (result != KEST_SC_SEQ_CONTINUE) return result;
         IKCDBDataLong* chosen = nullptr;
         if (!ChosenId(player, menu.get(), chosen)) return KEST_SC_SEQ_FAILED;

@@ -271,7 +271,8 @@ TEST_F(KesttoolPlay, CheckPrintsEachProblemOfThePagesReached) {
     const std::vector<std::string> expected = {
         "未定義のＢＧが使用されている:9",  "未定義のＣＧが使用されている:7",
         "ボイスファイルが存在しない:b.wav", "名前がはみ出している:" + LongName(),
-        "テキストがはみ出している:" + LongText(),
+        // 825 bytes of message: cut at the whole character before byte 512, with its length.
+        "テキストがはみ出している:" + LongText().substr(0, 243 * 3) + "…(825 bytes)",
     };
     ASSERT_EQ(checks.size(), expected.size()) << run.out;
     for (size_t i = 0; i < expected.size(); ++i) {

@@ -129,6 +129,17 @@ TEST_F(KesttoolTrace, StopsALoopWithoutAPage) {
               "kesttool: the run showed 1 error box\n");
 }
 
+// A loop whose every round raises an error box stops at the tenth box, named by its row.
+TEST_F(KesttoolTrace, StopsAfterTenErrorsWithoutAPage) {
+    Write("scenario/_project.csv", "%filename%\nerrs\n");
+    Write("scenario/errs.csv", "%line%,%seq%,%text%\n1,@start,\n2,*spin,\n3,$go nowhere,\n4,$go spin,\n");
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
+    EXPECT_NE(run.out.find("\nstopped at errs(3): 10 errors without a page\n"), std::string::npos) << run.out;
+    std::string boxes;
+    for (int i = 0; i < 10; ++i) boxes += "messagebox: エラー: [errs(3):3] go:指定ラベルが見つからない:(nowhere);\n";
+    EXPECT_EQ(run.err, boxes + "kesttool: the run stopped at errs(3): 10 errors without a page\n");
+}
+
 // A sub label or a macro that calls itself before any page fills the call stack: the run
 // stops at the row of the refused call with status 1.
 TEST_F(KesttoolTrace, StopsWhenTheCallStackIsFull) {

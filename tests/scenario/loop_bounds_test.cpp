@@ -1,7 +1,8 @@
 // The bounds of a run that shows no page: a loop of command rows keeps the frames going, is
 // reported once and goes on (or ends the run when the player is told to stop there); a page
 // starts the count again; a sub label that calls itself fills the call stack up to its limit,
-// which is reported and ends the run.
+// which is reported and ends the run; ten errors without a page or a menu between them end the
+// run. A page's text is cut to its bound as the page is built.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/page_text.h"
 #include "run_fixture.h"
 
 using namespace kest_scenario_test;
@@ -144,6 +146,65 @@ TEST_F(LoopBounds, ASubLabelCallingItselfFillsTheCallStackAndEndsTheRun) {
     EXPECT_TRUE(player->IsCallStackEmpty());
     EXPECT_EQ(TextAt(settings.get(), "exit/code"), "kept");
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"[main(6):6] gosub: the call stack is full (10000 frames) (rec)"});
+}
+
+TEST_F(LoopBounds, TenErrorsWithoutAPageOrAMenuBetweenEndTheRun) {
+    const struct Case {
+        const char* between;  // rows of the loop after its failing go
+        size_t errors;        // 0: more than ten
+        const char* last;     // the log's last line after the file's position
+        const char* report;
+    } cases[] = {
+        {"", 10, "10 errors without a page: the play ends", "10 errors without a page"},
+        // Rounds with a page until the page limit ends the run.
+        {"4,,p\n", 12, "go:指定ラベルが見つからない:(nowhere);", ""},
+        // A menu answered every round; the loop guard (200 rows) ends that run.
+        {"4,$menu_begin\n↓,\"$menu_item 1,one,spin\"\n↓,$menu_end\n", 0, "a loop of commands without a page",
+         "a loop of commands without a page"},
+    };
+    int32_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        const std::string file = "errs" + std::to_string(n);
+        const std::string label = "s" + std::to_string(n++);
+        ASSERT_EQ(Append("%line%,%seq%,%text%\n1,@" + label + ",\n2,*spin,\n3,$go nowhere,\n" + c.between + "9,$go spin,\n",
+                         file.c_str()),
+                  S_OK);
+        ASSERT_EQ(player->SetSpinLimits(1, 200, true), S_OK);
+        director->SetPageLimit(11);
+        RunFrom(label.c_str());
+        const std::vector<std::string> log = TakeLog();
+        const std::string miss = "[" + file + "(3):3] go:指定ラベルが見つからない:(nowhere);";
+        const size_t errors = static_cast<size_t>(std::count(log.begin(), log.end(), miss));
+        if (c.errors != 0) {
+            EXPECT_EQ(errors, c.errors);
+        } else {
+            EXPECT_GT(errors, 10u);
+        }
+        ASSERT_FALSE(log.empty());
+        const std::string& last = log.back();
+        EXPECT_EQ(last.substr(last.find("] ") + 2), c.last);
+        // The report of a stop names the row of its last line ("<file>(<row>)").
+        if (c.report[0] != '\0') {
+            EXPECT_EQ(player->GetSpinReport(), last.substr(1, last.find(':') - 1) + ": " + c.report);
+        }
+        EXPECT_TRUE(player->IsCallStackEmpty());
+    }
+}
+
+TEST_F(LoopBounds, AnOverlongPageTextIsCutAsThePageIsBuilt) {
+    std::string text = "x";
+    while (text.size() < (1u << 20)) text += "あ";
+    ASSERT_EQ(Append("%line%,%seq%,%text%\n1,@start,\n2,," + text + "\n", "long"), S_OK);
+    const std::vector<std::string> lines = RunFrom("start");
+    // What the director is handed is already cut, at a whole character.
+    std::string cut = Sjis(text);
+    ASSERT_TRUE(KestCutPageText(cut));
+    ASSERT_EQ(cut.size(), KEST_PAGE_TEXT_LIMIT - 1);
+    const auto page = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("page", 0) == 0; });
+    ASSERT_NE(page, lines.end());
+    EXPECT_EQ(*page, "page start:2 [] [" + Utf8(cut) + "]");
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"[long(2):2] テキストが長すぎるため65536バイトで切りました"});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "game/entry.h"
 #include "platform/path.h"
 #include "scenario/sc_scenario.h"
+#include "tools/common/tool_modules.h"
 
 KestGameSetup::KestGameSetup(const std::string& folder, AppMaker make) : folder_(folder), make_(std::move(make)) {}
 
@@ -30,6 +31,7 @@ bool KestGameSetup::Prepare(std::string& error) {
         config.moduleFolder = KestAppConfig().moduleFolder;
         app_->SetAppConfig(&config, nullptr);
     }
+    if (!KestFindToolModules(app_.get(), error)) return false;
     KestRegisterScenarioFactory();
     return true;
 }

@@ -73,7 +73,9 @@ HMODULE LoadModule(const char* path) {
     char buf[PATH_MAX];
     if (!realpath(host.c_str(), buf)) return Fail("the file is missing");
     std::string real = buf;
-    if (!IsInsideGameDir(real) && !InToolFolder(real, false)) return Fail("it lies outside the game folder (through a link or an absolute path)");
+    if (!IsInsideGameDir(real) && !InToolFolder(real, false)) {
+        return Fail("it lies outside the game folder (through a link or an absolute path)");
+    }
     // The kind is checked before the file is opened: dlopen would wait for a writer on a pipe.
     struct stat st {};
     if (stat(real.c_str(), &st) != 0) return Fail("the file is missing");

@@ -40,4 +40,21 @@ TEST(KesttoolWords, EveryAcceptedWordIsInTheReference) {
     }
 }
 
+// The reference covers what a script writer needs besides the words: every table, the file
+// format and its conversion, the row kinds, the start label, the marks, input scripts and the
+// check report's forms.
+TEST(KesttoolWords, TheReferenceCoversEveryTopic) {
+    const std::string text = kest_test::ReadFile(std::string(KEST_SOURCE_DIR) + "/SCRIPTING.md");
+    for (const char* topic : {"`_project`", "`_bg`", "`_cg`", "`_music`", "`_stand`", "`_event`", "`_variable`",
+                              "`_define`", "`%line%`", "`%seq%`", "`%text%`", "CR LF", "iconv -f UTF-8 -t CP932",
+                              "`@name`", "`&name`", "`*name`", "**`↓` rows**", "**Pages**", "`@q47_start`",
+                              "`＜湊＠名＞`", "`<!name>`", "<ms> key <vk> down|up", "<ms> capture <file.png>",
+                              "■[エラー発生:       2行目(↓)]", "`[q47(24):18] <message>`",
+                              "about words the game runs itself"}) {
+        EXPECT_NE(text.find(topic), std::string::npos) << topic;
+    }
+    // The README's part on writing a game points to it.
+    EXPECT_NE(kest_test::ReadFile(std::string(KEST_SOURCE_DIR) + "/README.md").find("(SCRIPTING.md)"), std::string::npos);
+}
+
 }  // namespace

@@ -173,16 +173,10 @@ bool AvgDirector::RunNameEntry() {
     }
 }
 
-// One table of the game's words, compared exactly and case-sensitively; an unknown word
-// continues and changes nothing.
-KEST_SC_SEQ_RESULT AvgDirector::ExecCommand(IKCDBNode* command) {
-    IKCDBDataString* found = command != nullptr ? command->FindString("sequence/command") : nullptr;
-    const std::string word = found != nullptr && found->Get() != nullptr ? found->Get() : "";
-    using Handler = bool (*)(AvgDirector&, IKCDBNode*, const std::string&);
-    static const struct {
-        const char* word;
-        Handler handler;
-    } table[] = {
+// One table of the game's words, compared exactly and case-sensitively (ExecCommand runs
+// them; the tools list them from here).
+const std::vector<AvgDirector::CommandEntry>& AvgDirector::CommandTable() {
+    static const std::vector<CommandEntry> table = {
         {"$z3_logic_main", [](AvgDirector&, IKCDBNode*, const std::string&) { return true; }},
         {"$otherview_begin",
          [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.SetOtherView(true, NumberParam(c, 0)); }},
@@ -217,7 +211,20 @@ KEST_SC_SEQ_RESULT AvgDirector::ExecCommand(IKCDBNode* command) {
              return GosubByRoute(d.GetPlayer(), labels, Param(c, 5), &d.lastRouteJump_);
          }},
     };
-    for (const auto& entry : table) {
+    return table;
+}
+
+std::vector<std::string> AvgDirector::CommandWords() {
+    std::vector<std::string> words;
+    for (const CommandEntry& entry : CommandTable()) words.emplace_back(entry.word);
+    return words;
+}
+
+// An unknown word continues and changes nothing.
+KEST_SC_SEQ_RESULT AvgDirector::ExecCommand(IKCDBNode* command) {
+    IKCDBDataString* found = command != nullptr ? command->FindString("sequence/command") : nullptr;
+    const std::string word = found != nullptr && found->Get() != nullptr ? found->Get() : "";
+    for (const CommandEntry& entry : CommandTable()) {
         if (word == entry.word) return entry.handler(*this, command, word) ? KEST_SC_SEQ_CONTINUE : KEST_SC_SEQ_END;
     }
     return KEST_SC_SEQ_CONTINUE;

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/stream.h"
 #include "director/kest_sc_director.h"
@@ -27,6 +28,8 @@ public:
     HRESULT Init(IKScPlayer* player) override;
     HRESULT FillSaveInfo(IKCDBNode* info) override;
     KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* command) override;
+    // The game's own command words, the ones ExecCommand runs, in its table's order.
+    static std::vector<std::string> CommandWords();
     HRESULT CreateDefaultLayers() override;
     HRESULT RemoveDefaultLayers() override;
     // The game's history mode in place of the engine's backlog screen (history_show.cpp); the
@@ -93,6 +96,12 @@ public:
     ref_ptr<IKStream> GetResumeStream() { return resumeStream_; }
 
 private:
+    struct CommandEntry {
+        const char* word;
+        bool (*handler)(AvgDirector&, IKCDBNode*, const std::string&);
+    };
+    static const std::vector<CommandEntry>& CommandTable();
+
     // Loads the voice (a name in "voice/") for the title character at the page's voice volume
     // and plays it.
     void LoadSceneVoice(const char* voice);

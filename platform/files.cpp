@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/module.h"
 #include "platform/path.h"
 #include "platform/posix_io.h"
 #include "platform/text.h"
@@ -115,7 +116,8 @@ HFIND FindFirstFile(std::string_view cp932Pattern, FindData& out) {
     SplitPattern(cp932Pattern, folder, pattern);
     if (pattern.empty()) return nullptr;
     std::string host;
-    if (!MapFolderPath(folder, host)) return nullptr;
+    // The tool's own module folder is the one folder outside the game folder that is listed.
+    if (!MapFolderPath(folder, host) && !MapToolModulePath(folder, host)) return nullptr;
     DIR* d = opendir(host.c_str());
     if (!d) return nullptr;
     auto search = new KpFindObject;

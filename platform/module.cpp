@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/path.h"
+#include "platform/text.h"
 
 struct KpModuleObject {
     void* dl = nullptr;
@@ -23,6 +24,16 @@ namespace {
 std::mutex g_lock;
 std::vector<KpModuleObject*> g_modules;
 thread_local std::string g_lastError;
+std::string g_toolFolder;  // resolved; empty when none is set
+
+// True when the resolved host path is the tool's module folder or lies in it.
+bool InToolFolder(const std::string& real, bool folderItself) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_toolFolder.empty()) return false;
+    if (real == g_toolFolder) return folderItself;
+    return real.size() > g_toolFolder.size() + 1 && real.compare(0, g_toolFolder.size(), g_toolFolder) == 0 &&
+           real[g_toolFolder.size()] == '/';
+}
 
 HMODULE Fail(std::string why) {
     g_lastError = std::move(why);
@@ -31,18 +42,40 @@ HMODULE Fail(std::string why) {
 
 }  // namespace
 
+void SetToolModuleFolder(const std::string& hostFolder) {
+    char buf[PATH_MAX];
+    std::string real;
+    if (!hostFolder.empty() && realpath(hostFolder.c_str(), buf)) real = buf;
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_toolFolder = real;
+}
+
+bool MapToolModulePath(std::string_view cp932Path, std::string& hostOut) {
+    if (cp932Path.empty() || cp932Path[0] != '/') return false;
+    std::string host;
+    if (!SjisToUtf8(cp932Path, host)) return false;
+    char buf[PATH_MAX];
+    if (!realpath(host.c_str(), buf) || !InToolFolder(buf, true)) return false;
+    hostOut = host;
+    return true;
+}
+
 HMODULE LoadModule(const char* path) {
     if (!path || !*path) return Fail("no module name");
     std::string host;
     if (path[0] == '/') {
-        host = path;  // an absolute host path; it must still lie inside the game folder
+        // An absolute host path; it must still lie inside the game folder, or be one of the
+        // tool's own modules.
+        if (!MapToolModulePath(path, host)) host = path;
     } else if (!MapPath(path, host)) {
         return Fail("its name leaves the game folder or is malformed");
     }
     char buf[PATH_MAX];
     if (!realpath(host.c_str(), buf)) return Fail("the file is missing");
     std::string real = buf;
-    if (!IsInsideGameDir(real)) return Fail("it lies outside the game folder (through a link or an absolute path)");
+    if (!IsInsideGameDir(real) && !InToolFolder(real, false)) {
+        return Fail("it lies outside the game folder (through a link or an absolute path)");
+    }
     // The kind is checked before the file is opened: dlopen would wait for a writer on a pipe.
     struct stat st {};
     if (stat(real.c_str(), &st) != 0) return Fail("the file is missing");

@@ -2,6 +2,7 @@
 // the C-linkage KestInterfaceInitProc.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/types.h"
 
@@ -20,6 +21,14 @@ HMODULE LoadModule(const char* path);
 void* GetModuleSymbol(HMODULE module, const char* name);
 // Releases one load; the object is unloaded when the last load is released.
 void FreeModule(HMODULE module);
+// kesttool's own modules: one host folder outside the game folder (the build's module folder
+// beside the tool) whose files LoadModule and FindFirstFile also accept, named by their
+// absolute path in code page 932 as the engine names every path. The game never sets one, so
+// its modules stay inside the game folder. An empty path clears it.
+void SetToolModuleFolder(const std::string& hostFolder);
+// The host path of an absolute CP932 path that lies in the tool's module folder (or is that
+// folder); false for any other path, or when no folder is set.
+bool MapToolModulePath(std::string_view cp932Path, std::string& hostOut);
 // Why the last LoadModule on this thread failed (for the debug log); empty after success.
 std::string LastModuleError();
 

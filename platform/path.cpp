@@ -33,6 +33,20 @@ std::string StripTrailingSlashes(std::string p) {
     return p;
 }
 
+}  // namespace
+
+std::string ExecutableFolder() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    std::string exe(buf, static_cast<size_t>(n));
+    size_t slash = exe.rfind('/');
+    if (slash == 0) return "/";
+    return slash != std::string::npos ? exe.substr(0, slash) : std::string();
+}
+
+namespace {
+
 std::string DefaultGameDir() {
     const char* env = std::getenv("KEST_GAME_DIR");
     if (env && *env) {
@@ -41,14 +55,8 @@ std::string DefaultGameDir() {
         if (env[0] != '/' && realpath(env, real)) return real;
         return StripTrailingSlashes(env);
     }
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) {
-        std::string exe(buf, static_cast<size_t>(n));
-        size_t slash = exe.rfind('/');
-        if (slash == 0) return "/";
-        if (slash != std::string::npos) return exe.substr(0, slash);
-    }
+    std::string own = ExecutableFolder();
+    if (!own.empty()) return own;
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd)) return cwd;
     return ".";

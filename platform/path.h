@@ -12,6 +12,8 @@ namespace kp {
 // Host path of the game folder: KEST_GAME_DIR when set, else the folder of the running
 // executable. Every resource, setting, save and log path is relative to it.
 const std::string& GameDir();
+// Host path of the folder that holds the running executable ("" when it cannot be found).
+std::string ExecutableFolder();
 // Replaces the game folder (tests, tools); an empty path goes back to the default. Drops the
 // cached folder listings.
 void SetGameDir(const std::string& hostPath);

@@ -9,6 +9,7 @@
 
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
+#include "scenario/sc_word_list.h"
 #include "scenario/sc_words.h"
 
 namespace {
@@ -86,6 +87,12 @@ std::string Lowered(const std::string& word) {
 }
 
 }  // namespace
+
+std::vector<KestScWordInfo> KestScInterpreterWords() {
+    std::vector<KestScWordInfo> words;
+    for (const WordEntry& entry : kWords) words.push_back({entry.word, entry.min, entry.max, entry.fallback});
+    return words;
+}
 
 std::string KestScWords::Cell(KestScenario& player, int32_t column, int32_t offset) {
     const KestScCallFrame* frame = player.currentFrame_;

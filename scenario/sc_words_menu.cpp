@@ -18,11 +18,13 @@
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
 #include "scenario/sc_command_cell.h"
+#include "scenario/sc_word_list.h"
 #include "scenario/sc_words.h"
 
 namespace {
 
 constexpr int32_t kFollowFlagItem = 99999;  // the jump table's first item: follow "%jump%"
+constexpr const char* kMenuDisable = "$menu_disable";  // "$menu_disable <id>": shown, not selectable
 
 std::string ItemPath(int32_t id, const char* key) { return "menu_item/" + std::to_string(id) + "/" + key; }
 
@@ -133,6 +135,8 @@ void AppendOrder(IKCDBNode* menu, int32_t& count, int32_t id) {
 
 }  // namespace
 
+std::vector<std::string> KestScMenuBlockWords() { return {kMenuDisable}; }
+
 int32_t KestScWords::MenuBegin(KestScCall& call) {
     KestScenario& player = call.player;
     const std::string& mode = call.params[1];
@@ -149,7 +153,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
     int32_t count = 0;
     IKCDBNode* global = player.GetGlobalNode();
     const RowStep end = ReadGroup(player, MenuGroup(), [&](const KestScCommandCell& cell) {
-        if (cell.word == "$menu_disable") {
+        if (cell.word == kMenuDisable) {
             if (cell.params.size() == 1) {
                 menu->GetLong(ItemPath(KestCsvParseInt(cell.params[0].c_str()), "show").c_str())->Set(2);
             }

@@ -1,6 +1,7 @@
 // The demo game through its own script checker in both layouts: every file a table names exists
-// (standing pictures included), no table entry goes unused, the stage label checks. Its standing
-// pictures read back with every cloth and face, the enlarged forms too.
+// (standing pictures included), no table entry goes unused, the stage label checks, and the
+// check is clean (its only findings are about the game's own words). Its standing pictures read
+// back with every cloth and face, the enlarged forms too.
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,17 +14,26 @@ namespace fs = std::filesystem;
 using game_test::GameDir;
 
 // The file sections (every file a table names exists, no table entry unused) are clean, and
-// the stage label's script has no finding of its own. (The script section also lists the
-// game's own commands, which the checker does not know; the whole check's status is left to them.)
+// the stage label's script has no finding of its own. The script section lists the game's own
+// commands, which the checker does not know: the closing line counts them apart, and the check
+// ends with status 0.
 TEST(DemoCheck, FileSectionsAndTheStageLabelAreCleanInBothLayouts) {
     for (const std::string layout : {"folders", "archives"}) {
         kest_test::TempDir dir;
         game_test::MakeLayoutFolder(dir, layout);
         const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario check '" + GameDir(dir).string() + "'");
+        EXPECT_EQ(run.status, 0) << layout << "\n" << run.out << run.err;
         ASSERT_NE(run.out.find("§ファイル存在チェック"), std::string::npos) << layout << "\n" << run.out << run.err;
-        EXPECT_EQ(run.out.substr(run.out.find("§ファイル存在チェック")),
-                  "§ファイル存在チェック\n\n\n§ファイル未使用チェック\n\n\n\n")
-            << layout;
+        const std::string fileChecks = run.out.substr(run.out.find("§ファイル存在チェック"));
+        const std::string clean = "§ファイル存在チェック\n\n\n§ファイル未使用チェック\n\n\n\n";
+        ASSERT_EQ(fileChecks.substr(0, clean.size()), clean) << layout;
+        // "<n> findings (<n> about words the game runs itself, 0 others)", with n > 0.
+        const std::string closing = fileChecks.substr(clean.size());
+        const size_t space = closing.find(' ');
+        ASSERT_NE(space, std::string::npos) << closing;
+        const std::string n = closing.substr(0, space);
+        EXPECT_NE(n, "0");
+        EXPECT_EQ(closing, n + " findings (" + n + " about words the game runs itself, 0 others)\n") << layout;
         // The stage label's only findings are the game's stand zoom commands, unknown to the checker.
         std::istringstream report(run.out);
         int zooms = 0;

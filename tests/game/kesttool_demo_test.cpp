@@ -31,6 +31,13 @@ TEST(KesttoolDemo, FoldersRunWritesTheDemo) {
                              "data/add/bg/bg002.png ", "data/add/alias 4", "data/pic/font/text.ft ", "data/pic/font/name.ft "}) {
         EXPECT_NE(first.out.find(name), std::string::npos) << name;
     }
+    // The modules built beside kesttool are copied in, so that the folder runs as it is.
+    for (const char* module : {"loader.dll", "secure.dll"}) {
+        EXPECT_EQ(kest_test::ReadFile(dir / "game/module" / module),
+                  kest_test::ReadFile(fs::path(KEST_GAME_BUILD_DIR) / "module" / module))
+            << module;
+        EXPECT_NE(first.out.find(std::string("\nmodule/") + module + " "), std::string::npos) << module;
+    }
     // The script is code page 932 with CR LF rows.
     const std::string script = kest_test::ReadFile(dir / "game/data/scenario/q47.csv");
     EXPECT_NE(script.find(game_test::Sjis("@q47_start")), std::string::npos);
@@ -70,6 +77,7 @@ TEST(KesttoolDemo, RerunKeepsEditedSettingsAndSavesAndWritesTheSameData) {
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_NE(second.out.find("config.cfg kept\n"), std::string::npos);
     EXPECT_NE(second.out.find("game.ini kept\n"), std::string::npos);
+    EXPECT_NE(second.out.find("module/loader.dll kept\nmodule/secure.dll kept\n"), std::string::npos) << second.out;
     EXPECT_NE(kest_test::ReadFile(dir / "game/config.cfg").find("screen=full32\n"), std::string::npos);
     EXPECT_EQ(kest_test::ReadFile(dir / "game/save/data0000.sav"), "kept");
     EXPECT_EQ(kest_test::ReadFile(dir / "game/data/pic/font/text.ft"), font);

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "platform/files.h"
 #include "platform/module.h"
 #include "platform/path.h"
 #include "support/support.h"
@@ -83,6 +84,41 @@ TEST_F(ModuleTest, RefusesModulesOutsideTheGameFolderAndBadNames) {
     EXPECT_EQ(kp::LoadModule(nullptr), nullptr);
     EXPECT_EQ(kp::GetModuleSymbol(nullptr, "KestInterfaceInitProc"), nullptr);
     kp::FreeModule(nullptr);
+}
+
+// kesttool's own module folder: its files load and list by their absolute path although they lie
+// outside the game folder; nothing else outside does (a sibling folder sharing its name's start,
+// a link out of it), and clearing it refuses them again.
+TEST_F(ModuleTest, TheToolsModuleFolderIsTheOneOutsideFolderAccepted) {
+    kest_test::TempDir outside;
+    namespace fs = std::filesystem;
+    fs::create_directories(outside / "module");
+    fs::create_directories(outside / "module2");
+    fs::copy_file(kTestGame + "/module/testmod.dll", outside / "module" / "testmod.dll");
+    fs::copy_file(kTestGame + "/module/testmod.dll", outside / "module2" / "testmod.dll");
+    fs::copy_file(kTestGame + "/module/testmod.dll", outside / "other.dll");
+    fs::create_symlink(outside / "other.dll", outside / "module" / "linked.dll");
+    kest_test::TempDir game;
+    kp::SetGameDir(game.str());
+    const std::string inside = (outside / "module" / "testmod.dll").string();
+    EXPECT_EQ(kp::LoadModule(inside.c_str()), nullptr) << "no tool folder set";
+
+    kp::SetToolModuleFolder((outside / "module").string());
+    HMODULE module = kp::LoadModule(inside.c_str());
+    EXPECT_NE(module, nullptr) << kp::LastModuleError();
+    kp::FreeModule(module);
+    kp::FindData found;
+    kp::HFIND search = kp::FindFirstFile((outside / "module" / "*.dll").string(), found);
+    ASSERT_NE(search, nullptr);
+    kp::FindClose(search);
+    for (const fs::path& refused : {outside / "module2" / "testmod.dll", outside / "other.dll",
+                                    outside / "module" / "linked.dll"}) {
+        EXPECT_EQ(kp::LoadModule(refused.string().c_str()), nullptr) << refused;
+    }
+    EXPECT_EQ(kp::FindFirstFile((outside / "module2" / "*.dll").string(), found), nullptr);
+
+    kp::SetToolModuleFolder("");
+    EXPECT_EQ(kp::LoadModule(inside.c_str()), nullptr);
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ TEST_F(KesttoolCheck, ReportSummaryAndStatus) {
          "\n\n§ファイル存在チェック\n"
          "[ファイルが存在しない]:Thumbnail 1:th1.pgx:\n"
          "[ファイルが存在しない]:MUSIC 4:none.wav:\n"
-         "\n\n§ファイル未使用チェック\n\n\n\n",
+         "\n\n§ファイル未使用チェック\n\n\n\n"
+         "3 findings (0 about words the game runs itself, 3 others)\n",
          "スクリプトエラーチェック・・・・エラー件数 1/7\n"},
         {"unused entries alone",
          "%no%,%filename%,%thumbnail%\n1,cg1.pgx,cg1.pgx\n",
@@ -75,7 +76,8 @@ TEST_F(KesttoolCheck, ReportSummaryAndStatus) {
          "\n\n§ファイル存在チェック\n"
          "[ファイルが存在しない]:MUSIC 4:none.wav:\n"
          "\n\n§ファイル未使用チェック\n"
-         "[ファイル未使用]:CG 1\n\n\n[ファイル未使用]:BGM 4\n\n",
+         "[ファイル未使用]:CG 1\n\n\n[ファイル未使用]:BGM 4\n\n"
+         "0 findings (0 about words the game runs itself, 0 others)\n",
          "スクリプトエラーチェック・・・・OK!\n"},
     };
     for (Case& c : cases) {
@@ -94,9 +96,10 @@ TEST_F(KesttoolCheck, ReportSummaryAndStatus) {
         // The game's set-up may show its own boxes first (this folder has no logo picture).
         EXPECT_NE(run.err.find(c.summaryHead), std::string::npos) << c.name << "\n" << run.err;
         EXPECT_NE(run.err.find("終了\n"), std::string::npos) << c.name;
-        // debug.txt holds the same text in code page 932 with "\r\n" where the game writes it.
+        // debug.txt holds the same text (without the closing line) in code page 932 with "\r\n"
+        // where the game writes it.
         std::string written;
-        ASSERT_TRUE(kp::Utf8ToSjis(c.report, written));
+        ASSERT_TRUE(kp::Utf8ToSjis(c.report.substr(0, c.report.rfind('\n', c.report.size() - 2) + 1), written));
         std::string file = kest_test::ReadFile(Game() / "debug.txt");
         for (size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at)) file.erase(at, 1);
         EXPECT_EQ(file, written) << c.name;
@@ -123,10 +126,52 @@ TEST_F(KesttoolCheck, ALongScriptWithAHugeMenuEnds) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "§スクリプトエラーチェック\n\n\n§ファイル存在チェック\n\n\n§ファイル未使用チェック\n\n[ファイル未使用]:BG 1\n\n"
-              "[ファイル未使用]:BGM 4\n\n")
+              "[ファイル未使用]:BGM 4\n\n0 findings (0 about words the game runs itself, 0 others)\n")
         << run.out.substr(0, 2000);
     EXPECT_NE(run.err.find("スクリプトエラーチェック・・・・OK!\n"), std::string::npos) << run.err.substr(0, 2000);
     EXPECT_NE(run.err.find("終了\n"), std::string::npos);
+}
+
+// The checker does not run the game's own words: it reports them as unknown, and a word the
+// menu reads ($menu_disable) as not allowed in the menu and unknown on its row. The closing
+// line counts those findings apart and only the others make status 1.
+TEST_F(KesttoolCheck, TheGamesOwnWordsAreCountedApart) {
+    // A chapter with the game's words and a menu; `menu` adds rows to the menu, `tail` rows after.
+    const auto script = [](const std::string& title, const std::string& menu, const std::string& tail) {
+        return "%line%,%seq%,%text%\n1,@start,\n↓," + title + " 第一話,\n↓,$name_entry,\n2,$menu_begin,\n" +
+               "↓,\"$menu_item 1,はい,start\",\n↓,\"$menu_item 2,いいえ,start\",\n" + menu + "↓,$menu_end,\n3,,よし\n" +
+               tail;
+    };
+    const std::string disable = "↓,$menu_disable 2,\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        int status;
+        const char* closing;
+    } cases[] = {
+        {"the game's words and a disabled entry", script("$set_title", disable, ""), 0,
+         "4 findings (4 about words the game runs itself, 0 others)\n"},
+        {"a go to a mistyped label", script("$set_title", disable, "4,$go strat,\n"), 1,
+         "5 findings (4 about words the game runs itself, 1 others)\n"},
+        {"a word nobody runs", script("$set_titel", disable, ""), 1,
+         "4 findings (3 about words the game runs itself, 1 others)\n"},
+        {"a game word in other capitals (the game compares exactly)", script("$Set_Title", disable, ""), 1,
+         "4 findings (3 about words the game runs itself, 1 others)\n"},
+        {"an entry disabled outside a menu", script("$set_title", disable, "4,$menu_disable 1,\n"), 1,
+         "5 findings (4 about words the game runs itself, 1 others)\n"},
+        {"a game word inside a menu is never run", script("$set_title", "↓,$staffroll,\n", ""), 1,
+         "4 findings (3 about words the game runs itself, 1 others)\n"},
+    };
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    for (const Case& c : cases) {
+        Write("scenario/main.csv", c.script);
+        const kest_test::ToolRun run = Run("scenario check");
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
+        ASSERT_GE(run.out.size(), 2u) << c.name;
+        const size_t last = run.out.rfind('\n', run.out.size() - 2);
+        EXPECT_EQ(run.out.substr(last + 1), c.closing) << c.name << "\n" << run.out;
+    }
 }
 
 TEST_F(KesttoolCheck, AMacroBlockLeftOpenEndsWithItsFile) {

@@ -11,6 +11,7 @@
 #include "game/entry.h"
 #include "platform/path.h"
 #include "scenario/sc_scenario.h"
+#include "tools/common/tool_modules.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ bool KestGameSetup::Prepare(std::string& error) {
         config.moduleFolder = KestAppConfig().moduleFolder;
         app_->SetAppConfig(&config, nullptr);
     }
+    if (!KestFindToolModules(app_.get(), error)) return false;
     KestRegisterScenarioFactory();
     return true;
 }

@@ -19,7 +19,59 @@ std::map<std::string, Command>& Registry() {
 // Why the last ReadFile failed, for CannotRead.
 std::string g_readFailure;
 
+// Splits at `separator` where no bracket, angle bracket or parenthesis is open, so that an
+// option's own alternatives ("[--radius R | --stage]", "(--mode N | --freeplay)") stay whole.
+std::vector<std::string> SplitOutside(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '[' || c == '<' || c == '(') ++depth;
+        if ((c == ']' || c == '>' || c == ')') && depth > 0) --depth;
+        if (depth == 0 && text.compare(i, separator.size(), separator) == 0) {
+            parts.push_back(text.substr(start, i - start));
+            start = i + separator.size();
+            i += separator.size() - 1;
+        }
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// Appends `first` + `text` wrapped at kUsageWidth between its words (outside brackets); the
+// lines after the first begin with eight spaces.
+void AppendWrapped(std::vector<std::string>& lines, const std::string& first, const std::string& text) {
+    const std::string indent(8, ' ');
+    std::string line = first;
+    bool empty = true;  // nothing of `text` on the line yet
+    for (const std::string& word : SplitOutside(text, " ")) {
+        if (!empty && line.size() + 1 + word.size() > kUsageWidth) {
+            lines.push_back(line);
+            line = indent;
+            empty = true;
+        }
+        line += (empty ? "" : " ") + word;
+        empty = false;
+    }
+    lines.push_back(line);
+}
+
 }  // namespace
+
+std::vector<std::string> UsageLines(const Command& command) {
+    std::vector<std::string> lines;
+    for (const std::string& form : SplitOutside(command.usage, " | ")) {
+        const bool ownForm = form.compare(0, command.name.size(), command.name) == 0 &&
+                             (form.size() == command.name.size() || form[command.name.size()] == ' ');
+        if (ownForm || lines.empty()) {
+            AppendWrapped(lines, "  kesttool ", form);
+        } else {
+            AppendWrapped(lines, "        | ", form);
+        }
+    }
+    return lines;
+}
 
 void RegisterCommand(const char* name, const char* usage, CommandFn run) {
     auto& reg = Registry();

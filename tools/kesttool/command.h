@@ -33,6 +33,14 @@ struct Registration {
     Registration(const char* name, const char* usage, CommandFn run) { RegisterCommand(name, usage, run); }
 };
 
+// The help lines of one command: each form of its usage (split at " | " outside brackets and
+// parentheses) on a line of its own, "  kesttool <form>"; a form that does not begin with the
+// command's name is another choice of options of the form before it and follows on a line
+// "        | <form>"; a line longer than kUsageWidth is wrapped between options onto lines
+// indented by eight spaces, so that no continuation reads as a command.
+constexpr size_t kUsageWidth = 100;
+std::vector<std::string> UsageLines(const Command& command);
+
 // Prints "kesttool: <message>" as one line to standard error and returns 1.
 int Fail(const std::string& message);
 // Prints the usage of one command as an error and returns 1.

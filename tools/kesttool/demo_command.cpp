@@ -1,17 +1,58 @@
 // kesttool demo <folder> [--layout folders|archives]   the demo game's data in a game folder
 //
 // Prints "<name> <bytes>" per file written ("<name> kept" for a settings file whose keys were
-// all there), then "<folder>: <n> files, <bytes> bytes, layout <layout>". The sources are
-// the tools/demo folder of the source tree (KEST_DEMO_SOURCES overrides it).
+// all there, or a module already the same), then "<folder>: <n> files, <bytes> bytes, layout
+// <layout>". The sources are the tools/demo folder of the source tree (KEST_DEMO_SOURCES
+// overrides it). The game's modules are copied into the folder's module/ from the modules built
+// beside kesttool, so that the folder runs as it is; without them the last line says what the
+// folder still needs: "<folder>: to run it, copy module/loader.dll and module/secure.dll from
+// the build's game/module/".
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tools/common/demo_game.h"
+#include "tools/common/tool_modules.h"
 #include "tools/kesttool/cipher_setup.h"
 #include "tools/kesttool/command.h"
 
 namespace {
+
+// Copies the modules built beside kesttool into <folder>/module/; false (nothing copied) when
+// there are none, or with `error` when one cannot be written.
+bool CopyBuiltModules(const std::string& folder, KestDemoResult& result, std::string& error) {
+    const std::string built = KestBuiltModuleFolder();
+    if (built.empty()) return false;
+    std::error_code ec;
+    const std::filesystem::path modules = std::filesystem::path(folder) / "module";
+    // The build's own game folder already holds them.
+    if (std::filesystem::equivalent(modules, built, ec)) return true;
+    std::filesystem::create_directories(modules, ec);
+    for (const char* file : kKestModuleFiles) {
+        const std::string name = std::string("module/") + file;
+        const std::string target = (std::filesystem::path(folder) / name).string();
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> present;
+        if (!kesttool::ReadFile(built + "/" + file, bytes)) {
+            error = kesttool::CannotRead(built + "/" + file);
+            return false;
+        }
+        if (kesttool::ReadFile(target, present) && present == bytes) {
+            result.lines.push_back(name + " kept");
+            continue;
+        }
+        if (!kesttool::WriteFile(target, bytes.data(), bytes.size())) {
+            error = "cannot write " + target;
+            return false;
+        }
+        result.lines.push_back(name + " " + std::to_string(bytes.size()));
+        ++result.files;
+        result.bytes += bytes.size();
+    }
+    return true;
+}
 
 int RunDemo(const kesttool::Args& a) {
     if (a.empty() || (a.size() != 1 && a.size() != 3)) return kesttool::UsageError("demo");
@@ -29,9 +70,15 @@ int RunDemo(const kesttool::Args& a) {
     if (!kesttool::PrepareDataKeys(error)) return kesttool::Fail(error);
     KestDemoResult result;
     if (!KestWriteDemoGame(a[0], options, result, error)) return kesttool::Fail(error);
+    const bool modules = CopyBuiltModules(a[0], result, error);
+    if (!error.empty()) return kesttool::Fail(error);
     for (const std::string& line : result.lines) std::printf("%s\n", line.c_str());
     std::printf("%s: %u files, %llu bytes, layout %s\n", a[0].c_str(), result.files,
                 static_cast<unsigned long long>(result.bytes), layout.c_str());
+    if (!modules) {
+        std::printf("%s: to run it, copy module/loader.dll and module/secure.dll from the build's game/module/\n",
+                    a[0].c_str());
+    }
     return 0;
 }
 

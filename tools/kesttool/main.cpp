@@ -12,30 +12,10 @@
 
 namespace {
 
-// The forms of one usage text: split at " | " outside brackets, so that an option's own
-// alternatives ("[--radius R | --stage]") stay in their form.
-std::vector<std::string> UsageForms(const std::string& usage) {
-    std::vector<std::string> forms;
-    size_t start = 0;
-    int depth = 0;
-    for (size_t i = 0; i < usage.size(); ++i) {
-        if (usage[i] == '[' || usage[i] == '<') ++depth;
-        if ((usage[i] == ']' || usage[i] == '>') && depth > 0) --depth;
-        if (depth == 0 && usage.compare(i, 3, " | ") == 0) {
-            forms.push_back(usage.substr(start, i - start));
-            start = i + 3;
-            i += 2;
-        }
-    }
-    forms.push_back(usage.substr(start));
-    return forms;
-}
-
 void PrintUsage(std::FILE* to) {
     std::fprintf(to, "usage: kesttool <command> ...\ncommands:\n");
     for (const auto& cmd : kesttool::Commands()) {
-        // Each form of a command on its own line.
-        for (const std::string& form : UsageForms(cmd.usage)) std::fprintf(to, "  kesttool %s\n", form.c_str());
+        for (const std::string& line : kesttool::UsageLines(cmd)) std::fprintf(to, "%s\n", line.c_str());
     }
 }
 

@@ -10,17 +10,25 @@
 // open it); its text is printed in UTF-8 with "\r\n" as "\n", the on-screen summary goes to
 // standard error, then one "kesttool: <file>(<row>): <cause>" line for every table or script
 // that did not load whole (a listed script missing, a project listing none, a file cut by a
-// zero byte among them). Status 1 when the script or the existence section has findings
-// (unused entries alone give 0), when a file did not load whole, or when the project does not
-// load or "debug.txt" cannot be opened.
+// zero byte among them). The report ends with one line on standard output:
+//   <n> findings (<g> about words the game runs itself, <n - g> others)
+// The checker runs without the game's director, so it reports the game's own command words
+// as unknown ("未定義のシーケンスコマンドかも知れません:<word>") and a word the menu block reads
+// ("$menu_disable") as not allowed in it and as unknown on its own row; a finding (a report row
+// of the script section) whose every line is of those kinds, for a word the game's table or a
+// menu block really takes, is counted in <g>. Status 1 when there are other findings in the script or the existence section (unused
+// entries alone give 0), when a file did not load whole, or when the project does not load or
+// "debug.txt" cannot be opened.
 //
 // pack: builds the data archive at the archive name (a name inside the game folder) and
 // prints one "<member> <bytes>" line per member ("tabledata" first, then the project's
 // scripts), then "<archive>: <n> members".
 #include "tools/kesttool/scenario_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,6 +48,7 @@
 #include "platform/keyboard.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
+#include "scenario/sc_word_list.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/cipher_setup.h"
 #include "tools/kesttool/scenario_trace.h"
@@ -139,6 +148,90 @@ public:
     bool keyDown = false;
 };
 
+// Tells the report lines about words the game runs itself: "[<position>] <message><word>"
+// with the unknown-word message and a word of the game's table, or the menu block's message
+// and a word the menu block reads. Such a menu word is also reported as unknown on its own row,
+// after the menu's row: that finding counts apart once per time a menu block named the word, so
+// the same word outside any menu (which nothing runs) stays a finding.
+class GameWordLines {
+public:
+    GameWordLines() : gameWords_(AvgDirector::CommandWords()), menuWords_(KestScMenuBlockWords()) {}
+
+    bool IsGameWord(const std::string& line) {
+        if (line.empty() || line[0] != '[') return false;
+        std::string word;
+        if (WordAfter(line, kp::Lit("未定義のシーケンスコマンドかも知れません:"), word)) {
+            if (Listed(gameWords_, word)) return true;
+            auto credit = menuCredit_.find(word);
+            if (credit == menuCredit_.end() || credit->second == 0) return false;
+            --credit->second;
+            return true;
+        }
+        if (WordAfter(line, kp::Lit("$menu_begin...$menu_end 使用できないコマンドが存在します("), word) &&
+            !word.empty() && word.back() == ')') {
+            word.pop_back();
+            if (!Listed(menuWords_, word)) return false;
+            ++menuCredit_[word];
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static bool WordAfter(const std::string& line, const std::string& message, std::string& word) {
+        const std::string marker = "] " + message;
+        const size_t at = line.find(marker);
+        if (at == std::string::npos) return false;
+        word = line.substr(at + marker.size());
+        return true;
+    }
+    static bool Listed(const std::vector<std::string>& words, const std::string& word) {
+        return std::find(words.begin(), words.end(), word) != words.end();
+    }
+
+    std::vector<std::string> gameWords_;
+    std::vector<std::string> menuWords_;
+    std::map<std::string, int32_t> menuCredit_;
+};
+
+// The findings of the report's script section whose every line is about a word the game runs
+// itself (see GameWordLines). A finding is one "■" row with its lines.
+int32_t CountGameWordFindings(const std::string& report) {
+    GameWordLines lines;
+    const std::string rowMark = kp::Lit("■[");
+    const std::string nextSection = kp::Lit("§");
+    int32_t count = 0;
+    bool inRow = false;
+    bool allGame = false;
+    const auto closeRow = [&] {
+        if (inRow && allGame) ++count;
+        inRow = false;
+    };
+    size_t start = report.find("\r\n");  // past the section's heading
+    start = start == std::string::npos ? report.size() : start + 2;
+    while (start < report.size()) {
+        size_t end = report.find("\r\n", start);
+        if (end == std::string::npos) end = report.size();
+        const std::string line = report.substr(start, end - start);
+        start = end + 2;
+        if (line.compare(0, nextSection.size(), nextSection) == 0) break;
+        if (line.compare(0, rowMark.size(), rowMark) == 0) {
+            closeRow();
+            inRow = true;
+            allGame = true;
+        } else if (inRow && !line.empty()) {
+            // Every line is looked at, so that a menu's credit is counted even in a row that
+            // has another finding too.
+            const bool game = lines.IsGameWord(line);
+            allGame = allGame && game;
+        } else if (inRow) {
+            closeRow();  // the blank lines that end the section
+        }
+    }
+    closeRow();
+    return count;
+}
+
 // One failure line per file the player could not read whole; true when there was one.
 bool PrintLoadFaults(const KestScenario* player) {
     if (player == nullptr) return false;
@@ -178,7 +271,12 @@ int RunGameCheck(const std::string& folder) {
     if (!text.empty()) report->Read(text.data(), static_cast<uint32_t>(text.size()));
     PrintUtf8(stdout, text);
     const bool faults = PrintLoadFaults(player);
-    return faults || player->GetCheckFindings() > 0 ? 1 : 0;
+    const int32_t findings = player->GetCheckFindings();
+    const int32_t gameWords = std::min(findings, CountGameWordFindings(text));
+    std::printf("%d findings (%d about words the game runs itself, %d others)\n", findings, gameWords,
+                findings - gameWords);
+    std::fflush(stdout);
+    return faults || findings > gameWords ? 1 : 0;
 }
 
 int RunDevTool(const std::string& folderArg, bool pack, const std::string& archiveArg) {

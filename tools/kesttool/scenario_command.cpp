@@ -1,14 +1,15 @@
 // kesttool scenario cell <text>  the word and the parameters of a script command cell
 // kesttool scenario tags <text>  the tags of an effect line with their parameters
 // kesttool scenario effect <text> the lines through the director's checks (scenario_effect.cpp)
-// kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>] [--save-at <n> <out.sav>] [--load <file.sav>]
-//                                  a headless run of the project (scenario_trace.cpp)
-// kesttool scenario play <game folder> <out-folder> [--label <label>] [--script <input script>]
-//                        [--frames-every <n>] [--check] [--answers <id,id,...>] [--auto] [--events]
-//                        [--game] (--game: --script or --auto needed)
-//                                  the project played with the engine's director (scenario_play.cpp)
+// kesttool scenario trace <game folder> ...        a headless run of the project (scenario_trace.cpp)
+// kesttool scenario play <game folder> <out-folder> ...
+//                                  the project played with the engine's director or the game's
+//                                  (scenario_play.cpp, scenario_play_game.cpp)
 // kesttool scenario check <game folder>            the script checker's report (scenario_check.cpp)
 // kesttool scenario pack <game folder> <archive>   the project's data archive (scenario_check.cpp)
+// kesttool scenario words                          the command words, for the script reference
+//                                                  (scenario_words.cpp)
+// (the options of each are in the usage at the end of this file)
 //
 // The argument is UTF-8 and is read as the script's code page 932; the output is UTF-8, one
 // result per line:
@@ -30,6 +31,7 @@
 #include "tools/kesttool/scenario_play.h"
 #include "tools/kesttool/scenario_effect.h"
 #include "tools/kesttool/scenario_trace.h"
+#include "tools/kesttool/scenario_words.h"
 
 namespace {
 
@@ -60,6 +62,7 @@ int RunScenario(const kesttool::Args& words) {
     if (!args.empty() && args[0] == "effect") return kesttool::RunScenarioEffect(args);
     if (!args.empty() && args[0] == "check") return kesttool::RunScenarioCheck(args);
     if (!args.empty() && args[0] == "pack") return kesttool::RunScenarioPack(args);
+    if (!args.empty() && args[0] == "words") return kesttool::RunScenarioWords(args);
     if (args.size() != 2 || (args[0] != "cell" && args[0] != "tags")) return kesttool::UsageError("scenario");
     std::string text;
     if (!kp::Utf8ToSjis(args[1], text)) return kesttool::Fail("the text has characters without a code page 932 form");
@@ -94,6 +97,8 @@ KESTTOOL_COMMAND("scenario",
                  "scenario trace <game folder> [--label <label>] [--answers <n,n,...>] [--save-at <n> <out.sav>] "
                  "[--load <file.sav>] | "
                  "scenario play <game folder> <out-folder> [--label <label>] [--script <input script>] "
-                 "[--frames-every <n>] [--check] [--answers <id,id,...>] [--auto] [--events] [--game] [--keep-saves] | "
-                 "scenario check <game folder> [--keep-saves] | scenario pack <game folder> <archive name>",
+                 "[--frames-every <n>] [--check] [--answers <id,id,...>] [--auto] [--events] | "
+                 "scenario play <game folder> <out-folder> --game [--label <label>] [--script <input script>] "
+                 "[--frames-every <n>] [--answers <id,id,...>] [--auto] [--events] [--keep-saves] | "
+                 "scenario check <game folder> [--keep-saves] | scenario pack <game folder> <archive name> | scenario words",
                  RunScenario);

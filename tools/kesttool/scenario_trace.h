@@ -10,6 +10,7 @@
 
 #include "core/app.h"
 #include "platform/dialog.h"
+#include "tools/common/tool_modules.h"
 #include "tools/kesttool/command.h"
 
 class KestScenario;
@@ -45,7 +46,9 @@ size_t ErrorBoxCount();
 int StatusAfterErrorBoxes(int status, size_t before);
 
 // Runs a tool's application under the title with the folder's "config.cfg" (the game folder is
-// entered first; a folder whose settings name no module folder keeps its modules in module/). A start-up failure has shown its box: it ends the tool with status 1.
+// entered first; a folder whose settings name no module folder keeps its modules in module/; a
+// folder without them uses the modules built beside kesttool, see tool_modules.h). A start-up
+// failure has shown its box: it ends the tool with status 1.
 // App: a KestApp with Status().
 template <class App>
 int RunToolApp(App* app, const char* title) {
@@ -61,6 +64,8 @@ int RunToolApp(App* app, const char* title) {
         withModules.moduleFolder = KestAppConfig().moduleFolder;
         app->SetAppConfig(&withModules, nullptr);
     }
+    // A folder without them uses the modules built beside kesttool, or the run is refused.
+    if (std::string error; !KestFindToolModules(app, error)) return Fail(error);
     const kp::FatalExitHook previous = kp::SetFatalExitHook([](int32_t) {
         std::fflush(nullptr);
         std::_Exit(1);

@@ -1,0 +1,21 @@
+// The command words the interpreter knows, as plain records for the tools: the word (lower
+// case, as the table of words holds it), its parameter counts and the default of its optional
+// parameters. The interpreter's own table (sc_interpreter.cpp) is the one source, so a list
+// printed from here cannot drift from what the interpreter runs.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct KestScWordInfo {
+    std::string word;
+    int32_t min = 0;
+    int32_t max = 0;
+    std::string fallback;  // the default of every optional parameter ("" for none)
+};
+
+// Every word of the interpreter's table, in table order.
+std::vector<KestScWordInfo> KestScInterpreterWords();
+// The words a choice menu block reads besides its item and end words (they are never run as
+// rows of their own, and the check's scan of the block reports them).
+std::vector<std::string> KestScMenuBlockWords();

@@ -1,0 +1,70 @@
+// kesttool on a game folder without module/: the modules built beside the tool are used and
+// named in one line, or, with none beside it, the tool refuses naming the missing file and where
+// to copy it from. `kesttool demo` without modules beside it says in its last line what the
+// folder still needs.
+#include <filesystem>
+#include <string>
+
+#include "game_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using game_test::GameDir;
+
+// A kesttool with no modules beside it: the build's program, linked (or copied) into the
+// test's folder.
+fs::path LoneKesttool(const kest_test::TempDir& dir) {
+    const fs::path tool = dir / "lone" / "bin" / "kesttool";
+    fs::create_directories(tool.parent_path());
+    std::error_code ec;
+    fs::create_hard_link(fs::path(KEST_BIN_DIR) / "kesttool", tool, ec);
+    if (ec) fs::copy_file(fs::path(KEST_BIN_DIR) / "kesttool", tool);
+    return tool;
+}
+
+kest_test::ToolRun RunTool(const kest_test::TempDir& dir, const fs::path& tool, const std::string& args,
+                           const std::string& env = "") {
+    const std::string out = (dir / "tool-out.txt").string();
+    const std::string err = (dir / "tool-err.txt").string();
+    const std::string command = env + " '" + tool.string() + "' " + args + " > '" + out + "' 2> '" + err + "'";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kest_test::ReadFile(out), kest_test::ReadFile(err)};
+}
+
+TEST(KesttoolModules, AFolderWithoutModulesUsesTheBuiltOnesOrIsRefused) {
+    kest_test::TempDir dir;
+    game_test::MakeLayoutFolder(dir, "folders");
+    fs::remove_all(GameDir(dir) / "module");
+    const std::string game = GameDir(dir).string();
+    const std::string built = fs::canonical(fs::path(KEST_GAME_BUILD_DIR) / "module").string();
+
+    const kest_test::ToolRun used = kest_test::Kesttool(dir, "scenario check '" + game + "'");
+    EXPECT_EQ(used.status, 0) << used.err;
+    EXPECT_NE(used.err.find("kesttool: " + game + ": no module/loader.dll; using the modules built beside kesttool in " +
+                            built + "\n"),
+              std::string::npos)
+        << used.err;
+    EXPECT_FALSE(fs::exists(GameDir(dir) / "module")) << "the game folder is left as it was";
+
+    const kest_test::ToolRun refused = RunTool(dir, LoneKesttool(dir), "scenario check '" + game + "'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "kesttool: " + game + ": no module/loader.dll (copy the build's game/module/ into the game folder as module/)\n");
+}
+
+// (A demo written by the build's kesttool gets the modules: tests/game/kesttool_demo_test.cpp.)
+TEST(KesttoolModules, ADemoWithoutModulesBesideTheToolSaysWhatTheFolderNeeds) {
+    kest_test::TempDir dir;
+    // The cipher module for the demo's sealed files comes from the build's game folder, named by
+    // KEST_GAME_DIR.
+    const fs::path other = dir / "other";
+    const kest_test::ToolRun lone = RunTool(dir, LoneKesttool(dir), "demo '" + other.string() + "'",
+                                            "KEST_GAME_DIR='" + std::string(KEST_GAME_BUILD_DIR) + "'");
+    ASSERT_EQ(lone.status, 0) << lone.err;
+    EXPECT_FALSE(fs::exists(other / "module"));
+    EXPECT_EQ(lone.out.substr(lone.out.rfind('\n', lone.out.size() - 2) + 1),
+              other.string() + ": to run it, copy module/loader.dll and module/secure.dll from the build's game/module/\n");
+}
+
+}  // namespace

@@ -100,6 +100,9 @@ TEST(KesttoolHelp, EveryLineIsAFormOrAContinuationAndNamesEveryOption) {
         for (const std::string& command : commands) {
             if (auto it = byCommand.find(command); it != byCommand.end()) text += it->second;
         }
+        // A helper that several commands share (preview.cpp) names no command of its own: its
+        // options must stand in the help of one of the commands at least.
+        if (!byCommand.count(commands[0]) && !registered.count(file)) text = help.out;
         const std::string source = kest_test::ReadFile(entry.path());
         for (std::sregex_iterator it(source.begin(), source.end(), option), end; it != end; ++it) {
             const std::string name = (*it)[1];

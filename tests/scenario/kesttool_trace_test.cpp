@@ -137,7 +137,9 @@ TEST_F(KesttoolTrace, StopsAfterTenErrorsWithoutAPage) {
     EXPECT_NE(run.out.find("\nstopped at errs(3): 10 errors without a page\n"), std::string::npos) << run.out;
     std::string boxes;
     for (int i = 0; i < 10; ++i) boxes += "messagebox: エラー: [errs(3):3] go:指定ラベルが見つからない:(nowhere);\n";
-    EXPECT_EQ(run.err, boxes + "kesttool: the run stopped at errs(3): 10 errors without a page\n");
+    EXPECT_EQ(run.err, boxes + "kesttool: the run stopped at errs(3): 10 errors without a page\n"
+                               "kesttool: the run showed 10 error boxes\n");
+    EXPECT_EQ(run.status, 1);
 }
 
 // A sub label or a macro that calls itself before any page fills the call stack: the run

@@ -161,31 +161,27 @@ int RunScenarioWords(const Args& args) {
                     it->second.does);
     }
     std::printf("\n");
-    PrintTableHead("Words of a menu block", "Rows between `$menu_begin` and `$menu_end` that the menu reads.");
-    for (const std::string& word : KestScMenuBlockWords()) {
-        seen.insert(word);
-        auto it = MenuBlockDescriptions().find(word);
-        if (it == MenuBlockDescriptions().end()) {
-            faults.push_back(word + " is not described");
-            continue;
+    // One row per word of a table whose words take every described parameter.
+    auto printRows = [&](const auto& words, const auto& descriptions) {
+        for (const std::string& word : words) {
+            seen.insert(word);
+            auto it = descriptions.find(word);
+            if (it == descriptions.end()) {
+                faults.push_back(word + " is not described");
+                continue;
+            }
+            std::printf("| %s | %s | %s |\n", Code(word).c_str(),
+                        ParamText(it->second, static_cast<int32_t>(it->second.params.size()), "").c_str(),
+                        it->second.does);
         }
-        std::printf("| %s | %s | %s |\n", Code(word).c_str(),
-                    ParamText(it->second, static_cast<int32_t>(it->second.params.size()), "").c_str(), it->second.does);
-    }
+    };
+    PrintTableHead("Words of a menu block", "Rows between `$menu_begin` and `$menu_end` that the menu reads.");
+    printRows(KestScMenuBlockWords(), MenuBlockDescriptions());
     std::printf("\n");
     PrintTableHead("Words of the game",
                    "The game's own words, spelled exactly as here. The script checker does not know them and "
                    "reports them as unknown; `kesttool scenario check` counts those findings apart.");
-    for (const std::string& word : AvgDirector::CommandWords()) {
-        seen.insert(word);
-        auto it = GameDescriptions().find(word);
-        if (it == GameDescriptions().end()) {
-            faults.push_back(word + " is not described");
-            continue;
-        }
-        std::printf("| %s | %s | %s |\n", Code(word).c_str(),
-                    ParamText(it->second, static_cast<int32_t>(it->second.params.size()), "").c_str(), it->second.does);
-    }
+    printRows(AvgDirector::CommandWords(), GameDescriptions());
     for (const auto* table : {&EngineDescriptions(), &MenuBlockDescriptions(), &GameDescriptions()}) {
         for (const auto& [word, description] : *table) {
             if (seen.count(word) == 0) faults.push_back(word + " is described but no table has it");

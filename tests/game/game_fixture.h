@@ -34,6 +34,16 @@ namespace game_test {
 // beside it, so that a test sees exactly what the program wrote there).
 inline std::filesystem::path GameDir(const kest_test::TempDir& dir) { return dir / "game"; }
 
+// The name of a case of a test over kesttool command lines ("game textwin" -> "gametextwin"):
+// GoogleTest takes letters and digits only.
+inline std::string CommandCaseName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name;
+    for (const char* c = info.param; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    }
+    return name;
+}
+
 // A game folder: module/ copied from the build, the demo data copied from one the build wrote
 // with the demo generator, `kesttool demo` (generating it again in every test process would
 // only cost time): the game folder's own for "folders", build/demo-archives for "archives".

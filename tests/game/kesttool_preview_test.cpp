@@ -149,19 +149,11 @@ TEST_P(KesttoolPreviewSaves, LeaveTheFoldersSavesAlone) {
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the copy of the saves was left behind";
 }
 
-std::string CaseName(const ::testing::TestParamInfo<const char*>& info) {
-    std::string name;
-    for (const char* c = info.param; *c != '\0'; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    }
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(EveryPreview, KesttoolPreviewSaves,
                          ::testing::Values("game textwin", "game nameq", "game fin", "game gallery", "game config",
                                            "game title", "game saveload", "chart flight", "minigame play",
                                            "scenario play --game", "scenario check"),
-                         CaseName);
+                         game_test::CommandCaseName);
 
 // --keep-saves keeps what the run wrote: the minigame's ranking in the global data, and the
 // settings a configuration page changed.

@@ -139,19 +139,11 @@ TEST_P(KesttoolLinkedOutputs, AreReplacedAndTheirTargetsKept) {
     }
 }
 
-std::string CaseName(const ::testing::TestParamInfo<const char*>& info) {
-    std::string name;
-    for (const char* c = info.param; *c != '\0'; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    }
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(EveryWritingCommand, KesttoolLinkedOutputs,
                          ::testing::Values("scenario play", "scenario play --game", "minigame play", "game gallery",
                                            "game fin", "game textwin", "game nameq", "scenario check", "archive pack",
                                            "lzss encode", "demo"),
-                         CaseName);
+                         game_test::CommandCaseName);
 
 // One command of each way of writing under a file-size limit below its output's size: the whole
 // file of a converter, a capture, an event log, the streamed archive and the check's report.

@@ -19,7 +19,7 @@ namespace preview_test {
 
 std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-const std::string kStopped = "stopped waiting 60000 ms after the script's last line";
+const std::string kStopped = "stopped waiting: nothing happened for 60000 ms";
 
 // A run of kesttool with its temporary files kept in dir/tmp, so that a test sees what the run
 // left there. The time limit only guards the test program against a run that never ends: a run

@@ -23,6 +23,9 @@ namespace {
 constexpr int kMaxFolders = 8;
 char g_folders[kMaxFolders][PATH_MAX];
 volatile sig_atomic_t g_used[kMaxFolders];
+// The process that made them: a child forked before it starts another program keeps the
+// handlers and the table, and must not remove what is its parent's.
+volatile pid_t g_owner = 0;
 
 // A copy of saves is two levels deep; a deeper tree is left as it is rather than walked without
 // bound.
@@ -151,6 +154,7 @@ std::string MakeOwnTempFolder(const std::string& prefix, std::string& error) {
     static const bool atExit = (std::atexit(RemoveOwnTempFoldersNow), true);
     (void)atExit;
     std::memcpy(g_folders[slot], pattern.c_str(), pattern.size() + 1);
+    g_owner = getpid();
     g_used[slot] = 1;
     return pattern;
 }
@@ -165,6 +169,7 @@ void RemoveOwnTempFolder(const std::string& folder) {
 }
 
 void RemoveOwnTempFoldersNow() {
+    if (g_owner != getpid()) return;
     for (int slot = 0; slot < kMaxFolders; ++slot) {
         if (!g_used[slot]) continue;
         g_used[slot] = 0;

@@ -17,8 +17,8 @@
 // left, no sub-menu or box opening, no event, the title's song through its first play) the
 // window is closed (answered OK), and the run ends with "stopped waiting: nothing happened for
 // 60000 ms" and "closed". A close from the script ends it with "closed" alone. Memory that
-// cannot be had ends it as a failure (kesttool's out-of-memory line). --keep-saves keeps what the run wrote to the folder's saves and global data
-// (otherwise it works on a copy of them).
+// cannot be had ends it as a failure (kesttool's out-of-memory line). --keep-saves keeps what
+// the run wrote to the folder's saves and global data (otherwise it works on a copy of them).
 #include <cstdio>
 #include <string>
 #include <vector>

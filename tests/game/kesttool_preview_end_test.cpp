@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "kesttool_preview_fixture.h"
 #include "tools/common/wave_writer.h"
 
 using namespace game_test;
@@ -21,13 +22,9 @@ namespace fs = std::filesystem;
 
 namespace preview_end_test {
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-// The run's temporary files go to dir/tmp, so that the test sees what it left there.
-kest_test::ToolRun RunTool(const kest_test::TempDir& dir, const std::string& args) {
-    fs::create_directories(dir / "tmp");
-    return kest_test::Kesttool(dir, args, "TMPDIR=" + Quoted(dir / "tmp") + " timeout -s KILL 300");
-}
+using preview_fixture::Fill;
+using preview_fixture::Quoted;
+using preview_fixture::RunTool;
 
 // The names in dir/tmp that the saves' copies use.
 std::vector<std::string> Copies(const kest_test::TempDir& dir) {
@@ -38,13 +35,6 @@ std::vector<std::string> Copies(const kest_test::TempDir& dir) {
         if (name.rfind("kesttool-saves-", 0) == 0) names.push_back(name);
     }
     return names;
-}
-
-std::string Fill(std::string text, const kest_test::TempDir& dir) {
-    for (const auto& [mark, path] : {std::pair<std::string, fs::path>{"{g}", GameDir(dir)}, {"{d}", dir.path()}}) {
-        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.replace(at, mark.size(), Quoted(path));
-    }
-    return text;
 }
 
 // The song of the minigame's song 101 replaced by `seconds` of silent PCM.

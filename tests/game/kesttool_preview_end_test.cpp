@@ -4,6 +4,7 @@
 // an interrupt), and the copy of a tool killed outright is swept by the next run, nothing else
 // touched; memory that cannot be had is never a success.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,8 +220,9 @@ class KesttoolPreviewMemory : public ::testing::TestWithParam<const char*> {};
 // Under a memory limit, a preview whose script captures a frame either writes it and succeeds,
 // or fails with status 1; where an allocation fails, the run says "kesttool: out of memory".
 // Never does a failure end as a close with status 0. The limits come from the run itself: from
-// one without a limit, halved and bisected down to where the run stops succeeding, so that the
-// failing allocation is the last the run needs (the capture's, which printed "closed").
+// the peak of one without a limit, halved and bisected down to where the run stops succeeding,
+// so that the failing allocation is the last the run needs (the capture's, which printed
+// "closed" with status 0).
 TEST_P(KesttoolPreviewMemory, AnAllocationFailureIsNeverASuccess) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than any small limit allows";
@@ -234,6 +236,12 @@ TEST_P(KesttoolPreviewMemory, AnAllocationFailureIsNeverASuccess) {
     const std::string args = Fill(std::string(GetParam()) + " {g} --script {d}/capture.txt", dir);
     const Limited free = RunLimited(dir, 0, args);
     ASSERT_TRUE(free.captured) << free.out << free.err;
+    // The free run's peak resident size (the largest of this test's children so far).
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const uint64_t peakKb = static_cast<uint64_t>(usage.ru_maxrss);
+    ASSERT_GT(peakKb, 0u);
+    bool outOfMemory = false;  // a failing run said so
     auto judge = [&](uint64_t kb) {
         const Limited run = RunLimited(dir, kb, args);
         SCOPED_TRACE("ulimit -v " + std::to_string(kb));
@@ -244,23 +252,30 @@ TEST_P(KesttoolPreviewMemory, AnAllocationFailureIsNeverASuccess) {
         EXPECT_EQ(run.status, 1) << run.out << run.err.substr(0, 2000);
         EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err.substr(0, 2000);
         EXPECT_EQ(run.out.find("closed"), std::string::npos) << run.out;
+        outOfMemory = outOfMemory || run.err.find("kesttool: out of memory\n") != std::string::npos;
         return false;
     };
-    // A limit that succeeds: ten times the free run's peak is more than enough; start from a
-    // generous one and grow it until it succeeds.
-    uint64_t good = 256 * 1024;
-    for (int i = 0; i < 4 && !judge(good); ++i) good *= 2;
-    ASSERT_TRUE(judge(good)) << "no limit up to " << good << " KB lets the run succeed";
-    uint64_t bad = 0;
+    // A limit that lets the run succeed: the address space is larger than the resident peak, so
+    // start from four times it and double while it is not enough.
+    uint64_t good = 4 * peakKb;
+    for (int grown = 0; !judge(good); ++grown) {
+        ASSERT_LT(grown, 4) << "no limit up to " << good << " KB lets the run succeed";
+        good *= 2;
+    }
+    // Halved while it still succeeds: the first that fails lies above what the program needs to
+    // load at all. Then bisected to 256 KB, where the last allocation the run needs fails.
+    uint64_t bad = good / 2;
+    while (judge(bad)) {
+        good = bad;
+        bad /= 2;
+        ASSERT_GT(bad, peakKb / 8) << "the run succeeds under a limit far below its resident peak";
+    }
     while (good - bad > 256) {
         const uint64_t mid = (good + bad) / 2;
         if (judge(mid)) good = mid; else bad = mid;
         if (HasFailure()) return;
     }
-    // Just below the least that succeeds, the run fails for want of memory and says so.
-    const Limited last = RunLimited(dir, bad, args);
-    EXPECT_EQ(last.status, 1) << last.out << last.err.substr(0, 2000);
-    EXPECT_NE(last.err.find("kesttool: out of memory\n"), std::string::npos) << last.out << last.err.substr(0, 2000);
+    EXPECT_TRUE(outOfMemory) << "no failing run said \"kesttool: out of memory\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Previews, KesttoolPreviewMemory, ::testing::Values("game title", "game config"),

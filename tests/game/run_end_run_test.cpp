@@ -161,17 +161,11 @@ TEST(RunEnd, ProgressThatCannotBeSavedIsToldOnceAndFailsTheRun) {
         const char* name;
         void (*spoil)(const kest_test::TempDir& dir);
         std::string cause;  // empty: the data is written
-        bool needsUser;     // a read-only folder stops no write of the superuser
+        bool readOnly;      // the game folder read-only: its log cannot be written either
     } cases[] = {
         {"a writable folder", [](const kest_test::TempDir&) {}, "", false},
-        {"a read-only game folder",
-         [](const kest_test::TempDir& dir) {
-             for (const auto& e : fs::recursive_directory_iterator(GameDir(dir))) {
-                 if (e.is_directory()) fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::remove);
-             }
-             fs::permissions(GameDir(dir), fs::perms::owner_write, fs::perm_options::remove);
-         },
-         "no file can be made in its folder (Permission denied)", true},
+        {"a read-only game folder", [](const kest_test::TempDir& dir) { fs::create_directories(GameDir(dir) / "save"); },
+         "no file can be made in its folder (", true},
         {"save a file", [](const kest_test::TempDir& dir) { kest_test::WriteFile(GameDir(dir) / "save", "x"); },
          "no file can be made in its folder (Not a directory)", false},
         {"the data a FIFO",
@@ -191,18 +185,31 @@ TEST(RunEnd, ProgressThatCannotBeSavedIsToldOnceAndFailsTheRun) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsUser && geteuid() == 0) continue;
         kest_test::TempDir dir;
         MakeGameFolder(dir);
         if (HasFatalFailure()) return;
         fs::remove_all(GameDir(dir) / "save");
         c.spoil(dir);
-        const GameRun run = RunScript(dir, FromNewGame("3000 move 400 300\n8000 answer ok\n8000 close\n"), "timeout -s KILL 600");
+        // Read-only: for a user, by the folders' modes; the superuser writes past those, so its
+        // run gets a read-only mount of the folder in a namespace of its own (when it can have one).
+        std::string readOnly;
+        if (c.readOnly && geteuid() != 0) {
+            for (const auto& e : fs::recursive_directory_iterator(GameDir(dir))) {
+                if (e.is_directory()) fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::remove);
+            }
+            fs::permissions(GameDir(dir), fs::perms::owner_write, fs::perm_options::remove);
+        } else if (c.readOnly) {
+            if (std::system("unshare -m true > /dev/null 2>&1") != 0) continue;
+            const std::string game = GameDir(dir).string();
+            readOnly = "unshare -m sh -c 'mount --bind " + game + " " + game + " && mount -o remount,bind,ro " + game + " " + game +
+                       " && exec \"$0\"'";
+        }
+        const GameRun run = RunScript(dir, FromNewGame("3000 move 400 300\n8000 answer ok\n8000 close\n"), "timeout -s KILL 600 " + readOnly);
         // The log may be what cannot be written: what it holds is checked where there is one.
         const fs::path logFile = GameDir(dir) / "log_system.txt";
         const std::string log = fs::exists(logFile) ? kest_test::ReadFile(logFile) : "";
         fs::permissions(GameDir(dir), fs::perms::owner_all, fs::perm_options::add);
-        const std::string first = "global save data: cannot write save/data0000.sav: " + c.cause + ";";
+        const std::string first = "global save data: cannot write save/data0000.sav: " + c.cause;
         if (c.cause.empty()) {
             EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
             EXPECT_EQ(run.err.find("global save data"), std::string::npos) << run.err;
@@ -213,7 +220,10 @@ TEST(RunEnd, ProgressThatCannotBeSavedIsToldOnceAndFailsTheRun) {
         EXPECT_EQ(Count(run.err, "global save data: cannot write "), 1u) << run.err;
         EXPECT_EQ(Count(run.err, first), 1u) << run.err;
         EXPECT_EQ(Count(run.err, "halvenne: global save data: the last write of save/data0000.sav failed"), 1u) << run.err;
-        if (c.needsUser) continue;  // no log in a read-only folder
+        if (c.readOnly) {
+            EXPECT_EQ(log, "") << "no log in a read-only folder: standard error alone says it";
+            continue;
+        }
         EXPECT_EQ(Count(log, first), 1u) << log;
         EXPECT_EQ(Count(log, "the player is told on screen that the progress is not saved"), 1u) << log;
     }

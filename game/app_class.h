@@ -48,6 +48,11 @@ public:
 
     // The game's main procedure; its result is kept for MainResult.
     void Main() override;
+    // The engine's frame, then the watches of app_watch.cpp: a headless run whose input script
+    // ran out 60 s of play ago is ended (ScriptRanOut), and the first failed write of the global
+    // save data is told on screen once.
+    HRESULT Step() override;
+    bool ScriptRanOut() const { return scriptRanOut_; }
     // Offers the message to the open name-entry dialog first (see app_class.cpp).
     void TranslateAndDispatch(kp::MSG* msg) override;
     // The logo picture; then the title screen, which returns a choice code (both are the
@@ -92,8 +97,14 @@ private:
     // unknown value); the code or 0.
     int32_t ReadDevMode();
 
+    void EndRunAfterScript();
+    void TellProgressNotSaved();
+
     ref_ptr<IKScPlayer> player_;
     int32_t mainResult_ = 0;
+    bool watching_ = false;
+    bool scriptRanOut_ = false;
+    bool progressTold_ = false;
     int32_t devModeCode_ = 0;
 };
 

@@ -153,6 +153,7 @@ TEST(KesttoolStatus, RefusalsNameTheirReason) {
         {"demo @/link-to-file", 1, "is not a folder (a link to a file)"},
         {"demo @/link-to-nothing", 1, "is a link to nothing"},
         {"demo @/file/sub", 1, "cannot make @/file/sub"},
+        {"demo /proc", 1, "cannot write in /proc"},  // a folder nobody can write into, root included
     });
     EXPECT_EQ(kest_test::ReadFile(dir / "file"), "not a folder");
     EXPECT_FALSE(fs::exists(dir / "gone"));

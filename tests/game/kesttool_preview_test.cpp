@@ -71,7 +71,7 @@ TEST(KesttoolPreviews, EndByThemselvesAfterTheScriptsLastLine) {
     MakeInputs(dir);
     if (HasFatalFailure()) return;
     const EndCase cases[] = {
-        {"saveload without a script", "game saveload {g}", 1, {"kesttool: game saveload needs --script"}},
+        {"saveload without a script", "game saveload {g}", 2, {"kesttool: game saveload needs --script"}},
         {"saveload, a script that never closes it", "game saveload {g} --script {d}/idle.txt", 0, {kStopped, " closed\n"}},
         {"free play, the pointer only", "minigame play {g} {d}/mini --freeplay --script {d}/idle.txt", 0, {kStopped, "closed at "}},
         {"free play without a script", "minigame play {g} {d}/mini --freeplay", 0, {kStopped, "closed at "}},

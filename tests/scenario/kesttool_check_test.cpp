@@ -302,6 +302,11 @@ TEST_F(KesttoolCheck, PackListsMembersThatTheOtherToolsRead) {
     EXPECT_NE(pack.out.find("\nmain "), std::string::npos) << pack.out;
     EXPECT_NE(pack.out.find("\nsub "), std::string::npos) << pack.out;
     EXPECT_NE(pack.out.find("data.dat: 3 members\n"), std::string::npos) << pack.out;
+    // An archive that cannot be written is refused with the reason.
+    const kest_test::ToolRun nowhere = kest_test::Kesttool(dir, "scenario pack " + Game().string() + " nodir/x.dat");
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_NE(nowhere.err.find("the archive was not built: nodir/x.dat: its folder does not exist"), std::string::npos)
+        << nowhere.err;
 
     const std::string archive = (Game() / "data.dat").string();
     const kest_test::ToolRun list = kest_test::Kesttool(dir, "archive list " + archive, "KEST_GAME_DIR=" + Game().string());

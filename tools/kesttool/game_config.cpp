@@ -122,7 +122,7 @@ int RunGameConfig(const Args& a) {
     for (size_t i = 2; i < a.size(); ++i) {
         if (a[i] == "--page" && i + 1 < a.size()) {
             const std::string& p = a[++i];
-            if (p != "settings" && p != "volume") return Fail("--page takes settings or volume");
+            if (p != "settings" && p != "volume") return Misuse("--page takes settings or volume");
             page = p == "volume" ? "volume" : "";
         } else if (a[i] == "--script" && i + 1 < a.size()) {
             scriptPath = a[++i];

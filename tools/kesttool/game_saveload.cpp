@@ -91,7 +91,7 @@ int RunGameSaveLoad(const Args& a) {
     for (size_t i = 2; i < a.size(); ++i) {
         if (a[i] == "--mode" && i + 1 < a.size()) {
             const std::string& m = a[++i];
-            if (m != "save" && m != "load") return Fail("--mode takes save or load");
+            if (m != "save" && m != "load") return Misuse("--mode takes save or load");
             mode = m == "save" ? 0 : 1;
         } else if (a[i] == "--script" && i + 1 < a.size()) {
             scriptPath = a[++i];
@@ -101,7 +101,7 @@ int RunGameSaveLoad(const Args& a) {
         }
     }
     // Headless, and no input but the script: without one the screen could only wait.
-    if (scriptPath.empty()) return Fail("game saveload needs --script <input script>: the screen waits for input");
+    if (scriptPath.empty()) return Misuse("game saveload needs --script <input script>: the screen waits for input");
     if (!UseHeadless()) return Fail("game saveload runs on the headless platform only");
     IdleEnd idle;
     if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());

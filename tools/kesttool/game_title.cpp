@@ -57,7 +57,7 @@ int RunGameTitle(const Args& a) {
     std::string script, scriptPath;
     for (size_t i = 2; i < a.size(); ++i) {
         if (a[i] == "--true-endings" && i + 1 < a.size()) {
-            if (!ParseI32(a[++i], trueEndings) || trueEndings < 0) return Fail("--true-endings takes a count");
+            if (!ParseI32(a[++i], trueEndings) || trueEndings < 0) return Misuse("--true-endings takes a count");
         } else if (a[i] == "--script" && i + 1 < a.size()) {
             scriptPath = a[++i];
             if (!ReadScriptFile(scriptPath, script)) return Fail("cannot read " + scriptPath);

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     kp::IgnoreFileSizeSignal();
     if (argc < 2) {
         PrintUsage(stderr);
-        return 1;
+        return kesttool::kStatusMisuse;
     }
     const std::string name = argv[1];
     if (name == "help" || name == "--help" || name == "-h") {
@@ -87,5 +87,5 @@ int main(int argc, char** argv) {
             return kesttool::Fail("out of memory");
         }
     }
-    return kesttool::Fail("unknown command \"" + name + "\" (kesttool help lists them)");
+    return kesttool::Misuse("unknown command \"" + name + "\" (kesttool help lists them)");
 }

@@ -118,19 +118,19 @@ int Play(const kesttool::Args& words) {
         const std::string& flag = a[i];
         auto value = [&](int32_t& v) { return i + 1 < a.size() && kesttool::ParseI32(a[++i], v); };
         if (flag == "--mode") {
-            if (!value(o.mode) || o.mode < 0 || o.mode > 2) return kesttool::Fail("--mode takes 0, 1 or 2");
+            if (!value(o.mode) || o.mode < 0 || o.mode > 2) return kesttool::Misuse("--mode takes 0, 1 or 2");
         } else if (flag == "--song") {
-            if (!value(o.song)) return kesttool::Fail("--song takes a song number");
+            if (!value(o.song)) return kesttool::Misuse("--song takes a song number");
         } else if (flag == "--bg") {
-            if (!value(o.bg)) return kesttool::Fail("--bg takes a background number");
+            if (!value(o.bg)) return kesttool::Misuse("--bg takes a background number");
         } else if (flag == "--option") {
-            if (!value(o.option) || o.option < 0 || o.option > 1) return kesttool::Fail("--option takes 0 or 1");
+            if (!value(o.option) || o.option < 0 || o.option > 1) return kesttool::Misuse("--option takes 0 or 1");
         } else if (flag == "--easy") {
             o.easy = true;
         } else if (flag == "--freeplay") {
             o.freePlay = true;
         } else if (flag == "--frames-every" && i + 1 < a.size()) {
-            if (!kesttool::ParseU32(a[++i], o.framesEvery)) return kesttool::Fail("--frames-every takes a whole number");
+            if (!kesttool::ParseU32(a[++i], o.framesEvery)) return kesttool::Misuse("--frames-every takes a whole number");
         } else if (flag == "--script" && i + 1 < a.size()) {
             std::vector<uint8_t> bytes;
             if (!kesttool::ReadFile(a[++i], bytes)) return kesttool::Fail(kesttool::CannotRead(a[i]));
@@ -139,11 +139,11 @@ int Play(const kesttool::Args& words) {
             return Usage();
         }
     }
-    if (o.freePlay == (o.mode >= 0)) return kesttool::Fail("give either --mode with --song, or --freeplay");
+    if (o.freePlay == (o.mode >= 0)) return kesttool::Misuse("give either --mode with --song, or --freeplay");
     if (!o.freePlay) {
-        if (o.song < 0) return kesttool::Fail("--mode needs --song");
+        if (o.song < 0) return kesttool::Misuse("--mode needs --song");
         if (o.bg < 0) {
-            if (o.mode == 2) return kesttool::Fail("mode 2 needs --bg");
+            if (o.mode == 2) return kesttool::Misuse("mode 2 needs --bg");
             o.bg = o.mode == 0 ? 5132 : 5131;
         }
     }

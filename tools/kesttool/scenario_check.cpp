@@ -20,7 +20,8 @@
 // entries alone give 0), when a file did not load whole, or when the project does not load or
 // "debug.txt" cannot be opened.
 //
-// pack: builds the data archive at the archive name (a name inside the game folder) and
+// pack: builds the data archive at the archive name (a name inside the game folder: another
+// is refused with status 2 before the project is loaded) and
 // prints one "<member> <bytes>" line per member ("tabledata" first, then the project's
 // scripts), then "<archive>: <n> members".
 #include "tools/kesttool/scenario_check.h"
@@ -44,8 +45,10 @@
 #include "game/avg_director.h"
 #include "game/screen_fade.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_word_list.h"
@@ -85,7 +88,7 @@ public:
 
 private:
     int Pack() {
-        if (FAILED(player_->BuildDataArchive(archive_.c_str()))) return Fail("the archive was not built: " + kp::SjisToUtf8Lossy(archive_));
+        if (FAILED(player_->BuildDataArchive(archive_.c_str()))) return Fail("the archive was not built: " + NotBuiltWhy());
         ref_ptr<KestFileStream> file(new KestFileStream());
         ref_ptr<KestArchive2> archive(new KestArchive2());
         if (!file->Open(archive_.c_str(), "rb") || FAILED(archive->Open(file.get()))) {
@@ -108,6 +111,18 @@ private:
         }
         std::printf("%s: %zu members\n", kp::SjisToUtf8Lossy(archive_).c_str(), names.size());
         return 0;
+    }
+
+    // Why BuildDataArchive failed, as far as the tool can see it (the player logs the rest).
+    std::string NotBuiltWhy() const {
+        const std::string shown = kp::SjisToUtf8Lossy(archive_);
+        std::string host;
+        if (!kp::MapPath(archive_, host)) return shown + " is not a name inside the game folder";
+        const size_t slash = host.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : host.substr(0, slash);
+        if (kp::GetHostPathKind(folder) != kp::PathKind::Directory) return shown + ": its folder does not exist";
+        if (kp::GetHostPathKind(host) == kp::PathKind::Directory) return shown + " is a folder";
+        return shown + " (log_system.txt of the game folder names the cause)";
     }
 
     std::string archive_;
@@ -284,7 +299,13 @@ int RunDevTool(const std::string& folderArg, bool pack, const std::string& archi
     if (pack) {
         bool ok = false;
         archive = HostToCp932(archiveArg, ok);
-        if (!ok) return Fail("the archive name has characters without a code page 932 form");
+        if (!ok) return Misuse("the archive name has characters without a code page 932 form");
+        // The archive is written as the game writes its files: by a name inside the folder.
+        std::vector<std::string> segments;
+        if (!kp::SplitResourcePath(archive, segments)) {
+            return Misuse("the archive name must name a file inside the game folder (no leading separator, no \".\" "
+                          "or \"..\" segment, no colon): " + archiveArg);
+        }
     }
     // The backend is chosen at the first platform call: headless, and no input script.
     if (!UseHeadless()) return Fail("scenario check runs on the headless platform only");

@@ -391,7 +391,7 @@ int RunScenarioPlay(const Args& args) {
             scriptPath = args[++i];
             if (!ReadScriptFile(scriptPath, script)) return Fail("cannot read " + scriptPath);
         } else if (args[i] == "--frames-every" && i + 1 < args.size()) {
-            if (!ParseU32(args[++i], options.framesEvery)) return Fail("--frames-every takes a whole number");
+            if (!ParseU32(args[++i], options.framesEvery)) return Misuse("--frames-every takes a whole number");
         } else if (args[i] == "--check") {
             options.check = true;
         } else if (args[i] == "--auto") {
@@ -407,10 +407,8 @@ int RunScenarioPlay(const Args& args) {
         }
     }
     // A game run without input would wait at its first screen: it needs the script or auto play.
-    if (game && scriptPath.empty() && !options.autoPlay) {
-        Fail("scenario play --game needs an input script (--script) or --auto");
-        return 2;
-    }
+    if (game && scriptPath.empty() && !options.autoPlay)
+        return Misuse("scenario play --game needs an input script (--script) or --auto");
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path out = fs::absolute(args[2], ec);

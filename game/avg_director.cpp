@@ -174,6 +174,17 @@ bool AvgDirector::RunNameEntry() {
     }
 }
 
+namespace {
+
+// The variables of the route words: the five point variables, the title character's first,
+// and the route they decide.
+constexpr const char* kRoutePoints[5] = {"%pt_dravin", "%pt_lusane", "%pt_mirado", "%pt_pelice", "%pt_tovane"};
+constexpr const char* kRouteVariable = "%route";
+// "$on_route_gosub": the labels of the five routes, then the return label.
+constexpr int32_t kRouteGosubParams = 6;
+
+}  // namespace
+
 // One table of the game's words, compared exactly and case-sensitively (ExecCommand runs
 // them; the tools list them from here).
 const std::vector<AvgDirector::CommandEntry>& AvgDirector::CommandTable() {
@@ -209,29 +220,23 @@ const std::vector<AvgDirector::CommandEntry>& AvgDirector::CommandTable() {
         {"$on_route_gosub",
          [](AvgDirector& d, IKCDBNode* c, const std::string&) {
              const std::string labels[5] = {Param(c, 0), Param(c, 1), Param(c, 2), Param(c, 3), Param(c, 4)};
-             return GosubByRoute(d.GetPlayer(), labels, Param(c, 5), &d.lastRouteJump_);
+             return GosubByRoute(d.GetPlayer(), labels, Param(c, kRouteGosubParams - 1), &d.lastRouteJump_);
          }},
     };
     return table;
 }
 
-namespace {
-
-// The variables of the route words: the five point variables, the title character's first,
-// and the route they decide.
-constexpr const char* kRoutePoints[5] = {"%pt_dravin", "%pt_lusane", "%pt_mirado", "%pt_pelice", "%pt_tovane"};
-constexpr const char* kRouteVariable = "%route";
-
-}  // namespace
-
 std::vector<AvgDirector::ScriptNeed> AvgDirector::ScriptNeeds() {
-    std::vector<ScriptNeed> needs{{ScriptNeed::kLabel, AVG_START_LABEL, ""}};
-    for (const std::string& flag : AppClass::MinigameFlagVariables()) needs.push_back({ScriptNeed::kVariable, flag, ""});
-    for (const char* point : kRoutePoints) needs.push_back({ScriptNeed::kVariable, point, "$lg_DetermineRoute"});
-    needs.push_back({ScriptNeed::kVariable, kRouteVariable, "$lg_DetermineRoute"});
-    needs.push_back({ScriptNeed::kVariable, kRouteVariable, "$on_route_gosub"});
+    std::vector<ScriptNeed> needs{{ScriptNeed::kLabel, AVG_START_LABEL, "", -1}};
+    for (const std::string& flag : AppClass::MinigameFlagVariables()) {
+        needs.push_back({ScriptNeed::kVariable, flag, "", -1});
+    }
+    for (const char* point : kRoutePoints) needs.push_back({ScriptNeed::kVariable, point, "$lg_DetermineRoute", -1});
+    needs.push_back({ScriptNeed::kVariable, kRouteVariable, "$lg_DetermineRoute", -1});
+    needs.push_back({ScriptNeed::kVariable, kRouteVariable, "$on_route_gosub", -1});
+    for (int32_t i = 0; i < kRouteGosubParams; ++i) needs.push_back({ScriptNeed::kLabel, "", "$on_route_gosub", i});
     for (const int32_t bg : {kBattlePanBgLR, kBattlePanBgRL}) {
-        needs.push_back({ScriptNeed::kBg, std::to_string(bg), "$ef_sentou"});
+        needs.push_back({ScriptNeed::kBg, std::to_string(bg), "$ef_sentou", -1});
     }
     return needs;
 }

@@ -66,7 +66,7 @@ KestScLintResult KestScLintScripts(KestScenario& player) {
             KestScCommandCell cell;
             KestScParseCommandCell(nullptr, seq.c_str(), cell);
             const std::string place = KestFormatMessage("[%s(%d):%d]", file->name.c_str(), r, line);
-            result.words.emplace(cell.word, place);
+            result.words[cell.word].push_back({place, cell.params});
             if (!WritesFirstParameter(Lowered(cell.word)) || cell.params.empty()) continue;
             const std::string& name = cell.params[0];
             if (name.find("<!") != std::string::npos || player.IsVariableDefined(name.c_str())) continue;

@@ -23,10 +23,16 @@ struct KestScLintFinding {
     std::string what;   // the cause, naming the word or the cell as written
 };
 
+// One row of a command word: its place and its parameters as written.
+struct KestScLintUse {
+    std::string place;
+    std::vector<std::string> params;
+};
+
 struct KestScLintResult {
     std::vector<KestScLintFinding> findings;
-    // Every command word of a checked row, as written, with the place of its first row.
-    std::map<std::string, std::string> words;
+    // Every command word of a checked row, as written, with its rows in file and row order.
+    std::map<std::string, std::vector<KestScLintUse>> words;
 };
 
 KestScLintResult KestScLintScripts(KestScenario& player);

@@ -364,6 +364,15 @@ TEST_F(KesttoolCheck, TheWritersMistakesAreListedAfterTheCountLine) {
          "2 findings (0 about words the game runs itself, 2 others)\n"
          "other: [main(0)] the header cell \"%text\" is not between % signs, so its column is not read\n"
          "other: [main(0)] the header has no %text% column, so every page of the file shows no text\n"},
+        {"a route variable missing", chapter + "2,$lg_DetermineRoute max,\n3,,よし\n",
+         flags + "%pt_dravin,l,0\n%pt_lusane,l,0\n%pt_mirado,l,0\n%pt_pelice,l,0\n%route,l,0\n",
+         "3 findings (2 about words the game runs itself, 1 others)\n"
+         "other: [main(3):2] $lg_DetermineRoute uses the variable %pt_tovane, which the tables (_variable) do not "
+         "declare\n"},
+        {"a route word going to a missing label", chapter + "2,\"$on_route_gosub ,start,,,,gone\",\n3,,よし\n",
+         flags + "%route,l,0\n",
+         "3 findings (2 about words the game runs itself, 1 others)\n"
+         "other: [main(3):2] $on_route_gosub goes to the label gone, which no script file has\n"},
         {"a missing file among the game's words",
          "%line%,%seq%,%bg%,%text%\n1,@start,,\n↓,$set_title 第一話,,\n2,,9,よし\n", flags,
          "2 findings (1 about words the game runs itself, 1 others)\n"

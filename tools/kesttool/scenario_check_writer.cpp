@@ -14,19 +14,31 @@ namespace kesttool {
 
 namespace {
 
-// The cause of a need the project does not meet, or empty when it is met.
-std::string UnmetNeed(KestScenario& player, const AvgDirector::ScriptNeed& need) {
+// True when a label of the name is loaded: a big or sub label, or a small label of that name
+// under any label (which owner a run reaches it from is the run's).
+bool HasLabel(const KestScenario& player, const std::string& name) {
+    if (player.GetLabels().count(name) != 0) return true;
+    for (const auto& [key, label] : player.GetLabels()) {
+        if (!label.small.empty() && label.small == name) return true;
+    }
+    return false;
+}
+
+// The cause of a need the project does not meet, or empty when it is met. `name` is the
+// need's own name or the parameter that names it.
+std::string UnmetNeed(KestScenario& player, const AvgDirector::ScriptNeed& need, const std::string& name) {
     switch (need.kind) {
     case AvgDirector::ScriptNeed::kVariable:
-        if (player.IsVariableDefined(need.name.c_str())) return {};
-        return "uses the variable " + need.name + ", which the tables (_variable) do not declare";
+        if (player.IsVariableDefined(name.c_str())) return {};
+        return "uses the variable " + name + ", which the tables (_variable) do not declare";
     case AvgDirector::ScriptNeed::kLabel:
-        if (player.GetLabels().count(need.name) != 0) return {};
-        return "starts at the label " + need.name + ", which no script file has";
+        if (HasLabel(player, name)) return {};
+        if (need.param >= 0) return "goes to the label " + name + ", which no script file has";
+        return "starts at the label " + name + ", which no script file has";
     case AvgDirector::ScriptNeed::kBg: {
         IKCDBNode* tables = player.GetTableNode();
-        if (tables != nullptr && tables->FindNode(("bg/" + need.name).c_str()) != nullptr) return {};
-        return "shows background " + need.name + ", which the _bg table lacks";
+        if (tables != nullptr && tables->FindNode(("bg/" + name).c_str()) != nullptr) return {};
+        return "shows background " + name + ", which the _bg table lacks";
     }
     }
     return {};
@@ -41,14 +53,27 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
         lines.push_back(kp::SjisToUtf8Lossy(finding.place + " " + finding.what));
     }
     for (const AvgDirector::ScriptNeed& need : AvgDirector::ScriptNeeds()) {
-        std::string who = "every new game";
-        if (!need.word.empty()) {
-            const auto used = lint.words.find(need.word);
-            if (used == lint.words.end()) continue;  // a word no script runs needs nothing
-            who = need.word + " (first at " + used->second + ")";
+        if (need.word.empty()) {
+            const std::string cause = UnmetNeed(player, need, need.name);
+            if (!cause.empty()) lines.push_back(kp::SjisToUtf8Lossy("[game] every new game " + cause));
+            continue;
         }
-        const std::string cause = UnmetNeed(player, need);
-        if (!cause.empty()) lines.push_back(kp::SjisToUtf8Lossy("[game] " + who + " " + cause));
+        const auto used = lint.words.find(need.word);
+        if (used == lint.words.end() || used->second.empty()) continue;  // a word no script runs needs nothing
+        if (need.param < 0) {
+            const std::string cause = UnmetNeed(player, need, need.name);
+            const std::string& first = used->second.front().place;
+            if (!cause.empty()) lines.push_back(kp::SjisToUtf8Lossy(first + " " + need.word + " " + cause));
+            continue;
+        }
+        // A label a parameter names, at every row (an empty or defined one only the run knows).
+        for (const KestScLintUse& use : used->second) {
+            if (static_cast<size_t>(need.param) >= use.params.size()) continue;
+            const std::string& name = use.params[static_cast<size_t>(need.param)];
+            if (name.empty() || name.find("<!") != std::string::npos) continue;
+            const std::string cause = UnmetNeed(player, need, name);
+            if (!cause.empty()) lines.push_back(kp::SjisToUtf8Lossy(use.place + " " + need.word + " " + cause));
+        }
     }
     const std::string caption = kp::Lit("エラー");
     const auto& boxes = kp::headless::MessageBoxes();

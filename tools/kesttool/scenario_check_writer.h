@@ -13,8 +13,9 @@ namespace kesttool {
 //   - a header cell not between '%' signs, a header without %text% over page rows, a write to
 //     a variable the tables do not declare (scenario/sc_lint.h), with the row's place;
 //   - what the game's own code needs (AvgDirector::ScriptNeeds) and the project lacks: a
-//     variable, the label a new game starts at, a background; "[game]" and, for a need of a
-//     command word, the word and the place of its first row;
+//     variable, the label a new game starts at or a word goes to, a background; "[game] every
+//     new game ..." for what the game's start needs, else the place of the word's first row
+//     (of each row for a label its parameter names) and the word;
 //   - every error box ("エラー") shown since `boxesBefore` (an index into the headless
 //     platform's boxes), as "[error box] <text>".
 std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore);

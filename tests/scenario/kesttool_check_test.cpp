@@ -217,7 +217,8 @@ TEST_F(KesttoolCheck, FilesThatDoNotLoadWholeAreNamedWithTheirCause) {
     } cases[] = {
         {"a script saved as UTF-8", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"あ\"\r\n",
          "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
-         "formed (row 2); the text looks like UTF-8, where code page 932 is read\n"},
+         "formed (row 2); the text looks like UTF-8 (first at row 2), where code page 932 is read; convert it with "
+         "iconv -f UTF-8 -t CP932 <file> -o <new file>\n"},
         {"a quote that is not closed", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"open\r\n",
          "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
          "formed (row 2)\n"},
@@ -312,7 +313,9 @@ TEST_F(KesttoolCheck, FilesAnEditorShowsAsIntendedAreNamedWithTheirRow) {
         std::string bytes;  // main.csv
         std::string fault;  // after "scenario/main.csv"
     } cases[] = {
-        {"a chapter saved as UTF-8 with CR LF", header + "1,@start,\r\n2,,よし\r\n",
+        // "」" ends in 0x8D, which code page 932 takes with the carriage return after it: the
+        // row ends are not named beside the encoding.
+        {"a chapter saved as UTF-8 with CR LF", header + "1,@start,\r\n2,,「よし」\r\n3,,x\r\n",
          "(2): the text is UTF-8 (its first such character is in this row), where code page 932 is read; convert it "
          "with iconv -f UTF-8 -t CP932 <file> -o <new file>, which stops at a character code page 932 lacks\n"},
         {"a byte-order mark", "\xEF\xBB\xBF" + header + "1,@start,\r\n" + page,
@@ -331,6 +334,9 @@ TEST_F(KesttoolCheck, FilesAnEditorShowsAsIntendedAreNamedWithTheirRow) {
         const kest_test::ToolRun check = Run("scenario check");
         EXPECT_EQ(check.status, 1) << c.name << "\n" << check.err;
         EXPECT_NE(check.err.find("kesttool: " + line), std::string::npos) << c.name << "\n" << check.err;
+        if (c.fault.find("line feed without") == std::string::npos) {
+            EXPECT_EQ(check.err.find("line feed without"), std::string::npos) << c.name << "\n" << check.err;
+        }
         EXPECT_NE(kest_test::ReadFile(Game() / "log_system.txt").find(line), std::string::npos) << c.name;
         const kest_test::ToolRun trace = Run("scenario trace");
         EXPECT_EQ(trace.status, 1) << c.name << "\n" << trace.err;

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "scenario/sc_player.h"
@@ -84,6 +85,8 @@ public:
     // The minigame flags "%%battle1_clear" to "%%battle5_clear": a flag still 0 becomes 1
     // when the global node holds the read mark of its battle (the init step's last step).
     void SetMinigameFlags();
+    // The variables SetMinigameFlags reads and writes, which the tables must declare.
+    static std::vector<std::string> MinigameFlagVariables();
 
     IKScPlayer* GetPlayer() const { return player_.get(); }
     // The developer mode (KEST_DEVMODE=check|receive|receive-name, read once when the title

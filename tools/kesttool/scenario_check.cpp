@@ -19,6 +19,12 @@
 // menu block really takes, is counted in <g>. Status 1 when there are other findings in the script or the existence section (unused
 // entries alone give 0), when a file did not load whole, or when the project does not load or
 // "debug.txt" cannot be opened.
+// After the count line, one "other: <line>" per line of the other findings: the report's lines
+// of script rows that are not about the game's own words and its missing files, as the report
+// gives them with their place and word; then the findings the report does not hold
+// (scenario_check_writer.h: header cells, writes to undeclared variables, what the game's own
+// code needs of the tables, every error box the run showed), which the count line counts among
+// the others.
 //
 // pack: builds the data archive at the archive name (a name inside the game folder: another
 // is refused with status 2 before the project is loaded) and
@@ -54,6 +60,7 @@
 #include "scenario/sc_word_list.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/cipher_setup.h"
+#include "tools/kesttool/scenario_check_writer.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
@@ -210,8 +217,9 @@ private:
 };
 
 // The findings of the report's script section whose every line is about a word the game runs
-// itself (see GameWordLines). A finding is one "■" row with its lines.
-int32_t CountGameWordFindings(const std::string& report) {
+// itself (see GameWordLines). A finding is one "■" row with its lines. `others`, when given,
+// gets every line of the other findings that is not about such a word.
+int32_t CountGameWordFindings(const std::string& report, std::vector<std::string>* others = nullptr) {
     GameWordLines lines;
     const std::string rowMark = kp::Lit("■[");
     const std::string nextSection = kp::Lit("§");
@@ -239,6 +247,7 @@ int32_t CountGameWordFindings(const std::string& report) {
             // has another finding too.
             const bool game = lines.IsGameWord(line);
             allGame = allGame && game;
+            if (!game && others != nullptr) others->push_back(line);
         } else if (inRow) {
             closeRow();  // the blank lines that end the section
         }
@@ -258,6 +267,7 @@ bool PrintLoadFaults(const KestScenario* player) {
 // The check as the game runs it (its set-up, its archives and add-ons, its director), so that
 // "debug.txt" comes out as the game writes it.
 int RunGameCheck(const std::string& folder) {
+    const size_t boxesBefore = kp::headless::MessageBoxes().size();
     KestGameSetup game(folder, [] { return new CheckGameApp(); });
     std::string error;
     if (!game.Start(error)) return Fail(error);
@@ -286,10 +296,18 @@ int RunGameCheck(const std::string& folder) {
     if (!text.empty()) report->Read(text.data(), static_cast<uint32_t>(text.size()));
     PrintUtf8(stdout, text);
     const bool faults = PrintLoadFaults(player);
-    const int32_t findings = player->GetCheckFindings();
-    const int32_t gameWords = std::min(findings, CountGameWordFindings(text));
+    std::vector<std::string> others;
+    const int32_t reported = player->GetCheckFindings();
+    const int32_t gameWords = std::min(reported, CountGameWordFindings(text, &others));
+    const std::vector<std::string> writer = WriterFindings(*player, boxesBefore);
+    const int32_t findings = reported + static_cast<int32_t>(writer.size());
     std::printf("%d findings (%d about words the game runs itself, %d others)\n", findings, gameWords,
                 findings - gameWords);
+    // The other findings again, each with its place and word, so that none has to be looked
+    // for among the game's own words; then what the report itself does not hold.
+    for (const std::string& line : MissingFileLines(text)) others.push_back(line);
+    for (const std::string& line : others) std::printf("other: %s\n", kp::SjisToUtf8Lossy(line).c_str());
+    for (const std::string& line : writer) std::printf("other: %s\n", line.c_str());
     std::fflush(stdout);
     return faults || findings > gameWords ? 1 : 0;
 }

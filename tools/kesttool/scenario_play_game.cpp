@@ -18,6 +18,8 @@
 // A picture or events.txt that cannot be written is told ("kesttool: cannot write <path>") and
 // makes the status 1; the run goes on. Error boxes shown by the run (script errors: the run goes
 // on as the game's does) end it with "kesttool: the run showed <n> error box(es)" and status 1.
+// A table or script file that did not load whole is named before the run ("kesttool:
+// <file>(<row>): <cause>", as trace and play name it); the run goes on and the status is 1.
 // The session's toolbar runs with it. --label starts at that label instead of the new game's.
 // With --events, out/events.txt holds, in time order, "<ms> post <name>" for each newly posted
 // request, one "<ms> menu [<id>:<show>:<text>] ... -> <id>|none" per choice menu (stamped when it
@@ -39,6 +41,7 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "data/cdb.h"
 #include "game/avg_director.h"
@@ -55,6 +58,7 @@
 #include "platform/text.h"
 #include "render/fade_wait.h"
 #include "render/kest_scene_fader.h"
+#include "scenario/sc_scenario.h"
 #include "screens/name_query.h"
 #include "tools/common/game_setup.h"
 #include "tools/common/recording_director.h"
@@ -323,6 +327,18 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::RunChoiceMenu(IKCDBNode* menu) {
 
 }  // namespace
 
+namespace {
+
+// One failure line per file the game's player could not read whole; true when there was one.
+bool PrintLoadFaults(const KestScenario* player) {
+    if (player == nullptr) return false;
+    const std::vector<std::string> faults = player->GetLoadFaults();
+    for (const std::string& fault : faults) Fail(kp::SjisToUtf8Lossy(fault));
+    return !faults.empty();
+}
+
+}  // namespace
+
 int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& options) {
     const size_t boxesBefore = ErrorBoxCount();
     KestGameSetup game(folder, [] { return new GamePlayApp(); });
@@ -330,7 +346,12 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     if (!game.Start(error)) return Fail(error);
     auto* app = static_cast<GamePlayApp*>(game.App());
     IKScPlayer* player = AvgGetScPlayer();
+    // A file that did not load whole shows in the run only by its symptom elsewhere (a `$go`
+    // "label not found" in another file): each is named first, as trace and play name them.
+    // The run goes on as the game's does; the status tells.
+    const bool loadFaults = PrintLoadFaults(dynamic_cast<KestScenario*>(player));
     if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + folder);
+    if (loadFaults) app->status = 1;
     app->out = options.out;
     app->framesEvery = options.framesEvery;
     app->autoPlay = options.autoPlay;

@@ -145,6 +145,41 @@ void BM_TextWindowPageFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TextWindowPageFrame)->Unit(benchmark::kMicrosecond);
 
+// ---- A still page (the text window's frame once its page is revealed) ----
+// One frame of the text window holding a page of range(0) two-byte characters that is shown
+// whole, with the wait cursor blinking under it: what every frame of a page that waits for the
+// player costs. A still page should cost about what a short one does, whatever its length.
+void BM_TextWindowStillPage(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    KestSkipFade();
+    ref_ptr<KestScDirector> director(new KestScDirector());
+    director->Init(AvgGetScPlayer());
+    ref_ptr<AVG_TextWindow> window(new AVG_TextWindow(director.get()));
+    KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)->AddChild(window.get(), 100);
+    const size_t bytes = 2 * static_cast<size_t>(state.range(0));
+    std::string text;
+    while (text.size() < bytes) text += kp::Lit("春の風が吹き抜ける町で、二人は約束を交わした。");
+    text.resize(bytes);
+    window->SetName(kp::Lit("ヌエリ"), "");
+    window->SetText(text.c_str());
+    window->SetState("text_effect");
+    KestRunFrame();
+    window->RequestFinish(3);
+    for (int32_t i = 0; i < 100 && window->IsBusy(); ++i) KestRunFrame();
+    window->SetWaitCursor(true);
+    for (int32_t i = 0; i < 10; ++i) KestRunFrame();
+    for (auto _ : state) KestRunFrame();
+    window->RemoveFromParent();
+    KestRunFrame();
+    director->Term();
+}
+BENCHMARK(BM_TextWindowStillPage)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+// ---- end of the still page ----
+
 // SetMenu of three entries: for each, the label's layout and the five frames built to it.
 void BM_MenuSetMenu3(benchmark::State& state) {
     StartedDemo demo;

@@ -145,7 +145,7 @@ void BM_TextWindowPageFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TextWindowPageFrame)->Unit(benchmark::kMicrosecond);
 
-// ---- A still page (the text window's frame once its page is revealed) ----
+// ---- A still page (the text window's frame once its page is revealed), and a revealing one ----
 // One frame of the text window holding a page of range(0) two-byte characters that is shown
 // whole, with the wait cursor blinking under it: what every frame of a page that waits for the
 // player costs. A still page should cost about what a short one does, whatever its length.
@@ -178,6 +178,48 @@ void BM_TextWindowStillPage(benchmark::State& state) {
     director->Term();
 }
 BENCHMARK(BM_TextWindowStillPage)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// One frame of the same window while a page of range(0) characters reveals (its first 200
+// frames, then the page again): what a frame of the reveal costs beside the page's length.
+void BM_TextWindowRevealFrame(benchmark::State& state) {
+    StartedDemo demo;
+    if (!demo.error.empty()) {
+        state.SkipWithError(demo.error.c_str());
+        return;
+    }
+    KestSkipFade();
+    ref_ptr<KestScDirector> director(new KestScDirector());
+    director->Init(AvgGetScPlayer());
+    ref_ptr<AVG_TextWindow> window(new AVG_TextWindow(director.get()));
+    KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)->AddChild(window.get(), 100);
+    const size_t bytes = 2 * static_cast<size_t>(state.range(0));
+    std::string text;
+    while (text.size() < bytes) text += kp::Lit("春の風が吹き抜ける町で、二人は約束を交わした。");
+    text.resize(bytes);
+    auto page = [&] {
+        window->RequestFinish(3);
+        KestRunFrame();
+        window->ClearText();
+        window->SetName(kp::Lit("ヌエリ"), "");
+        window->SetText(text.c_str());
+        window->SetState("text_effect");
+        KestRunFrame();
+    };
+    page();
+    int32_t frames = 0;
+    for (auto _ : state) {
+        KestRunFrame();
+        if (++frames % 200 == 0) {
+            state.PauseTiming();
+            page();
+            state.ResumeTiming();
+        }
+    }
+    window->RemoveFromParent();
+    KestRunFrame();
+    director->Term();
+}
+BENCHMARK(BM_TextWindowRevealFrame)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 // ---- end of the still page ----
 
 // SetMenu of three entries: for each, the label's layout and the five frames built to it.

@@ -145,7 +145,8 @@ private:
     // kGroupChars characters under this sprite. A job's child list costs a walk over it for
     // each addition outside a rooted tree and for each queued removal, so one flat list made
     // long texts quadratic to build and to clear; a group bounds that walk, and a clear takes
-    // the groups out whole. A page a window can show fits one group.
+    // the groups out whole. A page a window can show fits one group. A group whose characters
+    // are all at rest sleeps out of the frame walk until one of them changes (text_group.h).
     static constexpr size_t kGroupChars = 256;
     KestTextGroup* CurrentGroup();
     void AppendChar(uint32_t code, uint32_t flags, bool pitched);

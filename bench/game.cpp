@@ -58,6 +58,7 @@
 #include "render/bg.h"
 #include "render/fade_wait.h"
 #include "render/sprite_effector.h"
+#include "scenario/sc_word_list.h"
 #include "sprite/bg_builders.h"
 #include "sprite/sprite_bg.h"
 #include "sprite/sprite_box.h"
@@ -245,6 +246,82 @@ void BM_MenuSetMenu3(benchmark::State& state) {
     director->Term();
 }
 BENCHMARK(BM_MenuSetMenu3)->Unit(benchmark::kMicrosecond);
+
+// A choice menu of `count` entries ("選択肢<n>", every one offered) as the page player shows
+// it: set, added under the stage at 110 and opened. The column of a long menu reaches far past
+// the screen: most of its entries are off it. The sizes: 10, 100 and the bound of a menu's
+// entries (KEST_SC_MENU_ENTRY_LIMIT, 1,000).
+struct ShownMenu {
+    explicit ShownMenu(int32_t count) {
+        if (!demo.error.empty()) return;
+        KestSkipFade();
+        director = ref_ptr<KestScDirector>(new KestScDirector());
+        director->Init(AvgGetScPlayer());
+        window = ref_ptr<AVG_MenuWindow>(new AVG_MenuWindow(director.get()));
+        menu = KestCreateCDBNode();
+        for (int32_t i = 0; i < count; ++i) {
+            menu->GetLongArray("menu_info/order")->SetAt(i + 1, i);
+            const std::string item = "menu_item/" + std::to_string(i + 1) + "/";
+            menu->GetString((item + "text").c_str())->Set((kp::Lit("選択肢") + std::to_string(i + 1)).c_str());
+            menu->GetLong((item + "show").c_str())->Set(1);
+        }
+        root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    }
+    ~ShownMenu() {
+        if (window.get() == nullptr) return;
+        Close();
+        window->SetMenu(nullptr);
+        director->Term();
+    }
+    // SetMenu, the window under the stage and the first frame of "open".
+    void Open() {
+        window->SetMenu(menu.get());
+        root->AddChild(window.get(), 110);
+        window->SetState("open");
+        KestRunFrame();
+    }
+    void Close() {
+        if (window->GetParent() == nullptr) return;
+        window->RemoveFromParent();
+        KestRunFrame();
+    }
+    StartedDemo demo;
+    ref_ptr<KestScDirector> director;
+    ref_ptr<AVG_MenuWindow> window;
+    ref_ptr<IKCDBNode> menu;
+    KestRootJob* root = nullptr;
+};
+
+// One frame of play while an open menu waits for the choice (nothing moves).
+void BM_MenuIdleFrame(benchmark::State& state) {
+    ShownMenu shown(static_cast<int32_t>(state.range(0)));
+    if (!shown.demo.error.empty()) {
+        state.SkipWithError(shown.demo.error.c_str());
+        return;
+    }
+    shown.Open();
+    while (shown.window->IsBusy()) KestRunFrame();
+    for (auto _ : state) KestRunFrame();
+}
+BENCHMARK(BM_MenuIdleFrame)->Arg(10)->Arg(100)->Arg(KEST_SC_MENU_ENTRY_LIMIT)->Unit(benchmark::kMicrosecond);
+
+// Opening a menu: its entries built, the window added and the first frame of its fade.
+void BM_MenuOpen(benchmark::State& state) {
+    ShownMenu shown(static_cast<int32_t>(state.range(0)));
+    if (!shown.demo.error.empty()) {
+        state.SkipWithError(shown.demo.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        shown.Open();
+        state.PauseTiming();
+        while (shown.window->IsBusy()) KestRunFrame();
+        shown.Close();
+        shown.window->SetMenu(nullptr);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MenuOpen)->Arg(10)->Arg(100)->Arg(KEST_SC_MENU_ENTRY_LIMIT)->Unit(benchmark::kMillisecond);
 
 // The entry frame's picture of the demo, loaded once per benchmark.
 struct MenuFramePicture {

@@ -114,6 +114,10 @@ private:
 // The times the true ending was recorded ("exitflags/true" of the global node, created as 0).
 int32_t AvgGetExitFlagTotal();
 
+// The picture the page text's font draws for a character code (under "pic/"), or null: the
+// picture marks of the scripts and the heart.
+const char* AvgTextGlyphPicture(uint16_t code);
+
 // The one application (null before its construction and after its destruction).
 AppClass* AvgGetApp();
 // The scenario player of the application; null before the init step.

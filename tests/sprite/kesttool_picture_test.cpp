@@ -155,4 +155,45 @@ TEST_F(KesttoolPicture, PgxZoomAndShrink) {
     EXPECT_EQ(At(zoomed, 8 + 48, 3) & 0xFFFFFFu, 0x080340u);  // the top edge tiles
 }
 
+// png pixel prints a pixel as a wait line's colour: (x, y, 0x40) of the fixture, the alpha of one
+// that is not opaque; a place outside the picture and malformed words are refused.
+TEST_F(KesttoolPicture, PngPixelPrintsTheColourOfAWaitLine) {
+    Png("frame.png", 300, 4);
+    kp::PictureData clear;
+    clear.width = clear.height = 1;
+    clear.alpha = true;
+    clear.pixels = {0x80123456u};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(kp::EncodePng(clear, bytes));
+    kest_test::WriteFile(dir / "clear.png", std::string(bytes.begin(), bytes.end()));
+    struct Case {
+        std::string args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"frame.png 0 0", 0, "000040\n"},
+        {"frame.png 255 3", 0, "ff0340\n"},
+        {"frame.png 299 1", 0, "2b0140\n"},
+        {"clear.png 0 0", 0, "123456 alpha 80\n"},
+        {"frame.png 300 0", 1, ""},
+        {"frame.png 0 4", 1, ""},
+        {"missing.png 0 0", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string file = c.args.substr(0, c.args.find(' '));
+        const auto run = Kesttool(dir, "png pixel " + Path(file) + c.args.substr(file.size()));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        if (c.status != 0) {
+            EXPECT_NE(run.err.find("kesttool: "), std::string::npos);
+        }
+    }
+    for (const char* words : {"png pixel", "png colour frame.png 0 0", "png pixel frame.png -1 0", "png pixel frame.png x 0"}) {
+        const auto run = Kesttool(dir, words);
+        EXPECT_NE(run.status, 0) << words;
+        EXPECT_NE(run.err.find("usage: kesttool png pixel"), std::string::npos) << words;
+    }
+}
+
 }  // namespace

@@ -64,6 +64,7 @@
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/event_log.h"
+#include "tools/kesttool/menu_frames.h"
 #include "tools/kesttool/play_events.h"
 #include "tools/kesttool/play_wait.h"
 #include "tools/kesttool/scenario_trace.h"
@@ -130,6 +131,7 @@ public:
     std::deque<int32_t> answers;
     WatchedAvgDirector* director = nullptr;
     EventLog events;
+    MenuFrames menus;
     uint32_t pages = 0;
     bool closed = false;
     uint32_t closedAt = 0;
@@ -143,6 +145,8 @@ public:
                           director->GetTextWindow() != nullptr && director->GetTextWindow()->IsWaitCursor() &&
                           !(fader != nullptr && fader->IsRunning());
         const uint32_t before = kp::headless::PresentCount();
+        const std::string menuFrame = menus.Due(director != nullptr ? director->GetAvgMenuWindow() : nullptr);
+        if (!menuFrame.empty()) Capture(menuFrame);
         AnswerScreens();
         try {
             const HRESULT result = AppClass::Step();
@@ -322,6 +326,7 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
 }
 
 KEST_SC_SEQ_RESULT WatchedAvgDirector::RunChoiceMenu(IKCDBNode* menu) {
+    app_->menus.Opened();
     return LogChoiceMenu(app_->events, menu, [&] { return AvgDirector::RunChoiceMenu(menu); });
 }
 

@@ -12,6 +12,7 @@
 #include "game/app_class.h"
 #include "game/system_menu.h"
 #include "game/system_requests.h"
+#include "minigame/minigame.h"
 #include "game/stand_in_log.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
@@ -235,6 +236,7 @@ std::vector<AvgDirector::ScriptNeed> AvgDirector::ScriptNeeds() {
     needs.push_back({ScriptNeed::kVariable, kRouteVariable, "$lg_DetermineRoute", -1});
     needs.push_back({ScriptNeed::kVariable, kRouteVariable, "$on_route_gosub", -1});
     for (int32_t i = 0; i < kRouteGosubParams; ++i) needs.push_back({ScriptNeed::kLabel, "", "$on_route_gosub", i});
+    needs.push_back({ScriptNeed::kVariable, AVG_MINIGAME_RESULT_VARIABLE, "$zb_start", -1});
     for (const int32_t bg : {kBattlePanBgLR, kBattlePanBgRL}) {
         needs.push_back({ScriptNeed::kBg, std::to_string(bg), "$ef_sentou", -1});
     }

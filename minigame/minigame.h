@@ -16,4 +16,5 @@ void AvgLoadMinigameSettings();
 // and the cut-in into play in modes 1 and 2. `reserved` is not read. Mode 2 leaves the final
 // gauge in "%zb_result", mode 1 the song's ten best scores under "ranking/<song>/0..9" of the
 // global node.
+inline constexpr const char* AVG_MINIGAME_RESULT_VARIABLE = "%zb_result";
 void AvgRunMinigame(int32_t mode, int32_t song, int32_t background, bool hard, bool option, int32_t reserved);

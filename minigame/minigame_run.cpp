@@ -219,7 +219,7 @@ void ZbGameRun::Finish() {
     if (mode_ == 2) {
         result_ = ZbPicture("pic/parts/game/ret.pgx");
         result_->SelectCell(gauge >= 50 ? 0 : 1);
-        if (player_ != nullptr) player_->SetVariable("%zb_result", gauge);
+        if (player_ != nullptr) player_->SetVariable(AVG_MINIGAME_RESULT_VARIABLE, gauge);
         const char* voice = gauge >= 200  ? "voice/dravin_win2.wav"
                             : gauge >= 50 ? "voice/dravin_win1.wav"
                                           : "voice/dravin_lose1.wav";

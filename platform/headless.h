@@ -74,6 +74,8 @@ void InjectClose();                                      // WM_CLOSE to the fore
 bool LoadScriptText(const std::string& text);
 // The script lines (from KEST_SCRIPT or LoadScriptText) that have not taken effect yet.
 size_t ScriptLinesLeft();
+// The capture lines of the script whose picture could not be written so far.
+size_t ScriptCaptureFailures();
 // True when the program's script (KEST_SCRIPT) has taken effect to its last line (an empty
 // one at once); `lastLineAt` is the clock value at which that line took effect (the script's
 // load for an empty one). A game that is still running long after it has nothing left to end it.

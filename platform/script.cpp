@@ -207,6 +207,10 @@ bool ParseEvent(std::istringstream& in, Line& line) {
     return false;
 }
 
+// Capture lines whose picture could not be written (out of memory, a folder that cannot be
+// written): the program reads the count to fail its run.
+size_t g_captureFailures = 0;
+
 void Run(const Line& line) {
     // Coordinates and captures are those of the top-level window, also while a dialog drawn
     // over it has the keyboard.
@@ -221,6 +225,7 @@ void Run(const Line& line) {
     case Kind::Capture:
         if (!CaptureFrame(nullptr, line.text)) {
             std::fprintf(stderr, "script: capture to %s failed (no frame or not writable)\n", line.text.c_str());
+            ++g_captureFailures;
         }
         break;
     case Kind::Close: CloseEvent(nullptr); break;
@@ -447,6 +452,7 @@ void ScriptSawDebugText(const char* text) {
 }  // namespace kp::detail
 
 namespace kp::headless {
+size_t ScriptCaptureFailures() { return detail::g_captureFailures; }
 bool LoadScriptText(const std::string& text) {
     detail::GetBackend();
     return detail::LoadScriptText(text, "(text)");

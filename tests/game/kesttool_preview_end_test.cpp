@@ -195,6 +195,20 @@ TEST(KesttoolPreviewEnd, TheCopyOfAKilledToolIsSweptByTheNextRun) {
     EXPECT_EQ(Copies(dir).size(), 3u);  // the live copy, the link and the file
 }
 
+// A capture line whose picture cannot be written fails the run, whatever else the command made
+// of it: under a memory limit the capture is what runs out first, and its run ended as a close.
+TEST(KesttoolPreviewEnd, ACaptureThatIsNotWrittenFailsTheRun) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    kest_test::WriteFile(dir / "capture.txt", "1000 capture " + (dir / "no-such-folder" / "frame.png").string() +
+                                                  "\n1200 answer ok\n1200 close\n");
+    const kest_test::ToolRun run = RunTool(dir, Fill("game title {g} --script {d}/capture.txt", dir));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("kesttool: 1 capture line(s) of the input script could not be written\n"), std::string::npos)
+        << run.err;
+}
+
 struct Limited {
     int status;  // -1 when a signal ended it
     std::string out;

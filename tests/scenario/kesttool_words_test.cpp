@@ -91,6 +91,21 @@ TEST(KesttoolWords, ThePictureMarkTableIsTheTextLayersMarks) {
     }
 }
 
+// Everything the game's code says it needs of the tables is named in the reference, under the
+// word that needs it.
+TEST(KesttoolWords, TheReferenceNamesWhatTheGameItselfNeeds) {
+    const std::string section = MarkedSection("game-needs");
+    for (const AvgDirector::ScriptNeed& need : AvgDirector::ScriptNeeds()) {
+        if (need.name.empty()) continue;  // a label named by a parameter
+        const std::string word = need.word.empty() ? "**Every new game**" : "**`" + need.word + "`**";
+        const size_t at = section.find(word);
+        ASSERT_NE(at, std::string::npos) << need.word;
+        const size_t end = section.find("\n- ", at);
+        EXPECT_NE(section.substr(at, end - at).find("`" + need.name + "`"), std::string::npos)
+            << need.name << " under " << word;
+    }
+}
+
 // The reference covers what a script writer needs besides the words: every table, the file
 // format and its conversion, the row kinds, the start label, the marks, input scripts and the
 // check report's forms.

@@ -11,6 +11,7 @@
 
 #include "core/interface_mng.h"
 #include "platform/dialog.h"
+#include "platform/headless.h"
 #include "platform/own_temp_folder.h"
 #include "platform/process.h"
 #include "tools/common/game_setup.h"
@@ -82,7 +83,14 @@ int main(int argc, char** argv) {
         if (cmd.name != name) continue;
         // Memory that cannot be had ends the command with its line, not with an abort.
         try {
-            return cmd.run(args);
+            const int status = cmd.run(args);
+            // A picture the input script asked for and did not get is a failed run, whatever
+            // the command made of the rest (a capture that ran out of memory, say).
+            const size_t lost = kp::headless::ScriptCaptureFailures();
+            if (status == 0 && lost > 0) {
+                return kesttool::Fail(std::to_string(lost) + " capture line(s) of the input script could not be written");
+            }
+            return status;
         } catch (const std::bad_alloc&) {
             return kesttool::Fail("out of memory");
         }

@@ -102,7 +102,7 @@ TEST(GameChapterRun, TheSecondChapterShowsTheTutorialThePanAndTheWhite) {
               std::vector<std::string>{"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
     const std::vector<FrameProbe> probes = {{400, 300, KestDemoTutorialColour(0)},
                                             {400, 300, KestDemoTutorialColour(8)},
-                                            {400, 300, kDemoBattleBg5064},
+                                            {400, 300, KestDemoBattlePicture(5064).At(400, 300)},
                                             {400, 100, 0xFFFFFFFF}};
     const std::vector<int32_t> counts = FramesWith(dir / "out", probes);
     for (size_t i = 0; i < probes.size(); ++i) EXPECT_GT(counts[i], 0) << "probe " << i;

@@ -254,7 +254,6 @@ bool KestDemoMakeSceneFiles(const KestDemoKeys& keys, std::vector<KestDemoFile>&
     text.Draw(endPage, "遊び方  まとめ", 40, 30, 40, 0xFFFFFFFF, 0xFF000000);
     endPage.Fill(100, 450, 700, 520, 0xFFF0F0F0);
     text.Fitted(endPage, "説明はここまでです", {100, 450, 700, 520}, 28, 12, 0xFF202020);
-    text.Fitted(endPage, "クリックで始まります", {100, 530, 700, 560}, 20, 4, 0xFFFFFFFF, 0xFF000000);
     const KestDemoPicture lullaby = KestDemoLullabyBase();
 
     const std::vector<std::pair<std::string, KestDemoPicture>> pictures = {

@@ -76,13 +76,15 @@ protected:
 
 TEST_F(CommonMenuTest, FrameFromTheMarginsAndTheSmallCornersWhenTooSmall) {
     const std::string wide = "一二三四五";  // 5 x 24 + 10 = 130 wide, 30 high
+    constexpr int32_t kWideMargins = kDemoCmnWindowW - (kDemoCmnWindowText.right - kDemoCmnWindowText.left);
     const struct {
         std::vector<std::string> labels;
         const char* picture;
         int32_t w, h;
     } cases[] = {
-        // cmn_window.pgx: margins 20 + 20 across, 16 + 16 down; corners need 120 x 48.
-        {{wide, "一"}, "pic/parts/common/cmn_window.pgx", 130 + 40, 2 * 30 + 32},
+        // cmn_window.pgx: its "%text" margins across (30 + 30) and down (16 + 16); corners need
+        // 120 x 48.
+        {{wide, "一"}, "pic/parts/common/cmn_window.pgx", 130 + kWideMargins, 2 * 30 + 32},
         // Too narrow for its corners: cmn_window2.pgx, margins 8 + 8 both ways.
         {{"一", "二"}, "pic/parts/common/cmn_window2.pgx", 34 + 16, 2 * 30 + 16},
         // No items: the margins alone.
@@ -95,12 +97,12 @@ TEST_F(CommonMenuTest, FrameFromTheMarginsAndTheSmallCornersWhenTooSmall) {
         EXPECT_EQ(menu->GetSize()[1], c.h) << c.labels.size();
         EXPECT_EQ(menu->GetWindowSprite()->GetSize()[0], c.w);
         // Items at (T.left, y) one below the other, every label as wide as the widest.
-        const int32_t left = std::string(c.picture).find("window2") != std::string::npos ? 8 : 20;
+        const int32_t left = std::string(c.picture).find("window2") != std::string::npos ? 8 : kDemoCmnWindowText.left;
         int32_t y = std::string(c.picture).find("window2") != std::string::npos ? 8 : 16;
         for (KestBasicButton* b : Buttons(menu.get())) {
             EXPECT_EQ(X(b), left);
             EXPECT_EQ(Y(b), y);
-            EXPECT_EQ(b->GetSize()[0], c.w - (c.picture == std::string("pic/parts/common/cmn_window.pgx") ? 40 : 16));
+            EXPECT_EQ(b->GetSize()[0], c.w - (c.picture == std::string("pic/parts/common/cmn_window.pgx") ? kWideMargins : 16));
             EXPECT_EQ(b->GetSize()[1], 30);
             y += 30;
         }

@@ -112,11 +112,11 @@ TEST_P(EndingRun, TheStaffRollTheSnowAndTheWhiteEndAtTheTitle) {
     // The closing picture: before any flake shows, its sky, night, houses and field; 4 s into
     // the snow, the same below the flakes' reach, and flakes (brighter than the sky) above it.
     const Frame fin = ReadCapture(out / "fin.png"), snow = ReadCapture(out / "snow.png");
-    EXPECT_EQ(fin.At(20, 20), kDemoFinSky & 0xFFFFFF);
-    EXPECT_EQ(fin.At(780, 20), kDemoFinSky & 0xFFFFFF);
-    EXPECT_EQ(fin.At(20, 300), 0x182440u);
-    EXPECT_EQ(fin.At(100, 460), 0x202028u);
-    EXPECT_EQ(fin.At(400, 590), 0xE8ECF4u);
+    EXPECT_EQ(fin.At(20, 20), KestDemoFinSkyAt(20) & 0xFFFFFF);
+    EXPECT_EQ(fin.At(780, 20), KestDemoFinSkyAt(20) & 0xFFFFFF);
+    EXPECT_EQ(fin.At(20, 300), KestDemoFinSkyAt(300) & 0xFFFFFF);
+    EXPECT_EQ(fin.At(120, 462), kDemoFinHouse & 0xFFFFFF);
+    EXPECT_EQ(fin.At(400, 590), kDemoFinSnow & 0xFFFFFF);
     int32_t changedBelow = 0, flakePixels = 0;
     for (int32_t y = 0; y < 600; ++y) {
         for (int32_t x = 0; x < 800; ++x) {

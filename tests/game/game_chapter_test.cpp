@@ -5,6 +5,7 @@
 // white of the event scenes; the two branches off the default path from their labels), and
 // in the real program, offered in the first chapter's menu once its true ending was seen, with
 // the lullaby's picture marked as seen in the global save data.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,8 +30,11 @@ struct FrameProbe {
     uint32_t colour;
 };
 
-// For each probe, how many frames of the out-folder show its colour at its pixel (each frame
-// read once for all probes).
+// For each probe, how many frames of the out-folder show its colour at its pixel, each channel
+// within kFadeSlack (each frame read once for all probes). Only every 10th frame is written,
+// and the pictures probed fade in and are left as soon as they stand: the last frame written
+// of a fade may be a frame short of its end colour.
+constexpr int32_t kFadeSlack = 12;
 std::vector<int32_t> FramesWith(const fs::path& out, const std::vector<FrameProbe>& probes) {
     std::vector<int32_t> counts(probes.size(), 0);
     std::vector<uint32_t> frame;
@@ -40,7 +44,12 @@ std::vector<int32_t> FramesWith(const fs::path& out, const std::vector<FrameProb
         if (!kp::ReadPng(entry.path().string(), frame, w, h) || w != 800) continue;
         for (size_t i = 0; i < probes.size(); ++i) {
             const FrameProbe& p = probes[i];
-            if ((frame[static_cast<size_t>(p.y) * 800 + p.x] & 0xFFFFFFu) == (p.colour & 0xFFFFFFu)) ++counts[i];
+            const uint32_t shown = frame[static_cast<size_t>(p.y) * 800 + p.x];
+            bool near = true;
+            for (int32_t shift : {16, 8, 0}) {
+                near = near && std::abs(static_cast<int32_t>((shown >> shift) & 0xFF) - static_cast<int32_t>((p.colour >> shift) & 0xFF)) <= kFadeSlack;
+            }
+            if (near) ++counts[i];
         }
     }
     return counts;
@@ -102,7 +111,7 @@ TEST(GameChapterRun, TheSecondChapterShowsTheTutorialThePanAndTheWhite) {
               std::vector<std::string>{"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
     const std::vector<FrameProbe> probes = {{400, 300, KestDemoTutorialColour(0)},
                                             {400, 300, KestDemoTutorialColour(8)},
-                                            {400, 300, kDemoBattleBg5064},
+                                            {400, 300, KestDemoBattlePicture(5064).At(400, 300)},
                                             {400, 100, 0xFFFFFFFF}};
     const std::vector<int32_t> counts = FramesWith(dir / "out", probes);
     for (size_t i = 0; i < probes.size(); ++i) EXPECT_GT(counts[i], 0) << "probe " << i;

@@ -172,7 +172,7 @@ TEST(GameMenuRun, ScenarioPlayGameEventsComeInTimeOrder) {
     size_t at = 0;
     for (const std::string& line : {std::string(" command $name_entry -> "), std::string(" name keep\n"),
                                     std::string(" toolbar sliding_in\n"), std::string(" post qsave\n"),
-                                    std::string(" menu [1:1:まっすぐ家に帰る] [2:2:店に寄っていく] [3:1:噴水の前で待つ]")}) {
+                                    std::string(" menu [1:1:まっすぐ家に帰る] [2:2:<#686870>店に寄っていく] [3:1:噴水の前で待つ]")}) {
         const size_t found = events.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << "\n" << events;
         at = found + line.size();

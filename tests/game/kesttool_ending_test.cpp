@@ -61,7 +61,7 @@ TEST(KesttoolEnding, NameQueryAndFinFrames) {
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 10);
     EXPECT_NE(run.out.find("flake 4 x "), std::string::npos);
     ASSERT_TRUE(kp::ReadPng((out / "fin-8000.png").string(), frame, fw, fh));
-    EXPECT_EQ(frame[20 * 800 + 20] & 0xFFFFFF, kDemoFinSky & 0xFFFFFF) << "the closing picture's sky";
+    EXPECT_EQ(frame[20 * 800 + 20] & 0xFFFFFF, KestDemoFinSkyAt(20) & 0xFFFFFF) << "the closing picture's sky";
     // The same seed draws the same frames.
     const kest_test::ToolRun again = kest_test::Kesttool(dir, "game fin '" + game + "' '" + (dir / "fin2").string() +
                                                                   "' --seed 7 --at 0,8000");

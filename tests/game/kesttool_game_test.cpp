@@ -4,6 +4,7 @@
 
 #include "game_fixture.h"
 #include "platform/present.h"
+#include "tools/common/demo_common.h"
 #include "tools/common/demo_textwin.h"
 #include "tools/common/demo_toolbar.h"
 
@@ -82,12 +83,12 @@ TEST(KesttoolGame, MenuDialogAndToolbarLayouts) {
     ASSERT_EQ(std::sscanf(line.c_str(), "window cmn_window.pgx %dx%d at %d,%d", &w, &h, &x, &y), 4) << line;
     EXPECT_EQ(x, kDemoBarBottom.left);
     EXPECT_EQ(y + h, kDemoBarBottom.top);
-    int items = 0, lastBottom = y + 16;
+    int items = 0, lastBottom = y + kDemoCmnWindowText.top;
     while (std::getline(menu, line)) {
         int id = 0, ix = 0, iy = 0, iw = 0, ih = 0;
         ASSERT_EQ(std::sscanf(line.c_str(), "item %d %d,%d %dx%d", &id, &ix, &iy, &iw, &ih), 5) << line;
         EXPECT_EQ(id, items++);
-        EXPECT_EQ(ix, x + 20);
+        EXPECT_EQ(ix, x + kDemoCmnWindowText.left);
         EXPECT_EQ(iy, lastBottom);
         lastBottom = iy + ih;
     }

@@ -63,6 +63,10 @@ std::string Yes(int32_t ms) { return Key(ms, "left") + Key(ms + 100, "return"); 
 // A row through the confirmation below its buttons (the dialog stands in the middle of the
 // screen).
 constexpr int32_t kDialogRow = 345;
+// The middle of a slot's thumbnail: the event picture's middle, the fountain's pool, flat in
+// its colour there.
+constexpr int32_t kThumbMiddleX = (kDemoSaveItemThumb.left + kDemoSaveItemThumb.right) / 2;
+constexpr int32_t kThumbMiddleY = (kDemoSaveItemThumb.top + kDemoSaveItemThumb.bottom) / 2;
 // The title's load button (its second).
 constexpr int32_t kTitleLoadButton = 1;
 std::string Capture(int32_t ms, const fs::path& file) { return At(ms) + " capture " + file.string() + "\n"; }
@@ -179,7 +183,7 @@ TEST(SaveRun, SaveOnTheEventPageAndLoadItBackInBothLayouts) {
         EXPECT_TRUE(face == (kDemoSaveFaceColour & 0xFFFFFFu) || face == ((kDemoSaveFaceColour + 0x202020u) & 0xFFFFFFu) ||
                     face == ((kDemoSaveFaceColour + 0x101828u) & 0xFFFFFFu) || face == ((kDemoSaveFaceColour + 0x303040u) & 0xFFFFFFu))
             << std::hex << face << ": a used slot's face";
-        EXPECT_EQ(Pixel(saved, s3.left + kDemoSaveItemThumb.left + 14, s3.top + kDemoSaveItemThumb.top + 24),
+        EXPECT_EQ(Pixel(saved, s3.left + kThumbMiddleX, s3.top + kThumbMiddleY),
                   kDemoEventThumbColour & 0xFFFFFFu);
         const KestDemoRect date{s3.left + kDemoSaveItemDate.left, s3.top + kDemoSaveItemDate.top, s3.left + kDemoSaveItemDate.right,
                                 s3.top + kDemoSaveItemDate.bottom};
@@ -204,7 +208,7 @@ TEST(SaveRun, SaveOnTheEventPageAndLoadItBackInBothLayouts) {
         // and from the title's load screen (slot 3 showing the event's thumbnail there).
         const std::vector<uint32_t> before = Frame(out / "before.png");
         EXPECT_GE(DiffBox(before, Frame(out / "later.png"))[0], 0) << "the pages on differ";
-        EXPECT_EQ(Pixel(Frame(out / "title-load.png"), s3.left + kDemoSaveItemThumb.left + 14, s3.top + kDemoSaveItemThumb.top + 24),
+        EXPECT_EQ(Pixel(Frame(out / "title-load.png"), s3.left + kThumbMiddleX, s3.top + kThumbMiddleY),
                   kDemoEventThumbColour & 0xFFFFFFu)
             << "the title's load screen";
         for (const char* loaded : {"after.png", "after-title.png"}) {

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -46,6 +47,7 @@
 #include "tools/common/demo_ending.h"
 #include "tools/common/demo_gallery.h"
 #include "tools/common/demo_game.h"
+#include "tools/common/demo_menu.h"
 #include "tools/common/demo_minigame.h"
 #include "tools/common/demo_save.h"
 #include "tools/common/demo_scenes.h"
@@ -100,10 +102,11 @@ inline constexpr int64_t kWaitLimitMs = 20000;
 // query, the settings page's OK), a used slot of the save and load screens, a menu entry's face, the volume page's OK, the system menu,
 // the viewer's picture, free play's hard button.
 inline constexpr uint32_t kCommonButtonFace = 0x5070A0, kUsedSlotFace = 0x506890;
-inline constexpr uint32_t kMenuEntryFace = 0x434D6B, kVolumeOkFace = 0x46648E, kSystemMenuFace = 0x3B4963;
-// The system menu's entry under the pointer.
+inline constexpr uint32_t kMenuEntryFace = kDemoMenuColours[1] & 0xFFFFFFu, kVolumeOkFace = 0x46648E, kSystemMenuFace = 0x3B4963;
+// The system menu's entry under the pointer, at a point of the highlight left of its words.
 inline constexpr uint32_t kSystemMenuEntryUnderPointer = 0x5870A0;
-inline constexpr uint32_t kViewerPicture = 0x90A8C8, kFreePlayHard = 0xC04848;
+inline constexpr int32_t kSystemMenuProbeX = 130;
+inline constexpr uint32_t kViewerPicture = kDemoEventThumbColour & 0xFFFFFFu, kFreePlayHard = 0xC04848;
 // The probe pixel of the digit 0 in "num.pgx" (top left of its cell): the ranking's first row
 // shows it first (its score has fewer than ten digits).
 inline constexpr uint32_t kRankingDigitZero = 0x000080;
@@ -208,7 +211,7 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     s += Clicks(400, 310, b + 3200, b + 20000) + Clicks(400, 114, b + 20000, b + 46000) + Clicks(400, 174, b + 46000, b + 56500);
     // The battle's background after the tutorial's pages; the white between the lullaby and the
     // last menu.
-    s += WaitClicking(b + 32800, 400, 100, Rgb(kDemoBattleBg5061), 400, 114) + WaitClicking(b + 48050, 400, 300, 0xFFFFFF, 400, 174);
+    s += WaitClicking(b + 32800, 400, 100, Rgb(KestDemoBattlePicture(5061).At(400, 100)), 400, 114) + WaitClicking(b + 48050, 400, 300, 0xFFFFFF, 400, 174);
     for (const auto& [name, ms] : std::vector<std::pair<std::string, int64_t>>{{"choice-2", 14500},
                                                                                {"chapter-2", 16450},
                                                                                {"otherview", 16900},
@@ -275,7 +278,7 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     const int64_t sm = kSystemMenu - 12400;
     s += At(sm + 12400) + " move 100 100\n" + At(sm + 12420) + " move 101 100\n" + At(sm + 12500) + " button right down\n" + At(sm + 12550) +
          " button right up\n";
-    s += At(sm + 12600) + " move 160 129\n" + At(sm + 12620) + " move 161 129\n" + WaitFor(sm + 12700, 160, 129, kSystemMenuEntryUnderPointer);
+    s += At(sm + 12600) + " move 160 129\n" + At(sm + 12620) + " move 161 129\n" + WaitFor(sm + 12700, kSystemMenuProbeX, 129, kSystemMenuEntryUnderPointer);
     s += Capture(out, "system-menu", sm + 13200) + Click(sm + 13350, 160, 129) + Yes(sm + 14100) + Click(sm + 17100, 100, 100);
 
     // The settings page (the settings button, its sub-menu's first entry): the text speed's
@@ -432,6 +435,96 @@ inline int32_t Distance(uint32_t a, uint32_t b) {
     return d;
 }
 
+// The ink rows (top, bottom) of the pixels in the rectangle that `ink` picks, or (-1, -1).
+template <typename Pick>
+inline std::pair<int32_t, int32_t> InkRows(const Frame& f, const KestDemoRect& r, Pick ink) {
+    int32_t top = -1, bottom = -1;
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        for (int32_t x = r.left; x < r.right; ++x) {
+            if (!ink(f.At(x, y))) continue;
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    }
+    return {top, bottom};
+}
+inline int32_t Brightness(uint32_t rgb) { return Channel(rgb, 16) + Channel(rgb, 8) + Channel(rgb, 0); }
+
+// The panels and their layouts: the choice menu's entries opaque with each label level with
+// its badge and a disabled entry's words dimmed; the speaker's name in the middle of its plate;
+// the gallery's return button inside its panel and the first thumbnail the picture it opens
+// made small; the minigame's key caps under the gates of the field and the tutorial.
+template <typename FrameOf>
+inline void CheckPanels(FrameOf frame) {
+    // Entry i of a menu whose first entry's top is at `top` (entries 60 apart, the frame's
+    // cell at x 170).
+    const int32_t menuX = 170;
+    auto entryTop = [](int32_t first, int32_t i) { return first + 60 * i; };
+    const Frame choice = frame("choice");
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t top = entryTop(150, i);
+        const uint32_t face = Rgb(kDemoMenuColours[i == 1 ? 4 : 1]);
+        // Opaque: the face is its own colour right of the label, over the sky and the sun.
+        for (int32_t x = 420; x < 620; x += 20) EXPECT_EQ(choice.At(x, top + 8), face) << "entry " << i << " x " << x;
+        // The badge's digit (dark on light) and the label's edged strokes (the label font's white
+        // edge) share their middle row.
+        const KestDemoRect badge{menuX + kDemoMenuNum.left + 2, top + kDemoMenuNum.top, menuX + kDemoMenuNum.right - 2, top + kDemoMenuNum.bottom};
+        const KestDemoRect label{menuX + kDemoMenuText.left, top + 2, menuX + 400, top + kDemoMenuCellHeight - 2};
+        const auto digit = InkRows(choice, badge, [](uint32_t p) { return Brightness(p) < 300; });
+        const auto words = InkRows(choice, label, [](uint32_t p) { return Brightness(p) > 3 * 0xF0; });
+        ASSERT_GE(digit.first, 0) << "entry " << i;
+        ASSERT_GE(words.first, 0) << "entry " << i;
+        EXPECT_LE(std::abs((digit.first + digit.second) - (words.first + words.second)), 3)
+            << "entry " << i << ": the digit's rows " << digit.first << ".." << digit.second << ", the label's " << words.first << ".." << words.second;
+        // The disabled entry's words are dimmed: grey strokes on the pale face, where the
+        // others have black ones.
+        const auto black = InkRows(choice, label, [](uint32_t p) { return Brightness(p) < 120; });
+        if (i == 1) EXPECT_LT(black.first, 0) << "a black stroke in the disabled entry's label";
+        else EXPECT_GE(black.first, 0) << "entry " << i;
+    }
+    // The name's strokes in the middle of the plate's inner rows (within a pixel).
+    const auto name = InkRows(frame("face-marks"), kDemoNameRect, [](uint32_t p) { return Brightness(p) > 600; });
+    ASSERT_GE(name.first, 0);
+    const int32_t above = name.first - (kDemoNameWinPos.top + 1), below = (kDemoNameWinPos.bottom - 2) - name.second;
+    EXPECT_LE(std::abs(above - below), 2) << "the name's rows " << name.first << ".." << name.second;
+    // The gallery's return button inside its panel: the panel's ground right of it and below
+    // it, as in the panel's middle.
+    const Frame pictures = frame("gallery-pictures"), viewer = frame("gallery-viewer");
+    const KestDemoRect& back = kDemoGalleryReturn;
+    const uint32_t ground = pictures.At(600, 400);
+    EXPECT_EQ(pictures.At(back.right + 2, (back.top + back.bottom) / 2), ground) << "right of the return button";
+    EXPECT_EQ(pictures.At((back.left + back.right) / 2, back.bottom + 2), ground) << "below the return button";
+    // The first thumbnail (128 x 96 in the middle of its cell's picture area) is the picture
+    // the viewer shows, each of its pixels the average of its block of the picture.
+    const int32_t thumbX = kDemoGalleryList[0] + 6 + (kDemoGalleryThumb[0] - 12 - kDemoEventThumbW) / 2, thumbY = kDemoGalleryList[1] + 6;
+    for (int32_t ty = 4; ty < kDemoEventThumbH; ty += 13) {
+        for (int32_t tx = 4; tx < kDemoEventThumbW; tx += 17) {
+            int64_t sum[3] = {0, 0, 0}, n = 0;
+            for (int32_t y = ty * 600 / kDemoEventThumbH; y < (ty + 1) * 600 / kDemoEventThumbH; ++y) {
+                for (int32_t x = tx * 800 / kDemoEventThumbW; x < (tx + 1) * 800 / kDemoEventThumbW; ++x, ++n) {
+                    for (int32_t c = 0; c < 3; ++c) sum[c] += Channel(viewer.At(x, y), 16 - 8 * c);
+                }
+            }
+            const uint32_t average = static_cast<uint32_t>(sum[0] / n) << 16 | static_cast<uint32_t>(sum[1] / n) << 8 | static_cast<uint32_t>(sum[2] / n);
+            EXPECT_LE(Distance(pictures.At(thumbX + tx, thumbY + ty), average), 6)
+                << std::hex << "thumbnail pixel " << std::dec << tx << "," << ty << std::hex << ": " << pictures.At(thumbX + tx, thumbY + ty) << " for " << average;
+        }
+    }
+    // The key caps: a light face with its key's name in dark strokes under every gate, on the
+    // field of the story's game and of free play, and on the tutorial's page.
+    auto expectCaps = [&](const std::string& name, auto gateX, int32_t capTop) {
+        const Frame f = frame(name);
+        for (int32_t lane = 0; lane < 6; ++lane) {
+            const int32_t x = gateX(lane);
+            EXPECT_EQ(f.At(x + 3, capTop + 3), Rgb(kDemoKeyCapFace)) << name << ": lane " << lane << "'s cap";
+            const auto strokes = InkRows(f, {x + 2, capTop + 2, x + kDemoKeyCapW - 2, capTop + kDemoKeyCapH - 6}, [](uint32_t p) { return Brightness(p) < 200; });
+            EXPECT_GE(strokes.second - strokes.first, 8) << name << ": lane " << lane << "'s key name";
+        }
+    };
+    for (const char* name : {"story-game", "free-play"}) expectCaps(name, [](int32_t lane) { return kDemoGateX[lane]; }, kDemoGateY + 48 + kDemoKeyCapGap);
+    expectCaps("tutorial", [](int32_t lane) { return KestDemoTutorialGateX(lane); }, kDemoTutorialGateY + kDemoTutorialCapDy);
+}
+
 // The probe pixels of the checkpoints, where the demo's layout fixes them (for runs on the
 // virtual clock of the headless platform, where every capture shows its planned moment).
 inline void CheckCaptures(const fs::path& out) {
@@ -475,17 +568,30 @@ inline void CheckCaptures(const fs::path& out) {
     EXPECT_NE(choice2.At(300, 100), choice.At(300, 100)) << "the second game's first entry above the first game's";
     // The scenes: the tutorial's end, the battle's first background.
     EXPECT_EQ(frame("tutorial-end").At(400, 300), Rgb(kDemoTutorialEndColour));
-    EXPECT_EQ(frame("battle").At(400, 100), Rgb(kDemoBattleBg5061));
+    // The charge's long picture is a scene, not stripes: down a column it passes through many
+    // shades (sky, hills, ground, the trail).
+    std::set<uint32_t> shades;
+    for (int32_t y = 0; y < 600; ++y) shades.insert(frame("fairy-lance").At(400, y));
+    EXPECT_GT(shades.size(), 40u) << "the long picture's column at x 400";
+    const KestDemoPicture battle = KestDemoBattlePicture(5061);
+    EXPECT_EQ(frame("battle").At(400, 100), Rgb(battle.At(400, 100)));
+    EXPECT_EQ(frame("battle").At(600, 200), Rgb(battle.At(600, 200)));
     // The snowball game: the cleared plate, the page after a win.
     ExpectPlate(frame("story-result"), kDemoResultCleared);
-    EXPECT_EQ(frame("story-page").At(400, 100), Rgb(kDemoClearedBg));
-    EXPECT_EQ(frame("story-page").At(700, 300), Rgb(kDemoClearedBg));
+    // The plate is opaque: its middle row (between its two lines of words) is its colour from
+    // rim to rim, though the lanes run behind it.
+    int32_t plateRow = 0;
+    for (int32_t x = 200; x < 600; ++x) plateRow += frame("story-result").At(x, 300) == Rgb(kDemoResultCleared) ? 1 : 0;
+    EXPECT_EQ(plateRow, 400) << "the lanes show through the result's plate";
+    const KestDemoPicture cleared = KestDemoClearedField();
+    EXPECT_EQ(frame("story-page").At(400, 100), Rgb(cleared.At(400, 100)));
+    EXPECT_EQ(frame("story-page").At(700, 300), Rgb(cleared.At(700, 300)));
     // The closing picture's sky, night and field (the staff roll's capture is compared across
     // runs only: its song and background are checked in the trace).
     const Frame fin = frame("fin");
-    EXPECT_EQ(fin.At(20, 20), Rgb(kDemoFinSky));
-    EXPECT_EQ(fin.At(20, 300), 0x182440u);
-    EXPECT_EQ(fin.At(400, 590), 0xE8ECF4u);
+    EXPECT_EQ(fin.At(20, 20), Rgb(KestDemoFinSkyAt(20)));
+    EXPECT_EQ(fin.At(20, 300), Rgb(KestDemoFinSkyAt(300)));
+    EXPECT_EQ(fin.At(400, 590), Rgb(kDemoFinSnow));
     // The second chapter's first page: the night coming in over the evening it follows, nearer
     // the night already; the other view's page over the full night, its window in the viewpoint
     // colour (red over blue) where the narration's window is blue over red.
@@ -503,9 +609,16 @@ inline void CheckCaptures(const fs::path& out) {
     // darker), the system menu with its first entry under the pointer.
     const Frame marks = frame("face-marks");
     EXPECT_EQ(frame("toolbar-tip").At(KestDemoToolButton(8).left + 20 + kDemoTipW / 2, 569 - kDemoTipH), 0x807850u);
+    // The tip is opaque: its face inside the frame, left and right of its words, is its own
+    // colour over the toolbar's captions.
+    for (int32_t dx : {2, 6, kDemoTipW - 7, kDemoTipW - 3}) {
+        for (int32_t y = 569 - kDemoTipH + 2; y < 569 - 2; ++y) {
+            EXPECT_EQ(frame("toolbar-tip").At(KestDemoToolButton(8).left + 20 + dx, y), Rgb(kDemoTipFace)) << dx << "," << y;
+        }
+    }
     const uint32_t veiled = frame("history").At(400, 100), page = marks.At(400, 100);
     for (int32_t shift : {16, 8, 0}) EXPECT_LT(Channel(veiled, shift), Channel(page, shift)) << std::hex << veiled << " " << page;
-    EXPECT_EQ(frame("system-menu").At(160, 129), kSystemMenuEntryUnderPointer);
+    EXPECT_EQ(frame("system-menu").At(kSystemMenuProbeX, 129), kSystemMenuEntryUnderPointer);
     // The heart after "見て見て": its lobes and its point drawn, the notch between the lobes and
     // the cell's corner clear (a missing glyph's square fills them); the eight face marks after
     // it leave most of their cells clear.
@@ -577,17 +690,27 @@ inline void CheckCaptures(const fs::path& out) {
     const KestDemoRect pin = KestDemoToolButton(12);
     EXPECT_EQ(historyBar.At(pin.left + 4, pin.top + 4), 0x406890u);
     EXPECT_EQ(historyBar.At(pin.right - 4, pin.bottom - 4), 0x406890u);
-    // A slot's thumbnail lies inside its frame: the frame's two bottom rows run under it as
-    // they do right of it, in the save and load screens.
+    // A slot's thumbnail lies inside its frame, clear of it: the frame's two bottom rows and
+    // the face's rows between them and the thumbnail's border run under it as they do right
+    // of it, in the save and load screens.
     for (const char* name : {"save-screen-saved", "load-screen"}) {
         const Frame f = frame(name);
-        for (int32_t y : {s1.top + kDemoSaveItemH - 2, s1.top + kDemoSaveItemH - 1}) {
+        for (int32_t y = s1.top + kDemoSaveItemThumb.bottom + 1; y < s1.top + kDemoSaveItemH; ++y) {
             EXPECT_EQ(f.At(s1.left + kDemoSaveItemThumb.left + 40, y), f.At(s1.left + 200, y)) << name << " row " << y;
         }
     }
-    // The title's settings popup hides the extras and end buttons behind it.
+    CheckPanels(frame);
+    // The title's settings popup hides the extras and end buttons behind it, and the pressed
+    // settings button whole: none of its red shows beside the menu.
     const Frame settingsMenu = frame("settings-menu");
-    EXPECT_EQ(settingsMenu.At(kDemoTitleButtonX + 140, kDemoTitleButtonY(3) + 14), Rgb(kDemoCmnWindowFace));
+    EXPECT_EQ(settingsMenu.At(kDemoTitleButtonX + 170, kDemoTitleButtonY(3) + 14), Rgb(kDemoCmnWindowFace));
+    int32_t pressedShown = 0;
+    for (int32_t y = kDemoTitleButtonY(2); y < kDemoTitleButtonY(2) + kDemoTitleButtonH; ++y) {
+        for (int32_t x = kDemoTitleButtonX; x < kDemoTitleButtonX + kDemoTitleButtonW; ++x) {
+            pressedShown += settingsMenu.At(x, y) == 0xB04848u || settingsMenu.At(x, y) == 0xD06060u ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(pressedShown, 0) << "the pressed settings button shows beside its menu";
     EXPECT_EQ(settingsMenu.At(kDemoTitleButtonX + 40, kDemoTitleButtonY(4) + 4), Rgb(kDemoCmnWindowFace));
     // The volume page's sample buttons (lines 1 to 9, 30 apart) level with their sliders' tracks
     // (24 high from the row's top): the page's ground just above each face and in the gap

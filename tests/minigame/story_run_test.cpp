@@ -24,6 +24,7 @@
 
 #include "game/game_fixture.h"
 #include "game/run_checks.h"
+#include "tools/common/demo_picture.h"
 #include "platform/present.h"
 #include "tests/minigame/trace_reader.h"
 #include "tools/common/demo_minigame.h"
@@ -208,8 +209,9 @@ TEST(StoryGameRun, TheChapterGameIsClearedWithEveryNoteHit) {
     EXPECT_LT(clearedAt + 1000, startedAt + kResultMs) << "the capture came before the result was in";
     ExpectPlate(ReadCapture(hitDir / "result.png"), kDemoResultCleared);
     const Frame clearedPage = ReadCapture(hitDir / "page.png");
-    EXPECT_EQ(clearedPage.At(400, 100), kDemoClearedBg & 0xFFFFFF);
-    EXPECT_EQ(clearedPage.At(700, 300), kDemoClearedBg & 0xFFFFFF);
+    const KestDemoPicture field = KestDemoClearedField();
+    EXPECT_EQ(clearedPage.At(400, 100), field.At(400, 100) & 0xFFFFFF);
+    EXPECT_EQ(clearedPage.At(700, 300), field.At(700, 300) & 0xFFFFFF);
 }
 
 // The loss run in the archives layout: a first game to the first chapter's true ending opens

@@ -18,7 +18,9 @@ bool KestDemoMakeCommonPictures(std::vector<KestDemoFile>& out, std::string& err
 
 // The frames' sizes and layers.
 inline constexpr int32_t kDemoCmnWindowW = 240, kDemoCmnWindowH = 120;
-inline constexpr KestDemoRect kDemoCmnWindowText{20, 16, 220, 104};
+// Wide side margins: the title's sub-menu, at its button's place less 20, then covers the
+// pressed button whole.
+inline constexpr KestDemoRect kDemoCmnWindowText{30, 16, 210, 104};
 inline constexpr KestDemoRect kDemoCmnWindowZoom{60, 24, 180, 96};
 // The popups' face: opaque, so that nothing behind a menu reads through it.
 inline constexpr uint32_t kDemoCmnWindowFace = 0xFF203050;

@@ -8,22 +8,52 @@
 
 #include "core/interface_mng.h"
 #include "tools/common/demo_caption.h"
+#include "tools/common/demo_paint.h"
 #include "tools/common/demo_picture.h"
 
 namespace {
 
-// The closing picture: a night sky over a white field, a pale moon and dark houses.
-KestDemoPicture Fin() {
+// The closing picture: a snowy night over a village, the moon with its halo, houses of
+// several shapes with snow on their roofs and lit windows, flakes in the air and the closing
+// mark over the sky.
+KestDemoPicture Fin(KestDemoCaptions& text) {
     KestDemoPicture p(800, 600, kDemoFinSky);
-    p.Fill(0, 200, 800, 420, 0xFF182440);
-    p.Fill(0, 480, 800, 600, 0xFFE8ECF4);
-    p.Fill(600, 80, 660, 140, 0xFFF0F0D8);
-    for (int32_t i = 0; i < 6; ++i) p.Fill(60 + 120 * i, 400 - 20 * (i % 3), 140 + 120 * i, 480, 0xFF202028);
-    for (int32_t i = 0; i < 6; ++i) p.Fill(90 + 120 * i, 430, 110 + 120 * i, 450, 0xFFE0C060);
+    for (int32_t y = 0; y < 480; ++y) p.Fill(0, y, 800, y + 1, KestDemoFinSkyAt(y));
+    KestPaintGlow(p, 630, 110, 130, 0xFFC8D4F0, 120);
+    KestPaintEllipse(p, 630, 110, 34, 34, 0xFFF0F0D8);
+    KestPaintEllipse(p, 620, 102, 8, 7, 0xFFD8D8C4);
+    // The houses: walls, a gable or a flat roof with its snow, a chimney on some, windows lit.
+    for (int32_t i = 0; i < 6; ++i) {
+        const double l = 40 + 125 * i, r = l + 90 + (i % 2) * 14, wall = 400 - 18 * (i % 3);
+        const double mid = (l + r) / 2, ridge = wall - 40 - 8 * (i % 2);
+        p.Fill(static_cast<int32_t>(l), static_cast<int32_t>(wall), static_cast<int32_t>(r), 480, kDemoFinHouse);
+        if (i % 3 != 1) {
+            KestPaintPolygon(p, {{l - 8, wall}, {mid, ridge}, {r + 8, wall}}, 0xFF262436);
+            KestPaintPolygon(p, {{l - 8, wall}, {mid, ridge}, {r + 8, wall}, {mid, ridge + 8}}, 0xFFE8ECF4);
+        } else {
+            p.Fill(static_cast<int32_t>(l) - 4, static_cast<int32_t>(wall) - 8, static_cast<int32_t>(r) + 4, static_cast<int32_t>(wall), 0xFFE8ECF4);
+        }
+        if (i % 2 == 0) p.Fill(static_cast<int32_t>(r) - 26, static_cast<int32_t>(ridge) + 6, static_cast<int32_t>(r) - 16, static_cast<int32_t>(wall) - 14, kDemoFinHouse);
+        for (int32_t k = 0; k < 2; ++k) {
+            const int32_t wx = static_cast<int32_t>(l) + 18 + 40 * k, wy = static_cast<int32_t>(wall) + 26;
+            p.Fill(wx, wy, wx + 18, wy + 20, 0xFFE0C060);
+            KestPaintGlow(p, wx + 9, wy + 10, 26, 0xFFFFD080, 70);
+        }
+    }
+    // The field of snow in front, its drifts shaded blue.
+    KestPaintGradient(p, {0, 470, 800, 560}, 0xFFD0D8E8, 0xFFE8ECF4);
+    p.Fill(0, 560, 800, 600, 0xFFE8ECF4);
+    for (int32_t x = 0; x < 800; x += 160) KestPaintEllipse(p, x + 80, 478, 120, 10, 0xFFF4F6FA);
+    // Flakes over the sky and the village (the falling ones are the snow pictures).
+    KestPaintSnow(p, {40, 40, 760, 380}, 140, 29, 0xE0FFFFFF);
+    // The closing mark in the sky's middle.
+    p.Fill(260, 214, 540, 216, 0xC0E8ECF4);
+    p.Fill(260, 290, 540, 292, 0xC0E8ECF4);
+    text.Centred(p, "おわり", {260, 216, 540, 290}, 56, 0xFFF4F6FA, 0xFF101830);
     return p;
 }
 
-// A soft disc: opaque in the middle, fading to nothing at the edge.
+// A flake: a soft disc, opaque in the middle, fading to nothing at the edge.
 KestDemoPicture Snow() {
     KestDemoPicture p(kDemoSnowSize, kDemoSnowSize, 0x00000000);
     const float c = (kDemoSnowSize - 1) / 2.0f;
@@ -87,6 +117,8 @@ KestDemoPicture StaffBackground() {
 
 }  // namespace
 
+uint32_t KestDemoFinSkyAt(int32_t y) { return KestPaintMix(kDemoFinSky, 0xFF34446E, y / 479.0) | 0xFF000000u; }
+
 uint32_t KestDemoStaffDusk(int32_t y) {
     const uint32_t v = static_cast<uint32_t>(20 + (y / 30) * 4);
     return 0xFF000000 | (v / 2) << 16 | (v / 2) << 8 | v;
@@ -99,7 +131,7 @@ bool KestDemoMakeEndingPictures(std::vector<KestDemoFile>& out, std::string& err
     if (!text.Ready(error)) return false;
     std::vector<std::pair<std::string, KestDemoPicture>> pictures;
     pictures.emplace_back("bg/bg5132.pgx", StaffBackground());
-    pictures.emplace_back("parts/staffroll/fin.pgx", Fin());
+    pictures.emplace_back("parts/staffroll/fin.pgx", Fin(text));
     pictures.emplace_back("parts/staffroll/snow.pgx", Snow());
     pictures.emplace_back("parts/staffroll/text.pgx", StaffText(text));
     pictures.emplace_back("parts/staffroll/skip.pgx", Skip(text));

@@ -28,9 +28,11 @@ KestDemoPicture Strip(int32_t cells, int32_t w, int32_t h, uint32_t base) {
 
 void AddLayout(KestDemoCaptions& text, Pictures& out) {
     KestDemoPicture memory(800, 600, 0x00000000);
-    memory.Fill(20, 80, 780, 590, 0x80101830);
+    const KestDemoRect& panel = kDemoGalleryPanel;
+    memory.Fill(panel.left, panel.top, panel.right, panel.bottom, 0x80101830);
     memory.Add({"win", 0, 0, 0, 800, 600});
-    const int32_t buttons[4][4] = {{40, 20, 180, 60}, {190, 20, 330, 60}, {340, 20, 480, 60}, {720, 540, 790, 580}};
+    const KestDemoRect& ret = kDemoGalleryReturn;
+    const int32_t buttons[4][4] = {{40, 20, 180, 60}, {190, 20, 330, 60}, {340, 20, 480, 60}, {ret.left, ret.top, ret.right, ret.bottom}};
     for (int32_t i = 0; i < 4; ++i) {
         memory.Add({"%btn_common", i, buttons[i][0], buttons[i][1], buttons[i][2], buttons[i][3]});
     }
@@ -55,8 +57,9 @@ void AddLayout(KestDemoCaptions& text, Pictures& out) {
         modes.Add({"%parts", i, 0, i * 40, 140, i * 40 + 40});
     }
     out.emplace_back("parts/memory/btn_memories.pgx", modes);
-    KestDemoPicture back = Strip(6, 70, 40, 0x804030);
-    for (int32_t c = 0; c < 6; ++c) text.Centred(back, "戻る", {c * 70, 0, (c + 1) * 70, 40}, 20, 0xFFFFFFFF, 0xFF101828);
+    const int32_t backW = kDemoGalleryReturn.right - kDemoGalleryReturn.left, backH = kDemoGalleryReturn.bottom - kDemoGalleryReturn.top;
+    KestDemoPicture back = Strip(6, backW, backH, 0x804030);
+    for (int32_t c = 0; c < 6; ++c) text.Centred(back, "戻る", {c * backW, 0, (c + 1) * backW, backH}, 20, 0xFFFFFFFF, 0xFF101828);
     out.emplace_back("parts/memory/btn_memory_return.pgx", back);
 
     const int32_t tw = kDemoGalleryThumb[0], th = kDemoGalleryThumb[1];
@@ -84,6 +87,8 @@ void AddLayout(KestDemoCaptions& text, Pictures& out) {
 
     // One face per music entry in table order, a label area and the button width.
     constexpr int32_t kEntries = 4, kFaceH = 40, kFaceW = 440;
+    // The tabs' navy, so that the music list reads as a part of the same screen.
+    constexpr uint32_t kMusicFace = 0x305080u;
     // Each entry's face is a part of its own, so each has its whole frame.
     KestDemoPicture bgm(4 * kFaceW, kEntries * kFaceH, 0x00000000);
     bgm.SetCells(4);
@@ -91,8 +96,8 @@ void AddLayout(KestDemoCaptions& text, Pictures& out) {
         const uint32_t lift = static_cast<uint32_t>(c) * 0x00181818u;
         for (int32_t i = 0; i < kEntries; ++i) {
             const int32_t x = c * kFaceW, y = i * kFaceH;
-            bgm.Fill(x, y, x + kFaceW, y + kFaceH, 0xFF000000u | (0x405040u + lift));
-            bgm.Fill(x + 2, y + 2, x + kFaceW - 2, y + kFaceH - 2, 0xFF000000u | ((0x405040u >> 1) + lift));
+            bgm.Fill(x, y, x + kFaceW, y + kFaceH, 0xFF000000u | (kMusicFace + lift));
+            bgm.Fill(x + 2, y + 2, x + kFaceW - 2, y + kFaceH - 2, 0xFF000000u | ((kMusicFace >> 1) + lift));
         }
     }
     for (int32_t i = 0; i < kEntries; ++i) bgm.Add({"%parts", i, 0, i * kFaceH, kFaceW, (i + 1) * kFaceH});

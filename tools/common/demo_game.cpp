@@ -238,7 +238,11 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     }
     if (!KestDemoMakeSounds(data, error)) return false;
     if (!KestDemoMakeHistoryVoices(data, error)) return false;
-    if (!KestDemoMakeMinigamePictures(data, error)) return false;
+    // The minigame's keys as the settings template gives them: the field and the tutorial
+    // picture them.
+    KestDemoKeys keys{};
+    if (!KestDemoReadKeys(options.sources, keys, error)) return false;
+    if (!KestDemoMakeMinigamePictures(keys, data, error)) return false;
     if (!KestDemoMakeMinigameData(options.sources, data, error)) return false;
     if (!KestDemoMakeTextWindowPictures(data, error)) return false;
     if (!KestDemoMakePartsPictures(data, error)) return false;
@@ -246,7 +250,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     if (!KestDemoMakeGalleryFiles(data, error)) return false;
     if (!KestDemoMakeMenuPictures(data, error)) return false;
     if (!KestDemoMakeCommonPictures(data, error)) return false;
-    if (!KestDemoMakeSceneFiles(data, error)) return false;
+    if (!KestDemoMakeSceneFiles(keys, data, error)) return false;
     if (!KestDemoMakeEndingPictures(data, error)) return false;
     if (!KestDemoMakeSystemPictures(data, error)) return false;
     if (!KestDemoMakeToolbarPictures(data, error)) return false;

@@ -18,9 +18,13 @@ bool KestDemoMakeMenuPictures(std::vector<KestDemoFile>& out, std::string& error
 inline constexpr int32_t kDemoMenuCellWidth = 460;
 inline constexpr int32_t kDemoMenuCellHeight = 48;
 inline constexpr KestDemoRect kDemoMenuZoom{12, 8, 448, 40};
-inline constexpr KestDemoRect kDemoMenuText{44, 10, 444, 38};
+// The label's line stands 5 px lower than the badge's cell: its words and the badge's digit
+// share their middle row.
+inline constexpr KestDemoRect kDemoMenuText{44, 15, 444, 43};
 inline constexpr KestDemoRect kDemoMenuNum{12, 10, 36, 38};
 // The frame's colours per cell (inside the border), and the badges' size.
-inline constexpr uint32_t kDemoMenuColours[5] = {0xE0C04040, 0xE0304870, 0xE0E06060, 0xE04070C0, 0xE0606060};
+// Opaque, so that nothing behind a menu reads through its entries; the disabled look is a pale
+// grey, on which the labels' white edge fades (the script greys a disabled entry's words).
+inline constexpr uint32_t kDemoMenuColours[5] = {0xFFC04040, 0xFF304870, 0xFFE06060, 0xFF4070C0, 0xFFB0B0B8};
 inline constexpr int32_t kDemoBadgeWidth = 24;
 inline constexpr int32_t kDemoBadgeHeight = 28;

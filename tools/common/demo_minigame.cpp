@@ -2,7 +2,9 @@
 #include "tools/common/demo_minigame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 
@@ -10,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "core/interface_mng.h"
+#include "platform/keyboard.h"
 #include "tools/common/chart_writer.h"
 #include "tools/common/demo_caption.h"
 #include "tools/common/demo_picture.h"
@@ -174,6 +178,13 @@ void Disc(Picture& p, double cx, double cy, double r, uint32_t colour) {
     }
 }
 
+// The colour laid over the rectangle: over a clear picture it stands as it is, over an opaque
+// page it tints the page (a plain fill would leave see-through pixels in the page).
+void Over(Picture& p, int l, int t, int r, int b, uint32_t colour) {
+    for (int y = t; y < b; ++y)
+        for (int x = l; x < r; ++x) p.Blend(x, y, colour, 255);
+}
+
 // The frame of a rectangle, `width` pixels thick inside it.
 void Outline(Picture& p, int l, int t, int r, int b, int width, uint32_t colour) {
     p.Fill(l, t, r, t + width, colour);
@@ -184,8 +195,10 @@ void Outline(Picture& p, int l, int t, int r, int b, int width, uint32_t colour)
 
 }  // namespace
 
-void KestDemoDrawPath(KestDemoPicture& p, int x0, int y0, int x1, int y1, uint32_t colour) {
+void KestDemoDrawPath(KestDemoPicture& p, int x0, int y0, int x1, int y1, uint32_t colour, bool page) {
     // Each pixel by its distance from the segment, so that the band has one alpha throughout.
+    // On a page (opaque) the line is drawn solid and its band laid over the page: a clear
+    // pixel there would show the stage behind the page, not the page.
     const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
     for (int y = std::min(y0, y1) - 4; y <= std::max(y0, y1) + 4; ++y) {
         for (int x = std::min(x0, x1) - 4; x <= std::max(x0, x1) + 4; ++x) {
@@ -193,7 +206,10 @@ void KestDemoDrawPath(KestDemoPicture& p, int x0, int y0, int x1, int y1, uint32
             const double px = x + 0.5 - x0, py = y + 0.5 - y0;
             const double u = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
             const double d = std::hypot(px - u * dx, py - u * dy);
-            if (d <= 1.0) {
+            if (page) {
+                if (d <= 1.5) p.Fill(x, y, x + 1, y + 1, 0xFF000000 | colour);
+                else if (d <= 3.5) p.Blend(x, y, 0xFF000000, 0x90);
+            } else if (d <= 1.0) {
                 p.Fill(x, y, x + 1, y + 1, 0xA0000000 | (colour & 0xFFFFFF));
             } else if (d <= 3.0 && (p.At(x, y) >> 24) == 0) {
                 p.Fill(x, y, x + 1, y + 1, 0x60000000);
@@ -216,7 +232,7 @@ void KestDemoDrawGate(KestDemoPicture& p, int lane, int x, int y, bool lit) {
     }
     // At rest: a dark plate, the lane's colour as a thick frame round the 48 px where its
     // notes arrive and as a dim lamp inside it.
-    p.Fill(x - 8, y - 8, x + 56, y + 56, 0xD0101828);
+    Over(p, x - 8, y - 8, x + 56, y + 56, 0xD0101828);
     Outline(p, x - 4, y - 4, x + 52, y + 52, 4, colour);
     for (int yy = y; yy < y + 48; ++yy)
         for (int xx = x; xx < x + 48; ++xx) p.Blend(xx, yy, colour, 0x50);
@@ -228,12 +244,82 @@ void KestDemoDrawBall(KestDemoPicture& p, int x, int y, uint32_t colour) {
     Disc(p, x + 17, y + 17, 5, 0xFFFFFFFF);
 }
 
+void KestDemoDrawStockBall(KestDemoPicture& p, int x, int y, uint32_t colour) {
+    Disc(p, x + 16, y + 16, 15, 0xFF101010);
+    Disc(p, x + 16, y + 16, 13, colour);
+    Disc(p, x + 11, y + 11, 3.5, 0xFFFFFFFF);
+}
+
+void KestDemoDrawStockSlot(KestDemoPicture& p, int x, int y) {
+    Disc(p, x + 16, y + 16, 13, 0xFF505868);
+    Disc(p, x + 16, y + 16, 11, 0xFF283040);
+}
+
 void KestDemoDrawMark(KestDemoCaptions& text, KestDemoPicture& p, int kind, int x, int y) {
     static const uint32_t kColours[3] = {0xFFC8C8D0, 0xFF70D0FF, 0xFFFFD040};  // poor or miss, better, best
     static const char* const kWords[3] = {"プア", "ベター", "ベスト"};
     p.Fill(x, y, x + kDemoMarkW, y + 32, kColours[kind]);
-    p.Fill(x + 2, y + 2, x + kDemoMarkW - 2, y + 30, 0xF0101420);
+    Over(p, x + 2, y + 2, x + kDemoMarkW - 2, y + 30, 0xF0101420);
     text.Centred(p, kWords[kind], {x + 2, y, x + kDemoMarkW - 2, y + 32}, 22, kColours[kind], 0xFF000000);
+}
+
+bool KestDemoReadKeys(const std::string& sources, KestDemoKeys& keys, std::string& error) {
+    const std::filesystem::path path = std::filesystem::path(sources) / "game.ini";
+    std::ifstream in(path, std::ios::binary);
+    std::string line, section;
+    std::map<std::string, std::string> values;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            for (char& c : section) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        } else if (const size_t eq = line.find('='); section == "GAME" && eq != std::string::npos) {
+            std::string key = line.substr(0, eq);
+            for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            values[key] = line.substr(eq + 1);
+        }
+    }
+    auto read = [&](const std::string& key, int32_t& out) {
+        const auto it = values.find(key);
+        char* end = nullptr;
+        const long v = it == values.end() ? -1 : std::strtol(it->second.c_str(), &end, 10);
+        if (it == values.end() || end == it->second.c_str() || *end != '\0' || v < 1 || v > 255) {
+            error = path.string() + ": no key code \"" + key + "\" in section GAME";
+            return false;
+        }
+        out = static_cast<int32_t>(v);
+        return true;
+    };
+    for (int i = 0; i < 6; ++i) {
+        if (!read("key" + std::to_string(i), keys.lanes[i])) return false;
+    }
+    return read("combo", keys.combo);
+}
+
+std::string KestDemoKeyName(int32_t vk) {
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return std::string(1, static_cast<char>(vk));
+    if (vk >= static_cast<int32_t>(kp::VK_NUMPAD0) && vk <= static_cast<int32_t>(kp::VK_NUMPAD0) + 9) {
+        return "テンキー\n" + std::to_string(vk - static_cast<int32_t>(kp::VK_NUMPAD0));
+    }
+    return "#" + std::to_string(vk);
+}
+
+void KestDemoDrawKeyCap(KestDemoCaptions& text, KestDemoPicture& p, int32_t vk, int x, int y) {
+    const int w = kDemoKeyCapW, h = kDemoKeyCapH;
+    // A cap seen from above: its rim, a lighter top face and a shaded front edge.
+    p.Fill(x, y, x + w, y + h, kDemoKeyCapRim);
+    p.Fill(x + 2, y + h - 6, x + w - 2, y + h - 2, 0xFFB8BCC8);
+    p.Fill(x + 2, y + 2, x + w - 2, y + h - 6, kDemoKeyCapFace);
+    const std::string name = KestDemoKeyName(vk);
+    const size_t nl = name.find('\n');
+    const KestDemoRect face{x + 2, y + 2, x + w - 2, y + h - 6};
+    if (nl == std::string::npos) {
+        text.Centred(p, name, face, 24, 0xFF181820);
+    } else {
+        // The keypad's word small over the digit.
+        text.Fitted(p, name.substr(0, nl), {face.left, face.top, face.right, face.top + 11}, 10, 1, 0xFF404858);
+        text.Centred(p, name.substr(nl + 1), {face.left, face.top + 10, face.right, face.bottom}, 18, 0xFF181820);
+    }
 }
 
 void KestDemoDrawGauge(KestDemoPicture& p, int x, int y, int w, int h, int gauge) {
@@ -305,6 +391,10 @@ bool KestDemoMakeMinigameData(const std::string& sources, std::vector<KestDemoFi
                                                          {"bg/zb_cleared.pgx", kDemoClearedBg},
                                                          {"bg/zb_failed.pgx", kDemoFailedBg}};
     for (const auto& [name, colour] : colours) {
+        if (colour == kDemoClearedBg) {
+            backs.emplace_back(name, KestDemoClearedField());
+            continue;
+        }
         Picture back(800, 600, colour);
         back.Fill(0, 400, 800, 600, 0xFFE8ECF0);  // snow
         backs.emplace_back(name, back);
@@ -314,7 +404,7 @@ bool KestDemoMakeMinigameData(const std::string& sources, std::vector<KestDemoFi
     return KestDemoEncodePictures(backs, out, error);
 }
 
-bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& error) {
+bool KestDemoMakeMinigamePictures(const KestDemoKeys& keys, std::vector<KestDemoFile>& out, std::string& error) {
     // The descriptions are configuration-database nodes, made through the interface manager:
     // a caller without one (a test writing a game folder) gets one for the duration.
     std::optional<KestInterfaceMng> local;
@@ -335,17 +425,26 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     for (int cell = 0; cell < 2; ++cell) {
         const int x = 800 * cell;
         KestDemoDrawStart(game, x + kDemoStartX, kDemoStartY);
-        for (int i = 0; i < 6; ++i) KestDemoDrawGate(game, i, x + kDemoGateX[i], kDemoGateY, false);
+        for (int i = 0; i < 6; ++i) {
+            KestDemoDrawGate(game, i, x + kDemoGateX[i], kDemoGateY, false);
+            KestDemoDrawKeyCap(text, game, keys.lanes[i], x + kDemoGateX[i], kDemoGateY + 48 + kDemoKeyCapGap);
+        }
     }
-    game.Fill(kDemoGaugeX - 10, kDemoGaugeY - 6, kDemoGaugeX + kDemoGaugeW + 10, kDemoGaugeY + kDemoGaugeH + 6, 0xC0101828);
-    game.Fill(12, 532, 188, 580, 0xA0101828);  // the stock balls
+    // The gauge's plate is opaque, one tone over sky and snow alike, with its label on top.
+    const KestDemoRect gaugePlate{kDemoGaugeX - 10, kDemoGaugeLabelTop, kDemoGaugeX + kDemoGaugeW + 10, kDemoGaugeY + kDemoGaugeH + 6};
+    game.Fill(gaugePlate.left, gaugePlate.top, gaugePlate.right, gaugePlate.bottom, 0xFF8090B0);
+    game.Fill(gaugePlate.left + 1, gaugePlate.top + 1, gaugePlate.right - 1, gaugePlate.bottom - 1, kDemoGaugePlate);
+    text.Centred(game, "ゲージ", {gaugePlate.left, gaugePlate.top + 2, gaugePlate.right, kDemoGaugeY - 6}, 14, 0xFFFFFFFF, 0xFF000000);
+    // The stock balls, over their empty places.
+    game.Fill(kDemoStockX - 8, kDemoStockY - 8, kDemoStockX + 168, kDemoStockY + 40, kDemoGaugePlate);
+    for (int i = 0; i < 4; ++i) KestDemoDrawStockSlot(game, kDemoStockX + 40 * i, kDemoStockY);
     game.Add({"%dravin", 0, kDemoDancerX, kDemoDancerY, kDemoDancerX + kDemoDancerW, kDemoDancerY + kDemoDancerH});
     game.Add({"%score", 0, kDemoGaugeX, kDemoGaugeY, kDemoGaugeX + kDemoGaugeW, kDemoGaugeY + kDemoGaugeH});
     game.Add({"%num", 0, 20, 20, 210, 44});
     game.Add({"%sp", 0, kDemoStartX, kDemoStartY, kDemoStartX + 48, kDemoStartY + 48});
     for (int i = 0; i < 6; ++i) game.Add({"%ep", i, kDemoGateX[i], kDemoGateY, kDemoGateX[i] + 48, kDemoGateY + 48});
-    for (int i = 0; i < 4; ++i) game.Add({"%combo", i, 20 + 40 * i, 540, 52 + 40 * i, 572});
-    game.Add({"%combo_spot", 0, 16, 536, 180, 576});
+    for (int i = 0; i < 4; ++i) game.Add({"%combo", i, kDemoStockX + 40 * i, kDemoStockY, kDemoStockX + 32 + 40 * i, kDemoStockY + 32});
+    game.Add({"%combo_spot", 0, kDemoStockX - 4, kDemoStockY - 4, kDemoStockX + 160, kDemoStockY + 36});
     pictures.emplace_back("parts/game/game.pgx", game);
 
     // The lamps: each lane's part lit in full over its gate mark, the note still seen over it.
@@ -379,23 +478,25 @@ bool KestDemoMakeMinigamePictures(std::vector<KestDemoFile>& out, std::string& e
     for (int d = 0; d < 10; ++d) num.Fill(19 * d, 0, 19 * d + 1, 1, 0xFF000000 | static_cast<uint32_t>(d * 25) << 16 | 0x0080);  // the probe
     pictures.emplace_back("parts/game/num.pgx", num);
 
+    // The stock: glossy balls as the notes are, as the tutorial pictures them.
     Picture combo(4 * 32, 32, 0x00000000);
-    combo.Cells(4, {0xFF80E0FF, 0xFF80FFC0, 0xFFFFE080, 0xFFFF80C0});
+    combo.SetCells(4);
+    for (int i = 0; i < 4; ++i) KestDemoDrawStockBall(combo, 32 * i, 0, kDemoStockColours[i]);
     pictures.emplace_back("parts/game/combo.pgx", combo);
     Picture spot(164, 40, 0x80FFFFFF);
     pictures.emplace_back("parts/game/conbo_spot.pgx", spot);
-    Picture character(800, 600, 0x00000000);
-    character.Fill(250, 100, 550, 500, 0xFFF0A0C0);
-    pictures.emplace_back("parts/game/cutin_char.pgx", character);
-    Picture cutinBack(800, 600, 0xC0203060);
-    pictures.emplace_back("parts/game/cutin_bg.pgx", cutinBack);
+    pictures.emplace_back("parts/game/cutin_char.pgx", KestDemoCutinCharacter());
+    pictures.emplace_back("parts/game/cutin_bg.pgx", KestDemoCutinBackground());
 
     AddCharacter(pictures);
     AddFreePlay(text, pictures);
 
     Picture ret(1600, 600, 0x00000000);  // cleared, failed
     ret.Cells(2, {});
+    // Opaque inside a light rim: the lanes and the balls behind a plate never show through it.
+    ret.Fill(197, 247, 603, 353, kDemoResultRim);
     ret.Fill(200, 250, 600, 350, kDemoResultCleared);
+    ret.Fill(997, 247, 1403, 353, kDemoResultRim);
     ret.Fill(1000, 250, 1400, 350, kDemoResultFailed);
     // The words above and below the plate's middle row, where the plate shows plain.
     text.Centred(ret, "クリア！", {200, 252, 600, 296}, 40, 0xFFFFFFFF, 0xFF103018);

@@ -105,6 +105,11 @@ private:
     std::vector<KestDemoLayer> layers_;
 };
 
+// The picture made small by the engine's own shrink (the box filter that makes a save's
+// thumbnail of the screen), so that a thumbnail follows its picture whenever that changes; an
+// empty (clear) picture when the shrink fails.
+KestDemoPicture KestDemoShrink(const KestDemoPicture& source, int32_t w, int32_t h);
+
 // Encodes the pictures, each as a file of the group "pic" appended to `out`; false with the
 // name that failed.
 inline bool KestDemoEncodePictures(const std::vector<std::pair<std::string, KestDemoPicture>>& pictures,

@@ -6,6 +6,7 @@
 
 #include "core/interface_mng.h"
 #include "tools/common/demo_caption.h"
+#include "tools/common/demo_paint.h"
 #include "tools/common/demo_picture.h"
 
 namespace {
@@ -54,6 +55,50 @@ KestDemoPicture Slot(uint32_t normal, bool used) {
 }
 
 }  // namespace
+
+KestDemoPicture KestDemoEventPicture() {
+    KestDemoPicture p(800, 600, 0xFF000000);
+    // A dusk sky over the roofs of the square, the sun low on the right with its glow.
+    KestPaintGradient(p, {0, 0, 800, 300}, 0xFF2B1E4A, 0xFFF08A4B);
+    KestPaintGlow(p, 640, 196, 260, 0xFFFFC070, 170);
+    KestPaintEllipse(p, 640, 196, 30, 30, 0xFFFFE0A0);
+    std::vector<std::pair<double, double>> roofs{{0, 300}, {0, 232}};
+    for (int32_t x = 0; x <= 800; x += 80) {
+        const double ridge = 236 - (x / 80 % 3) * 14;
+        roofs.insert(roofs.end(), {{x + 6.0, ridge + 12}, {x + 40.0, ridge - 8}, {x + 74.0, ridge + 12}});
+    }
+    roofs.insert(roofs.end(), {{800, 232}, {800, 300}});
+    KestPaintPolygon(p, roofs, 0xFF3A2440);
+    for (int32_t x = 30; x < 800; x += 80) p.Fill(x, 262, x + 8, 272, 0xFFFFC878);  // lit windows
+    // The paving in the evening light: darker to the front, hatched.
+    KestPaintGradient(p, {0, 300, 800, 600}, 0xFF5A3E44, 0xFF1E1620);
+    KestPaintHatch(p, {0, 300, 800, 600}, 18, 0xFF000000, 70, true);
+    KestPaintHatch(p, {0, 300, 800, 600}, 18, 0xFF000000, 40, false);
+    // The fountain's basin: a stone rim round a wide pool, the pool flat in the middle (the
+    // thumbnail's probe) with the sun's gleam on its right.
+    KestPaintEllipse(p, 400, 300, 330, 78, 0xFF2A1E26);
+    KestPaintEllipse(p, 400, 296, 312, 66, 0xFF6A5058);
+    KestPaintEllipse(p, 400, 298, 300, 58, kDemoEventThumbColour);
+    KestPaintGlow(p, 600, 300, 60, 0xFFFFD090, 150);
+    for (int32_t i = 0; i < 5; ++i) KestPaintStroke(p, 560 + 12 * i, 286 + 6 * i, 600 + 12 * i, 286 + 6 * i, 2, 0xFFFFE0B0);
+    // The fountain's column on the left, its bowl and the water falling from its lip.
+    KestPaintPolygon(p, {{226, 300}, {254, 300}, {246, 190}, {234, 190}}, 0xFF1C1420);
+    KestPaintPolygon(p, {{160, 176}, {320, 176}, {284, 198}, {196, 198}}, 0xFF1C1420);
+    KestPaintStroke(p, 240, 176, 240, 120, 4, 0xFFD0E4F0);
+    for (int32_t side : {-1, 1}) {
+        for (int32_t k = 0; k < 10; ++k) {
+            const double t0 = k / 10.0, t1 = (k + 1) / 10.0;
+            KestPaintStroke(p, 240 + side * (80 + 30 * t0), 180 + 110 * t0 * t0, 240 + side * (80 + 30 * t1), 180 + 110 * t1 * t1, 3,
+                            0xFFBFD8E8);
+        }
+    }
+    KestPaintGlow(p, 240, 150, 70, 0xFFE0F0FF, 90);
+    // Two figures by the pool, dark against the sunset: one with long hair.
+    KestPaintFigure(p, 520, 392, 170, 0xFF140E18, false);
+    KestPaintFigure(p, 566, 392, 150, 0xFF140E18, true);
+    KestPaintStroke(p, 546, 322, 536, 324, 6, 0xFF140E18);  // their hands
+    return p;
+}
 
 bool KestDemoMakeSavePictures(std::vector<KestDemoFile>& out, std::string& error) {
     std::optional<KestInterfaceMng> local;
@@ -128,17 +173,11 @@ bool KestDemoMakeSavePictures(std::vector<KestDemoFile>& out, std::string& error
     pictures.emplace_back("parts/save/scr_up.pgx", up);
     pictures.emplace_back("parts/save/scr_down.pgx", down);
 
-    // The event picture of the first scene and its thumbnail (the cg table's row 1): the
-    // fountain at dusk, and the same scene small with a light border.
-    KestDemoPicture event(800, 600, 0xFF603848);
-    event.Fill(0, 380, 800, 600, 0xFF4A3A40);
-    event.Fill(300, 300, 500, 420, 0xFF90A8C8);
-    event.Fill(380, 200, 420, 300, 0xFFB8D0F0);
+    // The event picture of the first scene and its thumbnail (the cg table's row 1), the
+    // picture made small as a save made while it shows takes it.
+    const KestDemoPicture event = KestDemoEventPicture();
     pictures.emplace_back("cg/ev001.pgx", event);
-    KestDemoPicture thumb(kDemoEventThumbW, kDemoEventThumbH, kDemoEventThumbColour);
-    thumb.Fill(2, 2, kDemoEventThumbW - 2, 4, 0xFFF0F0F0);
-    thumb.Fill(48, 48, 80, 70, 0xFF90A8C8);
-    pictures.emplace_back("cg/ev001_s.pgx", thumb);
+    pictures.emplace_back("cg/ev001_s.pgx", KestDemoShrink(event, kDemoEventThumbW, kDemoEventThumbH));
 
     pictures.emplace_back("parts/save/data.pgx", Slot(kDemoSaveFaceColour, true));
     pictures.emplace_back("parts/save/data_non.pgx", Slot(kDemoSaveEmptyColour, false));

@@ -33,12 +33,18 @@ inline constexpr KestDemoRect kDemoSaveInfoText{562, 284, 784, 572};
 // The slot face (item coordinates): 4 cells of 242 x 91.
 inline constexpr int32_t kDemoSaveItemW = 242, kDemoSaveItemH = 91;
 inline constexpr KestDemoRect kDemoSaveItemNum{4, 3, 24, 15};
-// The thumbnail with its 1 px border lies inside the face's 2 px frame (rows 89 and 90).
-inline constexpr KestDemoRect kDemoSaveItemThumb{4, 16, 100, 88};
+// The thumbnail (4:3) with its 1 px border stands clear of the face's 2 px frame (rows 89 and
+// 90): five rows of the face show between them.
+inline constexpr KestDemoRect kDemoSaveItemThumb{6, 17, 94, 83};
 inline constexpr KestDemoRect kDemoSaveItemDate{104, 4, 240, 26};
 inline constexpr KestDemoRect kDemoSaveItemTitle{104, 34, 240, 88};
 // Colours of a used and an empty slot's normal face.
 inline constexpr uint32_t kDemoSaveFaceColour = 0xFF304870, kDemoSaveEmptyColour = 0xFF383840;
-// The event thumbnail: its size and ground colour.
+// The event thumbnails' size (a save's thumbnail size), and the colour of the fountain's pool
+// in "cg/ev001.pgx": flat over the picture's middle (360..440 across, 262..318 down), so the
+// thumbnail, the picture made small, shows it exactly there too.
 inline constexpr int32_t kDemoEventThumbW = 128, kDemoEventThumbH = 96;
-inline constexpr uint32_t kDemoEventThumbColour = 0xFF3C8C6C;
+inline constexpr uint32_t kDemoEventThumbColour = 0xFF4C6E8E;
+// The first scene's event picture (800 x 600): the fountain at dusk, two figures by its pool.
+class KestDemoPicture;
+KestDemoPicture KestDemoEventPicture();

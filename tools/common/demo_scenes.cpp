@@ -17,20 +17,6 @@ namespace {
 
 constexpr uint32_t kRate = 44100;
 
-// Horizontal bands of two colours, band rows high: cheap to compress, and a move shows.
-KestDemoPicture Bands(int32_t w, int32_t h, int32_t band, uint32_t a, uint32_t b) {
-    KestDemoPicture p(w, h, a);
-    for (int32_t y = band; y < h; y += 2 * band) p.Fill(0, y, w, std::min(h, y + band), b);
-    return p;
-}
-
-// Vertical stripes of two colours.
-KestDemoPicture Stripes(int32_t w, int32_t h, int32_t stripe, uint32_t a, uint32_t b) {
-    KestDemoPicture p(w, h, a);
-    for (int32_t x = stripe; x < w; x += 2 * stripe) p.Fill(x, 0, std::min(w, x + stripe), h, b);
-    return p;
-}
-
 // The pages' lines: how the snowball game is played (nine pages), then its combos (four).
 const char* const kTutorialLines[13] = {
     "雪玉が上から六つのゲートへ飛んできます",
@@ -43,7 +29,7 @@ const char* const kTutorialLines[13] = {
     "曲の終わりにゲージが残っていればクリア",
     "それでは始めましょう！",
     "続けて当てるとコンボになります",
-    "コンボで左下のボールがたまります",
+    "コンボで左のボールがたまります",
     "ボールが四つそろうとカットインが入ります",
     "コンボを切らさないようにしましょう",
 };
@@ -58,33 +44,33 @@ constexpr int32_t TutorGateX(int32_t lane) { return KestDemoTutorialGateX(lane);
 int32_t TutorBallX(int32_t lane, double f) { return kTutorStartX + static_cast<int32_t>(std::lround(f * (TutorGateX(lane) - kTutorStartX))); }
 int32_t TutorBallY(double f) { return kTutorStartY + static_cast<int32_t>(std::lround(f * (kTutorGateY - kTutorStartY))); }
 
-constexpr uint32_t kComboColours[4] = {0xFF80E0FF, 0xFF80FFC0, 0xFFFFE080, 0xFFFF80C0};
-
-// The stock balls' row: `filled` of the four lit, at (x, y).
+// The stock balls' row as the field shows it: `filled` of the four, at (x, y), on the
+// field's plate.
 void ComboRow(KestDemoPicture& p, int32_t x, int32_t y, int32_t filled) {
-    p.Fill(x - 6, y - 6, x + 4 * 40 + 2, y + 38, 0xC0101828);
+    p.Fill(x - 8, y - 8, x + 4 * 40 + 8, y + 40, kDemoGaugePlate);
     for (int32_t i = 0; i < 4; ++i) {
-        if (i < filled) {
-            KestDemoDrawBall(p, x + 40 * i - 8, y - 8, kComboColours[i]);
-        } else {
-            p.Fill(x + 40 * i + 4, y + 4, x + 40 * i + 28, y + 28, 0xFF303848);
-        }
+        if (i < filled) KestDemoDrawStockBall(p, x + 40 * i, y, kDemoStockColours[i]);
+        else KestDemoDrawStockSlot(p, x + 40 * i, y);
     }
 }
 
-void TutorialPicture(KestDemoCaptions& text, KestDemoPicture& p, int32_t page, int32_t x) {
+void TutorialPicture(KestDemoCaptions& text, const KestDemoKeys& keys, KestDemoPicture& p, int32_t page, int32_t x) {
     const int32_t gates = page == 11 ? 0 : 6;  // the cut-in's page shows the stock alone
     for (int32_t lane = 0; lane < gates; ++lane)
-        KestDemoDrawPath(p, x + kTutorStartX + 24, kTutorStartY + 24, x + TutorGateX(lane) + 24, kTutorGateY + 24, kDemoLaneColours[lane]);
+        KestDemoDrawPath(p, x + kTutorStartX + 24, kTutorStartY + 24, x + TutorGateX(lane) + 24, kTutorGateY + 24, kDemoLaneColours[lane], true);
     if (gates > 0) KestDemoDrawStart(p, x + kTutorStartX, kTutorStartY);
     const bool lit = page == 3;
-    for (int32_t lane = 0; lane < gates; ++lane) KestDemoDrawGate(p, lane, x + TutorGateX(lane), kTutorGateY, lit && lane == 2);
+    // Each gate with its key's cap under it, as the field shows them.
+    for (int32_t lane = 0; lane < gates; ++lane) {
+        KestDemoDrawGate(p, lane, x + TutorGateX(lane), kTutorGateY, lit && lane == 2);
+        KestDemoDrawKeyCap(text, p, keys.lanes[lane], x + TutorGateX(lane), kTutorGateY + kDemoTutorialCapDy);
+    }
     if (page == 1) {
+        // The colours' names in the gates' lamps.
         const char* const names[6] = {"赤", "橙", "黄", "緑", "青", "紫"};
         for (int32_t lane = 0; lane < 6; ++lane) {
-            const KestDemoRect plate{x + TutorGateX(lane) - 8, kTutorGateY + 64, x + TutorGateX(lane) + 56, kTutorGateY + 90};
-            p.Fill(plate.left, plate.top, plate.right, plate.bottom, 0xFF101828);
-            text.Centred(p, names[lane], plate, 20, kDemoLaneColours[lane], 0xFF000000);
+            const KestDemoRect lamp{x + TutorGateX(lane), kTutorGateY, x + TutorGateX(lane) + 48, kTutorGateY + 48};
+            text.Centred(p, names[lane], lamp, 24, 0xFFFFFFFF, 0xFF000000);
         }
     }
     const KestDemoRect right{x + 560, 120, x + 780, 440};
@@ -107,14 +93,13 @@ void TutorialPicture(KestDemoCaptions& text, KestDemoPicture& p, int32_t page, i
             KestDemoDrawBall(p, right.left + 86, 200, kDemoLaneColours[2]);
             label("重なったとき", 270);
             break;
-        case 3:  // the key pressed: the gate's lamp lit
+        case 3:  // the key pressed: the gate's lamp lit, its key's cap under it
             onGate(2);
-            KestDemoDrawGate(p, 2, right.left + 86, 180, true);
-            KestDemoDrawBall(p, right.left + 86, 180, kDemoLaneColours[2]);
-            p.Fill(right.left + 70, 280, right.left + 150, 340, 0xFFE8E8F0);
-            p.Fill(right.left + 74, 284, right.left + 146, 330, 0xFFB8BCC8);
-            text.Centred(p, "キー", {right.left + 74, 284, right.left + 146, 330}, 22, 0xFF202020);
-            label("押すと光る", 356);
+            KestDemoDrawGate(p, 2, right.left + 86, 170, true);
+            KestDemoDrawBall(p, right.left + 86, 170, kDemoLaneColours[2]);
+            KestDemoDrawKeyCap(text, p, keys.lanes[2], right.left + 86, 170 + kDemoTutorialCapDy);
+            label("キーを押すと光る", 280);
+            text.Fitted(p, "キーは設定で変更できます", {right.left - 10, 316, right.right + 10, 340}, 18, 2, 0xFFFFFFFF, 0xFF000000);
             break;
         case 4:  // best and better
             onGate(2);
@@ -151,14 +136,22 @@ void TutorialPicture(KestDemoCaptions& text, KestDemoPicture& p, int32_t page, i
                 onGate(lane);
                 KestDemoDrawMark(text, p, 2, x + TutorGateX(lane), kTutorGateY - 40 - 36 * (lane % 2));
             }
-            if (page == 12) ComboRow(p, right.left + 34, 260, 3);
-            else label("コンボ！", 260);
+            if (page == 12) {
+                ComboRow(p, right.left + 34, 260, 3);
+            } else {
+                // The count growing with each best in a row.
+                for (int32_t k = 0; k < 3; ++k) {
+                    KestDemoDrawMark(text, p, 2, right.left + 20, 140 + 56 * k);
+                    text.Draw(p, std::to_string(k + 1) + " コンボ", right.left + 112, 142 + 56 * k, 24, 0xFFFFF0A0, 0xFF000000);
+                }
+                label("コンボ！", 320);
+            }
             break;
-        case 10:  // the stock balls filling, in the lower left of the screen
+        case 10:  // the stock balls filling, on the left under the dancer
             p.Fill(right.left, 150, right.left + 220, 316, 0xFFE8E8F0);
             p.Fill(right.left + 2, 152, right.left + 218, 314, 0xFF182838);
             ComboRow(p, right.left + 16, 270, 2);
-            label("左下にたまる", 330);
+            label("踊り手の下にたまる", 330);
             break;
         case 11:  // the cut-in
             ComboRow(p, x + 60, 380, 4);
@@ -173,13 +166,13 @@ void TutorialPicture(KestDemoCaptions& text, KestDemoPicture& p, int32_t page, i
 
 // n cells of 800 x 600, cell i filled with colour(first + i), its title and page number along
 // its top, the picture of its line and the line in the light bar below.
-KestDemoPicture TutorialPages(KestDemoCaptions& text, int32_t n, int32_t first) {
+KestDemoPicture TutorialPages(KestDemoCaptions& text, const KestDemoKeys& keys, int32_t n, int32_t first) {
     KestDemoPicture p(800 * n, 600, 0xFF000000);
     p.SetCells(n);
     for (int32_t i = 0; i < n; ++i) {
         const int32_t x = 800 * i;
         p.Fill(x, 0, x + 800, 600, KestDemoTutorialColour(first + i));
-        TutorialPicture(text, p, first + i, x);
+        TutorialPicture(text, keys, p, first + i, x);
         p.Fill(x + 100, 450, x + 700, 520, 0xFFF0F0F0);
         const std::string title = std::string(first == 0 ? "遊び方" : "コンボ") + "  " + std::to_string(i + 1) + " / " + std::to_string(n);
         text.Draw(p, title, x + 40, 30, 40, 0xFFFFFFFF, 0xFF000000);
@@ -249,47 +242,40 @@ uint32_t KestDemoTutorialColour(int32_t cell) {
     return cell >= 0 && cell < 13 ? kColours[cell] : 0xFF000000;
 }
 
-bool KestDemoMakeSceneFiles(std::vector<KestDemoFile>& out, std::string& error) {
+bool KestDemoMakeSceneFiles(const KestDemoKeys& keys, std::vector<KestDemoFile>& out, std::string& error) {
     std::optional<KestInterfaceMng> local;
     if (KestGetInterfaceMng() == nullptr) local.emplace();
     KestDemoCaptions text;
     if (!text.Ready(error)) return false;
 
-    // The mask layer: a dark hill over the lower left and a tree on the right are opaque, the
-    // sky between them clear; the particles pass behind them.
-    KestDemoPicture hills(800, 600, 0x00000000);
-    hills.Fill(0, 380, 520, 600, 0xFF142018);
-    hills.Fill(0, 300, 300, 380, 0xFF142018);
-    hills.Fill(640, 120, 720, 600, 0xFF102014);
-    KestDemoPicture front(800, 600, 0x00000000);
-    front.Fill(0, 560, 800, 600, 0xFF080C10);  // the window sill in front of everything
+    // The closing page sums the tutorial up: the whole field with its keys and the gauge.
     KestDemoPicture endPage(800, 600, kDemoTutorialEndColour);
+    TutorialPicture(text, keys, endPage, 8, 0);
+    text.Draw(endPage, "遊び方  まとめ", 40, 30, 40, 0xFFFFFFFF, 0xFF000000);
     endPage.Fill(100, 450, 700, 520, 0xFFF0F0F0);
     text.Fitted(endPage, "説明はここまでです", {100, 450, 700, 520}, 28, 12, 0xFF202020);
-    KestDemoPicture bg5061(800, 600, kDemoBattleBg5061);
-    bg5061.Fill(0, 0, 800, 60, 0xFF402818);
-    KestDemoPicture bg5064(800, 600, kDemoBattleBg5064);
-    bg5064.Fill(0, 0, 800, 60, 0xFF184028);
+    const KestDemoPicture lullaby = KestDemoLullabyBase();
 
     const std::vector<std::pair<std::string, KestDemoPicture>> pictures = {
-        {"parts/tutorial/nomal.pgx", TutorialPages(text, 9, 0)},
-        {"parts/tutorial/combo.pgx", TutorialPages(text, 4, 9)},
+        {"parts/tutorial/nomal.pgx", TutorialPages(text, keys, 9, 0)},
+        {"parts/tutorial/combo.pgx", TutorialPages(text, keys, 4, 9)},
         {"parts/tutorial/end.pgx", endPage},
         {"parts/tutorial/non.pgx", KestDemoPicture(800, 600, 0xFF202028)},
         {"bg/w.pgx", KestDemoPicture(800, 600, 0xFFFFFFFF)},
-        {"ov/10111_base.pgx", Bands(800, 600, 50, 0xFF101838, 0xFF182448)},
-        // The gallery's thumbnail of the lullaby's picture (the cg table's row 10111).
-        {"ov/10111_base_s.pgx", Bands(kDemoEventThumbW, kDemoEventThumbH, 8, 0xFF101838, 0xFF182448)},
-        {"ov/10111_l1.pgx", front},
-        {"ov/10111_l2.pgx", hills},
+        {"ov/10111_base.pgx", lullaby},
+        // The gallery's thumbnail of the lullaby's picture (the cg table's row 10111): the
+        // picture made small.
+        {"ov/10111_base_s.pgx", KestDemoShrink(lullaby, kDemoEventThumbW, kDemoEventThumbH)},
+        {"ov/10111_l1.pgx", KestDemoLullabyFront()},
+        {"ov/10111_l2.pgx", KestDemoLullabyHills()},
         {"ov/10111_p1.pgx", Glow(32, 0xFFF0C0)},
         {"ov/10111_p2.pgx", Glow(32, 0xC0E0FF)},
-        {"bg/bg5060b.pgx", Stripes(1200, 600, 100, 0xFF605040, 0xFF504060)},
-        {"bg/bg5061.pgx", bg5061},
-        {"bg/bg5064.pgx", bg5064},
-        {"ev/ev1005a_long.pgx", Bands(kDemoFairyLongW, kDemoFairyLongH, 91, 0xFFE0D0F0, 0xFFC0B0E0)},
-        {"ev/ev1007a_long.pgx", Stripes(kDemoChargeLongW, kDemoChargeLongH, 127, 0xFFF0E0C0, 0xFFD0B080)},
-        {"ev/ev1007a_bg.pgx", Stripes(kDemoChargeBgW, 600, 80, 0xFF402020, 0xFF602828)},
+        {"bg/bg5060b.pgx", KestDemoBattlePicture(5060)},
+        {"bg/bg5061.pgx", KestDemoBattlePicture(5061)},
+        {"bg/bg5064.pgx", KestDemoBattlePicture(5064)},
+        {"ev/ev1005a_long.pgx", KestDemoFairyLong()},
+        {"ev/ev1007a_long.pgx", KestDemoChargeLong()},
+        {"ev/ev1007a_bg.pgx", KestDemoChargeBackground()},
     };
     if (!text.Check(error) || !KestDemoEncodePictures(pictures, out, error)) return false;
 

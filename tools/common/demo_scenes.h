@@ -2,17 +2,21 @@
 // the white stage picture, the lullaby scene's layers and particles with its song, the battle
 // pan's wide picture and its two end backgrounds, the two long event pictures with their
 // background, and the title character's two built-in voice lines. The long pictures are sized
-// from the scenes' timetables, so that no move ever uncovers the screen; each tutorial cell and
-// each background has its own colour at the screen's centre, so one probe pixel tells them apart.
+// from the scenes' timetables, so that no move ever uncovers the screen; each tutorial cell has
+// its own colour at the screen's centre, so one probe pixel tells them apart. The scenes are
+// painted (demo_scene_art.cpp); tests read their pixels from the functions below.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tools/common/demo_media.h"
+#include "tools/common/demo_minigame.h"
+#include "tools/common/demo_picture.h"
 
-// Appends the pictures (group "pic"), the song (group "music") and the voices (group "voice").
-bool KestDemoMakeSceneFiles(std::vector<KestDemoFile>& out, std::string& error);
+// Appends the pictures (group "pic"), the song (group "music") and the voices (group "voice");
+// the tutorial's gates carry the caps of `keys`.
+bool KestDemoMakeSceneFiles(const KestDemoKeys& keys, std::vector<KestDemoFile>& out, std::string& error);
 
 // The colour (0xAARRGGBB) of tutorial cell i of "parts/tutorial/nomal.pgx" (0..8) and of
 // "combo.pgx" (9..12), and of the closing page "end.pgx".
@@ -22,9 +26,23 @@ inline constexpr uint32_t kDemoTutorialEndColour = 0xFF406080;
 // the cut-in's (combo page 3) shows them.
 inline constexpr int32_t kDemoTutorialGateY = 350;
 inline constexpr int32_t KestDemoTutorialGateX(int32_t lane) { return 52 + 80 * lane; }
-// The two end backgrounds of the battle pan (rows 5061 and 5064 of the background table).
-inline constexpr uint32_t kDemoBattleBg5061 = 0xFF705030;
-inline constexpr uint32_t kDemoBattleBg5064 = 0xFF307050;
+// Each gate's key cap stands this far below the gate's top on those pages.
+inline constexpr int32_t kDemoTutorialCapDy = 62;
+// The battlefield: the battle pan's wide picture (row 5060, 1200 x 600) and its two end
+// backgrounds (rows 5061 and 5064 of the background table, 800 x 600), by row.
+KestDemoPicture KestDemoBattlePicture(int32_t row);
+// The long pictures of the two effect scenes (a fairy and her lance diving down a dawn sky; a
+// lancer's charge across a plain at evening), each with a light trail along its pan, and the
+// charge's background.
+KestDemoPicture KestDemoFairyLong();
+KestDemoPicture KestDemoChargeLong();
+KestDemoPicture KestDemoChargeBackground();
+// The lullaby's layers: the moonlit night ("ov/10111_base.pgx"), the hill and tree in front
+// of which the particles pass ("10111_l2", opaque where they hide them) and the window in
+// front of everything ("10111_l1").
+KestDemoPicture KestDemoLullabyBase();
+KestDemoPicture KestDemoLullabyHills();
+KestDemoPicture KestDemoLullabyFront();
 // Sizes of the long pictures and of the song.
 inline constexpr int32_t kDemoFairyLongW = 2080, kDemoFairyLongH = 2730;
 inline constexpr int32_t kDemoChargeLongW = 3810, kDemoChargeLongH = 1060;

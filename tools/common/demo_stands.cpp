@@ -50,6 +50,8 @@ struct Look {
 constexpr Look kLooks[] = {
     {"akari", 0xFF6A3A2A, 0xFFF6D8C0, 0xFF2A3A78, 0xFFE07890},
     {"minato", 0xFF202028, 0xFFEED0B4, 0xFF303848, 0xFF5A9A5A},
+    // The girl of the second chapter's other view, who comes close on its zoom page.
+    {"nueri", 0xFFC8CCE0, 0xFFF8E0D0, 0xFF5A3A7A, 0xFF8A6AAA},
 };
 
 // The plain stand is 200 x 450; the face layers cover (70, 60)-(130, 110) of it.

@@ -19,7 +19,8 @@ struct KestDemoRect {
 };
 inline constexpr KestDemoRect kDemoTextWinPos{20, 440, 780, 592};
 inline constexpr KestDemoRect kDemoNameWinPos{30, 396, 230, 436};
-inline constexpr KestDemoRect kDemoNameRect{44, 398, 224, 434};
+// The name's 20 px line sits in the middle of the plate's inner rows (397 to 434).
+inline constexpr KestDemoRect kDemoNameRect{44, 405, 224, 434};
 inline constexpr KestDemoRect kDemoTextRect{44, 446, 756, 584};
 // The colours of the pictures' cells: window, plate (normal, viewpoint) and cursor cells.
 inline constexpr uint32_t kDemoTextWinColours[2] = {0xC0183048, 0xC0402818};

@@ -95,9 +95,10 @@ bool KestDemoMakeToolbarPictures(std::vector<KestDemoFile>& out, std::string& er
     KestDemoPicture tips(kTips * kDemoTipW, kDemoTipH, 0x00000000);
     for (int32_t k = 0; k < kTips; ++k) {
         const int32_t x = k * kDemoTipW;
-        tips.Fill(x, 0, x + kDemoTipW, kDemoTipH, 0xF0F8F0C0);
-        tips.Fill(x, 0, x + kDemoTipW, 1, 0xFF807850);
-        tips.Fill(x, kDemoTipH - 1, x + kDemoTipW, kDemoTipH, 0xFF807850);
+        // Opaque and framed on all four sides: the toolbar's captions under a tip never read
+        // through its words.
+        tips.Fill(x, 0, x + kDemoTipW, kDemoTipH, 0xFF807850);
+        tips.Fill(x + 1, 1, x + kDemoTipW - 1, kDemoTipH - 1, kDemoTipFace);
         text.Fitted(tips, kTipTexts[k], {x, 0, x + kDemoTipW, kDemoTipH}, 16, 4, 0xFF202020);
         tips.Add({"%parts", k, x, 0, x + kDemoTipW, kDemoTipH});
     }

@@ -30,3 +30,5 @@ inline constexpr KestDemoRect kDemoAutoWin{650, 540, 800, 596};
 inline constexpr KestDemoRect kDemoHisWin{580, 540, 800, 596};
 inline constexpr uint32_t kDemoHisWinFace = 0xFF483048;
 inline constexpr int32_t kDemoTipW = 180, kDemoTipH = 24;
+// A tip's face inside its one-pixel frame.
+inline constexpr uint32_t kDemoTipFace = 0xFFF8F0C0;

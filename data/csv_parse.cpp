@@ -156,6 +156,7 @@ bool KestCsvRead::ParseText(const char* text, int32_t pass) {
         if (quoted) {
             if (c == 0) {  // the text ends inside a quoted stretch
                 failedRow_ = st.rows;
+                failedLine_ = KestCsvLineAt(text, cellStart);
                 return false;
             }
             if (c == '"') {
@@ -178,6 +179,7 @@ bool KestCsvRead::ParseText(const char* text, int32_t pass) {
         if (c == ',' || c == '\r' || c == 0) {
             if (!EndCell(st, text + cellStart, static_cast<uint32_t>(i - cellStart))) {
                 failedRow_ = st.rows;
+                failedLine_ = KestCsvLineAt(text, cellStart);
                 return false;
             }
             if (c == 0) {

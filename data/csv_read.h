@@ -59,6 +59,12 @@ public:
     // editors on Linux save it, is one row).
     int32_t GetZeroByteRow() const { return zeroByteRow_; }
     int32_t GetFailedRow() const { return failedRow_; }
+    // The same places as an editor numbers the text's lines (from 1; CR LF, CR or LF each end
+    // a line): the line of the zero byte, and the line on which the failed cell begins; -1 for
+    // none. Rows end at carriage returns only, and a quoted cell may hold line ends, so a row
+    // and its line can differ by more than one.
+    int32_t GetZeroByteLine() const { return zeroByteLine_; }
+    int32_t GetFailedLine() const { return failedLine_; }
     bool IsDamagedBinary() const { return damagedBinary_; }
     bool HasLineFeedsOnly() const { return lineFeedsOnly_; }
 
@@ -85,6 +91,8 @@ private:
     int32_t cells_ = 0;
     int32_t zeroByteRow_ = -1;
     int32_t failedRow_ = -1;
+    int32_t zeroByteLine_ = -1;
+    int32_t failedLine_ = -1;
     bool damagedBinary_ = false;
     bool lineFeedsOnly_ = false;
     std::vector<char> pool_;
@@ -96,6 +104,9 @@ private:
 // decimal integer read as the table does (white space, one sign, digits; saturating).
 std::string KestCsvFormatReal(float value);
 int32_t KestCsvParseInt(const char* text);
+// The line, as an editor numbers them (from 1), on which the byte at `offset` of the text
+// stands: CR LF, a lone CR and a lone LF each end a line.
+int32_t KestCsvLineAt(const char* text, size_t offset);
 
 // The cause a loader names for a text table whose rows end in line feeds only.
 inline constexpr const char* kKestCsvLineFeedsOnly = "its rows end in line feeds only; save it with CR LF line ends";

@@ -215,6 +215,10 @@ public:
     // The trimmed text with every define mark "<!name>" replaced by the local define, else the
     // table's, else "[置き換えエラー]". A mark without its ">" stays as plain text.
     std::string ExpandDefines(const char* text);
+    // As above, stopping once the text would pass `bound` bytes: it then holds the first
+    // bound + 1 bytes of the expansion (the rest is never built, so a page of many marks costs
+    // its bound, not its marks) and `stopped` is true.
+    std::string ExpandDefines(const char* text, size_t bound, bool& stopped);
 
     // The execution loop and the call stack. The operations with checkOnly report exactly as
     // without it but leave the call stack and the settings as they are (the interpreter's check
@@ -231,12 +235,14 @@ public:
     static constexpr int32_t kSpinRowsPerFrame = 10000;
     static constexpr int32_t kSpinReportRows = 1000000;
     // "<file>(<row>): a loop of commands without a page" of the last loop report, or
-    // "<file>(<row>): 10 errors without a page" of the last error stop; empty before any.
+    // "<file>(<row>): 10 errors without a page" of the last error stop, of the play itself
+    // (a nested run's, a macro's, ends only that run and is logged alone); empty before any.
     const std::string& GetSpinReport() const { return spinReport_; }
     // Errors reported since the last page or menu that end the run: a script that keeps
     // raising errors without showing anything else would otherwise ask the player to answer
     // an error box for ever. The stop is logged once, "<n> errors without a page", with the
-    // row of the last error, and kept as the loop report (GetSpinReport).
+    // row of the last error and what ends ("the play ends", or in a nested run "the macro's
+    // run ends"), and a stop of the play is kept as the loop report (GetSpinReport).
     static constexpr int32_t kErrorStopCount = 10;
     // The longest message text of Log and ReportError, in bytes (see there).
     static constexpr size_t kMessageTextBytes = 512;

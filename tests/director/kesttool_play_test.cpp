@@ -215,8 +215,8 @@ TEST_F(KesttoolPlay, PlaysThePagesWithTheirPictures) {
 }
 
 TEST_F(KesttoolPlay, EndsByCloseOrByWaiting) {
-    // Without input the first page waits until 60 virtual seconds have passed.
-    kest_test::ToolRun run = Play("");
+    // Without input past its script the first page waits until 60 virtual seconds have passed.
+    kest_test::ToolRun run = Play("10 move 1 1\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "stopped waiting at page in main(2)\n");
     EXPECT_TRUE(std::filesystem::exists(Out() / "page-0001.png"));
@@ -228,6 +228,38 @@ TEST_F(KesttoolPlay, EndsByCloseOrByWaiting) {
     ASSERT_TRUE(std::regex_match(run.out, closed, std::regex("closed at ([0-9]+) ms\n"))) << run.out;
     EXPECT_GE(std::stoi(closed[1]), 1500);
     EXPECT_LT(std::stoi(closed[1]), 1600);
+}
+
+// A run without input would show its first page and wait: without --script or --auto it is a
+// usage mistake, refused before anything starts, plain as with --game.
+TEST_F(KesttoolPlay, ARunWithoutInputIsRefused) {
+    for (const std::string mode : {"", " --game"}) {
+        SCOPED_TRACE(mode);
+        const kest_test::ToolRun run = Play("", mode + " --frames-every 10");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "kesttool: scenario play" + mode + " needs an input script (--script) or --auto\n");
+        EXPECT_FALSE(std::filesystem::exists(Out() / "page-0001.png"));
+    }
+}
+
+// A story that loops back to an earlier page never ends by itself on --auto: the run ends at
+// the page bound with a line naming it and status 1, with a script or without. The bound is
+// lowered for the test (each page writes its picture).
+TEST_F(KesttoolPlay, AnAutoRunOnALoopingStoryEndsAtThePageBound) {
+    Write("scenario/main.csv", "%line%,%seq%,%bg%,%text%\n1,@start,\n2,,1,a\n3,,2,b\n4,$go start,\n");
+    for (const std::string script : {"", "10 move 1 1\n"}) {
+        SCOPED_TRACE(script);
+        std::filesystem::remove_all(Out());
+        const kest_test::ToolRun run = Play(script, " --auto", "KEST_TOOL_PAGE_LIMIT=12");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.out.find("page 12 start:3 "), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("page 13 "), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), "stopped after 12 pages\n");
+        EXPECT_EQ(run.err, "kesttool: the run stopped after 12 pages\n");
+        EXPECT_TRUE(std::filesystem::exists(Out() / "page-0012.png"));
+        EXPECT_FALSE(std::filesystem::exists(Out() / "page-0013.png"));
+    }
 }
 
 TEST_F(KesttoolPlay, MenusAreDecidedByAnswersAndClicks) {
@@ -358,7 +390,7 @@ TEST_F(KesttoolPlay, ARunThatShowedErrorBoxesEndsWithTheirCount) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         std::string args = c.command + Game().string();
-        if (std::string(c.command) == "scenario play ") args += " " + Out().string();
+        if (std::string(c.command) == "scenario play ") args += " " + Out().string() + " --auto";
         const kest_test::ToolRun run = kest_test::Kesttool(dir, args);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.out.find(c.ranOn), std::string::npos) << run.out;
@@ -370,7 +402,7 @@ TEST_F(KesttoolPlay, ARunThatShowedErrorBoxesEndsWithTheirCount) {
 }
 
 TEST_F(KesttoolPlay, RefusesAProjectThatDoesNotLoad) {
-    const kest_test::ToolRun run = Play("", " --label nowhere");
+    const kest_test::ToolRun run = Play("10 close\n", " --label nowhere");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("kesttool: the label did not load: nowhere"), std::string::npos) << run.err;

@@ -26,6 +26,7 @@ void KestCsvRead::Clear() {
     lineFeedsOnly_ = false;
     pool_.clear();
     rowTable_.clear();
+    rowLines_.clear();
     cellTable_.clear();
 }
 
@@ -143,6 +144,10 @@ std::string KestCsvFormatReal(float value) {
     auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed, 6);
     if (r.ec != std::errc()) return "0.000000";
     return std::string(buf, r.ptr);
+}
+
+int32_t KestCsvRead::GetRowLine(int32_t row) const {
+    return row >= 0 && static_cast<size_t>(row) < rowLines_.size() ? rowLines_[static_cast<size_t>(row)] : -1;
 }
 
 int32_t KestCsvLineAt(const char* text, size_t offset) {

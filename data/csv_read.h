@@ -65,6 +65,9 @@ public:
     // and its line can differ by more than one.
     int32_t GetZeroByteLine() const { return zeroByteLine_; }
     int32_t GetFailedLine() const { return failedLine_; }
+    // The line (as above) on which a row of a loaded text table begins; -1 for a row past the
+    // end and for every row of a binary table.
+    int32_t GetRowLine(int32_t row) const;
     bool IsDamagedBinary() const { return damagedBinary_; }
     bool HasLineFeedsOnly() const { return lineFeedsOnly_; }
 
@@ -97,6 +100,7 @@ private:
     bool lineFeedsOnly_ = false;
     std::vector<char> pool_;
     std::vector<KestCsvRow> rowTable_;
+    std::vector<int32_t> rowLines_;  // of a text table: the line each row begins on
     std::vector<KestCsvCell> cellTable_;
 };
 

@@ -55,6 +55,11 @@ std::string KestScTableFault(const KestCsvRead& table, IKStream* stream) {
     return cause;
 }
 
+std::string KestScRowCause(const KestCsvRead& table, int32_t row, const std::string& cause) {
+    const int32_t line = table.GetRowLine(row);
+    return line > 0 ? cause + KestFormatMessage(" (line %d)", line) : cause;
+}
+
 void KestScenario::NoteLoadFault(std::vector<std::string>& faults, const std::string& where, const std::string& cause) {
     const std::string line = where + ": " + cause;
     faults.push_back(line);

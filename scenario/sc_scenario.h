@@ -45,6 +45,9 @@ class KestSprite;
 // not open (null stream), a damaged binary table, or text that does not read as a table (with
 // its row, and a note when the bytes look like UTF-8).
 std::string KestScTableFault(const KestCsvRead& table, IKStream* stream);
+// The cause of a fault of one row of a table, with the line an editor shows the row on when
+// the table was read as text: "<cause> (line <n>)".
+std::string KestScRowCause(const KestCsvRead& table, int32_t row, const std::string& cause);
 
 // Registers the player's factory under CLSID_KestScenario (a second call changes nothing).
 HRESULT KestRegisterScenarioFactory();

@@ -262,6 +262,24 @@ TEST_F(KesttoolPlay, AnAutoRunOnALoopingStoryEndsAtThePageBound) {
     }
 }
 
+// Ten errors without a page in a page's macro (a nested run) end that run alone: the log says
+// so, the play goes on with the next page to its end, and the run names no stop of the play
+// (its status is that of the boxes it showed).
+TEST_F(KesttoolPlay, TenErrorsInAMacroEndTheMacrosRunOnly) {
+    Write("scenario/main.csv",
+          "%line%,%seq%,%effect%,%text%\n1,@start,,\n2,,<macro label=bad>,呼ぶ頁\n3,,,後の頁\n4,$exit,,\n"
+          "5,&bad,,\n6,*spin,,\n7,$go nowhere,,\n8,$go spin,,\n");
+    const kest_test::ToolRun run = Play("", " --auto");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("[後の頁]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended after 2 pages\n"), std::string::npos) << run.out;
+    EXPECT_EQ(Lines(run.err, "messagebox: エラー: ").size(), 10u) << run.err;
+    EXPECT_EQ(run.err.find("the run stopped"), std::string::npos) << run.err;
+    const std::string log = kest_test::ReadFile(Game() / "log_system.txt");
+    EXPECT_NE(log.find("10 errors without a page: the macro's run ends"), std::string::npos) << log;
+    EXPECT_EQ(log.find("the play ends"), std::string::npos) << log;
+}
+
 TEST_F(KesttoolPlay, MenusAreDecidedByAnswersAndClicks) {
     const struct {
         const char* menuRows;

@@ -252,7 +252,8 @@ public:
     // The deepest call stack: a gosub that would go deeper is reported and ends the run.
     static constexpr size_t kCallDepthLimit = 10000;
     // "<file>(<row>): the call stack is full (10000 frames)" of the last gosub or macro call
-    // that the limit refused (the row of the call); empty before any.
+    // that the limit refused (the row of the call) in the play itself (in a nested run the
+    // refusal ends that run only); empty before any.
     const std::string& GetDepthReport() const { return depthReport_; }
     int32_t AdvanceRow();               // 1 continue, 2 the call stack became empty
     bool MarkLabelRead();               // true: this line of the label was read before

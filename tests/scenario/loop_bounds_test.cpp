@@ -201,9 +201,12 @@ TEST_F(LoopBounds, ABoundInAMacrosRunEndsThatRunOnly) {
         bool nested;        // called by the first page's macro, else run as the play
         const char* last;   // the log's last line after the file's position
         const char* report;
+        int32_t spinRows = 200;  // the loop guard (rows without a page)
     } cases[] = {
         {"9,*spin,\n10,$go nowhere,\n11,$go spin,\n", true, "10 errors without a page: the macro's run ends", ""},
         {"9,*spin,\n10,\"$cmp 1,==,1\",\n11,$go spin,\n", true, "a loop of commands without a page", ""},
+        {"9,\"$gosub mac2,again\",\n10,*again,\n", true, "gosub: the call stack is full (10000 frames) (mac2)", "",
+         KestScenario::kSpinReportRows},
         {"9,*spin,\n10,$go nowhere,\n11,$go spin,\n", false, "10 errors without a page: the play ends",
          "10 errors without a page"},
     };
@@ -216,7 +219,7 @@ TEST_F(LoopBounds, ABoundInAMacrosRunEndsThatRunOnly) {
         ASSERT_EQ(Append("%line%,%seq%,%text%\n1,@" + top + ",\n2,,first\n3,,after\n8,&" + mac + ",\n" + c.macro,
                          file.c_str()),
                   S_OK);
-        ASSERT_EQ(player->SetSpinLimits(1, 200, true), S_OK);
+        ASSERT_EQ(player->SetSpinLimits(1, c.spinRows, true), S_OK);
         bool called = false;
         director->onPage = [&] {
             if (called || !c.nested) return;
@@ -230,6 +233,7 @@ TEST_F(LoopBounds, ABoundInAMacrosRunEndsThatRunOnly) {
         const std::string& last = log.back();
         EXPECT_EQ(last.substr(last.find("] ") + 2), c.last);
         EXPECT_EQ(player->GetSpinReport().empty(), c.report[0] == '\0') << player->GetSpinReport();
+        EXPECT_EQ(player->GetDepthReport(), "");
         if (c.report[0] != '\0') {
             EXPECT_EQ(player->GetSpinReport(), file + "(6): " + c.report);
         }

@@ -60,7 +60,7 @@ uint64_t KestWavStream::FrameCount() const {
 int32_t KestWavStream::Open(IKStream* source) {
     ReleaseSource();
     source_ = source;
-    dataOffset_ = dataSize_ = factCount_ = position_ = 0;
+    dataOffset_ = dataSize_ = declaredDataSize_ = factCount_ = position_ = 0;
     hasFact_ = hasData_ = playable_ = false;
     labels_.clear();
     error_.clear();
@@ -104,6 +104,7 @@ int32_t KestWavStream::Open(IKStream* source) {
         } else if (Is(h, "data")) {
             dataOffset_ = static_cast<uint32_t>(contents);
             dataSize_ = static_cast<uint32_t>(std::min<uint64_t>(size, fileSize > contents ? fileSize - contents : 0));
+            declaredDataSize_ = size;
             hasData_ = true;
         } else if (Is(h, "fact")) {
             uint8_t b[4];

@@ -45,6 +45,8 @@ public:
     bool HasData() const { return hasData_; }
     uint32_t GetDataOffset() const { return dataOffset_; }
     uint32_t GetDataSize() const { return dataSize_; }
+    // The size the "data" chunk's header declares; above GetDataSize when the file is cut.
+    uint32_t GetDeclaredDataSize() const { return declaredDataSize_; }
     const std::map<std::string, int32_t>& GetLabels() const { return labels_; }
     // Open succeeded, or the file was cut short after its "fmt " and "data" chunks: the data
     // that is there can be played.
@@ -66,6 +68,7 @@ private:
     std::vector<uint8_t> format_;
     uint32_t dataOffset_ = 0;
     uint32_t dataSize_ = 0;
+    uint32_t declaredDataSize_ = 0;
     uint32_t factCount_ = 0;
     bool hasFact_ = false;
     bool hasData_ = false;

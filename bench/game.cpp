@@ -58,6 +58,7 @@
 #include "render/bg.h"
 #include "render/fade_wait.h"
 #include "render/sprite_effector.h"
+#include "scenario/sc_word_list.h"
 #include "sprite/bg_builders.h"
 #include "sprite/sprite_bg.h"
 #include "sprite/sprite_box.h"
@@ -145,6 +146,83 @@ void BM_TextWindowPageFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TextWindowPageFrame)->Unit(benchmark::kMicrosecond);
 
+// ---- A still page (the text window's frame once its page is revealed), and a revealing one ----
+// The text window on the demo, under the root, with a page of `chars` two-byte characters.
+struct LongPageWindow {
+    explicit LongPageWindow(int64_t chars) {
+        if (!demo.error.empty()) return;
+        KestSkipFade();
+        director = ref_ptr<KestScDirector>(new KestScDirector());
+        director->Init(AvgGetScPlayer());
+        window = ref_ptr<AVG_TextWindow>(new AVG_TextWindow(director.get()));
+        KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)->AddChild(window.get(), 100);
+        const size_t bytes = 2 * static_cast<size_t>(chars);
+        while (text.size() < bytes) text += kp::Lit("春の風が吹き抜ける町で、二人は約束を交わした。");
+        text.resize(bytes);
+    }
+    ~LongPageWindow() {
+        if (window.get() == nullptr) return;
+        window->RemoveFromParent();
+        KestRunFrame();
+        director->Term();
+    }
+    // The page as the page player hands it over, after the end of the one before.
+    void Page() {
+        window->RequestFinish(3);
+        KestRunFrame();
+        window->ClearText();
+        window->SetName(kp::Lit("ヌエリ"), "");
+        window->SetText(text.c_str());
+        window->SetState("text_effect");
+        KestRunFrame();
+    }
+
+    StartedDemo demo;
+    ref_ptr<KestScDirector> director;
+    ref_ptr<AVG_TextWindow> window;
+    std::string text;
+};
+
+// One frame of the text window holding a page of range(0) two-byte characters that is shown
+// whole, with the wait cursor blinking under it: what every frame of a page that waits for the
+// player costs. A still page should cost about what a short one does, whatever its length.
+void BM_TextWindowStillPage(benchmark::State& state) {
+    LongPageWindow page(state.range(0));
+    if (!page.demo.error.empty()) {
+        state.SkipWithError(page.demo.error.c_str());
+        return;
+    }
+    page.Page();
+    page.window->RequestFinish(3);
+    for (int32_t i = 0; i < 100 && page.window->IsBusy(); ++i) KestRunFrame();
+    page.window->SetWaitCursor(true);
+    for (int32_t i = 0; i < 10; ++i) KestRunFrame();
+    for (auto _ : state) KestRunFrame();
+}
+BENCHMARK(BM_TextWindowStillPage)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// One frame of the same window while a page of range(0) characters reveals (its first 200
+// frames, then the page again): what a frame of the reveal costs beside the page's length.
+void BM_TextWindowRevealFrame(benchmark::State& state) {
+    LongPageWindow page(state.range(0));
+    if (!page.demo.error.empty()) {
+        state.SkipWithError(page.demo.error.c_str());
+        return;
+    }
+    page.Page();
+    int32_t frames = 0;
+    for (auto _ : state) {
+        KestRunFrame();
+        if (++frames % 200 == 0) {
+            state.PauseTiming();
+            page.Page();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_TextWindowRevealFrame)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
+// ---- end of the still page ----
+
 // SetMenu of three entries: for each, the label's layout and the five frames built to it.
 void BM_MenuSetMenu3(benchmark::State& state) {
     StartedDemo demo;
@@ -168,6 +246,82 @@ void BM_MenuSetMenu3(benchmark::State& state) {
     director->Term();
 }
 BENCHMARK(BM_MenuSetMenu3)->Unit(benchmark::kMicrosecond);
+
+// A choice menu of `count` entries ("選択肢<n>", every one offered) as the page player shows
+// it: set, added under the stage at 110 and opened. The column of a long menu reaches far past
+// the screen: most of its entries are off it. The sizes: 10, 100 and the bound of a menu's
+// entries (KEST_SC_MENU_ENTRY_LIMIT, 1,000).
+struct ShownMenu {
+    explicit ShownMenu(int32_t count) {
+        if (!demo.error.empty()) return;
+        KestSkipFade();
+        director = ref_ptr<KestScDirector>(new KestScDirector());
+        director->Init(AvgGetScPlayer());
+        window = ref_ptr<AVG_MenuWindow>(new AVG_MenuWindow(director.get()));
+        menu = KestCreateCDBNode();
+        for (int32_t i = 0; i < count; ++i) {
+            menu->GetLongArray("menu_info/order")->SetAt(i + 1, i);
+            const std::string item = "menu_item/" + std::to_string(i + 1) + "/";
+            menu->GetString((item + "text").c_str())->Set((kp::Lit("選択肢") + std::to_string(i + 1)).c_str());
+            menu->GetLong((item + "show").c_str())->Set(1);
+        }
+        root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    }
+    ~ShownMenu() {
+        if (window.get() == nullptr) return;
+        Close();
+        window->SetMenu(nullptr);
+        director->Term();
+    }
+    // SetMenu, the window under the stage and the first frame of "open".
+    void Open() {
+        window->SetMenu(menu.get());
+        root->AddChild(window.get(), 110);
+        window->SetState("open");
+        KestRunFrame();
+    }
+    void Close() {
+        if (window->GetParent() == nullptr) return;
+        window->RemoveFromParent();
+        KestRunFrame();
+    }
+    StartedDemo demo;
+    ref_ptr<KestScDirector> director;
+    ref_ptr<AVG_MenuWindow> window;
+    ref_ptr<IKCDBNode> menu;
+    KestRootJob* root = nullptr;
+};
+
+// One frame of play while an open menu waits for the choice (nothing moves).
+void BM_MenuIdleFrame(benchmark::State& state) {
+    ShownMenu shown(static_cast<int32_t>(state.range(0)));
+    if (!shown.demo.error.empty()) {
+        state.SkipWithError(shown.demo.error.c_str());
+        return;
+    }
+    shown.Open();
+    while (shown.window->IsBusy()) KestRunFrame();
+    for (auto _ : state) KestRunFrame();
+}
+BENCHMARK(BM_MenuIdleFrame)->Arg(10)->Arg(100)->Arg(KEST_SC_MENU_ENTRY_LIMIT)->Unit(benchmark::kMicrosecond);
+
+// Opening a menu: its entries built, the window added and the first frame of its fade.
+void BM_MenuOpen(benchmark::State& state) {
+    ShownMenu shown(static_cast<int32_t>(state.range(0)));
+    if (!shown.demo.error.empty()) {
+        state.SkipWithError(shown.demo.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        shown.Open();
+        state.PauseTiming();
+        while (shown.window->IsBusy()) KestRunFrame();
+        shown.Close();
+        shown.window->SetMenu(nullptr);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MenuOpen)->Arg(10)->Arg(100)->Arg(KEST_SC_MENU_ENTRY_LIMIT)->Unit(benchmark::kMillisecond);
 
 // The entry frame's picture of the demo, loaded once per benchmark.
 struct MenuFramePicture {

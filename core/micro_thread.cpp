@@ -1,7 +1,18 @@
 // KestMicroThread: resuming, yielding and stopping a job's co-routine (see micro_thread.h).
 #include "core/micro_thread.h"
 
+#include <exception>
+#include <new>
+
 #include "core/report.h"
+
+namespace {
+
+// An allocation failure that ended a body, handed to the Resume that switched to it (one engine
+// thread: the body that just ended is the only one that can have set it).
+std::exception_ptr g_escaped;
+
+}  // namespace
 
 KestMicroThread::KestMicroThread(uint32_t stackSize, IKCallbackProc_v0* callback)
     : callback_(callback), stackSize_(stackSize) {}
@@ -42,9 +53,16 @@ void KestMicroThread::FiberBody(void* self) {
         } else {
             thread->Run();
         }
+    } catch (const KestMicroThreadQuitException&) {
+        // The quit ends the body here.
+    } catch (const std::bad_alloc&) {
+        // Memory that cannot be had is no quiet end of the body: it goes on in the resumer,
+        // up to the program's out-of-memory end. It cannot unwind past the fiber's first frame.
+        g_escaped = std::current_exception();
     } catch (...) {
-        // The quit exception ends here, and so does anything else the body let escape: it
-        // must not unwind past the fiber's first frame.
+        // Anything else the body let escape ends it: it must not unwind past the fiber's first
+        // frame.
+        KestTrace().Print("KestMicroThread: the body ended on an exception it let escape");
     }
     thread->finished_ = true;
     // Returning ends the fiber: the platform switches back to the caller of Resume for good.
@@ -63,6 +81,11 @@ bool KestMicroThread::Resume() {
     kp::SwitchToFiber(fiber_);
     outside_ = true;
     if (finished_) FreeFiber();
+    if (g_escaped) {
+        std::exception_ptr escaped = std::move(g_escaped);
+        g_escaped = nullptr;
+        std::rethrow_exception(escaped);
+    }
     return !finished_;
 }
 

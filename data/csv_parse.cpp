@@ -15,6 +15,8 @@ struct KestCsvRead::ParseState {
     int32_t columns = 0; // largest row so far
     int32_t col = 0;     // cells in the current row
     uint32_t poolBytes = 0;
+    int32_t bareLineFeedRow = -1;  // see KestCsvRead::GetBareLineFeedRow
+    int32_t doubleCrRow = -1;
     std::string scratch;  // a string cell's text with its quote pairs undone
 };
 
@@ -194,6 +196,14 @@ bool KestCsvRead::ParseText(const char* text, int32_t pass) {
             ++i;
             continue;
         }
+        // A line feed that ends a row in an editor but not here: right after a comma (dropped
+        // below) or on its own (kept in the cell); and a CR CR LF, whose second CR ends an
+        // empty row.
+        if (c == '\n' || (c == ',' && text[i + 1] == '\n')) {
+            if (st.bareLineFeedRow < 0) st.bareLineFeedRow = st.rows;
+        } else if (c == '\r' && text[i + 1] == '\r' && text[i + 2] == '\n') {
+            if (st.doubleCrRow < 0) st.doubleCrRow = st.rows;
+        }
         if (c == ',' || c == '\r' || c == 0) {
             if (!EndCell(st, text + cellStart, static_cast<uint32_t>(i - cellStart))) {
                 failedRow_ = st.rows;
@@ -231,7 +241,52 @@ bool KestCsvRead::ParseText(const char* text, int32_t pass) {
     columns_ = st.columns;
     rows_ = st.rows;
     cells_ = st.cells;
+    bareLineFeedRow_ = st.bareLineFeedRow;
+    doubleCrRow_ = st.doubleCrRow;
     return true;
+}
+
+int32_t KestCsvUtf8Row(const char* text, size_t size) {
+    int32_t row = 0;
+    int32_t first = -1;
+    bool quoted = false;
+    bool long_ = false;  // a sequence of three or four bytes was met
+    // A byte-order mark is told on its own; it is no sign of UTF-8 text after it.
+    const size_t skip = size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    for (size_t i = skip; i < size;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c == '"') quoted = !quoted;  // a doubled quote toggles twice
+            if (c == '\r' && !quoted) ++row;
+            ++i;
+            continue;
+        }
+        // The lead byte fixes the length and the range of the first continuation byte.
+        size_t n = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            n = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return -1;
+        }
+        if (i + n > size) return -1;
+        for (size_t k = 1; k < n; ++k) {
+            const auto t = static_cast<unsigned char>(text[i + k]);
+            if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF)) return -1;
+        }
+        if (first < 0) first = row;
+        long_ = long_ || n >= 3;
+        i += n;
+    }
+    return long_ ? first : -1;
 }
 
 int32_t KestCsvParseInt(const char* text) {

@@ -24,6 +24,8 @@ void KestCsvRead::Clear() {
     zeroByteLine_ = failedLine_ = -1;
     damagedBinary_ = false;
     lineFeedsOnly_ = false;
+    bareLineFeedRow_ = doubleCrRow_ = utf8Row_ = -1;
+    byteOrderMark_ = false;
     pool_.clear();
     rowTable_.clear();
     rowLines_.clear();
@@ -72,6 +74,12 @@ bool KestCsvRead::LoadStream(IKStream* stream) {
     }
     damagedBinary_ = magic;
     lineFeedsOnly_ = lineFeedsOnly;
+    if (!magic) {
+        byteOrderMark_ = textSize >= 3 && std::memcmp(data.data(), "\xEF\xBB\xBF", 3) == 0;
+        utf8Row_ = KestCsvUtf8Row(data.data(), textSize);
+    } else {
+        bareLineFeedRow_ = doubleCrRow_ = -1;
+    }
     // The text parser stops at the first zero byte: the row it was in is the last one read.
     if (std::memchr(data.data(), 0, got) != nullptr) {
         zeroByteRow_ = rows_ > 0 ? rows_ - 1 : 0;

@@ -70,6 +70,16 @@ public:
     int32_t GetRowLine(int32_t row) const;
     bool IsDamagedBinary() const { return damagedBinary_; }
     bool HasLineFeedsOnly() const { return lineFeedsOnly_; }
+    // Shapes of a text that most editors would show as intended but this reader reads another
+    // way (-1 or false for none): the first row that ends in a line feed without a carriage
+    // return before it, outside quotes, in a text that holds carriage returns (the next row
+    // joins it); the first row that ends in CR CR LF (an empty row follows it); whether the
+    // bytes begin with a UTF-8 byte-order mark (read as text of the first cell); and the first
+    // row of a text that reads as UTF-8 throughout (see KestCsvUtf8Row).
+    int32_t GetBareLineFeedRow() const { return bareLineFeedRow_; }
+    int32_t GetDoubleCrRow() const { return doubleCrRow_; }
+    bool HasByteOrderMark() const { return byteOrderMark_; }
+    int32_t GetUtf8Row() const { return utf8Row_; }
 
     int32_t GetColumns() const { return columns_; }  // the largest cell count of any row
     int32_t GetRows() const { return rows_; }
@@ -98,6 +108,10 @@ private:
     int32_t failedLine_ = -1;
     bool damagedBinary_ = false;
     bool lineFeedsOnly_ = false;
+    int32_t bareLineFeedRow_ = -1;
+    int32_t doubleCrRow_ = -1;
+    bool byteOrderMark_ = false;
+    int32_t utf8Row_ = -1;
     std::vector<char> pool_;
     std::vector<KestCsvRow> rowTable_;
     std::vector<int32_t> rowLines_;  // of a text table: the line each row begins on
@@ -112,5 +126,27 @@ int32_t KestCsvParseInt(const char* text);
 // stands: CR LF, a lone CR and a lone LF each end a line.
 int32_t KestCsvLineAt(const char* text, size_t offset);
 
-// The cause a loader names for a text table whose rows end in line feeds only.
+// The row (rows end at carriage returns outside quotes) of the first UTF-8 sequence of two or
+// more bytes in a text that reads as UTF-8, else -1. The text reads as UTF-8 when every byte
+// above 0x7F belongs to a well-formed sequence (no overlong form, no surrogate) and at least
+// one sequence has three or four bytes, as every kana and kanji has. Code page 932 text fails
+// this at once: its lead bytes 0x81-0x9F never start a UTF-8 sequence and most of its trail
+// bytes break one; a text of ASCII and half-width katakana alone can pair into two-byte
+// sequences, hence the three-byte requirement.
+int32_t KestCsvUtf8Row(const char* text, size_t size);
+
+// The causes a loader names for text tables that most editors show as intended but that read
+// otherwise here ("(row)" follows the file's name where a row is named).
 inline constexpr const char* kKestCsvLineFeedsOnly = "its rows end in line feeds only; save it with CR LF line ends";
+inline constexpr const char* kKestCsvBareLineFeed =
+    "this row ends in a line feed without a carriage return, so the next row joins it; save the file with CR LF "
+    "line ends throughout (for example: sed -i 's/\\r*$/\\r/' <file>)";
+inline constexpr const char* kKestCsvDoubleCr =
+    "this row ends in CR CR LF, which reads as one more empty row; save the file with CR LF line ends throughout "
+    "(for example: sed -i 's/\\r*$/\\r/' <file>)";
+inline constexpr const char* kKestCsvByteOrderMark =
+    "the file starts with a UTF-8 byte-order mark, which is read as text of its first cell; save it as code page "
+    "932 without one";
+inline constexpr const char* kKestCsvUtf8 =
+    "the text is UTF-8 (its first such character is in this row), where code page 932 is read; convert it with "
+    "iconv -f UTF-8 -t CP932 <file> -o <new file>, which stops at a character code page 932 lacks";

@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "scenario/sc_player.h"
@@ -48,6 +49,11 @@ public:
 
     // The game's main procedure; its result is kept for MainResult.
     void Main() override;
+    // The engine's frame, then the watches of app_watch.cpp: a headless run whose input script
+    // ran out 60 s of play ago is ended (ScriptRanOut), and the first failed write of the global
+    // save data is told on screen once.
+    HRESULT Step() override;
+    bool ScriptRanOut() const { return scriptRanOut_; }
     // Offers the message to the open name-entry dialog first (see app_class.cpp).
     void TranslateAndDispatch(kp::MSG* msg) override;
     // The logo picture; then the title screen, which returns a choice code (both are the
@@ -79,6 +85,8 @@ public:
     // The minigame flags "%%battle1_clear" to "%%battle5_clear": a flag still 0 becomes 1
     // when the global node holds the read mark of its battle (the init step's last step).
     void SetMinigameFlags();
+    // The variables SetMinigameFlags reads and writes, which the tables must declare.
+    static std::vector<std::string> MinigameFlagVariables();
 
     IKScPlayer* GetPlayer() const { return player_.get(); }
     // The developer mode (KEST_DEVMODE=check|receive|receive-name, read once when the title
@@ -92,13 +100,23 @@ private:
     // unknown value); the code or 0.
     int32_t ReadDevMode();
 
+    void EndRunAfterScript();
+    void TellProgressNotSaved();
+
     ref_ptr<IKScPlayer> player_;
     int32_t mainResult_ = 0;
+    bool watching_ = false;
+    bool scriptRanOut_ = false;
+    bool progressTold_ = false;
     int32_t devModeCode_ = 0;
 };
 
 // The times the true ending was recorded ("exitflags/true" of the global node, created as 0).
 int32_t AvgGetExitFlagTotal();
+
+// The picture the page text's font draws for a character code (under "pic/"), or null: the
+// picture marks of the scripts and the heart.
+const char* AvgTextGlyphPicture(uint16_t code);
 
 // The one application (null before its construction and after its destruction).
 AppClass* AvgGetApp();

@@ -70,6 +70,13 @@ void BindPicture(IKFont* font, uint16_t code, const char* name) {
 
 }  // namespace
 
+const char* AvgTextGlyphPicture(uint16_t code) {
+    for (const GlyphPicture& g : kGlyphPictures) {
+        if (g.font == AVG_FONT_TEXT && g.code == code) return g.picture;
+    }
+    return nullptr;
+}
+
 void AppClass::SetupFonts() {
     // 1. The fonts: four system fonts, the name and text glyph files.
     ref_ptr<IKFont> fonts[AVG_FONT_COUNT];

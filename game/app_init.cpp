@@ -39,6 +39,12 @@ constexpr BattleFlag kBattleFlags[] = {
 
 }  // namespace
 
+std::vector<std::string> AppClass::MinigameFlagVariables() {
+    std::vector<std::string> names;
+    for (const BattleFlag& flag : kBattleFlags) names.emplace_back(flag.variable);
+    return names;
+}
+
 void AppClass::SetMinigameFlags() {
     IKScPlayer* player = player_.get();
     IKCDBNode* global = player != nullptr ? player->GetGlobalNode() : nullptr;

@@ -15,6 +15,7 @@
 #include "game/stand_in_log.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
+#include "scenario/sc_scenario.h"
 #include "screens/name_dialog.h"
 
 AvgDirector::AvgDirector(bool testMode) : testMode_(testMode) {}
@@ -173,6 +174,17 @@ bool AvgDirector::RunNameEntry() {
     }
 }
 
+namespace {
+
+// The variables of the route words: the five point variables, the title character's first,
+// and the route they decide.
+constexpr const char* kRoutePoints[5] = {"%pt_dravin", "%pt_lusane", "%pt_mirado", "%pt_pelice", "%pt_tovane"};
+constexpr const char* kRouteVariable = "%route";
+// "$on_route_gosub": the labels of the five routes, then the return label.
+constexpr int32_t kRouteGosubParams = 6;
+
+}  // namespace
+
 // One table of the game's words, compared exactly and case-sensitively (ExecCommand runs
 // them; the tools list them from here).
 const std::vector<AvgDirector::CommandEntry>& AvgDirector::CommandTable() {
@@ -208,10 +220,25 @@ const std::vector<AvgDirector::CommandEntry>& AvgDirector::CommandTable() {
         {"$on_route_gosub",
          [](AvgDirector& d, IKCDBNode* c, const std::string&) {
              const std::string labels[5] = {Param(c, 0), Param(c, 1), Param(c, 2), Param(c, 3), Param(c, 4)};
-             return GosubByRoute(d.GetPlayer(), labels, Param(c, 5), &d.lastRouteJump_);
+             return GosubByRoute(d.GetPlayer(), labels, Param(c, kRouteGosubParams - 1), &d.lastRouteJump_);
          }},
     };
     return table;
+}
+
+std::vector<AvgDirector::ScriptNeed> AvgDirector::ScriptNeeds() {
+    std::vector<ScriptNeed> needs{{ScriptNeed::kLabel, AVG_START_LABEL, "", -1}};
+    for (const std::string& flag : AppClass::MinigameFlagVariables()) {
+        needs.push_back({ScriptNeed::kVariable, flag, "", -1});
+    }
+    for (const char* point : kRoutePoints) needs.push_back({ScriptNeed::kVariable, point, "$lg_DetermineRoute", -1});
+    needs.push_back({ScriptNeed::kVariable, kRouteVariable, "$lg_DetermineRoute", -1});
+    needs.push_back({ScriptNeed::kVariable, kRouteVariable, "$on_route_gosub", -1});
+    for (int32_t i = 0; i < kRouteGosubParams; ++i) needs.push_back({ScriptNeed::kLabel, "", "$on_route_gosub", i});
+    for (const int32_t bg : {kBattlePanBgLR, kBattlePanBgRL}) {
+        needs.push_back({ScriptNeed::kBg, std::to_string(bg), "$ef_sentou", -1});
+    }
+    return needs;
 }
 
 std::vector<std::string> AvgDirector::CommandWords() {
@@ -220,13 +247,14 @@ std::vector<std::string> AvgDirector::CommandWords() {
     return words;
 }
 
-// An unknown word continues and changes nothing.
+// An unknown word continues and changes nothing; the player's log names its row.
 KEST_SC_SEQ_RESULT AvgDirector::ExecCommand(IKCDBNode* command) {
     IKCDBDataString* found = command != nullptr ? command->FindString("sequence/command") : nullptr;
     const std::string word = found != nullptr && found->Get() != nullptr ? found->Get() : "";
     for (const CommandEntry& entry : CommandTable()) {
         if (word == entry.word) return entry.handler(*this, command, word) ? KEST_SC_SEQ_CONTINUE : KEST_SC_SEQ_END;
     }
+    if (auto* player = dynamic_cast<KestScenario*>(GetPlayer())) player->NoteUnknownWord(word);
     return KEST_SC_SEQ_CONTINUE;
 }
 
@@ -280,9 +308,8 @@ bool AvgDirector::DetermineRoute(IKScPlayer* player, const std::string& mode) {
     int32_t route = 0;
     if (mode == "max" || mode == "route") {
         // The title character first, then the four heroines; the first with the top score wins.
-        const int32_t points[5] = {player->GetVariable("%pt_dravin"), player->GetVariable("%pt_lusane"),
-                                   player->GetVariable("%pt_mirado"), player->GetVariable("%pt_pelice"),
-                                   player->GetVariable("%pt_tovane")};
+        int32_t points[5];
+        for (int32_t i = 0; i < 5; ++i) points[i] = player->GetVariable(kRoutePoints[i]);
         const int32_t top = std::max({points[1], points[2], points[3], points[4]});
         if (points[0] > top) {
             route = 1;
@@ -292,7 +319,7 @@ bool AvgDirector::DetermineRoute(IKScPlayer* player, const std::string& mode) {
             }
         }
     }
-    player->SetVariable("%route", route);
+    player->SetVariable(kRouteVariable, route);
     return true;
 }
 
@@ -300,7 +327,7 @@ bool AvgDirector::GosubByRoute(IKScPlayer* player, const std::string (&labels)[5
                                std::string* taken) {
     if (taken != nullptr) *taken = "none";
     if (player == nullptr || returnLabel.empty()) return true;
-    const int32_t route = player->GetVariable("%route");
+    const int32_t route = player->GetVariable(kRouteVariable);
     if (route >= 1 && route <= 5 && !labels[route - 1].empty()) {
         if (taken != nullptr) *taken = "gosub " + labels[route - 1] + " " + returnLabel;
         player->Gosub(labels[route - 1].c_str(), returnLabel.c_str());

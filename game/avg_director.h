@@ -30,6 +30,22 @@ public:
     KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* command) override;
     // The game's own command words, the ones ExecCommand runs, in its table's order.
     static std::vector<std::string> CommandWords();
+    // What the game's own code takes from the tables and the scripts, for the script check:
+    // a variable it reads or writes (the box "定義されていない変数が参照されました" when the
+    // tables lack it), a label it starts at or goes to, a background number it shows. `word`
+    // is the command word that needs it; empty when every new game does. A label that a
+    // parameter of the word names has `param` (from 0) in place of a name.
+    struct ScriptNeed {
+        enum Kind { kVariable, kLabel, kBg };
+        Kind kind;
+        std::string name;  // the variable or label as the code names it; the bg number
+        std::string word;
+        int32_t param;     // -1, or the parameter that names the label
+    };
+    static std::vector<ScriptNeed> ScriptNeeds();
+    // The backgrounds "$ef_sentou" ends on: "LR" and "RL".
+    static constexpr int32_t kBattlePanBgLR = 5064;
+    static constexpr int32_t kBattlePanBgRL = 5061;
     HRESULT CreateDefaultLayers() override;
     HRESULT RemoveDefaultLayers() override;
     // The game's history mode in place of the engine's backlog screen (history_show.cpp); the

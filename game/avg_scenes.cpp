@@ -80,10 +80,10 @@ bool AvgDirector::PlayBattlePan(const std::string& direction, int32_t ms) {
     int32_t from = 0;
     int32_t to = 0;
     if (direction == "LR") {
-        number = 5064;
+        number = kBattlePanBgLR;
         to = -400;
     } else if (direction == "RL") {
-        number = 5061;
+        number = kBattlePanBgRL;
         from = -400;
     } else {
         EnableRequests(player, true);

@@ -1,6 +1,8 @@
 // The program's entry (see entry.h), step by step.
 #include "game/entry.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/app.h"
@@ -11,6 +13,8 @@
 #include "game/app_class.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/text.h"
+#include "scenario/sc_global_record.h"
 #include "scenario/sc_scenario.h"
 
 namespace {
@@ -59,20 +63,61 @@ void RemoveSaveLeftovers() {
     }
 }
 
+// Says once at start when "game.ini" (the minigame settings, which the settings program writes)
+// is still missing or is no file the game can read: the minigames then run on their defaults.
+void CheckGameIni() {
+    const kp::PathKind kind = kp::GetPathKind(AVG_GAME_INI);
+    const char* what = kind == kp::PathKind::Missing     ? "is missing (the settings program did not write it)"
+                       : kind == kp::PathKind::Directory ? "is a folder"
+                       : kp::IsSpecialFile(AVG_GAME_INI) ? "is not a regular file (a FIFO or a device)"
+                                                         : nullptr;
+    if (what == nullptr) return;
+    KestReportFileFault(std::string("settings: \"") + AVG_GAME_INI + "\" " + what +
+                        ": the minigame settings are not read; their defaults apply");
+}
+
+// A copy that leaves because another runs fails where nothing would show it: headless (a
+// scripted check must not pass having done nothing) or with a backend that would be refused.
+// A copy started for a window ends with 0, as it always has.
+int SecondCopyStatus() {
+    const char* platform = std::getenv("KEST_PLATFORM");
+    const std::string choice = platform != nullptr ? platform : "";
+    const bool display = (std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0') ||
+                         (std::getenv("WAYLAND_DISPLAY") != nullptr && *std::getenv("WAYLAND_DISPLAY") != '\0');
+    return choice == "sdl" || (choice.empty() && display) ? 0 : 1;
+}
+
 }  // namespace
 
+bool AvgTakeInstanceLock(kp::NamedLock*& lock, int& status) {
+    status = 0;
+    bool held = false;
+    lock = kp::AcquireNamedLock(AVG_INSTANCE_LOCK, &held);
+    if (lock != nullptr || !held) return true;
+    std::fprintf(stderr, "halvenne: another copy of the game is running (it holds the lock \"%s\"); this one leaves\n",
+                 AVG_INSTANCE_LOCK);
+    status = SecondCopyStatus();
+    return false;
+}
+
 int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandLine) {
-    // 1. Another copy runs: leave without a window, a file or a word.
-    if (kp::IsNamedLockHeld(AVG_INSTANCE_LOCK)) return 0;
+    kp::NamedLock* lock = nullptr;
+    int status = 0;
+    if (!AvgTakeInstanceLock(lock, status)) return status;
+    return KestGameEntry(makeApp, commandLine, lock);
+}
+
+int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandLine, kp::NamedLock* lock) {
+    // 1 and 3. The lock was taken where it was checked (AvgTakeInstanceLock), in one step: two
+    // copies started together cannot both pass a check before either takes it. It is held
+    // until the settings are saved, also while the settings program runs.
 
     // 2. No minigame settings yet: the settings program writes them (started without a
     // shell from the game folder only, and waited for). Missing or refused, the game goes on
-    // with the defaults.
+    // with the defaults, and says so once.
     if (!kp::PathExists(AVG_GAME_INI)) kp::RunProgramAndWait(AVG_SETTINGS_PROGRAM);
+    CheckGameIni();
 
-    // 3. The lock is held until the settings are saved. A copy that took it in the meantime
-    // (while the settings program ran) does not stop this one: both would have run.
-    kp::NamedLock* lock = kp::AcquireNamedLock(AVG_INSTANCE_LOCK);
     if (lock != nullptr) RemoveSaveLeftovers();
     int status = 0;
     {
@@ -100,7 +145,9 @@ int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandL
                 if (rewrite) app->SaveSettings(AVG_CONFIG_FILE);
                 // A game that ended before its title because its scripts or tables could not
                 // be loaded is a failed run for whoever started it (a script, a launcher).
-                if (const auto* game = dynamic_cast<const AppClass*>(app.get()); game != nullptr && game->MainResult() < 0) {
+                // So is a headless run that its script left running.
+                if (const auto* game = dynamic_cast<const AppClass*>(app.get());
+                    game != nullptr && (game->MainResult() < 0 || game->ScriptRanOut())) {
                     status = 1;
                 }
             }
@@ -110,6 +157,17 @@ int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandL
             // 14. The application, then the record.
         }
         // 15. The interface manager.
+    }
+    // The player's last write of the global data happens as it is let go of (above): a run
+    // whose last write failed lost the progress of this run, and ends as a failed run.
+    const KestScGlobalSaveRecord& saves = KestScGlobalSaves();
+    if (saves.lastFailed) {
+        const std::string line = "global save data: the last write of " + saves.file +
+                                 " failed; the progress of this run is lost (" + std::to_string(saves.failures) +
+                                 (saves.failures == 1 ? " failed write)" : " failed writes)");
+        std::fprintf(stderr, "halvenne: %s\n", kp::SjisToUtf8Lossy(line).c_str());
+        KestSystemLog().Print(line);
+        status = 1;
     }
     return status;
 }

@@ -1,5 +1,6 @@
-// The program's entry: keeps a second copy of the game from running, has the settings
-// program write "game.ini" when it is missing, runs the application between the settings
+// The program's entry: keeps a second copy of the game from running (it leaves with one line
+// on standard error), has the settings program write "game.ini" when it is missing (one that is
+// still missing or unusable is named once in the system log), runs the application between the settings
 // load and save of "config.cfg" (a missing or damaged one is named once in the system log,
 // and a missing one is not created at exit), and lets go of everything in a fixed order. The function
 // takes the application to create, so tests can run the entry with a fake application.
@@ -9,6 +10,10 @@
 #include <functional>
 
 class KestApp;
+struct KpLockObject;
+namespace kp {
+using NamedLock = KpLockObject;
+}
 
 // Names used by the entry.
 inline constexpr const char* AVG_INSTANCE_LOCK = "DRAVIN_APP";
@@ -16,8 +21,19 @@ inline constexpr const char* AVG_GAME_INI = "./game.ini";
 inline constexpr const char* AVG_SETTINGS_PROGRAM = "./config.exe";
 inline constexpr const char* AVG_CONFIG_FILE = "config.cfg";
 
-// Runs the game; returns 1 when the game's main procedure failed before the title (its
-// scripts or tables could not be loaded), else 0. `makeApp` returns a new application (its count
-// at 0: the entry holds the one reference). The command line is handed to the application's
-// hook and otherwise ignored.
+// The entry's first step: takes the single-instance lock in one step. False when another copy
+// holds it: said on standard error, and `status` is what this copy ends with (0 for a start
+// with a window, 1 headless or with a backend that would be refused). True otherwise, with
+// `lock` null when the lock cannot be made at all (no runtime folder: the game runs without).
+bool AvgTakeInstanceLock(kp::NamedLock*& lock, int& status);
+
+// Runs the game with the lock taken by AvgTakeInstanceLock (null when it could not be made),
+// and lets go of it. Returns 1 when the game's main procedure failed before the title (its
+// scripts or tables could not be loaded), when a headless run's input script ran out, or when
+// the last write of the global save data failed; else 0. `makeApp` returns a new application
+// (its count at 0: the entry holds the one reference). The command line is handed to the
+// application's hook and otherwise ignored.
+int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandLine, kp::NamedLock* lock);
+// The same, taking the lock first: a copy that does not get it returns its status at once,
+// before anything is read or written.
 int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandLine);

@@ -1,6 +1,7 @@
 // AVG_MenuWindow and YornMenuParts (see menu_window.h).
 #include "game/menu_window.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/ease_value.h"
@@ -22,6 +23,7 @@ constexpr const char* kBadgePicture = "parts/frame/win_menu_no.pgx";
 constexpr int32_t kCentreX = 400;
 constexpr int32_t kCentreY = 240;
 constexpr int32_t kRowStep = 60;
+constexpr int32_t kScreenHeight = 600;
 
 int32_t Width(const RECT& r) { return r.right - r.left; }
 int32_t Height(const RECT& r) { return r.bottom - r.top; }
@@ -133,10 +135,17 @@ HRESULT AVG_MenuWindow::SetMenu(IKCDBNode* menu) {
     }
     if (!entries_.empty() && GetRoot() == nullptr) Step();
     entries_.clear();
+    live_.clear();
+    liveFocus_ = kLiveUnset;
+    defaultEntry_ = -1;
     frames_.Clear();
     menu_ = ref_ptr<IKCDBNode>(menu);
     decided_ = false;
     focusPending_ = false;
+    visible_ = false;
+    alpha_ = 255;
+    locked_ = false;
+    shownFirst_ = shownEnd_ = 0;
     if (menu == nullptr) return 0;
     IKCDBData* data = menu->GetData("menu_info/order");
     if (data == nullptr || data->GetType() != KEST_CDB_LONGARRAY) return 0;
@@ -160,16 +169,103 @@ HRESULT AVG_MenuWindow::SetMenu(IKCDBNode* menu) {
         const KestUISprite::KeyNavigation nav{-1, -1, -1, -1, 0};
         button->SetKeyNavigation(&nav);
         if (shown == 2) button->SetEnabled(false);
+        if (entry.isDefault && defaultEntry_ < 0) defaultEntry_ = static_cast<int32_t>(entries_.size());
         entries_.push_back(entry);
-        AddChild(button, 0);
     }
+    // The column's place follows from the number of entries: each entry's place is set once.
+    const int32_t n = static_cast<int32_t>(entries_.size());
+    shownFirst_ = n;
+    for (int32_t i = 0; i < n; ++i) {
+        KestBasicButton* button = entries_[static_cast<size_t>(i)].button.get();
+        const int32_t top = EntryTop(i);
+        button->SetPosition(kCentreX - button->GetSize()[0] / 2, top, 0);
+        if (top + button->GetSize()[1] > 0 && top < kScreenHeight) {
+            shownFirst_ = std::min(shownFirst_, i);
+            shownEnd_ = i + 1;
+        }
+    }
+    if (shownEnd_ == 0) shownFirst_ = 0;
+    UpdateLive();
     return 0;
+}
+
+int32_t AVG_MenuWindow::EntryTop(int32_t i) const {
+    const int32_t n = static_cast<int32_t>(entries_.size());
+    return kCentreY + kRowStep * i - (kRowStep * n) / 2;
+}
+
+// The entries a direction key can move the focus to from entry i. The root looks for the
+// nearest interface sprite in cones that open from the focused one; every entry is centred on
+// the same column, so left and right never reach another entry. Up and down, an enabled entry
+// no wider than entry i lies in the narrowest cone, and of the entries in one cone the nearest
+// wins: the key's entry is that one or one nearer. The entries up to it (all of them when
+// there is none) are wanted.
+void AVG_MenuWindow::WantNeighbours(std::vector<int32_t>& wanted, int32_t i) const {
+    const int32_t n = static_cast<int32_t>(entries_.size());
+    if (i < 0 || i >= n) return;
+    const int32_t width = entries_[static_cast<size_t>(i)].button->GetSize()[0];
+    for (const int32_t step : {-1, 1}) {
+        for (int32_t j = i + step; j >= 0 && j < n; j += step) {
+            wanted.push_back(j);
+            KestBasicButton* button = entries_[static_cast<size_t>(j)].button.get();
+            if (button->IsEnabled() && button->GetSize()[0] <= width) break;
+        }
+    }
+}
+
+// The entry that has the focus, or -1. The focus moves only to sprites under the window.
+int32_t AVG_MenuWindow::FocusedEntry() {
+    KestRootJob* root = GetRoot();
+    KestJob* focus = root != nullptr ? root->GetFocusSprite() : nullptr;
+    if (focus == nullptr) return -1;
+    for (const int32_t i : live_) {
+        if (entries_[static_cast<size_t>(i)].button.get() == focus) return i;
+    }
+    return -1;
+}
+
+void AVG_MenuWindow::Attach(int32_t i) {
+    Entry& entry = entries_[static_cast<size_t>(i)];
+    KestBasicButton* button = entry.button.get();
+    button->SetVisible(visible_);
+    button->SetAlpha(alpha_);
+    button->SetInputLock(locked_);
+    AddChild(button, 0);
+    entry.live = true;
+}
+
+// Made anew only when the focus moved to another entry: a frame of a menu that waits costs
+// no look at the entries away from the screen.
+void AVG_MenuWindow::UpdateLive() {
+    const int32_t focus = FocusedEntry();
+    if (focus == liveFocus_) return;
+    std::vector<int32_t> wanted;
+    const int32_t n = static_cast<int32_t>(entries_.size());
+    for (int32_t i = everyEntry_ ? 0 : shownFirst_; i < (everyEntry_ ? n : shownEnd_); ++i) wanted.push_back(i);
+    // The default entry takes the focus once it can: it and its neighbours wait for it.
+    for (const int32_t from : {focus, defaultEntry_}) {
+        if (from < 0) continue;
+        wanted.push_back(from);
+        WantNeighbours(wanted, from);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    for (const int32_t i : live_) {
+        if (std::binary_search(wanted.begin(), wanted.end(), i)) continue;
+        Entry& entry = entries_[static_cast<size_t>(i)];
+        entry.button->RemoveFromParent();
+        entry.live = false;
+    }
+    for (const int32_t i : wanted) {
+        if (!entries_[static_cast<size_t>(i)].live) Attach(i);
+    }
+    live_ = std::move(wanted);
+    liveFocus_ = focus;
 }
 
 void AVG_MenuWindow::OnAttachedToRoot() {
     KestScMenuWindow::OnAttachedToRoot();
-    focusPending_ = false;
-    for (Entry& entry : entries_) focusPending_ = focusPending_ || entry.isDefault;
+    focusPending_ = defaultEntry_ >= 0;
     GiveDefaultFocus();
 }
 
@@ -177,27 +273,25 @@ void AVG_MenuWindow::OnAttachedToRoot() {
 // while the window opens, the default entry receives it as soon as it can.
 void AVG_MenuWindow::GiveDefaultFocus() {
     KestRootJob* root = GetRoot();
-    if (!focusPending_ || root == nullptr) return;
-    for (Entry& entry : entries_) {
-        if (!entry.isDefault) continue;
-        if (SUCCEEDED(root->SetFocusSprite(entry.button.get()))) focusPending_ = false;
-        return;
+    if (!focusPending_ || root == nullptr || defaultEntry_ < 0) return;
+    if (SUCCEEDED(root->SetFocusSprite(entries_[static_cast<size_t>(defaultEntry_)].button.get()))) {
+        focusPending_ = false;
     }
 }
 
 void AVG_MenuWindow::PlaceButtons(bool visible, uint8_t alpha) {
-    const int32_t n = static_cast<int32_t>(entries_.size());
-    for (int32_t i = 0; i < n; ++i) {
+    visible_ = visible;
+    alpha_ = alpha;
+    for (const int32_t i : live_) {
         KestBasicButton* button = entries_[static_cast<size_t>(i)].button.get();
-        const int32_t w = button->GetSize()[0];
         button->SetVisible(visible);
-        button->SetPosition(kCentreX - w / 2, kCentreY + kRowStep * i - (kRowStep * n) / 2, 0);
         button->SetAlpha(alpha);
     }
 }
 
 void AVG_MenuWindow::LockButtons(bool locked) {
-    for (Entry& entry : entries_) entry.button->SetInputLock(locked);
+    locked_ = locked;
+    for (const int32_t i : live_) entries_[static_cast<size_t>(i)].button->SetInputLock(locked);
 }
 
 bool AVG_MenuWindow::RequestRunning() {
@@ -235,4 +329,5 @@ void AVG_MenuWindow::UpdateState(int32_t t) {
     }
     LockButtons(IsBusy() || RequestRunning());
     GiveDefaultFocus();
+    UpdateLive();
 }

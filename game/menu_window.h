@@ -6,6 +6,11 @@
 // "result/id" of the menu node. Input stays locked while the scenario player runs a posted
 // request, so no choice is made behind the system menu.
 //
+// The column does not move, so which entries the screen shows is known once the menu is set.
+// Only those are under the window (walked, laid out and drawn each frame), with the entry
+// that has the focus and the entries a direction key could move the focus to from it: a
+// menu's frame costs what its shown entries cost, however long its column.
+//
 //   ref_ptr<AVG_MenuWindow> menu(new AVG_MenuWindow(director));
 //   director->SetMenuWindow(menu.get());
 #pragma once
@@ -75,6 +80,7 @@ public:
         bool isDefault = false;
         ref_ptr<KestBasicButton> button;
         int32_t id = 0;
+        bool live = false;  // under the window
     };
 
     explicit AVG_MenuWindow(KestScDirector* director);
@@ -86,6 +92,9 @@ public:
     bool IsDecided() override { return decided_; }
 
     const std::vector<Entry>& GetEntries() const { return entries_; }
+    // Set before SetMenu: every entry stays under the window, on the screen or not, as when
+    // the column was not cut to the screen. The tests draw both ways and compare the frames.
+    void KeepEveryEntry(bool on) { everyEntry_ = on; }
 
     // The open and close fades (ms).
     static constexpr int32_t kOpenMs = 500;
@@ -97,9 +106,28 @@ private:
     void LockButtons(bool locked);
     bool RequestRunning();
     void GiveDefaultFocus();
+    // Puts the entries that must be under the window there and takes the others away.
+    void UpdateLive();
+    void WantNeighbours(std::vector<int32_t>& wanted, int32_t i) const;
+    int32_t FocusedEntry();
+    void Attach(int32_t i);
+    int32_t EntryTop(int32_t i) const;
 
     bool decided_ = false;
     std::vector<Entry> entries_;
     bool focusPending_ = false;  // the default entry still waits for the focus
     YornMenuFrames frames_;      // the entries' frames of the current menu
+    // The entries the screen shows, [shownFirst_, shownEnd_), and those under the window in
+    // display order.
+    int32_t shownFirst_ = 0;
+    int32_t shownEnd_ = 0;
+    std::vector<int32_t> live_;
+    static constexpr int32_t kLiveUnset = -2;
+    int32_t liveFocus_ = kLiveUnset;  // the focused entry the live set was made for (-1 none)
+    int32_t defaultEntry_ = -1;       // the first entry marked default, -1 none
+    // What every entry under the window shows now; an entry put there later takes it.
+    bool visible_ = false;
+    uint8_t alpha_ = 255;
+    bool locked_ = false;
+    bool everyEntry_ = false;
 };

@@ -60,6 +60,30 @@ KEST_SC_SEQ_RESULT AvgHandleRequestRCsys(const char*, const char*, IKScPlayer*) 
     return KEST_SC_SEQ_CONTINUE;
 }
 
+namespace {
+
+// The quick save's copy in the save folder ("savestream/path") is what the "history" page lists:
+// one that was not written is logged with why. The player answers S_FALSE without writing when
+// it has no save folder (the name is taken by a file) or the title keeps no saves.
+void LogHistoryCopy(IKScPlayer* player, HRESULT copied) {
+    std::string why;
+    if (FAILED(copied)) {
+        why = kp::LastReplaceFailure();
+    } else if (copied == S_FALSE) {
+        IKCDBNode* settings = player->GetSettingsNode();
+        IKCDBData* value = settings != nullptr ? settings->GetData("savestream/path") : nullptr;
+        const std::string folder =
+            value != nullptr && value->GetType() == KEST_CDB_STRING ? static_cast<IKCDBDataString*>(value)->Get() : "";
+        if (folder.empty() || kp::IsDirectory(folder)) return;
+        why = "the save folder \"" + folder + "\" is not a folder";
+    } else {
+        return;
+    }
+    KestSystemLog().Print("quick save: the \"history\" copy was not written: " + why);
+}
+
+}  // namespace
+
 KEST_SC_SEQ_RESULT AvgHandleRequestQuickSave(const char*, const char* param, IKScPlayer*) {
     IKScPlayer* player = AvgGetScPlayer();
     if (player == nullptr) return KEST_SC_SEQ_CONTINUE;
@@ -70,7 +94,7 @@ KEST_SC_SEQ_RESULT AvgHandleRequestQuickSave(const char*, const char* param, IKS
     // The save is written to a temporary file and renamed over the old one, so a failure
     // leaves the previous quick save whole; the notice says which happened.
     const HRESULT saved = player->SaveToFile(AVG_QUICK_SAVE_PATH, nullptr);
-    if (FAILED(player->SaveToFolder("history"))) KestSystemLog().Print("quick save: the \"history\" copy was not written");
+    LogHistoryCopy(player, player->SaveToFolder("history"));
     player->ClearPendingRequest();
     if (SUCCEEDED(saved)) {
         AvgShowMessage(kp::Lit("クイックセーブしました"), 0, kNoticeMs, kNoticeOrder);

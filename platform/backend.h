@@ -4,6 +4,7 @@
 // Tools and tests that do not call it get the backend chosen on first use (KEST_PLATFORM,
 // else SDL when DISPLAY or WAYLAND_DISPLAY is set, else headless).
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace kp {
@@ -14,5 +15,13 @@ namespace kp {
 // when it is unset and there is no display, and when SDL cannot open the display; no backend
 // is started then. True at once when a backend already runs.
 bool StartBackend(std::string& refusal);
+
+// The input script (KEST_SCRIPT, both backends) is read whole at start, and only from a
+// regular file of at most this size: a folder, a FIFO (which would block the start), a device
+// (which would feed it without end) or a larger file is refused.
+inline constexpr size_t kMaxInputScriptBytes = size_t{16} << 20;
+// Reads the script at the host path into `text`; false with one line in `why` naming the path
+// and what is wrong with it (missing, unreadable, a folder, a FIFO, a device, too large).
+bool ReadInputScript(const std::string& path, std::string& text, std::string& why);
 
 }  // namespace kp

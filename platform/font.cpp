@@ -122,11 +122,9 @@ bool FindFamily(const std::string& family, FaceFile& out) {
     return found;
 }
 
-// The family a LOGFONT face name stands for.
-std::string FamilyFor(const char* faceField) {
-    const std::string sjis(faceField, strnlen(faceField, LF_FACESIZE));
-    std::string name;
-    if (!SjisToUtf8(sjis, name) || name.empty()) return "IPAGothic";
+// The family a face name (UTF-8) stands for: a mapped one, or the name itself when
+// fontconfig finds it; empty for another name.
+std::string KnownFamily(const std::string& name) {
     static const std::pair<const char*, const char*> kMapped[] = {
         {"ＭＳ ゴシック", "IPAGothic"},
         {"ＭＳ Ｐゴシック", "IPAPGothic"},
@@ -137,8 +135,17 @@ std::string FamilyFor(const char* faceField) {
         if (name == from) return to;
     }
     FaceFile file;
-    if (FindFamily(name, file)) return name;
-    return "IPAGothic";
+    if (!name.empty() && FindFamily(name, file)) return name;
+    return std::string();
+}
+
+// The family a LOGFONT face name stands for.
+std::string FamilyFor(const char* faceField) {
+    const std::string sjis(faceField, strnlen(faceField, LF_FACESIZE));
+    std::string name;
+    if (!SjisToUtf8(sjis, name)) return "IPAGothic";
+    const std::string family = KnownFamily(name);
+    return family.empty() ? "IPAGothic" : family;
 }
 
 int32_t RoundToInt(double v) { return static_cast<int32_t>(std::lround(v)); }
@@ -342,6 +349,13 @@ uint32_t GetGlyphOutline(HDC dc, uint32_t code, uint32_t format, GLYPHMETRICS* m
     }
     if (metrics) *metrics = font->lastMetrics;
     return size;
+}
+
+bool IsKnownFaceName(const char* face) {
+    LOGFONT font{};
+    CopyFaceName(font.lfFaceName, face);
+    std::string name;
+    return SjisToUtf8(std::string(font.lfFaceName), name) && !KnownFamily(name).empty();
 }
 
 std::string FontFamilyName(HFONT font) { return font ? font->family : std::string(); }

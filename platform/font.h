@@ -133,6 +133,10 @@ uint32_t Cp932ToUnicode(uint32_t code);
 void CopyMonoRows(const uint8_t* bits, int32_t pitch, uint32_t width, uint32_t rows, uint8_t* out,
                   uint32_t outPitch);
 
+// Tools: whether a face name (CP932, as a LOGFONT holds it) names a face of its own: one of
+// the mapped names, or a family fontconfig finds. A font made for another name falls back to
+// IPAGothic.
+bool IsKnownFaceName(const char* face);
 // Tests and tools: the family name (UTF-8) of the face a font uses; empty for null.
 std::string FontFamilyName(HFONT font);
 // Number of fonts alive (leak checks in tests).

@@ -18,6 +18,9 @@
 //   <ms> capture <file.png>      the frame as presented (the rest of the line is the path)
 //   <ms> close                   the close button of the foreground window (WM_CLOSE)
 //   <ms> focus in|out            the window gains / loses the foreground
+//   <ms> idle                    nothing: a line whose only effect is its time (a headless
+//                                game ends 60 s of play after its script's last line; a run
+//                                that needs longer ends its script with an idle line)
 //   <ms> wait <t> pixel <x> <y> <rrggbb> [clicking <cx> <cy>]
 //                                holds the lines after it until the foreground window's frame
 //                                shows that colour at (x, y); with "clicking", it clicks at
@@ -33,6 +36,7 @@
 // A program's script (KEST_SCRIPT) holds its key, move, button, wheel, text and capture lines
 // until the program's window has shown its first frame (at most 60 s; then it says so on
 // standard error and goes on); the lines after such a line keep their distances to it.
+// The script is read from a regular file of at most 16 MiB (kp::ReadInputScript).
 // <ms> is the clock value since start at which the line takes effect (lines in time order;
 // "+<ms>" means that many ms after the previous line). A bad line is reported on standard
 // error with its number and skipped.
@@ -70,6 +74,10 @@ void InjectClose();                                      // WM_CLOSE to the fore
 bool LoadScriptText(const std::string& text);
 // The script lines (from KEST_SCRIPT or LoadScriptText) that have not taken effect yet.
 size_t ScriptLinesLeft();
+// True when the program's script (KEST_SCRIPT) has taken effect to its last line (an empty
+// one at once); `lastLineAt` is the clock value at which that line took effect (the script's
+// load for an empty one). A game that is still running long after it has nothing left to end it.
+bool ScriptRanOut(uint32_t& lastLineAt);
 
 // Screen and foreground.
 void SetScreenSize(int32_t width, int32_t height);

@@ -147,10 +147,12 @@ bool StartProgram(std::string_view cp932Path) {
 
 void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
 
-NamedLock* AcquireNamedLock(std::string_view name) {
+NamedLock* AcquireNamedLock(std::string_view name, bool* heldByAnother) {
+    if (heldByAnother != nullptr) *heldByAnother = false;
     int fd = OpenLockFile(name);
     if (fd < 0) return nullptr;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (heldByAnother != nullptr) *heldByAnother = (errno == EWOULDBLOCK);
         close(fd);
         return nullptr;
     }

@@ -28,8 +28,10 @@ void IgnoreFileSizeSignal();
 // folder, held until released or until the process ends). Names are plain words
 // ([A-Za-z0-9_.-]); any other name is refused.
 using NamedLock = KpLockObject;
-// Takes the lock; null when another holder has it (or it cannot be made).
-NamedLock* AcquireNamedLock(std::string_view name);
+// Takes the lock in one step (the check and the take cannot be split by another process); null
+// when another holder has it (`heldByAnother` then set true) or when it cannot be made (no
+// runtime folder, a refused name: `heldByAnother` false).
+NamedLock* AcquireNamedLock(std::string_view name, bool* heldByAnother = nullptr);
 void ReleaseNamedLock(NamedLock* lock);
 // True when someone (another process, or another acquisition in this one) holds the lock.
 bool IsNamedLockHeld(std::string_view name);

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,11 @@ namespace {
 ReplaceFault g_fault = ReplaceFault::None;
 size_t g_faultBytes = 0;
 size_t g_faultTimes = 0;  // replaces left to fail; the hook turns itself off after the last
+
+// Why the last replace failed (LastReplaceFailure).
+std::string g_lastFailure;
+void Failed(std::string why) { g_lastFailure = std::move(why); }
+void FailedErrno(const char* what) { Failed(std::string(what) + " (" + std::strerror(errno) + ")"); }
 
 // A temporary file is the target's name, this mark and six random letters or digits: never
 // named like a save (nothing ends in ".sav"), and told apart from the player's own files.
@@ -97,15 +103,26 @@ void SyncFolder(const std::string& realFolder) {
 bool ResolveWriteTarget(const std::string& host, detail::ReplaceScope scope, std::string& folder, std::string& base,
                         mode_t& mode) {
     base = NameOf(host);
-    if (base.empty() || base == "." || base == "..") return false;
+    if (base.empty() || base == "." || base == "..") {
+        Failed("the name is not a file name");
+        return false;
+    }
     char real[PATH_MAX];
-    if (realpath(FolderOf(host).c_str(), real) == nullptr) return false;
+    if (realpath(FolderOf(host).c_str(), real) == nullptr) {
+        FailedErrno("its folder cannot be reached");
+        return false;
+    }
     folder = real;
-    if (scope == detail::ReplaceScope::GameFolder && !IsGameDirOrInside(folder)) return false;
+    if (scope == detail::ReplaceScope::GameFolder && !IsGameDirOrInside(folder)) {
+        Failed("its folder leads out of the game folder");
+        return false;
+    }
     mode = 0644;
     struct stat st;
     if (lstat(Join(folder, base).c_str(), &st) != 0) return true;
     if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    if (S_ISDIR(st.st_mode)) Failed("a folder has its name");
+    else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) Failed("something that is not a regular file has its name");
     return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
 }
 
@@ -117,10 +134,14 @@ std::FILE* MakeTemporary(const std::string& folder, const std::string& base, mod
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        FailedErrno("no file can be made in its folder");
+        return nullptr;
+    }
     temp = name.data();
     std::FILE* file = fchmod(fd, mode) == 0 ? fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
+        FailedErrno("no file can be made in its folder");
         close(fd);
         unlink(temp.c_str());
     }
@@ -137,6 +158,8 @@ size_t RemoveReplaceLeftovers(std::string_view cp932Folder) {
     if (realpath(host.c_str(), real) == nullptr || !IsGameDirOrInside(real)) return 0;
     return RemoveLeftovers(real, std::string_view());
 }
+
+const std::string& LastReplaceFailure() { return g_lastFailure; }
 
 void SetReplaceFaultForTest(ReplaceFault fault, size_t afterBytes, size_t times) {
     g_fault = times == 0 ? ReplaceFault::None : fault;
@@ -172,16 +195,25 @@ AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 bool AtomicFileWriter::Write(const void* data, size_t size) {
     if (file_ == nullptr) return false;
-    if (size > 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
+        if (!failed_) FailedErrno("writing it failed");
+        failed_ = true;
+    }
     return !failed_;
 }
 
 bool AtomicFileWriter::Commit() {
     if (file_ == nullptr) return false;
     bool ok = !failed_ && std::ferror(file_) == 0 && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-    ok = std::fclose(file_) == 0 && ok;
+    if (!ok && !failed_) FailedErrno("writing it to the disk failed");
+    const bool closed = std::fclose(file_) == 0;
+    if (ok && !closed) FailedErrno("writing it to the disk failed");
+    ok = ok && closed;
     file_ = nullptr;
-    ok = ok && rename(temp_.c_str(), target_.c_str()) == 0;
+    if (ok && rename(temp_.c_str(), target_.c_str()) != 0) {
+        FailedErrno("the new file cannot take its name");
+        ok = false;
+    }
     if (!ok) {
         unlink(temp_.c_str());
         return false;
@@ -203,6 +235,7 @@ bool detail::ReplaceHostFile(const std::string& host, const void* data, size_t s
     const ReplaceFault fault = g_fault;
     if (fault != ReplaceFault::None && --g_faultTimes == 0) g_fault = ReplaceFault::None;
     const size_t written = fault == ReplaceFault::Write && g_faultBytes < size ? g_faultBytes : size;
+    if (fault != ReplaceFault::None) Failed("a fault made for a test");
     if (fault == ReplaceFault::Create || !writer.Write(data, written) || written != size) return false;
     if (fault == ReplaceFault::Sync || fault == ReplaceFault::Rename) return false;
     return writer.Commit();
@@ -210,7 +243,10 @@ bool detail::ReplaceHostFile(const std::string& host, const void* data, size_t s
 
 bool ReplaceFileAtomic(std::string_view cp932Path, const void* data, size_t size) {
     std::string host;
-    if (!MapPath(cp932Path, host)) return false;
+    if (!MapPath(cp932Path, host)) {
+        Failed("the name is refused (it leaves the game folder)");
+        return false;
+    }
     return detail::ReplaceHostFile(host, data, size, detail::ReplaceScope::GameFolder);
 }
 

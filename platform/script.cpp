@@ -1,13 +1,19 @@
 // The input script (KEST_SCRIPT): timed lines turned into input events as the clock reaches
 // them. The grammar is described in platform/headless.h.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
+#include "platform/backend.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/internal.h"
@@ -18,7 +24,7 @@
 namespace kp::detail {
 
 namespace {
-enum class Kind { Key, Move, Button, Wheel, Text, Answer, Capture, Close, Focus, WaitPixel, WaitText };
+enum class Kind { Key, Move, Button, Wheel, Text, Answer, Capture, Close, Focus, WaitPixel, WaitText, Idle };
 struct Line {
     uint32_t at;  // clock value, before the script's shift
     Kind kind;
@@ -48,6 +54,10 @@ struct Script {
     // key sent before it is lost, a capture before it has nothing to write.
     bool holdsForFrame = false;
     bool heldForFrame = false;  // the line now due waited for it (the lines after it move)
+    // The script came from KEST_SCRIPT (a program's script, not a test's text), and the clock
+    // value at which its last line so far took effect (its load time before the first).
+    bool fromProgram = false;
+    uint32_t lastTookEffect = 0;
 };
 Script& Sc() {
     static Script script;
@@ -183,6 +193,10 @@ bool ParseEvent(std::istringstream& in, Line& line) {
         in >> a >> b;
         return Lower(clicking) == "clicking" && ParseInt(a, line.clickX) && ParseInt(b, line.clickY);
     }
+    if (verb == "idle") {
+        line.kind = Kind::Idle;
+        return true;
+    }
     if (verb == "focus") {
         line.kind = Kind::Focus;
         in >> a;
@@ -213,6 +227,7 @@ void Run(const Line& line) {
     case Kind::Focus: FocusEvent(line.a ? FirstWindow() : nullptr); break;
     case Kind::WaitPixel:
     case Kind::WaitText: break;  // ScriptFeedDue passes them
+    case Kind::Idle: break;      // only its time counts
     }
 }
 
@@ -335,15 +350,16 @@ bool LoadScriptText(const std::string& text, const std::string& name) {
 void LoadScriptFromEnvironment() {
     const char* path = std::getenv("KEST_SCRIPT");
     if (!path || !*path) return;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "script: cannot open %s\n", path);
+    std::string text, why;
+    if (!ReadInputScript(path, text, why)) {
+        std::fprintf(stderr, "script: %s\n", why.c_str());
         return;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    Sc().holdsForFrame = true;
-    LoadScriptText(text.str(), path);
+    Script& sc = Sc();
+    sc.holdsForFrame = true;
+    sc.fromProgram = true;
+    sc.lastTookEffect = GetBackend().Now();
+    LoadScriptText(text, path);
 }
 
 bool ScriptNextDeadline(uint32_t now, uint32_t& msFromNow) {
@@ -396,6 +412,7 @@ void ScriptFeedDue() {
             sc.presses = 0;
             if (line.kind == Kind::WaitText) --sc.textWaitsLeft;
             ++sc.next;
+            sc.lastTookEffect = now;
             continue;
         }
         if (WaitsForFrame(sc, line)) {
@@ -414,6 +431,7 @@ void ScriptFeedDue() {
             sc.heldForFrame = false;
         }
         ++sc.next;
+        sc.lastTookEffect = now;
         Run(line);
     }
     sc.running = false;
@@ -438,4 +456,57 @@ size_t ScriptLinesLeft() {
     const detail::Script& sc = detail::Sc();
     return sc.lines.size() - sc.next;
 }
+bool ScriptRanOut(uint32_t& lastLineAt) {
+    detail::GetBackend();
+    const detail::Script& sc = detail::Sc();
+    if (!sc.fromProgram || sc.next < sc.lines.size()) return false;
+    lastLineAt = sc.lastTookEffect;
+    return true;
+}
 }  // namespace kp::headless
+
+namespace kp {
+bool ReadInputScript(const std::string& path, std::string& text, std::string& why) {
+    const std::string named = "the input script \"" + path + "\" (KEST_SCRIPT)";
+    // Opened without waiting, so that a FIFO answers at once instead of blocking for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = named + " cannot be read";
+        return false;
+    }
+    struct stat st;
+    std::string kind;
+    if (fstat(fd, &st) != 0) {
+        kind = std::string("cannot be read (") + std::strerror(errno) + ")";
+    } else if (S_ISDIR(st.st_mode)) {
+        kind = "is a folder";
+    } else if (S_ISFIFO(st.st_mode)) {
+        kind = "is a FIFO";
+    } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        kind = "is a device";
+    } else if (!S_ISREG(st.st_mode)) {
+        kind = "is not a regular file";
+    } else if (st.st_size > static_cast<off_t>(kMaxInputScriptBytes)) {
+        kind = "is larger than 16 MiB (" + std::to_string(st.st_size) + " bytes)";
+    }
+    if (kind.empty()) {
+        // Read up to one byte past the bound: a file that grew since fstat is refused too.
+        text.assign(kMaxInputScriptBytes + 1, '\0');
+        size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) kind = std::string("cannot be read (") + std::strerror(errno) + ")";
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        text.resize(got);
+        if (kind.empty() && got > kMaxInputScriptBytes) kind = "is larger than 16 MiB";
+    }
+    close(fd);
+    if (kind.empty()) return true;
+    text.clear();
+    why = named + " " + kind;
+    return false;
+}
+}  // namespace kp

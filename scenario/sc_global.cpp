@@ -5,6 +5,7 @@
 // deeply) and carries this application's "app/name"; anything else leaves the global node as it
 // was, is kept beside the data as "<name>.damaged" (replacing an older one) and is reported
 // once in the system log.
+#include <cstdio>
 #include <string>
 
 #include "core/report.h"
@@ -13,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
+#include "scenario/sc_global_record.h"
 #include "scenario/sc_scenario.h"
 
 std::string KestScFolderOf(const std::string& path) {
@@ -30,11 +32,30 @@ HRESULT KestScenario::SaveGlobalData() {
     if (!folder.empty() && !kp::IsDirectory(folder)) kp::MakeDirectory(folder);
     ref_ptr<KestSealStream> image(new KestSealStream());
     global_->Save(image.get());
+    KestScGlobalSaveRecord& record = KestScGlobalSaves();
     if (image->SaveFile(path.c_str()) == 0) {
-        KestSystemLog().Print("global save data: cannot write " + path);
+        // The first failure is said with its cause where a player at a console and a developer
+        // reading the log both see it (the log itself may be what cannot be written); later ones
+        // are only counted.
+        if (record.failures++ == 0) {
+            record.file = path;
+            record.cause = kp::LastReplaceFailure();
+            const std::string line = "global save data: cannot write " + path + ": " + record.cause +
+                                     "; the read marks, settings and seen pictures of this run are not kept";
+            std::fprintf(stderr, "%s\n", kp::SjisToUtf8Lossy(line).c_str());
+            KestSystemLog().Print(line);
+        }
+        record.lastFailed = true;
         return E_FAIL;
     }
+    if (record.lastFailed) KestSystemLog().Print("global save data: " + path + " written again");
+    record.lastFailed = false;
     return S_OK;
+}
+
+KestScGlobalSaveRecord& KestScGlobalSaves() {
+    static KestScGlobalSaveRecord record;
+    return record;
 }
 
 namespace {

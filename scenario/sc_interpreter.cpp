@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/report.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
 #include "scenario/sc_word_list.h"
@@ -138,4 +139,12 @@ int32_t KestScenario::ExecSequenceCommand(bool checkOnly) {
         call.params.resize(static_cast<size_t>(entry->max), entry->fallback);
     }
     return entry->run(call);
+}
+
+void KestScenario::NoteUnknownWord(const std::string& word) {
+    const std::string place = FramePrefix();
+    if (!unknownWordPlaces_.insert(place + word).second) return;
+    const std::string line = place + "unknown command word " + word + ": the row is passed over";
+    KestSystemLog().Print(line);
+    KestTrace().Print(line);
 }

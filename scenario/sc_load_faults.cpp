@@ -1,7 +1,8 @@
 // KestScenario's record of what went wrong while the tables and the script files were read.
 // The player's own messages (the error boxes of the loader) name neither the file nor the
 // row; every such failure, a listed script that is missing, a file whose rows end in line
-// feeds only and a file cut short by a zero byte are also written to the system log and the
+// feeds only, a row that ends in a lone line feed or in CR CR LF, a byte-order mark, a UTF-8
+// text and a file cut short by a zero byte are also written to the system log and the
 // debug output as "<file>(<row>): <cause>", and kept for the developer tools, which fail a
 // project that did not load whole.
 #include <algorithm>
@@ -50,7 +51,12 @@ std::string KestScTableFault(const KestCsvRead& table, IKStream* stream) {
     std::string sample(std::min(stream->GetSize(), kSniffBytes), '\0');
     stream->Seek(0);
     sample.resize(sample.empty() ? 0 : stream->Read(sample.data(), static_cast<uint32_t>(sample.size())));
-    if (LooksLikeUtf8(sample)) cause += "; the text looks like UTF-8, where code page 932 is read";
+    if (LooksLikeUtf8(sample)) {
+        const int32_t row = KestCsvUtf8Row(sample.data(), sample.size());
+        cause += "; the text looks like UTF-8";
+        if (row >= 0) cause += KestFormatMessage(" (first at row %d)", row);
+        cause += ", where code page 932 is read; convert it with iconv -f UTF-8 -t CP932 <file> -o <new file>";
+    }
     if (table.HasLineFeedsOnly()) cause += std::string("; ") + kKestCsvLineFeedsOnly;
     return cause;
 }
@@ -68,7 +74,18 @@ void KestScenario::NoteLoadFault(std::vector<std::string>& faults, const std::st
 }
 
 void KestScenario::NoteTableShape(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table) {
-    if (table.HasLineFeedsOnly()) NoteLoadFault(faults, path, kKestCsvLineFeedsOnly);
+    const auto atRow = [&](int32_t row) { return KestFormatMessage("%s(%d)", path.c_str(), row); };
+    if (table.HasByteOrderMark()) NoteLoadFault(faults, path, kKestCsvByteOrderMark);
+    // Read as code page 932, a UTF-8 text's bytes of 0x81-0x9F take the byte after them, a
+    // carriage return among them: its row ends are not worth naming before it is converted.
+    const bool utf8 = table.GetUtf8Row() >= 0;
+    if (utf8) NoteLoadFault(faults, atRow(table.GetUtf8Row()), kKestCsvUtf8);
+    if (table.HasLineFeedsOnly()) {
+        NoteLoadFault(faults, path, kKestCsvLineFeedsOnly);
+    } else if (table.GetBareLineFeedRow() >= 0 && !utf8) {
+        NoteLoadFault(faults, atRow(table.GetBareLineFeedRow()), kKestCsvBareLineFeed);
+    }
+    if (table.GetDoubleCrRow() >= 0 && !utf8) NoteLoadFault(faults, atRow(table.GetDoubleCrRow()), kKestCsvDoubleCr);
     if (table.GetZeroByteRow() < 0 || table.IsDamagedBinary()) return;
     NoteLoadFault(faults, KestFormatMessage("%s(%d)", path.c_str(), table.GetZeroByteRow()),
                   KestFormatMessage("a zero byte ends the text (line %d); the rest of the file is not read",

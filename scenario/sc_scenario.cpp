@@ -10,6 +10,7 @@
 #include "data/stream_mng.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "scenario/sc_global_record.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ KestScenario::~KestScenario() {
 
 HRESULT KestScenario::Initialize(IKCDBNode* settings, bool loadProject) {
     if (settings == nullptr) return E_FAIL;
+    KestScGlobalSaves() = KestScGlobalSaveRecord();
     files_.clear();
     nextFileIndex_ = 0;
     settings_.reset(settings);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,12 @@ public:
     void LogError(const char* format, ...) KEST_PRINTF_LIKE(2, 3);
     // Attaches a log stream (null for none) and chooses whether Log also shows the error box.
     void SetLogStream(IKStream* stream, bool toErrorBox);
+    // A command word that neither the interpreter nor the game's director runs (the director
+    // calls it for a word it does not know): the row is passed over, so one line names it,
+    // "<place> unknown command word <word>: the row is passed over" with the place of the
+    // current row as the messages give it, in the system log and the debug output, once per
+    // place and word.
+    void NoteUnknownWord(const std::string& word);
 
     // Read access for the developer tools and tests.
     const std::map<int32_t, std::shared_ptr<const KestScScriptFile>>& GetFiles() const { return files_; }
@@ -389,6 +396,9 @@ private:
     HRESULT AppendScript(IKStream* stream, const std::string& name, const std::string& path);
     // The implicit label and the labels of every row (steps 7 to 10 of AppendFile).
     HRESULT ReadRows(const KestScScriptFile& file, const std::string& path);
+    // One line for an undefined variable's report: the place of the current row, the name and
+    // what became of the read or write, in the system log and the debug output.
+    void LogUndefinedVariable(const char* name, const char* what);
     // "<file>(<row>)" of the current frame; empty without one or for text from memory.
     std::string FramePosition() const;
     // Keeps a load fault and writes it to the system log and the debug output.
@@ -495,4 +505,5 @@ private:
     std::string depthReport_;
     std::vector<std::string> tableFaults_;   // of the last LoadTables
     std::vector<std::string> scriptFaults_;  // of the last LoadProject and the files appended since
+    std::set<std::string> unknownWordPlaces_;  // NoteUnknownWord's places already named
 };

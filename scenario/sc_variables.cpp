@@ -47,6 +47,16 @@ bool KestScenario::DefineVariable(const char* name, bool local, int32_t value, b
     return true;
 }
 
+// The box names the variable only; the log line beside it names the row too.
+void KestScenario::LogUndefinedVariable(const char* name, const char* what) {
+    const std::string place = FramePrefix();
+    const std::string line = (place.empty() ? std::string("[outside the scripts] ") : place) + "the variable " +
+                             (name != nullptr ? name : "") +
+                             ", which the tables (_variable) do not declare, was " + what;
+    KestSystemLog().Print(line);
+    KestTrace().Print(line);
+}
+
 bool KestScenario::IsVariableDefined(const char* name) {
     const std::string path = FlagPath(name);
     return KestScFindLong(local_.get(), path.c_str()) != nullptr || KestScFindLong(global_.get(), path.c_str()) != nullptr;
@@ -60,6 +70,7 @@ int32_t KestScenario::GetVariable(const char* name) {
     if (IKCDBDataLong* value = KestScFindLong(first, path.c_str())) return value->Get();
     if (IKCDBDataLong* value = KestScFindLong(second, path.c_str())) return value->Get();
     LogError(kp::Lit("定義されていない変数が参照されました(%s)"), name != nullptr ? name : "");
+    LogUndefinedVariable(name, "read; it reads as 0");
     return 0;
 }
 
@@ -72,6 +83,7 @@ HRESULT KestScenario::SetVariable(const char* name, int32_t value) {
     if (held == nullptr) held = KestScFindLong(second, path.c_str());
     if (held == nullptr) {
         ReportError(kp::Lit("定義されていない変数が参照されました(%s)"), name != nullptr ? name : "");
+        LogUndefinedVariable(name, "written; the value is not kept");
         return E_FAIL;
     }
     held->Set(value);

@@ -19,3 +19,9 @@ std::vector<KestScWordInfo> KestScInterpreterWords();
 // The words a choice menu block reads besides its item and end words (they are never run as
 // rows of their own, and the check's scan of the block reports them).
 std::vector<std::string> KestScMenuBlockWords();
+
+// The entries one choice menu or jump table holds. A menu is read from the rows of a script,
+// and every entry becomes a button of the menu window: tens of thousands of rows would make a
+// window that costs seconds to open and memory without limit. Far above what a screen shows
+// (ten rows), the rows past the bound are left out, reported once per menu.
+inline constexpr int32_t KEST_SC_MENU_ENTRY_LIMIT = 1000;

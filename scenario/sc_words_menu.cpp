@@ -12,6 +12,7 @@
 // shown only in a replay and remember the choice without jumping; a later "mem_no" menu jumps
 // at once to the remembered item in a replay and is an ordinary menu in a play.
 #include <string>
+#include <utility>
 
 #include "core/report.h"
 #include "data/csv_read.h"
@@ -133,6 +134,35 @@ void AppendOrder(IKCDBNode* menu, int32_t& count, int32_t id) {
     ++count;
 }
 
+// The menu's bound on its entries (KEST_SC_MENU_ENTRY_LIMIT): a row that would add one more
+// entry is left out. The first such row of a menu is reported, in the script's log with its
+// row and in the system log with the menu's begin row; the others are left out without a word.
+class EntryBound {
+public:
+    EntryBound(KestScenario& player, const char* word, std::string where)
+        : player_(player), word_(word), where_(std::move(where)) {}
+
+    // True when the menu has room for one more entry; else the row is left out.
+    bool Room(int32_t entries) {
+        if (entries < KEST_SC_MENU_ENTRY_LIMIT) return true;
+        if (!reported_) {
+            reported_ = true;
+            const std::string what =
+                KestFormatMessage("%s: a menu holds at most %d entries: the rows past them are left out", word_,
+                                  static_cast<int32_t>(KEST_SC_MENU_ENTRY_LIMIT));
+            KestSystemLog().Print(where_ + ": " + what);
+            player_.LogError("%s", what.c_str());
+        }
+        return false;
+    }
+
+private:
+    KestScenario& player_;
+    const char* word_;
+    std::string where_;  // "<file>(<row>)" of the begin row
+    bool reported_ = false;
+};
+
 }  // namespace
 
 std::vector<std::string> KestScMenuBlockWords() { return {kMenuDisable}; }
@@ -151,11 +181,16 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
     if (call.given >= 1) menu->GetString("menu_info/title")->Set(call.Param(0));
     if (call.given >= 2) menu->GetString("menu_info/param")->Set(call.Param(1));
     int32_t count = 0;
+    // Items a $menu_disable row made before their own row: bounded like the entries.
+    int32_t disabledAhead = 0;
+    EntryBound bound(player, "$menu_begin", player.FramePosition());
     IKCDBNode* global = player.GetGlobalNode();
     const RowStep end = ReadGroup(player, MenuGroup(), [&](const KestScCommandCell& cell) {
         if (cell.word == kMenuDisable) {
             if (cell.params.size() == 1) {
-                menu->GetLong(ItemPath(KestCsvParseInt(cell.params[0].c_str()), "show").c_str())->Set(2);
+                const std::string show = ItemPath(KestCsvParseInt(cell.params[0].c_str()), "show");
+                if (KestScFindLong(menu.get(), show.c_str()) == nullptr && !bound.Room(disabledAhead++)) return;
+                menu->GetLong(show.c_str())->Set(2);
             }
             return;
         }
@@ -164,6 +199,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
             player.LogError("%s", kp::Lit("$menu_item:パラメータが異常です"));
             return;
         }
+        if (!bound.Room(count)) return;
         const bool replay2 = player.GetVariable("%memory%") == 2;
         const int32_t id = KestCsvParseInt(cell.params[0].c_str());
         const std::string& label = cell.params[2];
@@ -237,12 +273,14 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
     menu->GetLong(ItemPath(kFollowFlagItem, "show").c_str())->Set(1);
     int32_t count = 0;
     AppendOrder(menu.get(), count, kFollowFlagItem);
+    EntryBound bound(player, "$jump_begin", player.FramePosition());
     const RowStep end = ReadGroup(player, JumpGroup(), [&](const KestScCommandCell& cell) {
         if (cell.word != "$jump_item") return;
         if (cell.params.size() != 3) {
             player.LogError("%s", kp::Lit("$jump_item:パラメータが異常です"));
             return;
         }
+        if (!bound.Room(count)) return;
         const int32_t id = KestCsvParseInt(cell.params[0].c_str());
         menu->GetString(ItemPath(id, "text").c_str())->Set(cell.params[1].c_str());
         menu->GetString(ItemPath(id, "jump").c_str())->Set(cell.params[2].c_str());

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/cdb.h"
 #include "platform/text.h"
@@ -67,35 +68,28 @@ void ReplaceName(std::string& s, size_t* searchFrom, const std::string& from, co
 
 void KestScConvertFaceMarks(char* text) {
     if (text == nullptr) return;
+    // The marks' CP932 bytes, converted once.
+    static const std::vector<std::string> kMarks = [] {
+        std::vector<std::string> marks;
+        for (const KestScFaceMark& face : kKestScFaceMarks) marks.push_back(kp::Lit(face.text));
+        return marks;
+    }();
     const std::string src(text);
-    const std::string open = kp::Lit("（");
-    const std::string close = kp::Lit("）");
-    const std::string bar = kp::Lit("―");
-    static const char* const kFaces[] = {"驚", "怒", "汗", "泣", "照", "笑", "俯"};
     std::string out;
     for (size_t i = 0; i < src.size();) {
-        if (src.compare(i, open.size(), open) == 0) {
-            bool replaced = false;
-            for (size_t f = 0; f < 7 && !replaced; ++f) {
-                const std::string mark = std::string(kp::Lit(kFaces[f])) + close;
-                if (src.compare(i + open.size(), mark.size(), mark) == 0) {
-                    out += static_cast<char>(0x98);
-                    out += static_cast<char>(0x80 + f);
-                    i += open.size() + mark.size();
-                    replaced = true;
-                }
+        bool replaced = false;
+        for (size_t f = 0; f < kMarks.size(); ++f) {
+            const KestScFaceMark& face = kKestScFaceMarks[f];
+            const std::string& mark = kMarks[f];
+            if (src.compare(i, mark.size(), mark) == 0) {
+                out += static_cast<char>(face.code >> 8);
+                out += static_cast<char>(face.code & 0xFF);
+                i += mark.size();
+                replaced = true;
+                break;
             }
-            if (replaced) continue;
-            out += open;
-            i += open.size();
-            continue;
         }
-        if (src.compare(i, bar.size() * 2, bar + bar) == 0) {
-            out += static_cast<char>(0x98);
-            out += static_cast<char>(0x87);
-            i += bar.size() * 2;
-            continue;
-        }
+        if (replaced) continue;
         const size_t n = kp::SjisCharLen(src, i);
         out.append(src, i, n);
         i += n;

@@ -39,24 +39,39 @@ void KestTextSpriteContainer::OnAttachedToRoot() {
     SetPosition(rect_[0], rect_[1], 0);
 }
 
+void KestTextSpriteContainer::Changed() {
+    if (owner_ != nullptr && record_ != nullptr) owner_->OnCharacterChanged(record_);
+}
+
+void KestTextSpriteContainer::SetVisible(bool visible) {
+    if (IsVisible() != visible) Changed();
+    KestSprite::SetVisible(visible);
+}
+
 HRESULT KestTextSpriteContainer::SetGlyph(KestTextCharRecord* character) {
+    Changed();
     ReleaseGlyph();
     record_ = character;
+    Changed();
     return S_OK;
 }
 
 HRESULT KestTextSpriteContainer::SetLayoutRect(const int32_t rect[4]) {
+    if (std::memcmp(rect_, rect, sizeof(rect_)) != 0) Changed();
     std::memcpy(rect_, rect, sizeof(rect_));
     return S_OK;
 }
 
 HRESULT KestTextSpriteContainer::SetFadeAlpha(int32_t alpha) {
-    fadeAlpha_ = static_cast<uint8_t>(alpha & 0xFF);
+    const auto a = static_cast<uint8_t>(alpha & 0xFF);
+    if (a != fadeAlpha_) Changed();
+    fadeAlpha_ = a;
     return S_OK;
 }
 
 HRESULT KestTextSpriteContainer::Realize() {
     if (glyph_.get() != nullptr || record_ == nullptr || owner_ == nullptr) return S_OK;
+    Changed();
     KestJob* parent = GetParent();
     const int32_t order = GetOrder();
 
@@ -87,6 +102,7 @@ HRESULT KestTextSpriteContainer::Realize() {
 }
 
 HRESULT KestTextSpriteContainer::ReleaseGlyph() {
+    if (glyph_.get() != nullptr || layer_.get() != nullptr) Changed();
     if (glyph_.get() != nullptr) glyph_->RemoveFromParent();
     if (layer_.get() != nullptr) layer_->RemoveFromParent();
     glyph_ = nullptr;

@@ -6,7 +6,9 @@
 //
 // KestTextSpriteContainer: the sprite of one character. On its first frame it creates the
 // character's glyph sprite (and second-layer sprite) beside itself under the text sprite, and
-// every frame it copies its layout position, visibility and fade alpha onto them.
+// every frame it copies its layout position, visibility and fade alpha onto them. Every
+// change of what it copies is reported to the text sprite first, which wakes the character's
+// group when it sleeps (sprite/text_group.h).
 #pragma once
 #include <cstdint>
 
@@ -63,6 +65,8 @@ public:
 
     void OnAttachedToRoot() override;
     void OnFrame() override;
+    // A change of visibility also wakes the character's group (KestTextSprite::OnCharacterChanged).
+    void SetVisible(bool visible) override;
 
     // Binds the character record and releases the glyph sprites made for an earlier one.
     HRESULT SetGlyph(KestTextCharRecord* character);
@@ -80,6 +84,9 @@ public:
     HRESULT ReleaseGlyph();
 
 private:
+    // Tells the owner that this character's sprites are about to change.
+    void Changed();
+
     uint8_t fadeAlpha_ = 0;
     int32_t rect_[4] = {0, 0, 0, 0};
     KestTextCharRecord* record_ = nullptr;  // not owned

@@ -1,5 +1,6 @@
 // KestTextSprite: line breaking, placement, the reveal and rendering into a picture.
 #include <algorithm>
+#include <cstdint>
 
 #include "core/guids.h"
 #include "core/interface_mng.h"
@@ -160,7 +161,8 @@ HRESULT KestTextSprite::Layout() {
         }
     }
 
-    // Vertical pass.
+    // Vertical pass. The next reveal looks at every record again.
+    wholePass_ = true;
     overflow_ = false;
     int32_t y = 0;
     for (const lineRecord& ln : lines_) {
@@ -213,35 +215,67 @@ HRESULT KestTextSprite::UpdateReveal() {
     if (revealStart_ == 0) revealStart_ = now;
     const uint32_t t = now - revealStart_;
     bool all = true;
-    for (charRecord& r : chars_) {
-        if (!r.placed) continue;
-        KestTextSpriteContainer* c = r.container.get();
-        if (r.shown) {
-            if (c != nullptr) {
-                c->SetFadeAlpha(255);
-                c->SetVisible(true);
-            }
-            continue;
-        }
-        if (t < r.start) {
-            if (c != nullptr) c->SetVisible(false);
-            all = false;
-        } else if (t < r.start + r.fade) {
-            if (c != nullptr) {
-                c->SetVisible(true);
-                c->SetFadeAlpha(static_cast<int32_t>(((t - r.start) * 255u / r.fade) & 0xFF));
-            }
-            all = false;
-        } else {
-            if (c != nullptr) {
-                c->SetFadeAlpha(255);
-                c->SetVisible(true);
-            }
-            r.shown = true;
-        }
-    }
+    // A clock that went back could hide characters already fading in: see them all again.
+    RevealPass(t, wholePass_ || t < lastT_, &all);
+    wholePass_ = false;
+    lastT_ = t;
     if (all) revealStart_ = 0;
     return S_OK;
+}
+
+void KestTextSprite::RevealOne(charRecord& r, uint32_t t, bool* all) {
+    KestTextSpriteContainer* c = r.container.get();
+    if (r.shown) {
+        if (c != nullptr) {
+            c->SetFadeAlpha(255);
+            c->SetVisible(true);
+        }
+        return;
+    }
+    if (t < r.start) {
+        if (c != nullptr) c->SetVisible(false);
+        *all = false;
+    } else if (t < r.start + r.fade) {
+        if (c != nullptr) {
+            c->SetVisible(true);
+            c->SetFadeAlpha(static_cast<int32_t>(((t - r.start) * 255u / r.fade) & 0xFF));
+        }
+        *all = false;
+    } else {
+        if (c != nullptr) {
+            c->SetFadeAlpha(255);
+            c->SetVisible(true);
+        }
+        r.shown = true;
+    }
+}
+
+void KestTextSprite::RevealPass(uint32_t t, bool whole, bool* all) {
+    if (whole) {
+        pending_.clear();
+        for (size_t i = 0; i < chars_.size(); ++i) {
+            charRecord& r = chars_[i];
+            if (!r.placed) continue;
+            RevealOne(r, t, all);
+            if (!r.shown) pending_.push_back(i);
+        }
+        pendingMinStart_.assign(pending_.size(), 0);
+        uint32_t least = UINT32_MAX;
+        for (size_t k = pending_.size(); k-- > 0;) {
+            least = std::min(least, chars_[pending_[k]].start);
+            pendingMinStart_[k] = least;
+        }
+        pendingHead_ = 0;
+    } else {
+        // Past the first waiting record whose start time, and every later one's, lies after
+        // t, nothing changes this frame: those records stay invisible.
+        for (size_t k = pendingHead_; k < pending_.size() && pendingMinStart_[k] <= t; ++k) {
+            charRecord& r = chars_[pending_[k]];
+            if (!r.shown) RevealOne(r, t, all);
+        }
+    }
+    while (pendingHead_ < pending_.size() && chars_[pending_[pendingHead_]].shown) ++pendingHead_;
+    if (pendingHead_ < pending_.size()) *all = false;
 }
 
 HRESULT KestTextSprite::RevealAll() {
@@ -249,11 +283,14 @@ HRESULT KestTextSprite::RevealAll() {
         r.shown = true;
         if (r.container.get() != nullptr) r.container->SetFadeAlpha(255);
     }
+    wholePass_ = true;
     return S_OK;
 }
 
 bool KestTextSprite::IsRevealComplete() {
-    for (const charRecord& r : chars_) {
+    // A shown character stays shown until Clear, so the records before the hint need no look.
+    for (; completeHint_ < chars_.size(); ++completeHint_) {
+        const charRecord& r = chars_[completeHint_];
         if (r.IsBase() && !r.shown) return false;
     }
     return true;

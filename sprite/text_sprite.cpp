@@ -56,7 +56,11 @@ void KestTextSprite::OnAttachedToRoot() {
     dirty_ = true;
 }
 
-void KestTextSprite::OnFrame() { UpdateReveal(); }
+void KestTextSprite::OnFrame() {
+    ++frame_;
+    UpdateReveal();
+    SleepSettledGroups();
+}
 
 HRESULT KestTextSprite::SetSize(int32_t w, int32_t h) {
     const int32_t* size = GetSize();
@@ -89,15 +93,20 @@ uint32_t KestTextSprite::GetKinsokuClass(uint32_t code) const {
     return it == kinsoku_.end() ? 0 : it->second;
 }
 
-KestSprite* KestTextSprite::CurrentGroup() {
+KestTextGroup* KestTextSprite::CurrentGroup() {
     if (groups_.empty() || groupChars_ >= kGroupChars) {
-        ref_ptr<KestSprite> group(new KestSprite());
+        ref_ptr<KestTextGroup> group(new KestTextGroup());
         AddChild(group.get(), 0);
         groups_.push_back(group);
         groupChars_ = 0;
     }
     ++groupChars_;
-    return groups_.back().get();
+    KestTextGroup* group = groups_.back().get();
+    // Back into the tree before the new container, so that the child order stays the order of
+    // the characters.
+    group->Wake();
+    group->lastTouch = frame_;
+    return group;
 }
 
 void KestTextSprite::AppendChar(uint32_t code, uint32_t flags, bool pitched) {
@@ -116,8 +125,20 @@ void KestTextSprite::AppendChar(uint32_t code, uint32_t flags, bool pitched) {
     }
     ref_ptr<KestTextSpriteContainer> container(new KestTextSpriteContainer(this));
     container->SetGlyph(&r);
-    CurrentGroup()->AddChild(container.get(), 0);
+    KestTextGroup* group = CurrentGroup();
+    group->AddChild(container.get(), 0);
+    if (group->endChar == 0) group->firstChar = chars_.size() - 1;
+    group->endChar = chars_.size();
+    r.group = static_cast<int32_t>(groups_.size() - 1);
     r.container = container;
+}
+
+void KestTextSprite::OnCharacterChanged(const charRecord* character) {
+    if (clearing_ || character == nullptr || character->group < 0) return;
+    const auto g = static_cast<size_t>(character->group);
+    if (g >= groups_.size()) return;
+    groups_[g]->Wake();
+    groups_[g]->lastTouch = frame_;
 }
 
 HRESULT KestTextSprite::AppendText(const char* text, const char* ruby) {
@@ -171,6 +192,8 @@ HRESULT KestTextSprite::AddLineBreak() {
 }
 
 HRESULT KestTextSprite::Clear() {
+    // The groups leave whole, asleep or not: nothing needs waking on the way out.
+    clearing_ = true;
     for (charRecord& r : chars_) {
         if (r.container.get() == nullptr) continue;
         // Unbound first: in a rooted tree the removal waits for the next step, and the record
@@ -178,8 +201,14 @@ HRESULT KestTextSprite::Clear() {
         r.container->SetGlyph(nullptr);
         r.container->RemoveFromParent();
     }
-    for (ref_ptr<KestSprite>& group : groups_) group->RemoveFromParent();
+    clearing_ = false;
+    for (ref_ptr<KestTextGroup>& group : groups_) group->RemoveFromParent();
     groups_.clear();
+    pending_.clear();
+    pendingMinStart_.clear();
+    pendingHead_ = 0;
+    completeHint_ = 0;
+    wholePass_ = true;
     groupChars_ = 0;
     chars_.clear();
     lines_.clear();

@@ -21,6 +21,7 @@
 #include "core/report.h"
 #include "sprite/font.h"
 #include "sprite/text_attrib.h"
+#include "sprite/text_group.h"
 
 class IKBg;
 
@@ -52,6 +53,7 @@ struct KestTextCharRecord {
     bool shown = false;
     uint32_t start = 0;  // reveal start relative to the reveal start time
     ref_ptr<KestTextSpriteContainer> container;
+    int32_t group = -1;  // the group of the container under the text sprite (-1: none)
 
     bool IsBase() const { return (flags & (KEST_TC_LINEBREAK | KEST_TC_RUBY)) == 0; }
 };
@@ -124,6 +126,15 @@ public:
     bool IsLayoutDirty() const { return dirty_; }
     KestTimeCounter& GetTimeCounter() { return counter_; }
 
+    // Called by a container when its character's sprites are about to change: the group that
+    // holds them wakes (see text_group.h) and stays awake for the next frames.
+    void OnCharacterChanged(const charRecord* character);
+    // Whether settled groups of characters leave the frame walk (on by default). Off, every
+    // character is walked, composed and drawn every frame; the frames look the same.
+    static void SetGroupSleep(bool on);
+    // The groups of character sprites, for tests.
+    const std::vector<ref_ptr<KestTextGroup>>& GetGroups() const { return groups_; }
+
 private:
     struct RubyGroup {
         int16_t width = 0;
@@ -134,10 +145,15 @@ private:
     // kGroupChars characters under this sprite. A job's child list costs a walk over it for
     // each addition outside a rooted tree and for each queued removal, so one flat list made
     // long texts quadratic to build and to clear; a group bounds that walk, and a clear takes
-    // the groups out whole. A page a window can show fits one group.
+    // the groups out whole. A page a window can show fits one group. A group whose characters
+    // are all at rest sleeps out of the frame walk until one of them changes (text_group.h).
     static constexpr size_t kGroupChars = 256;
-    KestSprite* CurrentGroup();
+    KestTextGroup* CurrentGroup();
     void AppendChar(uint32_t code, uint32_t flags, bool pitched);
+    void RevealPass(uint32_t t, bool whole, bool* all);
+    void RevealOne(charRecord& r, uint32_t t, bool* all);
+    void SleepSettledGroups();
+    bool IsGroupSettled(const KestTextGroup& group) const;
     void Justify(const lineRecord& line, int32_t available);
     HRESULT RealizeWith(charRecord* character, const KestFontSetPair& pair, IKBg** picture, RECT* rect,
                         KestGlyphMetrics* metrics);
@@ -154,13 +170,27 @@ private:
     KestTextAttrib last_;
     ref_ptr<KestTextAttrib> shared_;
     std::deque<charRecord> chars_;  // stable places: containers point at their record
-    std::vector<ref_ptr<KestSprite>> groups_;
+    std::vector<ref_ptr<KestTextGroup>> groups_;
     size_t groupChars_ = 0;  // containers in the last group
     std::vector<lineRecord> lines_;
     std::unordered_map<uint32_t, uint32_t> kinsoku_;
     bool autoWidth_ = false;
     bool autoHeight_ = false;
     bool overflow_ = false;
+
+    // The reveal without a walk over the whole page every frame. After a layout or RevealAll
+    // (or a clock that went back) one pass sees every record, as the reveal rules say; it
+    // notes the placed records not yet shown in order, with the smallest start time from each
+    // of them to the end. Later frames look only at those records whose start time has come
+    // (fading in or just shown): every record after them is still waiting and invisible.
+    bool wholePass_ = true;
+    uint32_t lastT_ = 0;
+    std::vector<size_t> pending_;
+    std::vector<uint32_t> pendingMinStart_;
+    size_t pendingHead_ = 0;
+    size_t completeHint_ = 0;  // every base character before it is shown
+    uint32_t frame_ = 0;       // frames of this sprite, for the groups' quiet time
+    bool clearing_ = false;
 };
 
 // Marked-up text rendered into a picture: a text sprite with the font-set pair (fontSet,

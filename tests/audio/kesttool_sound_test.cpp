@@ -85,16 +85,18 @@ TEST(KesttoolSound, RenderPlaysTheIntroThenTheLoopBodyAgainAndAgain) {
         ASSERT_EQ(at(start + j, 1), samples[source * 2 + 1]) << j;
     }
 
+    // A value out of its range is a usage mistake (2); a file that cannot be read fails the run (1).
     const struct {
         std::string args;
+        int status;
         std::string error;
     } refusals[] = {
-        {"render " + p + "/loop.wav " + p + "/x.wav 0", "kesttool: seconds must be 1 to 3600: 0\n"},
-        {"render " + p + "/none.wav " + p + "/x.wav 1", "kesttool: cannot read " + p + "/none.wav (no such file)\n"},
+        {"render " + p + "/loop.wav " + p + "/x.wav 0", 2, "kesttool: seconds must be 1 to 3600: 0\n"},
+        {"render " + p + "/none.wav " + p + "/x.wav 1", 1, "kesttool: cannot read " + p + "/none.wav (no such file)\n"},
     };
     for (const auto& c : refusals) {
         ToolRun bad = Kesttool(dir, "sound " + c.args);
-        EXPECT_EQ(bad.status, 1);
+        EXPECT_EQ(bad.status, c.status) << c.args;
         EXPECT_EQ(bad.err, c.error);
     }
 }

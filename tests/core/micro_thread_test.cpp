@@ -3,6 +3,8 @@
 // detached (the body unwinds, the fiber's stack is freed).
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,63 @@ TEST_F(MicroThreadTest, QuitInsideTheBodyAndBeforeItsStart) {
     never->Quit();
     EXPECT_TRUE(never->IsFinished());
     EXPECT_TRUE(log.empty());
+}
+
+// Memory that cannot be had inside a body is no quiet end of it: the allocation failure reaches
+// the code that resumed the body (through a body that resumed it, too), with the body unwound
+// and its stack freed. Any other exception the body lets escape still ends only the body.
+TEST_F(MicroThreadTest, AnAllocationFailureInTheBodyReachesItsResumer) {
+    struct Failing : KestMicroThread {
+        int32_t yields = 0;
+        bool allocation = true;
+        KestMicroThread* inner = nullptr;  // resumed instead of failing itself
+        Strings* log = nullptr;
+        void Run() override {
+            Guard guard{log};
+            for (int32_t i = 0; i < yields; ++i) Yield();
+            if (inner != nullptr) inner->Resume();
+            else if (allocation) throw std::bad_alloc();
+            else throw std::runtime_error("other");
+        }
+    };
+    const struct {
+        const char* what;
+        int32_t yields;
+        bool nested;
+        bool allocation;
+        bool reaches;
+        Strings log;
+    } cases[] = {
+        {"at the first resume", 0, false, true, true, {"unwound"}},
+        {"after a yield", 1, false, true, true, {"unwound"}},
+        {"in a body that another body resumed", 0, true, true, true, {"unwound", "unwound"}},
+        {"another exception", 0, false, false, false, {"unwound"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        ref_ptr<Failing> inner(new Failing());
+        inner->log = &log;
+        inner->allocation = c.allocation;
+        ref_ptr<Failing> outer(new Failing());
+        outer->log = &log;
+        outer->yields = c.yields;
+        outer->allocation = c.allocation;
+        if (c.nested) outer->inner = inner.get();
+        bool reached = false;
+        try {
+            for (int32_t i = 0; i <= c.yields; ++i) outer->Resume();
+        } catch (const std::bad_alloc&) {
+            reached = true;
+        }
+        EXPECT_EQ(reached, c.reaches);
+        EXPECT_TRUE(outer->IsFinished());
+        EXPECT_FALSE(outer->HasFiber());
+        if (c.nested) {
+            EXPECT_FALSE(inner->HasFiber());
+        }
+        EXPECT_EQ(log, c.log);
+    }
 }
 
 // The callback, when given, is the body.

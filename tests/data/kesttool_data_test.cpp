@@ -40,18 +40,21 @@ TEST(KesttoolData, LzssEncodeAndDecode) {
     ASSERT_EQ(Kesttool(dir, "lzss decode " + p + "/packed " + p + "/head 10").status, 0);
     EXPECT_EQ(kest_test::ReadFile(dir / "head"), plain.substr(0, 10));
 
-    // Failures: status 1 and one line on standard error.
+    // Failures of the run: status 1; usage mistakes: 2; each one line on standard error.
     kest_test::WriteFile(dir / "cut", packed.substr(0, packed.size() / 2));
-    const std::string failures[] = {
-        "lzss decode " + p + "/cut " + p + "/x " + std::to_string(plain.size()),
-        "lzss decode " + p + "/missing " + p + "/x",
-        "lzss decode " + p + "/packed " + p + "/x 12abc",
-        "lzss frobnicate",
-        "nosuchcommand",
+    const struct {
+        std::string args;
+        int status;
+    } failures[] = {
+        {"lzss decode " + p + "/cut " + p + "/x " + std::to_string(plain.size()), 1},
+        {"lzss decode " + p + "/missing " + p + "/x", 1},
+        {"lzss decode " + p + "/packed " + p + "/x 12abc", 2},
+        {"lzss frobnicate", 2},
+        {"nosuchcommand", 2},
     };
-    for (const std::string& args : failures) {
+    for (const auto& [args, status] : failures) {
         const ToolRun r = Kesttool(dir, args);
-        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.status, status) << args;
         ASSERT_FALSE(r.err.empty()) << args;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << args << ": " << r.err;
     }

@@ -62,9 +62,9 @@ TEST(KesttoolHelp, EveryLineIsAFormOrAContinuationAndNamesEveryOption) {
     kest_test::TempDir dir;
     const kest_test::ToolRun help = kest_test::Kesttool(dir, "--help");
     ASSERT_EQ(help.status, 0) << help.err;
-    // Without arguments the same text goes to standard error, with status 1.
+    // Without arguments the same text goes to standard error, with the status of a usage mistake.
     const kest_test::ToolRun bare = kest_test::Kesttool(dir, "");
-    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.status, 2);
     EXPECT_EQ(bare.err, help.out);
 
     const fs::path sources = fs::path(KEST_SOURCE_DIR) / "tools/kesttool";

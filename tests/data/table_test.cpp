@@ -15,6 +15,7 @@
 #include "data/lzss.h"
 #include "data/mem_stream.h"
 #include "platform/path.h"
+#include "platform/text.h"
 #include "support/support.h"
 
 namespace {
@@ -350,4 +351,43 @@ TEST(Table, ATextWithLineFeedsButNoCarriageReturnIsTold) {
     ref_ptr<KestMemStream> s(new KestMemStream(bcs.data(), static_cast<uint32_t>(bcs.size())));
     ASSERT_TRUE(bin.LoadStream(s.get()));
     EXPECT_FALSE(bin.HasLineFeedsOnly());
+}
+
+// What an editor shows as intended but the table reads another way is told with its first row,
+// while the cells stay as the reading gives them: a row ending in a lone line feed (the next
+// row joins it) or in CR CR LF (an empty row follows), a byte-order mark, a text that reads as
+// UTF-8. Code page 932 text is never taken for UTF-8, whatever its kana, kanji or half-width
+// katakana (the demo's own files are checked whole by its script check).
+TEST(Table, ShapesAnEditorHidesAreToldWithTheirRow) {
+    const std::string kana = kp::Lit("あいう漢字");       // code page 932: lead bytes 0x82, 0x8A
+    const std::string halfWidth = "\xC2\xB1\xC3\xB2";     // ﾂｱﾃｲ: two-byte UTF-8 by chance
+    const std::string utf8 = "\xE3\x81\x82\xE6\xBC\xA2";  // あ漢 in UTF-8
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t bareLineFeed;
+        int32_t doubleCr;
+        bool mark;
+        int32_t utf8;
+        int32_t rows;
+    } cases[] = {
+        {"CR LF throughout", "a,b\r\nc,\"x\ny\"\r\n" + kana + "," + halfWidth + "\r\n", -1, -1, false, -1, 4},
+        {"a lone line feed ends row 1", "a,b\r\nc,d\ne,f\r\n", 1, -1, false, -1, 3},
+        {"a lone line feed after a comma", "a,b\r\nc,\ne,f\r\n", 1, -1, false, -1, 3},
+        {"CR CR LF ends row 1", "a,b\r\nc,d\r\r\ne,f\r\n", -1, 1, false, -1, 5},
+        {"a byte-order mark", "\xEF\xBB\xBF" "a,b\r\n", -1, -1, true, -1, 2},
+        {"a byte-order mark on UTF-8", "\xEF\xBB\xBF" "a,b\r\n" + utf8 + "\r\n", -1, -1, true, 1, 3},
+        {"UTF-8 from row 2", "a,b\r\n\"c\r\",d\r\n" + utf8 + ",e\r\n", -1, -1, false, 2, 4},
+        {"UTF-8 of two-byte sequences only", "a," + halfWidth + "\r\n", -1, -1, false, -1, 2},
+        {"code page 932 with one UTF-8 word", kana + "," + utf8 + "\r\n", -1, -1, false, -1, 2},
+    };
+    for (const Case& c : cases) {
+        KestCsvRead t;
+        ASSERT_TRUE(LoadText(t, c.text)) << c.what;
+        EXPECT_EQ(t.GetBareLineFeedRow(), c.bareLineFeed) << c.what;
+        EXPECT_EQ(t.GetDoubleCrRow(), c.doubleCr) << c.what;
+        EXPECT_EQ(t.HasByteOrderMark(), c.mark) << c.what;
+        EXPECT_EQ(t.GetUtf8Row(), c.utf8) << c.what;
+        EXPECT_EQ(t.GetRows(), c.rows) << c.what;
+    }
 }

@@ -297,8 +297,12 @@ TEST_F(KesttoolPlay, MenusAreDecidedByAnswersAndClicks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
         MenuScript(c.menuRows);
+        std::filesystem::remove(Out() / "menu-0001.png");
         const kest_test::ToolRun run = Play(MenuClicks(), std::string(c.options) + " --events");
         ASSERT_EQ(run.status, 0) << run.err;
+        // The menu's frame, before it is decided: it is not the page before it.
+        EXPECT_TRUE(std::filesystem::exists(Out() / "menu-0001.png"));
+        EXPECT_NE(kest_test::ReadFile(Out() / "menu-0001.png"), kest_test::ReadFile(Out() / "page-0004.png"));
         const std::vector<std::string> chosen = Lines(run.out, "page 5 ");
         if (c.chosen[0] != '\0') {
             ASSERT_EQ(chosen.size(), 1u) << run.out;

@@ -155,7 +155,7 @@ TEST(KesttoolStx, Defocus) {
     run = Kesttool(dir, "defocus " + p + "/in.png " + p + "/r.png --radius 3");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadPicture(dir / "r.png").pixels[0] & 0x00FFFFFFu, 0x00696969u);
-    EXPECT_EQ(Kesttool(dir, "defocus " + p + "/in.png " + p + "/r.png --radius 65").status, 1);
+    EXPECT_EQ(Kesttool(dir, "defocus " + p + "/in.png " + p + "/r.png --radius 65").status, 2);  // a usage mistake
 }
 
 }  // namespace

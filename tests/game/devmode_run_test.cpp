@@ -1,6 +1,7 @@
 // The developer mode through the game: KEST_DEVMODE in place of the first title choice, the
 // script check's report beside kesttool's, and the real program as a live script receiver fed
 // by `kesttool send`.
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -92,11 +93,16 @@ TEST_F(DevMode, TheProgramReceivesWhatKesttoolSends) {
     kest_test::WriteFile(dir / "set.csv", Sjis("%line%,%seq%\r\n1,\"$fset %%battle1_clear,7\"\r\n"));
     const std::string runtime = OwnRuntimeDir(dir).string();
     GameRun run{};
-    std::thread program([&] { run = RunGame(dir, "KEST_DEVMODE=receive " + ClosingAt(dir, 15000)); });
+    std::atomic<bool> ended{false};
+    std::thread program([&] {
+        run = RunGame(dir, "KEST_DEVMODE=receive " + ClosingAt(dir, 15000));
+        ended = true;
+    });
     const std::string folder = "'" + GameDir(dir).string() + "'";
     const auto sendThis = kest_test::Kesttool(dir, "send " + folder + " exec_this '" + (dir / "set.csv").string() + "' --wait 20");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (SavedVariable(dir, "%%battle1_clear=7").empty() && std::chrono::steady_clock::now() < until) {
+    // Until the run has saved the variable, or has ended (it closes by its script): no fixed
+    // time of the real clock, which a loaded machine could pass before the first send arrived.
+    while (SavedVariable(dir, "%%battle1_clear=7").empty() && !ended) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const auto sendFrom = kest_test::Kesttool(dir, "send " + folder + " exec_from q47 5 --wait 20");

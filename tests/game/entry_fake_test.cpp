@@ -117,7 +117,8 @@ TEST(EntryInProcess, AHeldLockCreatesNoApplication) {
     kp::NamedLock* lock = kp::AcquireNamedLock(AVG_INSTANCE_LOCK);
     ASSERT_NE(lock, nullptr);
     bool made = false;
-    EXPECT_EQ(KestGameEntry([&] { made = true; return static_cast<KestApp*>(nullptr); }, ""), 0);
+    // Headless (as the tests run), the copy that leaves fails.
+    EXPECT_EQ(KestGameEntry([&] { made = true; return static_cast<KestApp*>(nullptr); }, ""), 1);
     EXPECT_FALSE(made);
     kp::ReleaseNamedLock(lock);
 }

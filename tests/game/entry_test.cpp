@@ -25,19 +25,34 @@ std::map<std::string, uintmax_t> Listing(const fs::path& folder) {
     return out;
 }
 
-TEST(Entry, AHeldLockEndsTheSecondCopyWithoutAWord) {
-    kest_test::TempDir dir;
-    MakeGameFolder(dir);
-    OwnRuntimeDir(dir);
-    kp::NamedLock* lock = kp::AcquireNamedLock("DRAVIN_APP");
-    ASSERT_NE(lock, nullptr);
-    const auto before = Listing(GameDir(dir));
-    const GameRun run = RunGame(dir);
-    kp::ReleaseNamedLock(lock);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(Listing(GameDir(dir)), before);
+// A second copy leaves before it reads or writes anything, saying so on standard error: with
+// status 1 where nothing else would show it (headless, or a backend that would be refused),
+// with 0 when it was started for a window (the lock is checked before any backend starts).
+TEST(Entry, AHeldLockEndsTheSecondCopyWithOneLine) {
+    const struct {
+        const char* name;
+        std::string env;
+        int status;
+    } cases[] = {
+        {"headless with a script", "KEST_SCRIPT=/nonexistent/script.txt", 1},
+        {"an unknown backend", "KEST_PLATFORM=bogus", 1},
+        {"a window", "KEST_PLATFORM=sdl", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::TempDir dir;
+        MakeGameFolder(dir);
+        OwnRuntimeDir(dir);
+        kp::NamedLock* lock = kp::AcquireNamedLock("DRAVIN_APP");
+        ASSERT_NE(lock, nullptr);
+        const auto before = Listing(GameDir(dir));
+        const GameRun run = RunGame(dir, c.env);
+        kp::ReleaseNamedLock(lock);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "halvenne: another copy of the game is running (it holds the lock \"DRAVIN_APP\"); this one leaves\n");
+        EXPECT_EQ(Listing(GameDir(dir)), before);
+    }
 }
 
 TEST(Entry, TheSettingsProgramRunsOnlyWithoutGameIni) {

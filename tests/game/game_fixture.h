@@ -133,14 +133,27 @@ struct SeededRandom {
     }
 };
 
-// Ends a program that StartGame started with SIGKILL `delayUs` microseconds after `changed()`
-// first holds (polled every 200 us, for 20 s at most), and reaps it.
-template <typename Changed>
-void KillAfter(pid_t child, Changed changed, int64_t delayUs) {
+// Waits until `condition()` holds or the program StartGame started has ended (without reaping
+// it); true when the condition held. A headless game ends by itself (its script's end, or 60 s
+// of play after the script's last line), so the wait follows the program however slow the
+// machine is; the hour's bound only keeps a broken program from holding the test for ever.
+template <typename Condition>
+bool AwaitWhileRunning(pid_t child, Condition condition) {
     const auto start = std::chrono::steady_clock::now();
-    while (!changed() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    while (!condition()) {
+        siginfo_t info{};
+        const bool ended = waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+        if (ended || std::chrono::steady_clock::now() - start > std::chrono::hours(1)) return condition();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    return true;
+}
+
+// Ends a program that StartGame started with SIGKILL `delayUs` microseconds after `changed()`
+// first holds (AwaitWhileRunning), and reaps it.
+template <typename Changed>
+void KillAfter(pid_t child, Changed changed, int64_t delayUs) {
+    AwaitWhileRunning(child, changed);
     if (delayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
     kill(child, SIGKILL);
     int status = 0;

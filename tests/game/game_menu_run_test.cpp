@@ -51,6 +51,22 @@ TEST(GameMenuRun, TheChosenBranchEndsTheGameAndIsCounted) {
     }
 }
 
+// The frame shows the demo's first menu: its three entries over background 2 at their rows
+// (150, 210, 270), the background between them (a 12 px gap).
+bool ShowsTheFirstMenu(const fs::path& png) {
+    std::vector<uint32_t> frame;
+    int32_t w = 0, h = 0;
+    if (!kp::ReadPng(png.string(), frame, w, h) || w != 800 || h != 600) return false;
+    const std::vector<uint32_t> bg2 = KestDemoBackground(2);
+    bool all = true;
+    for (const int32_t y : {174, 234, 294}) {
+        const size_t at = static_cast<size_t>(y) * 800 + 600;
+        all = all && (frame[at] & 0xFFFFFFu) != (bg2[at] & 0xFFFFFFu);
+    }
+    const size_t gap = static_cast<size_t>(204) * 800 + 600;
+    return all && (frame[gap] & 0xFFFFFFu) == (bg2[gap] & 0xFFFFFFu);
+}
+
 TEST(GameMenuRun, ScenarioPlayGameShowsTheMenuAndTakesTheBranch) {
     kest_test::TempDir dir;
     Generate(dir, "folders");
@@ -72,20 +88,11 @@ TEST(GameMenuRun, ScenarioPlayGameShowsTheMenuAndTakesTheBranch) {
     const std::vector<uint32_t> bg = KestDemoBackground(1);
     EXPECT_EQ(frame[100 * 800 + 400] & 0xFFFFFFu, bg[100 * 800 + 400] & 0xFFFFFFu);
     EXPECT_NE(frame[500 * 800 + 400] & 0xFFFFFFu, bg[500 * 800 + 400] & 0xFFFFFFu);
-    // Some frame shows the three entries over background 2 at their rows (150, 210, 270).
-    const std::vector<uint32_t> bg2 = KestDemoBackground(2);
+    // Some frame shows the three entries.
     bool menuShown = false;
     for (const auto& entry : fs::directory_iterator(dir / "out")) {
         if (entry.path().filename().string().rfind("frame-", 0) != 0) continue;
-        if (!kp::ReadPng(entry.path().string(), frame, w, h)) continue;
-        bool all = true;
-        for (const int32_t y : {174, 234, 294}) {
-            const size_t at = static_cast<size_t>(y) * 800 + 600;
-            all = all && (frame[at] & 0xFFFFFFu) != (bg2[at] & 0xFFFFFFu);
-        }
-        // Between the entries (a 12 px gap) the background shows.
-        const size_t gap = static_cast<size_t>(204) * 800 + 600;
-        menuShown = menuShown || (all && (frame[gap] & 0xFFFFFFu) == (bg2[gap] & 0xFFFFFFu));
+        menuShown = menuShown || ShowsTheFirstMenu(entry.path());
     }
     EXPECT_TRUE(menuShown);
 }
@@ -105,6 +112,9 @@ TEST(GameMenuRun, ScenarioPlayGamePlaysByAutoAndAnswersWithoutAScript) {
     EXPECT_NE(run.out.find("[灯里] [「……やっぱり、ここにいたんだね」]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("ended after 21 pages\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
+    // The menu's own frame, written once it stood open and before the answer pressed an entry.
+    EXPECT_TRUE(ShowsTheFirstMenu(dir / "out/menu-0001.png"));
+    EXPECT_FALSE(fs::exists(dir / "out/menu-0002.png"));
 }
 
 TEST(GameMenuRun, ScenarioPlayGameNamesWhereItWaitsAndWhatItNeeds) {

@@ -52,7 +52,7 @@ TEST(KesttoolGame, TextWindowFrames) {
     }
 
     const kest_test::ToolRun bad = kest_test::Kesttool(dir, "game textwin '" + game + "' x.png --frametype 2 text");
-    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.status, 2);  // a usage mistake
     EXPECT_EQ(bad.err, "kesttool: bad value for --frametype: 2\n");
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "kesttool_preview_fixture.h"
 #include "tools/common/demo_save.h"
 
 using namespace game_test;
@@ -17,17 +18,10 @@ namespace fs = std::filesystem;
 
 namespace preview_test {
 
-std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+using preview_fixture::Fill;
+using preview_fixture::RunTool;
 
-const std::string kStopped = "stopped waiting 60000 ms after the script's last line";
-
-// A run of kesttool with its temporary files kept in dir/tmp, so that a test sees what the run
-// left there. The time limit only guards the test program against a run that never ends: a run
-// that ends by itself takes a few seconds.
-kest_test::ToolRun RunTool(const kest_test::TempDir& dir, const std::string& args) {
-    fs::create_directories(dir / "tmp");
-    return kest_test::Kesttool(dir, args, "TMPDIR=" + Quoted(dir / "tmp") + " timeout -s KILL 300");
-}
+const std::string kStopped = "stopped waiting: nothing happened for 60000 ms";
 
 // The inputs beside the demo game: a script that only moves the pointer, and one that saves in
 // the first slot of the save screen, says yes and leaves with Escape.
@@ -69,13 +63,6 @@ struct EndCase {
     std::vector<std::string> lines;  // in this order in the output (standard error for status 1)
 };
 
-std::string Fill(std::string text, const kest_test::TempDir& dir) {
-    for (const auto& [mark, path] : {std::pair<std::string, fs::path>{"{g}", GameDir(dir)}, {"{d}", dir.path()}}) {
-        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.replace(at, mark.size(), Quoted(path));
-    }
-    return text;
-}
-
 // With no script, or one that never closes the screen, each preview ends by itself: a line says
 // that it stopped waiting, then its usual last line, with the status a close gives. One that
 // can do nothing without a script says so at once.
@@ -84,7 +71,7 @@ TEST(KesttoolPreviews, EndByThemselvesAfterTheScriptsLastLine) {
     MakeInputs(dir);
     if (HasFatalFailure()) return;
     const EndCase cases[] = {
-        {"saveload without a script", "game saveload {g}", 1, {"kesttool: game saveload needs --script"}},
+        {"saveload without a script", "game saveload {g}", 2, {"kesttool: game saveload needs --script"}},
         {"saveload, a script that never closes it", "game saveload {g} --script {d}/idle.txt", 0, {kStopped, " closed\n"}},
         {"free play, the pointer only", "minigame play {g} {d}/mini --freeplay --script {d}/idle.txt", 0, {kStopped, "closed at "}},
         {"free play without a script", "minigame play {g} {d}/mini --freeplay", 0, {kStopped, "closed at "}},

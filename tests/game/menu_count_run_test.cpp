@@ -1,12 +1,14 @@
 // A choice menu of many entries end to end: `kesttool scenario play --game` from a script of
 // one menu added to the demo, the entry under a click taking its branch. Entries past the
-// badge picture's numbers show no badge and are chosen like any other.
+// badge picture's numbers show no badge and are chosen like any other. A menu past the bound
+// of a menu's entries offers the first ones, in the trace as in the game.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game_fixture.h"
 #include "platform/present.h"
+#include "scenario/sc_word_list.h"
 #include "support/support.h"
 #include "tools/common/demo_menu.h"
 
@@ -71,6 +73,46 @@ TEST(MenuCountRun, AnEntryOfALongMenuIsChosen) {
         EXPECT_EQ(run.out.find("違う頁"), std::string::npos) << run.out;
         EXPECT_TRUE(SomeFrameShowsTheEntryWithoutBadge(dir / "out", 400 - kDemoMenuCellWidth / 2, y - 20));
     }
+}
+
+// A menu of one entry more than the bound: the trace and the game both offer the first 1,000
+// entries, the last of them chosen by its id, and report the bound once.
+TEST(MenuCountRun, TheTraceAndTheGameOfferTheBoundsEntries) {
+    const int32_t bound = KEST_SC_MENU_ENTRY_LIMIT;
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    const fs::path scenario = GameDir(dir) / "data/scenario";
+    ASSERT_TRUE(kest_test::WriteTable(scenario / "many.csv", ManyChoices(bound + 1, bound)));
+    kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "many,FALSE\r\n");
+    const std::string game = "'" + GameDir(dir).string() + "'";
+    const std::string answers = " --label many --answers " + std::to_string(bound);
+    const kest_test::ToolRun trace = kest_test::Kesttool(dir, "scenario trace " + game + answers);
+    fs::create_directories(dir / "out");
+    const kest_test::ToolRun play =
+        kest_test::Kesttool(dir, "scenario play " + game + " '" + (dir / "out").string() + "' --game --auto --events" + answers);
+
+    std::string offered;
+    for (int32_t id = 1; id <= bound; ++id) {
+        offered += " [" + std::to_string(id) + ":1:選択肢" + std::to_string(id) + "]";
+    }
+    const std::string menu = "menu" + offered + " -> " + std::to_string(bound) + "\n";
+    const std::string report = "a menu holds at most 1000 entries: the rows past them are left out";
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    // The refused rows make one error box: the runs fail.
+    EXPECT_EQ(trace.status, 1) << trace.err;
+    EXPECT_EQ(play.status, 1) << play.err;
+    EXPECT_NE(trace.out.find("\n" + menu), std::string::npos);
+    const std::string events = kest_test::ReadFile(dir / "out/events.txt");
+    EXPECT_NE(events.find(" " + menu), std::string::npos);
+    EXPECT_NE(trace.out.find("正解の頁"), std::string::npos) << trace.out.substr(0, 2000);
+    EXPECT_NE(play.out.find("正解の頁"), std::string::npos) << play.out;
+    EXPECT_EQ(count(trace.err, report), 1u) << trace.err;
+    EXPECT_EQ(count(play.err, report), 1u) << play.err;
+    EXPECT_EQ(count(kest_test::ReadFile(GameDir(dir) / "log_system.txt"), report), 1u);
 }
 
 }  // namespace

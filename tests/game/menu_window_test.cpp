@@ -267,9 +267,80 @@ TEST_F(MenuWindowTest, EntriesOfOneWidthShareFramesAndNumbersPastTheBadgesShowNo
             EXPECT_EQ(look->GetBadge(), nullptr) << i;
         }
         EXPECT_FALSE(look->GetLabel()->GetChars().empty()) << i;
-        EXPECT_EQ(look->GetShownFrame(), 1) << i;
+        // The first two lie above the screen (tops at -120 and -60): they are not under the
+        // window and their looks are not walked.
+        EXPECT_EQ(entries[i].live, i >= 2) << i;
+        if (entries[i].live) EXPECT_EQ(look->GetShownFrame(), 1) << i;
     }
     window->RemoveFromParent();
+}
+
+// A column longer than the screen has only the entries the screen shows (and the focused one
+// with those a key can reach from it) under the window. Drawn beside the same menu with every
+// entry under it: the same frames, the same focus for every key, the same choice. Wide labels
+// and a disabled entry below the screen make the keys skip entries; the default entry sits on
+// the last row the screen shows.
+TEST_F(MenuWindowTest, ALongMenuDrawsAndAnswersKeysAsWithEveryEntryUnderIt) {
+    std::string wide;
+    for (int i = 0; i < 30; ++i) wide += "長";
+    std::vector<Item> items;
+    // 40 entries: tops from -960 by 60; the screen shows entries 16 to 25.
+    for (int32_t id = 1; id <= 40; ++id) {
+        const bool isWide = id == 28 || id == 31 || id == 32 || id == 14;
+        items.push_back({id, isWide ? wide.c_str() : "短い", id == 30 ? 2 : 1, id == 25 ? 1 : 0});
+    }
+    ref_ptr<IKCDBNode> menu = MakeMenu(items);
+    const char* const keys[] = {"down", "down", "down", "down", "down", "down", "up", "up", "up", "up",
+                                "up",   "up",   "up",   "up",   "up",   "up",   "up", "up", "down", "return"};
+    struct Run {
+        std::vector<std::vector<uint32_t>> frames;
+        std::vector<int32_t> focus;  // the focused entry after each key, -1 none
+        int32_t chosen = 0;
+        size_t live = 0;  // entries under the window after opening
+    };
+    auto run = [&](bool everyEntry) {
+        Run out;
+        ref_ptr<AVG_MenuWindow> window(new AVG_MenuWindow(director.get()));
+        window->KeepEveryEntry(everyEntry);
+        window->SetMenu(menu.get());
+        Root()->AddChild(window.get(), 110);
+        KestRunFrame();
+        Open(window.get());
+        SettleInput();
+        for (const auto& entry : window->GetEntries()) out.live += entry.live ? 1 : 0;
+        auto record = [&] {
+            std::vector<uint32_t> pixels;
+            int32_t w = 0, h = 0;
+            EXPECT_TRUE(kp::headless::LastFrame(pixels, w, h));
+            out.frames.push_back(pixels);
+            int32_t focus = -1;
+            const auto& entries = window->GetEntries();
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].button->HasFocus()) focus = static_cast<int32_t>(i);
+            }
+            out.focus.push_back(focus);
+        };
+        record();
+        for (const char* key : keys) {
+            kp::headless::LoadScriptText(std::string("+20 key ") + key + " down\n+40 key " + key + " up\n");
+            RunScript();
+            record();
+        }
+        if (IKCDBDataLong* chosen = menu->FindLong("result/id")) out.chosen = chosen->Get();
+        menu->RemoveChild("result");
+        window->RemoveFromParent();
+        KestRunFrame();
+        return out;
+    };
+    const Run every = run(true);
+    const Run cut = run(false);
+    EXPECT_EQ(every.live, 40u);
+    EXPECT_LT(cut.live, 16u);
+    EXPECT_EQ(cut.focus, every.focus);
+    ASSERT_EQ(cut.frames.size(), every.frames.size());
+    for (size_t i = 0; i < cut.frames.size(); ++i) EXPECT_TRUE(cut.frames[i] == every.frames[i]) << "after key " << i;
+    EXPECT_EQ(cut.chosen, every.chosen);
+    EXPECT_NE(every.chosen, 0);
 }
 
 }  // namespace

@@ -463,7 +463,8 @@ TEST(SaveRun, LinksInPlaceOfSavesAndSettingsAreNeverWrittenThrough) {
 }
 
 // Pipes named like the global data and the quick save: the game never waits on them (it reaches
-// the story, quick-loads nothing and ends), and leaves them as they are.
+// the story, quick-loads nothing and ends), and leaves them as they are. The global data could
+// not be written, so the run ends with status 1 and says why.
 TEST(SaveRun, PipesInPlaceOfSavesAreTreatedAsMissing) {
     kest_test::TempDir dir;
     MakeGameFolder(dir);
@@ -476,7 +477,10 @@ TEST(SaveRun, PipesInPlaceOfSavesAreTreatedAsMissing) {
     kest_test::WriteFile(dir / "script.txt", FromNewGame(body));
     // A run that waits on a pipe would never end: `timeout` ends it and the status says so.
     const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "' timeout 60");
-    ExpectCleanRun(run, "folders", {"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
+    EXPECT_EQ(run.status, 1) << run.err.substr(0, 4000);
+    EXPECT_EQ(LinesWithPrefix(run.err, "messagebox: "), std::vector<std::string>{"messagebox: Halvenne(Ver.1.01): 終了してもよろしいですか？"});
+    EXPECT_EQ(LinesWithPrefix(run.err, "script: "), std::vector<std::string>{});
+    EXPECT_NE(run.err.find("halvenne: global save data: the last write of save/data0000.sav failed"), std::string::npos) << run.err;
     for (const char* pipe : {"save/data0000.sav", "save/quick.sav"}) {
         EXPECT_EQ(fs::status(game / pipe).type(), fs::file_type::fifo) << pipe;
     }

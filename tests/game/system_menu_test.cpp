@@ -135,7 +135,10 @@ TEST_F(SystemMenuTest, MinigameSettingsStartsTheProgramOfTheGameFolder) {
     Script("+20 move 5 5\n+20 move 6 5\n+20 move 5 5\n");
     AtMouse(ClickItem(n));
     const std::filesystem::path marker = GameDir(dir) / "started";
-    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i)
+    // The program runs on its own: it is waited for as long as a loaded machine may take to
+    // start a shell, not for a fixed short time.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(marker));
 }

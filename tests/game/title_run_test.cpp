@@ -249,14 +249,11 @@ TEST(TitleRun, AProgramKilledAfterOkLeavesTheOldOrTheNewConfiguration) {
     const fs::path save = GameDir(dir) / "save";
     const fs::path global = save / "data0000.sav";
     using Clock = std::chrono::steady_clock;
-    // Waits until the condition holds (false after 20 s).
-    auto await = [](const std::function<bool()>& condition) {
-        const auto start = Clock::now();
-        while (!condition()) {
-            if (Clock::now() - start > std::chrono::seconds(20)) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        return true;
+    // Waits until the condition holds, for as long as the program runs: it ends by itself (its
+    // script quits from the title, or the run ends 60 s of play after the script's last line),
+    // so no load makes the wait give up early.
+    auto await = [](pid_t program, const std::function<bool()>& condition) {
+        return AwaitWhileRunning(program, condition);
     };
 
     // A first round to its end writes "high"; the time from its marker to its write bounds the
@@ -264,9 +261,9 @@ TEST(TitleRun, AProgramKilledAfterOkLeavesTheOldOrTheNewConfiguration) {
     int status = 0;
     pid_t child = StartGame(dir, dir / "high.txt");
     ASSERT_GT(child, 0);
-    const bool marked = await([&] { return fs::exists(marker); });
+    const bool marked = await(child, [&] { return fs::exists(marker); });
     const auto markedAt = Clock::now();
-    const bool written = await([&] { return fs::exists(global); });
+    const bool written = await(child, [&] { return fs::exists(global); });
     const auto writtenAt = Clock::now();
     waitpid(child, &status, 0);
     ASSERT_TRUE(marked && written) << "no marker or no write";
@@ -298,7 +295,7 @@ TEST(TitleRun, AProgramKilledAfterOkLeavesTheOldOrTheNewConfiguration) {
         fs::remove(marker);
         child = StartGame(dir, dir / (old == "\"high\"" ? "normal.txt" : "high.txt"));
         ASSERT_GT(child, 0);
-        const bool seen = await([&] { return fs::exists(marker); });
+        const bool seen = await(child, [&] { return fs::exists(marker); });
         const int64_t delay = before + (after - before) * (4096 + int64_t(next()) % 24576) / 32768;  // 1/8 to 7/8 of the way
         std::this_thread::sleep_for(std::chrono::microseconds(delay));
         kill(child, SIGKILL);

@@ -79,7 +79,7 @@ TEST(KesttoolChart, FlightOnTheDemoLayout) {
               "4000 note 1 lane 3 state 2 x 414 y 550 alpha 255\n"
               "4000 note 2 lane 5 state 1 x 640 y 480 alpha 255\n"
               "5000 note 2 lane 5 state 2 x 720 y 620 alpha 255\n");
-    EXPECT_EQ(Kesttool(dir, "chart flight " + p + "/game " + p + "/f.zbs 1,x").status, 1);
+    EXPECT_EQ(Kesttool(dir, "chart flight " + p + "/game " + p + "/f.zbs 1,x").status, 2);  // a usage mistake
     EXPECT_EQ(Kesttool(dir, "chart flight " + p + "/game " + p + "/notes.txt 1").status, 1);
 }
 
@@ -108,10 +108,12 @@ TEST(KesttoolChart, Failures) {
         EXPECT_NE(r.err.find(std::string("n.txt ") + c.line), std::string::npos) << r.err;
     }
     kest_test::WriteFile(dir / "n.txt", "1 1\n");
-    for (const std::string& args : {"chart make " + p + "/n.txt " + p + "/x.zbs --count 65536",
-                                    "chart make " + p + "/missing.txt " + p + "/x.zbs", "chart info " + p + "/none.zbs",
-                                    std::string("chart frob")})
-        EXPECT_EQ(Kesttool(dir, args).status, 1) << args;
+    // Usage mistakes answer 2, files that cannot be read 1.
+    const std::pair<std::string, int> refusals[] = {{"chart make " + p + "/n.txt " + p + "/x.zbs --count 65536", 2},
+                                                    {"chart make " + p + "/missing.txt " + p + "/x.zbs", 1},
+                                                    {"chart info " + p + "/none.zbs", 1},
+                                                    {"chart frob", 2}};
+    for (const auto& [args, status] : refusals) EXPECT_EQ(Kesttool(dir, args).status, status) << args;
 }
 
 }  // namespace

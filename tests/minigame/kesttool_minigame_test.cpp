@@ -42,7 +42,7 @@ TEST(KesttoolChartKeys, PressesAtTheNotesTimes) {
     }
     for (const char* bad : {"--offsets 1", "--start 0 --offsets 1,y", "--start 0 --keys 1,2,3", "--start 0 --hold 0"}) {
         const kest_test::ToolRun run = Kesttool(dir, "chart keys " + p + "/a.zbs " + p + "/keys.txt " + bad);
-        EXPECT_EQ(run.status, 1) << bad;
+        EXPECT_EQ(run.status, 2) << bad;  // a usage mistake
         EXPECT_EQ(run.err.rfind("kesttool: ", 0), 0u) << run.err;
     }
 }
@@ -82,7 +82,7 @@ TEST(KesttoolMinigamePlay, GamesOnTheDemoFolder) {
 
     for (const char* bad : {"--mode 2 --song 101", "--mode 1", "--song 101", "--mode 1 --song 101 --freeplay", "--mode 3 --song 1"}) {
         const kest_test::ToolRun run = Kesttool(dir, "minigame play " + game.string() + " " + (dir / "out").string() + " " + bad);
-        EXPECT_EQ(run.status, 1) << bad;
+        EXPECT_EQ(run.status, 2) << bad;  // a usage mistake
     }
 }
 

@@ -95,12 +95,20 @@ TEST(KesttoolConvert, RefusesBadArguments)
     kest_test::TempDir dir;
     const std::string in = WritePicture(dir, "in.png", true), out = (dir / "out.png").string();
     kest_test::WriteFile(dir / "not.png", "not a picture");
-    for (const std::string& args : {"convert sepia " + in + " " + out, "convert gamma=0 " + in + " " + out,
-                                   "convert gamma=2,1 " + in + " " + out, "convert gamma=x " + in + " " + out,
-                                   "convert grey " + (dir / "not.png").string() + " " + out, "convert grey " + in,
-                                   "rowcodec roundtrip " + (dir / "missing.png").string(), "rowcodec encode " + in}) {
+    // Usage mistakes answer 2, a picture that cannot be read 1.
+    const std::pair<std::string, int> refusals[] = {
+        {"convert sepia " + in + " " + out, 2},
+        {"convert gamma=0 " + in + " " + out, 2},
+        {"convert gamma=2,1 " + in + " " + out, 2},
+        {"convert gamma=x " + in + " " + out, 2},
+        {"convert grey " + (dir / "not.png").string() + " " + out, 1},
+        {"convert grey " + in, 2},
+        {"rowcodec roundtrip " + (dir / "missing.png").string(), 1},
+        {"rowcodec encode " + in, 2},
+    };
+    for (const auto& [args, status] : refusals) {
         const ToolRun r = Kesttool(dir, args);
-        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.status, status) << args;
         EXPECT_EQ(r.err.rfind("kesttool: ", 0), 0u) << args << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
     }

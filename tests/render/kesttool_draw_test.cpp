@@ -74,20 +74,21 @@ TEST(KesttoolDraw, Failures)
     WritePicture(dir, "in.png", 2, 2, {1, 2, 3, 4});
     kest_test::WriteFile(dir / "bad.png", "not a picture");
     const std::string in = dir.str() + "/in.png ", out = dir.str() + "/out.png ";
-    const std::string failures[] = {
-        "draw stretch " + in + out + "0 4",
-        "draw stretch " + in + out + "4 99999",
-        "draw stretch " + in + out + "4 4 256",
-        "draw stretch " + in + out + "4 x",
-        "draw stretch " + dir.str() + "/missing.png " + out + "4 4",
-        "draw stretch " + dir.str() + "/bad.png " + out + "4 4",
-        "draw quad " + in + out + "4 4 0 0 4 0 0 4 4 y",
-        "draw quad " + in + out + "4 4 0 0 4 0 0 4 4",
-        "draw spin " + in + out + "4 4",
+    // Usage mistakes answer 2, pictures that cannot be read 1.
+    const std::pair<std::string, int> failures[] = {
+        {"draw stretch " + in + out + "0 4", 2},
+        {"draw stretch " + in + out + "4 99999", 2},
+        {"draw stretch " + in + out + "4 4 256", 2},
+        {"draw stretch " + in + out + "4 x", 2},
+        {"draw stretch " + dir.str() + "/missing.png " + out + "4 4", 1},
+        {"draw stretch " + dir.str() + "/bad.png " + out + "4 4", 1},
+        {"draw quad " + in + out + "4 4 0 0 4 0 0 4 4 y", 2},
+        {"draw quad " + in + out + "4 4 0 0 4 0 0 4 4", 2},
+        {"draw spin " + in + out + "4 4", 2},
     };
-    for (const std::string& args : failures) {
+    for (const auto& [args, status] : failures) {
         const ToolRun r = Kesttool(dir, args);
-        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.status, status) << args;
         ASSERT_FALSE(r.err.empty()) << args;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << args << ": " << r.err;
     }

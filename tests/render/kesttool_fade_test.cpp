@@ -110,20 +110,21 @@ TEST(KesttoolFade, RefusedArguments) {
     kest_test::TempDir dir;
     WritePicture(dir, "a.png", 16, 12, 3);
     WritePicture(dir, "b.png", 8, 6, 3);
-    const char* cases[] = {
-        "fade cross a.png b.png out",               // sizes differ
-        "fade cross a.png a.png out --frames 1",
-        "fade cross a.png a.png out --frames 10001",      // above the bound of its usage line
-        "fade cross a.png a.png out --frames 100000000",
-        "fade wipe a.png a.png out",
-        "fade rule a.png a.png out",                // no map
-        "fade rule map=none.amap a.png a.png out",
-        "fade cross ms=x a.png a.png out",
-        "fade cross a.png out",
+    // Usage mistakes answer 2; pictures and maps that cannot be used fail the run with 1.
+    const std::pair<const char*, int> cases[] = {
+        {"fade cross a.png b.png out", 1},                     // sizes differ
+        {"fade cross a.png a.png out --frames 1", 2},
+        {"fade cross a.png a.png out --frames 10001", 2},      // above the bound of its usage line
+        {"fade cross a.png a.png out --frames 100000000", 2},
+        {"fade wipe a.png a.png out", 2},
+        {"fade rule a.png a.png out", 2},                      // no map
+        {"fade rule map=none.amap a.png a.png out", 1},
+        {"fade cross ms=x a.png a.png out", 2},
+        {"fade cross a.png out", 2},
     };
-    for (const char* args : cases) {
+    for (const auto& [args, status] : cases) {
         const auto run = Tool(dir, args);
-        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_EQ(run.status, status) << args;
         EXPECT_EQ(run.err.rfind("kesttool: ", 0), 0u) << args << ": " << run.err;
     }
 }

@@ -77,7 +77,7 @@ TEST(KesttoolMask, PaintAndRuleMixSayWhichKernelsRan)
         }
     }
     const ToolRun missing = Kesttool(dir, "mask paint " + p + "/dst.png " + p + "/cov.png " + p + "/out.png");
-    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.status, 2);  // a required option missing: a usage mistake
     EXPECT_NE(missing.err.find("kesttool: "), std::string::npos);
 }
 
@@ -103,7 +103,7 @@ TEST(KesttoolEffect, PrintsSizeAndSourcePosition)
         EXPECT_TRUE(out.alpha);
     }
     const ToolRun bad = Kesttool(dir, "effect " + p + "/in.png " + p + "/out.png --edge 3,2,000000FF");
-    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.status, 2);  // a usage mistake
 }
 
 }  // namespace

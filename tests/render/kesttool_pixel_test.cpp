@@ -220,12 +220,13 @@ TEST(KesttoolPixel, Failures)
     WritePng(dir, "a.png", 2, 2, false, {0, 0, 0, 0});
     struct Case {
         std::string args, err;
+        int status = 2;  // a usage mistake; 1 for a failed run
     };
     const Case cases[] = {
         {"blend 32 " + p + "/a.png " + p + "/a.png " + p + "/o.png", "kesttool: the mode must be 0 to 31\n"},
         {"blend 16 " + p + "/a.png " + p + "/a.png " + p + "/o.png --opacity 300", "kesttool: the opacity must be 0 to 255\n"},
         {"blend 16 " + p + "/a.png " + p + "/a.png " + p + "/o.png --at 1", "kesttool: --at takes X,Y\n"},
-        {"blend 16 " + p + "/none.png " + p + "/a.png " + p + "/o.png", "kesttool: cannot read " + p + "/none.png (no such file)\n"},
+        {"blend 16 " + p + "/none.png " + p + "/a.png " + p + "/o.png", "kesttool: cannot read " + p + "/none.png (no such file)\n", 1},
         {"blend 0 " + p + "/a.png " + p + "/a.png " + p + "/o.png --to 1,2", "kesttool: --to takes L,T,R,B\n"},
         {"blend 0 " + p + "/a.png " + p + "/a.png " + p + "/o.png --to 0,0,4,4 --filter cubic",
          "kesttool: --filter takes nearest or bilinear\n"},
@@ -239,7 +240,7 @@ TEST(KesttoolPixel, Failures)
     };
     for (const Case& c : cases) {
         const ToolRun run = Kesttool(dir, c.args);
-        EXPECT_EQ(run.status, 1) << c.args;
+        EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_EQ(run.err, c.err) << c.args;
     }
 }

@@ -135,6 +135,7 @@ TEST(PgxFormat, KesttoolWithoutDescriptionAndItsFailures) {
     struct Case {
         std::string args;
         std::string error;
+        int status = 1;  // a failed run; 2 for a usage mistake
     };
     const Case cases[] = {
         {"pgx make " + p + "/in.png " + p + "/x.pgx " + p + "/bad.txt", "description line 2"},
@@ -144,11 +145,11 @@ TEST(PgxFormat, KesttoolWithoutDescriptionAndItsFailures) {
         {"pgx make " + p + "/plain.pgx " + p + "/x.pgx", "PNG"},
         {"pgx info " + p + "/in.png", "not a valid .pgx"},
         {"pgx png " + p + "/in.png " + p + "/x.png", "not a valid .pgx"},
-        {"pgx frobnicate", "usage"},
+        {"pgx frobnicate", "usage", 2},
     };
     for (const Case& c : cases) {
         const ToolRun run = Kesttool(dir, c.args);
-        EXPECT_EQ(run.status, 1) << c.args;
+        EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << c.args << ": " << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "x.pgx"));

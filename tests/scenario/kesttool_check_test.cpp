@@ -18,12 +18,24 @@ class KesttoolCheck : public ::testing::Test {
 protected:
     void SetUp() override {
         kest_test::CopyBuiltModules(Game());
+        // The pictures the game's own windows open at its start (glyph pictures, window frames),
+        // from the demo the build wrote: without them the start shows error boxes, which the
+        // check counts as findings.
+        std::filesystem::create_directories(Game() / "pic/parts");
+        for (const char* parts : {"gaiji", "frame"}) {
+            std::filesystem::copy(std::filesystem::path(KEST_GAME_BUILD_DIR) / "data/pic/parts" / parts,
+                                  Game() / "pic/parts" / parts, std::filesystem::copy_options::recursive);
+        }
         Picture("pic/bg1.pgx");
         Picture("pic/cg1.pgx");
         Write("scenario/_project.csv", "%filename%\nmain\nsub\n");
         Write("scenario/_bg.csv", "%no%,%filename%\n1,bg1.pgx\n");
         Write("scenario/_music.csv", "%no%,%filename%\n4,none.wav\n");
-        Write("scenario/sub.csv", "%line%,%seq%,%text%\n1,@other,\n2,,また\n");
+        // What the game's own code needs: the label a new game starts at, the variables it sets.
+        Write("scenario/sub.csv", "%line%,%seq%,%text%\n1,@q47_start,\n2,,また\n");
+        Write("scenario/_variable.csv", "%name%,%type%,%default%\n%%battle1_clear,g,0\n%%battle2_clear,g,0\n"
+                                        "%%battle3_clear,g,0\n%%battle4_clear,g,0\n%%battle5_clear,g,0\n"
+                                        "%letter,l,0\n%%q48_open,g,0\n");
     }
 
     std::filesystem::path Game() const { return dir / "game"; }
@@ -66,7 +78,11 @@ TEST_F(KesttoolCheck, ReportSummaryAndStatus) {
          "[ファイルが存在しない]:Thumbnail 1:th1.pgx:\n"
          "[ファイルが存在しない]:MUSIC 4:none.wav:\n"
          "\n\n§ファイル未使用チェック\n\n\n\n"
-         "3 findings (0 about words the game runs itself, 3 others)\n",
+         "3 findings (0 about words the game runs itself, 3 others)\n"
+         // The other findings again, each with its place and word.
+         "other: [main(3):3] 未定義のＢＧが使用されている:9\n"
+         "other: [ファイルが存在しない]:Thumbnail 1:th1.pgx:\n"
+         "other: [ファイルが存在しない]:MUSIC 4:none.wav:\n",
          "スクリプトエラーチェック・・・・エラー件数 1/7\n"},
         {"unused entries alone",
          "%no%,%filename%,%thumbnail%\n1,cg1.pgx,cg1.pgx\n",
@@ -96,10 +112,11 @@ TEST_F(KesttoolCheck, ReportSummaryAndStatus) {
         // The game's set-up may show its own boxes first (this folder has no logo picture).
         EXPECT_NE(run.err.find(c.summaryHead), std::string::npos) << c.name << "\n" << run.err;
         EXPECT_NE(run.err.find("終了\n"), std::string::npos) << c.name;
-        // debug.txt holds the same text (without the closing line) in code page 932 with "\r\n"
+        // debug.txt holds the same text (without the closing lines) in code page 932 with "\r\n"
         // where the game writes it.
         std::string written;
-        ASSERT_TRUE(kp::Utf8ToSjis(c.report.substr(0, c.report.rfind('\n', c.report.size() - 2) + 1), written));
+        const size_t closing = c.report.rfind('\n', c.report.find(" findings (")) + 1;
+        ASSERT_TRUE(kp::Utf8ToSjis(c.report.substr(0, closing), written));
         std::string file = kest_test::ReadFile(Game() / "debug.txt");
         for (size_t at = file.find("\r\n"); at != std::string::npos; at = file.find("\r\n", at)) file.erase(at, 1);
         EXPECT_EQ(file, written) << c.name;
@@ -168,9 +185,11 @@ TEST_F(KesttoolCheck, TheGamesOwnWordsAreCountedApart) {
         Write("scenario/main.csv", c.script);
         const kest_test::ToolRun run = Run("scenario check");
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out << run.err;
-        ASSERT_GE(run.out.size(), 2u) << c.name;
-        const size_t last = run.out.rfind('\n', run.out.size() - 2);
-        EXPECT_EQ(run.out.substr(last + 1), c.closing) << c.name << "\n" << run.out;
+        // The count line (the other findings are listed after it).
+        const size_t count = run.out.find(" findings (");
+        ASSERT_NE(count, std::string::npos) << c.name << "\n" << run.out;
+        const size_t start = run.out.rfind('\n', count) + 1;
+        EXPECT_EQ(run.out.substr(start, run.out.find('\n', count) + 1 - start), c.closing) << c.name << "\n" << run.out;
     }
 }
 
@@ -198,7 +217,8 @@ TEST_F(KesttoolCheck, FilesThatDoNotLoadWholeAreNamedWithTheirCause) {
     } cases[] = {
         {"a script saved as UTF-8", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"あ\"\r\n",
          "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
-         "formed (row 2, line 3); the text looks like UTF-8, where code page 932 is read\n"},
+         "formed (row 2, line 3); the text looks like UTF-8 (first at row 2), where code page 932 is read; convert it "
+         "with iconv -f UTF-8 -t CP932 <file> -o <new file>\n"},
         {"a quote that is not closed", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"open\r\n",
          "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
          "formed (row 2, line 3)\n"},
@@ -243,8 +263,9 @@ TEST_F(KesttoolCheck, FilesThatDoNotLoadWholeAreNamedWithTheirCause) {
 }
 
 // A text whose rows end in line feeds only still reads as one row; the game's log, the check
-// and csv2bcs name the file. A file that holds carriage returns is not named, even with a line
-// feed of its own inside a cell.
+// and csv2bcs name the file. A file that holds carriage returns is not named so, even with a line
+// feed of its own inside a cell; one whose row ends in a line feed alone fails the check by
+// that row (see FilesAnEditorShowsAsIntendedAreNamedWithTheirRow).
 TEST_F(KesttoolCheck, FilesWhoseRowsEndInLineFeedsOnlyAreNamed) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
@@ -254,11 +275,12 @@ TEST_F(KesttoolCheck, FilesWhoseRowsEndInLineFeedsOnlyAreNamed) {
         std::string file;
         std::string bytes;
         bool named;
+        bool fails;  // the mixed file is named by its first row ending in a line feed alone
     } cases[] = {
-        {"a script", "scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,x\n", true},
-        {"a table", "scenario/_music.csv", "%no%,%filename%\n4,none.wav\n", true},
-        {"a script with one row end", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\n2,,x\n", false},
-        {"a line feed in a cell", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"a\nb\"\r\n", false},
+        {"a script", "scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,x\n", true, true},
+        {"a table", "scenario/_music.csv", "%no%,%filename%\n4,none.wav\n", true, true},
+        {"a script with one row end", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\n2,,x\n", false, true},
+        {"a line feed in a cell", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"a\nb\"\r\n", false, false},
     };
     for (const Case& c : cases) {
         const std::string music = kest_test::ReadFile(Game() / "scenario/_music.csv");
@@ -268,7 +290,7 @@ TEST_F(KesttoolCheck, FilesWhoseRowsEndInLineFeedsOnlyAreNamed) {
         const std::string line = c.file + ": its rows end in line feeds only; save it with CR LF line ends\n";
 
         const kest_test::ToolRun run = Run("scenario check");
-        EXPECT_EQ(run.status, c.named ? 1 : 0) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.status, c.fails ? 1 : 0) << c.name << "\n" << run.err;
         EXPECT_EQ(run.err.find("kesttool: " + line) != std::string::npos, c.named) << c.name << "\n" << run.err;
         EXPECT_EQ(kest_test::ReadFile(Game() / "log_system.txt").find(line) != std::string::npos, c.named) << c.name;
 
@@ -292,7 +314,7 @@ TEST_F(KesttoolCheck, LoadFaultsComeFirstAndAreCounted) {
         const char* name;
         std::string main;   // scenario/main.csv, raw bytes
         std::string fault;  // the first line of standard error; "" none
-        std::string count;  // the last line of standard output
+        std::string count;  // the count line of standard output
         int status;
     } cases[] = {
         {"a quote left open in a text cell", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"open\r\n3,,x\r\n",
@@ -320,9 +342,8 @@ TEST_F(KesttoolCheck, LoadFaultsComeFirstAndAreCounted) {
             EXPECT_EQ(run.err.substr(at, run.err.find('\n', at) - at), c.fault) << run.err;
             EXPECT_LT(at, run.err.find("スクリプトエラーチェック")) << run.err;
         }
-        ASSERT_FALSE(run.out.empty());
-        const size_t start = run.out.rfind('\n', run.out.size() - 2);
-        EXPECT_EQ(run.out.substr(start == std::string::npos ? 0 : start + 1), c.count + "\n") << run.out;
+        // The count line after the report (the other findings follow it).
+        EXPECT_NE(run.out.find("\n" + c.count + "\n"), std::string::npos) << run.out;
     }
 }
 
@@ -335,6 +356,120 @@ TEST_F(KesttoolCheck, ACheckThatCannotBeSetUpSaysItDidNotRun) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("kesttool: the check did not run: "), std::string::npos) << run.err;
+}
+
+// Files an editor shows as intended but the player reads otherwise are load faults: named with
+// the file, the first such row and the cure by the check, the trace and the game's own log.
+TEST_F(KesttoolCheck, FilesAnEditorShowsAsIntendedAreNamedWithTheirRow) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    const std::string header = "%line%,%seq%,%text%\r\n";
+    std::string page;
+    ASSERT_TRUE(kp::Utf8ToSjis("2,,よし\r\n", page));
+    const std::string sed = " throughout (for example: sed -i 's/\\r*$/\\r/' <file>)\n";
+    struct Case {
+        const char* name;
+        std::string bytes;  // main.csv
+        std::string fault;  // after "scenario/main.csv"
+    } cases[] = {
+        // "」" ends in 0x8D, which code page 932 takes with the carriage return after it: the
+        // row ends are not named beside the encoding.
+        {"a chapter saved as UTF-8 with CR LF", header + "1,@start,\r\n2,,「よし」\r\n3,,x\r\n",
+         "(2): the text is UTF-8 (its first such character is in this row), where code page 932 is read; convert it "
+         "with iconv -f UTF-8 -t CP932 <file> -o <new file>, which stops at a character code page 932 lacks\n"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + header + "1,@start,\r\n" + page,
+         ": the file starts with a UTF-8 byte-order mark, which is read as text of its first cell; save it as code "
+         "page 932 without one\n"},
+        {"CR LF and bare LF rows mixed", header + "1,@start,\r\n2,,x\n3,,y\r\n",
+         "(2): this row ends in a line feed without a carriage return, so the next row joins it; save the file with "
+         "CR LF line ends" + sed},
+        {"rows ending in CR CR LF", header + "1,@start,\r\r\n" + page,
+         "(1): this row ends in CR CR LF, which reads as one more empty row; save the file with CR LF line ends" + sed},
+    };
+    for (const Case& c : cases) {
+        kest_test::WriteFile(Game() / "scenario/main.csv", c.bytes);
+        std::filesystem::remove(Game() / "log_system.txt");
+        const std::string line = "scenario/main.csv" + c.fault;
+        const kest_test::ToolRun check = Run("scenario check");
+        EXPECT_EQ(check.status, 1) << c.name << "\n" << check.err;
+        EXPECT_NE(check.err.find("kesttool: " + line), std::string::npos) << c.name << "\n" << check.err;
+        if (c.fault.find("line feed without") == std::string::npos) {
+            EXPECT_EQ(check.err.find("line feed without"), std::string::npos) << c.name << "\n" << check.err;
+        }
+        EXPECT_NE(kest_test::ReadFile(Game() / "log_system.txt").find(line), std::string::npos) << c.name;
+        const kest_test::ToolRun trace = Run("scenario trace");
+        EXPECT_EQ(trace.status, 1) << c.name << "\n" << trace.err;
+        EXPECT_NE(trace.err.find("kesttool: " + line), std::string::npos) << c.name << "\n" << trace.err;
+    }
+}
+
+// The writer's mistakes that the report passes over or hides among the game's own words: after
+// the count line, every other finding again with its place and word, and what the report does
+// not hold (a write to an undeclared variable, a header cell without its '%', a variable the
+// game's own code needs); each makes status 1.
+TEST_F(KesttoolCheck, TheWritersMistakesAreListedAfterTheCountLine) {
+    const std::string chapter = "%line%,%seq%,%text%\n1,@start,\n↓,$set_title 第一話,\n";
+    const std::string flags = "%%battle1_clear,g,0\n%%battle2_clear,g,0\n%%battle3_clear,g,0\n%%battle4_clear,g,0\n"
+                              "%%battle5_clear,g,0\n";
+    struct Case {
+        const char* name;
+        std::string script;     // main.csv
+        std::string variables;  // the rows of _variable.csv
+        std::string closing;    // from the count line on
+    } cases[] = {
+        {"a set", chapter + "2,\"$fset %letter,2\",\n3,,よし\n", flags + "%letter,l,0\n",
+         "1 findings (1 about words the game runs itself, 0 others)\n"},
+        {"a mistyped command word", chapter + "2,\"$fste %%q48_open,1\",\n3,,よし\n", flags + "%%q48_open,g,0\n",
+         "2 findings (1 about words the game runs itself, 1 others)\n"
+         "other: [main(3):2] 未定義のシーケンスコマンドかも知れません:$fste\n"},
+        {"a set of a mistyped variable", chapter + "2,\"$fset %lettr,2\",\n3,,よし\n", flags + "%letter,l,0\n",
+         "2 findings (1 about words the game runs itself, 1 others)\n"
+         "other: [main(3):2] $fset writes the variable %lettr, which the tables (_variable) do not declare\n"},
+        {"a header cell without its closing %", "%line%,%seq%,%text\n1,@start,\n2,,よし\n", flags,
+         "2 findings (0 about words the game runs itself, 2 others)\n"
+         "other: [main(0)] the header cell \"%text\" is not between % signs, so its column is not read\n"
+         "other: [main(0)] the header has no %text% column, so every page of the file shows no text\n"},
+        {"a route variable missing", chapter + "2,$lg_DetermineRoute max,\n3,,よし\n",
+         flags + "%pt_dravin,l,0\n%pt_lusane,l,0\n%pt_mirado,l,0\n%pt_pelice,l,0\n%route,l,0\n",
+         "3 findings (2 about words the game runs itself, 1 others)\n"
+         "other: [main(3):2] $lg_DetermineRoute uses the variable %pt_tovane, which the tables (_variable) do not "
+         "declare\n"},
+        {"a route word going to a missing label", chapter + "2,\"$on_route_gosub ,start,,,,gone\",\n3,,よし\n",
+         flags + "%route,l,0\n",
+         "3 findings (2 about words the game runs itself, 1 others)\n"
+         "other: [main(3):2] $on_route_gosub goes to the label gone, which no script file has\n"},
+        {"a missing file among the game's words",
+         "%line%,%seq%,%bg%,%text%\n1,@start,,\n↓,$set_title 第一話,,\n2,,9,よし\n", flags,
+         "2 findings (1 about words the game runs itself, 1 others)\n"
+         "other: [main(3):2] 未定義のＢＧが使用されている:9\n"},
+    };
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    for (const Case& c : cases) {
+        Write("scenario/main.csv", c.script);
+        Write("scenario/_variable.csv", "%name%,%type%,%default%\n" + c.variables);
+        const kest_test::ToolRun run = Run("scenario check");
+        EXPECT_EQ(run.status, c.closing.find("\nother: ") == std::string::npos ? 0 : 1) << c.name << "\n" << run.err;
+        const size_t count = run.out.find(" findings (");
+        ASSERT_NE(count, std::string::npos) << c.name << "\n" << run.out;
+        const size_t start = run.out.rfind('\n', count);
+        EXPECT_EQ(run.out.substr(start == std::string::npos ? 0 : start + 1), c.closing) << c.name << "\n" << run.out;
+    }
+
+    // The minigame flags deleted from the tables: the game sets them at every new game.
+    Write("scenario/main.csv", chapter + "2,,よし\n");
+    Write("scenario/_variable.csv", "%name%,%type%,%default%\n%%battle2_clear,g,0\n%%battle3_clear,g,0\n"
+                                    "%%battle4_clear,g,0\n%%battle5_clear,g,0\n");
+    const kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("\nother: [game] every new game uses the variable %%battle1_clear, which the tables "
+                           "(_variable) do not declare\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("%%battle2_clear"), std::string::npos) << run.out;
+    // Its error box, shown by the game's own start, is a finding too.
+    EXPECT_NE(run.out.find("\nother: [error box] "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("findings (1 about words the game runs itself, 0 others)"), std::string::npos) << run.out;
 }
 
 TEST_F(KesttoolCheck, FailuresEndWithStatus1) {
@@ -362,6 +497,11 @@ TEST_F(KesttoolCheck, PackListsMembersThatTheOtherToolsRead) {
     EXPECT_NE(pack.out.find("\nmain "), std::string::npos) << pack.out;
     EXPECT_NE(pack.out.find("\nsub "), std::string::npos) << pack.out;
     EXPECT_NE(pack.out.find("data.dat: 3 members\n"), std::string::npos) << pack.out;
+    // An archive that cannot be written is refused with the reason.
+    const kest_test::ToolRun nowhere = kest_test::Kesttool(dir, "scenario pack " + Game().string() + " nodir/x.dat");
+    EXPECT_EQ(nowhere.status, 1);
+    EXPECT_NE(nowhere.err.find("the archive was not built: nodir/x.dat: its folder does not exist"), std::string::npos)
+        << nowhere.err;
 
     const std::string archive = (Game() / "data.dat").string();
     const kest_test::ToolRun list = kest_test::Kesttool(dir, "archive list " + archive, "KEST_GAME_DIR=" + Game().string());

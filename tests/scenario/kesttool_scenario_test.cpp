@@ -25,7 +25,7 @@ TEST(KesttoolScenario, CellsAndTags) {
          "tag wav\n  file=se/a.wav\n  loop=true\ntag bg\n  no=3 >\n", ""},
         {"scenario tags ' '", 0, "", ""},
         {"scenario tags '<a><b k=\"v'", 1, "", "コマンド書式エラー(6)"},
-        {"scenario tags", 1, "", "scenario tags <text>"},
+        {"scenario tags", 2, "", "scenario tags <text>"},
     };
     for (const Case& c : cases) {
         const kest_test::ToolRun run = kest_test::Kesttool(dir, c.args);

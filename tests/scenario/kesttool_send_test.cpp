@@ -105,16 +105,17 @@ TEST_F(KesttoolSend, FailuresAndRefusals) {
     struct Case {
         std::string args;
         std::string err;
+        int status = 1;  // a failed run; 2 for a usage mistake
     } cases[] = {
         {"exec_from main 3", "kesttool: no receiver for " + folder + "\n"},
         {"exec_this '" + (dir / "end.csv").string() + "'",
          "kesttool: " + (dir / "end.csv").string() + " has a line \"end\", which would end the script there\n"},
-        {"exec_from a,b 3", "kesttool: not a script file name: a,b\n"},
-        {"exec_from main x", "kesttool: not a row number: x\n"},
+        {"exec_from a,b 3", "kesttool: not a script file name: a,b\n", 2},
+        {"exec_from main x", "kesttool: not a row number: x\n", 2},
     };
     for (const Case& c : cases) {
         const kest_test::ToolRun run = Send(c.args);
-        EXPECT_EQ(run.status, 1) << c.args;
+        EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_EQ(run.err, c.err) << c.args;
         EXPECT_EQ(run.out, "") << c.args;
     }

@@ -284,10 +284,13 @@ TEST_F(KesttoolTrace, ProjectsAndLabelsThatDoNotLoad) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("シーケンス行に不正な文字列があります。[bad]"), std::string::npos) << run.err;
 
-    for (const std::string& args : {"scenario trace " + (dir / "none").string(), "scenario trace " + game + " --answers x",
-                                    "scenario trace " + game + " --label"}) {
+    // A folder that is not there fails the run (1); the others are usage mistakes (2).
+    const std::pair<std::string, int> refusals[] = {{"scenario trace " + (dir / "none").string(), 1},
+                                                    {"scenario trace " + game + " --answers x", 2},
+                                                    {"scenario trace " + game + " --label", 2}};
+    for (const auto& [args, status] : refusals) {
         run = kest_test::Kesttool(dir, args);
-        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_EQ(run.status, status) << args;
         EXPECT_EQ(run.err.rfind("kesttool: ", 0), 0u) << args << "\n" << run.err;
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scenario/sc_word_list.h"
 #include "words_fixture.h"
 
 using namespace kest_scenario_test;
@@ -200,6 +201,63 @@ TEST_F(MenuWords, JumpTables) {
         expected.push_back("term");
         EXPECT_EQ(out.lines, expected) << c.jump << " " << c.debug;
         EXPECT_EQ(out.messages, Lines{"$jump_item:パラメータが異常です"}) << c.jump << " " << c.debug;
+    }
+}
+
+// A menu or jump table holds at most KEST_SC_MENU_ENTRY_LIMIT entries: the rows past them are
+// left out with one report per menu, and the menu offers the first ones.
+TEST_F(MenuWords, AMenuHoldsAtMostItsBoundOfEntries) {
+    const int32_t bound = KEST_SC_MENU_ENTRY_LIMIT;
+    // Rows of items 1..count, each going to x ("$menu_item" or "$jump_item" rows).
+    auto items = [](const char* word, int32_t count) {
+        std::string rows;
+        for (int32_t id = 1; id <= count; ++id) {
+            rows += "↓,\"" + std::string(word) + " " + std::to_string(id) + ",i" + std::to_string(id) + ",x\"\n";
+        }
+        return rows;
+    };
+    auto offered = [](int32_t first, int32_t last) {
+        std::string line;
+        for (int32_t id = first; id <= last; ++id) line += " [" + std::to_string(id) + ":1:i" + std::to_string(id) + "]";
+        return line;
+    };
+    auto disables = [](int32_t from, int32_t count) {
+        std::string rows;
+        for (int32_t id = from; id < from + count; ++id) rows += "↓,$menu_disable " + std::to_string(id) + ",\n";
+        return rows;
+    };
+    const std::string menuReport = "$menu_begin: a menu holds at most 1000 entries: the rows past them are left out";
+    const std::string jumpReport = "$jump_begin: a menu holds at most 1000 entries: the rows past them are left out";
+    const std::string x = "page t.x:21 [] [X]";
+    struct Case {
+        const char* what;
+        std::string rows;
+        std::vector<int32_t> answers;
+        Lines lines;
+        Lines messages;
+    } cases[] = {
+        {"the bound's entries: no report", "2,$menu_begin,\n" + items("$menu_item", bound) + "↓,$menu_end,\n",
+         {bound}, {"menu" + offered(1, bound) + " -> 1000", "label t.x", x}, {}},
+        {"two more: left out, reported once",
+         "2,$menu_begin,\n" + items("$menu_item", bound + 2) + "↓,$menu_end,\n", {bound + 1},
+         {"menu" + offered(1, bound) + " -> 1001", "page t:3 [] [after]", "label t.x", x},
+         {menuReport, "$menu_end:メニューからの戻り値が異常です(0)"}},
+        {"disabled rows ahead of their items count too",
+         "2,$menu_begin,\n" + disables(2001, bound + 1) + items("$menu_item", 2) + "↓,$menu_end,\n", {},
+         {"menu" + offered(1, 2) + " -> 1", "label t.x", x}, {menuReport}},
+        {"a jump table: its first entry is one of them",
+         "2,\"$fset %jump%,1000\"\n3,$jump_begin,\n" + items("$jump_item", bound) + "↓,$jump_end,\n", {},
+         {"page t:3 [] [after]", "label t.x", x}, {jumpReport}},
+    };
+    for (const Case& c : cases) {
+        for (int32_t id : c.answers) director->QueueMenuChoice(id);
+        const Outcome out = RunScript("1,@t,\n" + c.rows + "3,,after\n" + kTargets);
+        ASSERT_GE(out.lines.size(), 3u) << c.what;
+        // The stage shown before the first menu of a run is not what this is about.
+        Lines lines(out.lines.begin() + 2, out.lines.end() - 1);
+        if (!lines.empty() && lines[0].rfind("page : ", 0) == 0) lines.erase(lines.begin());
+        EXPECT_EQ(lines, c.lines) << c.what;
+        EXPECT_EQ(out.messages, c.messages) << c.what;
     }
 }
 

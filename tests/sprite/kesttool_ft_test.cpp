@@ -63,8 +63,8 @@ TEST_F(KesttoolFt, Refusals) {
     EXPECT_EQ(info.status, 1);
     EXPECT_EQ(info.err, "kesttool: refused: magic\n");
     EXPECT_EQ(Kesttool(dir, "ft png " + p + "/bad.ft " + p + "/x.png").status, 1);
-    EXPECT_EQ(Kesttool(dir, "ft make 'ＭＳ ゴシック' 0 all " + p + "/x.ft").status, 1);
-    EXPECT_EQ(Kesttool(dir, "ft make 'ＭＳ ゴシック' 24").status, 1);
+    EXPECT_EQ(Kesttool(dir, "ft make 'ＭＳ ゴシック' 0 all " + p + "/x.ft").status, 2);  // usage mistakes
+    EXPECT_EQ(Kesttool(dir, "ft make 'ＭＳ ゴシック' 24").status, 2);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(KesttoolPicture, SpriteRenderPrintsTheSourceSizeAndPath) {
         const char* options;
         const char* out;
     } cases[] = {
-        {"strip.pgx", "--cell 9", "source 192,0,256,32 size 64x32 path blt\n"},
+        {"strip.pgx", "--cell 3", "source 192,0,256,32 size 64x32 path blt\n"},
         {"strip.pgx", "", "source 0,0,64,32 size 64x32 path blt\n"},
         {"strip.pgx", "--layer %parts", "source 4,2,20,10 size 16x8 path blt\n"},
         {"strip.pgx", "--layer %parts,1", "source 0,0,0,0 size 0x0 path none\n"},
@@ -72,8 +72,12 @@ TEST_F(KesttoolPicture, SpriteRenderPrintsTheSourceSizeAndPath) {
         EXPECT_EQ(run.status, 0) << c.options << "\n" << run.err;
         EXPECT_EQ(run.out, c.out) << c.options;
     }
+    // A cell past the strip is refused with the cells there are, not drawn as the nearest one.
+    const auto past = Kesttool(dir, "sprite render " + Path("strip.pgx") + " " + Path("frame.png") + " --cell 4");
+    EXPECT_EQ(past.status, 2);
+    EXPECT_NE(past.err.find("--cell takes 0 to 3"), std::string::npos) << past.err;
     // The frame of the last cell: the cell at the top-left corner of a black screen.
-    ASSERT_EQ(Kesttool(dir, "sprite render " + Path("strip.pgx") + " " + Path("frame.png") + " --cell 9 --pos 10,5").status, 0);
+    ASSERT_EQ(Kesttool(dir, "sprite render " + Path("strip.pgx") + " " + Path("frame.png") + " --cell 3 --pos 10,5").status, 0);
     const kp::PictureData frame = Read("frame.png");
     ASSERT_EQ(frame.width, 800);
     ASSERT_EQ(frame.height, 600);
@@ -87,13 +91,20 @@ TEST_F(KesttoolPicture, SpriteRenderRefusals) {
     Png("plain.png", 4, 4);
     kest_test::WriteFile(dir / "text.txt", "not a picture");
     const std::string frame = " " + Path("frame.png");
-    for (const std::string& args :
-         {Path("missing.png") + frame, Path("text.txt") + frame, Path("plain.png") + frame + " --cell 1 --rect 0,0,1,1",
-          Path("plain.png") + frame + " --cell x", Path("plain.png") + frame + " --alpha 256",
-          Path("plain.png") + frame + " --matrix 1,0,0,1,0,0 --scale 2,2", Path("plain.png") + frame + " --size",
-          Path("plain.png") + frame + " --bogus 1"}) {
+    // Pictures that cannot be read fail the run (1); the rest are usage mistakes (2).
+    const std::pair<std::string, int> refusals[] = {
+        {Path("missing.png") + frame, 1},
+        {Path("text.txt") + frame, 1},
+        {Path("plain.png") + frame + " --cell 0 --rect 0,0,1,1", 2},
+        {Path("plain.png") + frame + " --cell x", 2},
+        {Path("plain.png") + frame + " --alpha 256", 2},
+        {Path("plain.png") + frame + " --matrix 1,0,0,1,0,0 --scale 2,2", 2},
+        {Path("plain.png") + frame + " --size", 2},
+        {Path("plain.png") + frame + " --bogus 1", 2},
+    };
+    for (const auto& [args, status] : refusals) {
         const auto run = Kesttool(dir, "sprite render " + args);
-        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_EQ(run.status, status) << args;
         EXPECT_EQ(run.err.rfind("kesttool: ", 0), 0u) << args << ": " << run.err;
     }
 }
@@ -115,14 +126,14 @@ TEST_F(KesttoolPicture, PgxZoomAndShrink) {
         {"zoom", "cells.pgx", "100x60", 0, "no %zoom layer\n"},
         {"zoom", "plain.png", "100x60", 1, ""},  // no description
         {"zoom", "bad.pgx", "100x60", 1, ""},
-        {"zoom", "frame.pgx", "0x60", 1, ""},
+        {"zoom", "frame.pgx", "0x60", 2, ""},  // a usage mistake
         // Sizes above the picture bound: the layer is still answered, then the size refused
         // before the frame's pixels are allocated.
-        {"zoom", "cells.pgx", "16384x16384", 1, "no %zoom layer\n"},
-        {"zoom", "frame.pgx", "8193x60", 1, "borders 8,8,8,8 edges tile centre stretch\n"},
-        {"shrink", "plain.png", "60x8193", 1, ""},
+        {"zoom", "cells.pgx", "16384x16384", 2, "no %zoom layer\n"},
+        {"zoom", "frame.pgx", "8193x60", 2, "borders 8,8,8,8 edges tile centre stretch\n"},
+        {"shrink", "plain.png", "60x8193", 2, ""},
         {"shrink", "plain.png", "2x2", 0, ""},
-        {"shrink", "plain.png", "2", 1, ""},
+        {"shrink", "plain.png", "2", 2, ""},
     };
     for (const Case& c : cases) {
         const auto run = Kesttool(dir, std::string("pgx ") + c.command + " " + Path(c.file) + " " + Path("out.png") +
@@ -142,6 +153,47 @@ TEST_F(KesttoolPicture, PgxZoomAndShrink) {
     ASSERT_EQ(zoomed.width, 100);
     EXPECT_EQ(At(zoomed, 99, 59) & 0xFFFFFFu, 0x3F2F40u);  // the bottom-right corner at its own size
     EXPECT_EQ(At(zoomed, 8 + 48, 3) & 0xFFFFFFu, 0x080340u);  // the top edge tiles
+}
+
+// png pixel prints a pixel as a wait line's colour: (x, y, 0x40) of the fixture, the alpha of one
+// that is not opaque; a place outside the picture and malformed words are refused.
+TEST_F(KesttoolPicture, PngPixelPrintsTheColourOfAWaitLine) {
+    Png("frame.png", 300, 4);
+    kp::PictureData clear;
+    clear.width = clear.height = 1;
+    clear.alpha = true;
+    clear.pixels = {0x80123456u};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(kp::EncodePng(clear, bytes));
+    kest_test::WriteFile(dir / "clear.png", std::string(bytes.begin(), bytes.end()));
+    struct Case {
+        std::string args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"frame.png 0 0", 0, "000040\n"},
+        {"frame.png 255 3", 0, "ff0340\n"},
+        {"frame.png 299 1", 0, "2b0140\n"},
+        {"clear.png 0 0", 0, "123456 alpha 80\n"},
+        {"frame.png 300 0", 1, ""},
+        {"frame.png 0 4", 1, ""},
+        {"missing.png 0 0", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string file = c.args.substr(0, c.args.find(' '));
+        const auto run = Kesttool(dir, "png pixel " + Path(file) + c.args.substr(file.size()));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        if (c.status != 0) {
+            EXPECT_NE(run.err.find("kesttool: "), std::string::npos);
+        }
+    }
+    for (const char* words : {"png pixel", "png colour frame.png 0 0", "png pixel frame.png -1 0", "png pixel frame.png x 0"}) {
+        const auto run = Kesttool(dir, words);
+        EXPECT_NE(run.status, 0) << words;
+        EXPECT_NE(run.err.find("usage: kesttool png pixel"), std::string::npos) << words;
+    }
 }
 
 }  // namespace

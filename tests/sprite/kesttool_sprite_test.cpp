@@ -37,7 +37,7 @@ TEST(KesttoolSprite, RefusesBadValues) {
     for (const char* args : {"matrix --size 10", "matrix --pos 1,2", "matrix --depth 3", "matrix --rotate a,b,c",
                              "matrix --origin-flags zz", "matrix --scale", "matrix --bogus 1", "nothing"}) {
         const auto run = Kesttool(dir, std::string("sprite ") + args);
-        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_EQ(run.status, 2) << args;  // usage mistakes
         EXPECT_EQ(run.err.rfind("kesttool: ", 0), 0u) << args << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << args;
     }

@@ -41,10 +41,15 @@ TEST(KesttoolText, DrawsInsideTheTextBoxOnly) {
 TEST(KesttoolText, RefusesBadInput) {
     kest_test::TempDir dir;
     const std::string out = (dir / "x.png").string();
-    for (const std::string& args : {"render " + out + " 'a<b'", "render " + out + " --style s9 a",
-                                   "render " + out + " --width 0 a", "render " + out, std::string("draw x a")}) {
+    // Text the markup refuses fails the run (1); the rest are usage mistakes (2).
+    const std::pair<std::string, int> refusals[] = {{"render " + out + " 'a<b'", 1},
+                                                    {"render " + out + " --style s9 a", 2},
+                                                    {"render " + out + " --width 0 a", 2},
+                                                    {"render " + out, 2},
+                                                    {"draw x a", 2}};
+    for (const auto& [args, status] : refusals) {
         const auto run = Kesttool(dir, "text " + args);
-        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_EQ(run.status, status) << args;
         EXPECT_NE(run.err.find("kesttool: "), std::string::npos) << args << ": " << run.err;
     }
 }

@@ -212,6 +212,34 @@ TEST_F(TextLayout, RevealDelayAndFade) {
     }
 }
 
+// Frame after frame, every character follows its own start time: also a ruby over four base
+// characters, which starts halfway between the first and the last base and so before the
+// third and fourth base, though it comes after them in the list.
+TEST_F(TextLayout, AStepwiseRevealFollowsEachCharactersStartTime) {
+    ref_ptr<KestTextSprite> t = Sprite(480, 100);
+    t->SetCharDelay(50);
+    t->SetCharFade(nullptr, 100);
+    t->AddText(L("あ<春夏秋冬=しき>いう").c_str());
+    counter->time = 1000;
+    t->UpdateReveal();
+    std::vector<uint32_t> starts;
+    for (const KestTextCharRecord& r : t->GetChars()) starts.push_back(r.start);
+    ASSERT_EQ(starts.size(), 9u);
+    EXPECT_LT(starts[5], starts[3]);  // the ruby before the third base
+    for (uint32_t at = 0; at <= 700; at += 7) {
+        counter->time = 1000 + at;
+        t->UpdateReveal();
+        for (size_t i = 0; i < starts.size(); ++i) {
+            KestTextSpriteContainer* k = t->GetChars()[i].container.get();
+            const bool visible = at >= starts[i];
+            EXPECT_EQ(k->IsVisible(), visible) << "@" << at << " #" << i;
+            const int alpha = at >= starts[i] + 100 ? 255 : int(((at - starts[i]) * 255u / 100u) & 0xFF);
+            if (visible) EXPECT_EQ(k->GetFadeAlpha(), alpha) << "@" << at << " #" << i;
+        }
+    }
+    EXPECT_TRUE(t->IsRevealComplete());
+}
+
 TEST_F(TextLayout, LayoutDuringARevealMovesTheRestEarlier) {
     ref_ptr<KestTextSprite> t = Sprite(480, 100);
     t->SetCharDelay(50);

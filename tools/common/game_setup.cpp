@@ -9,6 +9,7 @@
 #include "core/app_config.h"
 #include "core/interface_mng.h"
 #include "game/entry.h"
+#include "platform/own_temp_folder.h"
 #include "platform/path.h"
 #include "scenario/sc_scenario.h"
 #include "tools/common/tool_modules.h"
@@ -20,6 +21,8 @@ KestGameSetup::Saves g_defaultSaves = KestGameSetup::Saves::kFolder;
 // What the game writes as saves and global data, by the first segment of its names.
 const std::vector<std::string> kSaveNames = {"save", "savestream", "game.ini"};
 
+constexpr char kSavesCopyPrefix[] = "kesttool-saves-";
+
 }  // namespace
 
 void KestGameSetup::SetDefaultSaves(Saves saves) { g_defaultSaves = saves; }
@@ -27,18 +30,20 @@ void KestGameSetup::SetDefaultSaves(Saves saves) { g_defaultSaves = saves; }
 KestGameSetup::KestGameSetup(const std::string& folder, AppMaker make)
     : folder_(folder), saves_(g_defaultSaves), make_(std::move(make)) {}
 
-// Makes the temporary folder and copies into it the folder's "game.ini" and the regular files
+// Makes the temporary folder (its name carries the process id, so that the copy of a run killed
+// outright is swept by the next; a fatal end and an interrupt remove it, see
+// platform/own_temp_folder.h) and copies into it the folder's "game.ini" and the regular files
 // of its save folders (found as the game finds them, ASCII case ignored). Links are neither
 // followed nor copied, so nothing from outside the game folder lands in the copy.
 bool KestGameSetup::CopySaves(std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "kesttool-saves-XXXXXX").string();
-    if (ec || mkdtemp(pattern.data()) == nullptr) {
-        error = "cannot make a temporary folder for a copy of the saves";
+    std::string why;
+    copy_ = kp::MakeOwnTempFolder(kSavesCopyPrefix, why);
+    if (copy_.empty()) {
+        error = "cannot make a temporary folder for a copy of the saves (" + why + ")";
         return false;
     }
-    copy_ = pattern;
     for (const std::string& name : kSaveNames) {
         std::string host;
         if (!kp::MapPath(name, host)) continue;
@@ -116,9 +121,6 @@ KestGameSetup::~KestGameSetup() {
     app_.release();
     mng_.reset();
     kp::SetSavesShadow("", {});
-    if (!copy_.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(copy_, ec);
-    }
+    kp::RemoveOwnTempFolder(copy_);
     kp::SetGameDir("");
 }

@@ -8,7 +8,8 @@
 // The saves ("save/", "savestream/", the global data in "save/") and "game.ini" are the
 // folder's own, or (Saves::kCopy, what kesttool's previews use) a copy in a temporary folder,
 // seeded with the folder's regular files there so that the screens show them, and thrown away
-// at the end: the folder's own stay byte for byte as they were.
+// at the end: the folder's own stay byte for byte as they were. The copy is a folder of
+// platform/own_temp_folder.h, so that a fatal end or an interrupt removes it too.
 //
 //   KestGameSetup game("/tmp/demo");            // a folder with module/ and the demo data
 //   if (!game.Start(error)) ...;

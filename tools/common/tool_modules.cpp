@@ -28,10 +28,16 @@ std::string ModuleHostPath(const std::string& moduleFolder, const char* file) {
 
 }  // namespace
 
-std::string KestBuiltModuleFolder() {
+std::vector<std::string> KestBuiltGameFolders() {
     const std::string own = kp::ExecutableFolder();
-    if (own.empty()) return std::string();
-    for (const std::string& folder : {own + "/../game/module", own + "/module"}) {
+    if (own.empty()) return {};
+    return {own + "/../game", own};
+}
+
+std::string KestBuiltModuleFolder() {
+    for (const std::string& game : KestBuiltGameFolders()) {
+        std::string folder = game + "/" + kKestModuleFolder;
+        folder.pop_back();  // the module folder's own "/"
         bool all = true;
         for (const char* file : kKestModuleFiles) all = all && IsRegularFile(folder + "/" + file);
         if (!all) continue;

@@ -9,14 +9,24 @@
 //   if (!KestFindToolModules(app, error)) return Fail(error);   // before app->Init()
 #pragma once
 #include <string>
+#include <vector>
 
 class KestApp;
 
-// The module files every game folder needs, in the order the application loads them.
-inline constexpr const char* kKestModuleFiles[] = {"loader.dll", "secure.dll"};
+// The module files every game folder needs, in the order the application loads them, and the
+// module folder of a game folder that names none.
+inline constexpr char kKestLoaderModule[] = "loader.dll";
+inline constexpr char kKestSecureModule[] = "secure.dll";
+inline constexpr const char* kKestModuleFiles[] = {kKestLoaderModule, kKestSecureModule};
+inline constexpr char kKestModuleFolder[] = "module/";
 
-// The host folder of the modules built beside the running program ("" when there is none
-// with both files).
+// The host folders beside the running program that may be a built game folder, in the order
+// they are looked at: the build's (build/game beside build/bin) and the program's own (a
+// packaged tool). Empty when the program's folder cannot be found.
+std::vector<std::string> KestBuiltGameFolders();
+
+// The host folder of the modules built beside the running program (the module folder of the
+// first of KestBuiltGameFolders with both files; "" when there is none).
 std::string KestBuiltModuleFolder();
 
 // Leaves the application's module folder as it is when both modules are in it; else points it

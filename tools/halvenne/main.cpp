@@ -2,11 +2,13 @@
 // the command line is not used. It opens a window (KEST_PLATFORM=sdl, or unset with a display)
 // or runs headless when asked (KEST_PLATFORM=headless, with an input script in KEST_SCRIPT);
 // anything else is refused with one line on standard error and in "log_system.txt", status 1.
+// The input script is read only from a regular file of at most 16 MiB. A headless run ends by
+// itself 60 s of play after its script's last line (status 1). A second copy leaves at once
+// with one line on standard error (status 1 headless, 0 for a window).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <new>
 #include <string>
 
@@ -66,9 +68,12 @@ int main(int argc, char** argv) {
     // A save cut by the file-size limit fails like one on a full disk (the save-failure
     // message, the old file kept) instead of the signal ending the game without a word.
     kp::IgnoreFileSizeSignal();
-    // A second copy leaves without a word before anything else (the entry's first step): a
-    // refusal below would replace the running copy's log.
-    if (kp::IsNamedLockHeld(AVG_INSTANCE_LOCK)) return 0;
+    // The entry's first step, before anything is read or written: the lock is taken where it
+    // is checked, and a second copy leaves with one line on standard error only (a refusal
+    // below would replace the running copy's log).
+    kp::NamedLock* lock = nullptr;
+    int secondCopy = 0;
+    if (!AvgTakeInstanceLock(lock, secondCopy)) return secondCopy;
     // Headless, the game waits on its title for input that only a script gives: without one
     // the run would never end. Checked before the backend starts, which would read the script.
     const char* platform = std::getenv("KEST_PLATFORM");
@@ -78,10 +83,10 @@ int main(int argc, char** argv) {
             return Refuse("KEST_PLATFORM=headless without an input script (KEST_SCRIPT is unset): nothing would end "
                           "the run; name a script in KEST_SCRIPT, or unset KEST_PLATFORM to play in a window");
         }
-        if (!std::ifstream(script)) {
-            return Refuse(std::string("the input script \"") + script +
-                          "\" (KEST_SCRIPT) cannot be read; a headless run needs one to end");
-        }
+        // Only a regular file of a bounded size: a folder would leave the run without an end,
+        // a FIFO would block the start, a device would feed it without end.
+        std::string text, why;
+        if (!kp::ReadInputScript(script, text, why)) return Refuse(why + "; a headless run needs one to end");
     }
     std::string refusal;
     if (!kp::StartBackend(refusal)) return Refuse(refusal);
@@ -90,5 +95,5 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    return KestGameEntry([] { return static_cast<KestApp*>(new AppClass()); }, commandLine.c_str());
+    return KestGameEntry([] { return static_cast<KestApp*>(new AppClass()); }, commandLine.c_str(), lock);
 }

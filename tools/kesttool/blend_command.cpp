@@ -82,33 +82,33 @@ bool ParseOptions(const kesttool::Args& a, Options& o, int& status)
         const std::string& v = a[++i];
         if (a[i - 1] == "--opacity") {
             if (!kesttool::ParseU32(v, o.opacity) || o.opacity > 255)
-                return status = kesttool::Fail("the opacity must be 0 to 255"), false;
+                return status = kesttool::Misuse("the opacity must be 0 to 255"), false;
         } else if (a[i - 1] == "--at") {
-            if (!kesttool::ParseI32List(v, 2, o.at)) return status = kesttool::Fail("--at takes X,Y"), false;
+            if (!kesttool::ParseI32List(v, 2, o.at)) return status = kesttool::Misuse("--at takes X,Y"), false;
         } else if (a[i - 1] == "--to" || a[i - 1] == "--from") {
             if (!kesttool::ParseI32List(v, 4, a[i - 1] == "--to" ? o.to : o.from))
-                return status = kesttool::Fail(a[i - 1] + " takes L,T,R,B"), false;
+                return status = kesttool::Misuse(a[i - 1] + " takes L,T,R,B"), false;
         } else if (a[i - 1] == "--filter") {
             if (v != "nearest" && v != "bilinear")
-                return status = kesttool::Fail("--filter takes nearest or bilinear"), false;
+                return status = kesttool::Misuse("--filter takes nearest or bilinear"), false;
             o.bilinear = v == "bilinear", o.filterGiven = true;
         } else if (a[i - 1] == "--rotate") {
-            if (!kesttool::ParseDouble(v, o.degrees)) return status = kesttool::Fail("--rotate takes degrees"), false;
+            if (!kesttool::ParseDouble(v, o.degrees)) return status = kesttool::Misuse("--rotate takes degrees"), false;
             o.rotate = true;
         } else if (a[i - 1] == "--scale") {
             if (!kesttool::ParseDouble(v, o.scale) || !(o.scale > 0))
-                return status = kesttool::Fail("--scale takes a number above 0"), false;
+                return status = kesttool::Misuse("--scale takes a number above 0"), false;
             o.scaleGiven = true;
         } else {
             return status = kesttool::UsageError("blend"), false;
         }
     }
     const bool scaled = !o.to.empty();
-    if (scaled && o.rotate) return status = kesttool::Fail("--to and --rotate exclude each other"), false;
+    if (scaled && o.rotate) return status = kesttool::Misuse("--to and --rotate exclude each other"), false;
     if (!scaled && (!o.from.empty() || o.wholeSource))
-        return status = kesttool::Fail("--from and --whole-source need --to"), false;
-    if (!o.rotate && o.scaleGiven) return status = kesttool::Fail("--scale needs --rotate"), false;
-    if (!scaled && !o.rotate && o.filterGiven) return status = kesttool::Fail("--filter needs --to or --rotate"), false;
+        return status = kesttool::Misuse("--from and --whole-source need --to"), false;
+    if (!o.rotate && o.scaleGiven) return status = kesttool::Misuse("--scale needs --rotate"), false;
+    if (!scaled && !o.rotate && o.filterGiven) return status = kesttool::Misuse("--filter needs --to or --rotate"), false;
     return true;
 }
 
@@ -116,7 +116,7 @@ int RunBlend(const kesttool::Args& a)
 {
     if (a.size() < 4) return kesttool::UsageError("blend");
     Options o;
-    if (!kesttool::ParseU32(a[0], o.mode) || o.mode > 31) return kesttool::Fail("the mode must be 0 to 31");
+    if (!kesttool::ParseU32(a[0], o.mode) || o.mode > 31) return kesttool::Misuse("the mode must be 0 to 31");
     int status = 0;
     if (!ParseOptions(a, o, status)) return status;
     kp::PictureData dst, src;

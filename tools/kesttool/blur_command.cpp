@@ -31,10 +31,10 @@ int RunBlur(const kesttool::Args& a)
     if (a.size() != 6 && a.size() != 8) return kesttool::UsageError("blur");
     int32_t reach[4];
     for (int i = 0; i < 4; ++i)
-        if (!kesttool::ParseI32(a[size_t(2 + i)], reach[i])) return kesttool::Fail("the reaches must be numbers");
+        if (!kesttool::ParseI32(a[size_t(2 + i)], reach[i])) return kesttool::Misuse("the reaches must be numbers");
     std::vector<int32_t> rect;
     if (a.size() == 8 && (a[6] != "--rect" || !kesttool::ParseI32List(a[7], 4, rect)))
-        return kesttool::Fail("--rect takes L,T,R,B");
+        return kesttool::Misuse("--rect takes L,T,R,B");
     kp::PictureData picture;
     std::string error;
     if (!kesttool::ReadPng(a[0], picture, error)) return kesttool::Fail(error);

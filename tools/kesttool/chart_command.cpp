@@ -42,6 +42,7 @@
 #include "tools/common/chart_writer.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/pixel_args.h"
+#include "tools/kesttool/scenario_trace.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int Make(const kesttool::Args& a) {
     std::optional<uint16_t> count;
     if (a.size() == 5) {
         uint32_t n = 0;
-        if (!kesttool::ParseU32(a[4], n) || n > 65535) return kesttool::Fail("--count must be 0 to 65535");
+        if (!kesttool::ParseU32(a[4], n) || n > 65535) return kesttool::Misuse("--count must be 0 to 65535");
         count = static_cast<uint16_t>(n);
     }
     std::vector<uint8_t> text;
@@ -92,7 +93,7 @@ int Flight(const kesttool::Args& a) {
         const size_t comma = a[3].find(',', from);
         int32_t ms = 0;
         if (!kesttool::ParseI32(a[3].substr(from, comma == std::string::npos ? std::string::npos : comma - from), ms))
-            return kesttool::Fail("times must be milliseconds separated by commas: " + a[3]);
+            return kesttool::Misuse("times must be milliseconds separated by commas: " + a[3]);
         times.push_back(ms);
         if (comma == std::string::npos) break;
         from = comma + 1;
@@ -102,9 +103,15 @@ int Flight(const kesttool::Args& a) {
     const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
     if (chart.status != KestChartRecords::kOk) return kesttool::Fail(a[2] + " is not a chart");
 
-    KestGameSetup game(a[1]);
+    // The layout comes from the game's pictures: a folder that is not a game gives no layout,
+    // and positions computed without one would read as real.
+    std::string folder;
+    if (const int status = kesttool::EnterScenarioFolder(a[1], folder)) return status;
+    const size_t boxesBefore = kesttool::ErrorBoxCount();
+    KestGameSetup game(folder);
     std::string error;
     if (!game.Start(error)) return kesttool::Fail(error);
+    if (const int status = kesttool::StatusAfterErrorBoxes(0, boxesBefore)) return status;
     ref_ptr<IKMusicMng> real;
     KestQueryInstance<IKMusicMng>(IID_KestMusicMngInstance, real);
     ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());
@@ -157,27 +164,27 @@ int Keys(const kesttool::Args& a) {
         const std::string& value = a[++i];
         if (flag == "--start") {
             int32_t start = 0;
-            if (!kesttool::ParseI32(value, start)) return kesttool::Fail("--start takes milliseconds");
+            if (!kesttool::ParseI32(value, start)) return kesttool::Misuse("--start takes milliseconds");
             o.start = start;
             haveStart = true;
         } else if (flag == "--offsets") {
-            if (!KestParseKeyOffsets(value, o.offsets)) return kesttool::Fail("--offsets takes whole numbers or x, separated by commas");
+            if (!KestParseKeyOffsets(value, o.offsets)) return kesttool::Misuse("--offsets takes whole numbers or x, separated by commas");
         } else if (flag == "--hold") {
-            if (!kesttool::ParseI32(value, o.hold) || o.hold < 1) return kesttool::Fail("--hold takes milliseconds above 0");
+            if (!kesttool::ParseI32(value, o.hold) || o.hold < 1) return kesttool::Misuse("--hold takes milliseconds above 0");
         } else if (flag == "--keys") {
             std::vector<int32_t> keys;
             if (!ParseList(value, keys) || keys.size() != 6 ||
                 std::any_of(keys.begin(), keys.end(), [](int32_t k) { return k < 1 || k > 255; })) {
-                return kesttool::Fail("--keys takes six key codes from 1 to 255");
+                return kesttool::Misuse("--keys takes six key codes from 1 to 255");
             }
             for (int i = 0; i < 6; ++i) o.keys[i] = static_cast<uint8_t>(keys[i]);
         } else if (flag == "--stock") {
-            if (!ParseList(value, o.stock)) return kesttool::Fail("--stock takes milliseconds separated by commas");
+            if (!ParseList(value, o.stock)) return kesttool::Misuse("--stock takes milliseconds separated by commas");
         } else {
             return kesttool::UsageError("chart");
         }
     }
-    if (!haveStart) return kesttool::Fail("chart keys needs --start <ms>");
+    if (!haveStart) return kesttool::Misuse("chart keys needs --start <ms>");
     std::vector<uint8_t> bytes;
     if (!kesttool::ReadFile(a[1], bytes)) return kesttool::Fail(kesttool::CannotRead(a[1]));
     const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());

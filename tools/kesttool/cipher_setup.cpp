@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "core/guids.h"
 #include "core/interface_mng.h"
 #include "data/data_keys.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "tools/common/tool_modules.h"
 
 namespace kesttool {
 
@@ -19,27 +21,26 @@ bool PrepareDataKeys(std::string& error, bool cipher) {
     }
     if (mng->GetFactory(CLSID_KestSecureMng) == nullptr) {
         namespace fs = std::filesystem;
-        std::vector<fs::path> candidates;
+        const std::string secure = std::string(kKestModuleFolder) + kKestSecureModule;
+        std::vector<std::string> candidates;
         const char* env = std::getenv("KEST_GAME_DIR");
         if (env != nullptr && *env != '\0') {
             candidates.emplace_back(env);
         } else {
-            const fs::path own = kp::GameDir();
-            candidates.push_back(own);
-            candidates.push_back(own / ".." / "game");
+            candidates = KestBuiltGameFolders();
         }
         bool loaded = false;
-        for (const fs::path& dir : candidates) {
+        for (const std::string& dir : candidates) {
             std::error_code ec;
-            if (!fs::is_regular_file(dir / "module" / "secure.dll", ec)) continue;
+            if (!fs::is_regular_file(fs::path(dir) / secure, ec)) continue;
             kp::SetGameDir(fs::weakly_canonical(dir, ec).string());
-            if (!cipher || mng->LoadModule("module/secure.dll") >= 0) {
+            if (!cipher || mng->LoadModule(secure.c_str()) >= 0) {
                 loaded = true;
                 break;
             }
         }
         if (!loaded && cipher) {
-            error = "cannot load module/secure.dll (set KEST_GAME_DIR to the game folder)";
+            error = "cannot load " + secure + " (set KEST_GAME_DIR to the game folder)";
             return false;
         }
     }

@@ -5,8 +5,8 @@
 
 namespace kesttool {
 
-// Finds the game folder (KEST_GAME_DIR, else the folder of kesttool, else the build's game
-// folder beside it: the first that holds module/secure.dll), reads its config.cfg for the
+// Finds the game folder (KEST_GAME_DIR, else the first of the built game folders beside
+// kesttool that holds module/secure.dll, KestBuiltGameFolders in tool_modules.h), reads its config.cfg for the
 // built-in keys and, with `cipher`, loads the cipher module. False with a message when the
 // module is needed and cannot be loaded, or when config.cfg holds a malformed key.
 bool PrepareDataKeys(std::string& error, bool cipher = true);

@@ -88,18 +88,31 @@ std::vector<Command> Commands() {
     return out;
 }
 
-int Fail(const std::string& message) {
+namespace {
+
+void PrintLine(const std::string& message) {
     std::string line = message;
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     std::cerr << "kesttool: " << line << '\n';
-    return 1;
+}
+
+}  // namespace
+
+int Fail(const std::string& message) {
+    PrintLine(message);
+    return kStatusFailed;
+}
+
+int Misuse(const std::string& message) {
+    PrintLine(message);
+    return kStatusMisuse;
 }
 
 int UsageError(const char* name) {
     auto it = Registry().find(name);
-    if (it == Registry().end()) return Fail(std::string("unknown command ") + name);
-    return Fail("usage: kesttool " + it->second.usage);
+    if (it == Registry().end()) return Misuse(std::string("unknown command ") + name);
+    return Misuse("usage: kesttool " + it->second.usage);
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {

@@ -5,8 +5,10 @@
 //   KESTTOOL_COMMAND("archive", "archive pack <folder> <out> | archive list <archive>", RunArchive);
 //
 // The handler receives the words after the command name and returns the exit status:
-// 0 on success, or kesttool::Fail("...") which prints one line to standard error and
-// answers 1.
+// 0 on success; 1 for a run that failed (kesttool::Fail: a file that cannot be read, a damaged
+// input, a run that stopped); 2 for a usage mistake (kesttool::UsageError, kesttool::Misuse:
+// wrong words, an unknown option, an option without its value, a value that is malformed or
+// out of its range, a required option missing). Each prints one line to standard error.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -41,9 +43,16 @@ struct Registration {
 constexpr size_t kUsageWidth = 100;
 std::vector<std::string> UsageLines(const Command& command);
 
-// Prints "kesttool: <message>" as one line to standard error and returns 1.
+// The exit statuses of the tool.
+constexpr int kStatusFailed = 1;
+constexpr int kStatusMisuse = 2;
+
+// Prints "kesttool: <message>" as one line to standard error and returns kStatusFailed.
 int Fail(const std::string& message);
-// Prints the usage of one command as an error and returns 1.
+// A usage mistake that has its own reason ("--digits takes 1 to 10"): prints
+// "kesttool: <message>" and returns kStatusMisuse.
+int Misuse(const std::string& message);
+// Prints the usage of one command as an error and returns kStatusMisuse.
 int UsageError(const char* name);
 
 // The largest file a command reads whole: above any file of a game, and a bound on what a

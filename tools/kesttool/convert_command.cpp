@@ -125,7 +125,7 @@ int RunConvert(const kesttool::Args& a)
         for (uint32_t& p : pic.pixels) p |= 0xFF000000;
     KestInitPixelKernels();
     std::string error;
-    if (!Convert(a[0], pic, error)) return kesttool::Fail(error);
+    if (!Convert(a[0], pic, error)) return kesttool::Misuse(error);
     pic.alpha = true;
     std::vector<uint8_t> png;
     if (!kp::EncodePng(pic, png)) return kesttool::Fail("the PNG cannot be made");

@@ -54,6 +54,25 @@ bool CopyBuiltModules(const std::string& folder, KestDemoResult& result, std::st
     return true;
 }
 
+// Refuses a target the game cannot be written into before anything is generated (generating
+// takes a while): a file or a link to one, a link to nothing, a folder that cannot be made or
+// written. A missing folder is made here.
+int CheckTarget(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const bool link = fs::is_symlink(fs::symlink_status(folder, ec));
+    const fs::file_status target = fs::status(folder, ec);
+    if (link && !fs::exists(target)) return kesttool::Fail(folder + " is a link to nothing");
+    if (fs::exists(target) && !fs::is_directory(target))
+        return kesttool::Fail(folder + " is not a folder" + (link ? " (a link to a file)" : ""));
+    if (!fs::exists(target) && !fs::create_directories(folder, ec))
+        return kesttool::Fail("cannot make " + folder + (ec ? " (" + ec.message() + ")" : ""));
+    const std::string probe = (fs::path(folder) / ".kesttool-demo-probe").string();
+    if (!kesttool::WriteFile(probe, "", 0)) return kesttool::Fail("cannot write in " + folder);
+    fs::remove(probe, ec);
+    return 0;
+}
+
 int RunDemo(const kesttool::Args& a) {
     if (a.empty() || (a.size() != 1 && a.size() != 3)) return kesttool::UsageError("demo");
     KestDemoOptions options;
@@ -65,6 +84,7 @@ int RunDemo(const kesttool::Args& a) {
         layout = a[2];
     }
     options.archives = layout == "archives";
+    if (const int status = CheckTarget(a[0])) return status;
     std::string error;
     // Archives and standing pictures are sealed with the cipher module of the build's game folder.
     if (!kesttool::PrepareDataKeys(error)) return kesttool::Fail(error);

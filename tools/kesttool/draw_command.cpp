@@ -32,10 +32,10 @@ int RunDraw(const kesttool::Args& a)
     uint32_t width = 0, height = 0, opacity = 255;
     if (!kesttool::ParseU32(a[3], width) || !kesttool::ParseU32(a[4], height) ||
         !kp::IsPictureSizeAllowed(width, height))
-        return kesttool::Fail("bad canvas size " + a[3] + " x " + a[4]);
+        return kesttool::Misuse("bad canvas size " + a[3] + " x " + a[4]);
     const size_t opacityAt = stretch ? 5 : 13;
     if (a.size() > opacityAt && (!kesttool::ParseU32(a[opacityAt], opacity) || opacity > 255))
-        return kesttool::Fail("bad opacity " + a[opacityAt] + " (0 to 255)");
+        return kesttool::Misuse("bad opacity " + a[opacityAt] + " (0 to 255)");
 
     KestBuildBlendTables();
     ref_ptr<IKBg> picture;
@@ -51,7 +51,7 @@ int RunDraw(const kesttool::Args& a)
         POINT corners[4];
         for (size_t k = 0; k < 4; ++k)
             if (!kesttool::ParseI32(a[5 + 2 * k], corners[k].x) || !kesttool::ParseI32(a[6 + 2 * k], corners[k].y))
-                return kesttool::Fail("bad corner " + a[5 + 2 * k] + " " + a[6 + 2 * k]);
+                return kesttool::Misuse("bad corner " + a[5 + 2 * k] + " " + a[6 + 2 * k]);
         const int32_t w = picture->GetSize()->cx, h = picture->GetSize()->cy;
         const POINT source[4] = {{0, 0}, {w, 0}, {0, h}, {w, h}};
         canvas->BltQuad(picture.get(), source, corners, int32_t(opacity), nullptr, 0, KEST_BLT_NORMAL);

@@ -59,14 +59,14 @@ int RunEffect(const kesttool::Args& a)
         int32_t v[2] = {0, 0};
         if (a[i] == "--body") {
             if (!ParsePart(a[i + 1], 0, p.bodyMode, v, p.bodyColour1, p.bodyColour2))
-                return kesttool::Fail("--body takes 1|2,RRGGBBAA[,RRGGBBAA]");
+                return kesttool::Misuse("--body takes 1|2,RRGGBBAA[,RRGGBBAA]");
         } else if (a[i] == "--edge") {
             if (!ParsePart(a[i + 1], 1, p.edgeMode, v, p.edgeColour1, p.edgeColour2))
-                return kesttool::Fail("--edge takes 1|2,WIDTH,RRGGBBAA[,RRGGBBAA]");
+                return kesttool::Misuse("--edge takes 1|2,WIDTH,RRGGBBAA[,RRGGBBAA]");
             p.edgeWidth = v[0];
         } else if (a[i] == "--shadow") {
             if (!ParsePart(a[i + 1], 2, p.shadowMode, v, p.shadowColour1, p.shadowColour2))
-                return kesttool::Fail("--shadow takes 1|2,X,Y,RRGGBBAA[,RRGGBBAA]");
+                return kesttool::Misuse("--shadow takes 1|2,X,Y,RRGGBBAA[,RRGGBBAA]");
             p.shadowX = v[0], p.shadowY = v[1];
         } else {
             return kesttool::UsageError("effect");

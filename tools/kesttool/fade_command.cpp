@@ -56,6 +56,10 @@ struct Params {
     std::map<std::string, std::string> values;
     bool invert = false;
     std::string error;
+    // The error is about a file the fade reads (the tool's run failed), not about the words.
+    bool fileFailed = false;
+
+    int Refuse() const { return fileFailed ? kesttool::Fail(error) : kesttool::Misuse(error); }
 
     std::string Get(const std::string& key, const std::string& fallback) const {
         const auto it = values.find(key);
@@ -79,6 +83,7 @@ ref_ptr<IKFaderPlugin> RuleFade(Params& params, uint8_t softness, const POINT* o
     std::vector<uint8_t> bytes;
     if (!kesttool::ReadFile(path, bytes) || bytes.size() > 0xFFFFFFFFu) {
         params.error = kesttool::CannotRead(path);
+        params.fileFailed = true;
         return ref_ptr<IKFaderPlugin>();
     }
     ref_ptr<IKStream> stream(new KestMemStream(bytes.data(), static_cast<uint32_t>(bytes.size())));
@@ -86,6 +91,7 @@ ref_ptr<IKFaderPlugin> RuleFade(Params& params, uint8_t softness, const POINT* o
     if (map && map->CanLoad(stream.get())) {
         if (FAILED(map->Load(stream.get()))) {
             params.error = path + " is not a sound AMAP file";
+            params.fileFailed = true;
             return ref_ptr<IKFaderPlugin>();
         }
         return ref_ptr<IKFaderPlugin>(new SfCrossFade(map.get(), softness, params.invert, origin, ease));
@@ -94,6 +100,7 @@ ref_ptr<IKFaderPlugin> RuleFade(Params& params, uint8_t softness, const POINT* o
     std::string error;
     if (!kesttool::ReadPng(path, picture, error)) {
         params.error = error;
+        params.fileFailed = true;
         return ref_ptr<IKFaderPlugin>();
     }
     ref_ptr<IKBg> rule = OpaquePicture(picture);
@@ -145,7 +152,7 @@ int RunFade(const kesttool::Args& a) {
     for (size_t i = 1; i < a.size(); ++i) {
         if (a[i] == "--frames") {
             if (i + 1 >= a.size() || !kesttool::ParseI32(a[i + 1], frames) || frames < 2 || frames > kMostFrames)
-                return kesttool::Fail("--frames takes a number from 2 to " + std::to_string(kMostFrames));
+                return kesttool::Misuse("--frames takes a number from 2 to " + std::to_string(kMostFrames));
             ++i;
         } else if (a[i] == "invert") {
             params.invert = true;
@@ -157,7 +164,7 @@ int RunFade(const kesttool::Args& a) {
     }
     if (positional.size() != 3) return kesttool::UsageError("fade");
     const int32_t ms = params.Int("ms", 1000);
-    if (!params.error.empty()) return kesttool::Fail(params.error);
+    if (!params.error.empty()) return params.Refuse();
 
     kp::PictureData from, to;
     std::string error;
@@ -173,8 +180,7 @@ int RunFade(const kesttool::Args& a) {
     ref_ptr<IKBg> target = OpaquePicture(from);
     if (!old || !scene || !target) return kesttool::Fail("the pictures are too large");
     ref_ptr<IKFaderPlugin> fade = MakeFade(a[0], params);
-    if (!fade) return kesttool::Fail(params.error);
-    if (!params.error.empty()) return kesttool::Fail(params.error);
+    if (!fade || !params.error.empty()) return params.Refuse();
 
     fade->BeginFrom(ms, old.get());
     fade->BeginFromTo(ms, old.get(), scene.get());

@@ -2,8 +2,9 @@
 // kesttool ft info <file.ft>                                  what a ".ft" file holds, or why it is refused
 // kesttool ft png <file.ft> <sheet.png>                       every glyph on one sheet, in code order
 //
-// The face is UTF-8 ("ＭＳ ゴシック"); the characters file is UTF-8 text whose characters are the
-// codes to write (line ends and repeats ignored); "all" writes the whole code page.
+// The face is UTF-8 ("ＭＳ ゴシック"), a name the platform maps or a family fontconfig finds
+// (another name is refused); the characters file is UTF-8 text whose characters are the codes
+// to write (line ends and repeats ignored); "all" writes the whole code page.
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "data/buffer.h"
 #include "data/file_stream.h"
+#include "platform/font.h"
 #include "platform/picture_codec.h"
 #include "platform/text.h"
 #include "sprite/font_file.h"
@@ -62,10 +64,15 @@ bool ReadFt(const std::string& path, KestFontFileImage& image, std::string& erro
 
 int Make(const kesttool::Args& a) {
     std::string face;
-    if (!kp::Utf8ToSjis(a[1], face)) return kesttool::Fail("the face name has no CP932 form");
+    if (!kp::Utf8ToSjis(a[1], face)) return kesttool::Misuse("the face name has no CP932 form");
+    // A font made for an unknown name falls back to another face: the file would hold glyphs
+    // of a face nobody asked for.
+    if (!kp::IsKnownFaceName(face.c_str()))
+        return kesttool::Fail("no face " + a[1] + " (the names ＭＳ ゴシック, ＭＳ Ｐゴシック, ＭＳ 明朝, ＭＳ Ｐ明朝 " +
+                              "and the families fontconfig finds are known)");
     uint32_t height = 0;
     if (!kesttool::ParseU32(a[2], height) || height < 1 || height > 1024)
-        return kesttool::Fail("the height must be 1 to 1024");
+        return kesttool::Misuse("the height must be 1 to 1024");
     std::vector<uint16_t> codes;
     if (a[3] == "all") {
         codes = KestFontCodePageCodes();

@@ -118,21 +118,21 @@ int RunGame(const kesttool::Args& words) {
         if (i + 2 >= a.size()) break;  // the last word is the text
         const std::string& value = a[++i];
         if (key == "--name" || key == "--true-name") {
-            if (!ToCp932(value, key == "--name" ? o.name : o.trueName)) return kesttool::Fail("the name is not UTF-8 that CP932 can hold");
+            if (!ToCp932(value, key == "--name" ? o.name : o.trueName)) return kesttool::Misuse("the name is not UTF-8 that CP932 can hold");
         } else if (key == "--alpha") {
             o.alpha = value;
         } else if (key == "--frametype") {
-            if (value != "0" && value != "1") return kesttool::Fail("bad value for --frametype: " + value);
+            if (value != "0" && value != "1") return kesttool::Misuse("bad value for --frametype: " + value);
             o.frameType = value == "1" ? 1 : 0;
         } else if (key == "--person") {
-            if (!kesttool::ParseI32(value, o.person)) return kesttool::Fail("bad value for --person: " + value);
+            if (!kesttool::ParseI32(value, o.person)) return kesttool::Misuse("bad value for --person: " + value);
         } else {
             return kesttool::UsageError("game");
         }
     }
     if (i + 1 != a.size()) return kesttool::UsageError("game");
     std::string text;
-    if (!ToCp932(a[i], text)) return kesttool::Fail("the text is not UTF-8 that CP932 can hold");
+    if (!ToCp932(a[i], text)) return kesttool::Misuse("the text is not UTF-8 that CP932 can hold");
     return RunTextWin(a[1], a[2], o, text);
 }
 

@@ -16,8 +16,11 @@
 //   <ms> close ok|cancel                                          the page was left
 //   <ms> changed <key> <old> -> <new>                             per "/config/" value changed
 //
-// A page left open when the script has nothing more to do for 60 virtual seconds is closed
-// with Escape, after the line "stopped waiting 60000 ms after the script's last line".
+// A page left open once nothing has happened for 60 virtual seconds (preview.h: no script line
+// left, no event above, no box opening) is closed with Escape, after the line "stopped waiting:
+// nothing happened for 60000 ms" (a page that Escape does not close is then closed with the
+// window: "closed"). A close from the script fails the run ("the window was closed while the
+// page ran"); memory that cannot be had fails it with kesttool's out-of-memory line.
 // --keep-saves keeps what the run wrote to the folder's saves and global data (otherwise it
 // works on a copy of them).
 #include <cstdio>
@@ -110,17 +113,6 @@ void PrintLayout(AvgConfigPage& page) {
     }
 }
 
-// Escapes 60 s after the script's last line: the first closes a popup or answers a question
-// still open, a later one the page.
-std::string CloseAfterScript(uint32_t last) {
-    std::string tail = "\n";
-    for (uint32_t k = 0; k < 3; ++k) {
-        const uint32_t t = last + kIdleLimitMs + k * 1000;
-        tail += std::to_string(t) + " key 27 down\n" + std::to_string(t + 50) + " key 27 up\n";
-    }
-    return tail;
-}
-
 }  // namespace
 
 int RunGameConfig(const Args& a) {
@@ -130,7 +122,7 @@ int RunGameConfig(const Args& a) {
     for (size_t i = 2; i < a.size(); ++i) {
         if (a[i] == "--page" && i + 1 < a.size()) {
             const std::string& p = a[++i];
-            if (p != "settings" && p != "volume") return Fail("--page takes settings or volume");
+            if (p != "settings" && p != "volume") return Misuse("--page takes settings or volume");
             page = p == "volume" ? "volume" : "";
         } else if (a[i] == "--script" && i + 1 < a.size()) {
             scriptPath = a[++i];
@@ -141,43 +133,54 @@ int RunGameConfig(const Args& a) {
     }
     if (!UseHeadless()) return Fail("game config runs on the headless platform only");
 
-    KestGameSetup game(a[1]);
+    KestGameSetup game(a[1], MakePreviewApp);
     std::string error;
     if (!game.Start(error)) return Fail(error);
     if (AvgGetScPlayer() == nullptr) return Fail("the game's scenario player did not start in " + a[1]);
     KestSkipFade();  // the logo froze the screen
-    const uint32_t last = LastScriptTime(script);
-    script += CloseAfterScript(last);
+    IdleEnd idle(IdleEnd::Ending::kEscape);
     g_base = kp::headless::Now();
     if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
+    idle.Start();
 
     std::map<std::string, std::string> before;
     AvgConfigPageEvents events;
     events.opened = [&](AvgConfigPage& p) {
+        idle.Touch();
         PrintLayout(p);
         before = ConfigValues();
     };
-    events.menu = [](int32_t line, const std::vector<std::string>& values, int32_t x, int32_t y, int32_t choice) {
+    events.menu = [&idle](int32_t line, const std::vector<std::string>& values, int32_t x, int32_t y, int32_t choice) {
+        idle.Touch();
         std::string text = Ms() + " menu " + std::to_string(line);
         for (const std::string& v : values) text += " " + Utf8(v);
         text += " at " + std::to_string(x) + "," + std::to_string(y) + " -> " +
                 (choice >= 0 && choice < static_cast<int32_t>(values.size()) ? Utf8(values[choice]) : std::string("cancel"));
         PrintLine(text);
     };
-    events.sample = [](const std::string& name, const std::string& file, const std::string& speaker) {
+    events.sample = [&idle](const std::string& name, const std::string& file, const std::string& speaker) {
+        idle.Touch();
         PrintLine(Ms() + " sample " + name + " " + file + (speaker.empty() ? "" : " " + speaker));
     };
-    events.yesNo = [](const std::string& question, bool yes) { PrintLine(Ms() + " yesno " + question + " -> " + (yes ? "yes" : "no")); };
-    events.close = [last](bool ok) {
-        if (kp::headless::Now() - g_base >= last + kIdleLimitMs) PrintLine(IdleEnd::Line());
+    events.yesNo = [&idle](const std::string& question, bool yes) {
+        idle.Touch();
+        PrintLine(Ms() + " yesno " + question + " -> " + (yes ? "yes" : "no"));
+    };
+    events.close = [&idle](bool ok) {
+        if (idle.Reached()) PrintLine(IdleEnd::Line());
         PrintLine(Ms() + " close " + (ok ? "ok" : "cancel"));
     };
     AvgSetConfigPageEvents(&events);
     try {
         AvgOpenConfigPage(page.c_str());
-    } catch (...) {
+    } catch (KestAppQuitException&) {
+        // Only the window's quit: any other failure (memory that cannot be had) goes on to the
+        // tool's handler.
         AvgSetConfigPageEvents(nullptr);
-        return Fail("the window was closed while the page ran");
+        if (!idle.Reached()) return Fail("the window was closed while the page ran");
+        PrintLine(IdleEnd::Line());
+        PrintLine(Ms() + " closed");
+        return 0;
     }
     AvgSetConfigPageEvents(nullptr);
     const std::map<std::string, std::string> after = ConfigValues();

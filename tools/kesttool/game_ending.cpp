@@ -62,7 +62,7 @@ int RunGameNameCheck(const Args& a) {
     if (a.size() != 3) return UsageError("game");
     std::string family, given;
     if (!kp::Utf8ToSjis(a[1], family) || !kp::Utf8ToSjis(a[2], given)) {
-        return Fail("the names are not UTF-8 that CP932 can hold");
+        return Misuse("the names are not UTF-8 that CP932 can hold");
     }
     kp::WNDCLASS wc;
     wc.proc = PlainProc;
@@ -99,7 +99,7 @@ int RunGameNameCheck(const Args& a) {
 int RunGameNameQuery(const Args& a) {
     if (a.size() != 4) return UsageError("game");
     std::string prompt;
-    if (!kp::Utf8ToSjis(a[3], prompt)) return Fail("the prompt is not UTF-8 that CP932 can hold");
+    if (!kp::Utf8ToSjis(a[3], prompt)) return Misuse("the prompt is not UTF-8 that CP932 can hold");
     KestGameSetup game(a[1]);
     std::string error;
     if (!game.Start(error)) return Fail(error);
@@ -135,13 +135,13 @@ int RunGameFin(const Args& a) {
     std::vector<uint32_t> times;
     for (size_t i = 3; i + 1 < a.size(); i += 2) {
         if (a[i] == "--seed") {
-            if (!ParseU32(a[i + 1], seed)) return Fail("bad value for --seed: " + a[i + 1]);
+            if (!ParseU32(a[i + 1], seed)) return Misuse("bad value for --seed: " + a[i + 1]);
         } else if (a[i] == "--at") {
             std::stringstream list(a[i + 1]);
             std::string item;
             while (std::getline(list, item, ',')) {
                 uint32_t ms = 0;
-                if (!ParseU32(item, ms) || ms > 3600000) return Fail("bad time for --at: " + item);
+                if (!ParseU32(item, ms) || ms > 3600000) return Misuse("bad time for --at: " + item);
                 times.push_back(ms);
             }
         } else {

@@ -13,9 +13,9 @@
 //   <ms> save <path> failed
 //   <ms> result true|false [stream <path>]     the screen ended (false: the save parked to load)
 //
-// or "<ms> closed" when the script closed the window instead. A screen still open 60 s after
-// the script's last line is closed so, after the line "<ms> stopped waiting 60000 ms after the
-// script's last line". The script is needed: without --script the command says so and fails.
+// or "<ms> closed" when the script closed the window instead. A screen still open once nothing
+// has happened for 60 s (preview.h: no script line left, no event above, no box opening) is
+// closed so, after the line "<ms> stopped waiting: nothing happened for 60000 ms". The script is needed: without --script the command says so and fails.
 // In save mode the player plays no page: its saves hold the start state. Load mode is the
 // default. The run works on a copy of the folder's saves and global data; --keep-saves writes
 // them to the folder's own.
@@ -44,7 +44,11 @@ namespace kesttool {
 
 namespace {
 
+IdleEnd* g_idle = nullptr;
+
 void Line(const std::string& text) {
+    // Every event is something that happened.
+    if (g_idle != nullptr) g_idle->Touch();
     const std::string line = std::to_string(kp::headless::Now()) + " " + kp::SjisToUtf8Lossy(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
@@ -87,7 +91,7 @@ int RunGameSaveLoad(const Args& a) {
     for (size_t i = 2; i < a.size(); ++i) {
         if (a[i] == "--mode" && i + 1 < a.size()) {
             const std::string& m = a[++i];
-            if (m != "save" && m != "load") return Fail("--mode takes save or load");
+            if (m != "save" && m != "load") return Misuse("--mode takes save or load");
             mode = m == "save" ? 0 : 1;
         } else if (a[i] == "--script" && i + 1 < a.size()) {
             scriptPath = a[++i];
@@ -97,22 +101,22 @@ int RunGameSaveLoad(const Args& a) {
         }
     }
     // Headless, and no input but the script: without one the screen could only wait.
-    if (scriptPath.empty()) return Fail("game saveload needs --script <input script>: the screen waits for input");
+    if (scriptPath.empty()) return Misuse("game saveload needs --script <input script>: the screen waits for input");
     if (!UseHeadless()) return Fail("game saveload runs on the headless platform only");
-    IdleEnd idle(script);
-    idle.Start();
-    if (!kp::headless::LoadScriptText(idle.Script()))
-        std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
+    IdleEnd idle;
+    if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
 
-    KestGameSetup game(a[1]);
+    KestGameSetup game(a[1], MakePreviewApp);
     std::string error;
     if (!game.Start(error)) return Fail(error);
     IKScPlayer* player = AvgGetScPlayer();
     if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + a[1]);
     KestSkipFade();  // the logo left the screen frozen
+    idle.Start();
     player->Restart(nullptr);
     player->UpdateSavePoint();  // what a save holds: the start state
     PrintingObserver observer;
+    g_idle = &idle;
     AvgSetSaveScreenObserver(&observer);
     try {
         AVGSaveLoadScreen().Run(mode);
@@ -121,6 +125,7 @@ int RunGameSaveLoad(const Args& a) {
         Line("closed");
     }
     AvgSetSaveScreenObserver(nullptr);
+    g_idle = nullptr;
     return 0;
 }
 

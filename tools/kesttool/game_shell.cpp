@@ -85,13 +85,13 @@ int RunGameMenu(const Args& a) {
             atBar = true;
         } else if (a[i] == "--at" && i + 1 < a.size()) {
             std::vector<int32_t> xy;
-            if (!ParseI32List(a[++i], 2, xy)) return Fail("bad value for --at: " + a[i]);
+            if (!ParseI32List(a[++i], 2, xy)) return Misuse("bad value for --at: " + a[i]);
             x = xy[0];
             y = xy[1];
             at = true;
         } else {
             std::string label;
-            if (!kp::Utf8ToSjis(a[i], label)) return Fail("the label is not UTF-8 that CP932 can hold");
+            if (!kp::Utf8ToSjis(a[i], label)) return Misuse("the label is not UTF-8 that CP932 can hold");
             labels.push_back(label);
         }
     }
@@ -125,7 +125,7 @@ int RunGameDialog(const Args& a) {
     const bool yesno = a.size() == 5 && a[3] == "--yesno";
     if (!yesno && a.size() != 4) return UsageError("game");
     std::string text;
-    if (!kp::Utf8ToSjis(a.back(), text)) return Fail("the text is not UTF-8 that CP932 can hold");
+    if (!kp::Utf8ToSjis(a.back(), text)) return Misuse("the text is not UTF-8 that CP932 can hold");
     Shell shell(a[1]);
     std::string error;
     if (!shell.Start(error)) return Fail(error);
@@ -169,10 +169,10 @@ int RunGameToolbar(const Args& a) {
     for (size_t i = 3; i < a.size(); ++i) {
         if (a[i] == "--position" && i + 1 < a.size()) {
             position = a[++i];
-            if (position != "up" && position != "bottom") return Fail("bad value for --position: " + position);
+            if (position != "up" && position != "bottom") return Misuse("bad value for --position: " + position);
         } else if (a[i] == "--focus" && i + 1 < a.size()) {
             if (!ParseI32(a[++i], focus) || focus < 0 || focus >= AvgToolBar::kButtons)
-                return Fail("bad value for --focus: " + a[i]);
+                return Misuse("bad value for --focus: " + a[i]);
         } else {
             return UsageError("game");
         }

@@ -13,10 +13,12 @@
 //   <ms> start <program> -> started|refused                         the settings program
 //   <ms> code <n>                                                   the title's result
 //
-// Without input the title waits: 60 s after the script's last line the window is closed
-// (answered OK), and the run ends with "stopped waiting 60000 ms after the script's last line"
-// and "closed". --keep-saves keeps what the run wrote to the folder's saves and global data
-// (otherwise it works on a copy of them).
+// Without input the title waits: once nothing has happened for 60 s (preview.h: no script line
+// left, no sub-menu or box opening, no event, the title's song through its first play) the
+// window is closed (answered OK), and the run ends with "stopped waiting: nothing happened for
+// 60000 ms" and "closed". A close from the script ends it with "closed" alone. Memory that
+// cannot be had ends it as a failure (kesttool's out-of-memory line). --keep-saves keeps what
+// the run wrote to the folder's saves and global data (otherwise it works on a copy of them).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -55,7 +57,7 @@ int RunGameTitle(const Args& a) {
     std::string script, scriptPath;
     for (size_t i = 2; i < a.size(); ++i) {
         if (a[i] == "--true-endings" && i + 1 < a.size()) {
-            if (!ParseI32(a[++i], trueEndings) || trueEndings < 0) return Fail("--true-endings takes a count");
+            if (!ParseI32(a[++i], trueEndings) || trueEndings < 0) return Misuse("--true-endings takes a count");
         } else if (a[i] == "--script" && i + 1 < a.size()) {
             scriptPath = a[++i];
             if (!ReadScriptFile(scriptPath, script)) return Fail("cannot read " + scriptPath);
@@ -65,20 +67,21 @@ int RunGameTitle(const Args& a) {
     }
     if (!UseHeadless()) return Fail("game title runs on the headless platform only");
 
-    KestGameSetup game(a[1]);
+    KestGameSetup game(a[1], MakePreviewApp);
     std::string error;
     if (!game.Start(error)) return Fail(error);
     IKScPlayer* player = AvgGetScPlayer();
     if (player == nullptr) return Fail("the game's scenario player did not start in " + a[1]);
     if (trueEndings >= 0) player->GetGlobalNode()->GetLong("exitflags/true")->Set(trueEndings);
     KestSkipFade();
-    IdleEnd idle(script);
+    IdleEnd idle;
     g_base = kp::headless::Now();
+    if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
     idle.Start();
-    if (!kp::headless::LoadScriptText(idle.Script())) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
 
     AvgTitleEvents events;
-    events.waiting = [](int32_t lx, int32_t ly, const std::vector<AvgTitleButton*>& buttons) {
+    events.waiting = [&idle](int32_t lx, int32_t ly, const std::vector<AvgTitleButton*>& buttons) {
+        idle.Touch();
         PrintLine("logo " + std::to_string(lx) + "," + std::to_string(ly));
         for (AvgTitleButton* b : buttons) {
             PrintLine("button " + std::to_string(b->GetIndex()) + " " + std::to_string(b->x) + "," + std::to_string(b->y) + " " +
@@ -86,20 +89,24 @@ int RunGameTitle(const Args& a) {
                       (b->IsEnabled() ? "enabled" : "disabled"));
         }
     };
-    events.menu = [](int32_t button, const std::vector<std::pair<int32_t, std::string>>& items, int32_t x, int32_t y, int32_t chosen) {
+    events.menu = [&idle](int32_t button, const std::vector<std::pair<int32_t, std::string>>& items, int32_t x, int32_t y, int32_t chosen) {
+        idle.Touch();
         std::string line = Ms() + " menu " + std::to_string(button);
         for (const auto& [id, label] : items) line += " " + std::to_string(id) + ":" + kp::SjisToUtf8Lossy(label);
         line += " at " + std::to_string(x) + "," + std::to_string(y) + " -> " + (chosen < 0 ? std::string("cancel") : std::to_string(chosen));
         PrintLine(line);
     };
-    events.start = [](const std::string& program, bool started) {
+    events.start = [&idle](const std::string& program, bool started) {
+        idle.Touch();
         PrintLine(Ms() + " start " + program + " -> " + (started ? "started" : "refused"));
     };
     AvgSetTitleEvents(&events);
     int32_t code = 0;
     try {
         code = AvgRunTitleScreen();
-    } catch (...) {
+    } catch (KestAppQuitException&) {
+        // Only the window's quit is a close: any other failure (memory that cannot be had)
+        // goes on to the tool's handler.
         AvgSetTitleEvents(nullptr);
         if (idle.Reached()) PrintLine(IdleEnd::Line());
         PrintLine("closed");

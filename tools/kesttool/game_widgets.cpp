@@ -76,7 +76,7 @@ struct NumberOptions {
 int RunGameNumber(const Args& a) {
     if (a.size() < 4) return UsageError("game");
     int64_t value = 0;
-    if (!ParseI64(a[3], value)) return Fail("bad value: " + a[3]);
+    if (!ParseI64(a[3], value)) return Misuse("bad value: " + a[3]);
     NumberOptions o;
     for (size_t i = 4; i < a.size(); ++i) {
         if (i + 1 >= a.size()) return UsageError("game");
@@ -86,7 +86,9 @@ int RunGameNumber(const Args& a) {
         if (key == "--picture") {
             o.picture = v;
         } else if (key == "--digits") {
-            ok = ParseI32(v, o.digits);
+            // The sprite clamps a count beyond what it can show: say so instead of drawing another.
+            if (!ParseI32(v, o.digits) || o.digits < 1 || o.digits > NumberSprite::kMaxDigits)
+                return Misuse("--digits takes 1 to " + std::to_string(NumberSprite::kMaxDigits) + ": " + v);
         } else if (key == "--min") {
             ok = o.hasMin = ParseI64(v, o.minimum);
         } else if (key == "--max") {
@@ -114,7 +116,7 @@ int RunGameNumber(const Args& a) {
         } else {
             return UsageError("game");
         }
-        if (!ok) return Fail("bad value for " + key + ": " + v);
+        if (!ok) return Misuse("bad value for " + key + ": " + v);
     }
 
     KestGameSetup game(a[1]);
@@ -178,7 +180,7 @@ int RunGameNumber(const Args& a) {
 int RunGameListFrame(const Args& a) {
     if (a.size() < 5 || a.size() > 6 || (a.size() == 6 && a[5] != "--cursor")) return UsageError("game");
     int32_t w = 0, h = 0;
-    if (!ParseSize(a[4], w, h)) return Fail("bad size " + a[4] + " (WxH)");
+    if (!ParseSize(a[4], w, h)) return Misuse("bad size " + a[4] + " (WxH)");
     const bool cursor = a.size() == 6;
     KestGameSetup game(a[1]);
     std::string error;

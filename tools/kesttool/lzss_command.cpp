@@ -32,7 +32,7 @@ int Decode(const std::string& inPath, const std::string& outPath, const std::str
     uint32_t plain = 0;
     if (sizeText) {
         if (!kesttool::ParseU32(*sizeText, plain) || plain == 0)
-            return kesttool::Fail("the plain size must be a number from 1 to 4294967295");
+            return kesttool::Misuse("the plain size must be a number from 1 to 4294967295");
         // Checked before the output is allocated: a size the input cannot yield would only
         // ask for memory that the decode could never fill.
         const uint64_t most = uint64_t{n} * KestLZSS::kMaxExpansion;

@@ -1,16 +1,43 @@
 // kesttool: the developer command line. Subcommands register themselves (command.h);
-// this file only dispatches on the first word.
+// this file dispatches on the first word, and sets up what every command shares: the copy of
+// the saves, and the ends it cannot see coming (an interrupt, the game's fatal box, memory that
+// cannot be had).
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "core/interface_mng.h"
+#include "platform/dialog.h"
+#include "platform/own_temp_folder.h"
 #include "platform/process.h"
+#include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
 
 namespace {
+
+std::terminate_handler g_previousTerminate = nullptr;
+
+// An allocation failure where no handler can take it (a destructor that saves the global data,
+// for one) ends the command as the handler below does: its line, status 1, no copy of the saves
+// left behind. Any other end goes on to the runtime's own handler.
+[[noreturn]] void EndOnOutOfMemory() {
+    if (std::exception_ptr thrown = std::current_exception()) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const std::bad_alloc&) {
+            kp::RemoveOwnTempFoldersNow();
+            std::fflush(stdout);
+            std::fputs("kesttool: out of memory\n", stderr);
+            std::_Exit(1);
+        } catch (...) {
+        }
+    }
+    if (g_previousTerminate != nullptr) g_previousTerminate();
+    std::abort();
+}
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to, "usage: kesttool <command> ...\ncommands:\n");
@@ -22,11 +49,12 @@ void PrintUsage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_previousTerminate = std::set_terminate(EndOnOutOfMemory);
     // An output cut by the file-size limit is a failed write (the old file kept), not a kill.
     kp::IgnoreFileSizeSignal();
     if (argc < 2) {
         PrintUsage(stderr);
-        return 1;
+        return kesttool::kStatusMisuse;
     }
     const std::string name = argv[1];
     if (name == "help" || name == "--help" || name == "-h") {
@@ -35,6 +63,18 @@ int main(int argc, char** argv) {
     }
     // A command-line tool never opens windows: warnings go to standard error.
     setenv("KEST_PLATFORM", "headless", 0);
+    // Every command that sets the game up leaves the folder's saves alone unless it asks
+    // (--keep-saves): it works on a copy in the temporary folder, removed on every end the tool
+    // sees, an interrupt and the game's fatal box included.
+    KestGameSetup::SetDefaultSaves(KestGameSetup::Saves::kCopy);
+    kp::RemoveOwnTempFoldersOnSignals();
+    // The game's fatal box ends a command as a failed run (status 1), after the box; the game
+    // itself ends with 255.
+    kp::SetFatalExitHook([](int32_t) {
+        kp::RemoveOwnTempFoldersNow();
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
     // Engine objects are made through the interface manager, alive for the whole command.
     KestInterfaceMng mng;
     kesttool::Args args(argv + 2, argv + argc);
@@ -47,5 +87,5 @@ int main(int argc, char** argv) {
             return kesttool::Fail("out of memory");
         }
     }
-    return kesttool::Fail("unknown command \"" + name + "\" (kesttool help lists them)");
+    return kesttool::Misuse("unknown command \"" + name + "\" (kesttool help lists them)");
 }

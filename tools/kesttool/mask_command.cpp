@@ -6,7 +6,7 @@
 // Runs the installed mask row kernels row by row. paint: the colour through the grey level of
 // coverage.png (0..255, or scaled to 0..64 with --levels 65), through KestMaskPaint<8|6>[Opa]<dest>.
 // rulemix: the two pictures mixed through the grey level of rule.png and the rule-weight table
-// built for end E and width W by the builder whose format the member reads (the first builder for
+// built for end E (0 to 511) and width W (0 to 256) by the builder whose format the member reads (the first builder for
 // KestRuleMixRows and its Clip form, whose formats swap together; the second otherwise). Prints
 // one line per slot used: "<slot>: <role>, <implementation>".
 #include <cstdio>
@@ -60,9 +60,9 @@ int RunPaint(const kesttool::Args& a)
         else if (a[i] == "--opacity" && kesttool::ParseI32(v, opacity) && opacity >= 0 && opacity <= 255) continue;
         else if (a[i] == "--levels" && (v == "65" || v == "256")) levels65 = v == "65";
         else if (a[i] == "--dest" && (v == "xrgb" || v == "keep" || v == "argb" || v == "premul")) dest = v;
-        else return kesttool::Fail("bad option " + a[i] + " " + v);
+        else return kesttool::Misuse("bad option " + a[i] + " " + v);
     }
-    if (colour < 0) return kesttool::Fail("--colour RRGGBB is needed");
+    if (colour < 0) return kesttool::Misuse("--colour RRGGBB is needed");
     std::vector<kp::PictureData> pics;
     std::string error;
     if (!ReadSameSize({a[1], a[2]}, pics, error)) return kesttool::Fail(error);
@@ -94,6 +94,11 @@ int RunPaint(const kesttool::Args& a)
     return 0;
 }
 
+// The rule levels are 0..255: an edge further than a level plus the widest ramp, or a ramp
+// wider than the levels, gives no other table; a negative one is a mistake.
+constexpr int32_t kMostWidth = 256;
+constexpr int32_t kMostEnd = 255 + kMostWidth;
+
 int RunRuleMix(const kesttool::Args& a)
 {
     if (a.size() < 5) return kesttool::UsageError("mask");
@@ -103,14 +108,20 @@ int RunRuleMix(const kesttool::Args& a)
     std::vector<int32_t> clip;
     for (size_t i = 5; i < a.size(); ++i) {
         const bool hasValue = i + 1 < a.size();
-        if (a[i] == "--end" && hasValue && kesttool::ParseI32(a[i + 1], end)) haveEnd = true, ++i;
-        else if (a[i] == "--width" && hasValue && kesttool::ParseI32(a[i + 1], width)) haveWidth = true, ++i;
-        else if ((a[i] == "--alpha" || a[i] == "--four") && kind.empty()) kind = a[i] == "--alpha" ? "Alpha" : "4";
+        if ((a[i] == "--end" || a[i] == "--width") && hasValue) {
+            const bool isEnd = a[i] == "--end";
+            int32_t& value = isEnd ? end : width;
+            const int32_t most = isEnd ? kMostEnd : kMostWidth;
+            if (!kesttool::ParseI32(a[i + 1], value) || value < 0 || value > most)
+                return kesttool::Misuse(a[i] + " takes 0 to " + std::to_string(most) + ": " + a[i + 1]);
+            (isEnd ? haveEnd : haveWidth) = true;
+            ++i;
+        } else if ((a[i] == "--alpha" || a[i] == "--four") && kind.empty()) kind = a[i] == "--alpha" ? "Alpha" : "4";
         else if (a[i] == "--clip" && hasValue && kesttool::ParseI32List(a[i + 1], 2, clip) && clip[0] >= 0 &&
                  clip[1] >= 0) ++i;
-        else return kesttool::Fail("bad option " + a[i]);
+        else return kesttool::Misuse("bad option " + a[i]);
     }
-    if (!haveEnd || !haveWidth) return kesttool::Fail("--end E and --width W are needed");
+    if (!haveEnd || !haveWidth) return kesttool::Misuse("--end E and --width W are needed");
     std::vector<kp::PictureData> pics;
     std::string error;
     if (!ReadSameSize({a[1], a[2], a[3]}, pics, error)) return kesttool::Fail(error);

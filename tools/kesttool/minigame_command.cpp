@@ -16,8 +16,9 @@
 // frame-000030.png, ..., counted as `scenario play` counts them. Prints the game's result line
 // ("result best <b> better <b> poor <p> combo <c> score <s>", or "zb_result <g> voice <file>"
 // in mode 2; one per game in free play), then "ended", or "closed at <ms> ms" when the script
-// closed the window (after "stopped waiting 60000 ms after the script's last line" when the
-// run closed it itself, the script having had nothing more to do for 60 s); saves the global
+// closed the window (after "stopped waiting: nothing happened for 60000 ms" when the run closed
+// it itself: no script line left, no event of the game and no song playing for 60 s, so that a
+// song plays to its result however long it is, preview.h); saves the global
 // data (the ranking) and exits 0. The run works on a copy of the folder's saves, global data
 // and "game.ini"; --keep-saves keeps what it wrote in the folder. Status 1 when the arguments
 // are wrong, the game does not start, or the song's chart is missing from the tables or cannot
@@ -64,7 +65,7 @@ std::string Numbered(uint32_t n) {
 }
 
 // The game's application, capturing every N-th presented frame after each of its frames.
-class MinigamePlayApp : public AppClass {
+class MinigamePlayApp : public kesttool::PreviewApp {
 public:
     // No logo: the script's times and the frames' numbers count from the set-up's end.
     void ShowLogo() override { AvgFreezeScreen(); }
@@ -77,7 +78,7 @@ public:
     HRESULT Step() override {
         const uint32_t before = kp::headless::PresentCount();
         try {
-            const HRESULT result = AppClass::Step();
+            const HRESULT result = kesttool::PreviewApp::Step();
             AfterFrame(before);
             return result;
         } catch (KestAppQuitException&) {
@@ -117,19 +118,19 @@ int Play(const kesttool::Args& words) {
         const std::string& flag = a[i];
         auto value = [&](int32_t& v) { return i + 1 < a.size() && kesttool::ParseI32(a[++i], v); };
         if (flag == "--mode") {
-            if (!value(o.mode) || o.mode < 0 || o.mode > 2) return kesttool::Fail("--mode takes 0, 1 or 2");
+            if (!value(o.mode) || o.mode < 0 || o.mode > 2) return kesttool::Misuse("--mode takes 0, 1 or 2");
         } else if (flag == "--song") {
-            if (!value(o.song)) return kesttool::Fail("--song takes a song number");
+            if (!value(o.song)) return kesttool::Misuse("--song takes a song number");
         } else if (flag == "--bg") {
-            if (!value(o.bg)) return kesttool::Fail("--bg takes a background number");
+            if (!value(o.bg)) return kesttool::Misuse("--bg takes a background number");
         } else if (flag == "--option") {
-            if (!value(o.option) || o.option < 0 || o.option > 1) return kesttool::Fail("--option takes 0 or 1");
+            if (!value(o.option) || o.option < 0 || o.option > 1) return kesttool::Misuse("--option takes 0 or 1");
         } else if (flag == "--easy") {
             o.easy = true;
         } else if (flag == "--freeplay") {
             o.freePlay = true;
         } else if (flag == "--frames-every" && i + 1 < a.size()) {
-            if (!kesttool::ParseU32(a[++i], o.framesEvery)) return kesttool::Fail("--frames-every takes a whole number");
+            if (!kesttool::ParseU32(a[++i], o.framesEvery)) return kesttool::Misuse("--frames-every takes a whole number");
         } else if (flag == "--script" && i + 1 < a.size()) {
             std::vector<uint8_t> bytes;
             if (!kesttool::ReadFile(a[++i], bytes)) return kesttool::Fail(kesttool::CannotRead(a[i]));
@@ -138,11 +139,11 @@ int Play(const kesttool::Args& words) {
             return Usage();
         }
     }
-    if (o.freePlay == (o.mode >= 0)) return kesttool::Fail("give either --mode with --song, or --freeplay");
+    if (o.freePlay == (o.mode >= 0)) return kesttool::Misuse("give either --mode with --song, or --freeplay");
     if (!o.freePlay) {
-        if (o.song < 0) return kesttool::Fail("--mode needs --song");
+        if (o.song < 0) return kesttool::Misuse("--mode needs --song");
         if (o.bg < 0) {
-            if (o.mode == 2) return kesttool::Fail("mode 2 needs --bg");
+            if (o.mode == 2) return kesttool::Misuse("mode 2 needs --bg");
             o.bg = o.mode == 0 ? 5132 : 5131;
         }
     }
@@ -154,9 +155,8 @@ int Play(const kesttool::Args& words) {
     if (!kesttool::UseHeadless()) return kesttool::Fail("minigame play runs on the headless platform only");
     std::string folder;
     if (const int status = kesttool::EnterScenarioFolder(a[1], folder)) return status;
-    kesttool::IdleEnd idle(script);
-    idle.Start();
-    if (!kp::headless::LoadScriptText(idle.Script())) std::fprintf(stderr, "kesttool: lines of the script were skipped\n");
+    kesttool::IdleEnd idle;
+    if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of the script were skipped\n");
 
     KestGameSetup game(folder, [] { return new MinigamePlayApp(); });
     std::string error;
@@ -166,11 +166,13 @@ int Play(const kesttool::Args& words) {
     if (game.InitResult() < 0 || player == nullptr) return kesttool::Fail("the game's scenario player did not start in " + folder);
     app->out = out.string();
     app->framesEvery = o.framesEvery;
+    idle.Start();
 
     kesttool::EventLog events;
     if (!events.Open((out / "events.txt").string())) return 1;
     std::string missingSong;  // the song number of an "end missing song <n>" line
-    ZbSetEventSink([&events, &missingSong](const std::string& line) {
+    ZbSetEventSink([&events, &missingSong, &idle](const std::string& line) {
+        idle.Touch();
         events.Add(kp::headless::Now(), line);
         constexpr char kMissing[] = "end missing song ";
         if (line.rfind(kMissing, 0) == 0) missingSong = line.substr(sizeof kMissing - 1);

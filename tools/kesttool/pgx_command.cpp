@@ -117,7 +117,7 @@ int Build(const kesttool::Args& a) {
     std::string error;
     if (!kesttool::LoadPictureFile(a[1], picture, error)) return kesttool::Fail(error);
     int32_t w = 0, h = 0;
-    if (!kesttool::ParseSize(a[3], w, h)) return kesttool::Fail("bad size " + a[3] + " (WxH)");
+    if (!kesttool::ParseSize(a[3], w, h)) return kesttool::Misuse("bad size " + a[3] + " (WxH)");
     ref_ptr<IKBg> out;
     if (a[0] == "zoom") {
         // The layer is looked for and answered first, and the size bounded, before the frame's
@@ -136,7 +136,7 @@ int Build(const kesttool::Args& a) {
         std::fflush(stdout);
     }
     if (!kp::IsPictureSizeAllowed(w, h)) {
-        return kesttool::Fail("the size " + a[3] + " is larger than the picture bound of " +
+        return kesttool::Misuse("the size " + a[3] + " is larger than the picture bound of " +
                               std::to_string(kp::kMaxPictureSide) + "x" + std::to_string(kp::kMaxPictureSide));
     }
     if (a[0] == "zoom") {

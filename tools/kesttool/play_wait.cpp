@@ -1,3 +1,5 @@
+// Where a headless play run waits: the topmost screen that takes input and the script row the
+// player stands on (see play_wait.h).
 #include "tools/kesttool/play_wait.h"
 
 #include "core/guids.h"
@@ -53,6 +55,11 @@ std::string Position(IKScPlayer* player) {
 }
 
 }  // namespace
+
+std::string TopScreen() {
+    const char* modal = ModalScreen();
+    return modal != nullptr ? modal : std::string();
+}
 
 std::string WaitPlace(IKScPlayer* player, KestScDirector* director) {
     return Screen(director) + " in " + Position(player);

@@ -18,4 +18,8 @@ namespace kesttool {
 // the position is "no script row".
 std::string WaitPlace(IKScPlayer* player, KestScDirector* director);
 
+// The game's modal screen on top, as WaitPlace names it ("" when none is open): a preview's
+// idle end counts a change of it as something that happened.
+std::string TopScreen();
+
 }  // namespace kesttool

@@ -1,48 +1,100 @@
-// kesttool's previews: their end without input and their copy of the saves (see preview.h).
+// kesttool's previews: their end when nothing happens any more, and their copy of the saves
+// (see preview.h).
 #include "tools/kesttool/preview.h"
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "audio/music_mng.h"
+#include "core/guids.h"
+#include "core/singleton.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 #include "tools/common/game_setup.h"
+#include "tools/kesttool/play_wait.h"
 
 namespace kesttool {
 
 namespace {
 
-// Every kesttool command that sets the game up leaves the folder's saves alone unless it asks.
-const bool g_copySaves = (KestGameSetup::SetDefaultSaves(KestGameSetup::Saves::kCopy), true);
+IdleEnd* g_watching = nullptr;
+
+// Escapes before the close, and the time between ending steps.
+constexpr uint32_t kEscapes = 3;
+constexpr uint32_t kStepMs = 1000;
+constexpr uint32_t kKeyHeldMs = 50;
+
+// A song in its first play-through: a piece that plays once ends in time, and a looping one has
+// played all of itself once it starts again.
+bool SongPlaying() {
+    IKMusicMng* music = KestIfSingleton<IKMusicMng>::Get(IID_KestMusicMngInstance);
+    if (music == nullptr || !music->IsPlaying()) return false;
+    const int32_t length = music->GetLength();
+    return length > 0 && music->GetPosition() < length;
+}
+
+bool Due(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
 
 }  // namespace
 
-uint32_t LastScriptTime(const std::string& script) {
-    uint32_t last = 0;
-    size_t at = 0;
-    while (at < script.size()) {
-        size_t end = script.find('\n', at);
-        if (end == std::string::npos) end = script.size();
-        const std::string line = script.substr(at, end - at);
-        at = end + 1;
-        char* stop = nullptr;
-        const unsigned long ms = std::strtoul(line.c_str(), &stop, 10);
-        if (stop != line.c_str() && ms > last && ms < 0x7FFFFFFFul) last = static_cast<uint32_t>(ms);
-    }
-    return last;
+IdleEnd::~IdleEnd() {
+    if (g_watching == this) g_watching = nullptr;
 }
 
-IdleEnd::IdleEnd(const std::string& script) : at_(LastScriptTime(script) + kIdleLimitMs) {
-    const std::string at = std::to_string(at_);
-    script_ = script + "\n" + at + " answer ok\n" + at + " close\n";
+void IdleEnd::Start() {
+    started_ = true;
+    last_ = kp::headless::Now();
+    linesLeft_ = kp::headless::ScriptLinesLeft();
+    screen_ = TopScreen();
+    g_watching = this;
 }
 
-void IdleEnd::Start() { base_ = kp::headless::Now(); }
-
-bool IdleEnd::Reached() const { return kp::headless::Now() - base_ >= at_; }
+void IdleEnd::Touch() {
+    if (started_) last_ = kp::headless::Now();
+}
 
 std::string IdleEnd::Line() {
-    return "stopped waiting " + std::to_string(kIdleLimitMs) + " ms after the script's last line";
+    return "stopped waiting: nothing happened for " + std::to_string(kIdleLimitMs) + " ms";
 }
+
+void IdleEnd::WatchFrame() {
+    if (g_watching != nullptr) g_watching->Watch();
+}
+
+void IdleEnd::Watch() {
+    const uint32_t now = kp::headless::Now();
+    if (!reached_) {
+        const size_t left = kp::headless::ScriptLinesLeft();
+        std::string screen = TopScreen();
+        if (left != linesLeft_ || screen != screen_ || SongPlaying()) last_ = now;
+        linesLeft_ = left;
+        screen_ = std::move(screen);
+        if (left != 0 || now - last_ < kIdleLimitMs) return;
+        reached_ = true;
+        next_ = now;
+    }
+    if (Due(now, next_)) End(now);
+}
+
+// One ending step: Escape down, then up, kEscapes times; then the window's close, again every
+// step while the run goes on.
+void IdleEnd::End(uint32_t now) {
+    if (ending_ == Ending::kEscape && step_ < 2 * kEscapes) {
+        const bool down = step_ % 2 == 0;
+        kp::headless::InjectKey(kp::VK_ESCAPE, down);
+        next_ = now + (down ? kKeyHeldMs : kStepMs - kKeyHeldMs);
+    } else {
+        kp::headless::InjectClose();
+        next_ = now + kStepMs;
+    }
+    ++step_;
+}
+
+HRESULT PreviewApp::Step() {
+    IdleEnd::WatchFrame();
+    return AppClass::Step();
+}
+
+AppClass* MakePreviewApp() { return new PreviewApp(); }
 
 bool TakeKeepSaves(Args& args) {
     const auto end = std::remove(args.begin(), args.end(), std::string("--keep-saves"));

@@ -1,45 +1,79 @@
 // kesttool's previews: the commands that set the game up on a game folder and run its screens,
 // a game or the minigame on the virtual clock. They work on a copy of the folder's saves and
-// global data unless --keep-saves asks them to keep what the run wrote, and a preview driven by
-// an input script ends by itself once the script has had nothing more to do for a while:
+// global data unless --keep-saves asks them to keep what the run wrote, and a preview that
+// waits for input ends by itself once nothing has happened in it for a while:
 //
-//   IdleEnd idle(script);                 // the script with its ending lines
-//   kp::headless::LoadScriptText(idle.Script()); idle.Start();
+//   KestGameSetup game(folder, MakePreviewApp);   // its frames are watched
+//   IdleEnd idle;                                 // watches from Start on
+//   game.Start(error); kp::headless::LoadScriptText(script); idle.Start();
+//   events.menu = [&](...) { idle.Touch(); ... };  // what the command reports counts too
 //   ... the run ends by the window's close ...
 //   if (idle.Reached()) PrintLine(IdleEnd::Line());
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "game/app_class.h"
 #include "tools/kesttool/command.h"
 
 namespace kesttool {
 
-// Play after an input script's last line before a preview ends itself (virtual ms).
+// Virtual ms with nothing happening before a preview ends itself.
 constexpr uint32_t kIdleLimitMs = 60000;
 
-// The largest time of the script's lines (0 for none).
-uint32_t LastScriptTime(const std::string& script);
-
-// An input script followed by the lines that end the run kIdleLimitMs after its last line: the
-// next message box (the question whether to quit) answered OK and the window closed, which
-// ends every screen's and game's loop the way the player's close button does.
+// Ends a preview once nothing has happened in it for kIdleLimitMs: no script line took effect
+// and none is left, no screen opened or closed, no song is in its first play-through (a
+// looping one counts until it starts again) and the command reported no event (Touch). Then
+// the run is ended the way the player would end it: the window's close button, its question
+// answered OK as headless boxes are (Ending::kClose), or first Escape three times a second
+// apart, which closes a popup, answers a question and leaves a page (Ending::kEscape), the
+// close coming after. The frames are watched through the preview's application (PreviewApp),
+// for the one IdleEnd started last.
 class IdleEnd {
 public:
-    explicit IdleEnd(const std::string& script);
-    const std::string& Script() const { return script_; }
-    // The script was loaded now: its times count from here.
+    enum class Ending { kClose, kEscape };
+    explicit IdleEnd(Ending ending = Ending::kClose) : ending_(ending) {}
+    ~IdleEnd();
+    IdleEnd(const IdleEnd&) = delete;
+    IdleEnd& operator=(const IdleEnd&) = delete;
+
+    // The run starts now: the idle time counts from here, and frames are watched from now on.
+    // Only once the game is set up: the engine's services looked up before they are published
+    // would stay missing for the whole run.
     void Start();
-    // True once the run has come to the ending lines.
-    bool Reached() const;
+    // Something happened (an event the command reported).
+    void Touch();
+    // True once the run had nothing more happen and was ended by this.
+    bool Reached() const { return reached_; }
     // The line a preview prints when it ended so.
     static std::string Line();
 
+    // One frame of the run (PreviewApp::Step calls it for the watching IdleEnd).
+    static void WatchFrame();
+
 private:
-    std::string script_;
-    uint32_t at_ = 0;
-    uint32_t base_ = 0;
+    void Watch();
+    void End(uint32_t now);
+
+    Ending ending_;
+    bool started_ = false;
+    bool reached_ = false;
+    uint32_t last_ = 0;    // when something last happened
+    uint32_t next_ = 0;    // when the next ending step is due, once reached
+    uint32_t step_ = 0;    // ending steps taken
+    size_t linesLeft_ = 0;
+    std::string screen_;
 };
+
+// The game's application for a preview: every frame is watched by the IdleEnd started last.
+class PreviewApp : public AppClass {
+public:
+    HRESULT Step() override;
+};
+
+// Makes a PreviewApp (a KestGameSetup maker).
+AppClass* MakePreviewApp();
 
 // Takes "--keep-saves" out of a command's words: with it, the run's saves and global data are
 // written to the game folder's own (KestGameSetup::Saves::kFolder). Returns whether it was there.

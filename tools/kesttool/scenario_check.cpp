@@ -24,8 +24,15 @@
 // menu block really takes, is counted in <g>. Status 1 when there are other findings in the script or the existence section (unused
 // entries alone give 0), when a file did not load whole, or when the project does not load or
 // "debug.txt" cannot be opened.
+// After the count line, one "other: <line>" per line of the other findings: the report's lines
+// of script rows that are not about the game's own words and its missing files, as the report
+// gives them with their place and word; then the findings the report does not hold
+// (scenario_check_writer.h: header cells, writes to undeclared variables, what the game's own
+// code needs of the tables, every error box the run showed), which the count line counts among
+// the others.
 //
-// pack: builds the data archive at the archive name (a name inside the game folder) and
+// pack: builds the data archive at the archive name (a name inside the game folder: another
+// is refused with status 2 before the project is loaded) and
 // prints one "<member> <bytes>" line per member ("tabledata" first, then the project's
 // scripts), then "<archive>: <n> members".
 #include "tools/kesttool/scenario_check.h"
@@ -49,13 +56,16 @@
 #include "game/avg_director.h"
 #include "game/screen_fade.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_word_list.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/cipher_setup.h"
+#include "tools/kesttool/scenario_check_writer.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
@@ -90,7 +100,7 @@ public:
 
 private:
     int Pack() {
-        if (FAILED(player_->BuildDataArchive(archive_.c_str()))) return Fail("the archive was not built: " + kp::SjisToUtf8Lossy(archive_));
+        if (FAILED(player_->BuildDataArchive(archive_.c_str()))) return Fail("the archive was not built: " + NotBuiltWhy());
         ref_ptr<KestFileStream> file(new KestFileStream());
         ref_ptr<KestArchive2> archive(new KestArchive2());
         if (!file->Open(archive_.c_str(), "rb") || FAILED(archive->Open(file.get()))) {
@@ -113,6 +123,18 @@ private:
         }
         std::printf("%s: %zu members\n", kp::SjisToUtf8Lossy(archive_).c_str(), names.size());
         return 0;
+    }
+
+    // Why BuildDataArchive failed, as far as the tool can see it (the player logs the rest).
+    std::string NotBuiltWhy() const {
+        const std::string shown = kp::SjisToUtf8Lossy(archive_);
+        std::string host;
+        if (!kp::MapPath(archive_, host)) return shown + " is not a name inside the game folder";
+        const size_t slash = host.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : host.substr(0, slash);
+        if (kp::GetHostPathKind(folder) != kp::PathKind::Directory) return shown + ": its folder does not exist";
+        if (kp::GetHostPathKind(host) == kp::PathKind::Directory) return shown + " is a folder";
+        return shown + " (log_system.txt of the game folder names the cause)";
     }
 
     std::string archive_;
@@ -200,8 +222,9 @@ private:
 };
 
 // The findings of the report's script section whose every line is about a word the game runs
-// itself (see GameWordLines). A finding is one "■" row with its lines.
-int32_t CountGameWordFindings(const std::string& report) {
+// itself (see GameWordLines). A finding is one "■" row with its lines. `others`, when given,
+// gets every line of the other findings that is not about such a word.
+int32_t CountGameWordFindings(const std::string& report, std::vector<std::string>* others = nullptr) {
     GameWordLines lines;
     const std::string rowMark = kp::Lit("■[");
     const std::string nextSection = kp::Lit("§");
@@ -229,6 +252,7 @@ int32_t CountGameWordFindings(const std::string& report) {
             // has another finding too.
             const bool game = lines.IsGameWord(line);
             allGame = allGame && game;
+            if (!game && others != nullptr) others->push_back(line);
         } else if (inRow) {
             closeRow();  // the blank lines that end the section
         }
@@ -248,6 +272,7 @@ size_t PrintLoadFaults(const KestScenario* player) {
 // The check as the game runs it (its set-up, its archives and add-ons, its director), so that
 // "debug.txt" comes out as the game writes it.
 int RunGameCheck(const std::string& folder) {
+    const size_t boxesBefore = kp::headless::MessageBoxes().size();
     KestGameSetup game(folder, [] { return new CheckGameApp(); });
     std::string error;
     if (!game.Start(error)) return Fail("the check did not run: " + error);
@@ -277,8 +302,11 @@ int RunGameCheck(const std::string& folder) {
     std::string text(report->GetSize(), '\0');
     if (!text.empty()) report->Read(text.data(), static_cast<uint32_t>(text.size()));
     PrintUtf8(stdout, text);
-    const int32_t findings = player->GetCheckFindings();
-    const int32_t gameWords = std::min(findings, CountGameWordFindings(text));
+    std::vector<std::string> others;
+    const int32_t reported = player->GetCheckFindings();
+    const int32_t gameWords = std::min(reported, CountGameWordFindings(text, &others));
+    const std::vector<std::string> writer = WriterFindings(*player, boxesBefore);
+    const int32_t findings = reported + static_cast<int32_t>(writer.size());
     if (faults == 0) {
         std::printf("%d findings (%d about words the game runs itself, %d others)\n", findings, gameWords,
                     findings - gameWords);
@@ -287,6 +315,11 @@ int RunGameCheck(const std::string& folder) {
                     "the project did not load whole\n",
                     findings + static_cast<int32_t>(faults), gameWords, findings - gameWords, faults);
     }
+    // The other findings again, each with its place and word, so that none has to be looked
+    // for among the game's own words; then what the report itself does not hold.
+    for (const std::string& line : MissingFileLines(text)) others.push_back(line);
+    for (const std::string& line : others) std::printf("other: %s\n", kp::SjisToUtf8Lossy(line).c_str());
+    for (const std::string& line : writer) std::printf("other: %s\n", line.c_str());
     std::fflush(stdout);
     return faults > 0 || findings > gameWords ? 1 : 0;
 }
@@ -296,7 +329,13 @@ int RunDevTool(const std::string& folderArg, bool pack, const std::string& archi
     if (pack) {
         bool ok = false;
         archive = HostToCp932(archiveArg, ok);
-        if (!ok) return Fail("the archive name has characters without a code page 932 form");
+        if (!ok) return Misuse("the archive name has characters without a code page 932 form");
+        // The archive is written as the game writes its files: by a name inside the folder.
+        std::vector<std::string> segments;
+        if (!kp::SplitResourcePath(archive, segments)) {
+            return Misuse("the archive name must name a file inside the game folder (no leading separator, no \".\" "
+                          "or \"..\" segment, no colon): " + archiveArg);
+        }
     }
     // The backend is chosen at the first platform call: headless, and no input script.
     if (!UseHeadless()) return Fail("scenario check runs on the headless platform only");

@@ -65,7 +65,7 @@ int RunScenario(const kesttool::Args& words) {
     if (!args.empty() && args[0] == "words") return kesttool::RunScenarioWords(args);
     if (args.size() != 2 || (args[0] != "cell" && args[0] != "tags")) return kesttool::UsageError("scenario");
     std::string text;
-    if (!kp::Utf8ToSjis(args[1], text)) return kesttool::Fail("the text has characters without a code page 932 form");
+    if (!kp::Utf8ToSjis(args[1], text)) return kesttool::Misuse("the text has characters without a code page 932 form");
 
     // A player that is never initialised takes the parsers' reports into a memory stream.
     ref_ptr<KestScenario> player(new KestScenario());

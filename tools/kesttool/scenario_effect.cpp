@@ -41,7 +41,7 @@ namespace kesttool {
 int RunScenarioEffect(const Args& args) {
     if (args.size() != 2) return UsageError("scenario");
     std::string text;
-    if (!kp::Utf8ToSjis(args[1], text)) return Fail("the text has characters without a code page 932 form");
+    if (!kp::Utf8ToSjis(args[1], text)) return Misuse("the text has characters without a code page 932 form");
     ref_ptr<ReportPlayer> player(new ReportPlayer());
     std::vector<KestTag> tags;
     if (FAILED(KestScScanEffectTags(player.get(), text.c_str(), tags))) {

@@ -18,7 +18,9 @@
 // part as the page stood when its frame was captured, see tools/common/page_sound_line.h) and
 // writes into the out-folder page-0001.png, ...: the frame presented when the page first shows
 // its wait mark with its scene fade over (a non-waiting fade may still run under the text; a
-// page without text, or one that ended before then: its last frame); with --frames-every N > 0 also every N-th presented frame as frame-000030.png, ....
+// page without text, or one that ended before then: its last frame), menu-0001.png, ... for each
+// choice menu once it stands open whole, before it is answered (tools/kesttool/menu_frames.h);
+// with --frames-every N > 0 also every N-th presented frame as frame-000030.png, ....
 // With --check every page the run reaches goes to the director's CheckPage before it plays,
 // and each line it reports is printed as "check <line>" (with the player's position prefix).
 // Choice menus show a PlainMenuWindow; with --answers each menu decides the next id one frame
@@ -94,6 +96,7 @@
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/event_log.h"
+#include "tools/kesttool/menu_frames.h"
 #include "tools/kesttool/play_events.h"
 #include "tools/kesttool/play_wait.h"
 #include "tools/kesttool/scenario_play_game.h"
@@ -168,6 +171,7 @@ public:
     // One line of events.txt (with --events), at the virtual time.
     void Event(const std::string& line);
     EventLog& Events() { return events_; }
+    MenuFrames& Menus() { return menus_; }
 
 private:
     static uint32_t Now() { return kp::headless::Now(); }
@@ -198,6 +202,7 @@ private:
     EventLog events_;
     std::string pending_;    // the request pending at the last look
     int32_t duckPhase_ = 0;
+    MenuFrames menus_;
 };
 
 WatchedDirector::WatchedDirector(PlayApp* app) : app_(app) {
@@ -207,6 +212,7 @@ WatchedDirector::WatchedDirector(PlayApp* app) : app_(app) {
 KEST_SC_SEQ_RESULT WatchedDirector::PlayPage() { return app_->PlayPage(*this); }
 
 KEST_SC_SEQ_RESULT WatchedDirector::RunChoiceMenu(IKCDBNode* menu) {
+    app_->Menus().Opened();
     return LogChoiceMenu(app_->Events(), menu, [&] { return EventDirector<PlayDirector>::RunChoiceMenu(menu); });
 }
 
@@ -280,6 +286,8 @@ HRESULT PlayApp::Step() {
                       !FaderRunning();
     const uint32_t before = kp::headless::PresentCount();
     WatchEvents();
+    const std::string menuFrame = menus_.Due(director_.get() != nullptr ? director_->GetMenuWindow() : nullptr);
+    if (!menuFrame.empty()) Capture(menuFrame);
     HRESULT result = 0;
     try {
         result = KestApp::Step();
@@ -415,7 +423,7 @@ int RunScenarioPlay(const Args& args) {
             scriptPath = args[++i];
             if (!ReadScriptFile(scriptPath, script)) return Fail("cannot read " + scriptPath);
         } else if (args[i] == "--frames-every" && i + 1 < args.size()) {
-            if (!ParseU32(args[++i], options.framesEvery)) return Fail("--frames-every takes a whole number");
+            if (!ParseU32(args[++i], options.framesEvery)) return Misuse("--frames-every takes a whole number");
         } else if (args[i] == "--check") {
             options.check = true;
         } else if (args[i] == "--auto") {
@@ -431,10 +439,9 @@ int RunScenarioPlay(const Args& args) {
         }
     }
     // A run without input would wait at its first page or screen and show nothing more: it
-    // needs the script or auto play. A usage mistake, status 2.
+    // needs the script or auto play. A usage mistake.
     if (scriptPath.empty() && !options.autoPlay) {
-        Fail(std::string("scenario play") + (game ? " --game" : "") + " needs an input script (--script) or --auto");
-        return 2;
+        return Misuse(std::string("scenario play") + (game ? " --game" : "") + " needs an input script (--script) or --auto");
     }
     namespace fs = std::filesystem;
     std::error_code ec;

@@ -21,6 +21,8 @@
 // A picture or events.txt that cannot be written is told ("kesttool: cannot write <path>") and
 // makes the status 1; the run goes on. Error boxes shown by the run (script errors: the run goes
 // on as the game's does) end it with "kesttool: the run showed <n> error box(es)" and status 1.
+// A table or script file that did not load whole is named before the run ("kesttool:
+// <file>(<row>): <cause>", as trace and play name it); the run goes on and the status is 1.
 // The session's toolbar runs with it. --label starts at that label instead of the new game's.
 // With --events, out/events.txt holds, in time order, "<ms> post <name>" for each newly posted
 // request, one "<ms> menu [<id>:<show>:<text>] ... -> <id>|none" per choice menu (stamped when it
@@ -42,6 +44,7 @@
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "data/cdb.h"
 #include "game/avg_director.h"
@@ -65,6 +68,7 @@
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/event_log.h"
+#include "tools/kesttool/menu_frames.h"
 #include "tools/kesttool/play_events.h"
 #include "tools/kesttool/play_wait.h"
 #include "tools/kesttool/scenario_trace.h"
@@ -131,6 +135,7 @@ public:
     std::deque<int32_t> answers;
     WatchedAvgDirector* director = nullptr;
     EventLog events;
+    MenuFrames menus;
     uint32_t pages = 0;
     const int32_t pageLimit = RunPageLimit();
     bool pageBound = false;  // the page bound ended the run
@@ -146,6 +151,8 @@ public:
                           director->GetTextWindow() != nullptr && director->GetTextWindow()->IsWaitCursor() &&
                           !(fader != nullptr && fader->IsRunning());
         const uint32_t before = kp::headless::PresentCount();
+        const std::string menuFrame = menus.Due(director != nullptr ? director->GetAvgMenuWindow() : nullptr);
+        if (!menuFrame.empty()) Capture(menuFrame);
         AnswerScreens();
         try {
             const HRESULT result = AppClass::Step();
@@ -331,7 +338,20 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
 }
 
 KEST_SC_SEQ_RESULT WatchedAvgDirector::RunChoiceMenu(IKCDBNode* menu) {
+    app_->menus.Opened();
     return LogChoiceMenu(app_->events, menu, [&] { return AvgDirector::RunChoiceMenu(menu); });
+}
+
+}  // namespace
+
+namespace {
+
+// One failure line per file the game's player could not read whole; true when there was one.
+bool PrintLoadFaults(const KestScenario* player) {
+    if (player == nullptr) return false;
+    const std::vector<std::string> faults = player->GetLoadFaults();
+    for (const std::string& fault : faults) Fail(kp::SjisToUtf8Lossy(fault));
+    return !faults.empty();
 }
 
 }  // namespace
@@ -343,7 +363,12 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     if (!game.Start(error)) return Fail(error);
     auto* app = static_cast<GamePlayApp*>(game.App());
     IKScPlayer* player = AvgGetScPlayer();
+    // A file that did not load whole shows in the run only by its symptom elsewhere (a `$go`
+    // "label not found" in another file): each is named first, as trace and play name them.
+    // The run goes on as the game's does; the status tells.
+    const bool loadFaults = PrintLoadFaults(dynamic_cast<KestScenario*>(player));
     if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + folder);
+    if (loadFaults) app->status = 1;
     app->out = options.out;
     app->framesEvery = options.framesEvery;
     app->autoPlay = options.autoPlay;

@@ -235,7 +235,7 @@ int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder) {
 int ReadScenarioLabel(const std::string& arg, std::string& label) {
     bool ok = false;
     label = HostToCp932(arg, ok);
-    return ok ? 0 : Fail("the label has characters without a code page 932 form");
+    return ok ? 0 : Misuse("the label has characters without a code page 932 form");
 }
 
 int ReadMenuAnswers(const std::string& arg, std::vector<int32_t>& answers) {
@@ -244,7 +244,7 @@ int ReadMenuAnswers(const std::string& arg, std::vector<int32_t>& answers) {
         const size_t comma = std::min(arg.find(',', start), arg.size());
         uint32_t id = 0;
         if (!ParseU32(arg.substr(start, comma - start), id) || id > 0x7FFFFFFFu) {
-            return Fail("--answers takes menu item ids separated by commas");
+            return Misuse("--answers takes menu item ids separated by commas");
         }
         answers.push_back(static_cast<int32_t>(id));
         start = comma + 1;
@@ -291,7 +291,7 @@ int RunScenarioTrace(const Args& args) {
             if (const int status = ReadMenuAnswers(args[++i], answers)) return status;
         } else if (args[i] == "--save-at" && i + 2 < args.size()) {
             uint32_t n = 0;
-            if (!ParseU32(args[++i], n) || n == 0 || n > 0x7FFFFFFFu) return Fail("--save-at takes a page number from 1");
+            if (!ParseU32(args[++i], n) || n == 0 || n > 0x7FFFFFFFu) return Misuse("--save-at takes a page number from 1");
             savePage = static_cast<int32_t>(n);
             savePath = args[++i];
         } else if (args[i] == "--load" && i + 1 < args.size()) {
@@ -300,7 +300,7 @@ int RunScenarioTrace(const Args& args) {
             return UsageError("scenario");
         }
     }
-    if (labelGiven && !loadPath.empty()) return Fail("--label and --load exclude each other");
+    if (labelGiven && !loadPath.empty()) return Misuse("--label and --load exclude each other");
     std::vector<uint8_t> loadBytes;
     if (!loadPath.empty() && !ReadFile(loadPath, loadBytes)) return Fail("cannot read " + loadPath);
     namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 // --wait retries the connection for that many seconds while no receiver is there yet.
 //
 // Prints "delivered <n> bytes"; failures are one "kesttool:" line with status 1 ("no receiver
-// for <folder>", "refused: <reason>"). A text the receiver would not run as sent is refused
+// for <folder>", "refused: <reason>"), usage mistakes one with status 2. A text the receiver would not run as sent is refused
 // before anything is sent: a script with a line "end" (it would end the collection early) or
 // a zero byte, a file name with a comma.
 #include <cstdio>
@@ -52,13 +52,18 @@ int Send(const std::string& folder, const std::string& payload, uint32_t waitMs)
     }
 }
 
+// An hour: longer than any developer waits for the game to start its receiver.
+constexpr uint32_t kMostWaitSeconds = 3600;
+
 int RunSend(const Args& args) {
     Args words = args;
     uint32_t waitMs = 0;
     for (size_t i = 0; i < words.size(); ++i) {
         if (words[i] != "--wait") continue;
         uint32_t seconds = 0;
-        if (i + 1 >= words.size() || !ParseU32(words[i + 1], seconds) || seconds > 3600) return UsageError("send");
+        if (i + 1 >= words.size()) return UsageError("send");
+        if (!ParseU32(words[i + 1], seconds) || seconds > kMostWaitSeconds)
+            return Misuse("--wait takes 0 to " + std::to_string(kMostWaitSeconds) + " seconds: " + words[i + 1]);
         waitMs = seconds * 1000;
         words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i) + 2);
         break;
@@ -84,10 +89,10 @@ int RunSend(const Args& args) {
         std::string file;
         if (!kp::Utf8ToSjis(words[2], file) || file.empty() || file.find_first_of(",\r\n") != std::string::npos ||
             file.find('\0') != std::string::npos) {
-            return Fail("not a script file name: " + words[2]);
+            return Misuse("not a script file name: " + words[2]);
         }
         uint32_t row = 0;
-        if (!ParseU32(words[3], row) || row > 0x7FFFFFFF) return Fail("not a row number: " + words[3]);
+        if (!ParseU32(words[3], row) || row > 0x7FFFFFFF) return Misuse("not a row number: " + words[3]);
         payload = head + "exec_from," + file + "," + std::to_string(row) + "\r\n" + tail;
     } else {
         return UsageError("send");

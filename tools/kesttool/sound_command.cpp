@@ -1,5 +1,8 @@
 // kesttool sound info <file.wav>             format, sizes, length, decoder output and labels
+//     (a cut file: the size its "data" chunk declares too, and a warning line)
 // kesttool sound decode <in.wav> <out.wav>   the whole sound once, as 16-bit PCM WAVE
+//     (a file shorter than its header says: what is there, with a warning line on standard
+//     error; status 1 when nothing is there)
 // kesttool sound render <in.wav> <out.wav> <seconds>
 //     the file plays as looping music (sound device, stream and music manager) on the
 //     headless device for that many virtual seconds, with a headless main window carrying
@@ -47,6 +50,15 @@ bool OpenSound(const std::string& path, std::vector<uint8_t>& bytes, ref_ptr<Kes
     return true;
 }
 
+// What was cut from the file, for a file shorter than its header says; empty for a whole one.
+std::string CutWarning(const KestWavStream* w) {
+    if (w->GetDeclaredDataSize() > w->GetDataSize()) {
+        return "the file is cut: its \"data\" chunk declares " + std::to_string(w->GetDeclaredDataSize()) +
+               " bytes and holds " + std::to_string(w->GetDataSize());
+    }
+    return w->LastError();
+}
+
 int Info(const std::string& path) {
     std::vector<uint8_t> bytes;
     ref_ptr<KestPcmDecorder> decoder;
@@ -68,11 +80,13 @@ int Info(const std::string& path) {
         std::printf("fact: none\n");
     }
     std::printf("data size: %u\n", w->GetDataSize());
+    if (w->GetDeclaredDataSize() != w->GetDataSize()) std::printf("declared data size: %u\n", w->GetDeclaredDataSize());
     std::printf("data offset: %u\n", w->GetDataOffset());
     std::printf("length ms: %u\n", decoder->GetLength());
     const kp::WAVEFORMATEX* out = decoder->GetFormat();
     std::printf("output: %u Hz, %u bits, %u channels\n", out->nSamplesPerSec, out->wBitsPerSample, out->nChannels);
-    if (!w->LastError().empty()) std::printf("warning: %s\n", w->LastError().c_str());
+    const std::string cut = CutWarning(w);
+    if (!cut.empty()) std::printf("warning: %s\n", cut.c_str());
     for (const auto& [text, position] : w->GetLabels()) std::printf("label: \"%s\" %d\n", text.c_str(), position);
     return 0;
 }
@@ -98,9 +112,13 @@ int Decode(const std::string& in, const std::string& outPath) {
         }
         if (got < static_cast<int32_t>(chunk.size())) break;
     }
+    const uint64_t frames = samples.size() / out.nChannels;
+    // A cut file still gives the sound that is there; with nothing there, there is no output.
+    const std::string cut = CutWarning(decoder->GetWavStream());
+    if (!cut.empty() && frames == 0) return kesttool::Fail(in + ": " + cut + "; nothing was decoded");
     const kestwave::Bytes file = kestwave::PcmWave16(samples, out.nChannels, out.nSamplesPerSec);
     if (!kesttool::WriteFile(outPath, file.data(), file.size())) return kesttool::Fail("cannot write " + outPath);
-    const uint64_t frames = samples.size() / out.nChannels;
+    if (!cut.empty()) std::fprintf(stderr, "kesttool: %s: %s; decoded what is there\n", in.c_str(), cut.c_str());
     std::printf("frames: %llu\n", static_cast<unsigned long long>(frames));
     std::printf("ms: %llu\n", static_cast<unsigned long long>(out.nSamplesPerSec ? frames * 1000 / out.nSamplesPerSec : 0));
     return 0;
@@ -111,7 +129,7 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
     const char* end = secondsText.data() + secondsText.size();
     const auto parsed = std::from_chars(secondsText.data(), end, seconds);
     if (parsed.ec != std::errc() || parsed.ptr != end || seconds < 1 || seconds > 3600) {
-        return kesttool::Fail("seconds must be 1 to 3600: " + secondsText);
+        return kesttool::Misuse("seconds must be 1 to 3600: " + secondsText);
     }
     std::vector<uint8_t> bytes;
     if (!kesttool::ReadFile(in, bytes)) return kesttool::Fail(kesttool::CannotRead(in));

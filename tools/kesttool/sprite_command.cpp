@@ -27,6 +27,7 @@
 #include "platform/text.h"
 #include "render/bg.h"
 #include "render/draw_target.h"
+#include "sprite/bg_info.h"
 #include "sprite/sprite_base.h"
 #include "sprite/sprite_bg.h"
 #include "tools/kesttool/command.h"
@@ -140,7 +141,7 @@ int RunMatrix(const kesttool::Args& a) {
     MatrixOptions options;
     for (size_t i = 1; i < a.size(); i += 2) {
         const std::string& option = a[i];
-        if (i + 1 >= a.size()) return kesttool::Fail(option + " needs a value");
+        if (i + 1 >= a.size()) return kesttool::Misuse(option + " needs a value");
         const std::string& value = a[i + 1];
         float v[3];
         bool ok = true;
@@ -154,7 +155,7 @@ int RunMatrix(const kesttool::Args& a) {
         } else if (!MatrixOption(option, value, sprite.get(), options, ok)) {
             return kesttool::UsageError("sprite");
         }
-        if (!ok) return kesttool::Fail("bad value for " + option + ": " + value);
+        if (!ok) return kesttool::Misuse("bad value for " + option + ": " + value);
     }
     ApplyMatrix(sprite.get(), options);
     KestSpriteMatrix& matrix = options.matrix;
@@ -205,10 +206,16 @@ int RunRender(const kesttool::Args& a) {
         float v[6];
         bool ok = true;
         const bool selection = option == "--cell" || option == "--layer" || option == "--rect";
-        if (selection && selected) return kesttool::Fail("choose one of --cell, --layer and --rect");
+        if (selection && selected) return kesttool::Misuse("choose one of --cell, --layer and --rect");
         selected = selected || selection;
         if (option == "--cell") {
             ok = ParseInts(value, 1, n);
+            // The sprite takes the nearest cell for one past the strip: name the cells there are.
+            const int32_t cells = KestBgInfo(picture.get()).GetCellCount();
+            if (cells < 1) return kesttool::Fail(a[1] + " has no cell that fits the picture");
+            if (ok && (n[0] < 0 || n[0] >= cells))
+                return kesttool::Misuse("--cell takes 0 to " + std::to_string(cells - 1) + " (" + a[1] + " has " +
+                                        std::to_string(cells) + (cells == 1 ? " cell" : " cells") + "): " + value);
             if (ok) sprite->SelectCell(n[0]);
         } else if (option == "--layer") {
             const size_t comma = value.rfind(',');
@@ -220,6 +227,8 @@ int RunRender(const kesttool::Args& a) {
             if (ok) sprite->SelectLayer(cp932.c_str(), index);
         } else if (option == "--rect") {
             ok = ParseInts(value, 4, n);
+            if (ok && (n[2] <= n[0] || n[3] <= n[1]))
+                return kesttool::Misuse("--rect takes L,T,R,B with R above L and B above T: " + value);
             const RECT r{n[0], n[1], n[2], n[3]};
             if (ok) sprite->SetSourceRect(&r);
         } else if (option == "--size") {
@@ -244,9 +253,9 @@ int RunRender(const kesttool::Args& a) {
         } else if (!MatrixOption(option, value, sprite.get(), options, ok)) {
             return kesttool::UsageError("sprite");
         }
-        if (!ok) return kesttool::Fail("bad value for " + option + ": " + value);
+        if (!ok) return kesttool::Misuse("bad value for " + option + ": " + value);
     }
-    if (haveLocal && options.used) return kesttool::Fail("--matrix and the sprite-matrix options exclude each other");
+    if (haveLocal && options.used) return kesttool::Misuse("--matrix and the sprite-matrix options exclude each other");
     if (haveLocal) sprite->SetMatrix(local);
     if (options.used) ApplyMatrix(sprite.get(), options);
 

@@ -200,22 +200,25 @@ int Png(const kesttool::Args& a) {
         if (a[i] == "--cloth") {
             bool ok = false;
             cloth = kesttool::HostToCp932(value, ok);
-            if (!ok) return kesttool::Fail("the cloth has no CP932 form");
+            if (!ok) return kesttool::Misuse("the cloth has no CP932 form");
             haveCloth = true;
         } else if (a[i] == "--face") {
-            if (!kesttool::ParseI32(value, face)) return kesttool::Fail("bad face: " + value);
+            if (!kesttool::ParseI32(value, face)) return kesttool::Misuse("bad face: " + value);
+            if (face < 0) return kesttool::Misuse("--face takes a face number from 0: " + value);
         } else if (a[i] == "--tint") {
             char* end = nullptr;
             const unsigned long v = std::strtoul(value.c_str(), &end, 16);
-            if (value.size() != 8 || end == nullptr || *end != '\0') return kesttool::Fail("--tint takes RRGGBBAA");
+            if (value.size() != 8 || end == nullptr || *end != '\0') return kesttool::Misuse("--tint takes RRGGBBAA");
             tint = static_cast<uint32_t>(v);
         } else if (a[i] == "--at") {
-            if (!kesttool::ParseI32(value, at) || at < 0) return kesttool::Fail("bad time: " + value);
+            if (!kesttool::ParseI32(value, at) || at < 0) return kesttool::Misuse("bad time: " + value);
         } else {
             return kesttool::UsageError("stx");
         }
     }
-    if (!haveCloth || face < 0) return kesttool::Fail("--cloth and --face are needed");
+    if (!haveCloth || face < 0) {
+        return kesttool::Misuse(haveCloth ? "--face is needed" : face < 0 ? "--cloth and --face are needed" : "--cloth is needed");
+    }
     ref_ptr<KestBgMng> pictures;
     ref_ptr<KestStxFile> file;
     if (const int status = OpenForReading(a[1], pictures, file)) return status;
@@ -280,7 +283,7 @@ int RunDefocus(const kesttool::Args& a) {
         stage = true;
     } else if (a.size() == 4) {
         if (a[2] != "--radius" || !kesttool::ParseI32(a[3], radius) || radius < 0 || radius > 64) {
-            return kesttool::Fail("--radius takes 0 to 64");
+            return kesttool::Misuse("--radius takes 0 to 64");
         }
     }
     std::string error;

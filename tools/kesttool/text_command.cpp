@@ -72,9 +72,11 @@ int RunText(const kesttool::Args& a) {
     for (; i + 1 < a.size(); i += 2) {
         if (a[i] == "--style") {
             style = a[i + 1];
+            if (style != "default" && StyleTags(style) == nullptr)
+                return kesttool::Misuse("unknown style \"" + style + "\" (default, s1 ... s5)");
         } else if (a[i] == "--width") {
             if (!kesttool::ParseU32(a[i + 1], width) || width == 0 || width > 780) {
-                return kesttool::Fail("bad value for --width: " + a[i + 1]);
+                return kesttool::Misuse("bad value for --width: " + a[i + 1]);
             }
         } else {
             break;
@@ -82,7 +84,7 @@ int RunText(const kesttool::Args& a) {
     }
     if (i + 1 != a.size()) return kesttool::UsageError("text");
     std::string cp932;
-    if (!kp::Utf8ToSjis(a[i], cp932)) return kesttool::Fail("the text is not UTF-8 that CP932 can hold");
+    if (!kp::Utf8ToSjis(a[i], cp932)) return kesttool::Misuse("the text is not UTF-8 that CP932 can hold");
     std::string error;
     if (!SetUpFonts(style, error)) return kesttool::Fail(error);
 

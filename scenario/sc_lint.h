@@ -1,0 +1,38 @@
+// What a script writer gets wrong that the player's own check passes over, looked for in the
+// loaded script files without running them (the script checker's report stays as it is; the
+// developer tools print these beside it):
+//   - a header with page rows below it but no "%text%" column (every page shows no text), and
+//     a header cell not between '%' signs ("%text"), whose column is never read;
+//   - a command row that writes a variable the tables do not declare ($fset, $frand, the
+//     arithmetic words and $fcdb_get_*: the write is refused with an error box when it runs,
+//     while a read is already reported by the checker).
+// Rows between "#macro_begin" and "#macro_end" are passed over as the checker passes them, and
+// so is a variable written through a define ("<!arg1>"), which only the run knows.
+//
+//   for (const KestScLintFinding& f : KestScLintScripts(*player)) puts(f.place + " " + f.what);
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class KestScenario;
+
+struct KestScLintFinding {
+    std::string place;  // "[<file>(<row>):<line>]" as the checker's report names a row (CP932)
+    std::string what;   // the cause, naming the word or the cell as written
+};
+
+// One row of a command word: its place and its parameters as written.
+struct KestScLintUse {
+    std::string place;
+    std::vector<std::string> params;
+};
+
+struct KestScLintResult {
+    std::vector<KestScLintFinding> findings;
+    // Every command word of a checked row, as written, with its rows in file and row order.
+    std::map<std::string, std::vector<KestScLintUse>> words;
+};
+
+KestScLintResult KestScLintScripts(KestScenario& player);

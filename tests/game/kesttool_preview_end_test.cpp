@@ -1,0 +1,284 @@
+// How kesttool's previews end: a song longer than the idle limit plays to its result (the idle
+// time counts from the last thing that happened, a song playing included); no end the tool can
+// see leaves its copy of the saves in the temporary folder (a normal end, the game's fatal box,
+// an interrupt), and the copy of a tool killed outright is swept by the next run, nothing else
+// touched; memory that cannot be had is never a success.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_fixture.h"
+#include "kesttool_preview_fixture.h"
+#include "tools/common/wave_writer.h"
+
+using namespace game_test;
+namespace fs = std::filesystem;
+
+namespace preview_end_test {
+
+using preview_fixture::Fill;
+using preview_fixture::Quoted;
+using preview_fixture::RunTool;
+
+// The names in dir/tmp that the saves' copies use.
+std::vector<std::string> Copies(const kest_test::TempDir& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "tmp", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("kesttool-saves-", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// The song of the minigame's song 101 replaced by `seconds` of silent PCM.
+void LongSong(const kest_test::TempDir& dir, uint32_t seconds) {
+    constexpr uint32_t kRate = 8000;
+    const kestwave::Bytes wave = kestwave::PcmWave16(std::vector<int16_t>(seconds * kRate, 0), 1, kRate);
+    kest_test::WriteFile(GameDir(dir) / "data/music/zb_song01.wav", std::string(wave.begin(), wave.end()));
+}
+
+// A song longer than the idle limit plays to its result line, with or without a key script that
+// stops long before the song does.
+TEST(KesttoolPreviewEnd, ASongLongerThanTheIdleLimitPlaysToItsResult) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    LongSong(dir, 75);
+    kest_test::WriteFile(dir / "keys.txt", "500 key d down\n+40 key d up\n1000 key f down\n+40 key f up\n");
+    const struct {
+        const char* what;
+        const char* args;
+    } cases[] = {
+        {"no script", "minigame play {g} {d}/mini --mode 0 --song 101 --easy"},
+        {"a key script of the first second", "minigame play {g} {d}/mini --mode 0 --song 101 --easy --script {d}/keys.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kest_test::ToolRun run = RunTool(dir, Fill(c.args, dir));
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        const size_t result = run.out.find("result best ");
+        ASSERT_NE(result, std::string::npos) << run.out << run.err;
+        // Nothing stopped the run before the song's result.
+        EXPECT_EQ(run.out.rfind("stopped waiting", result), std::string::npos) << run.out;
+        const std::string events = kest_test::ReadFile(dir / "mini/events.txt");
+        const size_t end = events.find(" end ");
+        ASSERT_NE(end, std::string::npos) << events;
+        const size_t lineStart = events.rfind('\n', end) + 1;
+        EXPECT_GE(std::stoll(events.substr(lineStart)), 75000) << events;
+    }
+}
+
+enum class End { kRun, kSignal, kKill };
+
+// kesttool started with its temporary folder in dir/tmp, not waited for; its output goes to
+// dir/out.txt and dir/err.txt.
+pid_t StartTool(const kest_test::TempDir& dir, const std::vector<std::string>& args) {
+    fs::create_directories(dir / "tmp");
+    const std::string tmp = (dir / "tmp").string();
+    const std::string out = (dir / "out.txt").string();
+    const std::string err = (dir / "err.txt").string();
+    const std::string program = std::string(KEST_BIN_DIR) + "/kesttool";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child != 0) return child;
+    setenv("TMPDIR", tmp.c_str(), 1);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+// Waits until the tool has made its copy of the saves (at most 120 s).
+bool CopyMade(const kest_test::TempDir& dir) {
+    const auto start = std::chrono::steady_clock::now();
+    while (Copies(dir).empty()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Every end the tool sees removes its copy of the saves: a normal end, the game's fatal box
+// (status 1, as scenario trace and play end on it) and SIGINT, SIGTERM, SIGHUP (the tool then
+// ends by the signal itself).
+TEST(KesttoolPreviewEnd, NoEndLeavesTheCopyOfTheSavesBehind) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    // A script that keeps the title waiting for an hour of play: only the signal ends it.
+    kest_test::WriteFile(dir / "long.txt", "3600000 move 1 1\n");
+    const std::string game = GameDir(dir).string();
+    const std::string junkModule = (dir / "junk.dll").string();
+    kest_test::WriteFile(junkModule, "not a module");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        bool junk;  // module/secure.dll replaced by junk: the game's fatal box
+        int signal;  // 0: the run ends by itself
+        int status;  // when it ends by itself
+    } cases[] = {
+        {"a normal end", {"game", "textwin", game, (dir / "t.png").string(), "text"}, false, 0, 0},
+        {"the fatal box of game title", {"game", "title", game}, true, 0, 1},
+        {"the fatal box of minigame play", {"minigame", "play", game, (dir / "mini").string(), "--freeplay"}, true, 0, 1},
+        {"the fatal box of game textwin", {"game", "textwin", game, (dir / "t.png").string(), "text"}, true, 0, 1},
+        {"SIGINT", {"game", "title", game, "--script", (dir / "long.txt").string()}, false, SIGINT, 0},
+        {"SIGTERM", {"game", "title", game, "--script", (dir / "long.txt").string()}, false, SIGTERM, 0},
+        {"SIGHUP", {"game", "title", game, "--script", (dir / "long.txt").string()}, false, SIGHUP, 0},
+    };
+    const fs::path secure = GameDir(dir) / "module/secure.dll";
+    const std::string goodModule = kest_test::ReadFile(secure);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kest_test::WriteFile(secure, c.junk ? kest_test::ReadFile(junkModule) : goodModule);
+        const pid_t child = StartTool(dir, c.args);
+        if (c.signal != 0) {
+            ASSERT_TRUE(CopyMade(dir)) << kest_test::ReadFile(dir / "err.txt");
+            kill(child, c.signal);
+        }
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        const std::string err = kest_test::ReadFile(dir / "err.txt");
+        if (c.signal != 0) {
+            EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == c.signal) << raw << "\n" << err;
+        } else {
+            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == c.status) << raw << "\n" << err;
+        }
+        if (c.junk) {
+            EXPECT_NE(err.find("messagebox: "), std::string::npos) << err;
+        }
+        EXPECT_TRUE(Copies(dir).empty()) << "left behind: " << Copies(dir).front();
+    }
+}
+
+// A copy left by a tool killed outright is swept by the next run that makes one; what is not
+// such a copy stays: a copy of a process still running, a link of the copies' pattern (and what
+// it points to), other names.
+TEST(KesttoolPreviewEnd, TheCopyOfAKilledToolIsSweptByTheNextRun) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    kest_test::WriteFile(dir / "long.txt", "3600000 move 1 1\n");
+    const pid_t child = StartTool(dir, {"game", "title", GameDir(dir).string(), "--script", (dir / "long.txt").string()});
+    ASSERT_TRUE(CopyMade(dir));
+    kill(child, SIGKILL);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    const std::vector<std::string> killed = Copies(dir);
+    ASSERT_EQ(killed.size(), 1u);
+    EXPECT_EQ(killed[0].rfind("kesttool-saves-" + std::to_string(child) + "-", 0), 0u) << killed[0];
+
+    const fs::path tmp = dir / "tmp";
+    const std::string live = "kesttool-saves-" + std::to_string(getpid()) + "-live00";
+    kest_test::WriteFile(tmp / live / "game.ini", "kept");
+    kest_test::WriteFile(dir / "target/file", "kept");
+    fs::create_directory_symlink(dir / "target", tmp / ("kesttool-saves-" + std::to_string(child) + "-link00"));
+    kest_test::WriteFile(tmp / ("other-" + std::to_string(child) + "-x/file"), "kept");
+    kest_test::WriteFile(tmp / ("kesttool-saves-" + std::to_string(child) + "-file00"), "kept");
+
+    const kest_test::ToolRun run = RunTool(dir, Fill("game textwin {g} {d}/t.png text", dir));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(tmp / killed[0]));
+    EXPECT_EQ(kest_test::ReadFile(tmp / live / "game.ini"), "kept");
+    EXPECT_TRUE(fs::is_symlink(tmp / ("kesttool-saves-" + std::to_string(child) + "-link00")));
+    EXPECT_EQ(kest_test::ReadFile(dir / "target/file"), "kept");
+    EXPECT_EQ(kest_test::ReadFile(tmp / ("other-" + std::to_string(child) + "-x/file")), "kept");
+    EXPECT_EQ(kest_test::ReadFile(tmp / ("kesttool-saves-" + std::to_string(child) + "-file00")), "kept");
+    EXPECT_EQ(Copies(dir).size(), 3u);  // the live copy, the link and the file
+}
+
+struct Limited {
+    int status;  // -1 when a signal ended it
+    std::string out;
+    std::string err;
+    bool captured;  // the script's capture was written
+};
+
+// The command under a virtual memory limit of `limitKb` (0: none), through a shell as a user
+// would.
+Limited RunLimited(const kest_test::TempDir& dir, uint64_t limitKb, const std::string& args) {
+    fs::remove(dir / "frame.png");
+    fs::create_directories(dir / "tmp");
+    const std::string limit = limitKb == 0 ? std::string() : "ulimit -v " + std::to_string(limitKb) + "; ";
+    const std::string line = "cd / && TMPDIR=" + Quoted(dir / "tmp") + " sh -c \"" + limit + "exec " + std::string(KEST_BIN_DIR) +
+                             "/kesttool " + args + "\" > " + Quoted(dir / "out.txt") + " 2> " + Quoted(dir / "err.txt");
+    const int raw = std::system(line.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kest_test::ReadFile(dir / "out.txt"), kest_test::ReadFile(dir / "err.txt"),
+            fs::exists(dir / "frame.png")};
+}
+
+class KesttoolPreviewMemory : public ::testing::TestWithParam<const char*> {};
+
+// Under a memory limit, a preview whose script captures a frame either writes it and succeeds,
+// or fails with status 1; where an allocation fails, the run says "kesttool: out of memory".
+// Never does a failure end as a close with status 0. The limits come from the run itself: from
+// the peak of one without a limit, halved and bisected down to where the run stops succeeding,
+// so that the failing allocation is the last the run needs (the capture's, which printed
+// "closed" with status 0).
+TEST_P(KesttoolPreviewMemory, AnAllocationFailureIsNeverASuccess) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any small limit allows";
+#endif
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    // The title is left by the window's close, the page by Escape.
+    const std::string leave = std::string(GetParam()) == "game title" ? "1200 answer ok\n1200 close\n" : "1200 key escape down\n1250 key escape up\n";
+    kest_test::WriteFile(dir / "capture.txt", "1000 capture " + (dir / "frame.png").string() + "\n" + leave);
+    const std::string args = Fill(std::string(GetParam()) + " {g} --script {d}/capture.txt", dir);
+    const Limited free = RunLimited(dir, 0, args);
+    ASSERT_TRUE(free.captured) << free.out << free.err;
+    // The free run's peak resident size (the largest of this test's children so far).
+    struct rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const uint64_t peakKb = static_cast<uint64_t>(usage.ru_maxrss);
+    ASSERT_GT(peakKb, 0u);
+    bool outOfMemory = false;  // a failing run said so
+    auto judge = [&](uint64_t kb) {
+        const Limited run = RunLimited(dir, kb, args);
+        SCOPED_TRACE("ulimit -v " + std::to_string(kb));
+        if (run.status == 0) {
+            EXPECT_TRUE(run.captured) << "a failure ended as a success:\n" << run.out << run.err.substr(0, 2000);
+            return true;
+        }
+        EXPECT_EQ(run.status, 1) << run.out << run.err.substr(0, 2000);
+        EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err.substr(0, 2000);
+        EXPECT_EQ(run.out.find("closed"), std::string::npos) << run.out;
+        outOfMemory = outOfMemory || run.err.find("kesttool: out of memory\n") != std::string::npos;
+        return false;
+    };
+    // A limit that lets the run succeed: the address space is larger than the resident peak, so
+    // start from four times it and double while it is not enough.
+    uint64_t good = 4 * peakKb;
+    for (int grown = 0; !judge(good); ++grown) {
+        ASSERT_LT(grown, 4) << "no limit up to " << good << " KB lets the run succeed";
+        good *= 2;
+    }
+    // Halved while it still succeeds: the first that fails lies above what the program needs to
+    // load at all. Then bisected to 256 KB, where the last allocation the run needs fails.
+    uint64_t bad = good / 2;
+    while (judge(bad)) {
+        good = bad;
+        bad /= 2;
+        ASSERT_GT(bad, peakKb / 8) << "the run succeeds under a limit far below its resident peak";
+    }
+    while (good - bad > 256) {
+        const uint64_t mid = (good + bad) / 2;
+        if (judge(mid)) good = mid; else bad = mid;
+        if (HasFailure()) return;
+    }
+    EXPECT_TRUE(outOfMemory) << "no failing run said \"kesttool: out of memory\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Previews, KesttoolPreviewMemory, ::testing::Values("game title", "game config"),
+                         game_test::CommandCaseName);
+
+}  // namespace preview_end_test

@@ -1,0 +1,105 @@
+// kesttool scenario check: the findings added after the report (see scenario_check_writer.h).
+#include "tools/kesttool/scenario_check_writer.h"
+
+#include <algorithm>
+
+#include "data/cdb.h"
+#include "game/avg_director.h"
+#include "platform/headless.h"
+#include "platform/text.h"
+#include "scenario/sc_lint.h"
+#include "scenario/sc_scenario.h"
+
+namespace kesttool {
+
+namespace {
+
+// True when a label of the name is loaded: a big or sub label, or a small label of that name
+// under any label (which owner a run reaches it from is the run's).
+bool HasLabel(const KestScenario& player, const std::string& name) {
+    if (player.GetLabels().count(name) != 0) return true;
+    for (const auto& [key, label] : player.GetLabels()) {
+        if (!label.small.empty() && label.small == name) return true;
+    }
+    return false;
+}
+
+// The cause of a need the project does not meet, or empty when it is met. `name` is the
+// need's own name or the parameter that names it.
+std::string UnmetNeed(KestScenario& player, const AvgDirector::ScriptNeed& need, const std::string& name) {
+    switch (need.kind) {
+    case AvgDirector::ScriptNeed::kVariable:
+        if (player.IsVariableDefined(name.c_str())) return {};
+        return "uses the variable " + name + ", which the tables (_variable) do not declare";
+    case AvgDirector::ScriptNeed::kLabel:
+        if (HasLabel(player, name)) return {};
+        if (need.param >= 0) return "goes to the label " + name + ", which no script file has";
+        return "starts at the label " + name + ", which no script file has";
+    case AvgDirector::ScriptNeed::kBg: {
+        IKCDBNode* tables = player.GetTableNode();
+        if (tables != nullptr && tables->FindNode(("bg/" + name).c_str()) != nullptr) return {};
+        return "shows background " + name + ", which the _bg table lacks";
+    }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore) {
+    std::vector<std::string> lines;
+    const KestScLintResult lint = KestScLintScripts(player);
+    for (const KestScLintFinding& finding : lint.findings) {
+        lines.push_back(kp::SjisToUtf8Lossy(finding.place + " " + finding.what));
+    }
+    for (const AvgDirector::ScriptNeed& need : AvgDirector::ScriptNeeds()) {
+        if (need.word.empty()) {
+            const std::string cause = UnmetNeed(player, need, need.name);
+            if (!cause.empty()) lines.push_back(kp::SjisToUtf8Lossy("[game] every new game " + cause));
+            continue;
+        }
+        const auto used = lint.words.find(need.word);
+        if (used == lint.words.end() || used->second.empty()) continue;  // a word no script runs needs nothing
+        if (need.param < 0) {
+            const std::string cause = UnmetNeed(player, need, need.name);
+            const std::string& first = used->second.front().place;
+            if (!cause.empty()) lines.push_back(kp::SjisToUtf8Lossy(first + " " + need.word + " " + cause));
+            continue;
+        }
+        // A label a parameter names, at every row (an empty or defined one only the run knows).
+        for (const KestScLintUse& use : used->second) {
+            if (static_cast<size_t>(need.param) >= use.params.size()) continue;
+            const std::string& name = use.params[static_cast<size_t>(need.param)];
+            if (name.empty() || name.find("<!") != std::string::npos) continue;
+            const std::string cause = UnmetNeed(player, need, name);
+            if (!cause.empty()) lines.push_back(kp::SjisToUtf8Lossy(use.place + " " + need.word + " " + cause));
+        }
+    }
+    const std::string caption = kp::Lit("エラー");
+    const auto& boxes = kp::headless::MessageBoxes();
+    for (size_t i = boxesBefore; i < boxes.size(); ++i) {
+        if (boxes[i].caption == caption) lines.push_back("[error box] " + kp::SjisToUtf8Lossy(boxes[i].text));
+    }
+    return lines;
+}
+
+std::vector<std::string> MissingFileLines(const std::string& report) {
+    const std::string head = kp::Lit("§ファイル存在チェック");
+    const std::string next = kp::Lit("§ファイル未使用チェック");
+    const std::string mark = kp::Lit("[ファイルが存在しない]");
+    std::vector<std::string> lines;
+    size_t start = report.find(head);
+    const size_t end = std::min(report.find(next, start == std::string::npos ? 0 : start), report.size());
+    if (start == std::string::npos) return lines;
+    // The section's lines end in "\n" alone, as the report writes them.
+    while (start < end) {
+        size_t stop = report.find('\n', start);
+        if (stop == std::string::npos || stop > end) stop = end;
+        const std::string line = report.substr(start, stop - start);
+        if (line.compare(0, mark.size(), mark) == 0) lines.push_back(line);
+        start = stop + 1;
+    }
+    return lines;
+}
+
+}  // namespace kesttool

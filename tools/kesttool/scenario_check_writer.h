@@ -1,0 +1,27 @@
+// kesttool scenario check: the findings the tool adds after the report's closing count line,
+// for what the player's checker passes over but a run trips on (see scenario_check.cpp).
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class KestScenario;
+
+namespace kesttool {
+
+// The findings about the scripts and the tables, one line each (UTF-8), "<place> <cause>":
+//   - a header cell not between '%' signs, a header without %text% over page rows, a write to
+//     a variable the tables do not declare (scenario/sc_lint.h), with the row's place;
+//   - what the game's own code needs (AvgDirector::ScriptNeeds) and the project lacks: a
+//     variable, the label a new game starts at or a word goes to, a background; "[game] every
+//     new game ..." for what the game's start needs, else the place of the word's first row
+//     (of each row for a label its parameter names) and the word;
+//   - every error box ("エラー") shown since `boxesBefore` (an index into the headless
+//     platform's boxes), as "[error box] <text>".
+std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore);
+
+// The lines of the existence section of a "debug.txt" text (CP932, "\r\n"): each file a table
+// names that does not open.
+std::vector<std::string> MissingFileLines(const std::string& report);
+
+}  // namespace kesttool

@@ -320,7 +320,8 @@ TEST_F(KesttoolCheck, LoadFaultsComeFirstAndAreCounted) {
         {"a quote left open in a text cell", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"open\r\n3,,x\r\n",
          "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
          "formed (row 2, line 3)",
-         "1 findings (0 about words the game runs itself, 0 others, 1 load faults); the project did not load whole", 1},
+         // Besides the fault: the loader's box and the start label the chapter would have held.
+         "3 findings (0 about words the game runs itself, 2 others, 1 load faults); the project did not load whole", 1},
         {"a zero byte and an unknown word", std::string("%line%,%seq%,%text%\r\n1,@start,\r\n2,$bogus,\r\n3,,y\0z\r\n", 51),
          "kesttool: scenario/main.csv(3): a zero byte ends the text (line 4); the rest of the file is not read",
          "2 findings (0 about words the game runs itself, 1 others, 1 load faults); the project did not load whole", 1},

@@ -9,6 +9,7 @@
 // (KestGetCurrentApp) once per turn, letting KestAppQuitException pass.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -106,6 +107,13 @@ private:
 // The frame intervals of the setting "/config/system/cpu_share" ("-2", "-1", "0", "1", "2",
 // "max"): true with both intervals written, false (nothing written) for any other value.
 bool KestCpuShareIntervals(std::string_view cpuShare, int32_t& activeMs, int32_t& inactiveMs);
+
+// One pass of the frame's message drain: dispatches through `dispatch` the messages queued when
+// the pass begins, each once (messages queued meanwhile wait for the next pass). The passes
+// are numbered process-wide; KestSetDrainPasses sets their counters (tests start them near
+// their wrap).
+void KestDrainOnePass(const std::function<void(kp::MSG*)>& dispatch);
+void KestSetDrainPasses(uint32_t begun, uint32_t reached);
 
 // Command identifiers of the main window.
 constexpr uint16_t KEST_CMD_FULLSCREEN16 = 10000;

@@ -1,5 +1,6 @@
 // KestApp: the paced frame (Step), activity, the message pump and the main window's messages.
 #include <algorithm>
+#include <functional>
 
 #include "audio/music_mng.h"
 #include "audio/se_mng.h"
@@ -30,28 +31,38 @@ constexpr uint32_t kFrameWaitTimeoutMs = 20000;
 // and what that pass was to dispatch has then been dispatched.
 constexpr WPARAM kPassMark = 0x4B505353;
 uint32_t gPassesBegun = 0;
-uint32_t gPassesReached = 0;  // the highest mark taken out of the queue
+uint32_t gPassesReached = 0;  // the latest mark taken out of the queue
+
+// Whether pass number a came before pass number b. The numbers wrap after 2^32 passes (some
+// 250 days at 200 passes a second); told by their difference, as serial numbers are, they
+// stay in order across the wrap, where a plain `<` would find every new pass already reached.
+bool PassBefore(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
+
+}  // namespace
+
+void KestSetDrainPasses(uint32_t begun, uint32_t reached) {
+    gPassesBegun = begun;
+    gPassesReached = reached;
+}
 
 // Dispatches the messages queued when the pass begins (input and timers due now included),
 // each once; messages queued meanwhile wait for the next pass.
-template <typename Dispatch>
-void DispatchOnePass(Dispatch dispatch) {
+void KestDrainOnePass(const std::function<void(kp::MSG*)>& dispatch) {
     kp::MSG msg{};
     // The first look takes in what is due now, ahead of the mark.
     if (!kp::PeekMessage(&msg, nullptr, 0, 0, kp::PM_NOREMOVE)) return;
     const uint32_t pass = ++gPassesBegun;
     if (!kp::PostMessage(nullptr, kp::WM_NULL, kPassMark, static_cast<LPARAM>(pass))) return;
     // A mark taken out by a modal loop of a handler is missed; the pass then ends with the queue.
-    while (gPassesReached < pass && kp::PeekMessage(&msg, nullptr, 0, 0, kp::PM_REMOVE)) {
+    while (PassBefore(gPassesReached, pass) && kp::PeekMessage(&msg, nullptr, 0, 0, kp::PM_REMOVE)) {
         if (msg.hwnd == nullptr && msg.message == kp::WM_NULL && msg.wParam == kPassMark) {
-            gPassesReached = std::max(gPassesReached, static_cast<uint32_t>(msg.lParam));
+            const auto mark = static_cast<uint32_t>(msg.lParam);
+            if (PassBefore(gPassesReached, mark)) gPassesReached = mark;
             continue;
         }
         dispatch(&msg);
     }
 }
-
-}  // namespace
 
 bool KestApp::IsActive() {
     if (window_.get() == nullptr || timeCounter_.get() == nullptr) return false;
@@ -96,7 +107,7 @@ HRESULT KestApp::Step() {
 
 void KestApp::WaitForFrame(bool active) {
     const int32_t interval = std::max(0, active ? activeFrameInterval : inactiveFrameInterval);
-    auto dispatchQueued = [this] { DispatchOnePass([this](kp::MSG* msg) { TranslateAndDispatch(msg); }); };
+    auto dispatchQueued = [this] { KestDrainOnePass([this](kp::MSG* msg) { TranslateAndDispatch(msg); }); };
     // A frame that took longer than the interval finds the timer already fired. Its messages
     // are dispatched all the same: when every frame is that slow (a scene with tens of
     // thousands of sprites), the wait below would end at once each time, and the input, the

@@ -1,6 +1,7 @@
 // The bound of one page's text (see page_text.h).
 #include "core/page_text.h"
 
+#include "core/report.h"
 #include "platform/text.h"
 
 bool KestCutPageText(std::string& text) {
@@ -13,4 +14,8 @@ bool KestCutPageText(std::string& text) {
     }
     text.resize(end);
     return true;
+}
+
+std::string KestPageTextCutMessage() {
+    return KestFormatMessage(kp::Lit("テキストが長すぎるため%uバイトで切りました"), static_cast<unsigned>(KEST_PAGE_TEXT_LIMIT));
 }

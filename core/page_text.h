@@ -5,7 +5,7 @@
 // The director cuts the page it plays or checks; the script check uses the same bound.
 //
 //   std::string text = ...;
-//   if (KestCutPageText(text)) ReportError(...);
+//   if (KestCutPageText(text)) player->Log(KestPageTextCutMessage().c_str());
 #pragma once
 #include <cstddef>
 #include <string>
@@ -16,3 +16,6 @@ inline constexpr size_t KEST_PAGE_TEXT_LIMIT = 65536;
 // Cuts text to at most KEST_PAGE_TEXT_LIMIT bytes, never between a lead byte and its trail
 // byte; true when something was cut.
 bool KestCutPageText(std::string& text);
+
+// The report of a cut page text (code page 932): "テキストが長すぎるため65536バイトで切りました".
+std::string KestPageTextCutMessage();

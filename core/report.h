@@ -58,6 +58,7 @@ public:
     explicit KestErrorBox(const char* caption);
     int32_t Printf(const char* format, ...) KEST_PRINTF_LIKE(2, 3);
     int32_t Print(std::string_view text);
+    const std::string& GetCaption() const { return caption_; }
 
 private:
     std::string caption_;

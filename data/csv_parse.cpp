@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "data/csv_read.h"
 #include "platform/text.h"
@@ -153,11 +154,29 @@ bool KestCsvRead::ParseText(const char* text, int32_t pass) {
     size_t i = 0;
     size_t cellStart = 0;
     bool quoted = false;
+    // Pass 1 notes the line on which each row begins, counted as an editor counts them, once
+    // over the text: rows end at carriage returns only, and quoted cells may hold line ends.
+    std::vector<int32_t> rowLines;
+    size_t counted = 0;
+    int32_t line = 1;
+    const auto lineOf = [&](size_t offset) {
+        for (; counted < offset; ++counted) {
+            if (text[counted] == '\r') {
+                ++line;
+                if (text[counted + 1] == '\n') ++counted;
+            } else if (text[counted] == '\n') {
+                ++line;
+            }
+        }
+        return line;
+    };
+    if (st.pass == 1) rowLines.push_back(1);
     for (;;) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (quoted) {
             if (c == 0) {  // the text ends inside a quoted stretch
                 failedRow_ = st.rows;
+                failedLine_ = KestCsvLineAt(text, cellStart);
                 return false;
             }
             if (c == '"') {
@@ -188,6 +207,7 @@ bool KestCsvRead::ParseText(const char* text, int32_t pass) {
         if (c == ',' || c == '\r' || c == 0) {
             if (!EndCell(st, text + cellStart, static_cast<uint32_t>(i - cellStart))) {
                 failedRow_ = st.rows;
+                failedLine_ = KestCsvLineAt(text, cellStart);
                 return false;
             }
             if (c == 0) {
@@ -198,6 +218,7 @@ bool KestCsvRead::ParseText(const char* text, int32_t pass) {
             ++i;
             if (text[i] == '\n') ++i;  // a line feed right after the separator is dropped
             cellStart = i;
+            if (c == '\r' && st.pass == 1) rowLines.push_back(lineOf(cellStart));
             continue;
         }
         i += (kp::IsSjisLead(c) && text[i + 1] != '\0') ? 2 : 1;
@@ -213,6 +234,7 @@ bool KestCsvRead::ParseText(const char* text, int32_t pass) {
             static_cast<size_t>(st.rows) + 1 != rowTable_.size()) {
             return false;
         }
+        rowLines_ = std::move(rowLines);
     }
     rowTable_[st.rows].count = 0;
     rowTable_[st.rows].first = st.cells;

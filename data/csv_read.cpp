@@ -21,12 +21,14 @@ KestCsvRead::~KestCsvRead() { Clear(); }
 void KestCsvRead::Clear() {
     columns_ = rows_ = cells_ = 0;
     zeroByteRow_ = failedRow_ = -1;
+    zeroByteLine_ = failedLine_ = -1;
     damagedBinary_ = false;
     lineFeedsOnly_ = false;
     bareLineFeedRow_ = doubleCrRow_ = utf8Row_ = -1;
     byteOrderMark_ = false;
     pool_.clear();
     rowTable_.clear();
+    rowLines_.clear();
     cellTable_.clear();
 }
 
@@ -62,8 +64,10 @@ bool KestCsvRead::LoadStream(IKStream* stream) {
                                std::memchr(data.data(), '\r', textSize) == nullptr;
     if (!ParseText(data.data(), 0) || !ParseText(data.data(), 1)) {
         const int32_t failed = failedRow_;
+        const int32_t failedLine = failedLine_;
         Clear();
         failedRow_ = failed;
+        failedLine_ = failedLine;
         damagedBinary_ = magic;
         lineFeedsOnly_ = lineFeedsOnly;
         return false;
@@ -77,7 +81,10 @@ bool KestCsvRead::LoadStream(IKStream* stream) {
         bareLineFeedRow_ = doubleCrRow_ = -1;
     }
     // The text parser stops at the first zero byte: the row it was in is the last one read.
-    if (std::memchr(data.data(), 0, got) != nullptr) zeroByteRow_ = rows_ > 0 ? rows_ - 1 : 0;
+    if (std::memchr(data.data(), 0, got) != nullptr) {
+        zeroByteRow_ = rows_ > 0 ? rows_ - 1 : 0;
+        zeroByteLine_ = KestCsvLineAt(data.data(), textSize);
+    }
     return true;
 }
 
@@ -145,4 +152,21 @@ std::string KestCsvFormatReal(float value) {
     auto r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::fixed, 6);
     if (r.ec != std::errc()) return "0.000000";
     return std::string(buf, r.ptr);
+}
+
+int32_t KestCsvRead::GetRowLine(int32_t row) const {
+    return row >= 0 && static_cast<size_t>(row) < rowLines_.size() ? rowLines_[static_cast<size_t>(row)] : -1;
+}
+
+int32_t KestCsvLineAt(const char* text, size_t offset) {
+    int32_t line = 1;
+    for (size_t i = 0; i < offset && text[i] != '\0'; ++i) {
+        if (text[i] == '\r') {
+            ++line;
+            if (i + 1 < offset && text[i + 1] == '\n') ++i;
+        } else if (text[i] == '\n') {
+            ++line;
+        }
+    }
+    return line;
 }

@@ -59,6 +59,15 @@ public:
     // editors on Linux save it, is one row).
     int32_t GetZeroByteRow() const { return zeroByteRow_; }
     int32_t GetFailedRow() const { return failedRow_; }
+    // The same places as an editor numbers the text's lines (from 1; CR LF, CR or LF each end
+    // a line): the line of the zero byte, and the line on which the failed cell begins; -1 for
+    // none. Rows end at carriage returns only, and a quoted cell may hold line ends, so a row
+    // and its line can differ by more than one.
+    int32_t GetZeroByteLine() const { return zeroByteLine_; }
+    int32_t GetFailedLine() const { return failedLine_; }
+    // The line (as above) on which a row of a loaded text table begins; -1 for a row past the
+    // end and for every row of a binary table.
+    int32_t GetRowLine(int32_t row) const;
     bool IsDamagedBinary() const { return damagedBinary_; }
     bool HasLineFeedsOnly() const { return lineFeedsOnly_; }
     // Shapes of a text that most editors would show as intended but this reader reads another
@@ -95,6 +104,8 @@ private:
     int32_t cells_ = 0;
     int32_t zeroByteRow_ = -1;
     int32_t failedRow_ = -1;
+    int32_t zeroByteLine_ = -1;
+    int32_t failedLine_ = -1;
     bool damagedBinary_ = false;
     bool lineFeedsOnly_ = false;
     int32_t bareLineFeedRow_ = -1;
@@ -103,6 +114,7 @@ private:
     int32_t utf8Row_ = -1;
     std::vector<char> pool_;
     std::vector<KestCsvRow> rowTable_;
+    std::vector<int32_t> rowLines_;  // of a text table: the line each row begins on
     std::vector<KestCsvCell> cellTable_;
 };
 
@@ -110,6 +122,9 @@ private:
 // decimal integer read as the table does (white space, one sign, digits; saturating).
 std::string KestCsvFormatReal(float value);
 int32_t KestCsvParseInt(const char* text);
+// The line, as an editor numbers them (from 1), on which the byte at `offset` of the text
+// stands: CR LF, a lone CR and a lone LF each end a line.
+int32_t KestCsvLineAt(const char* text, size_t offset);
 
 // The row (rows end at carriage returns outside quotes) of the first UTF-8 sequence of two or
 // more bytes in a text that reads as UTF-8, else -1. The text reads as UTF-8 when every byte

@@ -53,9 +53,7 @@ HRESULT KestScDirector::CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream*
     // Name and text: only a text window can tell whether they fit.
     const std::string name = Str(page, "text/name");
     std::string text = Str(page, "text/text");
-    if (KestCutPageText(text)) {
-        ReportError(kp::Lit("テキストが長すぎるため%uバイトで切りました"), static_cast<unsigned>(KEST_PAGE_TEXT_LIMIT));
-    }
+    if (KestCutPageText(text)) ReportError("%s", KestPageTextCutMessage().c_str());
     if (KestScTextWindow* window = TextWindowOrLog()) {
         window->SetName(name.c_str(), Str(page, "text/true_name").c_str());
         window->SetText(text.c_str());

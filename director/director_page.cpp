@@ -39,11 +39,7 @@ bool KestCutPlayedPageText(IKScPlayer* player, IKCDBNode* page) {
     std::string text = value->Get();
     if (!KestCutPageText(text)) return false;
     value->Set(text.c_str());
-    if (player != nullptr) {
-        const std::string report = KestFormatMessage(kp::Lit("テキストが長すぎるため%uバイトで切りました"),
-                                                     static_cast<unsigned>(KEST_PAGE_TEXT_LIMIT));
-        player->Log(report.c_str());
-    }
+    if (player != nullptr) player->Log(KestPageTextCutMessage().c_str());
     return true;
 }
 

@@ -149,8 +149,11 @@ HRESULT KestScenario::GosubTo(const char* target, const char* returnLabel, bool 
     if (!checkOnly && callStack_.size() >= kCallDepthLimit) {
         LogError("gosub: the call stack is full (%d frames) (%s)", static_cast<int32_t>(kCallDepthLimit),
                  target != nullptr ? target : "");
-        depthReport_ = FramePosition() + KestFormatMessage(": the call stack is full (%d frames)",
-                                                           static_cast<int32_t>(kCallDepthLimit));
+        // A nested run (a page's macro) that ends so leaves the play going on: no stop of the play.
+        if (runDepth_ <= 1) {
+            depthReport_ = FramePosition() + KestFormatMessage(": the call stack is full (%d frames)",
+                                                               static_cast<int32_t>(kCallDepthLimit));
+        }
         return E_OUTOFMEMORY;
     }
     const char* back = returnLabel != nullptr ? returnLabel : "";

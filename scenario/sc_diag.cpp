@@ -57,11 +57,14 @@ std::string KestScenario::NoteError(std::string text) {
 bool KestScenario::ErrorsStopRun() {
     if (errorsWithoutPage_ < kErrorStopCount) return false;
     const std::string what = KestFormatMessage("%d errors without a page", static_cast<int32_t>(kErrorStopCount));
+    // A nested run (a page's macro) ends alone: the play goes on with the page that called it,
+    // so the stop is no stop of the play.
+    const bool nested = runDepth_ > 1;
     // A log line, not one more box: the player has just answered ten.
-    const std::string line = errorStopPrefix_ + what + ": the play ends";
+    const std::string line = errorStopPrefix_ + what + (nested ? ": the macro's run ends" : ": the play ends");
     if (IKStream* stream = logStream_.get()) Put(stream, line + "\r\n");
     KestSystemLog().Print(line);
-    spinReport_ = errorStopPosition_ + ": " + what;
+    if (!nested) spinReport_ = errorStopPosition_ + ": " + what;
     return true;
 }
 

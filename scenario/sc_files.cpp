@@ -96,7 +96,7 @@ HRESULT KestScenario::ReadRows(const KestScScriptFile& file, const std::string& 
     bool underSub = false;
     const std::string down = kp::Lit("↓");
     auto fault = [&](int32_t row, const char* cause) {
-        NoteLoadFault(scriptFaults_, KestFormatMessage("%s(%d)", path.c_str(), row), cause);
+        NoteLoadFault(scriptFaults_, KestFormatMessage("%s(%d)", path.c_str(), row), KestScRowCause(table, row, cause));
         return E_FAIL;
     };
 

@@ -45,7 +45,8 @@ std::string KestScTableFault(const KestCsvRead& table, IKStream* stream) {
     if (table.IsDamagedBinary()) return "the binary table is damaged";
     std::string cause = "the text does not read as a table";
     if (table.GetFailedRow() >= 0) {
-        cause += KestFormatMessage(": a quoted cell is not closed or not well formed (row %d)", table.GetFailedRow());
+        cause += KestFormatMessage(": a quoted cell is not closed or not well formed (row %d, line %d)",
+                                   table.GetFailedRow(), table.GetFailedLine());
     }
     std::string sample(std::min(stream->GetSize(), kSniffBytes), '\0');
     stream->Seek(0);
@@ -58,6 +59,11 @@ std::string KestScTableFault(const KestCsvRead& table, IKStream* stream) {
     }
     if (table.HasLineFeedsOnly()) cause += std::string("; ") + kKestCsvLineFeedsOnly;
     return cause;
+}
+
+std::string KestScRowCause(const KestCsvRead& table, int32_t row, const std::string& cause) {
+    const int32_t line = table.GetRowLine(row);
+    return line > 0 ? cause + KestFormatMessage(" (line %d)", line) : cause;
 }
 
 void KestScenario::NoteLoadFault(std::vector<std::string>& faults, const std::string& where, const std::string& cause) {
@@ -82,7 +88,8 @@ void KestScenario::NoteTableShape(std::vector<std::string>& faults, const std::s
     if (table.GetDoubleCrRow() >= 0 && !utf8) NoteLoadFault(faults, atRow(table.GetDoubleCrRow()), kKestCsvDoubleCr);
     if (table.GetZeroByteRow() < 0 || table.IsDamagedBinary()) return;
     NoteLoadFault(faults, KestFormatMessage("%s(%d)", path.c_str(), table.GetZeroByteRow()),
-                  "a zero byte ends the text; the rest of the file is not read");
+                  KestFormatMessage("a zero byte ends the text (line %d); the rest of the file is not read",
+                                    table.GetZeroByteLine()));
 }
 
 std::vector<std::string> KestScenario::GetLoadFaults() const {

@@ -183,19 +183,14 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
 
     if (cell(KEST_SC_COL_PAGEFLAG, text)) target->GetString("page_setting/page_skip/pageflag")->Set(text.c_str());
     if (file != nullptr && file->columns[KEST_SC_COL_TEXT] >= 0) {
-        // An overlong text is cut before it is expanded and stored, so that what the page
-        // costs (the node, the copies into the previous page and the history, the director's
-        // reading of it) follows the cut text; a define can lengthen it again, hence the
-        // second cut. Reported once, with the row.
-        std::string raw = file->Text(KEST_SC_COL_TEXT, frame->row);
-        bool cut = KestCutPageText(raw);
-        text = ExpandDefines(raw.c_str());
-        cut = KestCutPageText(text) || cut;
-        if (cut) {
-            Log(KestFormatMessage(kp::Lit("テキストが長すぎるため%uバイトで切りました"),
-                                  static_cast<unsigned>(KEST_PAGE_TEXT_LIMIT))
-                    .c_str());
-        }
+        // The text is expanded (which trims it first), then cut, so that blanks around the text
+        // never push real characters past the bound. The expansion itself stops at the bound:
+        // what the page costs (the node, the copies into the previous page and the history,
+        // the director's reading of it) follows the bound, not its define marks. Reported
+        // once, with the row.
+        bool stopped = false;
+        text = ExpandDefines(file->Text(KEST_SC_COL_TEXT, frame->row).c_str(), KEST_PAGE_TEXT_LIMIT, stopped);
+        if (KestCutPageText(text) || stopped) Log(KestPageTextCutMessage().c_str());
         target->GetString("text/text")->Set(text.c_str());
     }
     if (cell(KEST_SC_COL_NAME, text)) target->GetString("text/name")->Set(text.c_str());

@@ -38,7 +38,8 @@ bool KestScenario::SpinWithoutPage(int64_t rows) {
     }
     if (rows != spinLimits_.reportRows) return false;
     LogError("%s", "a loop of commands without a page");
-    spinReport_ = FramePosition() + ": a loop of commands without a page";
+    // A nested run (a page's macro) that ends so leaves the play going on: no stop of the play.
+    if (runDepth_ <= 1) spinReport_ = FramePosition() + ": a loop of commands without a page";
     return spinLimits_.stop;
 }
 

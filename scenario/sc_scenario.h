@@ -46,6 +46,9 @@ class KestSprite;
 // not open (null stream), a damaged binary table, or text that does not read as a table (with
 // its row, and a note when the bytes look like UTF-8).
 std::string KestScTableFault(const KestCsvRead& table, IKStream* stream);
+// The cause of a fault of one row of a table, with the line an editor shows the row on when
+// the table was read as text: "<cause> (line <n>)".
+std::string KestScRowCause(const KestCsvRead& table, int32_t row, const std::string& cause);
 
 // Registers the player's factory under CLSID_KestScenario (a second call changes nothing).
 HRESULT KestRegisterScenarioFactory();
@@ -216,6 +219,10 @@ public:
     // The trimmed text with every define mark "<!name>" replaced by the local define, else the
     // table's, else "[置き換えエラー]". A mark without its ">" stays as plain text.
     std::string ExpandDefines(const char* text);
+    // As above, stopping once the text would pass `bound` bytes: it then holds the first
+    // bound + 1 bytes of the expansion (the rest is never built, so a page of many marks costs
+    // its bound, not its marks) and `stopped` is true.
+    std::string ExpandDefines(const char* text, size_t bound, bool& stopped);
 
     // The execution loop and the call stack. The operations with checkOnly report exactly as
     // without it but leave the call stack and the settings as they are (the interpreter's check
@@ -232,19 +239,22 @@ public:
     static constexpr int32_t kSpinRowsPerFrame = 10000;
     static constexpr int32_t kSpinReportRows = 1000000;
     // "<file>(<row>): a loop of commands without a page" of the last loop report, or
-    // "<file>(<row>): 10 errors without a page" of the last error stop; empty before any.
+    // "<file>(<row>): 10 errors without a page" of the last error stop, of the play itself
+    // (a nested run's, a macro's, ends only that run and is logged alone); empty before any.
     const std::string& GetSpinReport() const { return spinReport_; }
     // Errors reported since the last page or menu that end the run: a script that keeps
     // raising errors without showing anything else would otherwise ask the player to answer
     // an error box for ever. The stop is logged once, "<n> errors without a page", with the
-    // row of the last error, and kept as the loop report (GetSpinReport).
+    // row of the last error and what ends ("the play ends", or in a nested run "the macro's
+    // run ends"), and a stop of the play is kept as the loop report (GetSpinReport).
     static constexpr int32_t kErrorStopCount = 10;
     // The longest message text of Log and ReportError, in bytes (see there).
     static constexpr size_t kMessageTextBytes = 512;
     // The deepest call stack: a gosub that would go deeper is reported and ends the run.
     static constexpr size_t kCallDepthLimit = 10000;
     // "<file>(<row>): the call stack is full (10000 frames)" of the last gosub or macro call
-    // that the limit refused (the row of the call); empty before any.
+    // that the limit refused (the row of the call) in the play itself (in a nested run the
+    // refusal ends that run only); empty before any.
     const std::string& GetDepthReport() const { return depthReport_; }
     int32_t AdvanceRow();               // 1 continue, 2 the call stack became empty
     bool MarkLabelRead();               // true: this line of the label was read before

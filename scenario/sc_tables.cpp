@@ -101,8 +101,9 @@ HRESULT KestScenario::LoadTables() {
         auto tooDeep = [&](const std::string& path, int32_t row) {
             if (!KestCDBPathTooDeep(node, path)) return false;
             NoteLoadFault(tableFaults_, KestFormatMessage("%s(%d)", loadedPath.c_str(), row),
-                          "the name is too deeply nested (more than " + std::to_string(kKestCDBMaxDepth) +
-                              " levels); the row is passed over");
+                          KestScRowCause(t, row,
+                                         "the name is too deeply nested (more than " + std::to_string(kKestCDBMaxDepth) +
+                                             " levels); the row is passed over"));
             return true;
         };
 

@@ -4,6 +4,7 @@
 // (one play, saved with it) or the global node (saved with the global data). A name beginning
 // with '$' is looked up in the global node first, every other name in the local node first.
 // Lookups never create anything; only DefineVariable writes a new variable.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -135,16 +136,34 @@ HRESULT KestScenario::ResetLocalNodes() {
 }
 
 std::string KestScenario::ExpandDefines(const char* text) {
+    bool stopped = false;
+    return ExpandDefines(text, std::string::npos, stopped);
+}
+
+std::string KestScenario::ExpandDefines(const char* text, size_t bound, bool& stopped) {
+    stopped = false;
     const std::string trimmed = KestTrim(text != nullptr ? text : "");
     // '<' is never a trail byte, so a text without "<!" has no mark to replace.
     if (trimmed.find("<!") == std::string::npos) return trimmed;
     std::string out;
-    out.reserve(trimmed.size());
+    out.reserve(std::min(trimmed.size(), bound));
+    // Appends up to one byte past the bound, so that a caller cutting at the bound sees that
+    // there was more; the rest is not built.
+    auto append = [&](const char* bytes, size_t size) {
+        if (bound != std::string::npos && out.size() + size > bound) {
+            out.append(bytes, bound + 1 - out.size());
+            stopped = true;
+            return false;
+        }
+        out.append(bytes, size);
+        return true;
+    };
     KestTextScanner scanner(trimmed.c_str(), false);
     while (!scanner.IsEnd()) {
         const char* mark = scanner.GetCursor();
         if (!scanner.Match("<!", true)) {
-            out += scanner.GetChar();
+            const std::string character = scanner.GetChar();
+            if (!append(character.data(), character.size())) break;
             scanner.Advance();
             continue;
         }
@@ -152,14 +171,15 @@ std::string KestScenario::ExpandDefines(const char* text) {
         std::string name;
         if (FAILED(scanner.ReadUntil(">", &name, true))) {
             // No closing ">": the mark and the rest stay as they are written.
-            out.append(mark, scanner.GetEnd());
+            append(mark, static_cast<size_t>(scanner.GetEnd() - mark));
             break;
         }
         scanner.Match(">", true);
         const std::string path = "define/" + KestTrim(name);
         IKCDBDataString* value = KestScFindString(local_.get(), path.c_str());
         if (value == nullptr) value = KestScFindString(table_.get(), path.c_str());
-        out += value != nullptr ? value->Get() : kp::Lit("[置き換えエラー]");
+        const char* replacement = value != nullptr ? value->Get() : kp::Lit("[置き換えエラー]");
+        if (!append(replacement, std::strlen(replacement))) break;
     }
     return out;
 }

@@ -221,6 +221,50 @@ TEST_F(AppTest, AHandlerSlowerThanItsTimerDoesNotHoldTheFrame) {
     }
 }
 
+// The drain's pass numbers wrap after 2^32 passes; each frame across the wrap still dispatches
+// what was queued before it (with a plain `<` of the numbers nothing was dispatched again).
+TEST_F(AppTest, TheDrainDispatchesAcrossTheWrapOfItsPassNumbers) {
+    struct Case {
+        const char* what;
+        uint32_t begun;
+        uint32_t reached;
+    };
+    const Case cases[] = {
+        {"from the start", 0, 0},
+        {"up to the wrap", 0xFFFFFFFDu, 0xFFFFFFFDu},
+        {"over the sign bit", 0x7FFFFFFDu, 0x7FFFFFFDu},
+        {"a mark missed before the wrap", 0xFFFFFFFEu, 0xFFFFFFFCu},
+    };
+    constexpr UINT kPing = kp::WM_APP + 8;
+    struct Count {
+        int calls = 0;
+        LRESULT On(HWND, UINT message, WPARAM, LPARAM, KestWindowCallbackInfo&) {
+            if (message == kPing) ++calls;
+            return 0;
+        }
+    };
+    StartApp();
+    app->Step();
+    // Every frame slower than its interval: one pass of the drain per frame.
+    FakeDisplay::onRender = [] { kp::headless::Advance(30); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KestSetDrainPasses(c.begun, c.reached);
+        Count count;
+        ref_ptr<KestWindowCallback> callback = KestCreateCallback_mr5(&count, &Count::On);
+        app->GetWindow()->AddCallback(callback.get());
+        std::vector<int> perFrame;
+        for (int i = 0; i < 6; ++i) {
+            const int before = count.calls;
+            kp::PostMessage(Hwnd(), kPing, 0, 0);
+            app->Step();
+            perFrame.push_back(count.calls - before);
+        }
+        EXPECT_EQ(perFrame, std::vector<int>(6, 1));
+        app->GetWindow()->RemoveCallback(callback.get());
+    }
+}
+
 TEST_F(AppTest, CpuShareSetsBothIntervals) {
     struct Case {
         const char* value;

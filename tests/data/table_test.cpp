@@ -148,6 +148,45 @@ TEST(Table, MalformedQuotesFailAndLeaveTheTableEmpty) {
     }
 }
 
+// Where a row begins, and where a failed cell or a zero byte stands, as an editor numbers the
+// lines (CR LF, CR or LF each end one): rows end at carriage returns only, and quoted cells may
+// hold line ends, so a row's line is not always its number plus one.
+TEST(Table, RowsAndFaultsAreAlsoPlacedOnTheEditorsLines) {
+    const struct Case {
+        const char* what;
+        std::string text;
+        std::vector<int32_t> rowLines;  // of rows 0, 1, ... (loaded text)
+        int32_t failedRow, failedLine, zeroRow, zeroLine;
+    } cases[] = {
+        {"plain rows", "a\r\nb\r\nc", {1, 2, 3}, -1, -1, -1, -1},
+        {"a cell of two lines", "a\r\n\"x\r\ny\"\r\nc\r\n", {1, 2, 4, 5}, -1, -1, -1, -1},
+        {"line feeds inside a row", "a\nb\r\nc", {1, 3}, -1, -1, -1, -1},
+        {"a quote left open", "a\r\n\"x\r\ny\"\r\nc,\"open\r\nmore", {}, 2, 4, -1, -1},
+        {"a zero byte", std::string("a\r\n\"x\ny\"\r\nc\0d\r\n", 14), {1, 2, 4}, -1, -1, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KestCsvRead t;
+        EXPECT_EQ(LoadText(t, c.text), c.failedRow < 0);
+        std::vector<int32_t> lines;
+        for (int32_t r = 0; r < t.GetRows(); ++r) lines.push_back(t.GetRowLine(r));
+        EXPECT_EQ(lines, c.rowLines);
+        EXPECT_EQ(t.GetRowLine(t.GetRows()), -1);
+        EXPECT_EQ(t.GetFailedRow(), c.failedRow);
+        EXPECT_EQ(t.GetFailedLine(), c.failedLine);
+        EXPECT_EQ(t.GetZeroByteRow(), c.zeroRow);
+        EXPECT_EQ(t.GetZeroByteLine(), c.zeroLine);
+    }
+    // A binary table has no lines.
+    KestCsvRead text;
+    ASSERT_TRUE(LoadText(text, "a\r\nb\r\n"));
+    const std::vector<uint8_t> bcs = SaveBinary(text);
+    KestCsvRead bin;
+    ref_ptr<KestMemStream> s(new KestMemStream(const_cast<uint8_t*>(bcs.data()), static_cast<uint32_t>(bcs.size())));
+    ASSERT_TRUE(bin.LoadStream(s.get()));
+    EXPECT_EQ(bin.GetRowLine(0), -1);
+}
+
 TEST(Table, BinaryRoundTripAddsOneEmptyRow) {
     KestCsvRead text;
     ASSERT_TRUE(LoadText(text, std::string(kExample) + "\"q,r\",,9\r\n"));

@@ -215,8 +215,8 @@ TEST_F(KesttoolPlay, PlaysThePagesWithTheirPictures) {
 }
 
 TEST_F(KesttoolPlay, EndsByCloseOrByWaiting) {
-    // Without input the first page waits until 60 virtual seconds have passed.
-    kest_test::ToolRun run = Play("");
+    // Without input past its script the first page waits until 60 virtual seconds have passed.
+    kest_test::ToolRun run = Play("10 move 1 1\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "stopped waiting at page in main(2)\n");
     EXPECT_TRUE(std::filesystem::exists(Out() / "page-0001.png"));
@@ -228,6 +228,56 @@ TEST_F(KesttoolPlay, EndsByCloseOrByWaiting) {
     ASSERT_TRUE(std::regex_match(run.out, closed, std::regex("closed at ([0-9]+) ms\n"))) << run.out;
     EXPECT_GE(std::stoi(closed[1]), 1500);
     EXPECT_LT(std::stoi(closed[1]), 1600);
+}
+
+// A run without input would show its first page and wait: without --script or --auto it is a
+// usage mistake, refused before anything starts, plain as with --game.
+TEST_F(KesttoolPlay, ARunWithoutInputIsRefused) {
+    for (const std::string mode : {"", " --game"}) {
+        SCOPED_TRACE(mode);
+        const kest_test::ToolRun run = Play("", mode + " --frames-every 10");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "kesttool: scenario play" + mode + " needs an input script (--script) or --auto\n");
+        EXPECT_FALSE(std::filesystem::exists(Out() / "page-0001.png"));
+    }
+}
+
+// A story that loops back to an earlier page never ends by itself on --auto: the run ends at
+// the page bound with a line naming it and status 1, with a script or without. The bound is
+// lowered for the test (each page writes its picture).
+TEST_F(KesttoolPlay, AnAutoRunOnALoopingStoryEndsAtThePageBound) {
+    Write("scenario/main.csv", "%line%,%seq%,%bg%,%text%\n1,@start,\n2,,1,a\n3,,2,b\n4,$go start,\n");
+    for (const std::string script : {"", "10 move 1 1\n"}) {
+        SCOPED_TRACE(script);
+        std::filesystem::remove_all(Out());
+        const kest_test::ToolRun run = Play(script, " --auto", "KEST_TOOL_PAGE_LIMIT=12");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.out.find("page 12 start:3 "), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("page 13 "), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), "stopped after 12 pages\n");
+        EXPECT_EQ(run.err, "kesttool: the run stopped after 12 pages\n");
+        EXPECT_TRUE(std::filesystem::exists(Out() / "page-0012.png"));
+        EXPECT_FALSE(std::filesystem::exists(Out() / "page-0013.png"));
+    }
+}
+
+// Ten errors without a page in a page's macro (a nested run) end that run alone: the log says
+// so, the play goes on with the next page to its end, and the run names no stop of the play
+// (its status is that of the boxes it showed).
+TEST_F(KesttoolPlay, TenErrorsInAMacroEndTheMacrosRunOnly) {
+    Write("scenario/main.csv",
+          "%line%,%seq%,%effect%,%text%\n1,@start,,\n2,,<macro label=bad>,呼ぶ頁\n3,,,後の頁\n4,$exit,,\n"
+          "5,&bad,,\n6,*spin,,\n7,$go nowhere,,\n8,$go spin,,\n");
+    const kest_test::ToolRun run = Play("", " --auto");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("[後の頁]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended after 2 pages\n"), std::string::npos) << run.out;
+    EXPECT_EQ(Lines(run.err, "messagebox: エラー: ").size(), 10u) << run.err;
+    EXPECT_EQ(run.err.find("the run stopped"), std::string::npos) << run.err;
+    const std::string log = kest_test::ReadFile(Game() / "log_system.txt");
+    EXPECT_NE(log.find("10 errors without a page: the macro's run ends"), std::string::npos) << log;
+    EXPECT_EQ(log.find("the play ends"), std::string::npos) << log;
 }
 
 TEST_F(KesttoolPlay, MenusAreDecidedByAnswersAndClicks) {
@@ -362,7 +412,7 @@ TEST_F(KesttoolPlay, ARunThatShowedErrorBoxesEndsWithTheirCount) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         std::string args = c.command + Game().string();
-        if (std::string(c.command) == "scenario play ") args += " " + Out().string();
+        if (std::string(c.command) == "scenario play ") args += " " + Out().string() + " --auto";
         const kest_test::ToolRun run = kest_test::Kesttool(dir, args);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.out.find(c.ranOn), std::string::npos) << run.out;
@@ -374,7 +424,7 @@ TEST_F(KesttoolPlay, ARunThatShowedErrorBoxesEndsWithTheirCount) {
 }
 
 TEST_F(KesttoolPlay, RefusesAProjectThatDoesNotLoad) {
-    const kest_test::ToolRun run = Play("", " --label nowhere");
+    const kest_test::ToolRun run = Play("10 close\n", " --label nowhere");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("kesttool: the label did not load: nowhere"), std::string::npos) << run.err;

@@ -152,6 +152,23 @@ TEST(GameMenuRun, ScenarioPlayGameNamesWhereItWaitsAndWhatItNeeds) {
     }
 }
 
+// A copy of the demo whose story loops back to its first page: on --auto the game's run ends at
+// the page bound (lowered for the test) with a line naming it and status 1.
+TEST(GameMenuRun, ScenarioPlayGameOnAutoEndsALoopingStoryAtThePageBound) {
+    kest_test::TempDir dir;
+    Generate(dir, "folders");
+    ASSERT_TRUE(kest_test::WriteTable(GameDir(dir) / "data" / "scenario" / "q47.csv",
+                                      "%line%,%seq%,%bg%,%text%\n1,@q47_start,,\n2,,1,a\n3,,2,b\n4,$go q47_start,\n"));
+    const kest_test::ToolRun run = kest_test::Kesttool(
+        dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() + "' --game --auto",
+        "KEST_TOOL_PAGE_LIMIT=10");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("page 10 q47_start:3 "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("page 11 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("stopped after 10 pages\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("kesttool: the run stopped after 10 pages\n"), std::string::npos) << run.err;
+}
+
 TEST(GameMenuRun, ScenarioPlayGameEventsComeInTimeOrder) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);

@@ -50,7 +50,8 @@ TEST(KesttoolModules, AFolderWithoutModulesUsesTheBuiltOnesOrIsRefused) {
     const kest_test::ToolRun refused = RunTool(dir, LoneKesttool(dir), "scenario check '" + game + "'");
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err,
-              "kesttool: " + game + ": no module/loader.dll (copy the build's game/module/ into the game folder as module/)\n");
+              "kesttool: the check did not run: " + game +
+                  ": no module/loader.dll (copy the build's game/module/ into the game folder as module/)\n");
 }
 
 // (A demo written by the build's kesttool gets the modules: tests/game/kesttool_demo_test.cpp.)

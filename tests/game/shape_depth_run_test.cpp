@@ -186,7 +186,8 @@ TEST(ShapeDepthRun, KesttoolRefusesDeepKeys) {
     const int32_t row = PlantDeepVariable(dir);
     const std::string game = "'" + GameDir(dir).string() + "'";
     const std::string rowFault = "scenario/_variable.csv(" + std::to_string(row) +
-                                 "): the name is too deeply nested (more than 256 levels); the row is passed over";
+                                 "): the name is too deeply nested (more than 256 levels); the row is passed over (line " +
+                                 std::to_string(row + 1) + ")";
 
     struct Case {
         std::string args;

@@ -217,16 +217,21 @@ TEST_F(KesttoolCheck, FilesThatDoNotLoadWholeAreNamedWithTheirCause) {
     } cases[] = {
         {"a script saved as UTF-8", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"あ\"\r\n",
          "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
-         "formed (row 2); the text looks like UTF-8 (first at row 2), where code page 932 is read; convert it with "
-         "iconv -f UTF-8 -t CP932 <file> -o <new file>\n"},
+         "formed (row 2, line 3); the text looks like UTF-8 (first at row 2), where code page 932 is read; convert it "
+         "with iconv -f UTF-8 -t CP932 <file> -o <new file>\n"},
         {"a quote that is not closed", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"open\r\n",
          "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
-         "formed (row 2)\n"},
+         "formed (row 2, line 3)\n"},
+        // A cell of two lines before it: the row and the line an editor shows part further.
+        {"a quote not closed after a cell of two lines", "scenario/main.csv",
+         "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"a\r\nb\"\r\n3,,\"open\r\n",
+         "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
+         "formed (row 3, line 5)\n"},
         {"a damaged binary table", "scenario/main.bcs", bcs, "kesttool: scenario/main.bcs: the binary table is damaged\n"},
         {"a zero byte in a script", "scenario/main.csv", fine + std::string("3,,y\0z\r\n4,,w\r\n", 14),
-         "kesttool: scenario/main.csv(3): a zero byte ends the text; the rest of the file is not read\n"},
+         "kesttool: scenario/main.csv(3): a zero byte ends the text (line 4); the rest of the file is not read\n"},
         {"a zero byte in a table", "scenario/_music.csv", std::string("%no%,%filename%\r\n4,no\0ne.wav\r\n", 29),
-         "kesttool: scenario/_music.csv(1): a zero byte ends the text; the rest of the file is not read\n"},
+         "kesttool: scenario/_music.csv(1): a zero byte ends the text (line 2); the rest of the file is not read\n"},
         {"a listed script that is missing", "scenario/_project.csv", "%filename%\r\nmain\r\ngone\r\nsub\r\n",
          "kesttool: scenario/gone: the listed script file is missing (neither .csv nor .bcs opens)\n"},
         {"a project that lists no script", "scenario/_project.csv", "%filename%\r\n",
@@ -297,6 +302,61 @@ TEST_F(KesttoolCheck, FilesWhoseRowsEndInLineFeedsOnlyAreNamed) {
             << c.name;
         kest_test::WriteFile(Game() / "scenario/_music.csv", music);
     }
+}
+
+// A check that could not read a file says so before its report, and its count line counts the
+// faults and says that the project did not load whole: a report of the rest is never "0
+// findings" with status 1. A whole project keeps the count line as it was.
+TEST_F(KesttoolCheck, LoadFaultsComeFirstAndAreCounted) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    const struct Case {
+        const char* name;
+        std::string main;   // scenario/main.csv, raw bytes
+        std::string fault;  // the first line of standard error; "" none
+        std::string count;  // the count line of standard output
+        int status;
+    } cases[] = {
+        {"a quote left open in a text cell", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"open\r\n3,,x\r\n",
+         "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
+         "formed (row 2, line 3)",
+         // Besides the fault: the loader's box and the start label the chapter would have held.
+         "3 findings (0 about words the game runs itself, 2 others, 1 load faults); the project did not load whole", 1},
+        {"a zero byte and an unknown word", std::string("%line%,%seq%,%text%\r\n1,@start,\r\n2,$bogus,\r\n3,,y\0z\r\n", 51),
+         "kesttool: scenario/main.csv(3): a zero byte ends the text (line 4); the rest of the file is not read",
+         "2 findings (0 about words the game runs itself, 1 others, 1 load faults); the project did not load whole", 1},
+        {"a whole project", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,x\r\n", "",
+         "0 findings (0 about words the game runs itself, 0 others)", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::WriteFile(Game() / "scenario/main.csv", c.main);
+        const kest_test::ToolRun run = Run("scenario check");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        // The first line of the tool's own (the game's set-up boxes may come before it), and
+        // before the check's summary.
+        const size_t at = run.err.find("kesttool: ");
+        if (c.fault.empty()) {
+            EXPECT_EQ(at, std::string::npos) << run.err;
+        } else {
+            ASSERT_NE(at, std::string::npos) << run.err;
+            EXPECT_EQ(run.err.substr(at, run.err.find('\n', at) - at), c.fault) << run.err;
+            EXPECT_LT(at, run.err.find("スクリプトエラーチェック")) << run.err;
+        }
+        // The count line after the report (the other findings follow it).
+        EXPECT_NE(run.out.find("\n" + c.count + "\n"), std::string::npos) << run.out;
+    }
+}
+
+// A check that cannot make its copy of the saves (the temporary folder is missing) says that
+// it did not run, and why.
+TEST_F(KesttoolCheck, ACheckThatCannotBeSetUpSaysItDidNotRun) {
+    Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,x\n");
+    const kest_test::ToolRun run =
+        kest_test::Kesttool(dir, "scenario check " + Game().string(), "TMPDIR=" + (dir / "missing").string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("kesttool: the check did not run: "), std::string::npos) << run.err;
 }
 
 // Files an editor shows as intended but the player reads otherwise are load faults: named with

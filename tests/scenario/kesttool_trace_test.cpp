@@ -2,6 +2,7 @@
 // the page limit, the bounds that stop a run (a loop without a page, a full call stack), the
 // page text cut, and the projects, scripts and labels that do not load.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -109,8 +110,10 @@ TEST_F(KesttoolTrace, StopsAGoLoopAfterThePageLimit) {
     Write("scenario/_project.csv", "%filename%\nloop\n");
     Write("scenario/loop.csv", "%line%,%seq%,%text%\n1,@loop,\n2,,p\n3,$go loop,\n");
     const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
-    EXPECT_EQ(run.status, 0) << run.err;
+    // A stop like the others: status 1.
+    EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find("label loop\npage loop:2 [] [p]\nterm\nstopped after 10000 pages\n"), std::string::npos);
+    EXPECT_EQ(run.err, "kesttool: the run stopped after 10000 pages\n");
 }
 
 TEST_F(KesttoolTrace, StopsALoopWithoutAPage) {
@@ -177,6 +180,55 @@ TEST_F(KesttoolTrace, CutsAnOverlongPageAsTheGameDoes) {
               "kesttool: the run showed 1 error box\n");
 }
 
+// --answers decides the menus in order; an entry the menu does not offer (no such id, or one
+// shown but not selectable) is refused as `scenario play --game` refuses it: the run ends at
+// the menu with a line naming its row and status 1, and shows no error box.
+TEST_F(KesttoolTrace, AnAnswerTheMenuDoesNotOfferIsRefused) {
+    Write("scenario/_project.csv", "%filename%\nmenu\n");
+    Write("scenario/menu.csv",
+          "%line%,%seq%,%text%\n1,@start,\n2,,q\n3,$menu_begin,\n↓,\"$menu_item 1,one,a\",\n↓,\"$menu_item 2,two,b\",\n"
+          "↓,$menu_disable 2,\n↓,$menu_end,\n4,*a,\n5,,A\n6,$exit,\n7,*b,\n8,,B\n");
+    const struct Case {
+        const char* answers;
+        int status;
+        const char* tail;  // the run's lines after the first page, up to "term"
+        const char* err;
+    } cases[] = {
+        {"1", 0, "menu [1:1:one] [2:2:two] -> 1\nlabel start.a\npage start.a:5 [] [A]\n", ""},
+        {"9", 1, "menu [1:1:one] [2:2:two] -> none\n", "kesttool: the choice menu in menu(7) offers no entry 9\n"},
+        {"2", 1, "menu [1:1:one] [2:2:two] -> none\n", "kesttool: the choice menu in menu(7) offers no entry 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        const kest_test::ToolRun run =
+            kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string() + " --answers " + c.answers);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.out.find(std::string("page start:2 [] [q]\n") + c.tail + "term\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// A page of 8,000 define marks of a 60,000-byte define (480 MB once expanded) costs its bound:
+// the expansion stops there, the page gets the one report, and the whole run stays under
+// 250 MB at its peak (the tool's resident size; some 30 MB for a small project).
+TEST_F(KesttoolTrace, APageOfDefineMarksCostsItsBound) {
+    Write("scenario/_project.csv", "%filename%\nbig\n");
+    Write("scenario/_define.csv", "%name%,%replace%\nbig," + std::string(60000, 'b') + "\n");
+    std::string marks;
+    for (int i = 0; i < 8000; ++i) marks += "<!big>";
+    Write("scenario/big.csv", "%line%,%seq%,%text%\n1,@start,\n2,," + marks + "\n3,,next\n");
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 250L * 1024) << "peak resident size in KB";
+    EXPECT_EQ(run.status, 1) << run.err.substr(0, 400);
+    EXPECT_NE(run.out.find("page start:2 [] [" + std::string(65536, 'b') + "]\npage start:3 [] [next]\n"), std::string::npos)
+        << run.out.size();
+    EXPECT_EQ(run.err,
+              "messagebox: エラー: [big(2):2] テキストが長すぎるため65536バイトで切りました\n"
+              "kesttool: the run showed 1 error box\n");
+}
+
 // A listed script that is missing or not a regular file is named, and the run does not start
 // at the next one.
 TEST_F(KesttoolTrace, NamesAListedScriptThatDoesNotOpen) {
@@ -205,7 +257,8 @@ TEST_F(KesttoolTrace, StopsAfterThePageLimit) {
     Write("scenario/_project.csv", "%filename%\nmany\n");
     Write("scenario/many.csv", script);
     const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "kesttool: the run stopped after 10000 pages\n");
     EXPECT_NE(run.out.find("page many:10001 [] [p]\npage many:10002 [] [p]\nterm\nstopped after 10000 pages\n"),
               std::string::npos);
     EXPECT_EQ(run.out.find("page many:10003"), std::string::npos);

@@ -192,6 +192,97 @@ TEST_F(LoopBounds, TenErrorsWithoutAPageOrAMenuBetweenEndTheRun) {
     }
 }
 
+// A nested run (a page's macro, run depth 2) that meets its bound ends alone: its report says
+// so, the play goes on with the page after the calling one, and no stop of the play is kept.
+// The same rows run by the play itself end the play.
+TEST_F(LoopBounds, ABoundInAMacrosRunEndsThatRunOnly) {
+    const struct Case {
+        const char* macro;  // the rows of the sub label "mac" after its label row
+        bool nested;        // called by the first page's macro, else run as the play
+        const char* last;   // the log's last line after the file's position
+        const char* report;
+        int32_t spinRows = 200;  // the loop guard (rows without a page)
+    } cases[] = {
+        {"9,*spin,\n10,$go nowhere,\n11,$go spin,\n", true, "10 errors without a page: the macro's run ends", ""},
+        {"9,*spin,\n10,\"$cmp 1,==,1\",\n11,$go spin,\n", true, "a loop of commands without a page", ""},
+        {"9,\"$gosub mac2,again\",\n10,*again,\n", true, "gosub: the call stack is full (10000 frames) (mac2)", "",
+         KestScenario::kSpinReportRows},
+        {"9,*spin,\n10,$go nowhere,\n11,$go spin,\n", false, "10 errors without a page: the play ends",
+         "10 errors without a page"},
+    };
+    int32_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.macro);
+        const std::string file = "mac" + std::to_string(n);
+        const std::string top = "top" + std::to_string(n);
+        const std::string mac = "mac" + std::to_string(n++);
+        ASSERT_EQ(Append("%line%,%seq%,%text%\n1,@" + top + ",\n2,,first\n3,,after\n8,&" + mac + ",\n" + c.macro,
+                         file.c_str()),
+                  S_OK);
+        ASSERT_EQ(player->SetSpinLimits(1, c.spinRows, true), S_OK);
+        bool called = false;
+        director->onPage = [&] {
+            if (called || !c.nested) return;
+            called = true;
+            player->CallLabel(nullptr, mac.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr);
+        };
+        const std::vector<std::string> lines = RunFrom(c.nested ? top.c_str() : mac.c_str());
+        const std::vector<std::string> log = TakeLog();
+        ASSERT_FALSE(log.empty());
+        const std::string& last = log.back();
+        EXPECT_EQ(last.substr(last.find("] ") + 2), c.last);
+        EXPECT_EQ(player->GetSpinReport().empty(), c.report[0] == '\0') << player->GetSpinReport();
+        EXPECT_EQ(player->GetDepthReport(), "");
+        if (c.report[0] != '\0') {
+            EXPECT_EQ(player->GetSpinReport(), file + "(6): " + c.report);
+        }
+        // The play went on past the macro: the page after the calling one was played.
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "page " + top + ":3 [] [after]"), c.nested ? 1 : 0);
+        director->onPage = nullptr;
+    }
+}
+
+// The page text is expanded (trimmed first), then cut: blanks around a text of the bound's
+// length cost no character and no report; define marks stop expanding at the bound, and the
+// page gets the one report.
+TEST_F(LoopBounds, APageTextIsExpandedAndTrimmedBeforeItIsCut) {
+    // The bound's length in code page 932: "x", 32,766 double-byte characters, "x", "yy".
+    std::string head = "x";
+    for (int i = 0; i < 32766; ++i) head += "あ";
+    head += "xy";
+    const std::string full = head + "y";
+    ASSERT_EQ(Sjis(full).size(), KEST_PAGE_TEXT_LIMIT);
+    std::string marks;
+    for (int i = 0; i < 8000; ++i) marks += "<!big>";
+    player->GetTableNode()->GetString("define/big")->Set(std::string(60000, 'b').c_str());
+    const struct Case {
+        const char* what;
+        std::string cell;
+        std::string page;  // the page's text (UTF-8)
+        bool cut;
+    } cases[] = {
+        {"blanks before", "\"   " + full + "\"", full, false},
+        {"blanks after", "\"" + full + " \t \"", full, false},
+        {"blanks on both sides", "\" " + full + "  \"", full, false},
+        {"define marks past the bound", marks, std::string(KEST_PAGE_TEXT_LIMIT, 'b'), true},
+        {"a mark that ends past the bound", "\"  " + head + "<!big>\"", head + "b", true},
+    };
+    int32_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = "text" + std::to_string(n);
+        const std::string label = "t" + std::to_string(n++);
+        ASSERT_EQ(Append("%line%,%seq%,%text%\n1,@" + label + ",\n2,," + c.cell + "\n", file.c_str()), S_OK);
+        const std::vector<std::string> lines = RunFrom(label.c_str());
+        const auto page = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("page", 0) == 0; });
+        ASSERT_NE(page, lines.end());
+        EXPECT_TRUE(*page == "page " + label + ":2 [] [" + c.page + "]") << page->size();
+        const std::vector<std::string> cutLog{"[" + file + "(2):2] テキストが長すぎるため65536バイトで切りました"};
+        EXPECT_EQ(TakeLog(), c.cut ? cutLog : std::vector<std::string>{});
+    }
+}
+
 TEST_F(LoopBounds, AnOverlongPageTextIsCutAsThePageIsBuilt) {
     std::string text = "x";
     while (text.size() < (1u << 20)) text += "あ";

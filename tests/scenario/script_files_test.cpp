@@ -181,7 +181,7 @@ TEST_F(ScriptFiles, LoadProject) {
         "scenario/missing: the listed script file is missing (neither .csv nor .bcs opens)",
         "scenario/_project: the listed name \"../a\" leaves the script folder; not opened",
         "scenario/_project: the listed name \"/a\" leaves the script folder; not opened",
-        "scenario/e.csv(1): the %seq% cell begins with no row kind",
+        "scenario/e.csv(1): the %seq% cell begins with no row kind (line 2)",
     };
     EXPECT_EQ(player->GetLoadFaults(), faults);
     const std::string log = kest_test::ReadFile(dir / "log_system.txt");

@@ -41,6 +41,7 @@
 #include "tools/common/chart_summary.h"
 #include "tools/common/chart_writer.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/pixel_args.h"
 #include "tools/kesttool/scenario_trace.h"
 

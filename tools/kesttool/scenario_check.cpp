@@ -6,12 +6,17 @@
 // its closing key wait itself; pack sets the player up as `scenario play` does (headless
 // application started as the game's, the project loaded through StartScenarioPlayer).
 //
-// check: "debug.txt" is written into the game folder as the game writes it (one attempt to
-// open it); its text is printed in UTF-8 with "\r\n" as "\n", the on-screen summary goes to
-// standard error, then one "kesttool: <file>(<row>): <cause>" line for every table or script
-// that did not load whole (a listed script missing, a project listing none, a file cut by a
-// zero byte among them). The report ends with one line on standard output:
+// check: first one "kesttool: <file>(<row>): <cause>" line on standard error for every fault
+// of a table or script that did not load whole (a listed script missing, a project listing
+// none, a file cut by a zero byte among them; a row so named also gives its line as an editor
+// counts it); then "debug.txt" is written into the game folder as the game writes it (one
+// attempt to open it); its text is printed in UTF-8 with "\r\n" as "\n", the on-screen summary
+// goes to standard error. The report ends with one line on standard output:
 //   <n> findings (<g> about words the game runs itself, <n - g> others)
+// or, when files did not load whole (<f> faults, counted in <n>; the report is of the rest):
+//   <n> findings (<g> about words the game runs itself, <o> others, <f> load faults); the project did not load whole
+// A check that cannot be set up (its copy of the saves cannot be made, say) says
+// "kesttool: the check did not run: <why>".
 // The checker runs without the game's director, so it reports the game's own command words
 // as unknown ("未定義のシーケンスコマンドかも知れません:<word>") and a word the menu block reads
 // ("$menu_disable") as not allowed in it and as unknown on its own row; a finding (a report row
@@ -256,12 +261,12 @@ int32_t CountGameWordFindings(const std::string& report, std::vector<std::string
     return count;
 }
 
-// One failure line per file the player could not read whole; true when there was one.
-bool PrintLoadFaults(const KestScenario* player) {
-    if (player == nullptr) return false;
+// One failure line per fault of a file the player could not read whole; their count.
+size_t PrintLoadFaults(const KestScenario* player) {
+    if (player == nullptr) return 0;
     const std::vector<std::string> faults = player->GetLoadFaults();
     for (const std::string& fault : faults) Fail(kp::SjisToUtf8Lossy(fault));
-    return !faults.empty();
+    return faults.size();
 }
 
 // The check as the game runs it (its set-up, its archives and add-ons, its director), so that
@@ -270,12 +275,14 @@ int RunGameCheck(const std::string& folder) {
     const size_t boxesBefore = kp::headless::MessageBoxes().size();
     KestGameSetup game(folder, [] { return new CheckGameApp(); });
     std::string error;
-    if (!game.Start(error)) return Fail(error);
+    if (!game.Start(error)) return Fail("the check did not run: " + error);
     auto* player = dynamic_cast<KestScenario*>(AvgGetScPlayer());
     if (game.InitResult() < 0 || player == nullptr) {
         PrintLoadFaults(player);
         return Fail("the project does not load in " + folder);
     }
+    // What did not load comes first: the report that follows is of the rest only.
+    const size_t faults = PrintLoadFaults(player);
     auto* app = static_cast<CheckGameApp*>(game.App());
     player->SetReportOpenAttempts(1);
     HRESULT result = E_FAIL;
@@ -295,21 +302,26 @@ int RunGameCheck(const std::string& folder) {
     std::string text(report->GetSize(), '\0');
     if (!text.empty()) report->Read(text.data(), static_cast<uint32_t>(text.size()));
     PrintUtf8(stdout, text);
-    const bool faults = PrintLoadFaults(player);
     std::vector<std::string> others;
     const int32_t reported = player->GetCheckFindings();
     const int32_t gameWords = std::min(reported, CountGameWordFindings(text, &others));
     const std::vector<std::string> writer = WriterFindings(*player, boxesBefore);
     const int32_t findings = reported + static_cast<int32_t>(writer.size());
-    std::printf("%d findings (%d about words the game runs itself, %d others)\n", findings, gameWords,
-                findings - gameWords);
+    if (faults == 0) {
+        std::printf("%d findings (%d about words the game runs itself, %d others)\n", findings, gameWords,
+                    findings - gameWords);
+    } else {
+        std::printf("%d findings (%d about words the game runs itself, %d others, %zu load faults); "
+                    "the project did not load whole\n",
+                    findings + static_cast<int32_t>(faults), gameWords, findings - gameWords, faults);
+    }
     // The other findings again, each with its place and word, so that none has to be looked
     // for among the game's own words; then what the report itself does not hold.
     for (const std::string& line : MissingFileLines(text)) others.push_back(line);
     for (const std::string& line : others) std::printf("other: %s\n", kp::SjisToUtf8Lossy(line).c_str());
     for (const std::string& line : writer) std::printf("other: %s\n", line.c_str());
     std::fflush(stdout);
-    return faults || findings > gameWords ? 1 : 0;
+    return faults > 0 || findings > gameWords ? 1 : 0;
 }
 
 int RunDevTool(const std::string& folderArg, bool pack, const std::string& archiveArg) {

@@ -42,6 +42,9 @@
 // The run ends with one of
 //
 //   ended after <n> pages                 the scenario ended
+//   stopped after 10000 pages             the page bound ended the run (a story that loops
+//                                         back on --auto); status 1 (KEST_TOOL_PAGE_LIMIT may
+//                                         lower the bound, see scenario_trace.h)
 //   closed at <ms> ms                     the script's close
 //   stopped waiting at <screen> in <file>(<row>)
 //                                         no script line left and for 60 virtual seconds
@@ -50,12 +53,16 @@
 //
 // and status 0; status 1 when the project or the label does not load, the application cannot
 // start, a picture or events.txt cannot be written ("kesttool: cannot write <path>", the run
-// goes on), the call stack filled up ("kesttool: the run stopped at <file>(<row>): the call
-// stack is full (10000 frames)") or the run showed error boxes (script errors, after which the
+// goes on), the page bound, a loop of rows without a page, ten errors without a page or a
+// full call stack stopped the play ("kesttool: the run stopped ...", e.g. "the run stopped at
+// <file>(<row>): the call stack is full (10000 frames)"; such a stop inside a page's macro
+// ends only the macro's run and is no stop of the play) or the run showed error boxes (script errors, after which the
 // run goes on as the game's does: "kesttool: the run showed <n> error box(es)" last). Message
 // boxes go to standard error as headless boxes do.
+// A run needs --script or --auto (without either it would only wait at its first page): else
+// it ends at once with a line saying so and status 2, a usage mistake.
 // With --game the run uses the game's own set-up and director instead (scenario_play_game.cpp):
-// it needs --script or --auto, else it ends at once with a line saying so and status 2; --auto
+// --auto
 // and --answers give it the input of the name query and the choice menus; its events.txt then
 // holds the history mode's lines among the others that file lists:
 //
@@ -87,6 +94,7 @@
 #include "tools/common/page_sound_line.h"
 #include "tools/common/play_director.h"
 #include "tools/common/recording_director.h"
+#include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/event_log.h"
 #include "tools/kesttool/menu_frames.h"
 #include "tools/kesttool/play_events.h"
@@ -180,6 +188,8 @@ private:
     int status_ = 0;
     uint32_t pages_ = 0;
     uint32_t page_ = 0;  // the number of the page playing (a macro's page plays inside another)
+    const int32_t pageLimit_ = RunPageLimit();
+    bool pageBound_ = false;  // the page bound ended the run
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
     bool closed_ = false;
@@ -231,13 +241,21 @@ void PlayApp::Main() {
         linesLeft_ = kp::headless::ScriptLinesLeft();
         director_->Start();
         player->Run(director_.get());
-        if (!player->GetDepthReport().empty()) status_ = Fail("the run stopped at " + kp::SjisToUtf8Lossy(player->GetDepthReport()));
+        // The bounds that stopped the play itself (a macro's run that met one ended alone).
+        for (const std::string& report : {player->GetSpinReport(), player->GetDepthReport()}) {
+            if (!report.empty()) status_ = Fail("the run stopped at " + kp::SjisToUtf8Lossy(report));
+        }
     } catch (KestAppQuitException&) {
         PrintUtf8(stopping_ ? "stopped waiting at " + stoppedAt_ : "closed at " + std::to_string(closedAt_) + " ms");
         EndRun();
         throw;
     }
-    PrintUtf8("ended after " + std::to_string(pages_) + " pages");
+    if (pageBound_) {
+        PrintUtf8("stopped after " + std::to_string(pageLimit_) + " pages");
+        status_ = Fail("the run stopped after " + std::to_string(pageLimit_) + " pages");
+    } else {
+        PrintUtf8("ended after " + std::to_string(pages_) + " pages");
+    }
     EndRun();
 }
 
@@ -340,6 +358,12 @@ void PlayApp::CheckPage(IKCDBNode* page) {
 }
 
 KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
+    // A page past the bound is not played: the run ends (a story that loops back on --auto
+    // would go on for ever).
+    if (pages_ >= static_cast<uint32_t>(pageLimit_)) {
+        pageBound_ = true;
+        return KEST_SC_SEQ_END;
+    }
     IKCDBNode* page = player_->GetPageNode();
     const std::string position = PagePosition(page);
     const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
@@ -414,9 +438,11 @@ int RunScenarioPlay(const Args& args) {
             return UsageError("scenario");
         }
     }
-    // A game run without input would wait at its first screen: it needs the script or auto play.
-    if (game && scriptPath.empty() && !options.autoPlay)
-        return Misuse("scenario play --game needs an input script (--script) or --auto");
+    // A run without input would wait at its first page or screen and show nothing more: it
+    // needs the script or auto play. A usage mistake.
+    if (scriptPath.empty() && !options.autoPlay) {
+        return Misuse(std::string("scenario play") + (game ? " --game" : "") + " needs an input script (--script) or --auto");
+    }
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path out = fs::absolute(args[2], ec);

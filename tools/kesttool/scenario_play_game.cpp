@@ -8,7 +8,10 @@
 // "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
 // page-<n>.png (when the wait mark first shows, else the page's last frame), then
 // "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)"
-// (tools/kesttool/play_wait.h: the screen that waited for input and the script row).
+// (tools/kesttool/play_wait.h: the screen that waited for input and the script row), or
+// "stopped after 10000 pages" when the page bound ended the run (status 1), as `scenario play`
+// says; a stop of the play itself (a loop of rows without a page, ten errors without a page, a
+// full call stack) also ends with "kesttool: the run stopped at ..." and status 1.
 // Without an input script the run needs --auto (the caller refuses it otherwise).
 // --auto turns auto play on with the first page and keeps the name at the name query (its first
 // button, once it has opened); --answers decides the coming choice menus in order, one id each,
@@ -63,6 +66,7 @@
 #include "tools/common/game_setup.h"
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/event_log.h"
 #include "tools/kesttool/menu_frames.h"
 #include "tools/kesttool/play_events.h"
@@ -133,6 +137,8 @@ public:
     EventLog events;
     MenuFrames menus;
     uint32_t pages = 0;
+    const int32_t pageLimit = RunPageLimit();
+    bool pageBound = false;  // the page bound ended the run
     bool closed = false;
     uint32_t closedAt = 0;
     bool stopping = false;
@@ -167,6 +173,12 @@ public:
     }
 
     KEST_SC_SEQ_RESULT PlayPage(WatchedAvgDirector& d) {
+        // A page past the bound is not played: the run ends (a story that loops back on
+        // --auto would go on for ever).
+        if (pages >= static_cast<uint32_t>(pageLimit)) {
+            pageBound = true;
+            return KEST_SC_SEQ_END;
+        }
         IKCDBNode* page = GetPlayer()->GetPageNode();
         const std::string position = PagePosition(page);
         const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
@@ -380,7 +392,18 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
         app->StartWatch();
         director->Start();
         player->Run(director.get());
-        PrintUtf8("ended after " + std::to_string(app->pages) + " pages");
+        if (app->pageBound) {
+            PrintUtf8("stopped after " + std::to_string(app->pageLimit) + " pages");
+            app->status = Fail("the run stopped after " + std::to_string(app->pageLimit) + " pages");
+        } else {
+            PrintUtf8("ended after " + std::to_string(app->pages) + " pages");
+        }
+        // The bounds that stopped the play itself (a macro's run that met one ended alone).
+        if (auto* scenario = dynamic_cast<KestScenario*>(player)) {
+            for (const std::string& report : {scenario->GetSpinReport(), scenario->GetDepthReport()}) {
+                if (!report.empty()) app->status = Fail("the run stopped at " + kp::SjisToUtf8Lossy(report));
+            }
+        }
     } catch (KestAppQuitException&) {
         PrintUtf8(app->stopping ? "stopped waiting at " + app->stoppedAt
                                 : "closed at " + std::to_string(app->closedAt) + " ms");

@@ -6,7 +6,7 @@
 // with the recording director, printing its lines as they come (UTF-8):
 //
 //   init / label start / page start:1 [name] [text] / command $word [param] / menu ... -> 2
-//   stopped after 10000 pages          (when the page limit ended the run)
+//   stopped after 10000 pages          (the page limit ended the run: status 1)
 //   stopped at main(12): a loop of commands without a page
 //                                      (a million rows without a page: the run ends, status 1)
 //   stopped at main(4): the call stack is full (10000 frames)
@@ -15,13 +15,17 @@
 //
 // Command rows run through the player's interpreter: only the words it does not know reach the
 // director and print as "command" lines. Choice menus and the debug menu of a jump table print
-// as "menu" lines, answered from --answers in order, then with the first selectable item. Names
-// resolve inside the game folder; the folder's config.cfg "archive/..." keys map the
+// as "menu" lines, answered from --answers in order, then with the first selectable item (an
+// answer the menu does not offer, no entry of that id or one not shown or not selectable, ends
+// the run at that menu: "menu ... -> none", then "kesttool: the choice menu in <file>(<row>)
+// offers no entry <id>", status 1). Names resolve inside the game folder; the folder's config.cfg "archive/..." keys map the
 // resource folders; no save data is read or written. Page text past the page bound is cut as
 // the game's director cuts it, with the same report. Messages of the player go to standard
 // error as message boxes do headless. Status 0 when the run ended, 1 when the project or the
 // label did not load (each table or listed script that did not load named on its own line),
-// a loop of command rows without a page or a full call stack stopped the run, or the run showed
+// the page limit, a loop of command rows without a page, ten errors without a page or a full
+// call stack stopped the run ("kesttool: the run stopped ..."; such a stop inside a page's
+// macro ends only the macro's run and is no stop), an answer was refused, or the run showed
 // error boxes (a script error such as a `$go` to a missing label: the run goes on past it as
 // the game's does, and its last line is "kesttool: the run showed <n> error box(es)").
 //
@@ -38,7 +42,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -59,12 +65,11 @@
 #include "scenario/sc_scenario.h"
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/cipher_setup.h"
+#include "tools/kesttool/error_boxes.h"
 
 namespace kesttool {
 
 namespace {
-
-constexpr int32_t kPageLimit = 10000;
 
 void PrintUtf8(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -161,26 +166,59 @@ public:
         return result;
     }
 
+    // The next --answers id decides the menu when the menu offers it (an entry shown and
+    // selectable). One it does not offer is refused as `scenario play --game` refuses it: the
+    // line names the menu's row, the status is 1, and the run ends at the menu instead of
+    // going on with another entry than the one asked for.
+    KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) override {
+        if (answers.empty()) return KestRecordingDirector::RunChoiceMenu(menu);
+        const int32_t id = answers.front();
+        answers.pop_front();
+        if (Offers(menu, id)) {
+            QueueMenuChoice(id);
+            return KestRecordingDirector::RunChoiceMenu(menu);
+        }
+        PrintUtf8("menu" + kp::SjisToUtf8Lossy(KestMenuItemsText(menu)) + " -> none");
+        refusedAnswer = Fail("the choice menu in " + MenuRow() + " offers no entry " + std::to_string(id));
+        return KEST_SC_SEQ_END;
+    }
+
     KestScenario* player = nullptr;
+    std::deque<int32_t> answers;  // the --answers ids not used yet
+    int refusedAnswer = 0;        // 1 once an answer was refused
     int32_t savePage = 0;
     std::string savePath;
     bool saved = false;
     std::string writeError;  // why the save file could not be written
+
+private:
+    static bool Offers(IKCDBNode* menu, int32_t id) {
+        IKCDBData* order = menu != nullptr ? menu->GetData("menu_info/order") : nullptr;
+        if (order == nullptr || order->GetType() != KEST_CDB_LONGARRAY) return false;
+        auto* ids = static_cast<IKCDBDataLongArray*>(order);
+        for (int32_t i = 0; i < ids->GetCount(); ++i) {
+            if (ids->GetAt(i) != id) continue;
+            IKCDBData* show = menu->GetData(("menu_item/" + std::to_string(id) + "/show").c_str());
+            return show != nullptr && show->GetType() == KEST_CDB_LONG && static_cast<IKCDBDataLong*>(show)->Get() == 1;
+        }
+        return false;
+    }
+    // "<file>(<row>)" of the menu's row, as the play runs name it.
+    std::string MenuRow() const {
+        const KestScCallFrame* frame = player != nullptr ? player->GetCurrentFrame() : nullptr;
+        if (frame == nullptr || frame->row < 0) return "no script row";
+        const std::string file = frame->file != nullptr ? kp::SjisToUtf8Lossy(frame->file->name) : "memory";
+        return file + "(" + std::to_string(frame->row) + ")";
+    }
 };
 
 }  // namespace
 
-size_t ErrorBoxCount() {
-    const std::string caption = kp::Lit("エラー");
-    size_t count = 0;
-    for (const kp::headless::MessageBoxRecord& box : kp::headless::MessageBoxes()) count += box.caption == caption ? 1 : 0;
-    return count;
-}
-
-int StatusAfterErrorBoxes(int status, size_t before) {
-    const size_t shown = ErrorBoxCount() - before;
-    if (shown == 0) return status;
-    return Fail("the run showed " + std::to_string(shown) + (shown == 1 ? " error box" : " error boxes"));
+int32_t RunPageLimit() {
+    const char* env = std::getenv("KEST_TOOL_PAGE_LIMIT");
+    uint32_t limit = 0;
+    if (env == nullptr || !ParseU32(env, limit) || limit == 0) return kRunPageLimit;
+    return static_cast<int32_t>(std::min<uint32_t>(limit, kRunPageLimit));
 }
 
 int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder) {
@@ -314,14 +352,16 @@ int RunScenarioTrace(const Args& args) {
         director->SetKeepLines(false);
         director->SetLineSink(PrintUtf8);
         player->SetSpinLimits(KestScenario::kSpinRowsPerFrame, KestScenario::kSpinReportRows, true);
-        director->SetPageLimit(kPageLimit);
-        for (int32_t id : answers) director->QueueMenuChoice(id);
+        const int32_t pageLimit = RunPageLimit();
+        director->SetPageLimit(pageLimit);
+        director->answers.assign(answers.begin(), answers.end());
         try {
             player->Run(director.get());
         } catch (KestAppQuitException&) {
             // nothing asks to quit; a quit ends the run like its end
         }
-        if (director->GetPageCount() > kPageLimit) PrintUtf8("stopped after " + std::to_string(kPageLimit) + " pages");
+        const bool pageBound = director->GetPageCount() > pageLimit;
+        if (pageBound) PrintUtf8("stopped after " + std::to_string(pageLimit) + " pages");
         // The bounds that end a run: a loop of rows without a page, a full call stack.
         std::vector<std::string> stops;
         for (const std::string& report : {player->GetSpinReport(), player->GetDepthReport()}) {
@@ -335,6 +375,10 @@ int RunScenarioTrace(const Args& args) {
         } else if (savePage > 0 && !director->saved) {
             status = Fail("no save was written at page " + std::to_string(savePage));
         }
+        if (director->refusedAnswer != 0) status = director->refusedAnswer;
+        // The page bound ends a run that may have gone on for ever (a story that loops back):
+        // a stop like the others.
+        if (pageBound) status = Fail("the run stopped after " + std::to_string(pageLimit) + " pages");
         for (const std::string& stop : stops) status = Fail("the run stopped at " + stop);
         // The run went on after its error boxes as the game's would; they are its fault.
         status = StatusAfterErrorBoxes(status, boxesBefore);

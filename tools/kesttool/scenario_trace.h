@@ -20,6 +20,16 @@ namespace kesttool {
 // `args` are the words after "scenario" ("trace", the folder, the options).
 int RunScenarioTrace(const Args& args);
 
+// The most pages a run of the scenario tools plays (trace, play plain or --game): a story that
+// loops back to an earlier page, with no input to leave it (a trace, a play on --auto), would
+// otherwise never end. The page past it is not played; the run ends with
+// "stopped after <n> pages" and status 1.
+inline constexpr int32_t kRunPageLimit = 10000;
+// The bound in force: kRunPageLimit, or a lower one from KEST_TOOL_PAGE_LIMIT (a whole number
+// from 1; a play writes a picture per page, so that tests reach the bound in seconds). The
+// variable never raises the bound; a value that is not such a number is ignored.
+int32_t RunPageLimit();
+
 // Makes the folder (a host path) the game folder and reads its config.cfg data keys; its
 // canonical host path goes to hostFolder. 0, or the status of the failure line.
 int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder);
@@ -37,13 +47,6 @@ int LoadScenarioProject(KestScenario* player);
 // (lowest file index, then lowest row; a file's implicit label only when no big label is
 // written anywhere). 0, or the status of the failure line.
 int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven);
-
-// The message boxes captioned as the engine's error box ("エラー": script errors and other
-// faults the run goes on after) shown so far in this process.
-size_t ErrorBoxCount();
-// A run's status after it: when error boxes were shown since `before` (an ErrorBoxCount),
-// the last line "kesttool: the run showed <n> error box(es)" and 1; else the status as given.
-int StatusAfterErrorBoxes(int status, size_t before);
 
 // Runs a tool's application under the title with the folder's "config.cfg" (the game folder is
 // entered first; a folder whose settings name no module folder keeps its modules in module/; a

@@ -8,9 +8,10 @@ std::atomic<uint32_t> g_state{1};
 }
 
 int32_t ScriptRandom() {
-    uint32_t s = g_state.load(std::memory_order_relaxed) * 214013u + 2531011u;
-    g_state.store(s, std::memory_order_relaxed);
-    return static_cast<int32_t>((s >> 16) & 32767u);
+    RandomSequence sequence{g_state.load(std::memory_order_relaxed)};
+    const int32_t value = sequence.Next();
+    g_state.store(sequence.state, std::memory_order_relaxed);
+    return value;
 }
 
 void SeedScriptRandom(uint32_t seed) { g_state.store(seed, std::memory_order_relaxed); }

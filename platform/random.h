@@ -13,4 +13,14 @@ void SeedScriptRandom(uint32_t seed);
 // The current state (tests, diagnostics).
 uint32_t ScriptRandomState();
 
+// The same generator on a state of the caller's own, for draws that must not move the script's
+// sequence (the pictures the tools draw): RandomSequence g{seed}; g.Next() gives 0..32767.
+struct RandomSequence {
+    uint32_t state = 1;
+    int32_t Next() {
+        state = state * 214013u + 2531011u;
+        return static_cast<int32_t>((state >> 16) & 32767u);
+    }
+};
+
 }  // namespace kp

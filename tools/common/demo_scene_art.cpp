@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/random.h"
 #include "tools/common/demo_minigame.h"
 #include "tools/common/demo_paint.h"
 #include "tools/common/demo_scenes.h"
@@ -12,13 +13,7 @@
 namespace {
 
 // The program's generator from a given state, for stars and grass.
-struct Lcg {
-    uint32_t state;
-    int32_t Next() {
-        state = state * 214013u + 2531011u;
-        return static_cast<int32_t>((state >> 16) & 32767);
-    }
-};
+using Lcg = kp::RandomSequence;
 
 void Stars(KestDemoPicture& p, const KestDemoRect& r, int32_t count, uint32_t seed) {
     Lcg g{seed};

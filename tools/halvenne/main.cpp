@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <new>
 #include <string>
 
+#include "core/out_of_memory.h"
 #include "core/report.h"
 #include "game/app_class.h"
 #include "game/entry.h"
@@ -35,36 +34,25 @@ int Refuse(const std::string& why) {
 // freeing it returns the address space itself.
 constexpr size_t kOutOfMemoryReserve = size_t{1} << 20;
 char* g_reserve = nullptr;
-std::terminate_handler g_previousTerminate = nullptr;
 
 // An allocation failure that no caller handles ends the game through its fatal box, named
 // "out of memory" in the log. It runs where the exception was thrown, before anything is
 // unwound: the engine's objects on the way may be half-built, and the fatal reporter ends the
-// process without destroying them, as for every other fatal error. Any other end goes on to
-// the runtime's own handler.
-[[noreturn]] void EndOnOutOfMemory() {
-    if (std::exception_ptr thrown = std::current_exception()) {
-        try {
-            std::rethrow_exception(thrown);
-        } catch (const std::bad_alloc&) {
-            delete[] g_reserve;
-            g_reserve = nullptr;
-            std::fputs("halvenne: out of memory\n", stderr);
-            KestSystemLog().Print("out of memory");
-            KestFatal().Printf(kp::Lit("致命的エラーが発生しました。復旧できません。(%08X)"),
-                               static_cast<uint32_t>(E_OUTOFMEMORY));
-        } catch (...) {
-        }
-    }
-    if (g_previousTerminate != nullptr) g_previousTerminate();
-    std::abort();
+// process without destroying them, as for every other fatal error.
+[[noreturn]] void EndOutOfMemory() {
+    delete[] g_reserve;
+    g_reserve = nullptr;
+    std::fputs("halvenne: out of memory\n", stderr);
+    KestSystemLog().Print("out of memory");
+    KestFatal().Printf(kp::Lit("致命的エラーが発生しました。復旧できません。(%08X)"), static_cast<uint32_t>(E_OUTOFMEMORY));
+    std::abort();  // the fatal reporter ends the process; never reached
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     g_reserve = new char[kOutOfMemoryReserve];
-    g_previousTerminate = std::set_terminate(EndOnOutOfMemory);
+    KestEndOnOutOfMemory(EndOutOfMemory);
     // A save cut by the file-size limit fails like one on a full disk (the save-failure
     // message, the old file kept) instead of the signal ending the game without a word.
     kp::IgnoreFileSizeSignal();

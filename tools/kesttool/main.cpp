@@ -4,12 +4,12 @@
 // cannot be had).
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "core/interface_mng.h"
+#include "core/out_of_memory.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/own_temp_folder.h"
@@ -19,25 +19,14 @@
 
 namespace {
 
-std::terminate_handler g_previousTerminate = nullptr;
-
 // An allocation failure where no handler can take it (a destructor that saves the global data,
-// for one) ends the command as the handler below does: its line, status 1, no copy of the saves
-// left behind. Any other end goes on to the runtime's own handler.
-[[noreturn]] void EndOnOutOfMemory() {
-    if (std::exception_ptr thrown = std::current_exception()) {
-        try {
-            std::rethrow_exception(thrown);
-        } catch (const std::bad_alloc&) {
-            kp::RemoveOwnTempFoldersNow();
-            std::fflush(stdout);
-            std::fputs("kesttool: out of memory\n", stderr);
-            std::_Exit(1);
-        } catch (...) {
-        }
-    }
-    if (g_previousTerminate != nullptr) g_previousTerminate();
-    std::abort();
+// for one) ends the command as the dispatch below does: its line, status 1, no copy of the saves
+// left behind.
+[[noreturn]] void EndOutOfMemory() {
+    kp::RemoveOwnTempFoldersNow();
+    std::fflush(stdout);
+    std::fputs("kesttool: out of memory\n", stderr);
+    std::_Exit(1);
 }
 
 void PrintUsage(std::FILE* to) {
@@ -50,7 +39,7 @@ void PrintUsage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_previousTerminate = std::set_terminate(EndOnOutOfMemory);
+    KestEndOnOutOfMemory(EndOutOfMemory);
     // An output cut by the file-size limit is a failed write (the old file kept), not a kill.
     kp::IgnoreFileSizeSignal();
     if (argc < 2) {

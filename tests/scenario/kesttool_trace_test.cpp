@@ -218,9 +218,13 @@ TEST_F(KesttoolTrace, APageOfDefineMarksCostsItsBound) {
     for (int i = 0; i < 8000; ++i) marks += "<!big>";
     Write("scenario/big.csv", "%line%,%seq%,%text%\n1,@start,\n2,," + marks + "\n3,,next\n");
     const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
+#if !defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer keeps freed memory aside (its quarantine), so its peak says nothing
+    // of what the run needs.
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
     EXPECT_LT(usage.ru_maxrss, 250L * 1024) << "peak resident size in KB";
+#endif
     EXPECT_EQ(run.status, 1) << run.err.substr(0, 400);
     EXPECT_NE(run.out.find("page start:2 [] [" + std::string(65536, 'b') + "]\npage start:3 [] [next]\n"), std::string::npos)
         << run.out.size();

@@ -62,22 +62,27 @@ int main(int argc, char** argv) {
     kp::NamedLock* lock = nullptr;
     int secondCopy = 0;
     if (!AvgTakeInstanceLock(lock, secondCopy)) return secondCopy;
+    // A refused start gives the lock back before it says why.
+    auto refuse = [&lock](const std::string& why) {
+        kp::ReleaseNamedLock(lock);
+        return Refuse(why);
+    };
     // Headless, the game waits on its title for input that only a script gives: without one
     // the run would never end. Checked before the backend starts, which would read the script.
     const char* platform = std::getenv("KEST_PLATFORM");
     if (platform != nullptr && std::string(platform) == "headless") {
         const char* script = std::getenv("KEST_SCRIPT");
         if (script == nullptr || *script == '\0') {
-            return Refuse("KEST_PLATFORM=headless without an input script (KEST_SCRIPT is unset): nothing would end "
+            return refuse("KEST_PLATFORM=headless without an input script (KEST_SCRIPT is unset): nothing would end "
                           "the run; name a script in KEST_SCRIPT, or unset KEST_PLATFORM to play in a window");
         }
         // Only a regular file of a bounded size: a folder would leave the run without an end,
         // a FIFO would block the start, a device would feed it without end.
         std::string text, why;
-        if (!kp::ReadInputScript(script, text, why)) return Refuse(why + "; a headless run needs one to end");
+        if (!kp::ReadInputScript(script, text, why)) return refuse(why + "; a headless run needs one to end");
     }
     std::string refusal;
-    if (!kp::StartBackend(refusal)) return Refuse(refusal);
+    if (!kp::StartBackend(refusal)) return refuse(refusal);
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) commandLine += ' ';

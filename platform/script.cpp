@@ -58,6 +58,9 @@ struct Script {
     // value at which its last line so far took effect (its load time before the first).
     bool fromProgram = false;
     uint32_t lastTookEffect = 0;
+    // Capture lines whose picture could not be written (out of memory, a folder that cannot be
+    // written): the program reads the count to fail its run.
+    size_t captureFailures = 0;
 };
 Script& Sc() {
     static Script script;
@@ -207,10 +210,6 @@ bool ParseEvent(std::istringstream& in, Line& line) {
     return false;
 }
 
-// Capture lines whose picture could not be written (out of memory, a folder that cannot be
-// written): the program reads the count to fail its run.
-size_t g_captureFailures = 0;
-
 void Run(const Line& line) {
     // Coordinates and captures are those of the top-level window, also while a dialog drawn
     // over it has the keyboard.
@@ -225,7 +224,7 @@ void Run(const Line& line) {
     case Kind::Capture:
         if (!CaptureFrame(nullptr, line.text)) {
             std::fprintf(stderr, "script: capture to %s failed (no frame or not writable)\n", line.text.c_str());
-            ++g_captureFailures;
+            ++Sc().captureFailures;
         }
         break;
     case Kind::Close: CloseEvent(nullptr); break;
@@ -452,7 +451,7 @@ void ScriptSawDebugText(const char* text) {
 }  // namespace kp::detail
 
 namespace kp::headless {
-size_t ScriptCaptureFailures() { return detail::g_captureFailures; }
+size_t ScriptCaptureFailures() { return detail::Sc().captureFailures; }
 bool LoadScriptText(const std::string& text) {
     detail::GetBackend();
     return detail::LoadScriptText(text, "(text)");
@@ -496,18 +495,22 @@ bool ReadInputScript(const std::string& path, std::string& text, std::string& wh
         kind = "is larger than 16 MiB (" + std::to_string(st.st_size) + " bytes)";
     }
     if (kind.empty()) {
-        // Read up to one byte past the bound: a file that grew since fstat is refused too.
-        text.assign(kMaxInputScriptBytes + 1, '\0');
-        size_t got = 0;
-        while (got < text.size()) {
-            const ssize_t n = read(fd, text.data() + got, text.size() - got);
+        // Read in pieces up to one byte past the bound: a file that grew since fstat is refused
+        // too, and a small script costs what it holds.
+        text.clear();
+        text.reserve(static_cast<size_t>(st.st_size));
+        char piece[1 << 16];
+        for (;;) {
+            const ssize_t n = read(fd, piece, sizeof piece);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) kind = std::string("cannot be read (") + std::strerror(errno) + ")";
             if (n <= 0) break;
-            got += static_cast<size_t>(n);
+            text.append(piece, static_cast<size_t>(n));
+            if (text.size() > kMaxInputScriptBytes) {
+                kind = "is larger than 16 MiB";
+                break;
+            }
         }
-        text.resize(got);
-        if (kind.empty() && got > kMaxInputScriptBytes) kind = "is larger than 16 MiB";
     }
     close(fd);
     if (kind.empty()) return true;

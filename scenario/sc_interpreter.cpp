@@ -79,15 +79,15 @@ const WordEntry* FindWord(const std::string& lowered) {
     return it != index.end() ? it->second : nullptr;
 }
 
-std::string Lowered(const std::string& word) {
+}  // namespace
+
+std::string KestScLowerWord(const std::string& word) {
     std::string out = word;
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
 }
-
-}  // namespace
 
 std::vector<KestScWordInfo> KestScInterpreterWords() {
     std::vector<KestScWordInfo> words;
@@ -115,7 +115,7 @@ int32_t KestScenario::ExecSequenceCommand(bool checkOnly) {
         for (int32_t i = 0; i < params->GetCount(); ++i) call.params.emplace_back(params->GetAt(i));
     }
     call.given = call.params.size();
-    call.lowered = Lowered(call.written);
+    call.lowered = KestScLowerWord(call.written);
 
     const WordEntry* entry = FindWord(call.lowered);
     if (entry == nullptr) {

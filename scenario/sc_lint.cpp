@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_scenario.h"
+#include "scenario/sc_word_list.h"
 
 namespace {
 
@@ -16,13 +17,6 @@ bool WritesFirstParameter(const std::string& lowered) {
         if (lowered == word) return true;
     }
     return false;
-}
-
-std::string Lowered(std::string word) {
-    for (char& c : word) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return word;
 }
 
 void LintHeader(const KestScScriptFile& file, std::vector<KestScLintFinding>& findings) {
@@ -67,7 +61,7 @@ KestScLintResult KestScLintScripts(KestScenario& player) {
             KestScParseCommandCell(nullptr, seq.c_str(), cell);
             const std::string place = KestFormatMessage("[%s(%d):%d]", file->name.c_str(), r, line);
             result.words[cell.word].push_back({place, cell.params});
-            if (!WritesFirstParameter(Lowered(cell.word)) || cell.params.empty()) continue;
+            if (!WritesFirstParameter(KestScLowerWord(cell.word)) || cell.params.empty()) continue;
             const std::string& name = cell.params[0];
             if (name.find("<!") != std::string::npos || player.IsVariableDefined(name.c_str())) continue;
             result.findings.push_back(

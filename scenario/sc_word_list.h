@@ -14,6 +14,10 @@ struct KestScWordInfo {
     std::string fallback;  // the default of every optional parameter ("" for none)
 };
 
+// A written command word as the table holds it: ASCII letters in lower case (the interpreter
+// takes its words without regard to case).
+std::string KestScLowerWord(const std::string& word);
+
 // Every word of the interpreter's table, in table order.
 std::vector<KestScWordInfo> KestScInterpreterWords();
 // The words a choice menu block reads besides its item and end words (they are never run as

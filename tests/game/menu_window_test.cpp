@@ -270,7 +270,9 @@ TEST_F(MenuWindowTest, EntriesOfOneWidthShareFramesAndNumbersPastTheBadgesShowNo
         // The first two lie above the screen (tops at -120 and -60): they are not under the
         // window and their looks are not walked.
         EXPECT_EQ(entries[i].live, i >= 2) << i;
-        if (entries[i].live) EXPECT_EQ(look->GetShownFrame(), 1) << i;
+        if (entries[i].live) {
+            EXPECT_EQ(look->GetShownFrame(), 1) << i;
+        }
     }
     window->RemoveFromParent();
 }

@@ -2,6 +2,7 @@
 #include "tools/kesttool/menu_frames.h"
 
 #include "game/sc_window.h"
+#include "tools/kesttool/play_wait.h"
 
 namespace kesttool {
 
@@ -10,9 +11,7 @@ std::string MenuFrames::Due(KestScMenuWindow* window) {
         return "";
     }
     owed_ = false;
-    std::string number = std::to_string(count_);
-    if (number.size() < 4) number.insert(0, 4 - number.size(), '0');
-    return "menu-" + number + ".png";
+    return NumberedPng("menu-", count_, 4);
 }
 
 }  // namespace kesttool

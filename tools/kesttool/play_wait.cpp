@@ -2,6 +2,8 @@
 // player stands on (see play_wait.h).
 #include "tools/kesttool/play_wait.h"
 
+#include <cstdio>
+
 #include "core/guids.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
@@ -13,6 +15,7 @@
 #include "scenario/sc_scenario.h"
 #include "screens/name_dialog.h"
 #include "screens/name_query.h"
+#include "tools/common/recording_director.h"
 
 namespace kesttool {
 
@@ -63,6 +66,22 @@ std::string TopScreen() {
 
 std::string WaitPlace(IKScPlayer* player, KestScDirector* director) {
     return Screen(director) + " in " + Position(player);
+}
+
+void PrintUtf8(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string PagePosition(IKCDBNode* page) {
+    return kp::SjisToUtf8Lossy(KestNodeValueText(page, "exec_ptr/label") + ":" + KestNodeValueText(page, "exec_ptr/lineno"));
+}
+
+std::string NumberedPng(const char* prefix, uint32_t n, int digits) {
+    std::string number = std::to_string(n);
+    if (number.size() < static_cast<size_t>(digits)) number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
+    return prefix + number + ".png";
 }
 
 }  // namespace kesttool

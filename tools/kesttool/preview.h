@@ -16,11 +16,9 @@
 
 #include "game/app_class.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/play_wait.h"
 
 namespace kesttool {
-
-// Virtual ms with nothing happening before a preview ends itself.
-constexpr uint32_t kIdleLimitMs = 60000;
 
 // Ends a preview once nothing has happened in it for kIdleLimitMs: no script line took effect
 // and none is left, no screen opened or closed, no song is in its first play-through (a

@@ -261,14 +261,6 @@ int32_t CountGameWordFindings(const std::string& report, std::vector<std::string
     return count;
 }
 
-// One failure line per fault of a file the player could not read whole; their count.
-size_t PrintLoadFaults(const KestScenario* player) {
-    if (player == nullptr) return 0;
-    const std::vector<std::string> faults = player->GetLoadFaults();
-    for (const std::string& fault : faults) Fail(kp::SjisToUtf8Lossy(fault));
-    return faults.size();
-}
-
 // The check as the game runs it (its set-up, its archives and add-ons, its director), so that
 // "debug.txt" comes out as the game writes it.
 int RunGameCheck(const std::string& folder) {

@@ -106,9 +106,6 @@ namespace kesttool {
 
 namespace {
 
-// Without a page ending or a script line taking effect for this long, the run stops.
-constexpr uint32_t kWaitLimitMs = 60000;
-
 bool FaderRunning() {
     IKSceneFader* fader = KestGetSceneFader();
     return fader != nullptr && fader->IsRunning();
@@ -124,23 +121,6 @@ struct PlayOptions {
     bool events = false;
     std::vector<int32_t> answers;
 };
-
-void PrintUtf8(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);  // in step with the boxes on standard error
-}
-
-// "<label>:<lineno>" of a page node, in UTF-8.
-std::string PagePosition(IKCDBNode* page) {
-    return kp::SjisToUtf8Lossy(KestNodeValueText(page, "exec_ptr/label") + ":" + KestNodeValueText(page, "exec_ptr/lineno"));
-}
-
-std::string Numbered(const char* prefix, uint32_t n, int digits) {
-    std::string number = std::to_string(n);
-    if (number.size() < static_cast<size_t>(digits)) number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
-    return prefix + number + ".png";
-}
 
 class PlayApp;
 
@@ -312,11 +292,11 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
     const uint32_t presents = kp::headless::PresentCount();
     if (options_.framesEvery > 0) {
         for (uint32_t n = presentsBefore + 1; n <= presents; ++n) {
-            if (n % options_.framesEvery == 0) Capture(Numbered("frame-", n, 6));
+            if (n % options_.framesEvery == 0) Capture(NumberedPng("frame-", n, 6));
         }
     }
     if (markShown && presents != presentsBefore) {
-        Capture(Numbered("page-", page_, 4));
+        Capture(NumberedPng("page-", page_, 4));
         soundLine_ = KestPageSoundLine(director_.get(), player_->GetPageNode());
         pageCaptured_ = true;
     }
@@ -325,7 +305,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
         linesLeft_ = left;
         lastActivity_ = Now();
     }
-    if (left == 0 && !stopping_ && !closed_ && Now() - lastActivity_ >= kWaitLimitMs) {
+    if (left == 0 && !stopping_ && !closed_ && Now() - lastActivity_ >= kIdleLimitMs) {
         stopping_ = true;
         stoppedAt_ = WaitPlace(player_.get(), director_.get());
         KestApp::RequestQuit(0);
@@ -393,7 +373,7 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
         throw;
     }
     if (!pageCaptured_) {
-        Capture(Numbered("page-", number, 4));
+        Capture(NumberedPng("page-", number, 4));
         soundLine_ = KestPageSoundLine(&director, player_->GetPageNode());
     }
     const std::string sound = soundLine_;

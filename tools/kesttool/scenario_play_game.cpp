@@ -77,25 +77,6 @@ namespace kesttool {
 
 namespace {
 
-constexpr uint32_t kWaitLimitMs = 60000;
-
-void PrintUtf8(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-std::string PagePosition(IKCDBNode* page) {
-    return kp::SjisToUtf8Lossy(KestNodeValueText(page, "exec_ptr/label") + ":" +
-                               KestNodeValueText(page, "exec_ptr/lineno"));
-}
-
-std::string Numbered(const char* prefix, uint32_t n, int digits) {
-    std::string number = std::to_string(n);
-    if (number.size() < static_cast<size_t>(digits)) number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
-    return prefix + number + ".png";
-}
-
 class GamePlayApp;
 
 class WatchedAvgDirector : public AvgDirector {
@@ -205,7 +186,7 @@ public:
             pageRunning_ = false;
             throw;
         }
-        if (!pageCaptured_) Capture(Numbered("page-", number, 4));
+        if (!pageCaptured_) Capture(NumberedPng("page-", number, 4));
         page_ = outerPage;
         pageRunning_ = outerRunning;
         pageCaptured_ = outerCaptured;
@@ -262,11 +243,11 @@ private:
         const uint32_t presents = kp::headless::PresentCount();
         if (framesEvery > 0) {
             for (uint32_t n = presentsBefore + 1; n <= presents; ++n) {
-                if (n % framesEvery == 0) Capture(Numbered("frame-", n, 6));
+                if (n % framesEvery == 0) Capture(NumberedPng("frame-", n, 6));
             }
         }
         if (markShown && presents != presentsBefore) {
-            Capture(Numbered("page-", page_, 4));
+            Capture(NumberedPng("page-", page_, 4));
             pageCaptured_ = true;
         }
         const size_t left = kp::headless::ScriptLinesLeft();
@@ -274,7 +255,7 @@ private:
             linesLeft_ = left;
             lastActivity_ = kp::headless::Now();
         }
-        if (left == 0 && !stopping && !closed && kp::headless::Now() - lastActivity_ >= kWaitLimitMs) {
+        if (left == 0 && !stopping && !closed && kp::headless::Now() - lastActivity_ >= kIdleLimitMs) {
             stopping = true;
             stoppedAt = WaitPlace(GetPlayer(), director);
             AppClass::RequestQuit(0);
@@ -344,18 +325,6 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::RunChoiceMenu(IKCDBNode* menu) {
 
 }  // namespace
 
-namespace {
-
-// One failure line per file the game's player could not read whole; true when there was one.
-bool PrintLoadFaults(const KestScenario* player) {
-    if (player == nullptr) return false;
-    const std::vector<std::string> faults = player->GetLoadFaults();
-    for (const std::string& fault : faults) Fail(kp::SjisToUtf8Lossy(fault));
-    return !faults.empty();
-}
-
-}  // namespace
-
 int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& options) {
     const size_t boxesBefore = ErrorBoxCount();
     KestGameSetup game(folder, [] { return new GamePlayApp(); });
@@ -366,7 +335,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     // A file that did not load whole shows in the run only by its symptom elsewhere (a `$go`
     // "label not found" in another file): each is named first, as trace and play name them.
     // The run goes on as the game's does; the status tells.
-    const bool loadFaults = PrintLoadFaults(dynamic_cast<KestScenario*>(player));
+    const bool loadFaults = PrintLoadFaults(dynamic_cast<KestScenario*>(player)) > 0;
     if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + folder);
     if (loadFaults) app->status = 1;
     app->out = options.out;

@@ -66,16 +66,11 @@
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/cipher_setup.h"
 #include "tools/kesttool/error_boxes.h"
+#include "tools/kesttool/play_wait.h"
 
 namespace kesttool {
 
 namespace {
-
-void PrintUtf8(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);  // in step with the messages on standard error
-}
 
 // The settings node the game's start-up makes, without save data: the game's application
 // name (which saves carry) and the resource folders of config.cfg.
@@ -252,16 +247,22 @@ int ReadMenuAnswers(const std::string& arg, std::vector<int32_t>& answers) {
     return 0;
 }
 
+size_t PrintLoadFaults(const KestScenario* player) {
+    if (player == nullptr) return 0;
+    const std::vector<std::string> faults = player->GetLoadFaults();
+    for (const std::string& fault : faults) Fail(kp::SjisToUtf8Lossy(fault));
+    return faults.size();
+}
+
 int LoadScenarioProject(KestScenario* player) {
     ref_ptr<IKCDBNode> settings = TraceSettings();
     if (FAILED(player->Initialize(settings.get(), false))) return Fail("the project tables did not load");
     const HRESULT loaded = player->LoadProject(false);
     // A table or a listed script that did not load would leave a run that silently starts or
     // goes on elsewhere: each is named, and the project is refused.
-    const std::vector<std::string> faults = player->GetLoadFaults();
-    for (const std::string& fault : faults) Fail(kp::SjisToUtf8Lossy(fault));
+    const size_t faults = PrintLoadFaults(player);
     if (FAILED(loaded)) return Fail("the project's script files did not load");
-    return faults.empty() ? 0 : Fail("the project did not load whole");
+    return faults == 0 ? 0 : Fail("the project did not load whole");
 }
 
 int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven) {

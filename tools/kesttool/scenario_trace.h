@@ -38,6 +38,9 @@ int ReadScenarioLabel(const std::string& arg, std::string& label);
 // The value of --answers: menu item ids separated by commas, appended to answers. 0, or the
 // status of the failure line.
 int ReadMenuAnswers(const std::string& arg, std::vector<int32_t>& answers);
+// One failure line per fault of a file the player could not read whole (a table or script that
+// did not open, a damaged one, one in the wrong encoding or line ends); their count.
+size_t PrintLoadFaults(const KestScenario* player);
 // Initialises an uninitialised player on the current game folder as the game's start-up
 // does, without save data (the settings node holds the game's application name and the
 // resource folders of config.cfg), and loads the script files. 0, or the status of the failure

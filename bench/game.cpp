@@ -106,54 +106,25 @@ void BM_SetupFonts(benchmark::State& state) {
 }
 BENCHMARK(BM_SetupFonts)->Unit(benchmark::kMillisecond);
 
-void BM_TextWindowPageFrame(benchmark::State& state) {
-    StartedDemo demo;
-    if (!demo.error.empty()) {
-        state.SkipWithError(demo.error.c_str());
-        return;
-    }
-    KestSkipFade();
-    ref_ptr<KestScDirector> director(new KestScDirector());
-    director->Init(AvgGetScPlayer());
-    ref_ptr<AVG_TextWindow> window(new AVG_TextWindow(director.get()));
-    KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)->AddChild(window.get(), 100);
-    std::string text;
-    while (text.size() < 400) text += kp::Lit("春の風が吹き抜ける町で、二人は約束を交わした。");
-    text.resize(400);  // 200 two-byte characters
-    auto page = [&] {
-        // The page's end as the page player makes it: the state is over before the next.
-        window->RequestFinish(3);
-        KestRunFrame();
-        window->ClearText();
-        window->SetName(kp::Lit("ヌエリ"), "");
-        window->SetText(text.c_str());
-        window->SetState("text_effect");
-        KestRunFrame();
-    };
-    page();
-    int32_t frames = 0;
-    for (auto _ : state) {
-        KestRunFrame();
-        if (++frames % 200 == 0 || !window->IsBusy()) {
-            state.PauseTiming();
-            page();
-            state.ResumeTiming();
-        }
-    }
-    window->RemoveFromParent();
-    KestRunFrame();
-    director->Term();
-}
-BENCHMARK(BM_TextWindowPageFrame)->Unit(benchmark::kMicrosecond);
 
-// ---- A still page (the text window's frame once its page is revealed), and a revealing one ----
-// The text window on the demo, under the root, with a page of `chars` two-byte characters.
-struct LongPageWindow {
-    explicit LongPageWindow(int64_t chars) {
+// The demo started with a scene director on its player, fades skipped: what the window
+// benchmarks below stand on.
+struct DirectorOnDemo {
+    DirectorOnDemo() {
         if (!demo.error.empty()) return;
         KestSkipFade();
         director = ref_ptr<KestScDirector>(new KestScDirector());
         director->Init(AvgGetScPlayer());
+    }
+    StartedDemo demo;
+    ref_ptr<KestScDirector> director;
+};
+
+// ---- A still page (the text window's frame once its page is revealed), and a revealing one ----
+// The text window on the demo, under the root, with a page of `chars` two-byte characters.
+struct LongPageWindow : DirectorOnDemo {
+    explicit LongPageWindow(int64_t chars) {
+        if (!demo.error.empty()) return;
         window = ref_ptr<AVG_TextWindow>(new AVG_TextWindow(director.get()));
         KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)->AddChild(window.get(), 100);
         const size_t bytes = 2 * static_cast<size_t>(chars);
@@ -177,11 +148,30 @@ struct LongPageWindow {
         KestRunFrame();
     }
 
-    StartedDemo demo;
-    ref_ptr<KestScDirector> director;
     ref_ptr<AVG_TextWindow> window;
     std::string text;
 };
+
+// One frame of the text window while pages of 200 two-byte characters reveal, one after
+// another (a new page every 200 frames, or as soon as one is shown whole).
+void BM_TextWindowPageFrame(benchmark::State& state) {
+    LongPageWindow page(200);
+    if (!page.demo.error.empty()) {
+        state.SkipWithError(page.demo.error.c_str());
+        return;
+    }
+    page.Page();
+    int32_t frames = 0;
+    for (auto _ : state) {
+        KestRunFrame();
+        if (++frames % 200 == 0 || !page.window->IsBusy()) {
+            state.PauseTiming();
+            page.Page();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_TextWindowPageFrame)->Unit(benchmark::kMicrosecond);
 
 // One frame of the text window holding a page of range(0) two-byte characters that is shown
 // whole, with the wait cursor blinking under it: what every frame of a page that waits for the
@@ -251,12 +241,9 @@ BENCHMARK(BM_MenuSetMenu3)->Unit(benchmark::kMicrosecond);
 // it: set, added under the stage at 110 and opened. The column of a long menu reaches far past
 // the screen: most of its entries are off it. The sizes: 10, 100 and the bound of a menu's
 // entries (KEST_SC_MENU_ENTRY_LIMIT, 1,000).
-struct ShownMenu {
+struct ShownMenu : DirectorOnDemo {
     explicit ShownMenu(int32_t count) {
         if (!demo.error.empty()) return;
-        KestSkipFade();
-        director = ref_ptr<KestScDirector>(new KestScDirector());
-        director->Init(AvgGetScPlayer());
         window = ref_ptr<AVG_MenuWindow>(new AVG_MenuWindow(director.get()));
         menu = KestCreateCDBNode();
         for (int32_t i = 0; i < count; ++i) {
@@ -285,8 +272,6 @@ struct ShownMenu {
         window->RemoveFromParent();
         KestRunFrame();
     }
-    StartedDemo demo;
-    ref_ptr<KestScDirector> director;
     ref_ptr<AVG_MenuWindow> window;
     ref_ptr<IKCDBNode> menu;
     KestRootJob* root = nullptr;

@@ -152,10 +152,10 @@ struct LongPageWindow : DirectorOnDemo {
     std::string text;
 };
 
-// One frame of the text window while pages of 200 two-byte characters reveal, one after
-// another (a new page every 200 frames, or as soon as one is shown whole).
-void BM_TextWindowPageFrame(benchmark::State& state) {
-    LongPageWindow page(200);
+// Frames of the text window while pages of `chars` two-byte characters reveal one after another:
+// a new page every 200 frames, or, with `nextWhenShown`, as soon as one is shown whole.
+void RevealingPages(benchmark::State& state, int64_t chars, bool nextWhenShown) {
+    LongPageWindow page(chars);
     if (!page.demo.error.empty()) {
         state.SkipWithError(page.demo.error.c_str());
         return;
@@ -164,13 +164,16 @@ void BM_TextWindowPageFrame(benchmark::State& state) {
     int32_t frames = 0;
     for (auto _ : state) {
         KestRunFrame();
-        if (++frames % 200 == 0 || !page.window->IsBusy()) {
+        if (++frames % 200 == 0 || (nextWhenShown && !page.window->IsBusy())) {
             state.PauseTiming();
             page.Page();
             state.ResumeTiming();
         }
     }
 }
+
+// One frame of the text window while pages of 200 characters reveal: the typical page frame.
+void BM_TextWindowPageFrame(benchmark::State& state) { RevealingPages(state, 200, true); }
 BENCHMARK(BM_TextWindowPageFrame)->Unit(benchmark::kMicrosecond);
 
 // One frame of the text window holding a page of range(0) two-byte characters that is shown
@@ -193,23 +196,7 @@ BENCHMARK(BM_TextWindowStillPage)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmar
 
 // One frame of the same window while a page of range(0) characters reveals (its first 200
 // frames, then the page again): what a frame of the reveal costs beside the page's length.
-void BM_TextWindowRevealFrame(benchmark::State& state) {
-    LongPageWindow page(state.range(0));
-    if (!page.demo.error.empty()) {
-        state.SkipWithError(page.demo.error.c_str());
-        return;
-    }
-    page.Page();
-    int32_t frames = 0;
-    for (auto _ : state) {
-        KestRunFrame();
-        if (++frames % 200 == 0) {
-            state.PauseTiming();
-            page.Page();
-            state.ResumeTiming();
-        }
-    }
-}
+void BM_TextWindowRevealFrame(benchmark::State& state) { RevealingPages(state, state.range(0), false); }
 BENCHMARK(BM_TextWindowRevealFrame)->Arg(100)->Arg(4000)->Unit(benchmark::kMicrosecond);
 // ---- end of the still page ----
 

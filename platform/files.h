@@ -68,8 +68,9 @@ bool RenameFile(std::string_view cp932From, std::string_view cp932To);
 // new file (the link's target is untouched), and a folder on the way that leads out of the
 // game folder through a link makes it fail. True on success.
 bool ReplaceFileAtomic(std::string_view cp932Path, const void* data, size_t size);
-// Why the last replace that failed did (e.g. "no file can be made in its folder (Read-only
-// file system)"); kept until the next failure.
+// Why the last replace failed (e.g. "no file can be made in its folder (Read-only file
+// system)"): cleared when a replace (or an AtomicFileWriter's Open, or CreateFileForWriting)
+// starts, so it is empty after a success and never names an earlier failure's cause.
 const std::string& LastReplaceFailure();
 
 // The same for a host path outside the game folder's names (the tool's output files): written

@@ -145,6 +145,10 @@ std::FILE* OpenRegularFile(const std::string& hostPath);
 // (a pipe, a device, a socket): what OpenRegularFile treats as missing, so that callers can
 // say why a file they need was not read.
 bool IsSpecialFile(std::string_view cp932Path);
+// What keeps a resource name from being read as a regular file, in words that follow the name
+// in a report: empty when it is one (links followed); else "is missing", "is a link to nothing",
+// "is a folder", "is a FIFO", "is a device" or "is not a regular file".
+std::string WhyNotARegularFile(std::string_view cp932Path);
 
 // Test hook: makes the next `times` atomic replaces (all of them by default) fail at one step.
 // `Write` stops after `afterBytes` bytes have been written. `None` turns the hook off.

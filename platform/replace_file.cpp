@@ -26,8 +26,10 @@ ReplaceFault g_fault = ReplaceFault::None;
 size_t g_faultBytes = 0;
 size_t g_faultTimes = 0;  // replaces left to fail; the hook turns itself off after the last
 
-// Why the last replace failed (LastReplaceFailure).
+// Why the last replace failed (LastReplaceFailure); cleared when a replace starts, so that a
+// failure never shows the cause of an earlier one.
 std::string g_lastFailure;
+void Starting() { g_lastFailure.clear(); }
 void Failed(std::string why) { g_lastFailure = std::move(why); }
 void FailedErrno(const char* what) { Failed(std::string(what) + " (" + std::strerror(errno) + ")"); }
 
@@ -169,6 +171,7 @@ void SetReplaceFaultForTest(ReplaceFault fault, size_t afterBytes, size_t times)
 
 bool AtomicFileWriter::OpenHost(const std::string& host, bool insideGameFolder) {
     Discard();
+    Starting();
     // The folder is resolved once and everything happens in the folder it really is: the
     // temporary file, the rename and the clean-up of leftovers. The target's own name is never
     // resolved: a link there is replaced by the new file, and its target stays as it was.
@@ -186,6 +189,7 @@ bool AtomicFileWriter::Open(std::string_view cp932Path) {
     std::string host;
     if (!MapPath(cp932Path, host)) {
         Discard();
+        Failed("the name is refused (it leaves the game folder)");
         return false;
     }
     return OpenHost(host, true);
@@ -258,6 +262,7 @@ namespace {
 
 // A fresh empty file put at the name at once and kept open for writing in place.
 std::FILE* CreateHostFile(const std::string& host, detail::ReplaceScope scope) {
+    Starting();
     std::string folder, base, temp;
     mode_t mode = 0644;
     if (!ResolveWriteTarget(host, scope, folder, base, mode)) return nullptr;

@@ -328,6 +328,8 @@ public:
     const std::map<std::string, KestScLabel>& GetLabels() const { return labels_; }
     int32_t GetNextFileIndex() const { return nextFileIndex_; }
     const std::string& GetSaveFolder() const { return saveFolder_; }
+    // Why the last SaveToFolder wrote no save (empty when it wrote one or had nothing to do).
+    const std::string& GetSaveFolderFailure() const { return saveFolderFailure_; }
     // The script checker: the text of the last summary (CP932, "\n" for line breaks), and
     // the number of attempts to open "debug.txt" (0, the default: no limit; a tool makes one).
     const std::string& GetCheckSummary() const { return checkSummary_; }
@@ -470,6 +472,7 @@ private:
     uint8_t continuation_ = 0;
     int32_t skipMode_ = 0;
     std::string saveFolder_;
+    std::string saveFolderFailure_;
     std::string saveFilter_;
     kp::HFIND saveSearch_ = nullptr;
     kp::FindData saveFound_;

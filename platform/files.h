@@ -63,7 +63,9 @@ bool RenameFile(std::string_view cp932From, std::string_view cp932To);
 // renamed over the target, the folder flushed. A failure, or a process killed at any moment,
 // leaves the previous file (or none) untouched; the temporary file never stays behind after a
 // reported failure, and the one a killed process left is removed by the next replace of the
-// same file (at most one stays per target). A new file gets mode 0644, an existing one keeps
+// same file (at most one stays per target). A process that handles SIGINT, SIGTERM and SIGHUP
+// with kp::RemoveOwnTempFoldersOnSignals removes the temporary files of its open writes itself
+// when one of them comes. A new file gets mode 0644, an existing one keeps
 // its mode. The write never leaves the game folder: a target that is a link is replaced by the
 // new file (the link's target is untouched), and a folder on the way that leads out of the
 // game folder through a link makes it fail. True on success.

@@ -52,7 +52,7 @@ std::string KestScTableFault(const KestCsvRead& table, IKStream* stream) {
     stream->Seek(0);
     sample.resize(sample.empty() ? 0 : stream->Read(sample.data(), static_cast<uint32_t>(sample.size())));
     if (LooksLikeUtf8(sample)) {
-        const int32_t row = KestCsvUtf8Row(sample.data(), sample.size());
+        const int32_t row = KestCsvUtf8Row(sample.data(), sample.size()).row;
         cause += "; the text looks like UTF-8";
         if (row >= 0) cause += KestFormatMessage(" (first at row %d)", row);
         cause += ", where code page 932 is read; convert it with iconv -f UTF-8 -t CP932 <file> -o <new file>";
@@ -73,9 +73,12 @@ void KestScenario::NoteLoadFault(std::vector<std::string>& faults, const std::st
     KestTrace().Print(line);
 }
 
-void KestScenario::NoteTableShape(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table) {
+void KestScenario::NoteTableShape(std::vector<std::string>& faults, std::vector<std::string>& warnings,
+                                  const std::string& path, const KestCsvRead& table) {
     const auto atRow = [&](int32_t row) { return KestFormatMessage("%s(%d)", path.c_str(), row); };
     if (table.HasByteOrderMark()) NoteLoadFault(faults, path, kKestCsvByteOrderMark);
+    // Kept, logged and shown as a fault is, but the table loads: code page 932 explains it.
+    if (table.GetUtf8OrCp932Row() >= 0) NoteLoadFault(warnings, atRow(table.GetUtf8OrCp932Row()), kKestCsvUtf8OrCp932);
     // Read as code page 932, a UTF-8 text's bytes of 0x81-0x9F take the byte after them, a
     // carriage return among them: its row ends are not worth naming before it is converted.
     const bool utf8 = table.GetUtf8Row() >= 0;
@@ -95,5 +98,11 @@ void KestScenario::NoteTableShape(std::vector<std::string>& faults, const std::s
 std::vector<std::string> KestScenario::GetLoadFaults() const {
     std::vector<std::string> all = tableFaults_;
     all.insert(all.end(), scriptFaults_.begin(), scriptFaults_.end());
+    return all;
+}
+
+std::vector<std::string> KestScenario::GetLoadWarnings() const {
+    std::vector<std::string> all = tableWarnings_;
+    all.insert(all.end(), scriptWarnings_.begin(), scriptWarnings_.end());
     return all;
 }

@@ -4,7 +4,8 @@
 // feeds only, a row that ends in a lone line feed or in CR CR LF, a byte-order mark, a UTF-8
 // text and a file cut short by a zero byte are also written to the system log and the
 // debug output as "<file>(<row>): <cause>", and kept for the developer tools, which fail a
-// project that did not load whole.
+// project that did not load whole. A table that reads as code page 932 and as UTF-8 alike is
+// logged the same way but kept apart, as a warning: it loads as code page 932.
 #include <algorithm>
 #include <string>
 #include <vector>

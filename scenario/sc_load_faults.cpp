@@ -20,23 +20,18 @@ namespace {
 // How much of a refused file is looked at to tell UTF-8 text.
 constexpr uint32_t kSniffBytes = 65536;
 
-// True for a byte-order mark, or for text whose bytes all form UTF-8 sequences with at least
-// one of more than a byte (code page 932 text hardly ever does: its trail bytes below 0x80
-// break the sequences). A sequence cut at the end of the sample counts as whole.
-bool LooksLikeUtf8(const std::string& bytes) {
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return true;
-    bool multi = false;
-    for (size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (n == 0) return false;
-        for (size_t k = 1; k < n && i + k < bytes.size(); ++k) {
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-        }
-        multi = multi || n > 1;
-        i += n;
+// True for a byte-order mark, or for a text that is UTF-8 on the table reader's evidence. A
+// sample shorter than the file ends after its last ASCII byte, so that neither reading sees a
+// character cut in two.
+bool LooksLikeUtf8(std::string bytes, bool whole, int32_t& row) {
+    if (!whole) {
+        size_t end = bytes.size();
+        while (end > 0 && static_cast<unsigned char>(bytes[end - 1]) >= 0x80) --end;
+        bytes.resize(end);
     }
-    return multi;
+    const KestCsvUtf8Reading reading = KestCsvUtf8Row(bytes.data(), bytes.size());
+    row = reading.row;
+    return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 || (reading.row >= 0 && reading.settled);
 }
 
 }  // namespace
@@ -52,8 +47,8 @@ std::string KestScTableFault(const KestCsvRead& table, IKStream* stream) {
     std::string sample(std::min(stream->GetSize(), kSniffBytes), '\0');
     stream->Seek(0);
     sample.resize(sample.empty() ? 0 : stream->Read(sample.data(), static_cast<uint32_t>(sample.size())));
-    if (LooksLikeUtf8(sample)) {
-        const int32_t row = KestCsvUtf8Row(sample.data(), sample.size()).row;
+    int32_t row = -1;
+    if (LooksLikeUtf8(sample, sample.size() == stream->GetSize(), row)) {
         cause += "; the text looks like UTF-8";
         if (row >= 0) cause += KestFormatMessage(" (first at row %d)", row);
         cause += ", where code page 932 is read; convert it with iconv -f UTF-8 -t CP932 <file> -o <new file>";

@@ -108,11 +108,8 @@ int Flight(const kesttool::Args& a) {
     // and positions computed without one would read as real.
     std::string folder;
     if (const int status = kesttool::EnterScenarioFolder(a[1], folder)) return status;
-    const size_t boxesBefore = kesttool::ErrorBoxCount();
     KestGameSetup game(folder);
-    std::string error;
-    if (!game.Start(error)) return kesttool::Fail(error);
-    if (const int status = kesttool::StatusAfterErrorBoxes(0, boxesBefore)) return status;
+    if (const int status = kesttool::StartGameRun(game)) return status;
     ref_ptr<IKMusicMng> real;
     KestQueryInstance<IKMusicMng>(IID_KestMusicMngInstance, real);
     ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());

@@ -27,6 +27,7 @@
 #include "render/fade_wait.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/game_ending.h"
 #include "tools/kesttool/game_shell.h"
 #include "tools/kesttool/game_saveload.h"
@@ -34,6 +35,7 @@
 #include "tools/kesttool/game_screens.h"
 #include "tools/kesttool/pixel_args.h"
 #include "tools/kesttool/preview.h"
+#include "tools/kesttool/scenario_trace.h"
 
 namespace {
 
@@ -47,10 +49,11 @@ struct TextWinOptions {
 
 bool ToCp932(const std::string& utf8, std::string& out) { return kp::Utf8ToSjis(utf8, out); }
 
-int RunTextWin(const std::string& folder, const std::string& png, const TextWinOptions& o, const std::string& text) {
+int RunTextWin(const std::string& folderArg, const std::string& png, const TextWinOptions& o, const std::string& text) {
+    std::string folder;
+    if (const int status = kesttool::EnterScenarioFolder(folderArg, folder)) return status;
     KestGameSetup game(folder);
-    std::string error;
-    if (!game.Start(error)) return kesttool::Fail(error);
+    if (const int status = kesttool::StartGameRun(game)) return status;
     IKScPlayer* player = AvgGetScPlayer();
     if (player == nullptr || player->GetGlobalNode() == nullptr || player->GetSettingsNode() == nullptr) {
         return kesttool::Fail("the game's scenario player did not start in " + folder);
@@ -91,7 +94,7 @@ int RunTextWin(const std::string& folder, const std::string& png, const TextWinO
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
 }
 
-int RunGame(const kesttool::Args& words) {
+int RunGameForm(const kesttool::Args& words) {
     kesttool::Args a = words;
     kesttool::TakeKeepSaves(a);
     if (!a.empty() && a[0] == "number") return kesttool::RunGameNumber(a);
@@ -120,6 +123,7 @@ int RunGame(const kesttool::Args& words) {
         if (key == "--name" || key == "--true-name") {
             if (!ToCp932(value, key == "--name" ? o.name : o.trueName)) return kesttool::Misuse("the name is not UTF-8 that CP932 can hold");
         } else if (key == "--alpha") {
+            if (value != "1" && value != "0" && value != "-1") return kesttool::Misuse("--alpha takes 1, 0 or -1: " + value);
             o.alpha = value;
         } else if (key == "--frametype") {
             if (value != "0" && value != "1") return kesttool::Misuse("bad value for --frametype: " + value);
@@ -134,6 +138,13 @@ int RunGame(const kesttool::Args& words) {
     std::string text;
     if (!ToCp932(a[i], text)) return kesttool::Misuse("the text is not UTF-8 that CP932 can hold");
     return RunTextWin(a[1], a[2], o, text);
+}
+
+// Every form ends with the count line and status 1 after error boxes, as the scenario runs do:
+// a preview that showed boxes did not show the game as it is meant to be.
+int RunGame(const kesttool::Args& words) {
+    const size_t before = kesttool::ErrorBoxCount();
+    return kesttool::StatusAfterErrorBoxes(RunGameForm(words), before);
 }
 
 }  // namespace

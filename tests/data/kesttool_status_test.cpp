@@ -133,6 +133,22 @@ TEST(KesttoolStatus, OddOptionValuesAreRefusedWithTheirRange) {
         {"sound info @/cut.wav", 0, "warning: the file is cut: its \"data\" chunk declares 1000 bytes and holds 300"},
         {"sound decode @/cut.wav @/o.wav", 0, "the file is cut"},
         {"sound decode @/bare.wav @/o2.wav", 1, "nothing was decoded"},
+        {"game textwin @ @/o.png --alpha 2 hi", 2, "--alpha takes 1, 0 or -1: 2"},
+        {"game number @ @/o.png 5 --min 9 --max 1", 2, "--min takes a value up to --max: 9 is above 1"},
+        {"fade cross bogus=1 @/a.png @/a.png @/f", 2, "cross takes ease=, ms=: bogus= is not one of them"},
+        {"fade rule map=@/a.png origin=1,1 bogus=1 @/a.png @/a.png @/f", 2, "bogus= is not one of them"},
+        {"fade cross invert @/a.png @/a.png @/f", 2, "invert is a word of rule fades only"},
+        {"fade cross ease=5 @/a.png @/a.png @/f", 2, "ease= takes 0 to 4"},
+        {"fade shadeoff mode=3 @/a.png @/a.png @/f", 2, "mode= takes 0 to 2"},
+        {"fade panel pattern=8 @/a.png @/a.png @/f", 2, "pattern= takes 0 to 7"},
+        {"fade cross ms=-1 @/a.png @/a.png @/f", 2, "ms= takes 0 to 3600000"},
+        {"fade panel pattern=7 ms=3600000 @/a.png @/a.png @/f --frames 2", 0, "2 frames, 3600000 ms"},
+        {"fade rule map=@/a.png invert soft=0 ease=0 @/a.png @/a.png @/f --frames 2", 0, "2 frames, 1000 ms"},
+        {"blur @/a.png @/o.png -1 0 0 0", 2, "the reaches take 0 to 2047 pixels: -1"},
+        {"blur @/a.png @/o.png 99999999 0 0 0", 2, "the reaches take 0 to 2047 pixels: 99999999"},
+        {"blur @/a.png @/o.png 0 0 0 2048", 2, "the reaches take 0 to 2047 pixels: 2048"},
+        {"minigame play @ @/o --freeplay --frames-every 0", 2, "--frames-every takes a whole number from 1: 0"},
+        {"scenario play @ @/o --auto --frames-every 0", 2, "--frames-every takes a whole number from 1: 0"},
     });
     // The cut file still gives what it holds: 150 frames of 16-bit mono.
     EXPECT_EQ(Kesttool(dir, "sound decode " + dir.str() + "/cut.wav " + dir.str() + "/o.wav").out, "frames: 150\nms: 18\n");

@@ -72,4 +72,7 @@ int RunBlur(const kesttool::Args& a)
 
 }  // namespace
 
-KESTTOOL_COMMAND("blur", "blur <in.png> <out.png> <left> <top> <right> <bottom> (0 to 2047) [--rect L,T,R,B]", RunBlur);
+KESTTOOL_COMMAND("blur", "blur <in.png> <out.png> <left> <top> <right> <bottom> (0 to 2047) [--rect L,T,R,B]",
+                 "Blurs a picture with the surface's box blur and says the box and the pass.",
+                 "blur in.png out.png 5 5 5 5",
+                 RunBlur);

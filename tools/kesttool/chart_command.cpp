@@ -208,4 +208,9 @@ KESTTOOL_COMMAND("chart",
                  "chart flight <game folder> <chart.zbs> <ms>[,<ms>...] | "
                  "chart keys <chart.zbs> <out.txt> --start <ms> [--offsets <d>,...] [--hold <ms>] "
                  "[--keys <k0>,...,<k5>] [--stock <ms>,...]",
+                 "Makes and reads minigame charts, shows where their notes fly on a game's layout and writes input scripts that press them.",
+                 "chart make notes.txt song.zbs\n"
+                 "chart info song.zbs --notes\n"
+                 "chart flight demo song.zbs 1000,2000\n"
+                 "chart keys song.zbs keys.txt --start 3000",
                  RunChart);

@@ -253,4 +253,7 @@ int RunFade(const kesttool::Args& a) {
 KESTTOOL_COMMAND("fade",
                  "fade cross|rule|shadeoff|panel|rotate [key=value ...] [invert] <from.png> <to.png> <out-folder> "
                  "[--frames N (2 to 10000)]",
+                 "Writes a transition from one picture to another frame by frame as PNG files.",
+                 "fade cross ms=500 from.png to.png frames --frames 10\n"
+                 "fade rule map=rule.png soft=64 from.png to.png frames",
                  RunFade);

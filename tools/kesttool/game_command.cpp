@@ -164,4 +164,18 @@ KESTTOOL_COMMAND("game",
                  "game title <game folder> [--true-endings N] [--script <input script>] [--keep-saves] | "
                  "game saveload <game folder> [--mode save|load] --script <input script> [--keep-saves] | "
                  "game gallery <game folder> <out-folder> [--global <file>] [--all-seen] [--keep-saves]",
+                 "Runs one of the game's screens or windows headless on a game folder and prints what it shows.",
+                 "game textwin demo textwin.png --name Aoi \"Good morning.\"\n"
+                 "game number demo number.png 1234 --digits 6\n"
+                 "game listframe demo frame.png pic/parts/common/cmn_select.pgx 200x40\n"
+                 "game namecheck 山田 太郎\n"
+                 "game nameq demo nameq.png \"Your name?\"\n"
+                 "game fin demo fin --at 500,1000\n"
+                 "game menu demo menu.png --at 100,100 Save Load\n"
+                 "game dialog demo dialog.png --yesno \"Quit the game?\"\n"
+                 "game toolbar demo toolbar.png --focus 2\n"
+                 "game config demo --page volume --script keys.txt\n"
+                 "game title demo --script keys.txt\n"
+                 "game saveload demo --mode save --script keys.txt\n"
+                 "game gallery demo gallery --all-seen",
                  RunGame);

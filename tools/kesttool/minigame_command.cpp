@@ -241,4 +241,6 @@ int RunMinigame(const kesttool::Args& a) {
 KESTTOOL_COMMAND("minigame",
                  "minigame play <game folder> <out-folder> (--mode 0|1|2 --song N [--bg B] [--easy] [--option 0|1] | "
                  "--freeplay) [--script <file>] [--frames-every N] [--keep-saves]",
+                 "Plays one game of the minigame, or free play, headless on a game folder and prints its result.",
+                 "minigame play demo out --mode 1 --song 101 --script keys.txt",
                  RunMinigame);

@@ -149,6 +149,11 @@ TEST(KesttoolStatus, OddOptionValuesAreRefusedWithTheirRange) {
         {"blur @/a.png @/o.png 0 0 0 2048", 2, "the reaches take 0 to 2047 pixels: 2048"},
         {"minigame play @ @/o --freeplay --frames-every 0", 2, "--frames-every takes a whole number from 1: 0"},
         {"scenario play @ @/o --auto --frames-every 0", 2, "--frames-every takes a whole number from 1: 0"},
+        {"fade rotate turns=nan @/a.png @/a.png @/f", 2, "turns= takes a number"},
+        {"fade rotate turns=inf @/a.png @/a.png @/f", 2, "turns= takes a number"},
+        {"game number @ @/o.png 5 --pitch -3", 2, "--pitch takes a pitch from 0: -3"},
+        {"minigame play @ @/o --mode 1 --song -1", 2, "--song takes a song number from 0"},
+        {"minigame play @ @/o --mode 1 --song 101 --bg -1", 2, "--bg takes a background number from 0"},
     });
     // The cut file still gives what it holds: 150 frames of 16-bit mono.
     EXPECT_EQ(Kesttool(dir, "sound decode " + dir.str() + "/cut.wav " + dir.str() + "/o.wav").out, "frames: 150\nms: 18\n");

@@ -14,6 +14,7 @@
 // 0 to 2, pattern 0 to 7) or invert off a rule fade is a usage mistake. Prints one line:
 // "<N> frames, <ms> ms".
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -168,7 +169,7 @@ ref_ptr<IKFaderPlugin> MakeFade(const std::string& type, Params& params) {
         if (flagText.empty() || *end != '\0' || flags > 0xFF) params.error = "flags= takes a hex number";
         const std::string turnText = params.Get("turns", "0.5");
         const float turns = std::strtof(turnText.c_str(), &end);
-        if (turnText.empty() || *end != '\0') params.error = "turns= takes a number";
+        if (turnText.empty() || *end != '\0' || !std::isfinite(turns)) params.error = "turns= takes a number";
         return ref_ptr<IKFaderPlugin>(new SfRotateFade(static_cast<int32_t>(flags), turns));
     }
     params.error = "unknown type " + type + " (cross, rule, shadeoff, panel, rotate)";

@@ -105,6 +105,8 @@ int RunGameNumber(const Args& a) {
                 o.pitch = pg[0];
                 o.gap = pg[1];
             }
+            // A negative pitch would read as none given (the cell width).
+            if (ok && o.pitch < 0) return Misuse("--pitch takes a pitch from 0: " + v);
         } else if (key == "--size") {
             ok = ParseSize(v, o.width, o.height);
         } else if (key == "--separators") {

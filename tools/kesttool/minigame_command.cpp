@@ -125,9 +125,10 @@ int Play(const kesttool::Args& words) {
         if (flag == "--mode") {
             if (!value(o.mode) || o.mode < 0 || o.mode > 2) return kesttool::Misuse("--mode takes 0, 1 or 2");
         } else if (flag == "--song") {
-            if (!value(o.song)) return kesttool::Misuse("--song takes a song number");
+            // A negative number would read as no --song, or no --bg (the caller's default).
+            if (!value(o.song) || o.song < 0) return kesttool::Misuse("--song takes a song number from 0");
         } else if (flag == "--bg") {
-            if (!value(o.bg)) return kesttool::Misuse("--bg takes a background number");
+            if (!value(o.bg) || o.bg < 0) return kesttool::Misuse("--bg takes a background number from 0");
         } else if (flag == "--option") {
             if (!value(o.option) || o.option < 0 || o.option > 1) return kesttool::Misuse("--option takes 0 or 1");
         } else if (flag == "--easy") {

@@ -11,6 +11,10 @@
 // Every form that sets the game up works on a copy of the folder's saves, global data and
 // "game.ini", so that the folder's own stay as they were; --keep-saves (anywhere among the
 // words) keeps what the run wrote in the folder instead.
+//
+// Every form that takes a game folder refuses one that is not a game before its run, and every
+// form ends with "kesttool: the run showed <n> error box(es)" and status 1 after error boxes
+// (error_boxes.h).
 #include <cstdio>
 #include <string>
 

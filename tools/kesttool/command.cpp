@@ -58,10 +58,6 @@ void AppendWrapped(std::vector<std::string>& lines, const std::string& first, co
     lines.push_back(line);
 }
 
-}  // namespace
-
-namespace {
-
 // The second word of a form or example ("trace" of "scenario trace <game folder>"), empty when
 // there is none.
 std::string SecondWord(const std::string& text) {
@@ -117,16 +113,17 @@ std::vector<std::string> HelpLines(const Command& command, const std::string& su
         start = end + 1;
     }
     lines.push_back(line);
+    // The first example, or the sub's own.
     std::string example;
-    std::vector<std::string> examples;
     for (size_t start = 0; start <= command.example.size();) {
         const size_t end = std::min(command.example.find('\n', start), command.example.size());
-        examples.push_back(command.example.substr(start, end - start));
+        const std::string candidate = command.example.substr(start, end - start);
+        if (example.empty()) example = candidate;
+        if (!sub.empty() && SecondWord(candidate) == sub) {
+            example = candidate;
+            break;
+        }
         start = end + 1;
-    }
-    for (const std::string& line : examples) {
-        if (example.empty() || (!sub.empty() && SecondWord(line) == sub)) example = line;
-        if (!sub.empty() && SecondWord(line) == sub) break;
     }
     lines.push_back("example: kesttool " + example);
     return lines;

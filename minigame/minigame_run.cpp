@@ -54,6 +54,16 @@ const char* TableString(IKCDBNode* node, const std::string& path) {
 
 }  // namespace
 
+bool ZbSongFiles(IKCDBNode* table, int32_t song, bool hard, std::string& musicFile, std::string& chartFile) {
+    IKCDBNode* entry = table != nullptr ? table->FindNode(("music/" + std::to_string(song) + "/").c_str()) : nullptr;
+    const char* fileName = TableString(entry, "filename");
+    const char* chartName = TableString(entry, "score");
+    if (entry == nullptr || fileName == nullptr || chartName == nullptr) return false;
+    musicFile = std::string("music/") + fileName;
+    chartFile = std::string("score/") + chartName + (hard ? "_h.zbs" : "_e.zbs");
+    return true;
+}
+
 ZbGameRun::ZbGameRun(int32_t mode, int32_t song, int32_t background, bool hard, bool option)
     : mode_(mode),
       song_(song),
@@ -148,15 +158,11 @@ bool ZbGameRun::Start() {
     }
 
     // A missing song entry, or one without its file names, ends the game here.
-    IKCDBNode* entry = table != nullptr ? table->FindNode(("music/" + std::to_string(song_) + "/").c_str()) : nullptr;
-    const char* fileName = TableString(entry, "filename");
-    const char* chartName = TableString(entry, "score");
-    if (entry == nullptr || fileName == nullptr || chartName == nullptr) {
+    std::string chartFile;
+    if (!ZbSongFiles(table, song_, hard_, musicFile_, chartFile)) {
         ZbEvent("end missing song " + std::to_string(song_));
         return false;
     }
-    musicFile_ = std::string("music/") + fileName;
-    const std::string chartFile = std::string("score/") + chartName + (hard_ ? "_h.zbs" : "_e.zbs");
 
     notes_ = AvgReadScoreFile(chartFile.c_str(), keys_.get(), score_.get(), combo_.get());
     for (auto& note : notes_) Add(note.get(), 25);

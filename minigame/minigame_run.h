@@ -21,10 +21,16 @@
 #include "minigame/snow_ball.h"
 #include "minigame/staff_roll.h"
 
+class IKCDBNode;
 class IKInput;
 class IKMusicMng;
 class IKScPlayer;
 class KestRootJob;
+
+// The files of a song's table entry "music/<song>/": the music ("music/<filename>") and the chart
+// ("score/<score>_h.zbs", or "_e.zbs" for the easy one). False when the entry is missing or lacks
+// its String "filename" or "score" (the game then ends at once).
+bool ZbSongFiles(IKCDBNode* table, int32_t song, bool hard, std::string& musicFile, std::string& chartFile);
 
 class ZbGameRun {
 public:

@@ -3,6 +3,7 @@
 // its usage is caught here).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -109,6 +110,95 @@ TEST(KesttoolHelp, EveryLineIsAFormOrAContinuationAndNamesEveryOption) {
             EXPECT_TRUE(std::regex_search(text, std::regex(name + "([^a-z0-9-]|$)")))
                 << file << " parses " << name << ", which the help of " << commands[0] << " does not name";
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The forms of the whole help, each with its continuation lines, in order.
+std::vector<std::string> HelpForms(const std::string& help) {
+    std::vector<std::string> forms;
+    std::istringstream lines(help);
+    std::string line;
+    std::getline(lines, line);  // usage: kesttool <command> ...
+    std::getline(lines, line);  // commands:
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 11, "  kesttool ") == 0 || forms.empty()) {
+            forms.push_back(line + "\n");
+        } else {
+            forms.back() += line + "\n";
+        }
+    }
+    return forms;
+}
+
+// The n-th word of a form ("  kesttool scenario play <game folder>": 1 is "scenario").
+std::string Word(const std::string& form, size_t n) {
+    std::istringstream words(form);
+    std::string word;
+    for (size_t i = 0; i <= n && words >> word;) {
+        if (i++ == n) return word;
+    }
+    return "";
+}
+
+// Every command the whole help lists answers "--help" and "-h" with its own usage (every form
+// of the whole help, as there), a sentence and an example of its own; after a subcommand's word,
+// with that subcommand's forms only, so that "--help" is never taken for a folder or a file.
+TEST(KesttoolHelp, EveryCommandAnswersHelpWithItsOwnUsage) {
+    kest_test::TempDir dir;
+    const kest_test::ToolRun help = kest_test::Kesttool(dir, "--help");
+    ASSERT_EQ(help.status, 0) << help.err;
+    const std::vector<std::string> forms = HelpForms(help.out);
+    ASSERT_GT(forms.size(), 30u);
+    std::map<std::string, std::string> byCommand;                        // the forms of each command
+    std::map<std::pair<std::string, std::string>, std::string> bySub;  // of each subcommand
+    for (const std::string& form : forms) {
+        byCommand[Word(form, 1)] += form;
+        // A subcommand is a plain word (its first "|" choice for "fade cross|rule|...").
+        const std::string second = Word(form, 2);
+        const std::string sub = second.substr(0, second.find('|'));
+        if (!sub.empty() && std::isalpha(static_cast<unsigned char>(sub[0])) && sub.find_first_of("=<[") == std::string::npos) {
+            bySub[{Word(form, 1), sub}] += form;
+        }
+    }
+    auto expectHelp = [&](const std::string& words, const std::string& command, const std::string& usage) {
+        SCOPED_TRACE(words);
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, words);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        // The usage lines first, then the sentence, then the example.
+        ASSERT_EQ(run.out.compare(0, usage.size(), usage), 0) << run.out << "\nexpected first:\n" << usage;
+        const std::string rest = run.out.substr(usage.size());
+        const size_t example = rest.find("example: kesttool " + command + (command == "kernels" ? "" : " "));
+        ASSERT_NE(example, std::string::npos) << run.out;
+        EXPECT_GT(example, 10u) << "no sentence:\n" << run.out;
+        EXPECT_EQ(rest.find("  kesttool "), std::string::npos) << "forms after the usage:\n" << run.out;
+        EXPECT_EQ(rest.back(), '\n');
+        EXPECT_EQ(rest.find('\n', example), rest.size() - 1) << "more than one example:\n" << run.out;
+    };
+    for (const auto& [command, usage] : byCommand) {
+        expectHelp(command + " --help", command, usage);
+        expectHelp(command + " -h", command, usage);
+    }
+    for (const auto& [key, usage] : bySub) {
+        expectHelp(key.first + " " + key.second + " --help", key.first, usage);
+        // The example shown is the subcommand's own where the command has one per subcommand.
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, key.first + " " + key.second + " -h");
+        const std::string own = "example: kesttool " + key.first + " " + key.second;
+        if (run.out.find(own + " ") == std::string::npos && run.out.find(own + "\n") == std::string::npos) {
+            EXPECT_EQ(byCommand[key.first], usage) << "the help of " << key.first << " " << key.second
+                                                   << " shows another subcommand's example:\n" << run.out;
+        }
+    }
+    // The first words a new writer types, as they were reported.
+    for (const char* words : {"scenario check --help", "table dump --help", "scenario play --help"}) {
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, words);
+        EXPECT_EQ(run.status, 0) << words << "\n" << run.err;
+        EXPECT_EQ(run.out.find("not a folder"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("scenario trace"), std::string::npos) << words << "\n" << run.out;
     }
 }
 

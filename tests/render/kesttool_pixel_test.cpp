@@ -161,10 +161,10 @@ TEST(KesttoolPixel, BlurReportsBoxAreaAndPass)
         {true, "1 0 0 0", "box (-1,0,0,0), area 2, 16-bit alpha pass", {0x00000000, 0x80FF0000, 0xFFFF0000}},
         {false, "8 8 7 7", "box (-8,-8,7,7), area 256, 32-bit opaque pass", {0x000004, 0x000004, 0x000004}},
         {false, "1 0 1 0 --rect 2,0,3,1", "box (-1,0,1,0), area 3, 16-bit opaque pass", {0x000009, 0x000000, 0x000002}},
-        {false, "5000 0 5000 0", "box (-5000,0,5000,0), area 10001, 32-bit opaque pass", {0x000004, 0x000004, 0x000004}},
-        {false, "0 4096 0 4096", "box (0,-4096,0,4096), area 8193, 32-bit opaque pass", {0x000009, 0x000000, 0x000003}},
-        {false, "4096 4096 4096 4096", "box (-4096,-4096,4096,4096), area 67125249, too large, nothing blurred",
-         {0x000009, 0x000000, 0x000003}},
+        {false, "2047 0 2047 0", "box (-2047,0,2047,0), area 4095, 32-bit opaque pass", {0x000004, 0x000004, 0x000004}},
+        {false, "0 2047 0 2047", "box (0,-2047,0,2047), area 4095, 32-bit opaque pass", {0x000009, 0x000000, 0x000003}},
+        {false, "2047 2047 2047 2047", "box (-2047,-2047,2047,2047), area 16769025, 32-bit opaque pass",
+         {0x000004, 0x000004, 0x000004}},
         {false, "0 0 0 0", "box (0,0,0,0), area 1, refused, nothing blurred", {0x000009, 0x000000, 0x000003}},
     };
     for (const Case& c : cases) {

@@ -69,4 +69,8 @@ int RunAmap(const kesttool::Args& a) {
 
 }  // namespace
 
-KESTTOOL_COMMAND("amap", "amap make <grey.png> <out> | amap png <in> <out.png>", RunAmap);
+KESTTOOL_COMMAND("amap", "amap make <grey.png> <out> | amap png <in> <out.png>",
+                 "Makes an \"AMAP\" rule map from a grey picture, or shows one as a grey picture.",
+                 "amap make rule.png rule.amap\n"
+                 "amap png rule.amap rule.png",
+                 RunAmap);

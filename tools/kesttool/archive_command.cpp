@@ -194,4 +194,8 @@ int RunArchive(const kesttool::Args& a) {
 
 KESTTOOL_COMMAND("archive",
                  "archive pack <folder> <out> | archive list <archive> | archive extract <archive> <member> <out>",
+                 "Packs a folder into a data archive, lists an archive's members or extracts one of them.",
+                 "archive pack data/scenario scenario.arc\n"
+                 "archive list scenario.arc\n"
+                 "archive extract scenario.arc main.csv main.csv",
                  RunArchive);

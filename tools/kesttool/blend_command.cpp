@@ -166,4 +166,6 @@ KESTTOOL_COMMAND("blend",
                  "blend <mode 0-31> <dst.png> <src.png> <out.png> [--opacity N] [--at X,Y] | [--to L,T,R,B "
                  "[--from L,T,R,B] [--filter nearest|bilinear] [--whole-source]] | [--rotate DEG [--scale S] "
                  "[--filter nearest|bilinear]]",
+                 "Draws one picture onto another with one of the engine's 32 blend modes and says which kernel drew it.",
+                 "blend 1 back.png stand.png out.png --opacity 128 --at 40,20",
                  RunBlend);

@@ -2,7 +2,7 @@
 //
 // Blurs the picture with KestBg::Blur (the alpha pass when the PNG has alpha): each pixel of the
 // rect (the whole picture by default) becomes the average of the box from <left> pixels before
-// it to <right> after and <top> rows above to <bottom> below. Prints the box and the pass, e.g.
+// it to <right> after and <top> rows above to <bottom> below (each 0 to 2047). Prints the box and the pass, e.g.
 // "box (-5,-5,5,5), area 121, 16-bit alpha pass".
 #include <cstdio>
 #include <string>
@@ -14,6 +14,11 @@
 #include "tools/kesttool/pixel_args.h"
 
 namespace {
+
+// The most pixels a reach takes: the largest box, 4095 x 4095 pixels, stays below the 2^24 pixels
+// the blur's 32-bit sums hold, so that every box the words can give is blurred. A negative reach
+// is no count of pixels (the blur would order the box, or refuse one without the pixel).
+constexpr int32_t kMostReach = 2047;
 
 const char* PassText(KestBlurPass pass, bool tooLarge)
 {
@@ -30,8 +35,11 @@ int RunBlur(const kesttool::Args& a)
 {
     if (a.size() != 6 && a.size() != 8) return kesttool::UsageError("blur");
     int32_t reach[4];
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         if (!kesttool::ParseI32(a[size_t(2 + i)], reach[i])) return kesttool::Misuse("the reaches must be numbers");
+        if (reach[i] < 0 || reach[i] > kMostReach)
+            return kesttool::Misuse("the reaches take 0 to " + std::to_string(kMostReach) + " pixels: " + a[size_t(2 + i)]);
+    }
     std::vector<int32_t> rect;
     if (a.size() == 8 && (a[6] != "--rect" || !kesttool::ParseI32List(a[7], 4, rect)))
         return kesttool::Misuse("--rect takes L,T,R,B");
@@ -64,4 +72,7 @@ int RunBlur(const kesttool::Args& a)
 
 }  // namespace
 
-KESTTOOL_COMMAND("blur", "blur <in.png> <out.png> <left> <top> <right> <bottom> [--rect L,T,R,B]", RunBlur);
+KESTTOOL_COMMAND("blur", "blur <in.png> <out.png> <left> <top> <right> <bottom> (0 to 2047) [--rect L,T,R,B]",
+                 "Blurs a picture with the surface's box blur and says the box and the pass.",
+                 "blur in.png out.png 5 5 5 5",
+                 RunBlur);

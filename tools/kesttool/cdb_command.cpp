@@ -97,4 +97,8 @@ int RunCdb(const kesttool::Args& a) {
 
 }  // namespace
 
-KESTTOOL_COMMAND("cdb", "cdb dump <image> | cdb roundtrip <image> <out>", RunCdb);
+KESTTOOL_COMMAND("cdb", "cdb dump <image> | cdb roundtrip <image> <out>",
+                 "Prints a configuration-database image as text, or loads it and saves it again.",
+                 "cdb dump settings.cdb\n"
+                 "cdb roundtrip settings.cdb again.cdb",
+                 RunCdb);

@@ -108,11 +108,8 @@ int Flight(const kesttool::Args& a) {
     // and positions computed without one would read as real.
     std::string folder;
     if (const int status = kesttool::EnterScenarioFolder(a[1], folder)) return status;
-    const size_t boxesBefore = kesttool::ErrorBoxCount();
     KestGameSetup game(folder);
-    std::string error;
-    if (!game.Start(error)) return kesttool::Fail(error);
-    if (const int status = kesttool::StatusAfterErrorBoxes(0, boxesBefore)) return status;
+    if (const int status = kesttool::StartGameRun(game)) return status;
     ref_ptr<IKMusicMng> real;
     KestQueryInstance<IKMusicMng>(IID_KestMusicMngInstance, real);
     ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());
@@ -211,4 +208,9 @@ KESTTOOL_COMMAND("chart",
                  "chart flight <game folder> <chart.zbs> <ms>[,<ms>...] | "
                  "chart keys <chart.zbs> <out.txt> --start <ms> [--offsets <d>,...] [--hold <ms>] "
                  "[--keys <k0>,...,<k5>] [--stock <ms>,...]",
+                 "Makes and reads minigame charts, shows where their notes fly on a game's layout and writes input scripts that press them.",
+                 "chart make notes.txt song.zbs\n"
+                 "chart info song.zbs --notes\n"
+                 "chart flight demo song.zbs 1000,2000\n"
+                 "chart keys song.zbs keys.txt --start 3000",
                  RunChart);

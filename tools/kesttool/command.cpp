@@ -1,5 +1,6 @@
 #include "tools/kesttool/command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -57,29 +58,97 @@ void AppendWrapped(std::vector<std::string>& lines, const std::string& first, co
     lines.push_back(line);
 }
 
+// The second word of a form or example ("trace" of "scenario trace <game folder>"), empty when
+// there is none.
+std::string SecondWord(const std::string& text) {
+    const size_t start = text.find(' ');
+    if (start == std::string::npos) return "";
+    const size_t end = text.find(' ', start + 1);
+    return text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
+// Whether a form's second word names `sub`: the word, or one of its "|" choices
+// ("cross|rule|shadeoff" names "rule").
+bool FormOfSub(const std::string& form, const std::string& sub) {
+    for (const std::string& choice : SplitOutside(SecondWord(form), "|"))
+        if (choice == sub) return true;
+    return false;
+}
+
 }  // namespace
 
-std::vector<std::string> UsageLines(const Command& command) {
+std::vector<std::string> UsageLines(const Command& command, const std::string& sub) {
+    const std::vector<std::string> forms = SplitOutside(command.usage, " | ");
+    auto ownForm = [&command](const std::string& form) {
+        return form.compare(0, command.name.size(), command.name) == 0 &&
+               (form.size() == command.name.size() || form[command.name.size()] == ' ');
+    };
+    bool anyOfSub = false;
+    for (const std::string& form : forms) anyOfSub = anyOfSub || (ownForm(form) && FormOfSub(form, sub));
     std::vector<std::string> lines;
-    for (const std::string& form : SplitOutside(command.usage, " | ")) {
-        const bool ownForm = form.compare(0, command.name.size(), command.name) == 0 &&
-                             (form.size() == command.name.size() || form[command.name.size()] == ' ');
-        if (ownForm || lines.empty()) {
-            AppendWrapped(lines, "  kesttool ", form);
-        } else {
+    bool keep = true;  // whether the current own form (and its choices of options) is shown
+    for (const std::string& form : forms) {
+        if (ownForm(form) || lines.empty()) {
+            keep = !anyOfSub || FormOfSub(form, sub);
+            if (keep) AppendWrapped(lines, "  kesttool ", form);
+        } else if (keep) {
             AppendWrapped(lines, "        | ", form);
         }
     }
     return lines;
 }
 
-void RegisterCommand(const char* name, const char* usage, CommandFn run) {
+std::vector<std::string> HelpLines(const Command& command, const std::string& sub) {
+    std::vector<std::string> lines = UsageLines(command, sub);
+    // The sentence wrapped between words at the usage's width.
+    std::string line;
+    for (size_t start = 0; start < command.about.size();) {
+        const size_t end = std::min(command.about.find(' ', start), command.about.size());
+        const std::string word = command.about.substr(start, end - start);
+        if (!line.empty() && line.size() + 1 + word.size() > kUsageWidth) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    lines.push_back(line);
+    // The first example, or the sub's own.
+    std::string example;
+    for (size_t start = 0; start <= command.example.size();) {
+        const size_t end = std::min(command.example.find('\n', start), command.example.size());
+        const std::string candidate = command.example.substr(start, end - start);
+        if (example.empty()) example = candidate;
+        if (!sub.empty() && SecondWord(candidate) == sub) {
+            example = candidate;
+            break;
+        }
+        start = end + 1;
+    }
+    lines.push_back("example: kesttool " + example);
+    return lines;
+}
+
+bool AsksForHelp(const Args& args, std::string& sub) {
+    auto isHelp = [](const std::string& word) { return word == "--help" || word == "-h"; };
+    sub.clear();
+    if (!args.empty() && isHelp(args[0])) return true;
+    if (args.size() >= 2 && isHelp(args[1]) && !args[0].empty() && args[0][0] != '-') {
+        sub = args[0];
+        return true;
+    }
+    return false;
+}
+
+void RegisterCommand(const char* name, const char* usage, const char* about, const char* example, CommandFn run) {
     auto& reg = Registry();
-    if (reg.count(name)) {
-        std::fprintf(stderr, "kesttool: command \"%s\" registered twice\n", name);
+    const std::string own = std::string(name) + " ";
+    if (reg.count(name) || about == nullptr || *about == '\0' || example == nullptr ||
+        (std::string(example) + " ").compare(0, own.size(), own) != 0) {
+        std::fprintf(stderr, "kesttool: command \"%s\" registered twice or without its sentence and example\n", name);
         std::abort();
     }
-    reg[name] = Command{name, usage, run};
+    reg[name] = Command{name, usage, about, example, run};
 }
 
 std::vector<Command> Commands() {

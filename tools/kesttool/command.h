@@ -2,8 +2,12 @@
 // itself with a static object, so adding one never touches main.cpp:
 //
 //   static int RunArchive(const kesttool::Args& args) { ... }
-//   KESTTOOL_COMMAND("archive", "archive pack <folder> <out> | archive list <archive>", RunArchive);
+//   KESTTOOL_COMMAND("archive", "archive pack <folder> <out> | archive list <archive>",
+//                    "Packs a folder into a data archive or lists an archive's members.",
+//                    "archive pack data/scenario scenario.arc\narchive list scenario.arc", RunArchive);
 //
+// The usage, the sentence and the examples make the whole help (`kesttool --help`) and each
+// command's own (`kesttool <command> [<sub>] --help`, answered before the handler runs).
 // The handler receives the words after the command name and returns the exit status:
 // 0 on success; 1 for a run that failed (kesttool::Fail: a file that cannot be read, a damaged
 // input, a run that stopped); 2 for a usage mistake (kesttool::UsageError, kesttool::Misuse:
@@ -21,18 +25,23 @@ using CommandFn = int (*)(const Args& args);
 
 struct Command {
     std::string name;
-    std::string usage;  // one or more forms separated by " | ", without the program name
+    std::string usage;    // one or more forms separated by " | ", without the program name
+    std::string about;    // what the command does, in one sentence
+    std::string example;  // example command lines without the program name, one per line; the
+                          // first is the command's, one beginning "<name> <sub> " a sub's
     CommandFn run;
 };
 
-// Registers a command; a second registration of one name is a programming error and
-// aborts at start-up.
-void RegisterCommand(const char* name, const char* usage, CommandFn run);
+// Registers a command; a second registration of one name, or one without its sentence or an
+// example of its own name, is a programming error and aborts at start-up.
+void RegisterCommand(const char* name, const char* usage, const char* about, const char* example, CommandFn run);
 // The registered commands in name order.
 std::vector<Command> Commands();
 
 struct Registration {
-    Registration(const char* name, const char* usage, CommandFn run) { RegisterCommand(name, usage, run); }
+    Registration(const char* name, const char* usage, const char* about, const char* example, CommandFn run) {
+        RegisterCommand(name, usage, about, example, run);
+    }
 };
 
 // The help lines of one command: each form of its usage (split at " | " outside brackets and
@@ -40,8 +49,16 @@ struct Registration {
 // command's name is another choice of options of the form before it and follows on a line
 // "        | <form>"; a line longer than kUsageWidth is wrapped between options onto lines
 // indented by eight spaces, so that no continuation reads as a command.
+// With `sub`, only the forms of that subcommand (the forms whose second word, or one of its
+// "|" choices, is `sub`, with the choices of options that follow them); all forms when none is.
 constexpr size_t kUsageWidth = 100;
-std::vector<std::string> UsageLines(const Command& command);
+std::vector<std::string> UsageLines(const Command& command, const std::string& sub = "");
+// The help of one command (`kesttool <command> [<sub>] --help`): its usage lines (UsageLines),
+// its sentence, and "example: kesttool <example>", the sub's example when it has one.
+std::vector<std::string> HelpLines(const Command& command, const std::string& sub = "");
+// Whether the words after a command ask for its help: "--help" or "-h" first, or after one
+// word that is no option (the sub, which goes to `sub`).
+bool AsksForHelp(const Args& args, std::string& sub);
 
 // The exit statuses of the tool.
 constexpr int kStatusFailed = 1;
@@ -82,5 +99,5 @@ bool ParseU32(const std::string& text, uint32_t& out);
 
 #define KESTTOOL_CONCAT2(a, b) a##b
 #define KESTTOOL_CONCAT(a, b) KESTTOOL_CONCAT2(a, b)
-#define KESTTOOL_COMMAND(name, usage, fn) \
-    static const ::kesttool::Registration KESTTOOL_CONCAT(kesttool_registration_, __LINE__)(name, usage, fn)
+#define KESTTOOL_COMMAND(name, usage, about, example, fn) \
+    static const ::kesttool::Registration KESTTOOL_CONCAT(kesttool_registration_, __LINE__)(name, usage, about, example, fn)

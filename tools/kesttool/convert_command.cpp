@@ -137,4 +137,6 @@ int RunConvert(const kesttool::Args& a)
 
 KESTTOOL_COMMAND("convert",
                  "convert grey|gamma=G[,LOW,HIGH]|dither565|dither555|dither8|unpremultiply|24to32 <in.png> <out.png>",
+                 "Runs one of the conversion kernels over a picture and writes the result as a PNG.",
+                 "convert dither565 in.png out.png",
                  RunConvert);

@@ -104,4 +104,7 @@ int RunDemo(const kesttool::Args& a) {
 
 }  // namespace
 
-KESTTOOL_COMMAND("demo", "demo <folder> [--layout folders|archives]", RunDemo);
+KESTTOOL_COMMAND("demo", "demo <folder> [--layout folders|archives]",
+                 "Writes the demo game's data into a game folder, ready to run.",
+                 "demo mygame --layout archives",
+                 RunDemo);

@@ -105,4 +105,6 @@ int RunEffect(const kesttool::Args& a)
 KESTTOOL_COMMAND("effect",
                  "effect <in.png> <out.png> [--body 1|2,RRGGBBAA[,RRGGBBAA]] [--edge 1|2,WIDTH,RRGGBBAA[,RRGGBBAA]] "
                  "[--shadow 1|2,X,Y,RRGGBBAA[,RRGGBBAA]]",
+                 "Decorates a picture with the image effector (body, edge, shadow) and says its new size.",
+                 "effect in.png out.png --edge 1,2,000000FF",
                  RunEffect);

@@ -5,9 +5,17 @@
 
 #include "core/report.h"
 #include "platform/headless.h"
+#include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
 
 namespace kesttool {
+
+namespace {
+
+// The box count when the last count line was printed; none yet while it is SIZE_MAX.
+size_t g_countedAt = SIZE_MAX;
+
+}  // namespace
 
 size_t ErrorBoxCount() {
     const std::string& caption = KestWarning().GetCaption();
@@ -17,9 +25,20 @@ size_t ErrorBoxCount() {
 }
 
 int StatusAfterErrorBoxes(int status, size_t before) {
-    const size_t shown = ErrorBoxCount() - before;
+    const size_t now = ErrorBoxCount();
+    // A command that clears the record of boxes (game namecheck) leaves fewer than it found.
+    const size_t shown = now > before ? now - before : 0;
     if (shown == 0) return status;
+    if (now == g_countedAt) return kStatusFailed;
+    g_countedAt = now;
     return Fail("the run showed " + std::to_string(shown) + (shown == 1 ? " error box" : " error boxes"));
+}
+
+int StartGameRun(KestGameSetup& game) {
+    const size_t before = ErrorBoxCount();
+    std::string error;
+    if (!game.Start(error)) return Fail(error);
+    return StatusAfterErrorBoxes(0, before);
 }
 
 }  // namespace kesttool

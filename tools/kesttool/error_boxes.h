@@ -1,12 +1,17 @@
-// The error boxes a headless run showed, for the runs of `kesttool scenario trace` and
-// `scenario play` (plain and --game): a script error lets the run go on as the game's does, so
-// the boxes it showed are counted and make the run's status.
+// The error boxes a headless run showed, for the runs on a game folder (`kesttool scenario trace`
+// and `scenario play`, `chart flight`, the `game` previews, `minigame play`): a script error or a
+// missing picture lets the run go on as the game's does, so the boxes it showed are counted and
+// make the run's status.
 //
 //   const size_t before = kesttool::ErrorBoxCount();
 //   ... the run ...
 //   return kesttool::StatusAfterErrorBoxes(status, before);
+//
+// A run on a game folder starts the game with StartGameRun, which refuses a folder that is not a
+// game before the run.
 #pragma once
 #include <cstddef>
+class KestGameSetup;
 
 namespace kesttool {
 
@@ -15,6 +20,15 @@ namespace kesttool {
 size_t ErrorBoxCount();
 // A run's status after it: when error boxes were shown since `before` (an ErrorBoxCount),
 // the last line "kesttool: the run showed <n> error box(es)" and 1; else the status as given.
+// A count line is not said twice: when no box came after the last one printed (a run refused
+// at its start, then its command's end), the status is 1 without another line.
 int StatusAfterErrorBoxes(int status, size_t before);
+
+// The start of a run on a game folder: the game set up on it (KestGameSetup::Start), the folder
+// checked first as `chart flight` checks it (EnterScenarioFolder: "not a folder: <folder>", or
+// malformed data keys in its config.cfg). A folder whose start showed error boxes is not a game
+// (the settings, tables and pictures the game opens at its start are not there): it is refused
+// before the run with the count line. 0, or the status of the failure line.
+int StartGameRun(KestGameSetup& game);
 
 }  // namespace kesttool

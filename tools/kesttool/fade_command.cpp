@@ -10,7 +10,11 @@
 //   shadeoff  mode=0
 //   panel     pattern=0
 //   rotate    flags=11 (hex) turns=0.5
-// and for all: ms=1000. Prints one line: "<N> frames, <ms> ms".
+// and for all: ms=1000 (0 to 3600000). Another key, a number out of its range (ease 0 to 4, mode
+// 0 to 2, pattern 0 to 7) or invert off a rule fade is a usage mistake. Prints one line:
+// "<N> frames, <ms> ms".
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +38,10 @@ namespace {
 
 // The most frames one run writes: --frames is checked against it before anything is read.
 constexpr int32_t kMostFrames = 10000;
+// The longest fade, the bound of the game's durations.
+constexpr int32_t kMostMs = 3600000;
+// The easing types (linear, quadratic ease-out, sine ease-out, ease-in, ease-in-out).
+constexpr int32_t kLastEase = 4;
 
 // The interface manager with the engine's classes, for the plug-ins that make pictures and
 // maps by class identifier.
@@ -71,7 +79,39 @@ struct Params {
         if (it != values.end() && !kesttool::ParseI32(it->second, v)) error = key + "= takes a number";
         return v;
     }
+    // A number of a range: the plug-ins take another value as their fallback, a fade the words
+    // did not ask for.
+    int32_t Int(const std::string& key, int32_t fallback, int32_t lowest, int32_t highest) {
+        const int32_t v = Int(key, fallback);
+        if (v < lowest || v > highest) error = key + "= takes " + std::to_string(lowest) + " to " + std::to_string(highest);
+        return v;
+    }
 };
+
+// The keys of each type; ms= is every type's.
+const std::map<std::string, std::vector<std::string>>& TypeKeys() {
+    static const std::map<std::string, std::vector<std::string>> keys = {
+        {"cross", {"ease"}},   {"rule", {"map", "soft", "origin", "ease"}}, {"shadeoff", {"mode"}},
+        {"panel", {"pattern"}}, {"rotate", {"flags", "turns"}},
+    };
+    return keys;
+}
+
+// The words of the type: an unknown type, a key the type does not read and "invert" off a rule
+// fade are refused rather than passed over. Empty when they hold.
+std::string CheckKeys(const std::string& type, const Params& params) {
+    const auto it = TypeKeys().find(type);
+    if (it == TypeKeys().end()) return "unknown type " + type + " (cross, rule, shadeoff, panel, rotate)";
+    std::string known;
+    for (const std::string& key : it->second) known += key + "=, ";
+    known += "ms=";
+    for (const auto& [key, value] : params.values) {
+        if (key == "ms" || std::find(it->second.begin(), it->second.end(), key) != it->second.end()) continue;
+        return type + " takes " + known + (type == "rule" ? " and invert" : "") + ": " + key + "= is not one of them";
+    }
+    if (params.invert && type != "rule") return "invert is a word of rule fades only";
+    return "";
+}
 
 // The rule of a "rule" fade: an AMAP file, else a picture.
 ref_ptr<IKFaderPlugin> RuleFade(Params& params, uint8_t softness, const POINT* origin, int32_t ease) {
@@ -129,7 +169,7 @@ ref_ptr<IKFaderPlugin> MakeFade(const std::string& type, Params& params) {
         if (flagText.empty() || *end != '\0' || flags > 0xFF) params.error = "flags= takes a hex number";
         const std::string turnText = params.Get("turns", "0.5");
         const float turns = std::strtof(turnText.c_str(), &end);
-        if (turnText.empty() || *end != '\0') params.error = "turns= takes a number";
+        if (turnText.empty() || *end != '\0' || !std::isfinite(turns)) params.error = "turns= takes a number";
         return ref_ptr<IKFaderPlugin>(new SfRotateFade(static_cast<int32_t>(flags), turns));
     }
     params.error = "unknown type " + type + " (cross, rule, shadeoff, panel, rotate)";
@@ -163,7 +203,12 @@ int RunFade(const kesttool::Args& a) {
         }
     }
     if (positional.size() != 3) return kesttool::UsageError("fade");
-    const int32_t ms = params.Int("ms", 1000);
+    if (const std::string bad = CheckKeys(a[0], params); !bad.empty()) return kesttool::Misuse(bad);
+    const int32_t ms = params.Int("ms", 1000, 0, kMostMs);
+    // The ranges, before anything is read (a key the type does not read is refused above).
+    params.Int("ease", 0, 0, kLastEase);
+    params.Int("mode", 0, 0, 2);
+    params.Int("pattern", 0, 0, 7);
     if (!params.error.empty()) return params.Refuse();
 
     kp::PictureData from, to;
@@ -209,4 +254,7 @@ int RunFade(const kesttool::Args& a) {
 KESTTOOL_COMMAND("fade",
                  "fade cross|rule|shadeoff|panel|rotate [key=value ...] [invert] <from.png> <to.png> <out-folder> "
                  "[--frames N (2 to 10000)]",
+                 "Writes a transition from one picture to another frame by frame as PNG files.",
+                 "fade cross ms=500 from.png to.png frames --frames 10\n"
+                 "fade rule map=rule.png soft=64 from.png to.png frames",
                  RunFade);

@@ -190,4 +190,8 @@ int RunFt(const kesttool::Args& a) {
 KESTTOOL_COMMAND("ft",
                  "ft make <face> <height> <chars.txt|all> <out.ft> | ft info <file.ft> | "
                  "ft png <file.ft> <sheet.png>",
+                 "Makes a glyph font file from a system face, says what one holds, or draws its glyphs on a sheet.",
+                 "ft make 'ＭＳ ゴシック' 24 all gothic24.ft\n"
+                 "ft info gothic24.ft\n"
+                 "ft png gothic24.ft sheet.png",
                  RunFt);

@@ -11,6 +11,10 @@
 // Every form that sets the game up works on a copy of the folder's saves, global data and
 // "game.ini", so that the folder's own stay as they were; --keep-saves (anywhere among the
 // words) keeps what the run wrote in the folder instead.
+//
+// Every form that takes a game folder refuses one that is not a game before its run, and every
+// form ends with "kesttool: the run showed <n> error box(es)" and status 1 after error boxes
+// (error_boxes.h).
 #include <cstdio>
 #include <string>
 
@@ -27,6 +31,7 @@
 #include "render/fade_wait.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/game_ending.h"
 #include "tools/kesttool/game_shell.h"
 #include "tools/kesttool/game_saveload.h"
@@ -34,6 +39,7 @@
 #include "tools/kesttool/game_screens.h"
 #include "tools/kesttool/pixel_args.h"
 #include "tools/kesttool/preview.h"
+#include "tools/kesttool/scenario_trace.h"
 
 namespace {
 
@@ -47,10 +53,11 @@ struct TextWinOptions {
 
 bool ToCp932(const std::string& utf8, std::string& out) { return kp::Utf8ToSjis(utf8, out); }
 
-int RunTextWin(const std::string& folder, const std::string& png, const TextWinOptions& o, const std::string& text) {
+int RunTextWin(const std::string& folderArg, const std::string& png, const TextWinOptions& o, const std::string& text) {
+    std::string folder;
+    if (const int status = kesttool::EnterScenarioFolder(folderArg, folder)) return status;
     KestGameSetup game(folder);
-    std::string error;
-    if (!game.Start(error)) return kesttool::Fail(error);
+    if (const int status = kesttool::StartGameRun(game)) return status;
     IKScPlayer* player = AvgGetScPlayer();
     if (player == nullptr || player->GetGlobalNode() == nullptr || player->GetSettingsNode() == nullptr) {
         return kesttool::Fail("the game's scenario player did not start in " + folder);
@@ -91,7 +98,7 @@ int RunTextWin(const std::string& folder, const std::string& png, const TextWinO
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
 }
 
-int RunGame(const kesttool::Args& words) {
+int RunGameForm(const kesttool::Args& words) {
     kesttool::Args a = words;
     kesttool::TakeKeepSaves(a);
     if (!a.empty() && a[0] == "number") return kesttool::RunGameNumber(a);
@@ -120,6 +127,7 @@ int RunGame(const kesttool::Args& words) {
         if (key == "--name" || key == "--true-name") {
             if (!ToCp932(value, key == "--name" ? o.name : o.trueName)) return kesttool::Misuse("the name is not UTF-8 that CP932 can hold");
         } else if (key == "--alpha") {
+            if (value != "1" && value != "0" && value != "-1") return kesttool::Misuse("--alpha takes 1, 0 or -1: " + value);
             o.alpha = value;
         } else if (key == "--frametype") {
             if (value != "0" && value != "1") return kesttool::Misuse("bad value for --frametype: " + value);
@@ -134,6 +142,13 @@ int RunGame(const kesttool::Args& words) {
     std::string text;
     if (!ToCp932(a[i], text)) return kesttool::Misuse("the text is not UTF-8 that CP932 can hold");
     return RunTextWin(a[1], a[2], o, text);
+}
+
+// Every form ends with the count line and status 1 after error boxes, as the scenario runs do:
+// a preview that showed boxes did not show the game as it is meant to be.
+int RunGame(const kesttool::Args& words) {
+    const size_t before = kesttool::ErrorBoxCount();
+    return kesttool::StatusAfterErrorBoxes(RunGameForm(words), before);
 }
 
 }  // namespace
@@ -153,4 +168,18 @@ KESTTOOL_COMMAND("game",
                  "game title <game folder> [--true-endings N] [--script <input script>] [--keep-saves] | "
                  "game saveload <game folder> [--mode save|load] --script <input script> [--keep-saves] | "
                  "game gallery <game folder> <out-folder> [--global <file>] [--all-seen] [--keep-saves]",
+                 "Runs one of the game's screens or windows headless on a game folder and prints what it shows.",
+                 "game textwin demo textwin.png --name Aoi \"Good morning.\"\n"
+                 "game number demo number.png 1234 --digits 6\n"
+                 "game listframe demo frame.png pic/parts/common/cmn_select.pgx 200x40\n"
+                 "game namecheck 山田 太郎\n"
+                 "game nameq demo nameq.png \"Your name?\"\n"
+                 "game fin demo fin --at 500,1000\n"
+                 "game menu demo menu.png --at 100,100 Save Load\n"
+                 "game dialog demo dialog.png --yesno \"Quit the game?\"\n"
+                 "game toolbar demo toolbar.png --focus 2\n"
+                 "game config demo --page volume --script keys.txt\n"
+                 "game title demo --script keys.txt\n"
+                 "game saveload demo --mode save --script keys.txt\n"
+                 "game gallery demo gallery --all-seen",
                  RunGame);

@@ -38,6 +38,8 @@
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/game_screens.h"
 #include "tools/kesttool/preview.h"
+#include "tools/kesttool/error_boxes.h"
+#include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
 
@@ -133,9 +135,10 @@ int RunGameConfig(const Args& a) {
     }
     if (!UseHeadless()) return Fail("game config runs on the headless platform only");
 
-    KestGameSetup game(a[1], MakePreviewApp);
-    std::string error;
-    if (!game.Start(error)) return Fail(error);
+    std::string folder;
+    if (const int status = EnterScenarioFolder(a[1], folder)) return status;
+    KestGameSetup game(folder, MakePreviewApp);
+    if (const int status = StartGameRun(game)) return status;
     if (AvgGetScPlayer() == nullptr) return Fail("the game's scenario player did not start in " + a[1]);
     KestSkipFade();  // the logo froze the screen
     IdleEnd idle(IdleEnd::Ending::kEscape);

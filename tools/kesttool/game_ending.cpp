@@ -39,6 +39,8 @@
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/game_ending.h"
+#include "tools/kesttool/error_boxes.h"
+#include "tools/kesttool/scenario_trace.h"
 
 namespace {
 
@@ -100,9 +102,10 @@ int RunGameNameQuery(const Args& a) {
     if (a.size() != 4) return UsageError("game");
     std::string prompt;
     if (!kp::Utf8ToSjis(a[3], prompt)) return Misuse("the prompt is not UTF-8 that CP932 can hold");
-    KestGameSetup game(a[1]);
-    std::string error;
-    if (!game.Start(error)) return Fail(error);
+    std::string folder;
+    if (const int status = EnterScenarioFolder(a[1], folder)) return status;
+    KestGameSetup game(folder);
+    if (const int status = StartGameRun(game)) return status;
     KestSkipFade();
     KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
     if (root == nullptr) return Fail("no root job");
@@ -151,9 +154,10 @@ int RunGameFin(const Args& a) {
     if (times.empty() || a.size() % 2 == 0) return UsageError("game");
     std::error_code ec;
     std::filesystem::create_directories(a[2], ec);
-    KestGameSetup game(a[1]);
-    std::string error;
-    if (!game.Start(error)) return Fail(error);
+    std::string folder;
+    if (const int status = EnterScenarioFolder(a[1], folder)) return status;
+    KestGameSetup game(folder);
+    if (const int status = StartGameRun(game)) return status;
     KestSkipFade();
     KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
     if (root == nullptr) return Fail("no root job");

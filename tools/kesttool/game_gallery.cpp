@@ -20,6 +20,8 @@
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/game_widgets.h"
+#include "tools/kesttool/error_boxes.h"
+#include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
 namespace {
@@ -115,9 +117,10 @@ int RunGameGallery(const Args& a) {
     std::filesystem::create_directories(out, ec);
     if (!std::filesystem::is_directory(out)) return Fail("cannot make " + out.string());
 
-    KestGameSetup game(a[1]);
-    std::string error;
-    if (!game.Start(error)) return Fail(error);
+    std::string folder;
+    if (const int status = EnterScenarioFolder(a[1], folder)) return status;
+    KestGameSetup game(folder);
+    if (const int status = StartGameRun(game)) return status;
     IKScPlayer* player = AvgGetScPlayer();
     if (player == nullptr || player->GetGlobalNode() == nullptr || player->GetTableNode() == nullptr) {
         return Fail("the game's scenario player did not start in " + a[1]);

@@ -39,6 +39,8 @@
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/preview.h"
+#include "tools/kesttool/error_boxes.h"
+#include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
 
@@ -103,12 +105,13 @@ int RunGameSaveLoad(const Args& a) {
     // Headless, and no input but the script: without one the screen could only wait.
     if (scriptPath.empty()) return Misuse("game saveload needs --script <input script>: the screen waits for input");
     if (!UseHeadless()) return Fail("game saveload runs on the headless platform only");
+    std::string folder;
+    if (const int status = EnterScenarioFolder(a[1], folder)) return status;
     IdleEnd idle;
     if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
 
-    KestGameSetup game(a[1], MakePreviewApp);
-    std::string error;
-    if (!game.Start(error)) return Fail(error);
+    KestGameSetup game(folder, MakePreviewApp);
+    if (const int status = StartGameRun(game)) return status;
     IKScPlayer* player = AvgGetScPlayer();
     if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + a[1]);
     KestSkipFade();  // the logo left the screen frozen

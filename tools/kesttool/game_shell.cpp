@@ -21,6 +21,8 @@
 #include "render/fade_wait.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/pixel_args.h"
+#include "tools/kesttool/error_boxes.h"
+#include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
 
@@ -35,16 +37,14 @@ int32_t At(KestSprite* s, int axis) { return static_cast<int32_t>(s->GetWorldSta
 // The game set-up with its player and the root job; the logo's frozen screen let go.
 struct Shell {
     explicit Shell(const std::string& folder) : game(folder) {}
-    bool Start(std::string& error) {
-        if (!game.Start(error)) return false;
+    // 0, or the status of the failure line.
+    int Start() {
+        if (const int status = StartGameRun(game)) return status;
         player = AvgGetScPlayer();
         root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
-        if (player == nullptr || root == nullptr) {
-            error = "the game's scenario player did not start";
-            return false;
-        }
+        if (player == nullptr || root == nullptr) return Fail("the game's scenario player did not start");
         KestSkipFade();
-        return true;
+        return 0;
     }
     bool Capture(const std::string& png) {
         KestRunFrame();
@@ -96,9 +96,10 @@ int RunGameMenu(const Args& a) {
         }
     }
     if (atBar && at) return UsageError("game");
-    Shell shell(a[1]);
-    std::string error;
-    if (!shell.Start(error)) return Fail(error);
+    std::string folder;
+    if (const int status = EnterScenarioFolder(a[1], folder)) return status;
+    Shell shell(folder);
+    if (const int status = shell.Start()) return status;
     ref_ptr<AvgCommonMenu> menu(new AvgCommonMenu());
     for (size_t i = 0; i < labels.size(); ++i) menu->AddItem(static_cast<int32_t>(i), labels[i].c_str());
     shell.root->AddChild(menu.get(), 1000);
@@ -126,9 +127,10 @@ int RunGameDialog(const Args& a) {
     if (!yesno && a.size() != 4) return UsageError("game");
     std::string text;
     if (!kp::Utf8ToSjis(a.back(), text)) return Misuse("the text is not UTF-8 that CP932 can hold");
-    Shell shell(a[1]);
-    std::string error;
-    if (!shell.Start(error)) return Fail(error);
+    std::string folder;
+    if (const int status = EnterScenarioFolder(a[1], folder)) return status;
+    Shell shell(folder);
+    if (const int status = shell.Start()) return status;
     if (!yesno) {
         // As AvgShowMessage builds and places it.
         ref_ptr<AvgCommonMsgBox> box(new AvgCommonMsgBox());
@@ -177,9 +179,10 @@ int RunGameToolbar(const Args& a) {
             return UsageError("game");
         }
     }
-    Shell shell(a[1]);
-    std::string error;
-    if (!shell.Start(error)) return Fail(error);
+    std::string folder;
+    if (const int status = EnterScenarioFolder(a[1], folder)) return status;
+    Shell shell(folder);
+    if (const int status = shell.Start()) return status;
     IKCDBNode* global = shell.player->GetGlobalNode();
     global->GetString("/config/screen/toolbar_position")->Set(position.c_str());
     // Pinned, so that it slides in without the pointer.

@@ -34,6 +34,8 @@
 #include "tools/kesttool/game_screens.h"
 #include "tools/kesttool/pixel_args.h"
 #include "tools/kesttool/preview.h"
+#include "tools/kesttool/error_boxes.h"
+#include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
 
@@ -67,9 +69,10 @@ int RunGameTitle(const Args& a) {
     }
     if (!UseHeadless()) return Fail("game title runs on the headless platform only");
 
-    KestGameSetup game(a[1], MakePreviewApp);
-    std::string error;
-    if (!game.Start(error)) return Fail(error);
+    std::string folder;
+    if (const int status = EnterScenarioFolder(a[1], folder)) return status;
+    KestGameSetup game(folder, MakePreviewApp);
+    if (const int status = StartGameRun(game)) return status;
     IKScPlayer* player = AvgGetScPlayer();
     if (player == nullptr) return Fail("the game's scenario player did not start in " + a[1]);
     if (trueEndings >= 0) player->GetGlobalNode()->GetLong("exitflags/true")->Set(trueEndings);

@@ -33,18 +33,20 @@
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/picture_file.h"
 #include "tools/kesttool/pixel_args.h"
+#include "tools/kesttool/error_boxes.h"
+#include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
 
 namespace {
 
-// The game set up on the folder with the logo's frozen picture gone; null with the failure.
-KestRootJob* StartGame(KestGameSetup& game, std::string& error) {
-    if (!game.Start(error)) return nullptr;
+// The game set up on the folder with the logo's frozen picture gone, its root job in `root`. 0,
+// or the status of the failure line.
+int StartGame(KestGameSetup& game, KestRootJob*& root) {
+    if (const int status = StartGameRun(game)) return status;
     KestSkipFade();
-    KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
-    if (root == nullptr) error = "no root job";
-    return root;
+    root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
+    return root != nullptr ? 0 : Fail("no root job");
 }
 
 bool CaptureScreen(KestGameSetup& game, const std::string& png) {
@@ -103,6 +105,8 @@ int RunGameNumber(const Args& a) {
                 o.pitch = pg[0];
                 o.gap = pg[1];
             }
+            // A negative pitch would read as none given (the cell width).
+            if (ok && o.pitch < 0) return Misuse("--pitch takes a pitch from 0: " + v);
         } else if (key == "--size") {
             ok = ParseSize(v, o.width, o.height);
         } else if (key == "--separators") {
@@ -118,11 +122,16 @@ int RunGameNumber(const Args& a) {
         }
         if (!ok) return Misuse("bad value for " + key + ": " + v);
     }
+    // The sprite takes the bounds in turn: a minimum above the maximum would show neither.
+    if (o.hasMin && o.hasMax && o.minimum > o.maximum) {
+        return Misuse("--min takes a value up to --max: " + std::to_string(o.minimum) + " is above " + std::to_string(o.maximum));
+    }
 
-    KestGameSetup game(a[1]);
-    std::string error;
-    KestRootJob* root = StartGame(game, error);
-    if (root == nullptr) return Fail(error);
+    std::string folder;
+    if (const int status = EnterScenarioFolder(a[1], folder)) return status;
+    KestGameSetup game(folder);
+    KestRootJob* root = nullptr;
+    if (const int status = StartGame(game, root)) return status;
     ref_ptr<IKBg> strip = KestLoadBg(o.picture.c_str(), 0);
     if (!strip) return Fail("the digit picture does not open: " + o.picture);
     ref_ptr<IKFactory> factory(new KestFactory2<DigitSprite, SimpleDigitSprite>());
@@ -182,10 +191,11 @@ int RunGameListFrame(const Args& a) {
     int32_t w = 0, h = 0;
     if (!ParseSize(a[4], w, h)) return Misuse("bad size " + a[4] + " (WxH)");
     const bool cursor = a.size() == 6;
-    KestGameSetup game(a[1]);
-    std::string error;
-    KestRootJob* root = StartGame(game, error);
-    if (root == nullptr) return Fail(error);
+    std::string folder;
+    if (const int status = EnterScenarioFolder(a[1], folder)) return status;
+    KestGameSetup game(folder);
+    KestRootJob* root = nullptr;
+    if (const int status = StartGame(game, root)) return status;
     ref_ptr<IKBg> picture = KestLoadBg(a[3].c_str(), 0);
     if (!picture) return Fail("the frame picture does not open: " + a[3]);
 
@@ -206,6 +216,7 @@ int RunGameListFrame(const Args& a) {
     IKBg* built = box->GetPicture();
     const SIZE* size = built != nullptr ? built->GetSize() : nullptr;
     bool written = false;
+    std::string error;
     if (cursor) {
         written = CaptureScreen(game, a[2]);
         sprite->RemoveFromParent();

@@ -25,4 +25,7 @@ int RunKernels(const kesttool::Args& a)
 
 }  // namespace
 
-KESTTOOL_COMMAND("kernels", "kernels", RunKernels);
+KESTTOOL_COMMAND("kernels", "kernels",
+                 "Says which processor features the pixel kernels were installed for and what fills each slot of the kernel table.",
+                 "kernels",
+                 RunKernels);

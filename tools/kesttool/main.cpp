@@ -30,7 +30,7 @@ namespace {
 }
 
 void PrintUsage(std::FILE* to) {
-    std::fprintf(to, "usage: kesttool <command> ...\ncommands:\n");
+    std::fprintf(to, "usage: kesttool <command> ...   (kesttool <command> [<sub>] --help: one command's help)\ncommands:\n");
     for (const auto& cmd : kesttool::Commands()) {
         for (const std::string& line : kesttool::UsageLines(cmd)) std::fprintf(to, "%s\n", line.c_str());
     }
@@ -51,6 +51,17 @@ int main(int argc, char** argv) {
         PrintUsage(stdout);
         return 0;
     }
+    // A command's help is answered before its handler runs, so that "--help" is never taken for
+    // a folder or a file.
+    const kesttool::Args words(argv + 2, argv + argc);
+    std::string sub;
+    if (kesttool::AsksForHelp(words, sub)) {
+        for (const auto& cmd : kesttool::Commands()) {
+            if (cmd.name != name) continue;
+            for (const std::string& line : kesttool::HelpLines(cmd, sub)) std::printf("%s\n", line.c_str());
+            return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+        }
+    }
     // A command-line tool never opens windows: warnings go to standard error.
     setenv("KEST_PLATFORM", "headless", 0);
     // Every command that sets the game up leaves the folder's saves alone unless it asks
@@ -67,12 +78,11 @@ int main(int argc, char** argv) {
     });
     // Engine objects are made through the interface manager, alive for the whole command.
     KestInterfaceMng mng;
-    kesttool::Args args(argv + 2, argv + argc);
     for (const auto& cmd : kesttool::Commands()) {
         if (cmd.name != name) continue;
         // Memory that cannot be had ends the command with its line, not with an abort.
         try {
-            const int status = cmd.run(args);
+            const int status = cmd.run(words);
             // A picture the input script asked for and did not get is a failed run, whatever
             // the command made of the rest (a capture that ran out of memory, say).
             const size_t lost = kp::headless::ScriptCaptureFailures();

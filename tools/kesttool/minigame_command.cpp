@@ -12,7 +12,7 @@
 //
 // Writes the out-folder's events.txt, one line per event of the game in the tools' event
 // grammar "<ms> <keyword> <args...>" (virtual ms; the keywords are the minigame's, see
-// minigame/events.h), and with --frames-every N > 0 every N-th presented frame as
+// minigame/events.h), and with --frames-every N (from 1) every N-th presented frame as
 // frame-000030.png, ..., counted as `scenario play` counts them. Prints the game's result line
 // ("result best <b> better <b> poor <p> combo <c> score <s>", or "zb_result <g> voice <file>"
 // in mode 2; one per game in free play), then "ended", or "closed at <ms> ms" when the script
@@ -20,19 +20,23 @@
 // it itself: no script line left, no event of the game and no song playing for 60 s, so that a
 // song plays to its result however long it is, preview.h); saves the global
 // data (the ranking) and exits 0. The run works on a copy of the folder's saves, global data
-// and "game.ini"; --keep-saves keeps what it wrote in the folder. Status 1 when the arguments
-// are wrong, the game does not start, or the song's chart is missing from the tables or cannot
-// be opened (a line names the song).
+// and "game.ini"; --keep-saves keeps what it wrote in the folder. A game whose song has no chart
+// in the tables, or whose chart cannot be opened, is refused before it runs (a line names the
+// song, no result line, status 1); so is a folder that is not a game. A run that showed error
+// boxes ends with "kesttool: the run showed <n> error box(es)" and status 1; wrong words answer 2.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "game/app_class.h"
+#include "data/stream.h"
+#include "data/stream_mng.h"
 #include "game/screen_fade.h"
 #include "minigame/events.h"
 #include "minigame/free_play.h"
 #include "minigame/minigame.h"
+#include "minigame/minigame_run.h"
 #include "platform/headless.h"
 #include "platform/text.h"
 #include "platform/present.h"
@@ -40,6 +44,7 @@
 #include "scenario/sc_player.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/event_log.h"
 #include "tools/kesttool/pixel_args.h"
 #include "tools/kesttool/preview.h"
@@ -120,9 +125,10 @@ int Play(const kesttool::Args& words) {
         if (flag == "--mode") {
             if (!value(o.mode) || o.mode < 0 || o.mode > 2) return kesttool::Misuse("--mode takes 0, 1 or 2");
         } else if (flag == "--song") {
-            if (!value(o.song)) return kesttool::Misuse("--song takes a song number");
+            // A negative number would read as no --song, or no --bg (the caller's default).
+            if (!value(o.song) || o.song < 0) return kesttool::Misuse("--song takes a song number from 0");
         } else if (flag == "--bg") {
-            if (!value(o.bg)) return kesttool::Misuse("--bg takes a background number");
+            if (!value(o.bg) || o.bg < 0) return kesttool::Misuse("--bg takes a background number from 0");
         } else if (flag == "--option") {
             if (!value(o.option) || o.option < 0 || o.option > 1) return kesttool::Misuse("--option takes 0 or 1");
         } else if (flag == "--easy") {
@@ -130,7 +136,8 @@ int Play(const kesttool::Args& words) {
         } else if (flag == "--freeplay") {
             o.freePlay = true;
         } else if (flag == "--frames-every" && i + 1 < a.size()) {
-            if (!kesttool::ParseU32(a[++i], o.framesEvery)) return kesttool::Misuse("--frames-every takes a whole number");
+            if (!kesttool::ParseU32(a[++i], o.framesEvery) || o.framesEvery == 0)
+                return kesttool::Misuse("--frames-every takes a whole number from 1: " + a[i]);
         } else if (flag == "--script" && i + 1 < a.size()) {
             std::vector<uint8_t> bytes;
             if (!kesttool::ReadFile(a[++i], bytes)) return kesttool::Fail(kesttool::CannotRead(a[i]));
@@ -159,11 +166,21 @@ int Play(const kesttool::Args& words) {
     if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of the script were skipped\n");
 
     KestGameSetup game(folder, [] { return new MinigamePlayApp(); });
-    std::string error;
-    if (!game.Start(error)) return kesttool::Fail(error);
+    if (const int status = kesttool::StartGameRun(game)) return status;
     auto* app = static_cast<MinigamePlayApp*>(game.App());
     IKScPlayer* player = AvgGetScPlayer();
     if (game.InitResult() < 0 || player == nullptr) return kesttool::Fail("the game's scenario player did not start in " + folder);
+    // A game that cannot play its chart is refused before it runs, so that no result is printed
+    // for it (free play checks each chart as its song is chosen, after the run below).
+    if (!o.freePlay) {
+        std::string musicFile, chartFile;
+        if (!ZbSongFiles(player->GetTableNode(), o.song, !o.easy, musicFile, chartFile)) {
+            return kesttool::Fail("song " + std::to_string(o.song) + " has no chart: the game's music table has no entry naming one");
+        }
+        if (KestOpenStream(chartFile.c_str()).get() == nullptr) {
+            return kesttool::Fail("the chart of song " + std::to_string(o.song) + " cannot be opened: " + chartFile);
+        }
+    }
     app->out = out.string();
     app->framesEvery = o.framesEvery;
     idle.Start();
@@ -213,8 +230,11 @@ int Play(const kesttool::Args& words) {
 }
 
 int RunMinigame(const kesttool::Args& a) {
-    if (!a.empty() && a[0] == "play") return Play(a);
-    return Usage();
+    if (a.empty() || a[0] != "play") return Usage();
+    // A run that showed error boxes (a picture or sound the game could not open) ends with the
+    // count line and status 1, as the scenario runs do.
+    const size_t before = kesttool::ErrorBoxCount();
+    return kesttool::StatusAfterErrorBoxes(Play(a), before);
 }
 
 }  // namespace
@@ -222,4 +242,6 @@ int RunMinigame(const kesttool::Args& a) {
 KESTTOOL_COMMAND("minigame",
                  "minigame play <game folder> <out-folder> (--mode 0|1|2 --song N [--bg B] [--easy] [--option 0|1] | "
                  "--freeplay) [--script <file>] [--frames-every N] [--keep-saves]",
+                 "Plays one game of the minigame, or free play, headless on a game folder and prints its result.",
+                 "minigame play demo out --mode 1 --song 101 --script keys.txt",
                  RunMinigame);

@@ -163,4 +163,10 @@ int RunPgx(const kesttool::Args& a) {
 KESTTOOL_COMMAND("pgx",
                  "pgx make <in.png> <out.pgx> [<description.txt>] | pgx info <file> | pgx png <in.pgx> <out.png> | "
                  "pgx zoom <picture> <out.png> <W>x<H> | pgx shrink <picture> <out.png> <W>x<H>",
+                 "Makes \".pgx\" pictures from PNG files, reads them back, and builds their zoom frames and resizes.",
+                 "pgx make in.png out.pgx description.txt\n"
+                 "pgx info out.pgx\n"
+                 "pgx png out.pgx back.png\n"
+                 "pgx zoom frame.pgx zoom.png 300x200\n"
+                 "pgx shrink in.png small.png 80x60",
                  RunPgx);

@@ -35,4 +35,7 @@ int RunPng(const kesttool::Args& a) {
 
 }  // namespace
 
-KESTTOOL_COMMAND("png", "png pixel <file.png> <x> <y>", RunPng);
+KESTTOOL_COMMAND("png", "png pixel <file.png> <x> <y>",
+                 "Prints the colour of one pixel of a PNG in the form an input script's pixel wait takes.",
+                 "png pixel frame.png 400 300",
+                 RunPng);

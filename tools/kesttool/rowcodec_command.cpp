@@ -50,4 +50,7 @@ int RunRowcodec(const kesttool::Args& a)
 
 }  // namespace
 
-KESTTOOL_COMMAND("rowcodec", "rowcodec roundtrip <in.png> [<decoded.png>]", RunRowcodec);
+KESTTOOL_COMMAND("rowcodec", "rowcodec roundtrip <in.png> [<decoded.png>]",
+                 "Encodes a picture's rows with the reference encoders, decodes them with the installed kernels and compares.",
+                 "rowcodec roundtrip in.png decoded.png",
+                 RunRowcodec);

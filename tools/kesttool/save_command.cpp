@@ -158,4 +158,9 @@ int RunSave(const kesttool::Args& a) {
 
 }  // namespace
 
-KESTTOOL_COMMAND("save", "save info <file> | save dump <file> | save thumb <file> <out.png>", RunSave);
+KESTTOOL_COMMAND("save", "save info <file> | save dump <file> | save thumb <file> <out.png>",
+                 "Shows a save file's header, its play state or its thumbnail.",
+                 "save info demo/save/data001.sav\n"
+                 "save dump demo/save/data001.sav\n"
+                 "save thumb demo/save/data001.sav thumb.png",
+                 RunSave);

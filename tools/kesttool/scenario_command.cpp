@@ -101,4 +101,13 @@ KESTTOOL_COMMAND("scenario",
                  "scenario play <game folder> <out-folder> --game [--label <label>] [--script <input script>] "
                  "[--frames-every <n>] [--answers <id,id,...>] [--auto] [--events] [--keep-saves] | "
                  "scenario check <game folder> [--keep-saves] | scenario pack <game folder> <archive name> | scenario words",
+                 "Reads, checks, traces, plays and packs a game folder's scenario headless.",
+                 "scenario play demo out --game --auto\n"
+                 "scenario cell '$go start'\n"
+                 "scenario tags '<wav loop file=se/a.wav>'\n"
+                 "scenario effect '<se file=a.wav>'\n"
+                 "scenario trace demo --answers 1,2\n"
+                 "scenario check demo\n"
+                 "scenario pack demo scenario.arc\n"
+                 "scenario words",
                  RunScenario);

@@ -20,7 +20,7 @@
 // its wait mark with its scene fade over (a non-waiting fade may still run under the text; a
 // page without text, or one that ended before then: its last frame), menu-0001.png, ... for each
 // choice menu once it stands open whole, before it is answered (tools/kesttool/menu_frames.h);
-// with --frames-every N > 0 also every N-th presented frame as frame-000030.png, ....
+// with --frames-every N (from 1) also every N-th presented frame as frame-000030.png, ....
 // With --check every page the run reaches goes to the director's CheckPage before it plays,
 // and each line it reports is printed as "check <line>" (with the player's position prefix).
 // Choice menus show a PlainMenuWindow; with --answers each menu decides the next id one frame
@@ -403,7 +403,8 @@ int RunScenarioPlay(const Args& args) {
             scriptPath = args[++i];
             if (!ReadScriptFile(scriptPath, script)) return Fail("cannot read " + scriptPath);
         } else if (args[i] == "--frames-every" && i + 1 < args.size()) {
-            if (!ParseU32(args[++i], options.framesEvery)) return Misuse("--frames-every takes a whole number");
+            if (!ParseU32(args[++i], options.framesEvery) || options.framesEvery == 0)
+                return Misuse("--frames-every takes a whole number from 1: " + args[i]);
         } else if (args[i] == "--check") {
             options.check = true;
         } else if (args[i] == "--auto") {

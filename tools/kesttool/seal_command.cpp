@@ -49,5 +49,11 @@ int Unseal(const kesttool::Args& a) {
 
 }  // namespace
 
-KESTTOOL_COMMAND("seal", "seal <in> <out>", Seal);
-KESTTOOL_COMMAND("unseal", "unseal <in> <out>", Unseal);
+KESTTOOL_COMMAND("seal", "seal <in> <out>",
+                 "Writes the sealed image of a file's bytes.",
+                 "seal in.bin in.sealed",
+                 Seal);
+KESTTOOL_COMMAND("unseal", "unseal <in> <out>",
+                 "Gives back the bytes a sealed image holds.",
+                 "unseal in.sealed in.bin",
+                 Unseal);

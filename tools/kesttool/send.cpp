@@ -106,6 +106,9 @@ int RunSend(const Args& args) {
 KESTTOOL_COMMAND("send",
                  "send <game folder> exec_this <script.csv> [--wait <s>] | "
                  "send <game folder> exec_from <file> <row> [--wait <s>]",
+                 "Hands a script, or a start row, to the game running in developer mode on that folder.",
+                 "send demo exec_this lines.csv\n"
+                 "send demo exec_from main.csv 120 --wait 10",
                  RunSend);
 
 }  // namespace kesttool

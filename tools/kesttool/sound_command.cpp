@@ -202,4 +202,9 @@ int RunSound(const kesttool::Args& a) {
 
 }  // namespace
 
-KESTTOOL_COMMAND("sound", "sound info <file.wav> | sound decode <in.wav> <out.wav> | sound render <in.wav> <out.wav> <seconds>", RunSound);
+KESTTOOL_COMMAND("sound", "sound info <file.wav> | sound decode <in.wav> <out.wav> | sound render <in.wav> <out.wav> <seconds>",
+                 "Shows a WAVE file's format and labels, decodes it to PCM, or plays it as looping music and writes what was played.",
+                 "sound info music.wav\n"
+                 "sound decode music.wav pcm.wav\n"
+                 "sound render music.wav played.wav 30",
+                 RunSound);

@@ -309,5 +309,12 @@ int RunDefocus(const kesttool::Args& a) {
 KESTTOOL_COMMAND("stx",
                  "stx make <folder> <out.stx> [--raw] | stx info <file.stx> | "
                  "stx png <file.stx> <out.png> --cloth <name> --face <n> [--tint RRGGBBAA] [--at <ms>]",
+                 "Makes standing-picture files from a folder, says what one holds, or draws a stand as the engine does.",
+                 "stx make stand stand.stx\n"
+                 "stx info stand.stx\n"
+                 "stx png stand.stx stand.png --cloth uniform --face 1",
                  RunStx);
-KESTTOOL_COMMAND("defocus", "defocus <in> <out.png> [--radius R | --stage]", RunDefocus);
+KESTTOOL_COMMAND("defocus", "defocus <in> <out.png> [--radius R | --stage]",
+                 "Applies the defocus filter to a picture, or draws the stage's defocused background.",
+                 "defocus in.png out.png --radius 7",
+                 RunDefocus);

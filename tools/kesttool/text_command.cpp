@@ -119,4 +119,7 @@ int RunText(const kesttool::Args& a) {
 
 }  // namespace
 
-KESTTOOL_COMMAND("text", "text render <out.png> [--style default|s1|s2|s3|s4|s5] [--width W] \"<text>\"", RunText);
+KESTTOOL_COMMAND("text", "text render <out.png> [--style default|s1|s2|s3|s4|s5] [--width W] \"<text>\"",
+                 "Draws marked-up text with a text sprite onto one frame and says its characters and lines.",
+                 "text render out.png --style s1 --width 400 \"<漢字=かんじ>の読み\"",
+                 RunText);

@@ -1,0 +1,137 @@
+// How kesttool's previews say how their run went: a folder that is not a game is refused before
+// the run (no result printed), a run that showed error boxes ends with the count line and status
+// 1 whatever it printed before, and minigame play refuses a song whose chart cannot be opened
+// before the game runs.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "kesttool_preview_fixture.h"
+
+using namespace game_test;
+namespace fs = std::filesystem;
+
+namespace preview_status_test {
+
+using preview_fixture::Fill;
+using preview_fixture::RunTool;
+
+// The last line of a text, without its line feed.
+std::string LastLine(const std::string& text) {
+    const size_t end = text.size() > 0 && text.back() == '\n' ? text.size() - 1 : text.size();
+    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+}
+
+bool IsCountLine(const std::string& line) {
+    return line.rfind("kesttool: the run showed ", 0) == 0 &&
+           (line.size() > 10 && (line.compare(line.size() - 10, 10, " error box") == 0 ||
+                                 line.compare(line.size() - 12, 12, " error boxes") == 0));
+}
+
+// Every preview on a game folder, with {f} for the folder.
+const char* const kPreviews[] = {
+    "game textwin {f} {d}/o.png hello",
+    "game number {f} {d}/o.png 5",
+    "game listframe {f} {d}/o.png pic/parts/common/cmn_select.pgx 40x20",
+    "game nameq {f} {d}/o.png hello",
+    "game fin {f} {d}/fin --at 100",
+    "game menu {f} {d}/o.png one",
+    "game dialog {f} {d}/o.png hello",
+    "game toolbar {f} {d}/o.png",
+    "game config {f}",
+    "game title {f}",
+    "game saveload {f} --script {d}/empty.txt",
+    "game gallery {f} {d}/gallery",
+    "minigame play {f} {d}/mini --freeplay",
+    "minigame play {f} {d}/mini --mode 1 --song 101",
+    "chart flight {f} {d}/c.zbs 100",
+};
+
+std::string WithFolder(std::string args, const std::string& folder) {
+    for (size_t at = args.find("{f}"); at != std::string::npos; at = args.find("{f}")) args.replace(at, 3, folder);
+    return args;
+}
+
+// A folder that is not a game (an empty one, one that does not exist) is refused before the run:
+// status 1, its line last, and nothing of a run on standard output.
+TEST(KesttoolPreviewStatus, AFolderThatIsNotAGameIsRefusedBeforeTheRun) {
+    kest_test::TempDir dir;
+    fs::create_directories(dir / "empty");
+    kest_test::WriteFile(dir / "empty.txt", "");
+    kest_test::WriteFile(dir / "notes.txt", "100 1\n");
+    ASSERT_EQ(RunTool(dir, Fill("chart make {d}/notes.txt {d}/c.zbs", dir)).status, 0);
+    for (const char* preview : kPreviews) {
+        for (const std::string folder : {"{d}/empty", "{d}/nothing-here"}) {
+            SCOPED_TRACE(std::string(preview) + " on " + folder);
+            const kest_test::ToolRun run = RunTool(dir, Fill(WithFolder(preview, folder), dir));
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            EXPECT_EQ(run.out, "");
+            const std::string last = LastLine(run.err);
+            if (folder == "{d}/empty") {
+                EXPECT_TRUE(IsCountLine(last)) << run.err;
+            } else {
+                EXPECT_EQ(last, "kesttool: not a folder: " + (dir / "nothing-here").string()) << run.err;
+            }
+        }
+    }
+}
+
+// On the demo with one picture removed, the preview that needs it runs to its end (its usual last
+// line) and then says how many error boxes it showed, with status 1.
+TEST(KesttoolPreviewStatus, ARunThatShowedErrorBoxesEndsWithTheCountLine) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    kest_test::WriteFile(dir / "empty.txt", "");
+    const struct {
+        const char* picture;  // removed from the demo's pic/parts/
+        const char* args;
+        const char* last;     // the run's last line on standard output
+    } cases[] = {
+        {"title/btn.pgx", "game title {g}", "closed"},
+        {"config/cfg_textbtn.pgx", "game config {g}", "close cancel"},
+        {"save/save.pgx", "game saveload {g} --script {d}/empty.txt", "closed"},
+        {"memory/memory.pgx", "game gallery {g} {d}/gallery", "off"},
+        {"staffroll/fin.pgx", "game fin {g} {d}/fin --at 100", "alpha"},
+        {"game/game.pgx", "minigame play {g} {d}/mini --mode 1 --song 101", "closed at"},
+    };
+    const fs::path parts = GameDir(dir) / "data/pic/parts";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string kept = kest_test::ReadFile(parts / c.picture);
+        ASSERT_TRUE(fs::remove(parts / c.picture));
+        const kest_test::ToolRun run = RunTool(dir, Fill(c.args, dir));
+        kest_test::WriteFile(parts / c.picture, kept);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(LastLine(run.out).find(c.last), std::string::npos) << run.out;
+        EXPECT_TRUE(IsCountLine(LastLine(run.err))) << run.err;
+    }
+}
+
+// A game of the minigame that cannot play its chart is refused before it runs: one line naming
+// the song, no result line, no "ended".
+TEST(KesttoolPreviewStatus, MinigameRefusesASongWithoutItsChartBeforeTheRun) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    const struct {
+        const char* args;
+        const char* line;
+    } cases[] = {
+        // Song 1 is in the music table without a chart to open.
+        {"--mode 0 --song 1", "kesttool: the chart of song 1 cannot be opened: score/_h.zbs\n"},
+        {"--mode 1 --song 1 --easy", "kesttool: the chart of song 1 cannot be opened: score/_e.zbs\n"},
+        {"--mode 0 --song 99", "kesttool: song 99 has no chart: the game's music table has no entry naming one\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const kest_test::ToolRun run = RunTool(dir, Fill("minigame play {g} {d}/mini ", dir) + c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.line);
+    }
+}
+
+}  // namespace preview_status_test

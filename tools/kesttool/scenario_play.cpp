@@ -152,6 +152,7 @@ public:
     void Event(const std::string& line);
     EventLog& Events() { return events_; }
     MenuFrames& Menus() { return menus_; }
+    PageLoopWatch& Loops() { return loops_; }
 
 private:
     static uint32_t Now() { return kp::headless::Now(); }
@@ -170,6 +171,9 @@ private:
     uint32_t page_ = 0;  // the number of the page playing (a macro's page plays inside another)
     const int32_t pageLimit_ = RunPageLimit();
     bool pageBound_ = false;  // the page bound ended the run
+    PageLoopWatch loops_;
+    std::string loopStop_;    // the loop rule ended the run: "page <n> <position> ... page <m>"
+    uint32_t loopStopAt_ = 0;
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
     bool closed_ = false;
@@ -193,6 +197,7 @@ KEST_SC_SEQ_RESULT WatchedDirector::PlayPage() { return app_->PlayPage(*this); }
 
 KEST_SC_SEQ_RESULT WatchedDirector::RunChoiceMenu(IKCDBNode* menu) {
     app_->Menus().Opened();
+    app_->Loops().Input();
     return LogChoiceMenu(app_->Events(), menu, [&] { return EventDirector<PlayDirector>::RunChoiceMenu(menu); });
 }
 
@@ -230,7 +235,10 @@ void PlayApp::Main() {
         EndRun();
         throw;
     }
-    if (pageBound_) {
+    if (!loopStop_.empty()) {
+        PrintUtf8("stopped in a loop at " + std::to_string(loopStopAt_) + " ms: " + loopStop_);
+        status_ = Fail("the run stopped in a loop: " + loopStop_ + " with the same state and no input between");
+    } else if (pageBound_) {
         PrintUtf8("stopped after " + std::to_string(pageLimit_) + " pages");
         status_ = Fail("the run stopped after " + std::to_string(pageLimit_) + " pages");
     } else {
@@ -305,7 +313,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
         linesLeft_ = left;
         lastActivity_ = Now();
     }
-    if (left == 0 && !stopping_ && !closed_ && Now() - lastActivity_ >= kIdleLimitMs) {
+    if (!stopping_ && !closed_ && IdleLimitReached(Now(), lastActivity_, left)) {
         stopping_ = true;
         stoppedAt_ = WaitPlace(player_.get(), director_.get());
         KestApp::RequestQuit(0);
@@ -338,14 +346,21 @@ void PlayApp::CheckPage(IKCDBNode* page) {
 }
 
 KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
-    // A page past the bound is not played: the run ends (a story that loops back on --auto
-    // would go on for ever).
+    IKCDBNode* page = player_->GetPageNode();
+    const std::string position = PagePosition(page);
+    // A page that repeats an earlier one with nothing between to change the way is not played:
+    // the run ends (a story that loops back on --auto would go on for ever).
+    if (const uint32_t first = loops_.Repeats(static_cast<KestScenario*>(player_.get()), pages_ + 1)) {
+        loopStop_ = "page " + std::to_string(pages_ + 1) + " " + position + " repeats page " + std::to_string(first);
+        loopStopAt_ = Now();
+        return KEST_SC_SEQ_END;
+    }
+    // A page past the bound is not played either: a story that goes on and on without
+    // repeating itself ends there.
     if (pages_ >= static_cast<uint32_t>(pageLimit_)) {
         pageBound_ = true;
         return KEST_SC_SEQ_END;
     }
-    IKCDBNode* page = player_->GetPageNode();
-    const std::string position = PagePosition(page);
     const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
     const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
     const uint32_t number = ++pages_;

@@ -79,6 +79,10 @@ namespace {
 
 class GamePlayApp;
 
+// The screens a run answers by itself (the name query on --auto) between two pages that make a
+// loop without a page.
+constexpr int32_t kAutoScreenRounds = 100;
+
 class WatchedAvgDirector : public AvgDirector {
 public:
     explicit WatchedAvgDirector(GamePlayApp* app) : AvgDirector(false), app_(app) {}
@@ -120,6 +124,9 @@ public:
     uint32_t pages = 0;
     const int32_t pageLimit = RunPageLimit();
     bool pageBound = false;  // the page bound ended the run
+    PageLoopWatch loops;
+    std::string loopStop;    // the loop rule ended the run: "page <n> <position> ... page <m>"
+    uint32_t loopStopAt = 0;
     bool closed = false;
     uint32_t closedAt = 0;
     bool stopping = false;
@@ -154,14 +161,21 @@ public:
     }
 
     KEST_SC_SEQ_RESULT PlayPage(WatchedAvgDirector& d) {
-        // A page past the bound is not played: the run ends (a story that loops back on
-        // --auto would go on for ever).
+        IKCDBNode* page = GetPlayer()->GetPageNode();
+        const std::string position = PagePosition(page);
+        // A page that repeats an earlier one with nothing between to change the way is not
+        // played: the run ends (a story that loops back on --auto would go on for ever).
+        if (const uint32_t first = loops.Repeats(dynamic_cast<KestScenario*>(GetPlayer()), pages + 1)) {
+            loopStop = "page " + std::to_string(pages + 1) + " " + position + " repeats page " + std::to_string(first);
+            loopStopAt = kp::headless::Now();
+            return KEST_SC_SEQ_END;
+        }
+        // A page past the bound is not played either: a story that goes on and on without
+        // repeating itself ends there.
         if (pages >= static_cast<uint32_t>(pageLimit)) {
             pageBound = true;
             return KEST_SC_SEQ_END;
         }
-        IKCDBNode* page = GetPlayer()->GetPageNode();
-        const std::string position = PagePosition(page);
         const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
         const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
         const uint32_t number = ++pages;
@@ -213,6 +227,12 @@ private:
             if (keep != nullptr && !query->IsBusy() && query->GetAnswer() == 3 && !keep->IsOn()) {
                 keep->SetOn(true);
                 lastActivity_ = kp::headless::Now();
+                // A screen the run answers itself is no input: the row that opened it counts
+                // toward the player's loop bound as a share of it, so that a loop of rows
+                // through it without a page ends after kAutoScreenRounds of them.
+                if (auto* scenario = dynamic_cast<KestScenario*>(GetPlayer())) {
+                    scenario->ChargeRowsWithoutPage(KestScenario::kSpinReportRows / kAutoScreenRounds);
+                }
             }
         }
         AVG_MenuWindow* menu = director != nullptr ? director->GetAvgMenuWindow() : nullptr;
@@ -255,7 +275,7 @@ private:
             linesLeft_ = left;
             lastActivity_ = kp::headless::Now();
         }
-        if (left == 0 && !stopping && !closed && kp::headless::Now() - lastActivity_ >= kIdleLimitMs) {
+        if (!stopping && !closed && IdleLimitReached(kp::headless::Now(), lastActivity_, left)) {
             stopping = true;
             stoppedAt = WaitPlace(GetPlayer(), director);
             AppClass::RequestQuit(0);
@@ -320,6 +340,7 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
 
 KEST_SC_SEQ_RESULT WatchedAvgDirector::RunChoiceMenu(IKCDBNode* menu) {
     app_->menus.Opened();
+    app_->loops.Input();
     return LogChoiceMenu(app_->events, menu, [&] { return AvgDirector::RunChoiceMenu(menu); });
 }
 
@@ -361,7 +382,10 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
         app->StartWatch();
         director->Start();
         player->Run(director.get());
-        if (app->pageBound) {
+        if (!app->loopStop.empty()) {
+            PrintUtf8("stopped in a loop at " + std::to_string(app->loopStopAt) + " ms: " + app->loopStop);
+            app->status = Fail("the run stopped in a loop: " + app->loopStop + " with the same state and no input between");
+        } else if (app->pageBound) {
             PrintUtf8("stopped after " + std::to_string(app->pageLimit) + " pages");
             app->status = Fail("the run stopped after " + std::to_string(app->pageLimit) + " pages");
         } else {

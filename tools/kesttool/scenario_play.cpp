@@ -42,18 +42,25 @@
 // The run ends with one of
 //
 //   ended after <n> pages                 the scenario ended
-//   stopped after 10000 pages             the page bound ended the run (a story that loops
-//                                         back on --auto); status 1 (KEST_TOOL_PAGE_LIMIT may
-//                                         lower the bound, see scenario_trace.h)
+//   stopped in a loop at <ms> ms: page <n> <label>:<lineno> repeats page <m>
+//                                         a page row came again with the same state and no
+//                                         input between (a story that loops back on --auto;
+//                                         PageLoopWatch in play_wait.h); the page is not
+//                                         played; status 1
+//   stopped after 10000 pages             the page bound ended the run (a story that goes on
+//                                         without repeating itself); status 1
+//                                         (KEST_TOOL_PAGE_LIMIT may lower the bound, see
+//                                         scenario_trace.h)
 //   closed at <ms> ms                     the script's close
 //   stopped waiting at <screen> in <file>(<row>)
-//                                         no script line left and for 60 virtual seconds
+//                                         no script line left (or the script held by a wait
+//                                         that has not come) and for 60 virtual seconds
 //                                         neither a page ended nor a script line ran (the
 //                                         screen and row as tools/kesttool/play_wait.h says)
 //
 // and status 0; status 1 when the project or the label does not load, the application cannot
 // start, a picture or events.txt cannot be written ("kesttool: cannot write <path>", the run
-// goes on), the page bound, a loop of rows without a page, ten errors without a page or a
+// goes on), the loop rule, the page bound, a loop of rows without a page, ten errors without a page or a
 // full call stack stopped the play ("kesttool: the run stopped ...", e.g. "the run stopped at
 // <file>(<row>): the call stack is full (10000 frames)"; such a stop inside a page's macro
 // ends only the macro's run and is no stop of the play) or the run showed error boxes (script errors, after which the

@@ -243,15 +243,16 @@ TEST_F(KesttoolPlay, ARunWithoutInputIsRefused) {
     }
 }
 
-// A story that loops back to an earlier page and counts its rounds never shows the same state
-// twice, so no loop is seen: on --auto the run ends at the page bound with a line naming it and
-// status 1, with a script or without. The bound is lowered for the test (each page writes its
-// picture).
-TEST_F(KesttoolPlay, AnAutoRunOnACountingLoopEndsAtThePageBound) {
+// A story that loops back to an earlier page and counts its rounds, or draws a number each
+// round (the generator moves on), never shows the same state twice, so no loop is seen: on
+// --auto the run ends at the page bound with a line naming it and status 1, with a script or
+// without. The bound is lowered for the test (each page writes its picture).
+TEST_F(KesttoolPlay, AnAutoRunOnALoopThatChangesItsStateEndsAtThePageBound) {
     Write("scenario/_variable.csv", "%name%,%type%,%default%\n%n,l,0\n");
-    Write("scenario/main.csv", "%line%,%seq%,%bg%,%text%\n1,@start,\n2,,1,a\n3,,2,b\n4,\"$fadd %n,1\",\n5,$go start,\n");
-    for (const std::string script : {"", "10 move 1 1\n"}) {
-        SCOPED_TRACE(script);
+    for (const auto& [row, script] : std::vector<std::pair<std::string, std::string>>{
+             {"$fadd %n,1", ""}, {"$fadd %n,1", "10 move 1 1\n"}, {"$frand %n,2", ""}}) {
+        SCOPED_TRACE(row + " " + script);
+        Write("scenario/main.csv", "%line%,%seq%,%bg%,%text%\n1,@start,\n2,,1,a\n3,,2,b\n4,\"" + row + "\",\n5,$go start,\n");
         std::filesystem::remove_all(Out());
         const kest_test::ToolRun run = Play(script, " --auto", "KEST_TOOL_PAGE_LIMIT=12");
         EXPECT_EQ(run.status, 1) << run.err;

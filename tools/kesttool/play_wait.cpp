@@ -13,6 +13,7 @@
 #include "game/common_menu.h"
 #include "game/history_mode.h"
 #include "platform/headless.h"
+#include "platform/random.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 #include "screens/name_dialog.h"
@@ -90,10 +91,11 @@ uint32_t PageLoopWatch::Repeats(KestScenario* player, uint32_t number) {
     if (left != linesLeft_ || kp::headless::ScriptWaitHolds(since)) seen_.clear();
     linesLeft_ = left;
     if (player == nullptr) return 0;
-    // What decides the rows to come: where each frame of the call stack stands and what the
-    // play's own data and the global data hold (their variables, and the values the rows can
-    // read into one); the rows' conditions read nothing else without input.
-    std::string key;
+    // What decides the rows to come: where each frame of the call stack stands, what the play's
+    // own data and the global data hold (their variables, and the values the rows can read into
+    // one) and the state of the script's random generator (a loop that draws until a number
+    // comes is no loop); the rows' conditions read nothing else without input.
+    std::string key = std::to_string(kp::ScriptRandomState()) + "\n";
     for (const KestScCallFrame& frame : player->GetCallStack()) {
         key += frame.file != nullptr ? frame.file->name : std::string("memory");
         key += "(" + std::to_string(frame.row) + ")";

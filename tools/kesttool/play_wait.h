@@ -27,8 +27,9 @@ constexpr uint32_t kIdleLimitMs = 60000;
 bool IdleLimitReached(uint32_t now, uint32_t& last, size_t linesLeft);
 
 // The rule that ends a play run on a story that loops back by itself (--auto): a page row shown
-// again with the same play state (the rows of the call stack, the variables of the play and of
-// the global data) and no input between would play the same pages again and again. Input is a
+// again with the same play state (the rows of the call stack, the play's own data and the
+// global data with their variables, the script's random generator) and no input between would
+// play the same pages again and again. Input is a
 // script line that took effect, a wait that holds (its clicks) and a choice menu (Input):
 // what was seen before it is forgotten.
 //

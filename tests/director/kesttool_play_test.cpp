@@ -269,21 +269,24 @@ TEST_F(KesttoolPlay, AnAutoRunOnALoopThatChangesItsStateEndsAtThePageBound) {
 // page row shows again with the same state (the read marks of its first round set), long
 // before the page bound: a line naming the pages and the virtual time, status 1, no picture of
 // the repeated page. Input between (the script's lines) makes the pages new; once it has run
-// out the loop is seen again.
-TEST_F(KesttoolPlay, AnAutoRunOnALoopingStoryEndsAtTheFirstRepeatedPage) {
+// out the loop is seen again. Without --auto, a wait whose colour never comes clicking the pages
+// on is no input: its loop ends the same way.
+TEST_F(KesttoolPlay, ALoopingStoryEndsAtTheFirstRepeatedPage) {
     Write("scenario/main.csv", "%line%,%seq%,%bg%,%text%\n1,@start,\n2,,1,a\n3,,2,b\n4,$go start,\n");
     const struct {
         const char* script;
+        const char* options;
         const char* stop;  // the run's last line on standard output
     } cases[] = {
-        {"", "page 4 start:3 repeats page 2"},
+        {"", " --auto", "page 4 start:3 repeats page 2"},
         // Moves on each of the first pages: the repeat is counted from the last of them.
-        {"10 move 1 1\n2000 move 2 2\n4000 move 3 3\n6000 move 4 4\n", "page 7 start:2 repeats page 5"},
+        {"10 move 1 1\n2000 move 2 2\n4000 move 3 3\n6000 move 4 4\n", " --auto", "page 7 start:2 repeats page 5"},
+        {"0 wait 86400000 pixel 0 0 010203 clicking 400 300\n", "", "page 4 start:3 repeats page 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         std::filesystem::remove_all(Out());
-        const kest_test::ToolRun run = Play(c.script, " --auto");
+        const kest_test::ToolRun run = Play(c.script, c.options);
         EXPECT_EQ(run.status, 1) << run.err;
         const std::string last = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
         std::smatch m;

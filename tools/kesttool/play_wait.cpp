@@ -86,9 +86,10 @@ void AppendNodeImage(std::string& key, IKCDBNode* node) {
 }  // namespace
 
 uint32_t PageLoopWatch::Repeats(KestScenario* player, uint32_t number) {
+    // The clicks of a wait that holds are no input here: they come the same in every round, and
+    // the wait counts as the script's last line (IdleLimitReached).
     const size_t left = kp::headless::ScriptLinesLeft();
-    uint32_t since = 0;
-    if (left != linesLeft_ || kp::headless::ScriptWaitHolds(since)) seen_.clear();
+    if (left != linesLeft_) seen_.clear();
     linesLeft_ = left;
     if (player == nullptr) return 0;
     // What decides the rows to come: where each frame of the call stack stands, what the play's

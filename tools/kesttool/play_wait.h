@@ -30,8 +30,8 @@ bool IdleLimitReached(uint32_t now, uint32_t& last, size_t linesLeft);
 // again with the same play state (the rows of the call stack, the play's own data and the
 // global data with their variables, the script's random generator) and no input between would
 // play the same pages again and again. Input is a
-// script line that took effect, a wait that holds (its clicks) and a choice menu (Input):
-// what was seen before it is forgotten.
+// script line that took effect (not the clicks of a wait that holds: they repeat with the
+// pages) and a choice menu (Input): what was seen before it is forgotten.
 //
 //   if (const uint32_t first = loops.Repeats(player, number)) ... the run ends: page `number`
 //   repeats page `first`

@@ -6,8 +6,8 @@
 
 #include "core/guids.h"
 #include "core/root_job.h"
-#include "data/mem_stream.h"
 #include "core/singleton.h"
+#include "data/mem_stream.h"
 #include "director/kest_sc_director.h"
 #include "game/common_dialog.h"
 #include "game/common_menu.h"

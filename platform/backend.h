@@ -5,6 +5,7 @@
 // else SDL when DISPLAY or WAYLAND_DISPLAY is set, else headless).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kp {
@@ -20,6 +21,10 @@ bool StartBackend(std::string& refusal);
 // regular file of at most this size: a folder, a FIFO (which would block the start), a device
 // (which would feed it without end) or a larger file is refused.
 inline constexpr size_t kMaxInputScriptBytes = size_t{16} << 20;
+// The latest time a script line may name (its <ms>, "+<ms>" added up) and the longest time-out
+// of a wait (<t>): 24 h of the clock, far below its 32-bit wrap. A larger value makes the line
+// a bad line, reported with the bound.
+inline constexpr uint32_t kScriptTimeLimitMs = 86400000;
 // Reads the script at the host path into `text`; false with one line in `why` naming the path
 // and what is wrong with it (missing, unreadable, a folder, a FIFO, a device, too large).
 bool ReadInputScript(const std::string& path, std::string& text, std::string& why);

@@ -32,14 +32,17 @@
 // late gives the program 200 ms more to take it in). After <t> ms
 // without it the script says so on standard error and goes on without waiting again (it has
 // lost the program; its last lines should end it). Waits let a script on the real clock follow
-// a program slowed by other work.
+// a program slowed by other work. A wait that holds counts as the script's last line: a
+// headless game and kesttool's previews end 60 s after it started if its condition has not
+// come (a time-out past that is cut short there).
 // A program's script (KEST_SCRIPT) holds its key, move, button, wheel, text and capture lines
 // until the program's window has shown its first frame (at most 60 s; then it says so on
 // standard error and goes on); the lines after such a line keep their distances to it.
 // The script is read from a regular file of at most 16 MiB (kp::ReadInputScript).
 // <ms> is the clock value since start at which the line takes effect (lines in time order;
-// "+<ms>" means that many ms after the previous line). A bad line is reported on standard
-// error with its number and skipped.
+// "+<ms>" means that many ms after the previous line). <ms> (the sum for "+") and <t> are at
+// most 86400000 (24 h, kp::kScriptTimeLimitMs). A bad line is reported on standard error with
+// its number (and a value past the bound with the bound) and skipped.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -76,9 +79,15 @@ bool LoadScriptText(const std::string& text);
 size_t ScriptLinesLeft();
 // The capture lines of the script whose picture could not be written so far.
 size_t ScriptCaptureFailures();
+// True while the script's line now due is a wait whose condition has not come (and waits still
+// hold: none timed out before); `since` is the clock value at which it started holding. A run
+// whose idle rule counts from the script's last line counts a holding wait as that line.
+bool ScriptWaitHolds(uint32_t& since);
 // True when the program's script (KEST_SCRIPT) has taken effect to its last line (an empty
-// one at once); `lastLineAt` is the clock value at which that line took effect (the script's
-// load for an empty one). A game that is still running long after it has nothing left to end it.
+// one at once), or stands at a wait that holds (ScriptWaitHolds: it counts as the last line);
+// `lastLineAt` is the clock value at which that line took effect (the script's load for an
+// empty one; the wait's start). A game that is still running long after it has nothing left to
+// end it.
 bool ScriptRanOut(uint32_t& lastLineAt);
 
 // Screen and foreground.

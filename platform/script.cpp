@@ -81,6 +81,22 @@ bool ParseInt(const std::string& s, int32_t& out) {
     return true;
 }
 
+// A time of the script (a line's <ms>, a wait's <t>): a whole number from 0 to
+// kScriptTimeLimitMs. A number past the bound sets `why` (what it is, with `what` naming it).
+bool ParseTime(const std::string& s, const char* what, uint32_t& out, std::string& why) {
+    if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(s.c_str(), &end, 0);
+    if (*end) return false;
+    if (errno == ERANGE || v > kScriptTimeLimitMs) {
+        why = std::string(what) + " " + s + " ms is past the bound of " + std::to_string(kScriptTimeLimitMs) + " ms (24 h)";
+        return false;
+    }
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
 bool KeyCode(const std::string& name, int32_t& vk) {
     const std::string n = Lower(name);
     if (n.size() == 1 && std::isalnum(static_cast<unsigned char>(n[0]))) {
@@ -112,8 +128,9 @@ bool KeyCode(const std::string& name, int32_t& vk) {
     return ParseInt(name, vk) && vk > 0 && vk < 255;
 }
 
-// Parses one line (after the time); false on a bad line.
-bool ParseEvent(std::istringstream& in, Line& line) {
+// Parses one line (after the time); false on a bad line, with `why` set when the line reads but
+// a value in it is out of bounds.
+bool ParseEvent(std::istringstream& in, Line& line, std::string& why) {
     std::string verb, a, b;
     in >> verb;
     verb = Lower(verb);
@@ -172,10 +189,8 @@ bool ParseEvent(std::istringstream& in, Line& line) {
     }
     if (verb == "wait") {
         std::string what;
-        int32_t timeout = 0;
         in >> a >> what;
-        if (!ParseInt(a, timeout) || timeout <= 0) return false;
-        line.timeout = static_cast<uint32_t>(timeout);
+        if (!ParseTime(a, "the wait's time-out", line.timeout, why) || line.timeout == 0) return false;
         what = Lower(what);
         if (what == "text") {
             line.kind = Kind::WaitText;
@@ -326,15 +341,25 @@ bool LoadScriptText(const std::string& text, const std::string& name) {
         std::istringstream in(raw.substr(start));
         std::string when;
         in >> when;
-        int32_t t = 0;
+        uint32_t t = 0;
         bool relative = !when.empty() && when[0] == '+';
         Line line{};
-        if (!ParseInt(relative ? when.substr(1) : when, t) || t < 0 || !ParseEvent(in, line)) {
-            std::fprintf(stderr, "script: %s:%d: cannot read \"%s\"; line skipped\n", name.c_str(), number, raw.c_str());
+        std::string why;
+        bool read = ParseTime(relative ? when.substr(1) : when, "the time", t, why) && ParseEvent(in, line, why);
+        // Times are bounded well below the 32-bit clock's wrap: a line past the bound would hold
+        // the script (and a run that waits for its last line) for days of virtual time.
+        const uint64_t offset64 = (relative ? uint64_t{previous} : 0) + t;
+        if (read && offset64 > kScriptTimeLimitMs) {
+            why = "the time " + std::to_string(offset64) + " ms is past the bound of " + std::to_string(kScriptTimeLimitMs) + " ms (24 h)";
+            read = false;
+        }
+        if (!read) {
+            const std::string reason = why.empty() ? std::string() : " (" + why + ")";
+            std::fprintf(stderr, "script: %s:%d: cannot read \"%s\"%s; line skipped\n", name.c_str(), number, raw.c_str(), reason.c_str());
             ok = false;
             continue;
         }
-        const uint32_t offset = relative ? previous + static_cast<uint32_t>(t) : static_cast<uint32_t>(t);
+        const uint32_t offset = static_cast<uint32_t>(offset64);
         previous = offset;
         line.at = base + offset - sc.shift;
         line.written = offset;
@@ -461,10 +486,25 @@ size_t ScriptLinesLeft() {
     const detail::Script& sc = detail::Sc();
     return sc.lines.size() - sc.next;
 }
+bool ScriptWaitHolds(uint32_t& since) {
+    detail::GetBackend();
+    const detail::Script& sc = detail::Sc();
+    if (sc.next >= sc.lines.size() || sc.waitsOff || !detail::IsWait(sc.lines[sc.next])) return false;
+    const uint32_t now = detail::GetBackend().Now();
+    const uint32_t at = sc.lines[sc.next].at + sc.shift;
+    if (static_cast<int32_t>(now - at) < 0) return false;
+    // It started when it fell due, or when the line before it took effect if that came later
+    // (a line held for the first frame).
+    since = static_cast<int32_t>(sc.lastTookEffect - at) > 0 ? sc.lastTookEffect : at;
+    return true;
+}
 bool ScriptRanOut(uint32_t& lastLineAt) {
     detail::GetBackend();
     const detail::Script& sc = detail::Sc();
-    if (!sc.fromProgram || sc.next < sc.lines.size()) return false;
+    if (!sc.fromProgram) return false;
+    // A wait that holds counts as the last line: a condition that never comes would otherwise
+    // hold the run for as long as its time-out.
+    if (sc.next < sc.lines.size()) return ScriptWaitHolds(lastLineAt);
     lastLineAt = sc.lastTookEffect;
     return true;
 }

@@ -8,6 +8,7 @@
 // page and played by the director. Pages and commands run their own frame loops through the
 // application's Step; the quit exception passes through every loop here, and each run puts
 // back what it changed before it lets the exception go on.
+#include <algorithm>
 #include <string>
 
 #include "core/app.h"
@@ -29,18 +30,28 @@ void KestScenario::StepApp() {
     if (IKApp* app = KestGetCurrentApp()) app->Step();
 }
 
-bool KestScenario::SpinWithoutPage(int64_t rows) {
-    if (rows % spinLimits_.rowsPerFrame == 0) {
+// Counts one row and the charge made since the last; a frame runs for every rowsPerFrame rows
+// passed and the report comes as the count passes reportRows.
+bool KestScenario::SpinWithoutPage(int64_t& rows) {
+    const int64_t before = rows;
+    rows += 1 + spinCharge_;
+    spinCharge_ = 0;
+    if (rows / spinLimits_.rowsPerFrame != before / spinLimits_.rowsPerFrame) {
         StepApp();
         // A request posted meanwhile (the window's quit, a new text of the developer channel)
         // is taken here as a page's wait takes it.
         if (GetPendingRequest() != nullptr && ProcessRequest() == KEST_SC_SEQ_END) return true;
     }
-    if (rows != spinLimits_.reportRows) return false;
+    if (before >= spinLimits_.reportRows || rows < spinLimits_.reportRows) return false;
     LogError("%s", "a loop of commands without a page");
     // A nested run (a page's macro) that ends so leaves the play going on: no stop of the play.
     if (runDepth_ <= 1) spinReport_ = FramePosition() + ": a loop of commands without a page";
     return spinLimits_.stop;
+}
+
+void KestScenario::ChargeRowsWithoutPage(int32_t rows) {
+    if (rows < 1) return;
+    spinCharge_ = std::min<int64_t>(spinCharge_ + rows, spinLimits_.reportRows);
 }
 
 HRESULT KestScenario::SetSpinLimits(int32_t rowsPerFrame, int32_t reportRows, bool stop) {
@@ -73,7 +84,7 @@ HRESULT KestScenario::RunLoop() {
         }
         const int32_t kind = ClassifyRow();
         // Counted once the row is decoded, so that a report names the row and its line.
-        if (kind != 3 && SpinWithoutPage(++spin)) {
+        if (kind != 3 && SpinWithoutPage(spin)) {
             const std::string code = SettingText(settings_.get(), "exit/code");
             Exit(code.c_str());
             break;
@@ -103,6 +114,7 @@ HRESULT KestScenario::RunLoop() {
         }
         default: {
             spin = 0;  // a page
+            spinCharge_ = 0;
             const bool read = MarkLabelRead();
             if (currentFrame_->file->Text(KEST_SC_COL_LINE, currentFrame_->row) != down) UpdateSavePoint();
             pages_.NextPage();

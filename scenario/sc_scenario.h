@@ -234,6 +234,12 @@ public:
     // report also ends the run, as `$exit` with the code "exit/code" does, so that the game
     // goes back to its title. E_INVALIDARG for a count below 1.
     HRESULT SetSpinLimits(int32_t rowsPerFrame, int32_t reportRows, bool stop);
+    // The command row running stands for `rows` more rows of that count: a tool that answers a
+    // screen by itself (the name query under auto play) charges the row that opened it, so that
+    // a loop through it meets the bound in as many rounds as the charge gives, not after
+    // thousands of screens. Counted with the next row; a page clears it. Values below 1 are
+    // ignored; a charge never passes the report count.
+    void ChargeRowsWithoutPage(int32_t rows);
     // The player's own limits: a frame keeps the window answering without slowing a loop
     // much, and no script runs a million rows between two pages.
     static constexpr int32_t kSpinRowsPerFrame = 10000;
@@ -376,7 +382,7 @@ private:
     static void StepApp();
     // RunLoop's count of rows without a page reached `rows`: frames, requests and the report
     // of SetSpinLimits. True when the run is to end.
-    bool SpinWithoutPage(int64_t rows);
+    bool SpinWithoutPage(int64_t& rows);
     // Whether kErrorStopCount errors came since the last page or menu; the first time, the
     // stop is logged (log stream and system log, no box) and kept as the loop report.
     bool ErrorsStopRun();
@@ -503,6 +509,7 @@ private:
         bool stop = true;
     } spinLimits_;
     std::string spinReport_;
+    int64_t spinCharge_ = 0;  // rows charged to the loop count (ChargeRowsWithoutPage)
     // Errors since the last page or menu, and the position of the one that reached
     // kErrorStopCount ("[<file>(<row>):<line>] "). Each RunLoop counts its own: a macro's
     // nested run starts from none and leaves the count of the run around it as it was.

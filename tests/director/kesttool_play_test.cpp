@@ -243,13 +243,16 @@ TEST_F(KesttoolPlay, ARunWithoutInputIsRefused) {
     }
 }
 
-// A story that loops back to an earlier page never ends by itself on --auto: the run ends at
-// the page bound with a line naming it and status 1, with a script or without. The bound is
-// lowered for the test (each page writes its picture).
-TEST_F(KesttoolPlay, AnAutoRunOnALoopingStoryEndsAtThePageBound) {
-    Write("scenario/main.csv", "%line%,%seq%,%bg%,%text%\n1,@start,\n2,,1,a\n3,,2,b\n4,$go start,\n");
-    for (const std::string script : {"", "10 move 1 1\n"}) {
-        SCOPED_TRACE(script);
+// A story that loops back to an earlier page and counts its rounds, or draws a number each
+// round (the generator moves on), never shows the same state twice, so no loop is seen: on
+// --auto the run ends at the page bound with a line naming it and status 1, with a script or
+// without. The bound is lowered for the test (each page writes its picture).
+TEST_F(KesttoolPlay, AnAutoRunOnALoopThatChangesItsStateEndsAtThePageBound) {
+    Write("scenario/_variable.csv", "%name%,%type%,%default%\n%n,l,0\n");
+    for (const auto& [row, script] : std::vector<std::pair<std::string, std::string>>{
+             {"$fadd %n,1", ""}, {"$fadd %n,1", "10 move 1 1\n"}, {"$frand %n,2", ""}}) {
+        SCOPED_TRACE(row + " " + script);
+        Write("scenario/main.csv", "%line%,%seq%,%bg%,%text%\n1,@start,\n2,,1,a\n3,,2,b\n4,\"" + row + "\",\n5,$go start,\n");
         std::filesystem::remove_all(Out());
         const kest_test::ToolRun run = Play(script, " --auto", "KEST_TOOL_PAGE_LIMIT=12");
         EXPECT_EQ(run.status, 1) << run.err;
@@ -259,6 +262,42 @@ TEST_F(KesttoolPlay, AnAutoRunOnALoopingStoryEndsAtThePageBound) {
         EXPECT_EQ(run.err, "kesttool: the run stopped after 12 pages\n");
         EXPECT_TRUE(std::filesystem::exists(Out() / "page-0012.png"));
         EXPECT_FALSE(std::filesystem::exists(Out() / "page-0013.png"));
+    }
+}
+
+// A story that loops back to an earlier page with nothing changed ends on --auto as soon as a
+// page row shows again with the same state (the read marks of its first round set), long
+// before the page bound: a line naming the pages and the virtual time, status 1, no picture of
+// the repeated page. Input between (the script's lines) makes the pages new; once it has run
+// out the loop is seen again. Without --auto, a wait whose colour never comes clicking the pages
+// on is no input: its loop ends the same way.
+TEST_F(KesttoolPlay, ALoopingStoryEndsAtTheFirstRepeatedPage) {
+    Write("scenario/main.csv", "%line%,%seq%,%bg%,%text%\n1,@start,\n2,,1,a\n3,,2,b\n4,$go start,\n");
+    const struct {
+        const char* script;
+        const char* options;
+        const char* stop;  // the run's last line on standard output
+    } cases[] = {
+        {"", " --auto", "page 4 start:3 repeats page 2"},
+        // Moves on each of the first pages: the repeat is counted from the last of them.
+        {"10 move 1 1\n2000 move 2 2\n4000 move 3 3\n6000 move 4 4\n", " --auto", "page 7 start:2 repeats page 5"},
+        {"0 wait 86400000 pixel 0 0 010203 clicking 400 300\n", "", "page 4 start:3 repeats page 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::filesystem::remove_all(Out());
+        const kest_test::ToolRun run = Play(c.script, c.options);
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string last = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(last, m, std::regex("stopped in a loop at ([0-9]+) ms: (.*)\n"))) << run.out;
+        EXPECT_EQ(m[2].str(), c.stop);
+        // A few pages of the virtual clock, not thousands.
+        EXPECT_LT(std::stoul(m[1].str()), 20000u) << run.out;
+        EXPECT_EQ(run.err, "kesttool: the run stopped in a loop: " + std::string(c.stop) +
+                               " with the same state and no input between\n");
+        const std::string repeated = std::string(c.stop).substr(5, 1);
+        EXPECT_FALSE(std::filesystem::exists(Out() / ("page-000" + repeated + ".png")));
     }
 }
 

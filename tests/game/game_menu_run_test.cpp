@@ -152,13 +152,15 @@ TEST(GameMenuRun, ScenarioPlayGameNamesWhereItWaitsAndWhatItNeeds) {
     }
 }
 
-// A copy of the demo whose story loops back to its first page: on --auto the game's run ends at
-// the page bound (lowered for the test) with a line naming it and status 1.
-TEST(GameMenuRun, ScenarioPlayGameOnAutoEndsALoopingStoryAtThePageBound) {
+// A copy of the demo whose story loops back to its first page, counting its rounds (so that no
+// state repeats): on --auto the game's run ends at the page bound (lowered for the test) with a
+// line naming it and status 1.
+TEST(GameMenuRun, ScenarioPlayGameOnAutoEndsACountingLoopAtThePageBound) {
     kest_test::TempDir dir;
     Generate(dir, "folders");
     ASSERT_TRUE(kest_test::WriteTable(GameDir(dir) / "data" / "scenario" / "q47.csv",
-                                      "%line%,%seq%,%bg%,%text%\n1,@q47_start,,\n2,,1,a\n3,,2,b\n4,$go q47_start,\n"));
+                                      "%line%,%seq%,%bg%,%text%\n1,@q47_start,,\n2,,1,a\n3,,2,b\n4,\"$fadd %pt_mirado,1\",\n"
+                                      "5,$go q47_start,\n"));
     const kest_test::ToolRun run = kest_test::Kesttool(
         dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() + "' --game --auto",
         "KEST_TOOL_PAGE_LIMIT=10");
@@ -167,6 +169,47 @@ TEST(GameMenuRun, ScenarioPlayGameOnAutoEndsALoopingStoryAtThePageBound) {
     EXPECT_EQ(run.out.find("page 11 "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("stopped after 10 pages\n"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("kesttool: the run stopped after 10 pages\n"), std::string::npos) << run.err;
+}
+
+// Stories of the demo's copy that loop back by themselves end on --auto within a few rounds of
+// the virtual clock: two pages shown again with the same state end at the first repeated page;
+// a loop through the name query, which the run answers itself, meets the player's loop bound
+// after a hundred queries (a loop of commands without a page, as the plain play and the trace
+// say at once).
+TEST(GameMenuRun, ScenarioPlayGameOnAutoEndsALoopOfItsOwn) {
+    const struct {
+        const char* name;
+        const char* rows;    // after "1,@q47_start"
+        const char* out;     // the run's last line on standard output
+        const char* err;     // its last line on standard error
+        uint32_t budgetMs;   // the virtual time by which it has ended
+    } cases[] = {
+        {"two pages", "2,,1,a\n3,,2,b\n4,$go q47_start,\n", "stopped in a loop at ", "kesttool: the run stopped in a loop: page 4 q47_start:3 repeats page 2 with the same state and no input between\n", 20000},
+        {"the name query", "2,$name_entry,\n3,$go q47_start,\n", "ended after 0 pages\n", "kesttool: the run stopped at q47(3): a loop of commands without a page\n", 200000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::TempDir dir;
+        Generate(dir, "folders");
+        ASSERT_TRUE(kest_test::WriteTable(GameDir(dir) / "data" / "scenario" / "q47.csv",
+                                          std::string("%line%,%seq%,%bg%,%text%\n1,@q47_start,,\n") + c.rows));
+        const kest_test::ToolRun run = kest_test::Kesttool(
+            dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() + "' --game --auto --events",
+            "timeout -s KILL 300");
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string last = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+        EXPECT_EQ(last.rfind(c.out, 0), 0u) << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        // The run ended within the budget of the virtual clock: the loop line's time, or the
+        // last event's (a row or the name query).
+        std::string events = kest_test::ReadFile(dir / "out" / "events.txt");
+        const size_t lastLine = events.empty() ? std::string::npos : events.rfind('\n', events.size() - 2);
+        const std::string endedAt = last.rfind("stopped in a loop at ", 0) == 0 ? last.substr(21)
+                                    : lastLine == std::string::npos       ? events
+                                                                          : events.substr(lastLine + 1);
+        ASSERT_FALSE(endedAt.empty()) << run.out;
+        EXPECT_LT(std::stoul(endedAt), c.budgetMs) << run.out << events;
+    }
 }
 
 TEST(GameMenuRun, ScenarioPlayGameEventsComeInTimeOrder) {

@@ -2,7 +2,9 @@
 // time counts from the last thing that happened, a song playing included); no end the tool can
 // see leaves its copy of the saves in the temporary folder (a normal end, the game's fatal box,
 // an interrupt), and the copy of a tool killed outright is swept by the next run, nothing else
-// touched; memory that cannot be had is never a success.
+// touched; memory that cannot be had is never a success. A wait of the script that never comes
+// ends every preview by the idle rule (it counts as the script's last line), and a preview that
+// will not close stops after ten closes, saying so, with status 1.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -73,6 +75,76 @@ TEST(KesttoolPreviewEnd, ASongLongerThanTheIdleLimitPlaysToItsResult) {
         ASSERT_NE(end, std::string::npos) << events;
         const size_t lineStart = events.rfind('\n', end) + 1;
         EXPECT_GE(std::stoll(events.substr(lineStart)), 75000) << events;
+    }
+}
+
+// The number after `lead` in the text (-1 when it is not there).
+long long NumberAfter(const std::string& text, const std::string& lead) {
+    const size_t at = text.find(lead);
+    return at == std::string::npos ? -1 : std::stoll(text.substr(at + lead.size()));
+}
+
+// A script whose wait never comes (the lines after it never run) holds no preview for longer
+// than the idle rule: 60 s of the virtual clock after the wait started, each ends as it would
+// after a script that ran out (the time it printed, where it prints one, says when).
+TEST(KesttoolPreviewEnd, AWaitThatNeverComesEndsEveryPreview) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    kest_test::WriteFile(dir / "wait.txt", "0 wait 86400000 text never-appears\n+1000 close\n");
+    const struct {
+        const char* what;
+        const char* args;
+        const char* last;  // in the output, after the idle rule's line where there is one
+        const char* time;  // the lead of the virtual time printed at the end ("" for none)
+    } cases[] = {
+        {"title", "game title {g} --script {d}/wait.txt", "closed\n", ""},
+        {"config", "game config {g} --script {d}/wait.txt", " close cancel\n", "\n"},
+        {"saveload", "game saveload {g} --mode save --script {d}/wait.txt", " closed\n", "\n"},
+        {"free play", "minigame play {g} {d}/mini --freeplay --script {d}/wait.txt", "closed at ", "closed at "},
+        {"scenario play", "scenario play {g} {d}/play --script {d}/wait.txt", "stopped waiting at page in ", ""},
+        {"scenario play --game", "scenario play {g} {d}/play --game --script {d}/wait.txt", "stopped waiting at name query in ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const kest_test::ToolRun run = RunTool(dir, Fill(c.args, dir));
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.last), std::string::npos) << run.out;
+        if (*c.time != 0) {
+            // The last line's time: the wait started at 0, the closes come a second apart.
+            const size_t lineStart = run.out.rfind('\n', run.out.size() - 2);
+            const long long at = NumberAfter(run.out.substr(lineStart == std::string::npos ? 0 : lineStart),
+                                             lineStart == std::string::npos ? "" : c.time);
+            EXPECT_GE(at, 60000) << run.out;
+            EXPECT_LT(at, 75000) << run.out;
+        }
+    }
+}
+
+// A preview whose window will not close (each close's question answered cancel, more often than
+// the tool closes) stops after ten closes a second apart: the idle rule's line, the line saying
+// that it did not close, status 1. Before, it closed for as long as the answers lasted.
+TEST(KesttoolPreviewEnd, APreviewThatWillNotCloseStopsAfterTenCloses) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    std::string cancels;
+    for (int i = 0; i < 30; ++i) cancels += "0 answer cancel\n";
+    kest_test::WriteFile(dir / "cancels.txt", cancels);
+    for (const char* args : {"game title {g} --script {d}/cancels.txt", "minigame play {g} {d}/mini --freeplay --script {d}/cancels.txt",
+                             "game saveload {g} --mode save --script {d}/cancels.txt"}) {
+        SCOPED_TRACE(args);
+        const kest_test::ToolRun run = RunTool(dir, Fill(args, dir));
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(run.out.find("stopped waiting: nothing happened for 60000 ms\n"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("closed"), std::string::npos) << run.out;
+        size_t questions = 0;
+        for (size_t at = run.err.find("messagebox: "); at != std::string::npos; at = run.err.find("messagebox: ", at + 1)) ++questions;
+        EXPECT_EQ(questions, 10u) << run.err;
+        EXPECT_NE(run.err.find("kesttool: the preview did not close after 10 window closes a second apart; the run stops\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(Copies(dir).empty()) << "the copy of the saves was left behind";
     }
 }
 

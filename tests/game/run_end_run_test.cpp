@@ -42,7 +42,7 @@ long long NumberAfter(const std::string& text, const std::string& lead) {
 
 // A script that ran out, whatever it did before: the run ends 60 s of play after its last line,
 // saying where the play stood; the time of a later line (an "idle" one among them) moves the
-// end. Before, these runs never ended.
+// end, and a wait that holds counts as the last line. Before, these runs never ended.
 TEST(RunEnd, AHeadlessRunWhoseScriptRanOutEnds) {
     const struct {
         const char* name;
@@ -56,6 +56,14 @@ TEST(RunEnd, AHeadlessRunWhoseScriptRanOutEnds) {
         {"a script that leaves the game on its story", FromNewGame("3000 move 400 300\n"), kNewGameMs + 3000,
          "in the scenario at "},
         {"a script whose idle line asks for longer", "500 move 10 10\n70000 idle\n", 70000,
+         "outside the scenario (the title or one of its screens)"},
+        // A wait that holds counts as the last line from its start, with lines after it or not.
+        {"a wait for a text that never comes", "500 move 10 10\n1000 wait 86400000 text never-appears\n5000 close\n", 1000,
+         "outside the scenario (the title or one of its screens)"},
+        {"a wait for a colour that never comes, clicking", "1000 wait 86400000 pixel 0 0 010203 clicking 5 5\n", 1000,
+         "outside the scenario (the title or one of its screens)"},
+        // Lines past the time bound are bad lines: the script is empty.
+        {"lines past the time bound", "+2147483647 idle\n+2147483647 idle\n", 0,
          "outside the scenario (the title or one of its screens)"},
     };
     for (const auto& c : cases) {

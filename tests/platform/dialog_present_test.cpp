@@ -141,6 +141,59 @@ TEST(Script, CloseAndBadLines) {
     EXPECT_FALSE(kp::IsWindow(w));
 }
 
+// Times are bounded: a line's time (its "+<ms>" steps added up) and a wait's time-out up to 24 h
+// of the clock are read; past it the line is a bad line whose report gives the bound.
+TEST(Script, TimesPastTheBoundAreBadLinesWithTheirReason) {
+    const struct {
+        const char* script;
+        const char* reason;  // in the report of the script's last line; "" when it is read
+    } cases[] = {
+        {"86400000 idle\n", ""},
+        {"+86399999 idle\n+1 idle\n", ""},
+        {"86400001 idle\n", "(the time 86400001 ms is past the bound of 86400000 ms (24 h))"},
+        {"+2147483647 idle\n", "(the time 2147483647 ms is past the bound of 86400000 ms (24 h))"},
+        {"99999999999999999999 idle\n", "(the time 99999999999999999999 ms is past the bound of 86400000 ms (24 h))"},
+        {"+86400000 idle\n+1 idle\n", "(the time 86400001 ms is past the bound of 86400000 ms (24 h))"},
+        {"0 wait 2000000000 text never-appears\n",
+         "(the wait's time-out 2000000000 ms is past the bound of 86400000 ms (24 h))"},
+        {"0 wait 86400001 pixel 1 1 000000 clicking 5 5\n",
+         "(the wait's time-out 86400001 ms is past the bound of 86400000 ms (24 h))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        testing::internal::CaptureStderr();
+        const bool read = kp::headless::LoadScriptText(c.script);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read, *c.reason == 0) << err;
+        if (*c.reason != 0) EXPECT_NE(err.find(std::string(c.reason) + "; line skipped\n"), std::string::npos) << err;
+        // The lines read run out by the bound.
+        kp::headless::Advance(86400000);
+        PumpFor(10);
+        EXPECT_EQ(kp::headless::ScriptLinesLeft(), 0u);
+    }
+}
+
+// A wait whose time has come holds until its condition does, from its time on (the lines before
+// it do not count), and no longer once it has passed.
+TEST(Script, AHoldingWaitSaysSinceWhenItHolds) {
+    HWND w = MakeWindow();
+    const uint32_t start = kp::GetTime();
+    ASSERT_TRUE(kp::headless::LoadScriptText("50 move 1 1\n100 wait 86400000 text never-appears\n200 key a down\n"));
+    uint32_t since = 0;
+    PumpFor(60);
+    EXPECT_FALSE(kp::headless::ScriptWaitHolds(since)) << "not before its time";
+    PumpFor(1000);
+    ASSERT_TRUE(kp::headless::ScriptWaitHolds(since));
+    EXPECT_EQ(since - start, 100u);
+    EXPECT_EQ(kp::headless::ScriptLinesLeft(), 2u);
+    kp::DebugOutput("never-appears\n");
+    PumpFor(200);
+    EXPECT_FALSE(kp::headless::ScriptWaitHolds(since));
+    EXPECT_EQ(kp::headless::ScriptLinesLeft(), 0u);
+    kp::headless::InjectKey('A', false);
+    kp::DestroyWindow(w);
+}
+
 TEST(DisplayModes, FullScreenModeChangesTheScreenSize) {
     kp::headless::SetScreenSize(1920, 1080);
     kp::DEVMODE mode;

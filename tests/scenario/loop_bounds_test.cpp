@@ -124,6 +124,48 @@ TEST_F(LoopBounds, APageStartsTheCountAgain) {
     EXPECT_EQ(player->SetSpinLimits(10, 0, false), E_INVALIDARG);
 }
 
+// A row charged with more rows (a screen a tool answered by itself) counts as them toward the
+// bound, with the row after it: a loop through it is reported in as many rounds as the charges
+// make up; a page between drops the charge with the count; a charge below 1 counts nothing.
+TEST_F(LoopBounds, ARowChargedWithMoreRowsCountsAsThem) {
+    struct Case {
+        const char* name;
+        const char* rows;  // after "1,@start,"
+        int32_t charge;
+        std::vector<std::string> log;
+        int32_t screens;   // the charged rows that ran
+    } cases[] = {
+        // The start label's row, then three rows a round and 97 charged: the go of the tenth
+        // round passes the 1,000th row.
+        {"a loop through the screen", "2,*spin,\n3,$screen,\n4,$go spin,\n", 97,
+         {"[charged(4):4] a loop of commands without a page"}, 10},
+        // The 21st page is past the director's limit.
+        {"a page after the screen", "2,*spin,\n3,$screen,\n4,,p\n5,$go spin,\n", 997, {}, 21},
+        // The go of the 333rd round is the 1,000th row.
+        {"a charge of nothing", "2,*spin,\n3,$screen,\n4,$go spin,\n", 0,
+         {"[charged(4):4] a loop of commands without a page"}, 333},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player->RemoveFile("charged");  // the case before's
+        ASSERT_EQ(Append(std::string("%line%,%seq%,%text%\n1,@start,\n") + c.rows, "charged"), S_OK);
+        ASSERT_EQ(player->SetSpinLimits(1000, 1000, true), S_OK);
+        int32_t screens = 0;
+        director->onCommand = [&](const std::string& word) {
+            if (word == "$screen") {
+                ++screens;
+                player->ChargeRowsWithoutPage(c.charge);
+            }
+            return 0;
+        };
+        director->SetPageLimit(20);
+        RunFrom("start");
+        EXPECT_EQ(TakeLog(), c.log);
+        EXPECT_EQ(screens, c.screens);
+        EXPECT_TRUE(player->IsCallStackEmpty());
+    }
+}
+
 TEST_F(LoopBounds, ASubLabelCallingItselfFillsTheCallStackAndEndsTheRun) {
     ASSERT_EQ(Append("%line%,%seq%,%text%\n"
                      "1,@start,\n"

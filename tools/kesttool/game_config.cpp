@@ -182,6 +182,7 @@ int RunGameConfig(const Args& a) {
         AvgSetConfigPageEvents(nullptr);
         if (!idle.Reached()) return Fail("the window was closed while the page ran");
         PrintLine(IdleEnd::Line());
+        if (idle.GaveUp()) return Fail(IdleEnd::GaveUpLine());
         PrintLine(Ms() + " closed");
         return 0;
     }

@@ -125,11 +125,11 @@ int RunGameSaveLoad(const Args& a) {
         AVGSaveLoadScreen().Run(mode);
     } catch (KestAppQuitException&) {
         if (idle.Reached()) Line(IdleEnd::Line());
-        Line("closed");
+        if (!idle.GaveUp()) Line("closed");
     }
     AvgSetSaveScreenObserver(nullptr);
     g_idle = nullptr;
-    return 0;
+    return idle.GaveUp() ? Fail(IdleEnd::GaveUpLine()) : 0;
 }
 
 }  // namespace kesttool

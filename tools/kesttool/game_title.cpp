@@ -112,6 +112,7 @@ int RunGameTitle(const Args& a) {
         // goes on to the tool's handler.
         AvgSetTitleEvents(nullptr);
         if (idle.Reached()) PrintLine(IdleEnd::Line());
+        if (idle.GaveUp()) return Fail(IdleEnd::GaveUpLine());
         PrintLine("closed");
         return 0;
     }

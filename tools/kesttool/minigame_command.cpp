@@ -210,12 +210,13 @@ int Play(const kesttool::Args& words) {
         std::printf("ended\n");
     } catch (KestAppQuitException&) {
         if (idle.Reached()) std::printf("%s\n", kesttool::IdleEnd::Line().c_str());
-        std::printf("closed at %u ms\n", app->closedAt);
+        if (!idle.GaveUp()) std::printf("closed at %u ms\n", app->closedAt);
     }
     ZbSetEventSink(nullptr);
     const bool written = events.Close();
     if (FAILED(player->SaveGlobalData())) std::fprintf(stderr, "kesttool: the global data was not saved\n");
     if (std::fflush(stdout) != 0) return kesttool::Fail("cannot write to standard output");
+    if (idle.GaveUp()) return kesttool::Fail(kesttool::IdleEnd::GaveUpLine());
     // The game itself goes on without notes (a box, an event line); a run meant to play a chart
     // has failed.
     if (!missingSong.empty()) {

@@ -7,10 +7,13 @@
 #include "core/guids.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
+#include "data/mem_stream.h"
 #include "director/kest_sc_director.h"
 #include "game/common_dialog.h"
 #include "game/common_menu.h"
 #include "game/history_mode.h"
+#include "platform/headless.h"
+#include "platform/random.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 #include "screens/name_dialog.h"
@@ -58,6 +61,53 @@ std::string Position(IKScPlayer* player) {
 }
 
 }  // namespace
+
+bool IdleLimitReached(uint32_t now, uint32_t& last, size_t linesLeft) {
+    uint32_t since = 0;
+    const bool holding = kp::headless::ScriptWaitHolds(since);
+    if (holding && static_cast<int32_t>(since - last) > 0) last = since;
+    return (linesLeft == 0 || holding) && now - last >= kIdleLimitMs;
+}
+
+namespace {
+
+// The image of the node (its variables and the other values the rows can read), or nothing for
+// none.
+void AppendNodeImage(std::string& key, IKCDBNode* node) {
+    if (node == nullptr) return;
+    ref_ptr<KestMemStream> image(new KestMemStream());
+    node->Save(image.get());
+    const size_t start = key.size();
+    key.resize(start + image->GetSize());
+    image->Seek(0);
+    if (image->GetSize() > 0) image->Read(key.data() + start, static_cast<uint32_t>(image->GetSize()));
+}
+
+}  // namespace
+
+uint32_t PageLoopWatch::Repeats(KestScenario* player, uint32_t number) {
+    // The clicks of a wait that holds are no input here: they come the same in every round, and
+    // the wait counts as the script's last line (IdleLimitReached).
+    const size_t left = kp::headless::ScriptLinesLeft();
+    if (left != linesLeft_) seen_.clear();
+    linesLeft_ = left;
+    if (player == nullptr) return 0;
+    // What decides the rows to come: where each frame of the call stack stands, what the play's
+    // own data and the global data hold (their variables, and the values the rows can read into
+    // one) and the state of the script's random generator (a loop that draws until a number
+    // comes is no loop); the rows' conditions read nothing else without input.
+    std::string key = std::to_string(kp::ScriptRandomState()) + "\n";
+    for (const KestScCallFrame& frame : player->GetCallStack()) {
+        key += frame.file != nullptr ? frame.file->name : std::string("memory");
+        key += "(" + std::to_string(frame.row) + ")";
+    }
+    key += '\n';
+    AppendNodeImage(key, player->GetLocalNode());
+    key += '\n';
+    AppendNodeImage(key, player->GetGlobalNode());
+    const auto [at, added] = seen_.emplace(std::hash<std::string>()(key), number);
+    return added ? 0 : at->second;
+}
 
 std::string TopScreen() {
     const char* modal = ModalScreen();

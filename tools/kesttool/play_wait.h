@@ -4,18 +4,49 @@
 //
 //   PrintUtf8("stopped waiting at " + kesttool::WaitPlace(player, director));
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 class IKCDBNode;
 class IKScPlayer;
 class KestScDirector;
+class KestScenario;
 
 namespace kesttool {
 
 // Virtual ms with nothing happening (no script line left to take effect, nothing shown anew)
 // before a preview or a play run ends itself.
 constexpr uint32_t kIdleLimitMs = 60000;
+
+// Whether a run has waited for kIdleLimitMs by `now`, counting from `last` (when something last
+// happened; moved on to the start of a holding wait): while the script has lines left it does
+// not wait, unless the line now due is a wait that holds, which counts as its last line (a
+// condition that never comes would otherwise hold the run for its whole time-out).
+bool IdleLimitReached(uint32_t now, uint32_t& last, size_t linesLeft);
+
+// The rule that ends a play run on a story that loops back by itself (--auto): a page row shown
+// again with the same play state (the rows of the call stack, the play's own data and the
+// global data with their variables, the script's random generator) and no input between would
+// play the same pages again and again. Input is a
+// script line that took effect (not the clicks of a wait that holds: they repeat with the
+// pages) and a choice menu (Input): what was seen before it is forgotten.
+//
+//   if (const uint32_t first = loops.Repeats(player, number)) ... the run ends: page `number`
+//   repeats page `first`
+class PageLoopWatch {
+public:
+    // A choice menu opened (answered by the run's list or by input): the pages after it are new.
+    void Input() { seen_.clear(); }
+    // Page `number` starts at the player's current row: the number of the page since the last
+    // input that showed this row with this state, else 0 (and the page is remembered).
+    uint32_t Repeats(KestScenario* player, uint32_t number);
+
+private:
+    std::unordered_map<size_t, uint32_t> seen_;  // the state's hash -> the page that showed it
+    size_t linesLeft_ = SIZE_MAX;
+};
 
 // "<screen> in <file>(<row>)" (UTF-8). The screen is the topmost that takes input: "name
 // query", "name dialog", "message", "yes/no question", "popup menu" or "history" of the game,

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "audio/music_mng.h"
+#include "core/app.h"
 #include "core/guids.h"
 #include "core/singleton.h"
 #include "platform/headless.h"
@@ -56,6 +57,10 @@ std::string IdleEnd::Line() {
     return "stopped waiting: nothing happened for " + std::to_string(kIdleLimitMs) + " ms";
 }
 
+std::string IdleEnd::GaveUpLine() {
+    return "the preview did not close after " + std::to_string(kCloses) + " window closes a second apart; the run stops";
+}
+
 void IdleEnd::WatchFrame() {
     if (g_watching != nullptr) g_watching->Watch();
 }
@@ -68,7 +73,7 @@ void IdleEnd::Watch() {
         if (left != linesLeft_ || screen != screen_ || SongPlaying()) last_ = now;
         linesLeft_ = left;
         screen_ = std::move(screen);
-        if (left != 0 || now - last_ < kIdleLimitMs) return;
+        if (!IdleLimitReached(now, last_, left)) return;
         reached_ = true;
         next_ = now;
     }
@@ -76,15 +81,21 @@ void IdleEnd::Watch() {
 }
 
 // One ending step: Escape down, then up, kEscapes times; then the window's close, again every
-// step while the run goes on.
+// step while the run goes on, kCloses times; then the tool's own quit, which no screen can
+// refuse (the run ends by the quit as by a close).
 void IdleEnd::End(uint32_t now) {
     if (ending_ == Ending::kEscape && step_ < 2 * kEscapes) {
         const bool down = step_ % 2 == 0;
         kp::headless::InjectKey(kp::VK_ESCAPE, down);
         next_ = now + (down ? kKeyHeldMs : kStepMs - kKeyHeldMs);
-    } else {
+    } else if (closes_ < kCloses) {
         kp::headless::InjectClose();
+        ++closes_;
         next_ = now + kStepMs;
+    } else {
+        gaveUp_ = true;
+        next_ = now + kStepMs;
+        if (IKApp* app = KestGetCurrentApp()) app->RequestQuit(0);
     }
     ++step_;
 }

@@ -26,8 +26,15 @@ namespace kesttool {
 // the run is ended the way the player would end it: the window's close button, its question
 // answered OK as headless boxes are (Ending::kClose), or first Escape three times a second
 // apart, which closes a popup, answers a question and leaves a page (Ending::kEscape), the
-// close coming after. The frames are watched through the preview's application (PreviewApp),
-// for the one IdleEnd started last.
+// close coming after. A run that is still going kCloses closes later (a screen that ignores
+// the close, a question that keeps answering no) is stopped by the tool itself (GaveUp): the
+// preview says so and ends with status 1. The frames are watched through the preview's
+// application (PreviewApp), for the one IdleEnd started last.
+//
+//   } catch (KestAppQuitException&) {
+//       if (idle.Reached()) PrintLine(IdleEnd::Line());
+//       if (idle.GaveUp()) return Fail(IdleEnd::GaveUpLine());
+//       PrintLine("closed");
 class IdleEnd {
 public:
     enum class Ending { kClose, kEscape };
@@ -46,6 +53,12 @@ public:
     bool Reached() const { return reached_; }
     // The line a preview prints when it ended so.
     static std::string Line();
+    // The window closes sent before the tool stops a run that will not close.
+    static constexpr uint32_t kCloses = 10;
+    // True once the run did not close after kCloses closes and the tool stopped it.
+    bool GaveUp() const { return gaveUp_; }
+    // The failure line of such a stop (for kesttool::Fail).
+    static std::string GaveUpLine();
 
     // One frame of the run (PreviewApp::Step calls it for the watching IdleEnd).
     static void WatchFrame();
@@ -57,6 +70,8 @@ private:
     Ending ending_;
     bool started_ = false;
     bool reached_ = false;
+    bool gaveUp_ = false;
+    uint32_t closes_ = 0;  // window closes sent
     uint32_t last_ = 0;    // when something last happened
     uint32_t next_ = 0;    // when the next ending step is due, once reached
     uint32_t step_ = 0;    // ending steps taken

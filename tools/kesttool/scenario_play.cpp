@@ -42,18 +42,25 @@
 // The run ends with one of
 //
 //   ended after <n> pages                 the scenario ended
-//   stopped after 10000 pages             the page bound ended the run (a story that loops
-//                                         back on --auto); status 1 (KEST_TOOL_PAGE_LIMIT may
-//                                         lower the bound, see scenario_trace.h)
+//   stopped in a loop at <ms> ms: page <n> <label>:<lineno> repeats page <m>
+//                                         a page row came again with the same state and no
+//                                         input between (a story that loops back on --auto;
+//                                         PageLoopWatch in play_wait.h); the page is not
+//                                         played; status 1
+//   stopped after 10000 pages             the page bound ended the run (a story that goes on
+//                                         without repeating itself); status 1
+//                                         (KEST_TOOL_PAGE_LIMIT may lower the bound, see
+//                                         scenario_trace.h)
 //   closed at <ms> ms                     the script's close
 //   stopped waiting at <screen> in <file>(<row>)
-//                                         no script line left and for 60 virtual seconds
+//                                         no script line left (or the script held by a wait
+//                                         that has not come) and for 60 virtual seconds
 //                                         neither a page ended nor a script line ran (the
 //                                         screen and row as tools/kesttool/play_wait.h says)
 //
 // and status 0; status 1 when the project or the label does not load, the application cannot
 // start, a picture or events.txt cannot be written ("kesttool: cannot write <path>", the run
-// goes on), the page bound, a loop of rows without a page, ten errors without a page or a
+// goes on), the loop rule, the page bound, a loop of rows without a page, ten errors without a page or a
 // full call stack stopped the play ("kesttool: the run stopped ...", e.g. "the run stopped at
 // <file>(<row>): the call stack is full (10000 frames)"; such a stop inside a page's macro
 // ends only the macro's run and is no stop of the play) or the run showed error boxes (script errors, after which the
@@ -152,6 +159,7 @@ public:
     void Event(const std::string& line);
     EventLog& Events() { return events_; }
     MenuFrames& Menus() { return menus_; }
+    PageLoopWatch& Loops() { return loops_; }
 
 private:
     static uint32_t Now() { return kp::headless::Now(); }
@@ -170,6 +178,9 @@ private:
     uint32_t page_ = 0;  // the number of the page playing (a macro's page plays inside another)
     const int32_t pageLimit_ = RunPageLimit();
     bool pageBound_ = false;  // the page bound ended the run
+    PageLoopWatch loops_;
+    std::string loopStop_;    // the loop rule ended the run: "page <n> <position> ... page <m>"
+    uint32_t loopStopAt_ = 0;
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
     bool closed_ = false;
@@ -193,6 +204,7 @@ KEST_SC_SEQ_RESULT WatchedDirector::PlayPage() { return app_->PlayPage(*this); }
 
 KEST_SC_SEQ_RESULT WatchedDirector::RunChoiceMenu(IKCDBNode* menu) {
     app_->Menus().Opened();
+    app_->Loops().Input();
     return LogChoiceMenu(app_->Events(), menu, [&] { return EventDirector<PlayDirector>::RunChoiceMenu(menu); });
 }
 
@@ -230,7 +242,10 @@ void PlayApp::Main() {
         EndRun();
         throw;
     }
-    if (pageBound_) {
+    if (!loopStop_.empty()) {
+        PrintUtf8("stopped in a loop at " + std::to_string(loopStopAt_) + " ms: " + loopStop_);
+        status_ = Fail("the run stopped in a loop: " + loopStop_ + " with the same state and no input between");
+    } else if (pageBound_) {
         PrintUtf8("stopped after " + std::to_string(pageLimit_) + " pages");
         status_ = Fail("the run stopped after " + std::to_string(pageLimit_) + " pages");
     } else {
@@ -305,7 +320,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
         linesLeft_ = left;
         lastActivity_ = Now();
     }
-    if (left == 0 && !stopping_ && !closed_ && Now() - lastActivity_ >= kIdleLimitMs) {
+    if (!stopping_ && !closed_ && IdleLimitReached(Now(), lastActivity_, left)) {
         stopping_ = true;
         stoppedAt_ = WaitPlace(player_.get(), director_.get());
         KestApp::RequestQuit(0);
@@ -338,14 +353,21 @@ void PlayApp::CheckPage(IKCDBNode* page) {
 }
 
 KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
-    // A page past the bound is not played: the run ends (a story that loops back on --auto
-    // would go on for ever).
+    IKCDBNode* page = player_->GetPageNode();
+    const std::string position = PagePosition(page);
+    // A page that repeats an earlier one with nothing between to change the way is not played:
+    // the run ends (a story that loops back on --auto would go on for ever).
+    if (const uint32_t first = loops_.Repeats(static_cast<KestScenario*>(player_.get()), pages_ + 1)) {
+        loopStop_ = "page " + std::to_string(pages_ + 1) + " " + position + " repeats page " + std::to_string(first);
+        loopStopAt_ = Now();
+        return KEST_SC_SEQ_END;
+    }
+    // A page past the bound is not played either: a story that goes on and on without
+    // repeating itself ends there.
     if (pages_ >= static_cast<uint32_t>(pageLimit_)) {
         pageBound_ = true;
         return KEST_SC_SEQ_END;
     }
-    IKCDBNode* page = player_->GetPageNode();
-    const std::string position = PagePosition(page);
     const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
     const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
     const uint32_t number = ++pages_;

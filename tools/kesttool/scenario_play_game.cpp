@@ -9,9 +9,13 @@
 // page-<n>.png (when the wait mark first shows, else the page's last frame), then
 // "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)"
 // (tools/kesttool/play_wait.h: the screen that waited for input and the script row), or
-// "stopped after 10000 pages" when the page bound ended the run (status 1), as `scenario play`
-// says; a stop of the play itself (a loop of rows without a page, ten errors without a page, a
-// full call stack) also ends with "kesttool: the run stopped at ..." and status 1.
+// "stopped in a loop at <ms> ms: page <n> <label>:<lineno> repeats page <m>" when a page row
+// came again with the same state and no input between, "stopped after 10000 pages" when the
+// page bound ended the run (status 1 for both), as `scenario play` says; a stop of the play
+// itself (a loop of rows without a page, ten errors without a page, a full call stack) also
+// ends with "kesttool: the run stopped at ..." and status 1. A name query the run answers
+// itself (--auto) counts toward the player's loop bound as a hundredth of it
+// (kAutoScreenRounds), so that a loop through it without a page ends in a hundred rounds.
 // Without an input script the run needs --auto (the caller refuses it otherwise).
 // --auto turns auto play on with the first page and keeps the name at the name query (its first
 // button, once it has opened); --answers decides the coming choice menus in order, one id each,
@@ -79,6 +83,10 @@ namespace {
 
 class GamePlayApp;
 
+// The screens a run answers by itself (the name query on --auto) between two pages that make a
+// loop without a page.
+constexpr int32_t kAutoScreenRounds = 100;
+
 class WatchedAvgDirector : public AvgDirector {
 public:
     explicit WatchedAvgDirector(GamePlayApp* app) : AvgDirector(false), app_(app) {}
@@ -120,6 +128,9 @@ public:
     uint32_t pages = 0;
     const int32_t pageLimit = RunPageLimit();
     bool pageBound = false;  // the page bound ended the run
+    PageLoopWatch loops;
+    std::string loopStop;    // the loop rule ended the run: "page <n> <position> ... page <m>"
+    uint32_t loopStopAt = 0;
     bool closed = false;
     uint32_t closedAt = 0;
     bool stopping = false;
@@ -154,14 +165,21 @@ public:
     }
 
     KEST_SC_SEQ_RESULT PlayPage(WatchedAvgDirector& d) {
-        // A page past the bound is not played: the run ends (a story that loops back on
-        // --auto would go on for ever).
+        IKCDBNode* page = GetPlayer()->GetPageNode();
+        const std::string position = PagePosition(page);
+        // A page that repeats an earlier one with nothing between to change the way is not
+        // played: the run ends (a story that loops back on --auto would go on for ever).
+        if (const uint32_t first = loops.Repeats(dynamic_cast<KestScenario*>(GetPlayer()), pages + 1)) {
+            loopStop = "page " + std::to_string(pages + 1) + " " + position + " repeats page " + std::to_string(first);
+            loopStopAt = kp::headless::Now();
+            return KEST_SC_SEQ_END;
+        }
+        // A page past the bound is not played either: a story that goes on and on without
+        // repeating itself ends there.
         if (pages >= static_cast<uint32_t>(pageLimit)) {
             pageBound = true;
             return KEST_SC_SEQ_END;
         }
-        IKCDBNode* page = GetPlayer()->GetPageNode();
-        const std::string position = PagePosition(page);
         const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
         const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
         const uint32_t number = ++pages;
@@ -213,6 +231,12 @@ private:
             if (keep != nullptr && !query->IsBusy() && query->GetAnswer() == 3 && !keep->IsOn()) {
                 keep->SetOn(true);
                 lastActivity_ = kp::headless::Now();
+                // A screen the run answers itself is no input: the row that opened it counts
+                // toward the player's loop bound as a share of it, so that a loop of rows
+                // through it without a page ends after kAutoScreenRounds of them.
+                if (auto* scenario = dynamic_cast<KestScenario*>(GetPlayer())) {
+                    scenario->ChargeRowsWithoutPage(KestScenario::kSpinReportRows / kAutoScreenRounds);
+                }
             }
         }
         AVG_MenuWindow* menu = director != nullptr ? director->GetAvgMenuWindow() : nullptr;
@@ -255,7 +279,7 @@ private:
             linesLeft_ = left;
             lastActivity_ = kp::headless::Now();
         }
-        if (left == 0 && !stopping && !closed && kp::headless::Now() - lastActivity_ >= kIdleLimitMs) {
+        if (!stopping && !closed && IdleLimitReached(kp::headless::Now(), lastActivity_, left)) {
             stopping = true;
             stoppedAt = WaitPlace(GetPlayer(), director);
             AppClass::RequestQuit(0);
@@ -320,6 +344,7 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
 
 KEST_SC_SEQ_RESULT WatchedAvgDirector::RunChoiceMenu(IKCDBNode* menu) {
     app_->menus.Opened();
+    app_->loops.Input();
     return LogChoiceMenu(app_->events, menu, [&] { return AvgDirector::RunChoiceMenu(menu); });
 }
 
@@ -361,7 +386,10 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
         app->StartWatch();
         director->Start();
         player->Run(director.get());
-        if (app->pageBound) {
+        if (!app->loopStop.empty()) {
+            PrintUtf8("stopped in a loop at " + std::to_string(app->loopStopAt) + " ms: " + app->loopStop);
+            app->status = Fail("the run stopped in a loop: " + app->loopStop + " with the same state and no input between");
+        } else if (app->pageBound) {
             PrintUtf8("stopped after " + std::to_string(app->pageLimit) + " pages");
             app->status = Fail("the run stopped after " + std::to_string(app->pageLimit) + " pages");
         } else {

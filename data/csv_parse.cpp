@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "data/csv_read.h"
@@ -246,11 +247,37 @@ bool KestCsvRead::ParseText(const char* text, int32_t pass) {
     return true;
 }
 
-int32_t KestCsvUtf8Row(const char* text, size_t size) {
+namespace {
+
+// The characters a Japanese text is written in: CJK punctuation, kana, the ideographs and the
+// full-width forms (three bytes each in UTF-8).
+bool IsJapaneseWriting(uint32_t cp) {
+    return (cp >= 0x3000 && cp <= 0x30FF) || (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xFF01 && cp <= 0xFFEF);
+}
+
+// What else such a text holds beside them: Latin letters with marks, Greek and Cyrillic,
+// punctuation, arrows, shapes and symbols ("…", "※", "→", "■", "♪") and the rarer ideographs.
+bool IsBesideJapanese(uint32_t cp) {
+    return (cp >= 0xA0 && cp <= 0x17F) || (cp >= 0x370 && cp <= 0x4FF) || (cp >= 0x2000 && cp <= 0x27BF) ||
+           (cp >= 0x3400 && cp <= 0x4DBF);
+}
+
+// A text that code page 932 reads too is taken for UTF-8 only with this many characters of
+// Japanese writing: code page 932 text that happens to be well-formed UTF-8 (a level-2 kanji
+// before a katakana whose trail byte is below 0x80, as in "燿ア") seldom reads as even one,
+// and about one in a million random texts reads as three.
+constexpr int32_t kSettlingCharacters = 3;
+
+}  // namespace
+
+KestCsvUtf8Reading KestCsvUtf8Row(const char* text, size_t size) {
+    KestCsvUtf8Reading none;
     int32_t row = 0;
     int32_t first = -1;
     bool quoted = false;
-    bool long_ = false;  // a sequence of three or four bytes was met
+    bool long_ = false;      // a sequence of three or four bytes was met
+    bool likely = true;      // every character of more than a byte is of Japanese writing or beside it
+    int32_t japanese = 0;
     // A byte-order mark is told on its own; it is no sign of UTF-8 text after it.
     const size_t skip = size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     for (size_t i = skip; i < size;) {
@@ -264,29 +291,47 @@ int32_t KestCsvUtf8Row(const char* text, size_t size) {
         // The lead byte fixes the length and the range of the first continuation byte.
         size_t n = 0;
         unsigned char low = 0x80, high = 0xBF;
+        uint32_t cp = 0;
         if (c >= 0xC2 && c <= 0xDF) {
             n = 2;
+            cp = c & 0x1Fu;
         } else if (c >= 0xE0 && c <= 0xEF) {
             n = 3;
+            cp = c & 0x0Fu;
             if (c == 0xE0) low = 0xA0;
             if (c == 0xED) high = 0x9F;
         } else if (c >= 0xF0 && c <= 0xF4) {
             n = 4;
+            cp = c & 0x07u;
             if (c == 0xF0) low = 0x90;
             if (c == 0xF4) high = 0x8F;
         } else {
-            return -1;
+            return none;
         }
-        if (i + n > size) return -1;
+        if (i + n > size) return none;
         for (size_t k = 1; k < n; ++k) {
             const auto t = static_cast<unsigned char>(text[i + k]);
-            if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF)) return -1;
+            if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF)) return none;
+            cp = (cp << 6) | (t & 0x3Fu);
         }
         if (first < 0) first = row;
         long_ = long_ || n >= 3;
+        if (IsJapaneseWriting(cp)) {
+            ++japanese;
+        } else if (!IsBesideJapanese(cp)) {
+            likely = false;
+        }
         i += n;
     }
-    return long_ ? first : -1;
+    if (!long_) return none;
+    KestCsvUtf8Reading reading;
+    reading.row = first;
+    // Code page 932 cannot explain the bytes (a lead byte without its trail byte, a pair no
+    // character has, a byte no character starts with), or the UTF-8 reading is the likely one.
+    std::string cp932;
+    reading.settled = (likely && japanese >= kSettlingCharacters) ||
+                      !kp::SjisToUtf8(std::string_view(text + skip, size - skip), cp932);
+    return reading;
 }
 
 int32_t KestCsvParseInt(const char* text) {

@@ -24,7 +24,7 @@ void KestCsvRead::Clear() {
     zeroByteLine_ = failedLine_ = -1;
     damagedBinary_ = false;
     lineFeedsOnly_ = false;
-    bareLineFeedRow_ = doubleCrRow_ = utf8Row_ = -1;
+    bareLineFeedRow_ = doubleCrRow_ = utf8Row_ = utf8OrCp932Row_ = -1;
     byteOrderMark_ = false;
     pool_.clear();
     rowTable_.clear();
@@ -76,7 +76,8 @@ bool KestCsvRead::LoadStream(IKStream* stream) {
     lineFeedsOnly_ = lineFeedsOnly;
     if (!magic) {
         byteOrderMark_ = textSize >= 3 && std::memcmp(data.data(), "\xEF\xBB\xBF", 3) == 0;
-        utf8Row_ = KestCsvUtf8Row(data.data(), textSize);
+        const KestCsvUtf8Reading utf8 = KestCsvUtf8Row(data.data(), textSize);
+        (utf8.settled ? utf8Row_ : utf8OrCp932Row_) = utf8.row;
     } else {
         bareLineFeedRow_ = doubleCrRow_ = -1;
     }

@@ -74,12 +74,14 @@ public:
     // way (-1 or false for none): the first row that ends in a line feed without a carriage
     // return before it, outside quotes, in a text that holds carriage returns (the next row
     // joins it); the first row that ends in CR CR LF (an empty row follows it); whether the
-    // bytes begin with a UTF-8 byte-order mark (read as text of the first cell); and the first
-    // row of a text that reads as UTF-8 throughout (see KestCsvUtf8Row).
+    // bytes begin with a UTF-8 byte-order mark (read as text of the first cell); the first row
+    // of a text that is UTF-8 on evidence (see KestCsvUtf8Row); and the first such row of a text
+    // that reads as UTF-8 and as code page 932 alike, which is read as code page 932.
     int32_t GetBareLineFeedRow() const { return bareLineFeedRow_; }
     int32_t GetDoubleCrRow() const { return doubleCrRow_; }
     bool HasByteOrderMark() const { return byteOrderMark_; }
     int32_t GetUtf8Row() const { return utf8Row_; }
+    int32_t GetUtf8OrCp932Row() const { return utf8OrCp932Row_; }
 
     int32_t GetColumns() const { return columns_; }  // the largest cell count of any row
     int32_t GetRows() const { return rows_; }
@@ -112,6 +114,7 @@ private:
     int32_t doubleCrRow_ = -1;
     bool byteOrderMark_ = false;
     int32_t utf8Row_ = -1;
+    int32_t utf8OrCp932Row_ = -1;
     std::vector<char> pool_;
     std::vector<KestCsvRow> rowTable_;
     std::vector<int32_t> rowLines_;  // of a text table: the line each row begins on
@@ -126,14 +129,25 @@ int32_t KestCsvParseInt(const char* text);
 // stands: CR LF, a lone CR and a lone LF each end a line.
 int32_t KestCsvLineAt(const char* text, size_t offset);
 
-// The row (rows end at carriage returns outside quotes) of the first UTF-8 sequence of two or
-// more bytes in a text that reads as UTF-8, else -1. The text reads as UTF-8 when every byte
-// above 0x7F belongs to a well-formed sequence (no overlong form, no surrogate) and at least
-// one sequence has three or four bytes, as every kana and kanji has. Code page 932 text fails
-// this at once: its lead bytes 0x81-0x9F never start a UTF-8 sequence and most of its trail
-// bytes break one; a text of ASCII and half-width katakana alone can pair into two-byte
-// sequences, hence the three-byte requirement.
-int32_t KestCsvUtf8Row(const char* text, size_t size);
+// How a text reads as UTF-8. It reads so when every byte above 0x7F belongs to a well-formed
+// sequence (no overlong form, no surrogate) and at least one sequence has three or four bytes,
+// as every kana and kanji has (a text of ASCII and half-width katakana alone can pair into
+// two-byte sequences, hence the three-byte requirement). Code page 932 text mostly fails this
+// at once: its lead bytes 0x81-0x9F never start a UTF-8 sequence and most of its trail bytes
+// break one. Not always: "燿ア" (E0 A0 83 41: a level-2 kanji, then a katakana whose trail byte
+// is below 0x80) is also well-formed UTF-8, and about one in fifty random two-character texts
+// reads so. The reading is settled, the text called UTF-8, only on evidence: code page 932
+// cannot explain its bytes (a lead byte without a trail byte, a pair no character has, a byte
+// no character starts with), or its UTF-8 reading holds at least three characters of Japanese
+// writing (kana, CJK punctuation, ideographs, full-width forms) and nothing but such writing,
+// Latin, Greek or Cyrillic letters, punctuation and symbols. A text that reads both ways and
+// is not settled is read as code page 932, as the game reads it.
+struct KestCsvUtf8Reading {
+    int32_t row = -1;  // the row (rows end at carriage returns outside quotes) of the first
+                       // sequence of two or more bytes; -1 when the text does not read as UTF-8
+    bool settled = false;
+};
+KestCsvUtf8Reading KestCsvUtf8Row(const char* text, size_t size);
 
 // The causes a loader names for text tables that most editors show as intended but that read
 // otherwise here ("(row)" follows the file's name where a row is named).
@@ -150,3 +164,7 @@ inline constexpr const char* kKestCsvByteOrderMark =
 inline constexpr const char* kKestCsvUtf8 =
     "the text is UTF-8 (its first such character is in this row), where code page 932 is read; convert it with "
     "iconv -f UTF-8 -t CP932 <file> -o <new file>, which stops at a character code page 932 lacks";
+// Not a fault: the table loads as code page 932.
+inline constexpr const char* kKestCsvUtf8OrCp932 =
+    "the text reads as code page 932 and as UTF-8 alike (from this row) and is read as code page 932; if it was "
+    "saved as UTF-8, convert it with iconv -f UTF-8 -t CP932 <file> -o <new file>";

@@ -169,14 +169,27 @@ uint32_t KestSealStream::WriteTo(IKStream* target) {
 }
 
 uint32_t KestSealStream::SaveFile(const char* path) {
-    if (path == nullptr) return 0;
+    saveFailure_.clear();
+    // The steps before the replace say their own cause: the replace's record would still hold
+    // an earlier, unrelated write's.
+    const auto fail = [this](const char* why) {
+        saveFailure_ = why;
+        return 0u;
+    };
+    if (path == nullptr) return fail("no file is named");
+    if (GetSize() == 0) return fail("there is nothing to seal (the data is empty)");
     // The whole image is made in memory first, so the file is written in one checked go.
     ref_ptr<KestMemStream> image(new KestMemStream());
     bool complete = false;
     const uint32_t written = WriteImage(image.get(), complete);
-    if (!complete || written == 0) return 0;
+    if (!complete || written == 0) return fail("its sealed image could not be made (the data could not be compressed)");
     std::vector<uint8_t> bytes(image->GetSize());
     image->Seek(0);
-    if (image->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) return 0;
-    return kp::ReplaceFileAtomic(path, bytes.data(), bytes.size()) ? written : 0;
+    if (image->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
+        return fail("its sealed image could not be made whole");
+    }
+    if (kp::ReplaceFileAtomic(path, bytes.data(), bytes.size())) return written;
+    saveFailure_ = kp::LastReplaceFailure();
+    if (saveFailure_.empty()) saveFailure_ = "the file could not be written";
+    return 0;
 }

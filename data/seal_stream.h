@@ -37,6 +37,9 @@ public:
     // Replaces the file at `path` by the image atomically (kp::ReplaceFileAtomic): a failed
     // write leaves the previous file intact. The bytes written, or 0 on failure.
     uint32_t SaveFile(const char* path);
+    // Why the last SaveFile failed: the replace's own cause, or the step before it that failed
+    // (nothing to seal, the image could not be made); empty after a success.
+    const std::string& SaveFailure() const { return saveFailure_; }
 
     const std::string& BoundPath() const { return bound_; }
     // The plain size of the image the last successful ReadFrom loaded (the stream itself
@@ -51,5 +54,6 @@ private:
     uint32_t WriteImage(IKStream* target, bool& complete);
 
     std::string bound_;
+    std::string saveFailure_;
     uint32_t plainSize_ = 0;
 };

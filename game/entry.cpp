@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/app.h"
@@ -12,6 +13,7 @@
 #include "core/report.h"
 #include "game/app_class.h"
 #include "platform/files.h"
+#include "platform/path.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "scenario/sc_global_record.h"
@@ -24,25 +26,71 @@ namespace {
 constexpr const char* kStartKeys[] = {"system/module", "archive/pic",   "archive/scenario", "archive/se",
                                       "archive/voice", "archive/music", "archive/score"};
 
-// Says once, before the settings are read, when "config.cfg" is missing or holds none of the
-// start keys: the boxes that follow (a missing module, missing pictures) do not name it.
+// A fault that keeps the game from starting: said on standard error, where a player who
+// started it from a console sees it before the fatal box that follows (which names only the
+// step that failed), and in "log_system.txt" (where it can be written).
+void ReportStartFault(const std::string& line) {
+    std::fprintf(stderr, "halvenne: %s\n", kp::SjisToUtf8Lossy(line).c_str());
+    KestReportFileFault(line);
+}
+
+// The game folder (KEST_GAME_DIR, else the program's own folder) must be a folder: with nothing
+// there, nothing of the game can be read, the log cannot be written and the start ends in the
+// missing module's box. False (said on standard error) when it is not.
+bool CheckGameFolder() {
+    const std::string& folder = kp::GameDir();
+    const kp::PathKind kind = kp::GetHostPathKind(folder);
+    if (kind == kp::PathKind::Directory) return true;
+    const char* env = std::getenv("KEST_GAME_DIR");
+    const std::string named = "the game folder \"" + folder + "\"" +
+                              (env != nullptr && *env != '\0' ? " (KEST_GAME_DIR)" : " (the program's own folder)");
+    // The path is the host's own (UTF-8) text, and no log can be written in a folder that is not
+    // there: standard error alone says it.
+    std::fprintf(stderr, "halvenne: %s %s: nothing of the game can be read\n", named.c_str(),
+                 kind == kp::PathKind::Missing ? "does not exist" : "is not a folder");
+    return false;
+}
+
+// Says once, before the settings are read, when "config.cfg" cannot give the game its module
+// and archive folders: missing (a link to nothing too), not a regular file, empty, or holding
+// none of the start keys. The boxes that follow (a missing module, missing pictures) do not
+// name it. A byte-order mark is read past (the profile reader skips it) and named in the log.
 // True when there is a settings file to rewrite at exit.
 bool CheckSettingsFile() {
-    const kp::PathKind kind = kp::GetPathKind(AVG_CONFIG_FILE);
-    if (kind != kp::PathKind::File) {
-        KestReportFileFault(std::string("settings: \"") + AVG_CONFIG_FILE + "\" " +
-                            (kind == kp::PathKind::Missing ? "is missing" : "is a folder") +
-                            ": no module folder and no archive folder is set, so the game looks for them in the "
-                            "game folder itself; the file is not created at exit");
+    const std::string named = std::string("settings: \"") + AVG_CONFIG_FILE + "\" ";
+    const std::string why = kp::WhyNotARegularFile(AVG_CONFIG_FILE);
+    if (!why.empty()) {
+        ReportStartFault(named + why +
+                         ": no module folder and no archive folder is set, so the game looks for them in the game "
+                         "folder itself; the file is not created at exit");
         return false;
+    }
+    // The first bytes tell an empty file and a byte-order mark.
+    std::string host;
+    char head[3] = {};
+    size_t got = 0;
+    if (kp::MapPath(AVG_CONFIG_FILE, host)) {
+        if (std::FILE* file = kp::OpenRegularFile(host)) {
+            got = std::fread(head, 1, sizeof head, file);
+            std::fclose(file);
+        }
+    }
+    const char* noKeys =
+        ": it names no module folder ([system] module) and no archive folder ([archive] pic, scenario, se, voice, "
+        "music, score)";
+    if (got == 0) {
+        ReportStartFault(named + "is empty" + noKeys);
+        return true;
+    }
+    if (got == sizeof head && std::memcmp(head, "\xEF\xBB\xBF", sizeof head) == 0) {
+        KestSystemLog().Print(named +
+                              "starts with a UTF-8 byte-order mark: the mark is read past, the rest as code page 932");
     }
     const ConfigInfo config(AVG_CONFIG_FILE);
     for (const char* key : kStartKeys) {
         if (!config.ReadSetting(key).empty()) return true;
     }
-    KestReportFileFault(std::string("settings: \"") + AVG_CONFIG_FILE +
-                        "\" is damaged or incomplete: it names no module folder ([system] module) and no archive "
-                        "folder ([archive] pic, scenario, se, voice, music, score)");
+    ReportStartFault(named + "is damaged or incomplete" + noKeys);
     return true;
 }
 
@@ -112,13 +160,18 @@ int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandL
     // copies started together cannot both pass a check before either takes it. It is held
     // until the settings are saved, also while the settings program runs.
 
+    // Without a game folder nothing below finds a file: that one line is said, and the start
+    // goes on to the box of the module it cannot load.
+    const bool gameFolder = CheckGameFolder();
+
     // 2. No minigame settings yet: the settings program writes them (started without a
     // shell from the game folder only, and waited for). Missing or refused, the game goes on
     // with the defaults, and says so once.
-    if (!kp::PathExists(AVG_GAME_INI)) kp::RunProgramAndWait(AVG_SETTINGS_PROGRAM);
-    CheckGameIni();
-
-    if (lock != nullptr) RemoveSaveLeftovers();
+    if (gameFolder) {
+        if (!kp::PathExists(AVG_GAME_INI)) kp::RunProgramAndWait(AVG_SETTINGS_PROGRAM);
+        CheckGameIni();
+        if (lock != nullptr) RemoveSaveLeftovers();
+    }
     int status = 0;
     {
         // 4. The interface manager outlives everything below.
@@ -136,7 +189,7 @@ int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandL
                 // A missing settings file is not made at exit: the game cannot know the module
                 // and archive folders it named, and a file of the window's place alone would make
                 // the next start fail the same way without this report.
-                const bool rewrite = CheckSettingsFile();
+                const bool rewrite = gameFolder && CheckSettingsFile();
                 app->SetAppConfig(&config, nullptr);
                 app->LoadSettings(AVG_CONFIG_FILE);
                 KestRegisterScenarioFactory();

@@ -1,8 +1,10 @@
 // The program's entry: keeps a second copy of the game from running (it leaves with one line
 // on standard error), has the settings program write "game.ini" when it is missing (one that is
 // still missing or unusable is named once in the system log), runs the application between the settings
-// load and save of "config.cfg" (a missing or damaged one is named once in the system log,
-// and a missing one is not created at exit), and lets go of everything in a fixed order. The function
+// load and save of "config.cfg" (one that is missing, not a regular file, empty or damaged is
+// named once on standard error and in the system log, before the fatal box it leads to, and a
+// missing one is not created at exit; a game folder that is not a folder is named on standard
+// error), and lets go of everything in a fixed order. The function
 // takes the application to create, so tests can run the entry with a fake application.
 //
 //   int main() { return KestGameEntry([] { return static_cast<KestApp*>(new AppClass); }, ""); }

@@ -10,6 +10,7 @@
 #include "game/system_menu.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "scenario/sc_scenario.h"
 #include "screens/config_page.h"
 #include "screens/save_load_screen.h"
 
@@ -68,7 +69,11 @@ namespace {
 void LogHistoryCopy(IKScPlayer* player, HRESULT copied) {
     std::string why;
     if (FAILED(copied)) {
-        why = kp::LastReplaceFailure();
+        // The player's own record: the replace's would still hold an earlier write's cause
+        // when the copy failed before any replace.
+        const auto* scenario = dynamic_cast<const KestScenario*>(player);
+        why = scenario != nullptr && !scenario->GetSaveFolderFailure().empty() ? scenario->GetSaveFolderFailure()
+                                                                                : "the save could not be written";
     } else if (copied == S_FALSE) {
         IKCDBNode* settings = player->GetSettingsNode();
         IKCDBData* value = settings != nullptr ? settings->GetData("savestream/path") : nullptr;

@@ -245,4 +245,18 @@ bool IsSpecialFile(std::string_view cp932Path) {
     return stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+std::string WhyNotARegularFile(std::string_view cp932Path) {
+    std::string host;
+    if (!MapPath(cp932Path, host)) return "is missing";
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) {
+        return lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? "is a link to nothing" : "is missing";
+    }
+    if (S_ISREG(st.st_mode)) return {};
+    if (S_ISDIR(st.st_mode)) return "is a folder";
+    if (S_ISFIFO(st.st_mode)) return "is a FIFO";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device";
+    return "is not a regular file";
+}
+
 }  // namespace kp

@@ -63,13 +63,16 @@ bool RenameFile(std::string_view cp932From, std::string_view cp932To);
 // renamed over the target, the folder flushed. A failure, or a process killed at any moment,
 // leaves the previous file (or none) untouched; the temporary file never stays behind after a
 // reported failure, and the one a killed process left is removed by the next replace of the
-// same file (at most one stays per target). A new file gets mode 0644, an existing one keeps
+// same file (at most one stays per target). A process that handles SIGINT, SIGTERM and SIGHUP
+// with kp::RemoveOwnTempFoldersOnSignals removes the temporary files of its open writes itself
+// when one of them comes. A new file gets mode 0644, an existing one keeps
 // its mode. The write never leaves the game folder: a target that is a link is replaced by the
 // new file (the link's target is untouched), and a folder on the way that leads out of the
 // game folder through a link makes it fail. True on success.
 bool ReplaceFileAtomic(std::string_view cp932Path, const void* data, size_t size);
-// Why the last replace that failed did (e.g. "no file can be made in its folder (Read-only
-// file system)"); kept until the next failure.
+// Why the last replace failed (e.g. "no file can be made in its folder (Read-only file
+// system)"): cleared when a replace (or an AtomicFileWriter's Open, or CreateFileForWriting)
+// starts, so it is empty after a success and never names an earlier failure's cause.
 const std::string& LastReplaceFailure();
 
 // The same for a host path outside the game folder's names (the tool's output files): written
@@ -144,6 +147,10 @@ std::FILE* OpenRegularFile(const std::string& hostPath);
 // (a pipe, a device, a socket): what OpenRegularFile treats as missing, so that callers can
 // say why a file they need was not read.
 bool IsSpecialFile(std::string_view cp932Path);
+// What keeps a resource name from being read as a regular file, in words that follow the name
+// in a report: empty when it is one (links followed); else "is missing", "is a link to nothing",
+// "is a folder", "is a FIFO", "is a device" or "is not a regular file".
+std::string WhyNotARegularFile(std::string_view cp932Path);
 
 // Test hook: makes the next `times` atomic replaces (all of them by default) fail at one step.
 // `Write` stops after `afterBytes` bytes have been written. `None` turns the hook off.

@@ -15,11 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/handled_signals.h"
+
 namespace kp {
 namespace {
 
 // The folders made and not yet removed. Plain arrays, so that a signal handler reads them
-// without locks or allocation; they are changed only with the handled signals blocked.
+// without locks or allocation; they are changed only with the handled signals blocked, and a
+// slot is cleared only once its folder is gone.
 constexpr int kMaxFolders = 8;
 char g_folders[kMaxFolders][PATH_MAX];
 volatile sig_atomic_t g_used[kMaxFolders];
@@ -31,22 +34,10 @@ volatile pid_t g_owner = 0;
 // bound.
 constexpr int kMaxDepth = 8;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+using detail::HandledSignalsBlocked;
 
-// Blocks the handled signals while the table changes.
-class SignalsBlocked {
-public:
-    SignalsBlocked() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int sig : kSignals) sigaddset(&set, sig);
-        sigprocmask(SIG_BLOCK, &set, &old_);
-    }
-    ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-
-private:
-    sigset_t old_;
-};
+// Called after each entry a removal takes away (SetOwnTempRemovalHookForTest).
+void (*volatile g_removalHook)() = nullptr;
 
 // The kernel's directory record, read with getdents64: opendir and readdir may allocate, which a
 // signal handler must not.
@@ -82,6 +73,7 @@ bool RemoveTreeAt(int dirFd, const char* name, int depth) {
                 if (entry[0] == '.' && (entry[1] == '\0' || (entry[1] == '.' && entry[2] == '\0'))) continue;
                 found = true;
                 RemoveTreeAt(fd, entry, depth + 1);
+                if (void (*hook)() = g_removalHook) hook();
             }
         }
         if (!found) break;
@@ -127,6 +119,9 @@ void SweepGone(const std::string& root, const std::string& prefix) {
 
 void OnSignal(int sig) {
     const int saved = errno;
+    // A write open in the game folder (a save under --keep-saves) leaves no temporary beside
+    // its target; the target stays as it was.
+    detail::DiscardOpenReplacesNow();
     RemoveOwnTempFoldersNow();
     // SA_RESETHAND has put the default action back: raised again, it ends the process as the
     // signal would have, once this handler returns.
@@ -140,7 +135,7 @@ std::string MakeOwnTempFolder(const std::string& prefix, std::string& error) {
     const std::string root = TempRoot();
     SweepGone(root, prefix);
     std::string pattern = root + "/" + prefix + std::to_string(getpid()) + "-XXXXXX";
-    SignalsBlocked blocked;
+    HandledSignalsBlocked blocked;
     int slot = 0;
     while (slot < kMaxFolders && g_used[slot]) ++slot;
     if (slot == kMaxFolders || pattern.size() >= PATH_MAX) {
@@ -161,21 +156,27 @@ std::string MakeOwnTempFolder(const std::string& prefix, std::string& error) {
 
 void RemoveOwnTempFolder(const std::string& folder) {
     if (folder.empty()) return;
-    SignalsBlocked blocked;
+    HandledSignalsBlocked blocked;
+    RemoveTreeAt(AT_FDCWD, folder.c_str(), 0);
     for (int slot = 0; slot < kMaxFolders; ++slot) {
         if (g_used[slot] && folder == g_folders[slot]) g_used[slot] = 0;
     }
-    RemoveTreeAt(AT_FDCWD, folder.c_str(), 0);
 }
 
 void RemoveOwnTempFoldersNow() {
     if (g_owner != getpid()) return;
+    // From atexit or the fatal hook, an interrupt in the middle would find the slot already
+    // cleared and end the process with the folder half removed: the signal waits until the
+    // removal is done, and a slot is cleared only after its folder went.
+    HandledSignalsBlocked blocked;
     for (int slot = 0; slot < kMaxFolders; ++slot) {
         if (!g_used[slot]) continue;
-        g_used[slot] = 0;
         RemoveTreeAt(AT_FDCWD, g_folders[slot], 0);
+        g_used[slot] = 0;
     }
 }
+
+void SetOwnTempRemovalHookForTest(void (*hook)()) { g_removalHook = hook; }
 
 void RemoveOwnTempFoldersOnSignals() {
     // The handler may interrupt a micro-thread on its small stack: it runs on its own.
@@ -184,7 +185,7 @@ void RemoveOwnTempFoldersOnSignals() {
     stack.ss_sp = altStack;
     stack.ss_size = sizeof altStack;
     sigaltstack(&stack, nullptr);
-    for (int sig : kSignals) {
+    for (int sig : detail::kHandledSignals) {
         struct sigaction old {};
         sigaction(sig, nullptr, &old);
         // A signal the caller ignores (nohup) stays ignored.

@@ -1,7 +1,10 @@
 // Temporary folders a process makes for itself (a tool's copy of a game folder's saves), removed
 // on every end the process can see: its own removal at a normal end, std::exit, a fatal end
 // (the program's fatal-exit hook calls RemoveOwnTempFoldersNow) and SIGINT, SIGTERM or SIGHUP
-// (removed, then the process ends as the signal would). A process killed outright leaves its folder; the next one that
+// (removed, then the process ends as the signal would). Each removal runs whole: the handled
+// signals wait until it is done. The same signals also remove the temporary file of an atomic
+// replace open at that moment (a save the tool writes into the game folder), whose target stays
+// as it was. A process killed outright leaves its folder; the next one that
 // makes a folder of the same prefix sweeps it: the folder's name carries the process id, and a
 // folder whose process is gone is removed. Nothing else in the temporary folder is touched:
 // only names of the prefix followed by "<pid>-", real folders (not links) owned by this user.
@@ -29,8 +32,11 @@ void RemoveOwnTempFolder(const std::string& folder);
 // in a signal handler.
 void RemoveOwnTempFoldersNow();
 
-// SIGINT, SIGTERM and SIGHUP remove the folders, then end the process with the signal's default
-// action.
+// SIGINT, SIGTERM and SIGHUP remove the open replaces' temporary files and the folders, then end
+// the process with the signal's default action.
 void RemoveOwnTempFoldersOnSignals();
+
+// Test hook: called after each entry a removal of a folder takes away (null: none).
+void SetOwnTempRemovalHookForTest(void (*hook)());
 
 }  // namespace kp

@@ -27,6 +27,8 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 enum class Kind { Other, Section, Key };
 
 struct Line {
@@ -53,7 +55,11 @@ std::vector<Line> Parse(std::string_view file) {
             line.eol = file.substr(end, nl + 1 - end);
             pos = nl + 1;
         }
-        std::string_view t = Trim(line.text);
+        std::string_view t = line.text;
+        // A UTF-8 byte-order mark (editors write one) is read past: the first line keeps it
+        // for a rewrite, but it is no part of a section or key name.
+        if (lines.empty() && t.substr(0, 3) == kByteOrderMark) t.remove_prefix(3);
+        t = Trim(t);
         if (!t.empty() && t[0] == '[') {
             line.kind = Kind::Section;
             size_t close = std::string_view::npos;

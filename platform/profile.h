@@ -1,7 +1,8 @@
 // INI profile files ("config.cfg", "game.ini"), read and written the way the engine's
 // original platform did: CP932 bytes, CRLF or LF lines, section and key names compared
 // ignoring ASCII case, ";" comment lines, blanks around names and values trimmed, one pair of
-// surrounding quotes removed from a value, the first of duplicate sections and keys wins.
+// surrounding quotes removed from a value, the first of duplicate sections and keys wins. A
+// UTF-8 byte-order mark at the start of the file is read past (and kept when it is rewritten).
 // Files are named by CP932 resource names relative to the game folder.
 #pragma once
 #include <cstdint>

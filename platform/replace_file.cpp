@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/handled_signals.h"
 #include "platform/path.h"
 #include "platform/posix_io.h"
 
@@ -26,8 +28,10 @@ ReplaceFault g_fault = ReplaceFault::None;
 size_t g_faultBytes = 0;
 size_t g_faultTimes = 0;  // replaces left to fail; the hook turns itself off after the last
 
-// Why the last replace failed (LastReplaceFailure).
+// Why the last replace failed (LastReplaceFailure); cleared when a replace starts, so that a
+// failure never shows the cause of an earlier one.
 std::string g_lastFailure;
+void Starting() { g_lastFailure.clear(); }
 void Failed(std::string why) { g_lastFailure = std::move(why); }
 void FailedErrno(const char* what) { Failed(std::string(what) + " (" + std::strerror(errno) + ")"); }
 
@@ -36,6 +40,43 @@ void FailedErrno(const char* what) { Failed(std::string(what) + " (" + std::stre
 constexpr char kTempMark[] = ".tmp";
 constexpr size_t kTempMarkSize = sizeof kTempMark - 1;
 constexpr size_t kTempRandom = 6;
+
+// The temporary files open at this moment, for the interrupt handler to remove
+// (detail::DiscardOpenReplacesNow): fixed buffers and lock-free states, so that the handler
+// reads them without locks or allocation. A slot is free (0), being filled (1) or holds a path
+// (2); its path is recorded with the handled signals held back from the file's creation on, so
+// that no interrupt falls between the two, and forgotten once the file is renamed or removed.
+// More writes open at once than there are slots go unrecorded: a kill then leaves their
+// temporary for the next replace of the same target to sweep, as before.
+constexpr int kMaxOpenTemporaries = 16;
+char g_openTemporaries[kMaxOpenTemporaries][PATH_MAX];
+std::atomic<int> g_openState[kMaxOpenTemporaries];
+// The process that recorded each: a child forked before it starts a program keeps the handler
+// and the table, and must not remove its parent's files.
+std::atomic<pid_t> g_openOwner[kMaxOpenTemporaries];
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
+
+void RecordTemporary(const char* path) {
+    const size_t size = std::strlen(path) + 1;
+    if (size > PATH_MAX) return;
+    for (int slot = 0; slot < kMaxOpenTemporaries; ++slot) {
+        int expected = 0;
+        if (!g_openState[slot].compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(g_openTemporaries[slot], path, size);
+        g_openOwner[slot].store(getpid());
+        g_openState[slot].store(2);
+        return;
+    }
+}
+
+void ForgetTemporary(const std::string& path) {
+    for (int slot = 0; slot < kMaxOpenTemporaries; ++slot) {
+        if (g_openState[slot].load() == 2 && path == g_openTemporaries[slot]) {
+            g_openState[slot].store(0);
+            return;
+        }
+    }
+}
 
 std::string FolderOf(const std::string& host) {
     const size_t slash = host.rfind('/');
@@ -133,7 +174,12 @@ std::FILE* MakeTemporary(const std::string& folder, const std::string& base, mod
     const std::string pattern = Join(folder, base) + kTempMark + std::string(kTempRandom, 'X');
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    int fd = -1;
+    {
+        detail::HandledSignalsBlocked blocked;
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) RecordTemporary(name.data());
+    }
     if (fd < 0) {
         FailedErrno("no file can be made in its folder");
         return nullptr;
@@ -144,11 +190,19 @@ std::FILE* MakeTemporary(const std::string& folder, const std::string& base, mod
         FailedErrno("no file can be made in its folder");
         close(fd);
         unlink(temp.c_str());
+        ForgetTemporary(temp);
     }
     return file;
 }
 
 }  // namespace
+
+void detail::DiscardOpenReplacesNow() {
+    const pid_t self = getpid();
+    for (int slot = 0; slot < kMaxOpenTemporaries; ++slot) {
+        if (g_openState[slot].load() == 2 && g_openOwner[slot].load() == self) unlink(g_openTemporaries[slot]);
+    }
+}
 
 size_t RemoveReplaceLeftovers(std::string_view cp932Folder) {
     std::string host;
@@ -169,6 +223,7 @@ void SetReplaceFaultForTest(ReplaceFault fault, size_t afterBytes, size_t times)
 
 bool AtomicFileWriter::OpenHost(const std::string& host, bool insideGameFolder) {
     Discard();
+    Starting();
     // The folder is resolved once and everything happens in the folder it really is: the
     // temporary file, the rename and the clean-up of leftovers. The target's own name is never
     // resolved: a link there is replaced by the new file, and its target stays as it was.
@@ -186,6 +241,7 @@ bool AtomicFileWriter::Open(std::string_view cp932Path) {
     std::string host;
     if (!MapPath(cp932Path, host)) {
         Discard();
+        Failed("the name is refused (it leaves the game folder)");
         return false;
     }
     return OpenHost(host, true);
@@ -214,10 +270,14 @@ bool AtomicFileWriter::Commit() {
         FailedErrno("the new file cannot take its name");
         ok = false;
     }
+    // Forgotten only once renamed or removed: an interrupt before that removes it; one after
+    // the rename finds the name gone.
     if (!ok) {
         unlink(temp_.c_str());
+        ForgetTemporary(temp_);
         return false;
     }
+    ForgetTemporary(temp_);
     SyncFolder(folder_);
     return true;
 }
@@ -227,6 +287,7 @@ void AtomicFileWriter::Discard() {
     std::fclose(file_);
     file_ = nullptr;
     unlink(temp_.c_str());
+    ForgetTemporary(temp_);
 }
 
 bool detail::ReplaceHostFile(const std::string& host, const void* data, size_t size, ReplaceScope scope) {
@@ -258,6 +319,7 @@ namespace {
 
 // A fresh empty file put at the name at once and kept open for writing in place.
 std::FILE* CreateHostFile(const std::string& host, detail::ReplaceScope scope) {
+    Starting();
     std::string folder, base, temp;
     mode_t mode = 0644;
     if (!ResolveWriteTarget(host, scope, folder, base, mode)) return nullptr;
@@ -266,8 +328,10 @@ std::FILE* CreateHostFile(const std::string& host, detail::ReplaceScope scope) {
     if (rename(temp.c_str(), Join(folder, base).c_str()) != 0) {
         std::fclose(file);
         unlink(temp.c_str());
+        ForgetTemporary(temp);
         return nullptr;
     }
+    ForgetTemporary(temp);
     return file;
 }
 

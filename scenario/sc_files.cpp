@@ -31,8 +31,21 @@ constexpr ColumnName kColumnNames[] = {
     {"%pageflag%", KEST_SC_COL_PAGEFLAG}, {"%text%", KEST_SC_COL_TEXT}, {"%comment%", KEST_SC_COL_COMMENT},
 };
 
-// The column slot a header text names, or -1.
-int32_t ColumnOf(const std::string& header) {
+}  // namespace
+
+std::string KestScColumnName(int32_t column) {
+    for (const ColumnName& c : kColumnNames) {
+        if (c.column == column) return c.name;
+    }
+    for (int32_t n = 0; n < 10; ++n) {
+        if (column == KEST_SC_COL_ST_NAME + n) return KestFormatMessage("%%st%d_name%%", n);
+        if (column == KEST_SC_COL_ST_FACE + n) return KestFormatMessage("%%st%d_face%%", n);
+        if (column == KEST_SC_COL_ST_POS + n) return KestFormatMessage("%%st%d_pos%%", n);
+    }
+    return {};
+}
+
+int32_t KestScColumnOf(const std::string& header) {
     for (const ColumnName& c : kColumnNames) {
         if (KestScEqualNoCase(header, c.name)) return c.column;
     }
@@ -43,8 +56,6 @@ int32_t ColumnOf(const std::string& header) {
     }
     return -1;
 }
-
-}  // namespace
 
 HRESULT KestScenario::AppendFile(IKStream* stream, const char* name) {
     const std::string given = name != nullptr ? name : "";
@@ -60,14 +71,14 @@ HRESULT KestScenario::AppendScript(IKStream* stream, const std::string& name, co
         NoteLoadFault(scriptFaults_, path, KestScTableFault(*table, stream));
         return E_FAIL;
     }
-    NoteTableShape(scriptFaults_, path, *table);
+    NoteTableShape(scriptFaults_, scriptWarnings_, path, *table);
     KestScScriptFile file;
     file.index = nextFileIndex_++;
     file.name = name;
     file.table = table;
     const int32_t headerCells = table->GetColumnCount(0);
     for (int32_t c = 0; c < headerCells; ++c) {
-        const int32_t slot = ColumnOf(table->GetText(c, 0));
+        const int32_t slot = KestScColumnOf(table->GetText(c, 0));
         if (slot >= 0) file.columns[slot] = c;
     }
     if (file.columns[KEST_SC_COL_SEQ] < 0) {
@@ -177,6 +188,7 @@ HRESULT KestScenario::ClearScripts() {
 HRESULT KestScenario::LoadProject(bool macro) {
     ClearScripts();
     scriptFaults_.clear();
+    scriptWarnings_.clear();
     IKCDBNode* tables = table_.get();
     IKCDBData* list = tables != nullptr ? tables->GetData(macro ? "project/macrofiles" : "project/files") : nullptr;
     auto* entries = list != nullptr && list->GetType() == KEST_CDB_STRINGARRAY ? static_cast<IKCDBDataStringArray*>(list)

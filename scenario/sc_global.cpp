@@ -39,7 +39,7 @@ HRESULT KestScenario::SaveGlobalData() {
         // are only counted.
         if (record.failures++ == 0) {
             record.file = path;
-            record.cause = kp::LastReplaceFailure();
+            record.cause = image->SaveFailure();
             const std::string line = "global save data: cannot write " + path + ": " + record.cause +
                                      "; the read marks, settings and seen pictures of this run are not kept";
             std::fprintf(stderr, "%s\n", kp::SjisToUtf8Lossy(line).c_str());

@@ -2,7 +2,10 @@
 // loaded script files without running them (the script checker's report stays as it is; the
 // developer tools print these beside it):
 //   - a header with page rows below it but no "%text%" column (every page shows no text), and
-//     a header cell not between '%' signs ("%text"), whose column is never read;
+//     a header cell meant as a column name (it starts or ends with a '%' sign: "%text", "%nmae%")
+//     that names no column, with the nearest name; a cell without the signs is the writer's own
+//     column, which the player ignores, and no finding;
+//   - a label row with page cells (the run enters the label and shows nothing of them);
 //   - a command row that writes a variable the tables do not declare ($fset, $frand, the
 //     arithmetic words and $fcdb_get_*: the write is refused with an error box when it runs,
 //     while a read is already reported by the checker).

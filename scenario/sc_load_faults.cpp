@@ -4,7 +4,8 @@
 // feeds only, a row that ends in a lone line feed or in CR CR LF, a byte-order mark, a UTF-8
 // text and a file cut short by a zero byte are also written to the system log and the
 // debug output as "<file>(<row>): <cause>", and kept for the developer tools, which fail a
-// project that did not load whole.
+// project that did not load whole. A table that reads as code page 932 and as UTF-8 alike is
+// logged the same way but kept apart, as a warning: it loads as code page 932.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -19,23 +20,18 @@ namespace {
 // How much of a refused file is looked at to tell UTF-8 text.
 constexpr uint32_t kSniffBytes = 65536;
 
-// True for a byte-order mark, or for text whose bytes all form UTF-8 sequences with at least
-// one of more than a byte (code page 932 text hardly ever does: its trail bytes below 0x80
-// break the sequences). A sequence cut at the end of the sample counts as whole.
-bool LooksLikeUtf8(const std::string& bytes) {
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return true;
-    bool multi = false;
-    for (size_t i = 0; i < bytes.size();) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (n == 0) return false;
-        for (size_t k = 1; k < n && i + k < bytes.size(); ++k) {
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
-        }
-        multi = multi || n > 1;
-        i += n;
+// True for a byte-order mark, or for a text that is UTF-8 on the table reader's evidence. A
+// sample shorter than the file ends after its last ASCII byte, so that neither reading sees a
+// character cut in two.
+bool LooksLikeUtf8(std::string bytes, bool whole, int32_t& row) {
+    if (!whole) {
+        size_t end = bytes.size();
+        while (end > 0 && static_cast<unsigned char>(bytes[end - 1]) >= 0x80) --end;
+        bytes.resize(end);
     }
-    return multi;
+    const KestCsvUtf8Reading reading = KestCsvUtf8Row(bytes.data(), bytes.size());
+    row = reading.row;
+    return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 || (reading.row >= 0 && reading.settled);
 }
 
 }  // namespace
@@ -51,8 +47,8 @@ std::string KestScTableFault(const KestCsvRead& table, IKStream* stream) {
     std::string sample(std::min(stream->GetSize(), kSniffBytes), '\0');
     stream->Seek(0);
     sample.resize(sample.empty() ? 0 : stream->Read(sample.data(), static_cast<uint32_t>(sample.size())));
-    if (LooksLikeUtf8(sample)) {
-        const int32_t row = KestCsvUtf8Row(sample.data(), sample.size());
+    int32_t row = -1;
+    if (LooksLikeUtf8(sample, sample.size() == stream->GetSize(), row)) {
         cause += "; the text looks like UTF-8";
         if (row >= 0) cause += KestFormatMessage(" (first at row %d)", row);
         cause += ", where code page 932 is read; convert it with iconv -f UTF-8 -t CP932 <file> -o <new file>";
@@ -73,9 +69,12 @@ void KestScenario::NoteLoadFault(std::vector<std::string>& faults, const std::st
     KestTrace().Print(line);
 }
 
-void KestScenario::NoteTableShape(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table) {
+void KestScenario::NoteTableShape(std::vector<std::string>& faults, std::vector<std::string>& warnings,
+                                  const std::string& path, const KestCsvRead& table) {
     const auto atRow = [&](int32_t row) { return KestFormatMessage("%s(%d)", path.c_str(), row); };
     if (table.HasByteOrderMark()) NoteLoadFault(faults, path, kKestCsvByteOrderMark);
+    // Kept, logged and shown as a fault is, but the table loads: code page 932 explains it.
+    if (table.GetUtf8OrCp932Row() >= 0) NoteLoadFault(warnings, atRow(table.GetUtf8OrCp932Row()), kKestCsvUtf8OrCp932);
     // Read as code page 932, a UTF-8 text's bytes of 0x81-0x9F take the byte after them, a
     // carriage return among them: its row ends are not worth naming before it is converted.
     const bool utf8 = table.GetUtf8Row() >= 0;
@@ -95,5 +94,11 @@ void KestScenario::NoteTableShape(std::vector<std::string>& faults, const std::s
 std::vector<std::string> KestScenario::GetLoadFaults() const {
     std::vector<std::string> all = tableFaults_;
     all.insert(all.end(), scriptFaults_.begin(), scriptFaults_.end());
+    return all;
+}
+
+std::vector<std::string> KestScenario::GetLoadWarnings() const {
+    std::vector<std::string> all = tableWarnings_;
+    all.insert(all.end(), scriptWarnings_.begin(), scriptWarnings_.end());
     return all;
 }

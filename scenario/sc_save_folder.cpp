@@ -48,6 +48,7 @@ int64_t KestScenario::SaveLimit(const char* title) {
 }
 
 HRESULT KestScenario::SaveToFolder(const char* title) {
+    saveFolderFailure_.clear();
     if (saveFolder_.empty()) return S_FALSE;
     const int64_t limit = SaveLimit(title);
     if (limit != kInfinite && limit < 1) return S_FALSE;
@@ -55,7 +56,10 @@ HRESULT KestScenario::SaveToFolder(const char* title) {
     // Built before any name is taken: a save that cannot be built creates nothing.
     HRESULT built = S_OK;
     const std::vector<uint8_t> bytes = BuildSaveBytes(title, built);
-    if (FAILED(built)) return E_FAIL;
+    if (FAILED(built)) {
+        saveFolderFailure_ = "the save could not be made (no save point, or its data did not build)";
+        return E_FAIL;
+    }
 
     const kp::LocalTime now = kp::GetLocalTime();
     bool written = false;
@@ -70,8 +74,13 @@ HRESULT KestScenario::SaveToFolder(const char* title) {
         if (kp::PathExists(path)) continue;
         kp::Sleep(1);
         written = kp::ReplaceFileAtomic(path, bytes.data(), bytes.size());
+        // The cause of the last name tried, taken before anything else writes.
+        if (!written) saveFolderFailure_ = kp::LastReplaceFailure();
     }
-    if (!written) return E_FAIL;
+    if (!written) {
+        if (saveFolderFailure_.empty()) saveFolderFailure_ = "the ten names it can take in this second are taken";
+        return E_FAIL;
+    }
     if (limit == kInfinite) return S_OK;
 
     std::vector<std::string> paths = ListSaves(title != nullptr ? title : "");

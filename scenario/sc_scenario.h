@@ -306,6 +306,9 @@ public:
     // line each (CP932): tables and scripts that did not load, listed scripts that are missing,
     // a project that lists none, files cut short by a zero byte. Empty when all loaded.
     std::vector<std::string> GetLoadFaults() const;
+    // What the same loads read in one of two ways, without failing: a table that reads as code
+    // page 932 and as UTF-8 alike (read as code page 932). Lines as above.
+    std::vector<std::string> GetLoadWarnings() const;
 
     // Messages. ReportError shows the formatted text in the error box only (no position, no
     // log stream); LogError passes it to Log. Outside text goes in as an argument of a
@@ -328,6 +331,8 @@ public:
     const std::map<std::string, KestScLabel>& GetLabels() const { return labels_; }
     int32_t GetNextFileIndex() const { return nextFileIndex_; }
     const std::string& GetSaveFolder() const { return saveFolder_; }
+    // Why the last SaveToFolder wrote no save (empty when it wrote one or had nothing to do).
+    const std::string& GetSaveFolderFailure() const { return saveFolderFailure_; }
     // The script checker: the text of the last summary (CP932, "\n" for line breaks), and
     // the number of attempts to open "debug.txt" (0, the default: no limit; a tool makes one).
     const std::string& GetCheckSummary() const { return checkSummary_; }
@@ -404,8 +409,9 @@ private:
     // Keeps a load fault and writes it to the system log and the debug output.
     static void NoteLoadFault(std::vector<std::string>& faults, const std::string& where, const std::string& cause);
     // The faults of a table that loaded but not as it was meant: its rows ending in line feeds
-    // only (so that it reads as one row), a zero byte cutting it short.
-    static void NoteTableShape(std::vector<std::string>& faults, const std::string& path, const KestCsvRead& table);
+    // only (so that it reads as one row), a zero byte cutting it short; and its warnings.
+    static void NoteTableShape(std::vector<std::string>& faults, std::vector<std::string>& warnings,
+                               const std::string& path, const KestCsvRead& table);
 
     // The script checker (sc_check.cpp). Opens "debug.txt" for writing, retrying every second
     // while it fails (the first failure is told on the summary sprite); false when the
@@ -470,6 +476,7 @@ private:
     uint8_t continuation_ = 0;
     int32_t skipMode_ = 0;
     std::string saveFolder_;
+    std::string saveFolderFailure_;
     std::string saveFilter_;
     kp::HFIND saveSearch_ = nullptr;
     kp::FindData saveFound_;
@@ -505,5 +512,7 @@ private:
     std::string depthReport_;
     std::vector<std::string> tableFaults_;   // of the last LoadTables
     std::vector<std::string> scriptFaults_;  // of the last LoadProject and the files appended since
+    std::vector<std::string> tableWarnings_;   // as the faults
+    std::vector<std::string> scriptWarnings_;
     std::set<std::string> unknownWordPlaces_;  // NoteUnknownWord's places already named
 };

@@ -31,6 +31,11 @@ enum KestScColumn : int32_t {
     KEST_SC_COL_COUNT,      // 45
 };
 
+// The header name of a column ("%line%", "%st3_face%"); empty for a value out of range.
+std::string KestScColumnName(int32_t column);
+// The column a header cell's text names (ASCII case ignored, nothing trimmed), or -1.
+int32_t KestScColumnOf(const std::string& header);
+
 // One loaded script file. Column indices are full 32-bit values, so a recognised name works
 // in any column of the header.
 struct KestScScriptFile {

@@ -72,6 +72,7 @@ HRESULT KestScenario::LoadTables() {
     };
 
     tableFaults_.clear();
+    tableWarnings_.clear();
     for (const char* name : {"_cg", "_bg", "_stand", "_music", "_event", "_variable", "_define", "_project"}) {
         const std::string base = std::string("scenario/") + name;
         KestCsvRead t;
@@ -85,7 +86,7 @@ HRESULT KestScenario::LoadTables() {
             if (stream.get() == nullptr) continue;
             loaded = t.LoadStream(stream.get());
             if (loaded) {
-                NoteTableShape(tableFaults_, path, t);
+                NoteTableShape(tableFaults_, tableWarnings_, path, t);
                 loadedPath = path;
                 break;
             }

@@ -24,7 +24,8 @@ std::vector<KestScWordInfo> KestScInterpreterWords();
 // rows of their own, and the check's scan of the block reports them).
 std::vector<std::string> KestScMenuBlockWords();
 
-// The entries one choice menu or jump table holds. A menu is read from the rows of a script,
+// The entries one choice menu holds, and the $jump_item rows one jump table holds (its fixed
+// first entry comes on top). A menu is read from the rows of a script,
 // and every entry becomes a button of the menu window: tens of thousands of rows would make a
 // window that costs seconds to open and memory without limit. Far above what a screen shows
 // (ten rows), the rows past the bound are left out, reported once per menu.

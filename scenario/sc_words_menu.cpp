@@ -134,22 +134,23 @@ void AppendOrder(IKCDBNode* menu, int32_t& count, int32_t id) {
     ++count;
 }
 
-// The menu's bound on its entries (KEST_SC_MENU_ENTRY_LIMIT): a row that would add one more
-// entry is left out. The first such row of a menu is reported, in the script's log with its
-// row and in the system log with the menu's begin row; the others are left out without a word.
+// The menu's bound on the entries its rows make (KEST_SC_MENU_ENTRY_LIMIT): a row that would
+// add one more is left out. The first such row of a menu is reported, in the script's log with
+// its row and in the system log with the menu's begin row; the others are left out without a
+// word. `menu` and `entries` name them in the report.
 class EntryBound {
 public:
-    EntryBound(KestScenario& player, const char* word, std::string where)
-        : player_(player), word_(word), where_(std::move(where)) {}
+    EntryBound(KestScenario& player, const char* word, const char* menu, const char* entries, std::string where)
+        : player_(player), word_(word), menu_(menu), entries_(entries), where_(std::move(where)) {}
 
-    // True when the menu has room for one more entry; else the row is left out.
+    // True when the menu has room for one more entry of its rows; else the row is left out.
     bool Room(int32_t entries) {
         if (entries < KEST_SC_MENU_ENTRY_LIMIT) return true;
         if (!reported_) {
             reported_ = true;
             const std::string what =
-                KestFormatMessage("%s: a menu holds at most %d entries: the rows past them are left out", word_,
-                                  static_cast<int32_t>(KEST_SC_MENU_ENTRY_LIMIT));
+                KestFormatMessage("%s: %s holds at most %d %s: the rows past them are left out", word_, menu_,
+                                  static_cast<int32_t>(KEST_SC_MENU_ENTRY_LIMIT), entries_);
             KestSystemLog().Print(where_ + ": " + what);
             player_.LogError("%s", what.c_str());
         }
@@ -159,6 +160,8 @@ public:
 private:
     KestScenario& player_;
     const char* word_;
+    const char* menu_;
+    const char* entries_;
     std::string where_;  // "<file>(<row>)" of the begin row
     bool reported_ = false;
 };
@@ -183,7 +186,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
     int32_t count = 0;
     // Items a $menu_disable row made before their own row: bounded like the entries.
     int32_t disabledAhead = 0;
-    EntryBound bound(player, "$menu_begin", player.FramePosition());
+    EntryBound bound(player, "$menu_begin", "a menu", "entries", player.FramePosition());
     IKCDBNode* global = player.GetGlobalNode();
     const RowStep end = ReadGroup(player, MenuGroup(), [&](const KestScCommandCell& cell) {
         if (cell.word == kMenuDisable) {
@@ -273,14 +276,15 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
     menu->GetLong(ItemPath(kFollowFlagItem, "show").c_str())->Set(1);
     int32_t count = 0;
     AppendOrder(menu.get(), count, kFollowFlagItem);
-    EntryBound bound(player, "$jump_begin", player.FramePosition());
+    // The bound counts the $jump_item rows: the fixed first entry comes on top of them.
+    EntryBound bound(player, "$jump_begin", "a jump table", "$jump_item rows", player.FramePosition());
     const RowStep end = ReadGroup(player, JumpGroup(), [&](const KestScCommandCell& cell) {
         if (cell.word != "$jump_item") return;
         if (cell.params.size() != 3) {
             player.LogError("%s", kp::Lit("$jump_item:パラメータが異常です"));
             return;
         }
-        if (!bound.Room(count)) return;
+        if (!bound.Room(count - 1)) return;
         const int32_t id = KestCsvParseInt(cell.params[0].c_str());
         menu->GetString(ItemPath(id, "text").c_str())->Set(cell.params[1].c_str());
         menu->GetString(ItemPath(id, "jump").c_str())->Set(cell.params[2].c_str());

@@ -7,6 +7,7 @@
 #include "data/data_keys.h"
 #include "data/mem_stream.h"
 #include "data/seal_stream.h"
+#include "platform/files.h"
 #include "platform/path.h"
 #include "support/support.h"
 
@@ -176,6 +177,42 @@ TEST(Seal, FilesSaveThroughATemporaryFileAndOpenReadOnly) {
         EXPECT_TRUE(junk->BoundPath().empty());
     }
     EXPECT_EQ(kest_test::ReadFile(dir / "junk.dat"), "not sealed at all");
+}
+
+// A save that fails names its own cause: the step before the replace that failed, or the
+// replace's cause; never the cause of an earlier, unrelated failed write, which the replace's
+// record no longer keeps once a replace starts.
+TEST(Seal, AFailedSaveNamesItsOwnCause) {
+    kest_test::TempDir dir;
+    kp::SetGameDir(dir.str());
+    std::filesystem::create_directories(dir / "a folder");
+    const std::string earlier = "a folder has its name";
+    const struct {
+        const char* what;
+        bool empty;        // the stream holds nothing to seal
+        const char* path;  // where it is saved
+        std::string cause;  // what SaveFailure begins with ("" for a save that succeeds)
+        std::string replaceCause;  // what LastReplaceFailure begins with afterwards
+    } cases[] = {
+        {"the seal step fails before any replace", true, "global.dat", "there is nothing to seal (the data is empty)",
+         earlier},
+        {"the replace fails for a cause of its own", false, "nofolder/global.dat", "its folder cannot be reached (",
+         "its folder cannot be reached ("},
+        {"the save succeeds", false, "global.dat", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The earlier, unrelated failure.
+        ASSERT_FALSE(kp::ReplaceFileAtomic("a folder", "x", 1));
+        ASSERT_EQ(kp::LastReplaceFailure(), earlier);
+        ref_ptr<KestSealStream> s(new KestSealStream());
+        if (c.empty) s->Clear();
+        EXPECT_EQ(s->SaveFile(c.path) > 0, c.cause.empty());
+        EXPECT_EQ(s->SaveFailure().rfind(c.cause, 0), 0u) << s->SaveFailure();
+        EXPECT_EQ(s->SaveFailure().empty(), c.cause.empty()) << s->SaveFailure();
+        EXPECT_EQ(kp::LastReplaceFailure().rfind(c.replaceCause, 0), 0u) << kp::LastReplaceFailure();
+        EXPECT_EQ(kp::LastReplaceFailure().empty(), c.replaceCause.empty()) << kp::LastReplaceFailure();
+    }
 }
 
 TEST(Seal, ConstantsComeFromTheSettings) {

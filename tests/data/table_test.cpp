@@ -355,13 +355,21 @@ TEST(Table, ATextWithLineFeedsButNoCarriageReturnIsTold) {
 
 // What an editor shows as intended but the table reads another way is told with its first row,
 // while the cells stay as the reading gives them: a row ending in a lone line feed (the next
-// row joins it) or in CR CR LF (an empty row follows), a byte-order mark, a text that reads as
-// UTF-8. Code page 932 text is never taken for UTF-8, whatever its kana, kanji or half-width
-// katakana (the demo's own files are checked whole by its script check).
+// row joins it) or in CR CR LF (an empty row follows), a byte-order mark, a text that is UTF-8.
+// A text is UTF-8 only on evidence: code page 932 cannot read it, or it reads as three or more
+// kana and kanji; code page 932 text that is also well-formed UTF-8 ("燿ア") is told apart, as
+// a text that reads both ways, and loads as code page 932 (the demo's own files are checked
+// whole by its script check).
 TEST(Table, ShapesAnEditorHidesAreToldWithTheirRow) {
     const std::string kana = kp::Lit("あいう漢字");       // code page 932: lead bytes 0x82, 0x8A
     const std::string halfWidth = "\xC2\xB1\xC3\xB2";     // ﾂｱﾃｲ: two-byte UTF-8 by chance
-    const std::string utf8 = "\xE3\x81\x82\xE6\xBC\xA2";  // あ漢 in UTF-8
+    const std::string utf8 = "\xE3\x80\x8C\xE3\x82\x88\xE3\x81\x97\xE3\x80\x8D";  // 「よし」 in UTF-8
+    const std::string shortUtf8 = "\xE3\x81\x82\xE6\xBC\xA2";  // あ漢 in UTF-8, "縺よｼ｢" in code page 932
+    const std::string threeUtf8 = "\xE3\x81\x82\xE3\x81\x82\xE6\xBC\xA2";  // ああ漢, also code page 932
+    // 漢字 in UTF-8: read as code page 932, its last byte takes the comma after it, a pair no
+    // character has.
+    const std::string twoUtf8 = "\xE6\xBC\xA2\xE5\xAD\x97";
+    const std::string mark = "\xE0\xA0\x83\x41";  // 燿ア in code page 932, U+0803 "A" in UTF-8
     struct Case {
         const char* what;
         std::string text;
@@ -369,17 +377,25 @@ TEST(Table, ShapesAnEditorHidesAreToldWithTheirRow) {
         int32_t doubleCr;
         bool mark;
         int32_t utf8;
+        int32_t utf8OrCp932;
         int32_t rows;
     } cases[] = {
-        {"CR LF throughout", "a,b\r\nc,\"x\ny\"\r\n" + kana + "," + halfWidth + "\r\n", -1, -1, false, -1, 4},
-        {"a lone line feed ends row 1", "a,b\r\nc,d\ne,f\r\n", 1, -1, false, -1, 3},
-        {"a lone line feed after a comma", "a,b\r\nc,\ne,f\r\n", 1, -1, false, -1, 3},
-        {"CR CR LF ends row 1", "a,b\r\nc,d\r\r\ne,f\r\n", -1, 1, false, -1, 5},
-        {"a byte-order mark", "\xEF\xBB\xBF" "a,b\r\n", -1, -1, true, -1, 2},
-        {"a byte-order mark on UTF-8", "\xEF\xBB\xBF" "a,b\r\n" + utf8 + "\r\n", -1, -1, true, 1, 3},
-        {"UTF-8 from row 2", "a,b\r\n\"c\r\",d\r\n" + utf8 + ",e\r\n", -1, -1, false, 2, 4},
-        {"UTF-8 of two-byte sequences only", "a," + halfWidth + "\r\n", -1, -1, false, -1, 2},
-        {"code page 932 with one UTF-8 word", kana + "," + utf8 + "\r\n", -1, -1, false, -1, 2},
+        {"CR LF throughout", "a,b\r\nc,\"x\ny\"\r\n" + kana + "," + halfWidth + "\r\n", -1, -1, false, -1, -1, 4},
+        {"a lone line feed ends row 1", "a,b\r\nc,d\ne,f\r\n", 1, -1, false, -1, -1, 3},
+        {"a lone line feed after a comma", "a,b\r\nc,\ne,f\r\n", 1, -1, false, -1, -1, 3},
+        {"CR CR LF ends row 1", "a,b\r\nc,d\r\r\ne,f\r\n", -1, 1, false, -1, -1, 5},
+        {"a byte-order mark", "\xEF\xBB\xBF" "a,b\r\n", -1, -1, true, -1, -1, 2},
+        {"a byte-order mark on UTF-8", "\xEF\xBB\xBF" "a,b\r\n" + utf8 + ",e\r\n", -1, -1, true, 1, -1, 3},
+        {"UTF-8 that code page 932 cannot read, from row 2", "a,b\r\n\"c\r\",d\r\n" + utf8 + ",e\r\n", -1, -1, false,
+         2, -1, 4},
+        {"UTF-8 of two kanji that code page 932 cannot read", "a," + twoUtf8 + ",e\r\n", -1, -1, false, 0, -1, 2},
+        {"UTF-8 of three kana and kanji that code page 932 reads too", "a," + threeUtf8 + "\r\n", -1, -1, false, 0, -1, 2},
+        {"UTF-8 of two kana and kanji that code page 932 reads too", "a,b\r\nc," + shortUtf8 + "\r\n", -1, -1, false,
+         -1, 1, 3},
+        {"code page 932 that is also UTF-8", "mark," + mark + "\r\n", -1, -1, false, -1, 0, 2},
+        {"the same among three kana", "mark," + mark + "," + threeUtf8 + "\r\n", -1, -1, false, -1, 0, 2},
+        {"UTF-8 of two-byte sequences only", "a," + halfWidth + "\r\n", -1, -1, false, -1, -1, 2},
+        {"code page 932 with one UTF-8 word", kana + "," + utf8 + ",e\r\n", -1, -1, false, -1, -1, 2},
     };
     for (const Case& c : cases) {
         KestCsvRead t;
@@ -388,6 +404,35 @@ TEST(Table, ShapesAnEditorHidesAreToldWithTheirRow) {
         EXPECT_EQ(t.GetDoubleCrRow(), c.doubleCr) << c.what;
         EXPECT_EQ(t.HasByteOrderMark(), c.mark) << c.what;
         EXPECT_EQ(t.GetUtf8Row(), c.utf8) << c.what;
+        EXPECT_EQ(t.GetUtf8OrCp932Row(), c.utf8OrCp932) << c.what;
         EXPECT_EQ(t.GetRows(), c.rows) << c.what;
     }
+}
+
+// No two-character code page 932 text is called UTF-8, while about one in fifty reads both
+// ways: 20,000 texts of two characters drawn from every pair code page 932 assigns.
+TEST(Table, TwoCharacterCodePage932TextIsNeverCalledUtf8) {
+    std::vector<std::string> characters;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!kp::IsSjisLead(static_cast<unsigned char>(lead))) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            std::string utf8;
+            if (trail != 0x7F && kp::SjisToUtf8(pair, utf8)) characters.push_back(pair);
+        }
+    }
+    ASSERT_GT(characters.size(), 7000u);
+    uint32_t state = 1;
+    const auto draw = [&] {
+        state = state * 214013u + 2531011u;
+        return characters[((state >> 16) & 32767u) * characters.size() / 32768u];
+    };
+    int32_t both = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = "mark," + draw() + draw() + "\r\n";
+        const KestCsvUtf8Reading reading = KestCsvUtf8Row(text.data(), text.size());
+        EXPECT_FALSE(reading.settled) << i;
+        if (reading.row >= 0) ++both;
+    }
+    EXPECT_GT(both, 100);
 }

@@ -1,5 +1,6 @@
 // The demo pictures' captions (tools/common/demo_caption.h): the digit strips show ten
-// different digits, each inked inside its own cell; a caption too wide for its button is made
+// different digits, each inked inside its own cell, and a frame showing them is read back digit
+// by digit over any ground; a caption too wide for its button is made
 // smaller until it fits, a readable one no smaller than its least height; a text the face
 // cannot draw is reported, not skipped in silence.
 #include <gtest/gtest.h>
@@ -66,6 +67,30 @@ TEST_F(DemoCaptionTest, DigitStripsHoldTenDifferentDigitsEachInItsCell) {
         EXPECT_EQ(faces.size(), 10u) << s.w << "x" << s.h << ": two digits look alike";
         std::string error;
         EXPECT_TRUE(text_.Check(error)) << error;
+    }
+}
+
+TEST_F(DemoCaptionTest, ShownDigitsAreReadByTheirStrokesOverAnyGround) {
+    // A frame of 10 x 19 columns: the number 9081726354 drawn over a dark, a light and a noisy
+    // ground (the strip's pixels laid over it as a sprite would), then one cell left empty.
+    const KestDemoPicture strip = KestDemoDigitStrip(text_, 19, 24, 0xFFFFFFFF);
+    const int32_t number[10] = {9, 0, 8, 1, 7, 2, 6, 3, 5, 4};
+    for (const uint32_t ground : {0xFF101820u, 0xFFD0D0D0u, 0u}) {
+        KestDemoPicture frame(190, 30, ground == 0 ? 0xFF000000u : ground);
+        for (int32_t y = 0; y < 30 && ground == 0; ++y)
+            for (int32_t x = 0; x < 190; ++x) frame.Fill(x, y, x + 1, y + 1, 0xFF000000u | static_cast<uint32_t>((x * 7919 + y * 104729) & 0xFFFFFF));
+        for (int32_t i = 0; i < 10; ++i)
+            for (int32_t y = 0; y < 24; ++y)
+                for (int32_t x = 0; x < 19; ++x) frame.Blend(19 * i + x, 3 + y, strip.At(19 * number[i] + x, y), 255);
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < 30; ++y)
+            for (int32_t x = 0; x < 190; ++x) pixels.push_back(frame.At(x, y));
+        for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(KestDemoShownDigit(strip, pixels.data(), 190, 30, 19 * i, 3), number[i]) << std::hex << ground << " cell " << i;
+        // A cell a row off, one beyond the frame, an empty ground.
+        EXPECT_EQ(KestDemoShownDigit(strip, pixels.data(), 190, 30, 19, 4), -1) << std::hex << ground;
+        EXPECT_EQ(KestDemoShownDigit(strip, pixels.data(), 190, 30, 180, 3), -1) << std::hex << ground;
+        const std::vector<uint32_t> none(19 * 24, ground == 0 ? 0xFF000000u : ground);
+        EXPECT_EQ(KestDemoShownDigit(strip, none.data(), 19, 24, 0, 0), -1) << std::hex << ground;
     }
 }
 

@@ -1,11 +1,14 @@
 // The game runs headless only when asked: the real program started without a display, on a
 // display that names no server, with an unknown KEST_PLATFORM, or headless without an input
 // script, says why in one line on standard error and in "log_system.txt" and ends at once with
-// status 1, before it reads anything of its folder.
+// status 1, before it reads anything of its folder. A start that cannot find its settings or
+// its folder says which and why in one line before its fatal box; a settings file that begins
+// with a byte-order mark is read past it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 
@@ -85,6 +88,93 @@ TEST(StartRefusalRun, WithoutAWindowOrAScriptTheGameSaysWhyAndEnds) {
         EXPECT_GE(log.size(), c.lead.size() + c.tail.size() + 1) << log;
         EXPECT_EQ(log.substr(log.size() - c.tail.size() - 1), c.tail + "\n") << log;
         EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
+    }
+}
+
+// The settings file that cannot give the modules' folder, and a game folder that is not there:
+// one line on standard error (and in the log, where there is a folder for it) names the file
+// or the folder and why, before the fatal box of the module that then cannot be loaded, which
+// stays as it is (status 255). A byte-order mark is read past: the game starts.
+TEST(StartRefusalRun, ASettingsFileOrAGameFolderThatCannotStartTheGameIsNamed) {
+    constexpr int kFatal = 255;
+    const std::string noFolders =
+        ": no module folder and no archive folder is set, so the game looks for them in the game folder itself; the "
+        "file is not created at exit";
+    const std::string noKeys =
+        ": it names no module folder ([system] module) and no archive folder ([archive] pic, scenario, se, voice, music, "
+        "score)";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& game)> make;  // spoils the copy of the demo
+        std::string folder;  // KEST_GAME_DIR, under the test's folder ("": the demo's copy)
+        int status;
+        std::string line;  // the line of standard error, without "halvenne: "
+        bool logged;       // also in "log_system.txt"
+    } cases[] = {
+        {"a byte-order mark",
+         [](const fs::path& game) {
+             kest_test::WriteFile(game / "config.cfg", "\xEF\xBB\xBF" + kest_test::ReadFile(game / "config.cfg"));
+         },
+         "", 0, "", true},
+        {"missing", [](const fs::path& game) { fs::remove(game / "config.cfg"); }, "", kFatal,
+         "settings: \"config.cfg\" is missing" + noFolders, true},
+        {"empty", [](const fs::path& game) { kest_test::WriteFile(game / "config.cfg", ""); }, "", kFatal,
+         "settings: \"config.cfg\" is empty" + noKeys, true},
+        {"a FIFO",
+         [](const fs::path& game) {
+             fs::remove(game / "config.cfg");
+             ASSERT_EQ(mkfifo((game / "config.cfg").c_str(), 0600), 0);
+         },
+         "", kFatal, "settings: \"config.cfg\" is a FIFO" + noFolders, true},
+        {"a folder",
+         [](const fs::path& game) {
+             fs::remove(game / "config.cfg");
+             fs::create_directory(game / "config.cfg");
+         },
+         "", kFatal, "settings: \"config.cfg\" is a folder" + noFolders, true},
+        {"a link to nothing",
+         [](const fs::path& game) {
+             fs::remove(game / "config.cfg");
+             fs::create_symlink("gone.cfg", game / "config.cfg");
+         },
+         "", kFatal, "settings: \"config.cfg\" is a link to nothing" + noFolders, true},
+        {"KEST_GAME_DIR naming nothing", [](const fs::path&) {}, "nothing", kFatal,
+         "the game folder \"@/nothing\" (KEST_GAME_DIR) does not exist: nothing of the game can be read", false},
+        {"KEST_GAME_DIR naming a file", [](const fs::path& game) { kest_test::WriteFile(game / "../a file", "x"); },
+         "a file", kFatal, "the game folder \"@/a file\" (KEST_GAME_DIR) is not a folder: nothing of the game can be read",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::TempDir dir;
+        MakeGameFolder(dir);
+        c.make(GameDir(dir));
+        if (::testing::Test::HasFatalFailure()) return;
+        // A start that gets past its modules is closed at the title.
+        kest_test::WriteFile(dir / "script.txt", "8000 answer ok\n8000 close\n");
+        std::string env = "KEST_SCRIPT='" + (dir / "script.txt").string() + "'";
+        if (!c.folder.empty()) env += " KEST_GAME_DIR='" + (dir / c.folder).string() + "'";
+        const GameRun run = RunGame(dir, env);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        std::string line = c.line;
+        if (const size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, dir.str());
+        const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");
+        if (c.status == 0) {
+            // Read past, and named in the log only.
+            EXPECT_EQ(run.err.find("halvenne: "), std::string::npos) << run.err;
+            EXPECT_NE(log.find("settings: \"config.cfg\" starts with a UTF-8 byte-order mark: the mark is read past"),
+                      std::string::npos)
+                << log;
+            continue;
+        }
+        // The line, then the box as it was; nothing else.
+        EXPECT_EQ(run.err, "halvenne: " + line +
+                               "\nmessagebox: システムエラー: 必要モジュールの呼び出しに失敗しました(3)\n"
+                               "messagebox: システムエラー: システムを終了します\n");
+        if (c.logged) {
+            EXPECT_EQ(log.rfind(line + "\n", 0), 0u) << log;
+            EXPECT_EQ(log.find(line, 1), std::string::npos) << "once: " << log;
+        }
     }
 }
 

@@ -40,15 +40,18 @@
 #include <sstream>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game_fixture.h"
+#include "tools/common/demo_caption.h"
 #include "tools/common/demo_common.h"
 #include "tools/common/demo_ending.h"
 #include "tools/common/demo_gallery.h"
 #include "tools/common/demo_game.h"
 #include "tools/common/demo_menu.h"
 #include "tools/common/demo_minigame.h"
+#include "tools/common/demo_picture.h"
 #include "tools/common/demo_save.h"
 #include "tools/common/demo_scenes.h"
 #include "tools/common/demo_title.h"
@@ -61,7 +64,7 @@ namespace fs = std::filesystem;
 
 // The music's zero of the two minigame songs on the run's clock (the trace's first "music ...
 // position <p>" line at <ms> gives ms - p): the key scripts are made for these.
-inline constexpr int64_t kStoryMusicZero = 109150;
+inline constexpr int64_t kStoryMusicZero = 109200;
 inline constexpr int64_t kFreePlayMusicZero = 196100;
 
 inline std::string At(int64_t ms) { return std::to_string(ms); }
@@ -107,9 +110,30 @@ inline constexpr uint32_t kMenuEntryFace = kDemoMenuColours[1] & 0xFFFFFFu, kVol
 inline constexpr uint32_t kSystemMenuEntryUnderPointer = 0x5870A0;
 inline constexpr int32_t kSystemMenuProbeX = 130;
 inline constexpr uint32_t kViewerPicture = kDemoEventThumbColour & 0xFFFFFFu, kFreePlayHard = 0xC04848;
-// The probe pixel of the digit 0 in "num.pgx" (top left of its cell): the ranking's first row
-// shows it first (its score has fewer than ten digits).
-inline constexpr uint32_t kRankingDigitZero = 0x000080;
+// The score digits of "num.pgx", and a pixel that the digit 0 shows white (its first opaque
+// one, in its cell): the ranking's first row shows that digit first (its score has fewer than
+// ten digits).
+inline const KestDemoPicture& ScoreDigits() {
+    static const KestDemoPicture digits = [] {
+        KestDemoPicture p(1, 1, 0);
+        std::string error;
+        EXPECT_TRUE(KestDemoScoreDigits(p, error)) << error;
+        return p;
+    }();
+    return digits;
+}
+inline std::pair<int32_t, int32_t> DigitZeroStroke() {
+    const KestDemoPicture& digits = ScoreDigits();
+    if (digits.Height() != kDemoScoreDigitH) return {0, 0};
+    for (int32_t y = 0; y < kDemoScoreDigitH; ++y)
+        for (int32_t x = 0; x < kDemoScoreDigitW; ++x)
+            if (digits.At(x, y) == 0xFFFFFFFFu) return {x, y};
+    return {0, 0};
+}
+// The digit a frame shows in the score digit's cell at (x, y), or -1.
+inline int32_t ShownDigit(const game_test::CapturedFrame& f, int32_t x, int32_t y) {
+    return f.pixels.size() == 800u * 600u ? KestDemoShownDigit(ScoreDigits(), f.pixels.data(), 800, 600, x, y) : -1;
+}
 inline std::string WaitFor(int64_t ms, int32_t x, int32_t y, uint32_t rgb) {
     char colour[8];
     std::snprintf(colour, sizeof colour, "%06x", rgb & 0xFFFFFFu);
@@ -208,18 +232,23 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     // menu's first (400, 114) of five; the last menu's first (400, 174) of three.
     s += Click(kGame2, kButtonX, ButtonY(0)) + WaitFor(kGame2 + 1600, 362, 320, kCommonButtonFace) + Click(kGame2 + 1850, 472, 360);
     const int64_t b = kBody2;
-    s += Clicks(400, 310, b + 3200, b + 20000) + Clicks(400, 114, b + 20000, b + 46000) + Clicks(400, 174, b + 46000, b + 56500);
-    // The battle's east field come back from the fairy lance's white (the last frame of its
-    // fade); the white between the lullaby and the last menu.
-    s += WaitClicking(b + 32800, 400, 100, Rgb(KestDemoBattlePicture(5064).At(400, 100)), 400, 114) + WaitClicking(b + 48050, 400, 300, 0xFFFFFF, 400, 174);
-    for (const auto& [name, ms] : std::vector<std::pair<std::string, int64_t>>{{"choice-2", 14500},
-                                                                               {"chapter-2", 16450},
+    // The two menus are captured once they stand open, before the click that picks their entry
+    // (the menu fades out from it): the first choice's disabled second entry, the route menu's
+    // second entry in their own faces.
+    s += Clicks(400, 310, b + 3200, b + 14450) + WaitFor(b + 14300, 600, 175, Rgb(kDemoMenuColours[4])) + Capture(out, "choice-2", b + 14350);
+    s += Clicks(400, 310, b + 14450, b + 20000) + Clicks(400, 114, b + 20000, b + 37750);
+    s += WaitFor(b + 37650, 600, 175, kMenuEntryFace) + Capture(out, "route-menu", b + 37700) + Clicks(400, 114, b + 37750, b + 46000);
+    s += Clicks(400, 174, b + 46000, b + 56500);
+    // The white between the lullaby and the last menu. (The event scenes' pages are timed by the
+    // clicks alone: each field they bring back stands whole only a frame before the next scene.)
+    s += WaitClicking(b + 48050, 400, 300, 0xFFFFFF, 400, 174);
+    for (const auto& [name, ms] : std::vector<std::pair<std::string, int64_t>>{{"chapter-2", 16450},
                                                                                {"otherview", 16900},
                                                                                {"tutorial", 19500},
+                                                                               {"tutorial-cutin", 27500},
                                                                                {"tutorial-end", 29500},
-                                                                               {"fairy-lance", 35200},
-                                                                               {"battle", 35550},
-                                                                               {"route-menu", 38000},
+                                                                               {"fairy-lance", 35950},
+                                                                               {"battle", 36300},
                                                                                {"lullaby", 44000}}) {
         s += Capture(out, name, b + ms);
     }
@@ -252,7 +281,7 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     const int64_t f = kFreePlay;
     s += WaitForTitle(f - 1050, 4) + Click(f, kButtonX, ButtonY(3)) + Click(f + 700, kExtrasItemX, ExtrasItemY(1));
     s += WaitFor(f + 2620, 670, 103, kFreePlayHard) + Click(f + 3650, 670, 120);
-    s += WaitForSong(kFreePlayMusicZero) + freePlayKeys + Capture(out, "free-play", f + 6000) + WaitFor(f + 28150, 300, 58, kRankingDigitZero) + Capture(out, "free-play-ranking", f + 32550);
+    s += WaitForSong(kFreePlayMusicZero) + freePlayKeys + Capture(out, "free-play", f + 6000) + WaitFor(f + 28150, 300 + DigitZeroStroke().first, 58 + DigitZeroStroke().second, 0xFFFFFF) + Capture(out, "free-play-ranking", f + 32550);
     s += Click(f + 33550, 710, 540) + WaitFor(f + 35650, 670, 103, kFreePlayHard) + Click(f + 35650, 710, 540) + Click(f + 38500, 100, 100);
 
     // The load screen: slot 1, yes; the page, a click, the next page; the system menu at the
@@ -360,7 +389,7 @@ inline std::vector<fs::path> CaptureFiles(const std::string& script) {
 inline const std::vector<std::string>& TourCaptures() {
     static const std::vector<std::string> names{
         "logo", "title", "name-query", "name-dialog", "name-query-entered", "first-page", "voiced-page", "quick-saved", "save-screen",
-        "save-screen-saved", "choice", "title-extras", "choice-2", "chapter-2", "otherview", "tutorial", "tutorial-end", "battle",
+        "save-screen-saved", "choice", "title-extras", "choice-2", "chapter-2", "otherview", "tutorial", "tutorial-cutin", "tutorial-end", "battle",
         "fairy-lance", "route-menu", "lullaby", "story-game", "story-result", "story-page", "staff-roll", "fin", "title-after-game-2", "gallery-pictures",
         "gallery-viewer", "gallery-scenes", "gallery-music", "gallery-track", "free-play", "free-play-ranking", "load-screen",
         "loaded-page", "loaded-next-page", "face-marks", "toolbar-tip", "history-bar", "history", "system-menu", "settings-menu", "settings", "settings-changed", "volume", "volume-changed", "title-end"};
@@ -482,6 +511,17 @@ inline void CheckPanels(FrameOf frame) {
         if (i == 1) EXPECT_LT(black.first, 0) << "a black stroke in the disabled entry's label";
         else EXPECT_GE(black.first, 0) << "entry " << i;
     }
+    // Every menu stands open in its capture with the same opaque faces: the first game's
+    // choice above, the second game's (five entries from 90, the second disabled) over the sun
+    // and the fountain, the route menu's over the moon and the lamps.
+    for (const auto& [name, entries] : {std::pair<const char*, int32_t>{"choice-2", 5}, {"route-menu", 5}}) {
+        const Frame f = frame(name);
+        const bool disabledSecond = std::string(name) == "choice-2";
+        for (int32_t i = 0; i < entries; ++i) {
+            const uint32_t face = Rgb(kDemoMenuColours[disabledSecond && i == 1 ? 4 : 1]);
+            for (int32_t x = 420; x < 620; x += 20) EXPECT_EQ(f.At(x, entryTop(90, i) + 8), face) << name << ": entry " << i << " x " << x;
+        }
+    }
     // The name's strokes in the middle of the plate's inner rows (within a pixel).
     const auto name = InkRows(frame("face-marks"), kDemoNameRect, [](uint32_t p) { return Brightness(p) > 600; });
     ASSERT_GE(name.first, 0);
@@ -523,6 +563,37 @@ inline void CheckPanels(FrameOf frame) {
     };
     for (const char* name : {"story-game", "free-play"}) expectCaps(name, [](int32_t lane) { return kDemoGateX[lane]; }, kDemoGateY + 48 + kDemoKeyCapGap);
     expectCaps("tutorial", [](int32_t lane) { return KestDemoTutorialGateX(lane); }, kDemoTutorialGateY + kDemoTutorialCapDy);
+}
+
+// The staff roll's first heading, 「企画・シナリオ」, gives its dot a full-width cell: a narrow
+// run of ink columns with a wide gap on each side (the half-width "･" has gaps of a few pixels).
+inline void ExpectHeadingDot(const Frame& roll) {
+    int32_t headingTop = -1;
+    for (int32_t y = 0; y < 600 && headingTop < 0; ++y)
+        for (int32_t x = 300; x < 500 && headingTop < 0; ++x) headingTop = roll.At(x, y) == Rgb(kDemoStaffHeadingColour) ? y : -1;
+    EXPECT_GE(headingTop, 4) << "the staff roll's first heading";
+    std::vector<bool> inkColumn;
+    for (int32_t x = 300; x < 500 && headingTop >= 4; ++x) {
+        bool ink = false;
+        for (int32_t y = headingTop - 4; y < headingTop + 24; ++y) ink = ink || Brightness(roll.At(x, y)) > 300;
+        inkColumn.push_back(ink);
+    }
+    std::vector<std::pair<int32_t, int32_t>> runs;  // [first, last] of each run of ink columns
+    for (int32_t x = 0; x < static_cast<int32_t>(inkColumn.size()); ++x) {
+        if (!inkColumn[static_cast<size_t>(x)]) continue;
+        if (runs.empty() || runs.back().second != x - 1) runs.push_back({x, x});
+        else runs.back().second = x;
+    }
+    int32_t dots = 0;
+    for (size_t i = 1; i + 1 < runs.size(); ++i) {
+        const bool narrow = runs[i].second - runs[i].first < 5;
+        const int32_t before = runs[i].first - runs[i - 1].second - 1, after = runs[i + 1].first - runs[i].second - 1;
+        if (narrow) {
+            ++dots;
+            EXPECT_GE(std::min(before, after), 8) << "the heading's dot has gaps of " << before << " and " << after << " columns";
+        }
+    }
+    EXPECT_EQ(dots, 1) << "the first heading's dot";
 }
 
 // The probe pixels of the checkpoints, where the demo's layout fixes them (for runs on the
@@ -568,6 +639,13 @@ inline void CheckCaptures(const fs::path& out) {
     EXPECT_NE(choice2.At(300, 100), choice.At(300, 100)) << "the second game's first entry above the first game's";
     // The scenes: the tutorial's end.
     EXPECT_EQ(frame("tutorial-end").At(400, 300), Rgb(kDemoTutorialEndColour));
+    // The tutorial's cut-in page pictures the field's character (hair, face, coat, the band's
+    // blue behind), not a flat patch.
+    const Frame cutinPage = frame("tutorial-cutin");
+    std::set<uint32_t> cutin;
+    for (int32_t y = 160; y < 390; y += 2)
+        for (int32_t x = 540; x < 640; x += 2) cutin.insert(cutinPage.At(x, y));
+    EXPECT_GT(cutin.size(), 20u) << "the tutorial's cut-in";
     // The charge's long picture is a scene, not stripes: down a column it passes through many
     // shades (sky, hills, ground, the trail).
     std::set<uint32_t> shades;
@@ -617,6 +695,7 @@ inline void CheckCaptures(const fs::path& out) {
     // The staff roll with its credits in view: the headings' colour inside their strokes.
     const Frame roll = frame("staff-roll");
     EXPECT_GT(std::count_if(roll.pixels.begin(), roll.pixels.end(), [](uint32_t p) { return Rgb(p) == Rgb(kDemoStaffHeadingColour); }), 30);
+    ExpectHeadingDot(roll);
     // The face marks' page, the toolbar's tip over it (its top rule under the pointer on the
     // history button), the history on the page before (under the grey veil, every channel
     // darker), the system menu with its first entry under the pointer.
@@ -662,6 +741,24 @@ inline void CheckCaptures(const fs::path& out) {
             EXPECT_EQ(f.At(kDemoGateX[lane] - 2, kDemoGateY + 24), Rgb(kDemoLaneColours[lane])) << name << ": gate " << lane;
         }
     }
+    // The score's digits, each read by its strokes, their cells' corners the ground behind
+    // them (no mark in a digit's cell): free play's score over its sky, every ranking row's over
+    // the row's plate, the first row's score starting with a 0.
+    const Frame freePlay = frame("free-play"), ranking = frame("free-play-ranking");
+    for (int32_t i = 0; i < 10; ++i) {
+        const int32_t x = 20 + kDemoScoreDigitW * i;
+        EXPECT_GE(ShownDigit(freePlay, x, 20), 0) << "free play's score, digit " << i;
+        EXPECT_EQ(freePlay.At(x, 20), Rgb(kDemoFreePlayBg)) << "free play's score, digit " << i << "'s corner";
+    }
+    for (int32_t k = 0; k < 10; ++k) {
+        const int32_t y = 50 + 50 * k + 8;
+        for (int32_t j = 0; j < 10; ++j) {
+            const int32_t x = 300 + kDemoScoreDigitW * j;
+            EXPECT_GE(ShownDigit(ranking, x, y), 0) << "ranking row " << k << ", digit " << j;
+            EXPECT_EQ(ranking.At(x, y), ranking.At(298, y)) << "ranking row " << k << ", digit " << j << "'s corner";
+        }
+    }
+    EXPECT_EQ(ShownDigit(ranking, 300, 58), 0);
     int32_t duskRows = 0;
     for (int32_t y = 0; y < 600; ++y) duskRows += roll.At(720, y) == Rgb(KestDemoStaffDusk(y)) ? 1 : 0;
     EXPECT_GT(duskRows, 500) << "the staff roll's background behind its field";

@@ -4,8 +4,8 @@
 // button; the game's event and judgement lines come from its debug trace. Three runs: all
 // notes missed (the music's zero comes from its trace), all hit (`kesttool chart keys`, a
 // constant offset), and a mix of offsets with a stock ball on the folder the all-hit run left.
-// Each checks the result against the traced judgements, the ranking on the screen (the
-// digits' probe pixels) and in the global save data.
+// Each checks the result against the traced judgements, the ranking on the screen (its digits
+// read off the capture) and in the global save data.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +19,9 @@
 #include "game/game_fixture.h"
 #include "minigame/trace_reader.h"
 #include "platform/present.h"
+#include "tools/common/demo_caption.h"
 #include "tools/common/demo_minigame.h"
+#include "tools/common/demo_picture.h"
 
 using namespace game_test;
 namespace fs = std::filesystem;
@@ -72,9 +74,12 @@ Trace Play(const kest_test::TempDir& dir, const std::string& keys, const std::st
     return ReadTrace(run.err);
 }
 
-// The ranking rows on the captured screen: the ten value digits of each row, read from the
-// probe pixel of each "num.pgx" cell (digit d: red d x 25, blue 0x80).
+// The ranking rows on the captured screen: the ten value digits of each row, each read off its
+// "num.pgx" cell by the digit's strokes.
 std::vector<int64_t> ShownRanking(const fs::path& png) {
+    KestDemoPicture digits(1, 1, 0);
+    std::string error;
+    EXPECT_TRUE(KestDemoScoreDigits(digits, error)) << error;
     std::vector<uint32_t> frame;
     int32_t w = 0, h = 0;
     EXPECT_TRUE(kp::ReadPng(png.string(), frame, w, h)) << png;
@@ -83,10 +88,9 @@ std::vector<int64_t> ShownRanking(const fs::path& png) {
     for (int k = 0; k < 10; ++k) {
         int64_t value = 0;
         for (int j = 0; j < 10; ++j) {
-            const uint32_t p = frame[static_cast<size_t>(50 + 50 * k + 8) * 800 + static_cast<size_t>(300 + 19 * j)];
-            const int red = static_cast<int>((p >> 16) & 0xFF);
-            if ((p & 0xFF) != 0x80 || red % 25 != 0 || red / 25 > 9) return {};
-            value = value * 10 + red / 25;
+            const int32_t d = KestDemoShownDigit(digits, frame.data(), w, h, 300 + kDemoScoreDigitW * j, 50 + 50 * k + 8);
+            if (d < 0) return {};
+            value = value * 10 + d;
         }
         rows.push_back(value);
     }

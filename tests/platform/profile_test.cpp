@@ -146,6 +146,20 @@ TEST_F(ProfileTest, WritingFollowsTheFilesLineEnds) {
     EXPECT_EQ(File(), "[a]\nx=1\ny=3\n[b]\nz=4\n");
 }
 
+// A UTF-8 byte-order mark before the first line (editors write one) is read past, before a
+// section as before a key; a rewrite keeps it. Only at the very start: elsewhere it is text.
+TEST_F(ProfileTest, AByteOrderMarkIsReadPastAndKept) {
+    const std::string mark = "\xEF\xBB\xBF";
+    kest_test::WriteFile(game / "config.cfg", mark + "[system]\r\nmodule=./module/\r\n" + mark + "[later]\r\nk=v\r\n");
+    EXPECT_EQ(Read("system", "module"), "./module/");
+    EXPECT_EQ(Read("later", "k"), "<default>");
+    ASSERT_TRUE(kp::WriteProfileString("system", "module", "./mod2/", "config.cfg"));
+    ASSERT_TRUE(kp::WriteProfileString("setting", "pos", "0,0", "config.cfg"));
+    EXPECT_EQ(File(), mark + "[system]\r\nmodule=./mod2/\r\n" + mark + "[later]\r\nk=v\r\n[setting]\r\npos=0,0\r\n");
+    kest_test::WriteFile(game / "config.cfg", mark + " [ system ]\nmodule=./module/\n");
+    EXPECT_EQ(Read("system", "module"), "./module/");
+}
+
 TEST_F(ProfileTest, RefusesWritesThatWouldChangeTheFilesStructure) {
     kest_test::WriteFile(game / "config.cfg", kForeign);
     EXPECT_FALSE(kp::WriteProfileString("system", "module", "x\r\n[evil]", "config.cfg"));

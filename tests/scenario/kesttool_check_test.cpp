@@ -406,7 +406,7 @@ TEST_F(KesttoolCheck, FilesAnEditorShowsAsIntendedAreNamedWithTheirRow) {
 
 // The writer's mistakes that the report passes over or hides among the game's own words: after
 // the count line, every other finding again with its place and word, and what the report does
-// not hold (a write to an undeclared variable, a header cell without its '%', a variable the
+// not hold (a write to an undeclared variable, a header cell with one '%' only, a variable the
 // game's own code needs); each makes status 1.
 TEST_F(KesttoolCheck, TheWritersMistakesAreListedAfterTheCountLine) {
     const std::string chapter = "%line%,%seq%,%text%\n1,@start,\n↓,$set_title 第一話,\n";
@@ -428,7 +428,7 @@ TEST_F(KesttoolCheck, TheWritersMistakesAreListedAfterTheCountLine) {
          "other: [main(3):2] $fset writes the variable %lettr, which the tables (_variable) do not declare\n"},
         {"a header cell without its closing %", "%line%,%seq%,%text\n1,@start,\n2,,よし\n", flags,
          "2 findings (0 about words the game runs itself, 2 others)\n"
-         "other: [main(0)] the header cell \"%text\" is not between % signs, so its column is not read\n"
+         "other: [main(0)] \"%text\": no column has this name; did you mean \"%text%\"?\n"
          "other: [main(0)] the header has no %text% column, so every page of the file shows no text\n"},
         {"a route variable missing", chapter + "2,$lg_DetermineRoute max,\n3,,よし\n",
          flags + "%pt_dravin,l,0\n%pt_lusane,l,0\n%pt_mirado,l,0\n%pt_pelice,l,0\n%route,l,0\n",
@@ -471,6 +471,114 @@ TEST_F(KesttoolCheck, TheWritersMistakesAreListedAfterTheCountLine) {
     // Its error box, shown by the game's own start, is a finding too.
     EXPECT_NE(run.out.find("\nother: [error box] "), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("findings (1 about words the game runs itself, 0 others)"), std::string::npos) << run.out;
+}
+
+// Header cells as the player reads them, and encodings on evidence: a cell without '%' signs is
+// the writer's own column and no finding; one meant as a name that names no column is a finding
+// with the nearest name; a byte-order mark is named once; a table that reads as code page 932
+// and as UTF-8 alike is a warning that neither counts nor fails the check, while UTF-8 that code
+// page 932 cannot read is still a load fault.
+TEST_F(KesttoolCheck, HeaderAndEncodingShapes) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    const std::string pages = "1,@start,,\n2,,よし,\n";
+    std::string markBom;
+    ASSERT_TRUE(kp::Utf8ToSjis("%line%,%seq%,%text%\r\n1,@start,\r\n2,,よし\r\n", markBom));
+    markBom = "\xEF\xBB\xBF" + markBom;
+    const std::string bom = "the file starts with a UTF-8 byte-order mark";
+    const std::string clean = "0 findings (0 about words the game runs itself, 0 others)\n";
+    struct Case {
+        const char* name;
+        std::string main;     // main.csv, UTF-8 converted; raw bytes when `raw`
+        bool raw;
+        std::string define;   // _define.csv, raw bytes; "" none
+        std::string closing;  // standard output from the count line on
+    } cases[] = {
+        {"a memo column", "%line%,%seq%,%text%,memo\n" + pages, false, "", clean},
+        {"a memo column between % signs", "%line%,%seq%,%text%,%memo%\n" + pages, false, "",
+         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "other: [main(0)] \"%memo%\": no column has this name\n"},
+        {"a name mistyped", "%line%,%seq%,%text%,%nmae%\n" + pages, false, "",
+         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "other: [main(0)] \"%nmae%\": no column has this name; did you mean \"%name%\"?\n"},
+        {"a slot name mistyped, in capitals", "%line%,%seq%,%text%,%ST3_FCAE%\n" + pages, false, "",
+         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "other: [main(0)] \"%ST3_FCAE%\": no column has this name; did you mean \"%st3_face%\"?\n"},
+        // The mark hides "%line%": the file stops at its first row, and the file after it
+        // (which holds the game's start label) is not read.
+        {"a byte-order mark", markBom, true, "",
+         "5 findings (0 about words the game runs itself, 3 others, 2 load faults); the project did not load whole\n"
+         "load fault: scenario/main.csv: " + bom + ", which is read as text of its first cell; save it as code page "
+         "932 without one\n"
+         "load fault: scenario/main.csv(1): a row with content but no line number (line 2)\n"
+         "other: [game] every new game starts at the label q47_start, which no script file has\n"
+         "other: [error box] 行番号行以外でのラベルは不正です [1]\n"
+         "other: [error box] 行番号が指定されていません At #0 (1)\n"},
+        // 燿ア in code page 932 is E0 A0 83 41, also well-formed UTF-8.
+        {"a define that reads as UTF-8 too", "%line%,%seq%,%text%\n1,@start,\n2,,よし\n", false,
+         "%name%,%replace%\r\nmark,\xE0\xA0\x83\x41\r\n",
+         clean + "warning: scenario/_define.csv(1): the text reads as code page 932 and as UTF-8 alike (from this "
+                 "row) and is read as code page 932; if it was saved as UTF-8, convert it with iconv -f UTF-8 -t "
+                 "CP932 <file> -o <new file>\n"},
+        {"a define saved as UTF-8", "%line%,%seq%,%text%\n1,@start,\n2,,よし\n", false,
+         "%name%,%replace%\r\nmark,\xE6\xBC\xA2\xE5\xAD\x97,x\r\n",
+         "1 findings (0 about words the game runs itself, 0 others, 1 load faults); the project did not load whole\n"
+         "load fault: scenario/_define.csv(1): the text is UTF-8 (its first such character is in this row), where "
+         "code page 932 is read; convert it with iconv -f UTF-8 -t CP932 <file> -o <new file>, which stops at a "
+         "character code page 932 lacks\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.raw) {
+            kest_test::WriteFile(Game() / "scenario/main.csv", c.main);
+        } else {
+            Write("scenario/main.csv", c.main);
+        }
+        std::filesystem::remove(Game() / "scenario/_define.csv");
+        if (!c.define.empty()) kest_test::WriteFile(Game() / "scenario/_define.csv", c.define);
+        const kest_test::ToolRun run = Run("scenario check");
+        EXPECT_EQ(run.status, c.closing.compare(0, clean.size(), clean) == 0 ? 0 : 1) << run.err;
+        const size_t count = run.out.find(" findings (");
+        ASSERT_NE(count, std::string::npos) << run.out;
+        const size_t start = run.out.rfind('\n', count);
+        EXPECT_EQ(run.out.substr(start == std::string::npos ? 0 : start + 1), c.closing) << run.out;
+        // The mark once on each stream: as a load fault, never again as a header cell.
+        const auto occurrences = [](const std::string& text, const std::string& part) {
+            size_t n = 0;
+            for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(occurrences(run.err, bom), c.raw ? 1u : 0u) << run.err;
+    }
+}
+
+// Two mistakes that stop a page or a file without a word of their own: a page written on a
+// label row (the run enters the label and shows nothing), and a label defined twice (the file
+// stops loading there; what follows it, labels not found, comes after the cause, which is named
+// with its file and row in the report itself).
+TEST_F(KesttoolCheck, APageOnALabelRowAndALabelDefinedTwice) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    const std::string header = "%line%,%seq%,%effect%,%music%,%voice%,%name%,%pageflag%,%truename%,%st0_name%,%text%\n";
+    Write("scenario/main.csv", header + "1,@start,,,,,,,,\n10,&nf3_normal,,,,澪,0,澪,澪,「霧が深いですね…」\n"
+                                        "11,,,,,,,,,よし\n");
+    kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.out.find("\n1 findings (0 about words the game runs itself, 1 others)\n"
+                           "other: [main(2):10] the page cells of a label row are not read\n"),
+              std::string::npos)
+        << run.out;
+
+    Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,*lamp,\n3,,よし\n4,$go lamp,\n5,*lamp,\n"
+                               "6,@later,\n7,$go later,\n");
+    run = Run("scenario check");
+    EXPECT_EQ(run.status, 1) << run.err;
+    const size_t count = run.out.find(" findings (");
+    ASSERT_NE(count, std::string::npos) << run.out;
+    const std::string listed = run.out.substr(run.out.find('\n', count) + 1);
+    const std::string fault = "load fault: scenario/main.csv(5): a label of this name is loaded already (line 6)\n";
+    EXPECT_EQ(listed.substr(0, fault.size()), fault) << run.out;
+    EXPECT_NE(listed.find("other: [error box] 同名のラベルが存在します[*lamp]\n"), std::string::npos) << run.out;
 }
 
 TEST_F(KesttoolCheck, FailuresEndWithStatus1) {

@@ -1,6 +1,7 @@
 // kesttool scenario trace, end to end on a small game folder: the director's lines, the flags,
-// the page limit, the bounds that stop a run (a loop without a page, a full call stack), the
-// page text cut, and the projects, scripts and labels that do not load.
+// the notes on the game's own words it passes over, the page limit, the bounds that stop a run
+// (a loop without a page, a full call stack), the page text cut, and the projects, scripts and
+// labels that do not load.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -104,6 +105,28 @@ TEST_F(KesttoolTrace, RunsCommandRowsThroughTheInterpreter) {
         EXPECT_EQ(run.out, c.out) << c.options;
         EXPECT_EQ(run.err, "") << c.options;
     }
+}
+
+// The game's own words are passed over: the first row of each in a run is followed by a note
+// that says so and names the run that has them (what a route word decides is not the game's
+// past it); a second row of the same word, and a word that is not the game's, get none.
+TEST_F(KesttoolTrace, SaysWhichOfTheGamesWordsItDoesNotRun) {
+    Write("scenario/_project.csv", "%filename%\nmain\n");
+    Write("scenario/_variable.csv", "%name%,%type%,%default%\n%route,,0\n");
+    Write("scenario/main.csv",
+          "%line%,%seq%,%text%\n1,@start,\n2,$lg_DetermineRoute max,\n3,,p\n4,$lg_DetermineRoute max,\n"
+          "5,$shake 1,\n6,$staffroll,\n7,\"$on_route_gosub r1,r2,r3,r4,r5,done\",\n8,*done,\n9,,end\n");
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string route = " is the game's own word; the trace does not run it, so a route it decides is not the "
+                              "game's (scenario play --game runs it)\n";
+    EXPECT_EQ(run.out.substr(0, run.out.find("term\n")),
+              "init\nlabel start\ncommand $lg_DetermineRoute [max]\nnote: $lg_DetermineRoute" + route +
+                  "page start:3 [] [p]\ncommand $lg_DetermineRoute [max]\ncommand $shake [1]\ncommand $staffroll\n"
+                  "note: $staffroll is the game's own word; the trace does not run it (scenario play --game runs it)\n"
+                  "command $on_route_gosub [r1] [r2] [r3] [r4] [r5] [done]\nnote: $on_route_gosub" + route +
+                  "label start.done\npage start.done:9 [] [end]\n");
 }
 
 TEST_F(KesttoolTrace, StopsAGoLoopAfterThePageLimit) {

@@ -204,8 +204,8 @@ TEST_F(MenuWords, JumpTables) {
     }
 }
 
-// A menu or jump table holds at most KEST_SC_MENU_ENTRY_LIMIT entries: the rows past them are
-// left out with one report per menu, and the menu offers the first ones.
+// A menu holds at most KEST_SC_MENU_ENTRY_LIMIT entries, a jump table as many $jump_item rows:
+// the rows past them are left out with one report per menu, and the menu offers the first ones.
 TEST_F(MenuWords, AMenuHoldsAtMostItsBoundOfEntries) {
     const int32_t bound = KEST_SC_MENU_ENTRY_LIMIT;
     // Rows of items 1..count, each going to x ("$menu_item" or "$jump_item" rows).
@@ -227,7 +227,8 @@ TEST_F(MenuWords, AMenuHoldsAtMostItsBoundOfEntries) {
         return rows;
     };
     const std::string menuReport = "$menu_begin: a menu holds at most 1000 entries: the rows past them are left out";
-    const std::string jumpReport = "$jump_begin: a menu holds at most 1000 entries: the rows past them are left out";
+    const std::string jumpReport =
+        "$jump_begin: a jump table holds at most 1000 $jump_item rows: the rows past them are left out";
     const std::string x = "page t.x:21 [] [X]";
     struct Case {
         const char* what;
@@ -245,8 +246,11 @@ TEST_F(MenuWords, AMenuHoldsAtMostItsBoundOfEntries) {
         {"disabled rows ahead of their items count too",
          "2,$menu_begin,\n" + disables(2001, bound + 1) + items("$menu_item", 2) + "↓,$menu_end,\n", {},
          {"menu" + offered(1, 2) + " -> 1", "label t.x", x}, {menuReport}},
-        {"a jump table: its first entry is one of them",
-         "2,\"$fset %jump%,1000\"\n3,$jump_begin,\n" + items("$jump_item", bound) + "↓,$jump_end,\n", {},
+        // The bound counts the $jump_item rows, not the table's fixed first entry.
+        {"a jump table: all of the bound's rows", "2,\"$fset %jump%,1000\"\n3,$jump_begin,\n" + items("$jump_item", bound) + "↓,$jump_end,\n",
+         {}, {"label t.x", x}, {}},
+        {"a jump table: one row more, left out and reported",
+         "2,\"$fset %jump%,1001\"\n3,$jump_begin,\n" + items("$jump_item", bound + 1) + "↓,$jump_end,\n", {},
          {"page t:3 [] [after]", "label t.x", x}, {jumpReport}},
     };
     for (const Case& c : cases) {

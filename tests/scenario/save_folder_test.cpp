@@ -127,6 +127,41 @@ TEST_F(SaveFolder, AFailedWriteTriesTheNextDigit) {
     }
 }
 
+// A copy that is not written names its own cause, whatever an earlier, unrelated write left:
+// the step that failed before any replace, the replace's own cause, or the taken names.
+TEST_F(SaveFolder, AnUnwrittenSaveNamesItsOwnCause) {
+    fs::create_directories(dir / "a folder");
+    const struct {
+        const char* what;
+        void (*spoil)(KestScenario& player);
+        std::string cause;  // what GetSaveFolderFailure begins with ("": the save is written)
+    } cases[] = {
+        {"no save point: it fails before any replace", [](KestScenario& p) { p.Restart(nullptr); },
+         "the save could not be made"},
+        {"the replace fails", [](KestScenario&) { kp::SetReplaceFaultForTest(kp::ReplaceFault::Create); },
+         "a fault made for a test"},
+        {"written", [](KestScenario&) {}, ""},
+    };
+    Limit("history", "infinite");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kp::headless::Advance(1000);
+        player->UpdateSavePoint();
+        ASSERT_FALSE(kp::ReplaceFileAtomic("a folder", "x", 1));  // the earlier, unrelated failure
+        c.spoil(*player);
+        EXPECT_EQ(player->SaveToFolder("history"), c.cause.empty() ? S_OK : E_FAIL);
+        kp::SetReplaceFaultForTest(kp::ReplaceFault::None);
+        EXPECT_EQ(player->GetSaveFolderFailure().rfind(c.cause, 0), 0u) << player->GetSaveFolderFailure();
+        EXPECT_EQ(player->GetSaveFolderFailure().empty(), c.cause.empty()) << player->GetSaveFolderFailure();
+    }
+    // The ten names of one second all taken (the writes take 1 ms each on the virtual clock).
+    kp::headless::Advance(1000);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(player->SaveToFolder("history"), S_OK) << i;
+    ASSERT_FALSE(kp::ReplaceFileAtomic("a folder", "x", 1));
+    EXPECT_EQ(player->SaveToFolder("history"), E_FAIL);
+    EXPECT_EQ(player->GetSaveFolderFailure(), "the ten names it can take in this second are taken");
+}
+
 TEST_F(SaveFolder, LimitsOfTitles) {
     Limit("autosave", "infinite");
     Limit("history", "infinite");

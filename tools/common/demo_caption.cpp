@@ -178,3 +178,26 @@ KestDemoPicture KestDemoDigitStrip(KestDemoCaptions& text, int32_t w, int32_t h,
     }
     return strip;
 }
+
+int32_t KestDemoShownDigit(const KestDemoPicture& strip, const uint32_t* frame, int32_t frameW, int32_t frameH, int32_t x, int32_t y) {
+    const int32_t w = strip.Width() / 10, h = strip.Height();
+    if (x < 0 || y < 0 || x + w > frameW || y + h > frameH) return -1;
+    int32_t shown = -1, most = 0;
+    for (int32_t d = 0; d < 10; ++d) {
+        int32_t opaque = 0;
+        bool all = true;
+        for (int32_t dy = 0; dy < h && all; ++dy) {
+            for (int32_t dx = 0; dx < w && all; ++dx) {
+                const uint32_t p = strip.At(d * w + dx, dy);
+                if (p >> 24 != 0xFF) continue;
+                ++opaque;
+                all = ((frame[static_cast<size_t>(y + dy) * frameW + x + dx] ^ p) & 0xFFFFFF) == 0;
+            }
+        }
+        if (all && opaque > most) {
+            shown = d;
+            most = opaque;
+        }
+    }
+    return shown;
+}

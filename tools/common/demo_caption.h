@@ -75,3 +75,9 @@ private:
 // The ten digits 0 to 9 in ten cells of w x h side by side, each centred in its cell in the
 // colour with a dark shadow, on a clear ground: the digit pictures of the number sprites.
 KestDemoPicture KestDemoDigitStrip(KestDemoCaptions& text, int32_t w, int32_t h, uint32_t colour);
+// For tests reading digits off a captured frame (`frameW` x `frameH`, 0x..RRGGBB): the digit of
+// the strip whose cell the frame shows with its top left at (x, y), known by the strip's opaque
+// pixels, which the frame shows in their own colour whatever lies behind. Of the digits whose
+// opaque pixels all show there, the one with the most (a digit's strokes may lie inside
+// another's); -1 when none does.
+int32_t KestDemoShownDigit(const KestDemoPicture& strip, const uint32_t* frame, int32_t frameW, int32_t frameH, int32_t x, int32_t y);

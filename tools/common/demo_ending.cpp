@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,35 @@ KestDemoPicture Snow() {
     return p;
 }
 
+// A credit's heading centred in its row, each "・" in a full-width cell with its dot in the
+// middle, as the game's own text draws it: the proportional face gives the dot a narrow cell, and
+// "企画・シナリオ" would read as if written with the half-width "･".
+void Heading(KestDemoCaptions& text, KestDemoPicture& p, const std::string& words, const KestDemoRect& r, int32_t height) {
+    const std::string dot = "・";
+    std::vector<std::string> pieces{""};
+    for (size_t i = 0; i < words.size();) {
+        if (words.compare(i, dot.size(), dot) == 0) {
+            pieces.emplace_back();
+            i += dot.size();
+        } else {
+            pieces.back() += words[i++];
+        }
+    }
+    const int32_t cell = text.Width("口", height);
+    int32_t width = static_cast<int32_t>(pieces.size() - 1) * cell;
+    for (const std::string& piece : pieces) width += text.Width(piece, height);
+    int32_t x = r.left + (r.right - r.left - width) / 2;
+    const int32_t y = r.top + (r.bottom - r.top - height) / 2;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            text.Draw(p, dot, x + (cell - text.Width(dot, height)) / 2, y, height, kDemoStaffHeadingColour, 0xFF000000);
+            x += cell;
+        }
+        text.Draw(p, pieces[i], x, y, height, kDemoStaffHeadingColour, 0xFF000000);
+        x += text.Width(pieces[i], height);
+    }
+}
+
 // The credits: a heading and its names per block, on a transparent picture.
 KestDemoPicture StaffText(KestDemoCaptions& text) {
     static const struct {
@@ -89,7 +119,7 @@ KestDemoPicture StaffText(KestDemoCaptions& text) {
     int32_t y = 360;
     for (const auto& block : kBlocks) {
         if (y > kDemoStaffTextH - 400) break;
-        text.Centred(p, block.heading, {0, y, 800, y + 24}, 22, kDemoStaffHeadingColour, 0xFF000000);
+        Heading(text, p, block.heading, {0, y, 800, y + 24}, 22);
         y += 40;
         for (const char* name : block.names) {
             text.Centred(p, name, {0, y, 800, y + 28}, 26, 0xFFFFFFFF, 0xFF000000);

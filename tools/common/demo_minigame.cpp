@@ -193,6 +193,8 @@ void Outline(Picture& p, int l, int t, int r, int b, int width, uint32_t colour)
     p.Fill(r - width, t + width, r, b - width, colour);
 }
 
+Picture ScoreDigits(KestDemoCaptions& text) { return KestDemoDigitStrip(text, kDemoScoreDigitW, kDemoScoreDigitH, 0xFFFFFFFF); }
+
 }  // namespace
 
 void KestDemoDrawPath(KestDemoPicture& p, int x0, int y0, int x1, int y1, uint32_t colour, bool page) {
@@ -404,6 +406,15 @@ bool KestDemoMakeMinigameData(const std::string& sources, std::vector<KestDemoFi
     return KestDemoEncodePictures(backs, out, error);
 }
 
+bool KestDemoScoreDigits(KestDemoPicture& digits, std::string& error) {
+    std::optional<KestInterfaceMng> local;
+    if (KestGetInterfaceMng() == nullptr) local.emplace();
+    KestDemoCaptions text;
+    if (!text.Ready(error)) return false;
+    digits = ScoreDigits(text);
+    return text.Check(error);
+}
+
 bool KestDemoMakeMinigamePictures(const KestDemoKeys& keys, std::vector<KestDemoFile>& out, std::string& error) {
     // The descriptions are configuration-database nodes, made through the interface manager:
     // a caller without one (a test writing a game folder) gets one for the duration.
@@ -474,9 +485,7 @@ bool KestDemoMakeMinigamePictures(const KestDemoKeys& keys, std::vector<KestDemo
     Picture line(44, 12, 0xFFF0F0F0);
     pictures.emplace_back("parts/game/clearline.pgx", line);
 
-    Picture num = KestDemoDigitStrip(text, 19, 24, 0xFFFFFFFF);
-    for (int d = 0; d < 10; ++d) num.Fill(19 * d, 0, 19 * d + 1, 1, 0xFF000000 | static_cast<uint32_t>(d * 25) << 16 | 0x0080);  // the probe
-    pictures.emplace_back("parts/game/num.pgx", num);
+    pictures.emplace_back("parts/game/num.pgx", ScoreDigits(text));
 
     // The stock: glossy balls as the notes are, as the tutorial pictures them.
     Picture combo(4 * 32, 32, 0x00000000);

@@ -1,8 +1,7 @@
 // The minigame's pictures of the demo game, drawn by code with their descriptions (cells and
 // layers). The layout keeps the arithmetic exact: each gate's offset from the start point is
 // a multiple of 3 on both axes, so a ball is exactly on its gate at its time, and the gauge
-// bar is 400 px high (a multiple of 200). Each digit cell of "num.pgx" has its own colour at
-// its top-left pixel, so one probe pixel tells the digits apart. The character's parts are each
+// bar is 400 px high (a multiple of 200). The character's parts are each
 // laid out on the character's whole area; the face of each mood has its own colour. The play
 // field is clear where it draws nothing, so the chart's background shows through it.
 #pragma once
@@ -36,6 +35,13 @@ bool KestDemoMakeMinigamePictures(const KestDemoKeys& keys, std::vector<KestDemo
 // backgrounds of free play, the story game and the story's pages after it.
 bool KestDemoMakeMinigameData(const std::string& sources, std::vector<KestDemoFile>& out, std::string& error);
 
+// The score digits of "num.pgx" (the field's score, free play's result and ranking): 0 to 9 in
+// cells of kDemoScoreDigitW x kDemoScoreDigitH, white with a dark shadow on a clear ground, as
+// KestDemoDigitStrip draws them; tests read them off a frame with KestDemoShownDigit. False
+// with the reason when the captions' face is missing.
+inline constexpr int32_t kDemoScoreDigitW = 19, kDemoScoreDigitH = 24;
+bool KestDemoScoreDigits(KestDemoPicture& digits, std::string& error);
+
 // The demo song of free play and the story game: table row 101, its music file and the
 // length of its music in ms.
 inline constexpr int kDemoSong = 101;
@@ -52,6 +58,9 @@ inline constexpr uint32_t kDemoClearedBg = 0xFF306878, kDemoFailedBg = 0xFF58304
 // "cutin_bg.pgx").
 KestDemoPicture KestDemoClearedField();
 KestDemoPicture KestDemoCutinCharacter();
+// The cut-in's character as "cutin_char.pgx" draws it at (0, 0) of the screen, drawn over `p`
+// with that origin at (x, y) and every size times `scale` (the tutorial's picture of it).
+void KestDemoDrawCutinCharacter(KestDemoPicture& p, double x, double y, double scale);
 KestDemoPicture KestDemoCutinBackground();
 // The story result's plate in "ret.pgx" (cell 0 cleared, cell 1 failed): 400 x 100 at
 // (200, 250) of each cell inside a light rim 3 px wide, opaque over the play field.

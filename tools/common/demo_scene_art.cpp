@@ -4,6 +4,9 @@
 // the minigame's (demo_minigame.h): the cleared page's morning and the cut-in.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "platform/random.h"
 #include "tools/common/demo_minigame.h"
@@ -230,26 +233,43 @@ KestDemoPicture KestDemoClearedField() {
     return p;
 }
 
-KestDemoPicture KestDemoCutinCharacter() {
+void KestDemoDrawCutinCharacter(KestDemoPicture& p, double x, double y, double scale) {
     // The dancer's bust as the cut-in shows it: long hair behind, the face with its eyes and
-    // a smile, the coat with its collar, one hand raised in a wave.
-    KestDemoPicture p(800, 600, 0x00000000);
+    // a smile, the coat with its collar, one hand raised in a wave. Drawn in the screen's
+    // coordinates, each point and size mapped to (x, y) and `scale`.
+    const auto at = [&](double px, double py) { return std::pair<double, double>{x + px * scale, y + py * scale}; };
+    const auto shape = [&](std::initializer_list<std::pair<double, double>> points, uint32_t colour) {
+        std::vector<std::pair<double, double>> mapped;
+        for (const auto& [px, py] : points) mapped.push_back(at(px, py));
+        KestPaintPolygon(p, mapped, colour);
+    };
+    const auto disc = [&](double cx, double cy, double rx, double ry, uint32_t colour) {
+        KestPaintEllipse(p, at(cx, cy).first, at(cx, cy).second, rx * scale, ry * scale, colour);
+    };
+    const auto stroke = [&](double x0, double y0, double x1, double y1, double width, uint32_t colour) {
+        KestPaintStroke(p, at(x0, y0).first, at(x0, y0).second, at(x1, y1).first, at(x1, y1).second, width * scale, colour);
+    };
     const uint32_t hair = 0xFF5A3424, skin = 0xFFF6D8C0, coat = 0xFF3A5AB0, ink = 0xFF201818;
-    KestPaintPolygon(p, {{330, 170}, {470, 170}, {500, 420}, {300, 420}}, hair);
-    KestPaintPolygon(p, {{250, 600}, {290, 400}, {400, 360}, {510, 400}, {550, 600}}, coat);
-    KestPaintPolygon(p, {{360, 372}, {400, 420}, {440, 372}, {400, 386}}, 0xFFF0F0F4);  // the collar
-    KestPaintStroke(p, 520, 470, 590, 330, 40, coat);  // the raised arm and its hand
-    KestPaintEllipse(p, 596, 312, 24, 26, skin);
-    KestPaintStroke(p, 400, 330, 400, 372, 40, skin);
-    KestPaintEllipse(p, 400, 260, 78, 92, skin);
-    KestPaintPolygon(p, {{318, 250}, {340, 176}, {400, 154}, {462, 176}, {484, 250}, {450, 196}, {400, 210}, {350, 196}}, hair);
+    shape({{330, 170}, {470, 170}, {500, 420}, {300, 420}}, hair);
+    shape({{250, 600}, {290, 400}, {400, 360}, {510, 400}, {550, 600}}, coat);
+    shape({{360, 372}, {400, 420}, {440, 372}, {400, 386}}, 0xFFF0F0F4);  // the collar
+    stroke(520, 470, 590, 330, 40, coat);  // the raised arm and its hand
+    disc(596, 312, 24, 26, skin);
+    stroke(400, 330, 400, 372, 40, skin);
+    disc(400, 260, 78, 92, skin);
+    shape({{318, 250}, {340, 176}, {400, 154}, {462, 176}, {484, 250}, {450, 196}, {400, 210}, {350, 196}}, hair);
     for (int32_t side : {-1, 1}) {
-        KestPaintEllipse(p, 400 + side * 30, 268, 10, 14, ink);
-        KestPaintEllipse(p, 400 + side * 27, 263, 4, 5, 0xFFFFFFFF);
-        KestPaintEllipse(p, 400 + side * 46, 296, 12, 6, 0x80F08090);  // cheeks
+        disc(400 + side * 30, 268, 10, 14, ink);
+        disc(400 + side * 27, 263, 4, 5, 0xFFFFFFFF);
+        disc(400 + side * 46, 296, 12, 6, 0x80F08090);  // cheeks
     }
-    KestPaintStroke(p, 388, 312, 400, 318, 3, ink);
-    KestPaintStroke(p, 400, 318, 412, 312, 3, ink);
+    stroke(388, 312, 400, 318, 3, ink);
+    stroke(400, 318, 412, 312, 3, ink);
+}
+
+KestDemoPicture KestDemoCutinCharacter() {
+    KestDemoPicture p(800, 600, 0x00000000);
+    KestDemoDrawCutinCharacter(p, 0, 0, 1.0);
     return p;
 }
 

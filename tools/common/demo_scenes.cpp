@@ -44,6 +44,12 @@ constexpr int32_t TutorGateX(int32_t lane) { return KestDemoTutorialGateX(lane);
 int32_t TutorBallX(int32_t lane, double f) { return kTutorStartX + static_cast<int32_t>(std::lround(f * (TutorGateX(lane) - kTutorStartX))); }
 int32_t TutorBallY(double f) { return kTutorStartY + static_cast<int32_t>(std::lround(f * (kTutorGateY - kTutorStartY))); }
 
+// The cut-in's character on its page: the field's drawing at about half its size, its
+// bust (x 250 to 620 of the screen) in the middle of the panel's 220 columns, the coat's hem
+// (the screen's bottom) on the panel's bottom row, 420.
+constexpr double kTutorCutinScale = 0.55;
+constexpr double kTutorCutinX = 590 - 435 * kTutorCutinScale, kTutorCutinY = 420 - 600 * kTutorCutinScale;
+
 // The stock balls' row as the field shows it: `filled` of the four, at (x, y), on the
 // field's plate.
 void ComboRow(KestDemoPicture& p, int32_t x, int32_t y, int32_t filled) {
@@ -153,10 +159,10 @@ void TutorialPicture(KestDemoCaptions& text, const KestDemoKeys& keys, KestDemoP
             ComboRow(p, right.left + 16, 270, 2);
             label("踊り手の下にたまる", 330);
             break;
-        case 11:  // the cut-in
+        case 11:  // the cut-in: the field's character, made small on the band's colour
             ComboRow(p, x + 60, 380, 4);
             p.Fill(x + 480, 130, x + 700, 420, 0xC0203060);
-            p.Fill(x + 540, 160, x + 640, 390, 0xFFF0A0C0);
+            KestDemoDrawCutinCharacter(p, x + kTutorCutinX, kTutorCutinY, kTutorCutinScale);
             text.Centred(p, "カットイン", {x + 480, 130, x + 700, 160}, 22, 0xFFFFFFFF, 0xFF000000);
             break;
         default:

@@ -24,12 +24,14 @@
 // menu block really takes, is counted in <g>. Status 1 when there are other findings in the script or the existence section (unused
 // entries alone give 0), when a file did not load whole, or when the project does not load or
 // "debug.txt" cannot be opened.
-// After the count line, one "other: <line>" per line of the other findings: the report's lines
+// After the count line, one "load fault: <file>(<row>): <cause>" per load fault (as on standard
+// error), then one "other: <line>" per line of the other findings: the report's lines
 // of script rows that are not about the game's own words and its missing files, as the report
 // gives them with their place and word; then the findings the report does not hold
 // (scenario_check_writer.h: header cells, writes to undeclared variables, what the game's own
 // code needs of the tables, every error box the run showed), which the count line counts among
-// the others.
+// the others; last one "warning: <file>(<row>): <cause>" per table that reads as code page 932
+// and as UTF-8 alike (read as code page 932): not counted, no cause for status 1.
 //
 // pack: builds the data archive at the archive name (a name inside the game folder: another
 // is refused with status 2 before the project is loaded) and
@@ -307,11 +309,15 @@ int RunGameCheck(const std::string& folder) {
                     "the project did not load whole\n",
                     findings + static_cast<int32_t>(faults), gameWords, findings - gameWords, faults);
     }
-    // The other findings again, each with its place and word, so that none has to be looked
-    // for among the game's own words; then what the report itself does not hold.
+    // The load faults first: what follows them (labels not found, the loader's box) is mostly
+    // what a file that stopped loading leaves out. Then the other findings again, each with its
+    // place and word, so that none has to be looked for among the game's own words; then what
+    // the report itself does not hold; last the warnings, which are no findings.
+    for (const std::string& line : player->GetLoadFaults()) std::printf("load fault: %s\n", kp::SjisToUtf8Lossy(line).c_str());
     for (const std::string& line : MissingFileLines(text)) others.push_back(line);
     for (const std::string& line : others) std::printf("other: %s\n", kp::SjisToUtf8Lossy(line).c_str());
     for (const std::string& line : writer) std::printf("other: %s\n", line.c_str());
+    for (const std::string& line : player->GetLoadWarnings()) std::printf("warning: %s\n", kp::SjisToUtf8Lossy(line).c_str());
     std::fflush(stdout);
     return faults > 0 || findings > gameWords ? 1 : 0;
 }

@@ -10,8 +10,9 @@ class KestScenario;
 namespace kesttool {
 
 // The findings about the scripts and the tables, one line each (UTF-8), "<place> <cause>":
-//   - a header cell not between '%' signs, a header without %text% over page rows, a write to
-//     a variable the tables do not declare (scenario/sc_lint.h), with the row's place;
+//   - a header cell meant as a column name that names none, a header without %text% over page
+//     rows, a label row with page cells, a write to a variable the tables do not declare
+//     (scenario/sc_lint.h), with the row's place;
 //   - what the game's own code needs (AvgDirector::ScriptNeeds) and the project lacks: a
 //     variable, the label a new game starts at or a word goes to, a background; "[game] every
 //     new game ..." for what the game's start needs, else the place of the word's first row

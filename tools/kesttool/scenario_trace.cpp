@@ -6,6 +6,10 @@
 // with the recording director, printing its lines as they come (UTF-8):
 //
 //   init / label start / page start:1 [name] [text] / command $word [param] / menu ... -> 2
+//   note: $lg_DetermineRoute is the game's own word; the trace does not run it, so a route it
+//     decides is not the game's (scenario play --game runs it)
+//                                      (after the first row of each of the game's own words:
+//                                      the trace runs none of them and goes on at the next row)
 //   stopped after 10000 pages          (the page limit ended the run: status 1)
 //   stopped at main(12): a loop of commands without a page
 //                                      (a million rows without a page: the run ends, status 1)
@@ -46,6 +50,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -67,6 +72,7 @@
 #include "tools/kesttool/cipher_setup.h"
 #include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/play_wait.h"
+#include "tools/kesttool/scenario_words.h"
 
 namespace kesttool {
 
@@ -178,7 +184,19 @@ public:
         return KEST_SC_SEQ_END;
     }
 
+    // The game's own words reach this director unrun: the first of each in a run is followed by
+    // a note saying so, since what they decide (a route) is not the game's past them.
+    KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* page) override {
+        const KEST_SC_SEQ_RESULT result = KestRecordingDirector::ExecCommand(page);
+        const std::string word = KestNodeValueText(page, "sequence/command");
+        if (noted.insert(word).second) {
+            if (const std::string note = GameWordTraceNote(word); !note.empty()) PrintUtf8(note);
+        }
+        return result;
+    }
+
     KestScenario* player = nullptr;
+    std::set<std::string> noted;  // the command words seen so far
     std::deque<int32_t> answers;  // the --answers ids not used yet
     int refusedAnswer = 0;        // 1 once an answer was refused
     int32_t savePage = 0;

@@ -6,6 +6,7 @@
 // word does and what its parameters are called is this file's own table; a word of the code
 // that it does not describe, or a description of a word the code no longer has, makes the
 // command fail (status 1) after its output, so the reference cannot fall behind the code.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -24,6 +25,9 @@ namespace {
 struct Description {
     std::vector<const char*> params;  // the parameters' names in order
     const char* does;
+    // For a game word: what a trace, which does not run it, shows wrong after it (null: nothing
+    // the script reads).
+    const char* untraced = nullptr;
 };
 
 // The interpreter's words, by their lower-case spelling (a script may write capitals).
@@ -97,12 +101,15 @@ const std::map<std::string, Description>& GameDescriptions() {
         {"$z3_logic_main", {{}, "does nothing (kept for old scripts)"}},
         {"$otherview_begin", {{"person"}, "the text window shows the other viewpoint's frame for that person"}},
         {"$otherview_end", {{}, "back to the usual text window frame"}},
-        {"$name_entry", {{}, "asks the protagonist's name (the name marks `＜湊＠名＞` show it)"}},
+        {"$name_entry",
+         {{}, "asks the protagonist's name (the name marks `＜湊＠名＞` show it)", "the name it asks for is not set"}},
         {"$st_L_begin", {{"ms"}, "the standing pictures zoom in over ms milliseconds"}},
         {"$st_L_end", {{"ms"}, "the standing pictures zoom back out over ms milliseconds"}},
         {"$set_title", {{"title"}, "the chapter title shown in saves"}},
         {"$staffroll", {{}, "the staff roll"}},
-        {"$zb_start", {{"background", "song"}, "the rhythm minigame on that background with that song"}},
+        {"$zb_start",
+         {{"background", "song"}, "the rhythm minigame on that background with that song",
+          "the minigame's result is not the game's"}},
         {"$tutorial_n", {{}, "the minigame's nine tutorial pages"}},
         {"$tutorial_c", {{}, "the minigame's four short tutorial pages"}},
         {"$tutorial_end", {{}, "the tutorial's closing page"}},
@@ -110,15 +117,30 @@ const std::map<std::string, Description>& GameDescriptions() {
         {"$ef_lancecharge", {{"voice", "n"}, "the lance charge scene with a voice (empty: the built-in one)"}},
         {"$ef_dravin_song", {{}, "the lullaby scene"}},
         {"$ef_sentou", {{"direction", "ms"}, "pans the battle picture `LR` or `RL` over ms milliseconds"}},
-        {"$lg_DetermineRoute", {{"mode"}, "`max` or `route`: sets `%route` from the five point variables"}},
+        {"$lg_DetermineRoute",
+         {{"mode"}, "`max` or `route`: sets `%route` from the five point variables", "a route it decides is not the game's"}},
         {"$on_route_gosub",
          {{"label1", "label2", "label3", "label4", "label5", "return label"},
-          "runs the label of route `%route` (1 to 5) as a sub-sequence, else jumps to the return label"}},
+          "runs the label of route `%route` (1 to 5) as a sub-sequence, else jumps to the return label",
+          "a route it decides is not the game's"}},
     };
     return table;
 }
 
 std::string Code(const std::string& text) { return "`" + text + "`"; }
+
+}  // namespace
+
+std::string GameWordTraceNote(const std::string& word) {
+    const std::vector<std::string> words = AvgDirector::CommandWords();
+    if (std::find(words.begin(), words.end(), word) == words.end()) return std::string();
+    std::string note = "note: " + word + " is the game's own word; the trace does not run it";
+    const auto it = GameDescriptions().find(word);
+    if (it != GameDescriptions().end() && it->second.untraced != nullptr) note += std::string(", so ") + it->second.untraced;
+    return note + " (scenario play --game runs it)";
+}
+
+namespace {
 
 // "`a`, `b`, [`c`]" with the optional ones (past `min`) in brackets, and their default.
 std::string ParamText(const Description& d, int32_t min, const std::string& fallback) {

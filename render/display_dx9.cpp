@@ -30,6 +30,7 @@ KestDisplayDx9::~KestDisplayDx9() {
     if (window_ && callback_) window_->RemoveCallback(callback_.get());
     window_.release();
     sceneFader_.release();
+    shownTarget_.release();
     rootJob_.release();
     callback_.release();
 }

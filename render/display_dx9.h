@@ -14,6 +14,7 @@
 #include "platform/types.h"
 #include "render/d3d9.h"
 #include "render/display.h"
+#include "render/draw_target.h"
 #include "render/scene_fader.h"
 
 class KestDisplayDx9 : public KestUnknown<IKDisplay> {
@@ -95,6 +96,7 @@ private:
     bool repaintPending_ = false;
     bool repaintAll_ = false;
     RECT repaint_{0, 0, 0, 0};
+    ref_ptr<IKDrawTarget> shownTarget_;  // the draw target the window shows
     ref_ptr<IKWindow> window_;
     DWORD savedExStyle_ = 0;
     DWORD savedStyle_ = 0;

@@ -76,6 +76,14 @@ HRESULT KestDisplayDx9::Render(bool runFrame) {
     if (IKMultiRects* dirty = rootJob_->GetDirtyRects()) {
         if (const RECT* bounds = dirty->GetBounds()) Invalidate(bounds);
     }
+    // The dirty rectangles are those of the target drawn this frame. When it is another target
+    // than the one shown before (a render layer opened or closed: a held picture let go, a
+    // scene's effector gone), the window still shows the old target outside them: repaint
+    // whole. The target is held, so a new one can never take the old one's address.
+    if (target != shownTarget_.get()) {
+        shownTarget_ = target;
+        Invalidate(nullptr);
+    }
     if (!picture) return S_OK;
     // A frame the device side lost (made again, not shown) repaints whole.
     if (d3d_ && d3d_->TakeRepaintAll()) Invalidate(nullptr);

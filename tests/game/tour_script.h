@@ -239,16 +239,16 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     s += Clicks(400, 310, b + 14450, b + 20000) + Clicks(400, 114, b + 20000, b + 37750);
     s += WaitFor(b + 37650, 600, 175, kMenuEntryFace) + Capture(out, "route-menu", b + 37700) + Clicks(400, 114, b + 37750, b + 46000);
     s += Clicks(400, 174, b + 46000, b + 56500);
-    // The battle's background after the tutorial's pages; the white between the lullaby and the
-    // last menu.
-    s += WaitClicking(b + 32800, 400, 100, Rgb(KestDemoBattlePicture(5061).At(400, 100)), 400, 114) + WaitClicking(b + 48050, 400, 300, 0xFFFFFF, 400, 174);
+    // The white between the lullaby and the last menu. (The event scenes' pages are timed by the
+    // clicks alone: each field they bring back stands whole only a frame before the next scene.)
+    s += WaitClicking(b + 48050, 400, 300, 0xFFFFFF, 400, 174);
     for (const auto& [name, ms] : std::vector<std::pair<std::string, int64_t>>{{"chapter-2", 16450},
                                                                                {"otherview", 16900},
                                                                                {"tutorial", 19500},
                                                                                {"tutorial-cutin", 27500},
                                                                                {"tutorial-end", 29500},
-                                                                               {"battle", 33000},
-                                                                               {"fairy-lance", 36000},
+                                                                               {"fairy-lance", 35950},
+                                                                               {"battle", 36300},
                                                                                {"lullaby", 44000}}) {
         s += Capture(out, name, b + ms);
     }
@@ -637,7 +637,7 @@ inline void CheckCaptures(const fs::path& out) {
     EXPECT_NE(choice.At(300, 186), choice.At(300, 246));
     EXPECT_NE(choice.At(300, 246), choice.At(300, 306));
     EXPECT_NE(choice2.At(300, 100), choice.At(300, 100)) << "the second game's first entry above the first game's";
-    // The scenes: the tutorial's end, the battle's first background.
+    // The scenes: the tutorial's end.
     EXPECT_EQ(frame("tutorial-end").At(400, 300), Rgb(kDemoTutorialEndColour));
     // The tutorial's cut-in page pictures the field's character (hair, face, coat, the band's
     // blue behind), not a flat patch.
@@ -651,9 +651,22 @@ inline void CheckCaptures(const fs::path& out) {
     std::set<uint32_t> shades;
     for (int32_t y = 0; y < 600; ++y) shades.insert(frame("fairy-lance").At(400, y));
     EXPECT_GT(shades.size(), 40u) << "the long picture's column at x 400";
+    // The west field come back from the charge's held white, caught while it fades in: at every
+    // probe outside the window one blend of white and the field, never the white held in some
+    // places and the field in others.
     const KestDemoPicture battle = KestDemoBattlePicture(5061);
-    EXPECT_EQ(frame("battle").At(400, 100), Rgb(battle.At(400, 100)));
-    EXPECT_EQ(frame("battle").At(600, 200), Rgb(battle.At(600, 200)));
+    std::vector<double> blend;
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{5, 5}, {400, 100}, {600, 200}, {795, 300}, {120, 380}, {700, 420}}) {
+        const uint32_t field = Rgb(battle.At(x, y)), shown = frame("battle").At(x, y);
+        int32_t channel = 16;  // the one farthest from white gives the finest blend
+        for (int32_t c : {8, 0}) channel = Channel(field, c) < Channel(field, channel) ? c : channel;
+        const int32_t f = Channel(field, channel);
+        ASSERT_LE(f, 195) << x << "," << y;
+        blend.push_back(static_cast<double>(Channel(shown, channel) - f) / static_cast<double>(255 - f));
+    }
+    EXPECT_GT(blend[0], 0.05) << "the field stands already";
+    EXPECT_LT(blend[0], 0.95) << "the white is still held";
+    for (size_t i = 1; i < blend.size(); ++i) EXPECT_NEAR(blend[i], blend[0], 0.05) << "probe " << i;
     // The snowball game: the cleared plate, the page after a win.
     ExpectPlate(frame("story-result"), kDemoResultCleared);
     // The plate is opaque: its middle row (between its two lines of words) is its colour from

@@ -1,6 +1,7 @@
 // A whole-screen transition through the real display, headless: what the window shows while the
 // scene is rebuilt behind the frozen frame, while the transition draws, and after the effector
-// has left; the display's scene fader itself; and every transition plug-in of the engine.
+// has left; a held picture over a page that changes under it, let go in each way the game lets
+// go of one; the display's scene fader itself; and every transition plug-in of the engine.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "display_fixture.h"
 #include "render/alpha_map.h"
 #include "render/scene_fader.h"
+#include "render/sprite_effector.h"
 #include "render/sf_cross_fade.h"
 #include "render/sf_panel_fade.h"
 #include "render/sf_rotate_fade.h"
@@ -50,6 +52,18 @@ protected:
         kp::headless::Advance(16);
         counter->Update();
         display->Render(true);
+    }
+    // The first pixel (index y * 800 + x) where the window differs from the current draw
+    // target's picture, which a repaint of the whole screen would show; -1 when none does.
+    int32_t FirstDifferenceFromWholeRedraw() {
+        std::vector<uint32_t> px;
+        int32_t w = 0, h = 0;
+        if (!kp::GetPresentedFrame(Hwnd(), px, w, h) || w != 800 || h != 600) return 0;
+        const uint32_t* picture = Picture()->GetBits();
+        for (int32_t i = 0; i < 800 * 600; ++i) {
+            if (((px[size_t(i)] ^ picture[i]) & 0xFFFFFF) != 0) return i;
+        }
+        return -1;
     }
     // The colour the window shows at three places, when they agree; else 0xDEADBEEF.
     uint32_t Screen() {
@@ -97,6 +111,86 @@ TEST_F(SceneFaderDisplayTest, TransitionShowsOldSceneThenPluginThenNewScene) {
     EXPECT_EQ(display->GetDrawTarget(), display->GetRootJob()->GetDrawTarget());
     Frame();
     EXPECT_EQ(Screen(), 0x0000FFu);
+}
+
+// A scripted scene (its own effector at order 99 keeps the stage still under the scene's
+// sprites) ends on white and leaves it held (freeze); the scene goes; the next page changes under it
+// (its name plate goes, its text strip grows) while a sprite above the fader (a raised window)
+// moves; then the held picture is let go as the game does: a zero-time fade (a page with no
+// plane change), a fade with time (a page transition), or the fader's End (a skip). Every frame
+// the window shows what a whole-screen repaint would: the white held whole with the raised
+// sprite over it, never pieces of the stage; at the end the changed page.
+TEST_F(SceneFaderDisplayTest, AHeldPictureOverAChangingPageShowsAsAWholeScreenRedraw) {
+    struct Case {
+        const char* name;
+        int32_t type;  // 0 the window path, 2 the device path
+        std::function<void(IKSceneFader*)> release;
+    };
+    const Case cases[] = {
+        {"zero-time fade", 0, [](IKSceneFader* f) { f->SetFader(new SfCrossFade(4), 0); }},
+        {"fade with time", 0, [](IKSceneFader* f) { f->SetFader(new SfCrossFade(4), 160); }},
+        {"End", 0, [](IKSceneFader* f) { f->End(); }},
+        {"zero-time fade, device", 2, [](IKSceneFader* f) { f->SetFader(new SfCrossFade(4), 0); }},
+    };
+    constexpr uint32_t kStage = 0x203040u, kStrip = 0x102030u, kRaised = 0xFF0000u;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Init(c.type), S_OK);
+        IKSceneFader* fader = display->GetSceneFader();
+        ASSERT_NE(fader, nullptr);
+        ref_ptr<Box> stage = AddBox(0xFF000000u | kStage, 0, 0, 800, 600, 0);
+        ref_ptr<Box> plate = AddBox(0xFF406080u, 30, 396, 200, 40, 101);
+        ref_ptr<Box> strip = AddBox(0xFF000000u | kStrip, 20, 440, 40, 32, 100);
+        for (int i = 0; i < 3; ++i) Frame();
+        ref_ptr<KestSpriteEffector> scene;
+        ASSERT_EQ(KestCreateInstance(CLSID_KestSpriteEffector, scene), S_OK);
+        display->GetRootJob()->AddChild(scene.get(), 99);
+        scene->SetActive(true);
+        scene->SetFrozen(true);
+        ref_ptr<Box> white = AddBox(0xFFFFFFFFu, 0, 0, 800, 600, 111);
+        for (int i = 0; i < 3; ++i) Frame();
+        // The scene's end: freeze (one frame, Start, one frame); the scene's sprites go.
+        Frame();
+        fader->Start();
+        Frame();
+        white->RemoveFromParent();
+        scene->RemoveFromParent();
+        ref_ptr<Box> raised = AddBox(0xFF000000u | kRaised, 600, 20, 100, 50, 10001);
+        for (int32_t i = 0; i < 8; ++i) {
+            if (i == 1) plate->RemoveFromParent();
+            strip->SetSize(40 + 80 * i, 32);
+            raised->SetPosition(600 - 20 * i, 20, 0);
+            Frame();
+            EXPECT_EQ(FirstDifferenceFromWholeRedraw(), -1) << "held frame " << i;
+            EXPECT_EQ(Shown(400, 100), 0xFFFFFFu) << i;
+            EXPECT_EQ(Shown(100, 415), 0xFFFFFFu) << i;  // where the plate was
+            EXPECT_EQ(Shown(30, 450), 0xFFFFFFu) << i;   // the strip
+            EXPECT_EQ(Shown(600 - 20 * i + 50, 40), kRaised) << i;
+        }
+        // Let go: one frame, the release, frames while the fader runs, two more.
+        Frame();
+        c.release(fader);
+        for (int32_t frames = 0; frames < 40 && fader->IsRunning(); ++frames) {
+            Frame();
+            EXPECT_EQ(FirstDifferenceFromWholeRedraw(), -1) << "releasing frame " << frames;
+        }
+        EXPECT_FALSE(fader->IsRunning());
+        for (int32_t i = 0; i < 2; ++i) {
+            Frame();
+            EXPECT_EQ(FirstDifferenceFromWholeRedraw(), -1) << "after frame " << i;
+        }
+        EXPECT_EQ(Shown(400, 100), kStage);
+        EXPECT_EQ(Shown(5, 590), kStage);
+        EXPECT_EQ(Shown(100, 415), kStage);
+        EXPECT_EQ(Shown(30, 450), kStrip);
+        EXPECT_EQ(Shown(600, 450), kStrip);
+        EXPECT_EQ(Shown(510, 40), kRaised);
+        for (KestSprite* s : {static_cast<KestSprite*>(stage.get()), static_cast<KestSprite*>(strip.get()),
+                              static_cast<KestSprite*>(raised.get())}) {
+            s->RemoveFromParent();
+        }
+        Frame();
+    }
 }
 
 TEST_F(SceneFaderDisplayTest, ALogicalScreenChangeReplacesTheFader) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "core/page_text.h"
 #include "core/report.h"
 #include "data/csv_read.h"
 #include "platform/text.h"
@@ -163,6 +164,27 @@ private:
     bool reported_ = false;
 };
 
+// An entry's text, cut to the label bound (core/page_text.h): the menu window draws it on a
+// button. The first cut of a menu is reported with its row; the others are cut without a word,
+// so that a menu of long entries is one report, not one error per entry.
+class EntryText {
+public:
+    explicit EntryText(KestScenario& player) : player_(player) {}
+
+    std::string operator()(const std::string& cell) {
+        std::string text = cell;
+        if (KestCutText(text, KEST_LABEL_TEXT_LIMIT) && !reported_) {
+            reported_ = true;
+            player_.ReportCut(KestLabelCutMessage("選択肢"));
+        }
+        return text;
+    }
+
+private:
+    KestScenario& player_;
+    bool reported_ = false;
+};
+
 }  // namespace
 
 std::vector<std::string> KestScMenuBlockWords() { return {kMenuDisable}; }
@@ -184,6 +206,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
     // Items a $menu_disable row made before their own row: bounded like the entries.
     int32_t disabledAhead = 0;
     EntryBound bound(player, "$menu_begin", player.FramePosition());
+    EntryText entryText(player);
     IKCDBNode* global = player.GetGlobalNode();
     const RowStep end = ReadGroup(player, MenuGroup(), [&](const KestScCommandCell& cell) {
         if (cell.word == kMenuDisable) {
@@ -211,7 +234,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
         const bool read = found != labels.end() &&
                           KestScFindLong(global, ("labels/" + found->second.key).c_str()) != nullptr;
         if (replay2 && !read) return;  // a replay offers only what was read
-        menu->GetString(ItemPath(id, "text").c_str())->Set(cell.params[1].c_str());
+        menu->GetString(ItemPath(id, "text").c_str())->Set(entryText(cell.params[1]).c_str());
         menu->GetString(ItemPath(id, "jump").c_str())->Set(label.c_str());
         menu->GetLong(ItemPath(id, "jumpflag").c_str())->Set(read ? 1 : 0);
         int32_t offered = 1;
@@ -274,6 +297,7 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
     int32_t count = 0;
     AppendOrder(menu.get(), count, kFollowFlagItem);
     EntryBound bound(player, "$jump_begin", player.FramePosition());
+    EntryText entryText(player);
     const RowStep end = ReadGroup(player, JumpGroup(), [&](const KestScCommandCell& cell) {
         if (cell.word != "$jump_item") return;
         if (cell.params.size() != 3) {
@@ -282,7 +306,7 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
         }
         if (!bound.Room(count)) return;
         const int32_t id = KestCsvParseInt(cell.params[0].c_str());
-        menu->GetString(ItemPath(id, "text").c_str())->Set(cell.params[1].c_str());
+        menu->GetString(ItemPath(id, "text").c_str())->Set(entryText(cell.params[1]).c_str());
         menu->GetString(ItemPath(id, "jump").c_str())->Set(cell.params[2].c_str());
         menu->GetLong(ItemPath(id, "show").c_str())->Set(1);
         AppendOrder(menu.get(), count, id);

@@ -241,4 +241,18 @@ TEST_F(TextWindowTest, APageAsLongAsTheBoundShowsAndClears) {
     EXPECT_TRUE(window->IsTextDone());
 }
 
+// Pages without a page break add their text to the window's; together they keep the page
+// bound, so a run of them costs one page at most. The next page after a clear shows whole.
+TEST_F(TextWindowTest, PagesWithoutAPageBreakKeepThePageBoundTogether) {
+    const std::string part(40000, 'a');
+    window->SetName("", "");
+    for (int i = 0; i < 5; ++i) window->SetText(part.c_str());
+    KestTextSprite* sprite = window->GetTextSprite();
+    EXPECT_EQ(sprite->GetChars().size(), KEST_PAGE_TEXT_LIMIT);
+    window->ClearText();
+    KestRunFrame();
+    window->SetText(part.c_str());
+    EXPECT_EQ(sprite->GetChars().size(), part.size());
+}
+
 }  // namespace

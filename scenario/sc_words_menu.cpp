@@ -57,7 +57,7 @@ const Group& JumpGroup() {
 }
 
 // The check scan: looks at the rows after the begin row up to the group's end word without
-// moving the frame. It also stops, without a further report, where the script's rows end: at
+// moving the frame (so its reports name the begin row). It also stops, without a further report, where the script's rows end: at
 // the end of the file or at a row with an empty %line% cell, which ends every label in play
 // too (a file that ends with a line break has such a row last).
 void CheckScan(KestScenario& player, const Group& group) {
@@ -65,6 +65,7 @@ void CheckScan(KestScenario& player, const Group& group) {
     if (frame == nullptr || frame->file == nullptr) return;
     const std::string down = kp::Lit("↓");
     const int32_t rows = frame->file->table->GetRows();
+    bool cutNamed = false;
     for (int32_t row = frame->row + 1; row < rows; ++row) {
         const std::string line = frame->file->Text(KEST_SC_COL_LINE, row);
         if (line.empty()) break;
@@ -72,7 +73,14 @@ void CheckScan(KestScenario& player, const Group& group) {
         KestScCommandCell cell;
         // Format faults are the checker's to report when it reaches the row itself.
         KestScParseCommandCell(nullptr, frame->file->Text(KEST_SC_COL_SEQ, row).c_str(), cell);
-        if (cell.word == group.item) continue;
+        if (cell.word == group.item) {
+            // An entry a play would cut (EntryText): named once per menu, as a play names it.
+            if (!cutNamed && cell.params.size() >= 2 && cell.params[1].size() > KEST_LABEL_TEXT_LIMIT) {
+                cutNamed = true;
+                player.LogError("%s", KestLabelCutMessage("選択肢").c_str());
+            }
+            continue;
+        }
         if (cell.word == group.end) return;
         player.LogError(group.foreign, cell.word.c_str());
     }

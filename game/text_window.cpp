@@ -172,8 +172,13 @@ HRESULT AVG_TextWindow::SetName(const char* name, const char* trueName) {
     if (name != nullptr && *name != '\0') {
         nameWindow_->Open();
         ApplySpeakerStyle(hasTrueName ? trueName : name);
-        // The name is script text: appended as marks, never used as a format.
-        KestScExpandNameMarks(nameSprite_.get(), name, Player());
+        // The name is script text: appended as marks, never used as a format. The player cuts a
+        // script's name to the label bound; a name from elsewhere (a save's history) is cut here.
+        std::string kept = name;
+        if (KestCutText(kept, KEST_LABEL_TEXT_LIMIT)) {
+            KestSystemLog().Printf("AVG_TextWindow: a name past %zu bytes is cut", static_cast<size_t>(KEST_LABEL_TEXT_LIMIT));
+        }
+        KestScExpandNameMarks(nameSprite_.get(), kept.c_str(), Player());
     } else {
         nameWindow_->Close();
         if (frameType != nullptr && frameType->Get() != 0) {

@@ -33,14 +33,27 @@ KestRootJob* RootJob() { return KestIfSingleton<KestRootJob>::Get(IID_KestRootJo
 
 }  // namespace
 
-bool KestCutPlayedPageText(IKScPlayer* player, IKCDBNode* page) {
-    IKCDBDataString* value = page != nullptr ? page->FindString("text/text") : nullptr;
+namespace {
+
+// Cuts one text of the page to `limit`; true when something was cut.
+bool CutPageValue(IKCDBNode* page, const char* path, size_t limit) {
+    IKCDBDataString* value = page != nullptr ? page->FindString(path) : nullptr;
     if (value == nullptr) return false;
     std::string text = value->Get();
-    if (!KestCutPageText(text)) return false;
+    if (!KestCutText(text, limit)) return false;
     value->Set(text.c_str());
-    if (player != nullptr) player->Log(KestPageTextCutMessage().c_str());
     return true;
+}
+
+}  // namespace
+
+bool KestCutPlayedPageText(IKScPlayer* player, IKCDBNode* page) {
+    const bool text = CutPageValue(page, "text/text", KEST_PAGE_TEXT_LIMIT);
+    if (text && player != nullptr) player->Log(KestPageTextCutMessage().c_str());
+    const bool name = CutPageValue(page, "text/name", KEST_LABEL_TEXT_LIMIT);
+    const bool trueName = CutPageValue(page, "text/true_name", KEST_LABEL_TEXT_LIMIT);
+    if ((name || trueName) && player != nullptr) player->Log(KestLabelCutMessage("名前").c_str());
+    return text || name || trueName;
 }
 
 KEST_SC_SEQ_RESULT KestScDirector::PlayPage() {

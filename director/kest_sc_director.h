@@ -42,10 +42,11 @@ int32_t KestScDirectorDuckDepth(int32_t t, int32_t start, int32_t end);
 // "pic/" + file through the picture manager (cache tag 5); one log line when it fails, so a
 // missing picture shows as an empty sprite and the run goes on.
 ref_ptr<IKBg> KestLoadStagePicture(const std::string& file);
-// Cuts the page's "text/text" to the page bound (core/page_text.h) in the page itself and
-// reports the cut once through the player's Log, with the script position, as PlayPage does with
-// every page it plays; tools that play pages without a stage call it to cut them the same. True
-// when something was cut.
+// Cuts the page's "text/text" to the page bound and its "text/name" and "text/true_name" to
+// the label bound (core/page_text.h) in the page itself and reports each cut once through the
+// player's Log, with the script position, as PlayPage does with every page it plays (a page
+// from a save did not pass the player's own bounds); tools that play pages without a stage call
+// it to cut them the same. True when something was cut.
 bool KestCutPlayedPageText(IKScPlayer* player, IKCDBNode* page);
 
 class KestScDirector : public KestUnknown<IKScDirector> {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/frame_wait.h"
+#include "core/page_text.h"
 #include "data/cdb.h"
 #include "data/csv_read.h"
 #include "data/mem_stream.h"
@@ -272,7 +273,18 @@ bool AvgDirector::SetOtherView(bool on, int32_t person) {
 bool AvgDirector::SetChapterTitle(const std::string& title) {
     IKScPlayer* player = GetPlayer();
     IKCDBNode* local = player != nullptr ? player->GetLocalNode() : nullptr;
-    if (local != nullptr) local->GetString("/system/chaptor/title")->Set(title.c_str());
+    // The save screen draws the title on one line of its entry: bounded as a label, the cut
+    // reported with the row.
+    std::string kept = title;
+    if (KestCutText(kept, KEST_LABEL_TEXT_LIMIT)) {
+        const std::string message = KestLabelCutMessage("章タイトル");
+        if (auto* scenario = dynamic_cast<KestScenario*>(player)) {
+            scenario->ReportCut(message);
+        } else if (player != nullptr) {
+            player->Log(message.c_str());
+        }
+    }
+    if (local != nullptr) local->GetString("/system/chaptor/title")->Set(kept.c_str());
     return true;
 }
 

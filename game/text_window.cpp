@@ -2,9 +2,13 @@
 // text_window.h). The per-frame work is in text_window_frame.cpp.
 #include "game/text_window.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "core/guids.h"
+#include "core/page_text.h"
+#include "core/report.h"
 #include "director/kest_sc_director.h"
 #include "game/font_sets.h"
 #include "platform/text.h"
@@ -168,8 +172,13 @@ HRESULT AVG_TextWindow::SetName(const char* name, const char* trueName) {
     if (name != nullptr && *name != '\0') {
         nameWindow_->Open();
         ApplySpeakerStyle(hasTrueName ? trueName : name);
-        // The name is script text: appended as marks, never used as a format.
-        KestScExpandNameMarks(nameSprite_.get(), name, Player());
+        // The name is script text: appended as marks, never used as a format. The player cuts a
+        // script's name to the label bound; a name from elsewhere (a save's history) is cut here.
+        std::string kept = name;
+        if (KestCutText(kept, KEST_LABEL_TEXT_LIMIT)) {
+            KestSystemLog().Printf("AVG_TextWindow: a name past %zu bytes is cut", static_cast<size_t>(KEST_LABEL_TEXT_LIMIT));
+        }
+        KestScExpandNameMarks(nameSprite_.get(), kept.c_str(), Player());
     } else {
         nameWindow_->Close();
         if (frameType != nullptr && frameType->Get() != 0) {
@@ -182,13 +191,25 @@ HRESULT AVG_TextWindow::SetName(const char* name, const char* trueName) {
 }
 
 HRESULT AVG_TextWindow::SetText(const char* text) {
-    KestScExpandNameMarks(textSprite_.get(), text, Player());
+    // Pages without a page break add their text to the window's: a run of them would grow the
+    // window by a page each, so what the window holds keeps the page bound, as one page does.
+    // The rest is left out, with one line in the system log when the bound is met.
+    std::string kept = text != nullptr ? text : "";
+    const size_t room = KEST_PAGE_TEXT_LIMIT - std::min(heldBytes_, KEST_PAGE_TEXT_LIMIT);
+    if (KestCutText(kept, room) && room > 0) {
+        KestSystemLog().Printf("AVG_TextWindow: the pages shown without a page break hold %zu bytes; the rest is not shown",
+                               static_cast<size_t>(KEST_PAGE_TEXT_LIMIT));
+    }
+    heldBytes_ += kept.size();
+    if (kept.empty()) return S_OK;
+    KestScExpandNameMarks(textSprite_.get(), kept.c_str(), Player());
     return S_OK;
 }
 
 HRESULT AVG_TextWindow::ClearText() {
     textSprite_->Clear();
     nameSprite_->Clear();
+    heldBytes_ = 0;
     return S_OK;
 }
 

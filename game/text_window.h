@@ -83,4 +83,7 @@ private:
     bool waitCursorOn_ = false;
     ref_ptr<KestSpriteBg> group_;
     int32_t style_ = -1;
+    // Bytes of text the window holds since its last ClearText: pages without a page break add
+    // to the text, and together they keep the page bound (SetText).
+    size_t heldBytes_ = 0;
 };

@@ -74,6 +74,12 @@ void KestScenario::Log(const char* text) {
     if (logToErrorBox_) KestWarning().Print(line);
 }
 
+void KestScenario::ReportCut(const std::string& message) {
+    const std::string where = FramePosition();
+    KestSystemLog().Print((where.empty() ? std::string("memory") : where) + ": " + message);
+    Log(message.c_str());
+}
+
 std::string KestScenario::FramePosition() const {
     const KestScCallFrame* frame = currentFrame_;
     if (frame == nullptr || frame->file == nullptr) return std::string();

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/guids.h"
+#include "core/page_text.h"
+#include "core/report.h"
 #include "core/singleton.h"
 #include "render/display.h"
 #include "render/draw_target.h"
@@ -38,9 +40,20 @@ HRESULT KestScenario::AddHistoryPage(IKCDBNode* page, bool complete) {
     if (page == nullptr) return S_OK;
     if (!backlog_.empty() && continuation_) {
         IKCDBNode* newest = backlog_.front().get();
-        const std::string kept = KestScStringAt(newest, "text/text");
+        std::string text = KestScStringAt(newest, "text/text");
+        const bool wasFull = text.size() >= KEST_PAGE_TEXT_LIMIT;
         newest->CopyFrom(page);
-        newest->GetString("text/text")->Set((kept + KestScStringAt(page, "text/text")).c_str());
+        // Pages without a page break are one entry; together they keep the page bound, as one
+        // page does, so that a run of them grows neither the entry nor the history screen's
+        // picture of it. The rest is left out, with one system log line when the bound is met.
+        if (!wasFull) {
+            text += KestScStringAt(page, "text/text");
+            if (KestCutPageText(text)) {
+                KestSystemLog().Print(FramePosition() + ": the history entry of pages without a page break keeps " +
+                                      std::to_string(KEST_PAGE_TEXT_LIMIT) + " bytes; the rest is left out");
+            }
+        }
+        newest->GetString("text/text")->Set(text.c_str());
     } else {
         ref_ptr<IKCDBNode> entry = KestCreateCDBNode();
         if (entry.get() == nullptr) return S_OK;

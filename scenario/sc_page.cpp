@@ -3,6 +3,7 @@
 // pictures, overlap), the effect lines, music, page flag, text, names, voice and comment, and
 // where the page stands in the script. Every cell passes through the define expansion first.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/page_text.h"
@@ -190,11 +191,21 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
         // once, with the row.
         bool stopped = false;
         text = ExpandDefines(file->Text(KEST_SC_COL_TEXT, frame->row).c_str(), KEST_PAGE_TEXT_LIMIT, stopped);
-        if (KestCutPageText(text) || stopped) Log(KestPageTextCutMessage().c_str());
+        if (KestCutText(text, KEST_PAGE_TEXT_LIMIT) || stopped) ReportCut(KestPageTextCutMessage());
         target->GetString("text/text")->Set(text.c_str());
     }
-    if (cell(KEST_SC_COL_NAME, text)) target->GetString("text/name")->Set(text.c_str());
-    if (cell(KEST_SC_COL_TRUENAME, text)) target->GetString("text/true_name")->Set(text.c_str());
+    // The names are bounded as the text is: the name plate draws the name, the true name picks
+    // the window's style; a name past the bound is one report for the page.
+    bool nameCut = false;
+    for (const auto& [column, path] : {std::pair<int32_t, const char*>{KEST_SC_COL_NAME, "text/name"},
+                                       std::pair<int32_t, const char*>{KEST_SC_COL_TRUENAME, "text/true_name"}}) {
+        if (file == nullptr || file->columns[column] < 0) continue;
+        bool stopped = false;
+        text = ExpandDefines(file->Text(column, frame->row).c_str(), KEST_LABEL_TEXT_LIMIT, stopped);
+        if (KestCutText(text, KEST_LABEL_TEXT_LIMIT) || stopped) nameCut = true;
+        target->GetString(path)->Set(text.c_str());
+    }
+    if (nameCut) ReportCut(KestLabelCutMessage("名前"));
     if (cell(KEST_SC_COL_VOICE, text)) {
         const std::vector<std::string> parts = KestSplitCommas(text.c_str());
         if (!Part(parts, 0).empty()) target->GetString("text/voice")->Set(parts[0].c_str());

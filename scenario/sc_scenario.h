@@ -331,6 +331,10 @@ public:
     // current row as the messages give it, in the system log and the debug output, once per
     // place and word.
     void NoteUnknownWord(const std::string& word);
+    // A cell of the current row cut at its bound (core/page_text.h): the message goes to Log
+    // (the script's log and the error box, with the row) and one line "<file>(<row>): <message>"
+    // to the system log.
+    void ReportCut(const std::string& message);
 
     // Read access for the developer tools and tests.
     const std::map<int32_t, std::shared_ptr<const KestScScriptFile>>& GetFiles() const { return files_; }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/page_text.h"
 #include "core/report.h"
 #include "data/cdb_depth.h"
 #include "data/csv_read.h"
@@ -97,6 +98,17 @@ HRESULT KestScenario::LoadTables() {
         const std::string table = name;
         const int32_t rows = t.GetRows();
         auto text = [&](int32_t column, int32_t row) { return t.GetText(column, row); };
+        // A music title, which the music room and the song list draw on one line: bounded as a
+        // label (core/page_text.h); a cut is one line in the system log and the error box,
+        // with the table's row.
+        auto boundedTitle = [&](const std::string& file, int32_t row, std::string title) {
+            if (KestCutText(title, KEST_LABEL_TEXT_LIMIT)) {
+                const std::string message = KestFormatMessage("%s(%d): ", file.c_str(), row) + KestLabelCutMessage("曲名");
+                KestSystemLog().Print(message);
+                ReportError("%s", message.c_str());
+            }
+            return title;
+        };
         // A name whose "/" would nest the table's nodes past the database's bound is passed
         // over with its row named (the node path alone would make nothing).
         auto tooDeep = [&](const std::string& path, int32_t row) {
@@ -148,7 +160,7 @@ HRESULT KestScenario::LoadTables() {
                     SetLong(node, key + "loop", (!looped.empty() && (looped[0] == 'F' || looped[0] == 'f')) ? 0 : 1);
                     SetLong(node, key + "start_pos", pos >= 0 ? t.GetInt(pos, r) : 0);
                     if (info >= 0) SetText(node, key + "info", text(info, r));
-                    if (title >= 0) SetText(node, key + "title", text(title, r));
+                    if (title >= 0) SetText(node, key + "title", boundedTitle(loadedPath, r, text(title, r)));
                     if (score >= 0) SetText(node, key + "score", text(score, r));
                 }
             }

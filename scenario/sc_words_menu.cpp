@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "core/page_text.h"
 #include "core/report.h"
 #include "data/csv_read.h"
 #include "platform/text.h"
@@ -56,7 +57,7 @@ const Group& JumpGroup() {
 }
 
 // The check scan: looks at the rows after the begin row up to the group's end word without
-// moving the frame. It also stops, without a further report, where the script's rows end: at
+// moving the frame (so its reports name the begin row). It also stops, without a further report, where the script's rows end: at
 // the end of the file or at a row with an empty %line% cell, which ends every label in play
 // too (a file that ends with a line break has such a row last).
 void CheckScan(KestScenario& player, const Group& group) {
@@ -64,6 +65,7 @@ void CheckScan(KestScenario& player, const Group& group) {
     if (frame == nullptr || frame->file == nullptr) return;
     const std::string down = kp::Lit("↓");
     const int32_t rows = frame->file->table->GetRows();
+    bool cutNamed = false;
     for (int32_t row = frame->row + 1; row < rows; ++row) {
         const std::string line = frame->file->Text(KEST_SC_COL_LINE, row);
         if (line.empty()) break;
@@ -71,7 +73,14 @@ void CheckScan(KestScenario& player, const Group& group) {
         KestScCommandCell cell;
         // Format faults are the checker's to report when it reaches the row itself.
         KestScParseCommandCell(nullptr, frame->file->Text(KEST_SC_COL_SEQ, row).c_str(), cell);
-        if (cell.word == group.item) continue;
+        if (cell.word == group.item) {
+            // An entry a play would cut (EntryText): named once per menu, as a play names it.
+            if (!cutNamed && cell.params.size() >= 2 && cell.params[1].size() > KEST_LABEL_TEXT_LIMIT) {
+                cutNamed = true;
+                player.LogError("%s", KestLabelCutMessage("選択肢").c_str());
+            }
+            continue;
+        }
         if (cell.word == group.end) return;
         player.LogError(group.foreign, cell.word.c_str());
     }
@@ -166,6 +175,27 @@ private:
     bool reported_ = false;
 };
 
+// An entry's text, cut to the label bound (core/page_text.h): the menu window draws it on a
+// button. The first cut of a menu is reported with its row; the others are cut without a word,
+// so that a menu of long entries is one report, not one error per entry.
+class EntryText {
+public:
+    explicit EntryText(KestScenario& player) : player_(player) {}
+
+    std::string operator()(const std::string& cell) {
+        std::string text = cell;
+        if (KestCutText(text, KEST_LABEL_TEXT_LIMIT) && !reported_) {
+            reported_ = true;
+            player_.ReportCut(KestLabelCutMessage("選択肢"));
+        }
+        return text;
+    }
+
+private:
+    KestScenario& player_;
+    bool reported_ = false;
+};
+
 }  // namespace
 
 std::vector<std::string> KestScMenuBlockWords() { return {kMenuDisable}; }
@@ -187,6 +217,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
     // Items a $menu_disable row made before their own row: bounded like the entries.
     int32_t disabledAhead = 0;
     EntryBound bound(player, "$menu_begin", "a menu", "entries", player.FramePosition());
+    EntryText entryText(player);
     IKCDBNode* global = player.GetGlobalNode();
     const RowStep end = ReadGroup(player, MenuGroup(), [&](const KestScCommandCell& cell) {
         if (cell.word == kMenuDisable) {
@@ -214,7 +245,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
         const bool read = found != labels.end() &&
                           KestScFindLong(global, ("labels/" + found->second.key).c_str()) != nullptr;
         if (replay2 && !read) return;  // a replay offers only what was read
-        menu->GetString(ItemPath(id, "text").c_str())->Set(cell.params[1].c_str());
+        menu->GetString(ItemPath(id, "text").c_str())->Set(entryText(cell.params[1]).c_str());
         menu->GetString(ItemPath(id, "jump").c_str())->Set(label.c_str());
         menu->GetLong(ItemPath(id, "jumpflag").c_str())->Set(read ? 1 : 0);
         int32_t offered = 1;
@@ -278,6 +309,7 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
     AppendOrder(menu.get(), count, kFollowFlagItem);
     // The bound counts the $jump_item rows: the fixed first entry comes on top of them.
     EntryBound bound(player, "$jump_begin", "a jump table", "$jump_item rows", player.FramePosition());
+    EntryText entryText(player);
     const RowStep end = ReadGroup(player, JumpGroup(), [&](const KestScCommandCell& cell) {
         if (cell.word != "$jump_item") return;
         if (cell.params.size() != 3) {
@@ -286,7 +318,7 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
         }
         if (!bound.Room(count - 1)) return;
         const int32_t id = KestCsvParseInt(cell.params[0].c_str());
-        menu->GetString(ItemPath(id, "text").c_str())->Set(cell.params[1].c_str());
+        menu->GetString(ItemPath(id, "text").c_str())->Set(entryText(cell.params[1]).c_str());
         menu->GetString(ItemPath(id, "jump").c_str())->Set(cell.params[2].c_str());
         menu->GetLong(ItemPath(id, "show").c_str())->Set(1);
         AppendOrder(menu.get(), count, id);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/page_text.h"
+#include "core/report.h"
 #include "data/cdb.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
@@ -97,8 +99,31 @@ void KestScConvertFaceMarks(char* text) {
     std::memcpy(text, out.c_str(), out.size() + 1);  // never longer than the source
 }
 
-HRESULT KestScExpandMarks(const KestScAppendFn& append, const char* text, IKCDBNode* local) {
+HRESULT KestScExpandMarks(const KestScAppendFn& sink, const char* text, IKCDBNode* local) {
     if (text == nullptr) return S_OK;
+    // What the marks make of a text is bounded as a page's text is: a name mark puts a whole name
+    // in for each of its characters and an emphasis mark a dot over each character, so a page of
+    // marks would otherwise draw several times its bound in glyphs. Past KEST_PAGE_TEXT_LIMIT
+    // bytes (texts and ruby together) the rest is left out, at a whole character, with one
+    // line in the system log.
+    size_t room = KEST_PAGE_TEXT_LIMIT;
+    bool stopped = false;
+    auto append = [&](const char* t, const char* ruby) {
+        if (stopped) return;
+        const size_t size = std::strlen(t) + (ruby != nullptr ? std::strlen(ruby) : 0);
+        if (size <= room) {
+            room -= size;
+            sink(t, ruby);
+            return;
+        }
+        std::string piece = t;
+        KestCutText(piece, room);
+        stopped = true;
+        KestSystemLog().Printf("text marks: the text the marks make stops at %zu bytes; the rest is not shown",
+                               static_cast<size_t>(KEST_PAGE_TEXT_LIMIT));
+        // A ruby cut short would stand over the wrong characters: the base goes alone.
+        if (!piece.empty()) sink(piece.c_str(), nullptr);
+    };
     std::string copy(text);
     KestScConvertFaceMarks(copy.data());
     copy.resize(std::strlen(copy.c_str()));

@@ -241,4 +241,21 @@ TEST_F(TextWindowTest, APageAsLongAsTheBoundShowsAndClears) {
     EXPECT_TRUE(window->IsTextDone());
 }
 
+// What the window holds keeps its bounds whoever hands it the text (a save's history too):
+// pages without a page break add their text to the window's, and together they keep the page
+// bound, so a run of them costs one page at most; the next page after a clear shows whole. A
+// name keeps the label bound.
+TEST_F(TextWindowTest, TheWindowKeepsThePageAndNameBounds) {
+    const std::string part(40000, 'a');
+    window->SetName(std::string(100000, 'n').c_str(), "");
+    EXPECT_EQ(window->GetNameSprite()->GetChars().size(), KEST_LABEL_TEXT_LIMIT);
+    for (int i = 0; i < 5; ++i) window->SetText(part.c_str());
+    KestTextSprite* sprite = window->GetTextSprite();
+    EXPECT_EQ(sprite->GetChars().size(), KEST_PAGE_TEXT_LIMIT);
+    window->ClearText();
+    KestRunFrame();
+    window->SetText(part.c_str());
+    EXPECT_EQ(sprite->GetChars().size(), part.size());
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// The backlog and the save point: limits and the continuation merge, the save point taken at
+// The backlog and the save point: limits and the continuation merge (and its bound), the save point taken at
 // numbered lines only, its call-stack image and shared history, Restart, the history summary
 // of the state report, the thumbnail and the continual effects.
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/page_text.h"
 #include "services_fixture.h"
 
 using namespace kest_scenario_test;
@@ -65,6 +66,19 @@ TEST_F(Backlog, LimitsAndTheContinuationMerge) {
     EXPECT_EQ(player->GetHistoryCount(), 0);
     player->AddHistoryPage(Page("y").get(), true);
     EXPECT_EQ(Texts(player.get()), std::vector<std::string>{"y"});
+}
+
+// A run of pages without a page break is one entry that keeps the page bound, as one page
+// does: the pages past it add nothing to its text.
+TEST_F(Backlog, TheContinuationMergeKeepsThePageBound) {
+    player->SetHistoryLimits(0, 10);
+    const std::string part(40000, 'a');
+    for (int i = 0; i < 50; ++i) player->AddHistoryPage(Page(part).get(), false);
+    player->AddHistoryPage(Page("end").get(), true);
+    ASSERT_EQ(player->GetHistoryCount(), 1);
+    EXPECT_EQ(TextAt(player->GetHistoryPage(0), "text/text"), std::string(KEST_PAGE_TEXT_LIMIT, 'a'));
+    player->AddHistoryPage(Page("next").get(), true);
+    EXPECT_EQ(Texts(player.get()), (std::vector<std::string>{"next", std::string(KEST_PAGE_TEXT_LIMIT, 'a')}));
 }
 
 TEST_F(Backlog, SavePointHistoryLimit) {

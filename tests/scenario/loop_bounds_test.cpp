@@ -2,7 +2,8 @@
 // reported once and goes on (or ends the run when the player is told to stop there); a page
 // starts the count again; a sub label that calls itself fills the call stack up to its limit,
 // which is reported and ends the run; ten errors without a page or a menu between them end the
-// run. A page's text is cut to its bound as the page is built.
+// run. A page's text is cut to its bound as the page is built, and so are the other cells that
+// become pictures: the names, the choice and jump table entries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "core/page_text.h"
+#include "core/report.h"
 #include "run_fixture.h"
+#include "support/support.h"
 
 using namespace kest_scenario_test;
 
@@ -338,6 +341,86 @@ TEST_F(LoopBounds, AnOverlongPageTextIsCutAsThePageIsBuilt) {
     ASSERT_NE(page, lines.end());
     EXPECT_EQ(*page, "page start:2 [] [" + Utf8(cut) + "]");
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"[long(2):2] テキストが長すぎるため65536バイトで切りました"});
+}
+
+// The cells of a page or a menu that become pictures (names, choice and jump table entries)
+// keep KEST_LABEL_TEXT_LIMIT bytes: past it the cell is cut at a whole character, and one
+// report names the row, in the script's log and in the system log; define marks stop expanding
+// at the bound. A cell of exactly the bound stays whole and is not reported.
+TEST_F(LoopBounds, TheCellsThatBecomePicturesAreCutAtTheirBound) {
+    auto repeat = [](const std::string& piece, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    const size_t half = KEST_LABEL_TEXT_LIMIT / 2;
+    const std::string whole = repeat("名", half);          // the bound exactly
+    const std::string odd = "x" + repeat("名", half);      // the last character would be split
+    const std::string cutOdd = "x" + repeat("名", half - 1);
+    const std::string huge = repeat("名", 100000);
+    std::string marks;
+    for (int i = 0; i < 8000; ++i) marks += "<!big>";
+    player->GetTableNode()->GetString("define/big")->Set(std::string(60000, 'b').c_str());
+    const std::string named = "名前が長すぎるため256バイトで切りました";
+    const std::string entry = "選択肢が長すぎるため256バイトで切りました";
+    const std::string targets = "5,*x,\n6,,X\n7,$exit,\n";
+    const struct Case {
+        const char* what;
+        std::string rows;       // after "%line%,%seq%,%truename%,%name%,%text%" and "1,@<label>,"
+        std::string line;       // the director's line of the page or menu (UTF-8)
+        std::string trueName;   // the page's true name
+        std::string report;     // "<row>:<line>] <message>" of the one report, or empty
+        bool debug = false;
+    } cases[] = {
+        {"a name of the bound", "2,,," + whole + ",t\n", "page {l}:2 [" + whole + "] [t]", "", ""},
+        {"a name past the bound", "2,,," + odd + ",t\n", "page {l}:2 [" + cutOdd + "] [t]", "", "(2):2] " + named},
+        {"a name of 100,000 characters", "2,,," + huge + ",t\n", "page {l}:2 [" + whole + "] [t]", "", "(2):2] " + named},
+        {"a name of define marks", "2,,," + marks + ",t\n", "page {l}:2 [" + std::string(KEST_LABEL_TEXT_LIMIT, 'b') + "] [t]",
+         "", "(2):2] " + named},
+        {"a true name past the bound, one report with the name", "2,," + huge + "," + huge + ",t\n",
+         "page {l}:2 [" + whole + "] [t]", whole, "(2):2] " + named},
+        {"a choice past the bound, one report for the menu", "2,$menu_begin,,,\n↓,\"$menu_item 1," + whole + ",x\",,,\n"
+         "↓,\"$menu_item 2," + odd + ",x\",,,\n↓,\"$menu_item 3," + huge + ",x\",,,\n↓,$menu_end,,,\n" + targets,
+         "menu [1:1:" + whole + "] [2:1:" + cutOdd + "] [3:1:" + whole + "] -> 1", "", "(4):2] " + entry},
+        {"a jump table entry past the bound", "2,$jump_begin,,,\n↓,\"$jump_item 1," + huge + ",x\",,,\n↓,$jump_end,,,\n" + targets,
+         "menu [99999:1:フラグの状態に従う(0)] [1:1:" + whole + "] -> 99999", "", "(3):2] " + entry, true},
+    };
+    // The system log opens anew in this test's game folder (an earlier test of the process may
+    // have opened it in its own).
+    KestSystemLog().Close();
+    int32_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = "cells" + std::to_string(n);
+        const std::string label = "c" + std::to_string(n++);
+        player->DefineVariable("%debug%", true, c.debug ? 1 : 0, true);
+        std::string trueName = "<none>";
+        director->onPage = [&] {
+            IKCDBDataString* value = player->GetPageNode()->FindString("text/true_name");
+            trueName = value != nullptr ? Utf8(value->Get()) : "<none>";
+        };
+        ASSERT_EQ(Append("%line%,%seq%,%truename%,%name%,%text%\n1,@" + label + ",,,\n" + c.rows, file.c_str()), S_OK);
+        const std::vector<std::string> lines = RunFrom(label.c_str());
+        std::string line = c.line;
+        if (line.find("{l}") != std::string::npos) line.replace(line.find("{l}"), 3, label);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << lines.size();
+        if (line.rfind("page", 0) == 0) {
+            EXPECT_EQ(trueName, c.trueName);
+        }
+        const std::vector<std::string> expected =
+            c.report.empty() ? std::vector<std::string>{} : std::vector<std::string>{"[" + file + c.report};
+        EXPECT_EQ(TakeLog(), expected);
+        // The system log names the file and row: "<file>(<row>): <message>".
+        const std::string system = kest_test::ReadFile(dir / "log_system.txt");
+        const std::string where = file + "(";
+        if (c.report.empty()) {
+            EXPECT_EQ(system.find(Sjis(where)), std::string::npos);
+        } else {
+            const std::string logged = file + c.report.substr(0, c.report.find(':')) + ": " + c.report.substr(c.report.find("] ") + 2);
+            EXPECT_NE(system.find(Sjis(logged)), std::string::npos) << Utf8(system);
+        }
+        director->onPage = nullptr;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/report.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "data/file_stream.h"
@@ -148,6 +149,23 @@ TEST_F(Tables, MusicLoopCells) {
     WriteGameFile("scenario/_music.csv", "%no%,%filename%\n1,m\n");
     ASSERT_EQ(player->Initialize(settings.get(), false), S_OK);
     EXPECT_EQ(LongAt(T(), "music/1/loop"), 1);
+}
+
+// A music title is drawn on one line (the music room, the song list): past the label bound it
+// is cut at a whole character, with one box and one system log line naming the table's row.
+TEST_F(Tables, AMusicTitlePastTheLabelBoundIsCut) {
+    KestSystemLog().Close();  // opened anew in this test's folder
+    std::string whole, cut = "x", past = "x";  // 256 bytes; 255 (a character would be split); 4,001
+    for (int i = 0; i < 128; ++i) whole += "曲";
+    for (int i = 0; i < 127; ++i) cut += "曲";
+    for (int i = 0; i < 2000; ++i) past += "曲";
+    WriteGameFile("scenario/_music.csv", "%no%,%filename%,%title%\n1,m," + whole + "\n2,m," + past + "\n");
+    ASSERT_EQ(player->Initialize(settings.get(), false), S_OK);
+    EXPECT_EQ(TextAt(T(), "music/1/title"), whole);
+    EXPECT_EQ(TextAt(T(), "music/2/title"), cut);
+    const std::string report = "scenario/_music.csv(2): 曲名が長すぎるため256バイトで切りました";
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{report});
+    EXPECT_NE(kest_test::ReadFile(dir / "log_system.txt").find(Sjis(report + "\n")), std::string::npos);
 }
 
 TEST_F(Tables, StandingPictureLayout) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/page_text.h"
 #include "data/cdb.h"
 #include "sprite/sc_text_marks.h"
 #include "text_fixture.h"
@@ -115,6 +116,42 @@ TEST_F(ScTextMarksNames, NamesFollowTheSwitch) {
         {noDefault.get(), "日本", Lits({"日本"})},
     };
     for (const Case& c : cases) EXPECT_EQ(Expand(L(c.text), c.local), c.calls) << c.text;
+}
+
+// What the marks make stops at the page bound (texts and ruby together), at a whole character,
+// the ruby of a cut piece left out: a page of name or emphasis marks costs its bound in glyphs,
+// not several times it. A text that makes exactly the bound is whole.
+TEST_F(ScTextMarksNames, WhatTheMarksMakeStopsAtThePageBound) {
+    ref_ptr<IKCDBNode> on = Names(1, "太郎", "山田", "次郎", "川上x");  // the family name 5 bytes
+    const size_t mark = L("＜a＠姓姓姓姓＞").size();                       // makes 20 bytes
+    const auto total = [](const std::vector<std::string>& calls) {
+        size_t bytes = 0;
+        for (const std::string& c : calls) bytes += c.size() - (c.find('|') != std::string::npos ? 1 : 0);
+        return bytes;
+    };
+    std::string names, emphasis = L("≪"), exact;
+    while (names.size() + mark <= KEST_PAGE_TEXT_LIMIT) names += L("＜a＠姓姓姓姓＞");
+    for (int i = 0; i < 20000; ++i) emphasis += L("強");
+    emphasis += L("≫");
+    for (size_t i = 0; i < KEST_PAGE_TEXT_LIMIT / 20; ++i) exact += L("＜a＠姓姓姓姓＞");
+    for (size_t i = 0; i < KEST_PAGE_TEXT_LIMIT % 20; ++i) exact += "b";
+
+    const std::vector<std::string> fromNames = Expand(names, on.get());
+    // 13,107 names fill 65,535 bytes; the last byte would split "川": nothing more is appended.
+    EXPECT_EQ(total(fromNames), KEST_PAGE_TEXT_LIMIT - 1);
+    EXPECT_EQ(fromNames.back(), L("川上x"));
+    const std::vector<std::string> fromEmphasis = Expand(emphasis, nullptr);
+    EXPECT_EQ(total(fromEmphasis), KEST_PAGE_TEXT_LIMIT);
+    EXPECT_EQ(fromEmphasis.back(), L("強|●"));
+    const std::vector<std::string> fromExact = Expand(exact, on.get());
+    EXPECT_EQ(total(fromExact), KEST_PAGE_TEXT_LIMIT);
+    EXPECT_EQ(fromExact.back(), "b");
+    // A piece with ruby that does not fit goes without it.
+    std::string ruby;
+    for (size_t i = 0; i + 2 < KEST_PAGE_TEXT_LIMIT; i += 2) ruby += "\x82\xA0";  // "あ" up to two bytes short
+    ruby += L("＜漢字＝かんじ＞");
+    const std::vector<std::string> fromRuby = Expand(ruby, nullptr);
+    EXPECT_EQ(fromRuby.back(), L("漢"));
 }
 
 class ScTextMarksSprite : public TextFixture {};

@@ -20,6 +20,7 @@
 
 #include "core/frame_wait.h"
 #include "core/guids.h"
+#include "core/page_text.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "core/window.h"
@@ -125,7 +126,13 @@ int RunGameForm(const kesttool::Args& words) {
         if (i + 2 >= a.size()) break;  // the last word is the text
         const std::string& value = a[++i];
         if (key == "--name" || key == "--true-name") {
-            if (!ToCp932(value, key == "--name" ? o.name : o.trueName)) return kesttool::Misuse("the name is not UTF-8 that CP932 can hold");
+            std::string& name = key == "--name" ? o.name : o.trueName;
+            if (!ToCp932(value, name)) return kesttool::Misuse("the name is not UTF-8 that CP932 can hold");
+            // The game cuts a longer name from a script; a name given here is refused instead.
+            if (name.size() > KEST_LABEL_TEXT_LIMIT) {
+                return kesttool::Misuse("the name is longer than the " + std::to_string(KEST_LABEL_TEXT_LIMIT) +
+                                        " bytes (CP932) a name keeps");
+            }
         } else if (key == "--alpha") {
             if (value != "1" && value != "0" && value != "-1") return kesttool::Misuse("--alpha takes 1, 0 or -1: " + value);
             o.alpha = value;

@@ -1,6 +1,7 @@
 // KestScDirector::ExecEffectLine: the interpreter of a page's effect lines, in play mode and in
-// the script checker's check mode, driven by one table of the words and their parameters; and
-// the two text splitters it uses, ParseParamPairs ("s_fade") and SplitList ("shake").
+// the script checker's check mode, driven by the table of the words and their parameters
+// (effect_words.h); and the two text splitters it uses, ParseParamPairs ("s_fade") and
+// SplitList ("shake").
 #include <cctype>
 #include <map>
 #include <set>
@@ -15,6 +16,7 @@
 #include "core/report.h"
 #include "core/singleton.h"
 #include "data/cdb.h"
+#include "director/effect_words.h"
 #include "director/kest_sc_director.h"
 #include "director/sc_shake.h"
 #include "director/stand_mng.h"
@@ -23,86 +25,7 @@
 
 namespace {
 
-enum : uint8_t {
-    kRequired = 1,  // R: missing is an error
-    kDefault = 2,   // D, E: missing takes the default text
-    kNumeric = 4,   // N: the value must start with '+', '-' or a digit
-    kList = 8,      // L: a list of at most three items
-};
-
-struct ParamRule {
-    const char* name;
-    uint8_t flags;
-    const char* def;
-};
-
-enum class Word {
-    Stop, Continue, SeStop, Se, SeLoop, SeAutoMute, Shake, Yugami, StMove, WaitStMove, SFade, StFade,
-    TextEffect, TextSpeed, Wait, MFade, VoiceVolume, Hide, Macro,
-};
-
-struct WordRule {
-    const char* word;
-    Word action;
-    ParamRule params[7];
-};
-
-// The words in the order they are compared, each with its parameters in the order they are
-// examined. Check mode and play mode read the same table.
-const WordRule kWords[] = {
-    {"stop", Word::Stop, {{"id", kRequired, nullptr}}},
-    {"continue", Word::Continue, {{"id", kRequired, nullptr}}},
-    {"se_stop", Word::SeStop, {{"id", kRequired, nullptr}, {"fadeout", kDefault | kNumeric, "1500"}}},
-    {"se", Word::Se,
-     {{"file", kRequired, nullptr},
-      {"vol", kDefault | kNumeric, "0"},
-      {"id", kDefault, ""},
-      {"fadein", kDefault | kNumeric, "0"},
-      {"fadeout", kDefault | kNumeric, "700"}}},
-    {"se_loop", Word::SeLoop,
-     {{"file", kRequired, nullptr},
-      {"vol", kDefault | kNumeric, "0"},
-      {"fadein", kDefault | kNumeric, "0"},
-      {"fadeout", kDefault | kNumeric, "700"},
-      {"id", kDefault, "env_se"}}},
-    {"se_auto_mute", Word::SeAutoMute,
-     {{"target_id", kRequired, nullptr}, {"true_name", kRequired, nullptr}, {"id", kDefault, "se_auto_mute"}}},
-    {"shake", Word::Shake,
-     {{"id", kDefault, ""},
-      {"target", kDefault, "sc"},
-      {"time", kDefault | kList, ""},
-      {"x", kDefault | kList, ""},
-      {"y", kDefault | kList, ""},
-      {"edge", kDefault | kNumeric, "0"}}},
-    {"yugami", Word::Yugami,
-     {{"id", kRequired, nullptr},
-      {"lx", kDefault | kNumeric, "100"},
-      {"ly", kDefault | kNumeric, "100"},
-      {"rad_rate", kDefault | kNumeric, "100"},
-      {"spd_rate", kDefault | kNumeric, "100"},
-      {"fadein_time", kDefault | kNumeric, "0"},
-      {"fadeout_time", kDefault | kNumeric, "0"}}},
-    // "time" defaults to the stand layout's own move time.
-    {"st_move", Word::StMove,
-     {{"id", kDefault, ""}, {"char", kRequired, nullptr}, {"pos", kRequired, nullptr}, {"time", kDefault | kNumeric, "700"}}},
-    {"wait_st_move", Word::WaitStMove, {{"skip", kDefault, "true"}}},
-    {"s_fade", Word::SFade,
-     {{"time", kDefault | kNumeric, "700"},
-      {"type", kDefault, "cross"},
-      {"param", kDefault, ""},
-      {"nw", kDefault, "false"},
-      {"wa", kDefault, "false"}}},
-    {"st_fade", Word::StFade, {{"type", kDefault, "scene"}}},
-    {"text_effect", Word::TextEffect, {{"type", kDefault, "fade"}, {"time", kDefault | kNumeric, "150"}}},
-    {"text_speed", Word::TextSpeed, {{"time", kRequired | kNumeric, nullptr}}},
-    {"wait", Word::Wait,
-     {{"time", kRequired | kNumeric, nullptr}, {"skip", kDefault, "true"}, {"level", kDefault, "pause"}}},
-    {"m_fade", Word::MFade,
-     {{"fadein", kDefault | kNumeric, "0"}, {"fadeout", kDefault | kNumeric, "700"}, {"voltime", kDefault | kNumeric, "0"}}},
-    {"voice_volume", Word::VoiceVolume, {{"vol", kDefault | kNumeric, "0"}}},
-    {"hide", Word::Hide, {}},
-    {"macro", Word::Macro, {{"label", kRequired, nullptr}, {"param", kDefault, ""}}},
-};
+using Word = KestEffectAction;
 
 constexpr int32_t kMaxMacroDepth = 16;
 int32_t macroDepth = 0;
@@ -234,37 +157,31 @@ HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::st
         node->EndEnum(position);
     }
     if (word.empty()) return 0;
-    const WordRule* rule = nullptr;
-    for (const WordRule& candidate : kWords) {
-        if (word == candidate.word) {
-            rule = &candidate;
-            break;
-        }
-    }
+    const KestEffectWord* rule = KestFindEffectWord(word.c_str());
     if (rule == nullptr) {
         KestSystemLog().Printf("effect line: unknown word \"%s\" ignored", word.c_str());
         return 0;
     }
-    for (const ParamRule& param : rule->params) {
+    for (const KestEffectParam& param : rule->params) {
         if (param.name == nullptr) break;
         auto found = params.find(param.name);
         if (found == params.end()) {
-            if (param.flags & kRequired) {
+            if (param.flags & kKestEffectRequired) {
                 director->ReportError(kp::Lit("パラメータ%sが指定されていません"), param.name);
                 return E_FAIL;
             }
-            if (param.flags & kDefault) found = params.emplace(param.name, param.def).first;
+            if (param.flags & kKestEffectDefault) found = params.emplace(param.name, param.def).first;
         }
         if (found == params.end()) continue;
         const std::string& value = found->second;
-        if (param.flags & kNumeric) {
+        if (param.flags & kKestEffectNumeric) {
             const char c = value.empty() ? '\0' : value[0];
             if (!(c == '+' || c == '-' || (c >= '0' && c <= '9'))) {
                 director->ReportError(kp::Lit("パラメータは、数値である必要があります(%s=%s)"), word.c_str(),
                                       value.c_str());
             }
         }
-        if (param.flags & kList) {
+        if (param.flags & kKestEffectList) {
             std::vector<std::string> items;
             if (FAILED(director->SplitList(value.c_str(), items))) {
                 director->ReportError(kp::Lit("パラメータの書式が異常です(%s=%s)"), word.c_str(), value.c_str());

@@ -1,11 +1,13 @@
 // kesttool scenario words and the script reference (SCRIPTING.md): the reference's word list is
-// the command's output, and every word the interpreter, a menu block or the game accepts is in it.
+// the command's output, and every word the interpreter, a menu block, the game or a page's effect
+// lines accept is in it.
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "director/effect_words.h"
 #include "game/app_class.h"
 #include "game/avg_director.h"
 #include "platform/text.h"
@@ -62,6 +64,7 @@ TEST(KesttoolWords, EveryAcceptedWordIsInTheReference) {
     std::vector<std::string> words = AvgDirector::CommandWords();
     for (const KestScWordInfo& word : KestScInterpreterWords()) words.push_back(word.word);
     for (const std::string& word : KestScMenuBlockWords()) words.push_back(word);
+    for (const KestEffectWord& word : KestEffectWords()) words.push_back(word.word);
     ASSERT_GT(words.size(), 40u);
     const std::string section = ReferenceSection();
     for (const std::string& word : words) {

@@ -2,10 +2,11 @@
 // script reference (SCRIPTING.md holds this output between its marker comments).
 //
 // The words come from the code: the interpreter's table of words (with its parameter counts
-// and defaults), the words its choice menu block reads, and the game director's table. What a
-// word does and what its parameters are called is this file's own table; a word of the code
-// that it does not describe, or a description of a word the code no longer has, makes the
-// command fail (status 1) after its output, so the reference cannot fall behind the code.
+// and defaults), the words its choice menu block reads, the game director's table, and last the
+// words of a page's effect lines (scenario_effect_words.cpp). What a word does and what its
+// parameters are called is this file's own table; a word of the code that it does not describe,
+// or a description of a word the code no longer has, makes the command fail (status 1) after
+// its output, so the reference cannot fall behind the code.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -204,6 +205,8 @@ int RunScenarioWords(const Args& args) {
                    "The game's own words, spelled exactly as here. The script checker does not know them and "
                    "reports them as unknown; `kesttool scenario check` counts those findings apart.");
     printRows(AvgDirector::CommandWords(), GameDescriptions());
+    std::printf("\n");
+    PrintEffectWords(faults);
     for (const auto* table : {&EngineDescriptions(), &MenuBlockDescriptions(), &GameDescriptions()}) {
         for (const auto& [word, description] : *table) {
             if (seen.count(word) == 0) faults.push_back(word + " is described but no table has it");

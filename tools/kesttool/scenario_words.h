@@ -2,6 +2,7 @@
 // (see scenario_words.cpp), and what the trace says of the game's own words it passes over.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "tools/kesttool/command.h"
 
@@ -15,5 +16,9 @@ int RunScenarioWords(const Args& args);
 // run that has them; "" for any other word. E.g. "note: $staffroll is the game's own word; the
 // trace does not run it (scenario play --game runs it)".
 std::string GameWordTraceNote(const std::string& word);
+
+// Prints the table of effect-line words (scenario_effect_words.cpp) and appends what does not
+// match the engine's table to `faults`.
+void PrintEffectWords(std::vector<std::string>& faults);
 
 }  // namespace kesttool

@@ -1,0 +1,39 @@
+// The words of a page's effect lines (`<se file=a.wav vol=-300>` in a script's %effect% cell)
+// and their parameters: the one table the director's effect-line interpreter checks and runs
+// lines by (KestScEffectLineCheck) and the script reference lists (kesttool scenario words), so
+// what a writer reads is what the engine takes.
+#pragma once
+#include <cstdint>
+#include <span>
+
+// How a parameter is checked, in the order the table lists a word's parameters.
+enum : uint8_t {
+    kKestEffectRequired = 1,  // missing: the line is refused
+    kKestEffectDefault = 2,   // missing: takes the default text (an empty one when the default is "")
+    kKestEffectNumeric = 4,   // the value must start with '+', '-' or a digit (reported, not refused)
+    kKestEffectList = 8,      // a list of at most three items, "a,b,c" (reported, not refused)
+};
+
+struct KestEffectParam {
+    const char* name;  // null ends a word's list
+    uint8_t flags;
+    const char* def;  // the default text (with kKestEffectDefault), else null
+};
+
+// What a word does when played, in the order of the table.
+enum class KestEffectAction : int32_t {
+    Stop, Continue, SeStop, Se, SeLoop, SeAutoMute, Shake, Yugami, StMove, WaitStMove, SFade, StFade,
+    TextEffect, TextSpeed, Wait, MFade, VoiceVolume, Hide, Macro,
+};
+
+struct KestEffectWord {
+    const char* word;  // compared byte for byte, case-sensitively
+    KestEffectAction action;
+    KestEffectParam params[7];
+};
+
+// The words in the order a line's word is compared with them, each with its parameters in the
+// order they are examined.
+std::span<const KestEffectWord> KestEffectWords();
+// The word of that spelling, or null.
+const KestEffectWord* KestFindEffectWord(const char* word);

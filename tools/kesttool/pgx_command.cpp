@@ -1,5 +1,6 @@
 // kesttool pgx make <in.png> <out.pgx> [<description.txt>]   a ".pgx" picture from a PNG
 // kesttool pgx info <file>                                  size, flags and description
+// kesttool pgx info <file> --description      the description alone, as "pgx make" reads it
 // kesttool pgx png <in.pgx> <out.png>                         the pixels back as a PNG
 // kesttool pgx zoom <picture> <out.png> <W>x<H>     the frame built by the "%zoom" layer; prints
 //     borders L,T,R,B edges stretch|tile centre stretch|tile   (or: no %zoom layer)
@@ -77,6 +78,37 @@ int Make(const kesttool::Args& a) {
     return 0;
 }
 
+// The description image loaded into a new tree (none for an empty image).
+bool LoadDescription(const std::string& path, std::vector<uint8_t>& info, ref_ptr<IKCDBNode>& root,
+                     std::string& error) {
+    root = KestCreateCDBNode();
+    if (!root) {
+        error = "the configuration database is not available";
+        return false;
+    }
+    if (info.empty()) return true;
+    ref_ptr<KestMemStream> in(new KestMemStream(info.data(), static_cast<uint32_t>(info.size())));
+    if (root->Load(in.get()) != info.size()) {
+        error = path + ": the description is damaged";
+        return false;
+    }
+    return true;
+}
+
+// `--description`: the description alone, as the lines "pgx make" reads (nothing for a picture
+// without one), written only when all of it has a form there.
+int InfoDescription(const std::string& path) {
+    kp::PictureData picture;
+    std::vector<uint8_t> info;
+    std::string error;
+    ref_ptr<IKCDBNode> root;
+    if (!ReadPgx(path, picture, info, error) || !LoadDescription(path, info, root, error)) return kesttool::Fail(error);
+    std::string text;
+    if (!kesttool::WriteDescription(root.get(), text, error)) return kesttool::Fail(path + ": " + error);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+}
+
 int Info(const std::string& path) {
     kp::PictureData picture;
     std::vector<uint8_t> info;
@@ -86,9 +118,8 @@ int Info(const std::string& path) {
     std::printf("alpha: %s\n", picture.alpha ? "yes" : "no");
     std::printf("description: %zu bytes\n", info.size());
     if (!info.empty()) {
-        ref_ptr<IKCDBNode> root = KestCreateCDBNode();
-        ref_ptr<KestMemStream> in(new KestMemStream(info.data(), static_cast<uint32_t>(info.size())));
-        if (!root || root->Load(in.get()) != info.size()) return kesttool::Fail(path + ": the description is damaged");
+        ref_ptr<IKCDBNode> root;
+        if (!LoadDescription(path, info, root, error)) return kesttool::Fail(error);
         ref_ptr<KestMemStream> text(new KestMemStream());
         root->Dump(text.get(), 1);
         std::string cp932(text->GetSize(), '\0');
@@ -154,6 +185,10 @@ int RunPgx(const kesttool::Args& a) {
     if (a.size() == 4 && (a[0] == "zoom" || a[0] == "shrink")) return Build(a);
     if ((a.size() == 3 || a.size() == 4) && a[0] == "make") return Make(a);
     if (a.size() == 2 && a[0] == "info") return Info(a[1]);
+    if (a.size() == 3 && a[0] == "info") {
+        if (a[1] == "--description") return InfoDescription(a[2]);
+        if (a[2] == "--description") return InfoDescription(a[1]);
+    }
     if (a.size() == 3 && a[0] == "png") return ToPng(a[1], a[2]);
     return kesttool::UsageError("pgx");
 }

@@ -1,7 +1,9 @@
-// The description file of "kesttool pgx make".
+// The description file of "kesttool pgx make", read and written (see pgx_description.h).
 #include "tools/kesttool/pgx_description.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "data/cdb.h"
@@ -102,18 +104,22 @@ bool SetValue(IKCDBNode* root, const std::string& path, const std::string& value
     }
     std::vector<int32_t> numbers;
     size_t start = 0;
+    bool list = false;
     for (;;) {
         const size_t comma = value.find(',', start);
+        const std::string piece = Trim(value.substr(start, comma - start));
+        if (list && comma == std::string::npos && piece.empty()) break;  // "5,": a list of one
         int32_t n = 0;
-        if (!ParseNumber(Trim(value.substr(start, comma - start)), n)) {
+        if (!ParseNumber(piece, n)) {
             why = "a value is a number, numbers separated by commas, or a quoted text";
             return false;
         }
         numbers.push_back(n);
         if (comma == std::string::npos) break;
+        list = true;
         start = comma + 1;
     }
-    if (value.find(',') == std::string::npos) {
+    if (!list) {
         root->GetLong(path.c_str())->Set(numbers[0]);
         return true;
     }
@@ -135,12 +141,29 @@ int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& erro
         lineStart = end + 1;
         if (line.empty() || line[0] == '#') continue;
         const std::string where = "description line " + std::to_string(lineNo) + ": ";
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            error = where + "expected \"path = value\"";
-            return -1;
+        std::string path;
+        std::string value;
+        if (line[0] == '"') {
+            size_t end = 0;
+            if (!ParseQuotedAt(line, 0, path, end)) {
+                error = where + "the path is not closed by a quote";
+                return -1;
+            }
+            const std::string rest = Trim(line.substr(end));
+            if (rest.empty() || rest[0] != '=') {
+                error = where + "expected \"path = value\"";
+                return -1;
+            }
+            value = Trim(rest.substr(1));
+        } else {
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) {
+                error = where + "expected \"path = value\"";
+                return -1;
+            }
+            path = Trim(line.substr(0, eq));
+            value = Trim(line.substr(eq + 1));
         }
-        const std::string path = Trim(line.substr(0, eq));
         std::string cp932Path;
         if (path.empty() || path.back() == '/' || path.back() == '\\') {
             error = where + "the path does not name a value";
@@ -151,13 +174,159 @@ int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& erro
             return -1;
         }
         std::string why;
-        if (!SetValue(root, cp932Path, Trim(line.substr(eq + 1)), why)) {
+        if (!SetValue(root, cp932Path, value, why)) {
             error = where + why;
             return -1;
         }
         ++count;
     }
     return count;
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// A text in double quotes, as ParseQuotedAt reads it back.
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// UTF-8 that the reader turns back into the same code page 932 bytes: some characters have two
+// code page 932 forms, and the way back takes one of them only.
+bool ToUtf8Exactly(const std::string& cp932, std::string& utf8, std::string& why) {
+    std::string back;
+    if (kp::SjisToUtf8(cp932, utf8) && kp::Utf8ToSjis(utf8, back) && back == cp932) return true;
+    why = "the text's code page 932 bytes would not come back the same from UTF-8";
+    return false;
+}
+
+std::string Name(const char* name) { return name != nullptr ? name : ""; }
+
+template <typename T>
+bool ByName(const std::pair<std::string, T>& a, const std::pair<std::string, T>& b) {
+    return a.first < b.first;
+}
+
+bool NameText(const std::string& cp932, std::string& utf8, std::string& why) {
+    if (cp932.empty()) {
+        why = "an empty name cannot be written in a path";
+        return false;
+    }
+    for (size_t i = 0; i < cp932.size(); i += kp::SjisCharLen(cp932, i)) {
+        if (cp932[i] == '/' || cp932[i] == '\\' || cp932[i] == '\n') {
+            why = "the name holds a separator or a line break";
+            return false;
+        }
+    }
+    return ToUtf8Exactly(cp932, utf8, why);
+}
+
+// A path plain where the reader takes it so, else quoted.
+std::string PathText(const std::string& path) {
+    const bool quote = path.find_first_of("=\"") != std::string::npos || path[0] == '#' || IsBlank(path.front()) ||
+                       IsBlank(path.back());
+    return quote ? Quoted(path) : path;
+}
+
+bool TextValue(const char* text, std::string& out, std::string& why) {
+    const std::string cp932 = text != nullptr ? text : "";
+    // The reader takes a description line by line.
+    if (cp932.find('\n') != std::string::npos) {
+        why = "a text with a line break has no form in a description";
+        return false;
+    }
+    std::string utf8;
+    if (!ToUtf8Exactly(cp932, utf8, why)) return false;
+    out += Quoted(utf8);
+    return true;
+}
+
+bool ValueText(IKCDBData* value, std::string& out, std::string& why) {
+    out.clear();
+    switch (value->GetType()) {
+        case KEST_CDB_LONG:
+            out = std::to_string(static_cast<IKCDBDataLong*>(value)->Get());
+            return true;
+        case KEST_CDB_LONGARRAY: {
+            auto* array = static_cast<IKCDBDataLongArray*>(value);
+            const int32_t count = array->GetCount();
+            for (int32_t i = 0; i < count; ++i) out += (i == 0 ? "" : ", ") + std::to_string(array->GetAt(i));
+            if (count == 1) out += ",";
+            break;
+        }
+        case KEST_CDB_STRING:
+            return TextValue(static_cast<IKCDBDataString*>(value)->Get(), out, why);
+        case KEST_CDB_STRINGARRAY: {
+            auto* array = static_cast<IKCDBDataStringArray*>(value);
+            const int32_t count = array->GetCount();
+            for (int32_t i = 0; i < count; ++i) {
+                if (i > 0) out += ", ";
+                if (!TextValue(array->GetAt(i), out, why)) return false;
+            }
+            if (count == 1) out += ",";
+            break;
+        }
+        default:
+            why = "a binary value has no form in a description";
+            return false;
+    }
+    if (out.empty()) why = "an empty list has no form in a description";
+    return !out.empty();
+}
+
+}  // namespace
+
+bool WriteDescription(IKCDBNode* root, std::string& utf8, std::string& error) {
+    utf8.clear();
+    // Nodes still to write with their paths ("" for the root, else ending in "/"). A loop, not
+    // recursion: the tree comes from a file (its depth is bounded when it is loaded).
+    std::vector<std::pair<IKCDBNode*, std::string>> pending{{root, ""}};
+    while (!pending.empty()) {
+        IKCDBNode* node = pending.back().first;
+        std::string path = std::move(pending.back().second);
+        pending.pop_back();
+        std::string why;
+        const auto fail = [&](const char* name) {
+            const std::string where = path + kp::SjisToUtf8Lossy(name != nullptr ? name : "");
+            error = (where.empty() ? std::string("the description") : where) + ": " + why;
+            return false;
+        };
+        // Values and children by name (the enumeration's bucket order reads as no order).
+        std::vector<std::pair<std::string, IKCDBData*>> values;
+        KestCDBDataEnum* valueEnum = node->BeginDataEnum();
+        while (IKCDBData* value = node->NextData(valueEnum)) values.emplace_back(Name(value->GetName()), value);
+        node->EndEnum(valueEnum);
+        std::vector<std::pair<std::string, IKCDBNode*>> children;
+        KestCDBNodeEnum* nodeEnum = node->BeginNodeEnum();
+        while (IKCDBNode* child = node->NextNode(nodeEnum)) children.emplace_back(Name(child->GetName()), child);
+        node->EndEnum(nodeEnum);
+        if (values.empty() && children.empty() && node != root) {
+            why = "an empty node has no form in a description";
+            path.pop_back();
+            return fail("");
+        }
+        std::sort(values.begin(), values.end(), ByName<IKCDBData*>);
+        std::sort(children.begin(), children.end(), ByName<IKCDBNode*>);
+        for (const auto& [cp932, value] : values) {
+            std::string name;
+            std::string text;
+            if (!NameText(cp932, name, why) || !ValueText(value, text, why)) return fail(cp932.c_str());
+            utf8 += PathText(path + name) + " = " + text + "\n";
+        }
+        // Each child whole before the next.
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            std::string name;
+            if (!NameText(it->first, name, why)) return fail(it->first.c_str());
+            pending.emplace_back(it->second, path + name + "/");
+        }
+    }
+    return true;
 }
 
 }  // namespace kesttool

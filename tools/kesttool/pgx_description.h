@@ -3,8 +3,10 @@
 // before it the node ("PgxInfo/num", "LayerInfo/%text/0/rect"). A value is a number (a Long),
 // numbers separated by commas (a LongArray), a text in double quotes (a String, in which a
 // backslash before a quote or a backslash stands for that character), or quoted texts separated
-// by commas (a StringArray; one text followed by a comma is a list of one). Empty lines and lines
-// starting with "#" are skipped.
+// by commas (a StringArray; one text followed by a comma is a list of one; so is one number
+// followed by a comma, a LongArray). A path may be written in double quotes, as a text is: it must
+// be when it holds "=" or a quote, starts with "#" or begins or ends with a blank. Empty lines and
+// lines starting with "#" are skipped.
 #pragma once
 #include <string>
 
@@ -15,5 +17,13 @@ namespace kesttool {
 // Sets every value of the text into root (texts and paths converted to CP932). Returns the
 // number of values set, or -1 with a one-line reason naming the line.
 int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& error);
+
+// The description under root as the lines ParseDescription reads back into an equal tree, one
+// value per line, by name, each node's values before its children (texts and names in UTF-8),
+// e.g. `LayerInfo/%btn/0/rect = 560, 300, 740, 340`. False, with a
+// one-line reason naming the value's path, for what these lines cannot hold: a binary value, an
+// empty list, an empty node, a name that is empty or holds a separator, a text with a line
+// break, or a text whose code page 932 bytes would not come back the same from UTF-8.
+bool WriteDescription(IKCDBNode* root, std::string& utf8, std::string& error);
 
 }  // namespace kesttool

@@ -1,0 +1,165 @@
+// kesttool pgx info --description: a picture's description printed as the lines "pgx make"
+// reads, so that a picture made from them carries an equal description; and what those lines
+// cannot hold, refused with one line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/interface_mng.h"
+#include "data/cdb.h"
+#include "data/picture_pgx.h"
+#include "picture_fixture.h"
+#include "platform/text.h"
+#include "support/support.h"
+
+using namespace kest_picture_test;
+
+namespace {
+
+using kest_test::Kesttool;
+using kest_test::ToolRun;
+
+// The description image a ".pgx" file carries.
+std::string PgxDescriptionImage(const std::filesystem::path& file) {
+    const std::vector<uint8_t> bytes = Bytes(kest_test::ReadFile(file));
+    kp::PictureData picture;
+    const uint8_t* description = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(KestDecodePgx(bytes.data(), bytes.size(), picture, &description, &size), S_OK) << file;
+    return description != nullptr ? std::string(description, description + size) : std::string();
+}
+
+void WriteSourcePng(const std::filesystem::path& file, const kp::PictureData& picture) {
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(kp::EncodePng(picture, png));
+    kest_test::WriteFile(file, Str(png));
+}
+
+TEST(PgxDescription, InfoThenMakeGivesBackAnEqualDescription) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    WriteSourcePng(dir / "in.png", Pattern(32, 6, true));
+    // Cells, named layers (names with "=", a leading "#", and code page 932 characters whose
+    // second byte is "\"), the frame options of "%zoom", one-element lists, texts with blanks,
+    // quotes, backslashes and "=".
+    kest_test::WriteFile(dir / "first.txt",
+                         "PgxInfo/num = 4\n"
+                         "PgxInfo/width = 8\n"
+                         "PgxInfo/height = 6\n"
+                         "LayerInfo/%zoom/0/rect = 2, 1, 6, 5\n"
+                         "LayerInfo/%zoom/0/option = \"false;true\"\n"
+                         "LayerInfo/%名前/0/option = \"名前 \\\"引用\\\" a=b \\\\ 表\"\n"
+                         "LayerInfo/%表示/0/rect = 7,\n"
+                         "\"LayerInfo/%a=b/0/rect\" = -2147483648, 0, 2147483647, -1\n"
+                         "\"#top\" = 5\n"
+                         "LayerInfo/%text/0/names = \"  x y  \",\n"
+                         "LayerInfo/%text/1/names = \"\", \"ソ\", \"'\"\n");
+    ToolRun run = Kesttool(dir, "pgx make " + p + "/in.png " + p + "/a.pgx " + p + "/first.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const ToolRun first = Kesttool(dir, "pgx info " + p + "/a.pgx --description");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    for (const char* line : {"PgxInfo/num = 4\n", "LayerInfo/%zoom/0/option = \"false;true\"\n",
+                             "LayerInfo/%名前/0/option = \"名前 \\\"引用\\\" a=b \\\\ 表\"\n",
+                             "LayerInfo/%表示/0/rect = 7,\n",
+                             "\"LayerInfo/%a=b/0/rect\" = -2147483648, 0, 2147483647, -1\n", "\"#top\" = 5\n",
+                             "LayerInfo/%text/0/names = \"  x y  \",\n",
+                             "LayerInfo/%text/1/names = \"\", \"ソ\", \"'\"\n"}) {
+        EXPECT_NE(first.out.find(line), std::string::npos) << line << "in\n" << first.out;
+    }
+
+    // The printed lines make a second picture whose description is the first one's, byte for byte.
+    kest_test::WriteFile(dir / "a.txt", first.out);
+    run = Kesttool(dir, "pgx make " + p + "/in.png " + p + "/b.pgx " + p + "/a.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(PgxDescriptionImage(dir / "b.pgx"), PgxDescriptionImage(dir / "a.pgx"));
+    const ToolRun second = Kesttool(dir, "pgx info --description " + p + "/b.pgx");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(Kesttool(dir, "pgx info " + p + "/b.pgx").out, Kesttool(dir, "pgx info " + p + "/a.pgx").out);
+
+    // A picture without a description prints nothing.
+    ASSERT_EQ(Kesttool(dir, "pgx make " + p + "/in.png " + p + "/plain.pgx").status, 0);
+    run = Kesttool(dir, "pgx info " + p + "/plain.pgx --description");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+// What the lines cannot hold is refused with the value's path and nothing printed, never
+// printed as something that would make another picture.
+TEST(PgxDescription, InfoRefusesWhatTheLinesCannotHold) {
+    kest_test::TempDir dir;
+    KestInterfaceMng mng;
+    struct Case {
+        const char* name;
+        void (*fill)(IKCDBNode* root);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"binary", [](IKCDBNode* r) { r->GetBinary("LayerInfo/%a/0/data")->SetData("x", 1); },
+         "LayerInfo/%a/0/data: a binary value"},
+        {"empty node", [](IKCDBNode* r) { r->CreateNode("LayerInfo/%empty"); }, "LayerInfo/%empty: an empty node"},
+        {"line break", [](IKCDBNode* r) { r->GetString("LayerInfo/%a/0/option")->Set("one\ntwo"); },
+         "LayerInfo/%a/0/option: a text with a line break"},
+        {"empty list", [](IKCDBNode* r) { r->GetLongArray("LayerInfo/%a/0/rect"); }, "LayerInfo/%a/0/rect: an empty list"},
+        // Not code page 932, and a character with two code page 932 forms of which UTF-8 gives back the other.
+        {"not cp932", [](IKCDBNode* r) { r->GetString("LayerInfo/%a/0/option")->Set("\x80"); },
+         "LayerInfo/%a/0/option: the text's code page 932 bytes would not come back"},
+        {"two forms", [](IKCDBNode* r) { r->GetString("LayerInfo/%a/0/option")->Set("\xED\x40"); },
+         "LayerInfo/%a/0/option: the text's code page 932 bytes would not come back"},
+    };
+    const kp::PictureData picture = Pattern(4, 4, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ref_ptr<IKCDBNode> root = KestCreateCDBNode();
+        ASSERT_TRUE(root.get());
+        root->GetLong("PgxInfo/num")->Set(1);
+        c.fill(root.get());
+        IKBuffer* raw = nullptr;
+        root->SaveToBuffer(&raw);
+        ref_ptr<IKBuffer> image;
+        image.attach(raw);
+        ASSERT_TRUE(image.get());
+        std::vector<uint8_t> file;
+        ASSERT_EQ(KestEncodePgx(picture, image->GetData(), image->GetSize(), file), S_OK);
+        kest_test::WriteFile(dir / "x.pgx", Str(file));
+        const ToolRun run = Kesttool(dir, "pgx info " + dir.str() + "/x.pgx --description");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    // A damaged description image makes the picture one the reader refuses.
+    const std::vector<uint8_t> damaged = {'C', 'D', 'B', 'D', 0xFF, 0xFF, 0xFF, 0x7F};
+    std::vector<uint8_t> file;
+    ASSERT_EQ(KestEncodePgx(picture, damaged.data(), static_cast<uint32_t>(damaged.size()), file), S_OK);
+    kest_test::WriteFile(dir / "x.pgx", Str(file));
+    const ToolRun run = Kesttool(dir, "pgx info " + dir.str() + "/x.pgx --description");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("is not a valid .pgx picture"), std::string::npos) << run.err;
+    EXPECT_EQ(Kesttool(dir, "pgx info " + dir.str() + "/x.pgx --frame").status, 2);
+}
+
+// The description reader's new forms refuse their broken spellings by line.
+TEST(PgxDescription, MakeRefusesBrokenQuotedPathsAndLists) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    WriteSourcePng(dir / "in.png", Pattern(2, 2, false));
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"LayerInfo/%a/0/rect = 1, 2, 3, 4\n", "description line 1: the path is not closed by a quote"},
+        {"PgxInfo/num = 1\n\"PgxInfo/width\" 4\n", "description line 2: expected \"path = value\""},
+        {"LayerInfo/%a/0/rect = 1,, 3\n", "description line 1"},
+        {"LayerInfo/%a/0/rect = ,\n", "description line 1"},
+    };
+    for (const auto& [text, error] : cases) {
+        kest_test::WriteFile(dir / "d.txt", text);
+        const ToolRun run = Kesttool(dir, "pgx make " + p + "/in.png " + p + "/x.pgx " + p + "/d.txt");
+        EXPECT_EQ(run.status, 1) << text;
+        EXPECT_NE(run.err.find(error), std::string::npos) << text << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.pgx"));
+}
+
+}  // namespace

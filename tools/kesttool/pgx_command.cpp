@@ -196,7 +196,7 @@ int RunPgx(const kesttool::Args& a) {
 }  // namespace
 
 KESTTOOL_COMMAND("pgx",
-                 "pgx make <in.png> <out.pgx> [<description.txt>] | pgx info <file> | pgx png <in.pgx> <out.png> | "
+                 "pgx make <in.png> <out.pgx> [<description.txt>] | pgx info <file> [--description] | pgx png <in.pgx> <out.png> | "
                  "pgx zoom <picture> <out.png> <W>x<H> | pgx shrink <picture> <out.png> <W>x<H>",
                  "Makes \".pgx\" pictures from PNG files, reads them back, and builds their zoom frames and resizes.",
                  "pgx make in.png out.pgx description.txt\n"

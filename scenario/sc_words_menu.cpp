@@ -35,9 +35,10 @@ std::string ItemLabel(IKCDBNode* menu, int32_t id) {
     return jump != nullptr ? std::string(jump->Get()) : std::string();
 }
 
-// The position of the first whole character of `text` from `from` that is `mark`, or npos.
-size_t FindWhole(const std::string& text, const std::string& mark, size_t from) {
-    for (size_t i = from; i < text.size(); i += kp::SjisCharLen(text, i)) {
+// The position of the first whole character of `text` from `from` (and before `until`) that is
+// `mark`, or npos.
+size_t FindWhole(const std::string& text, const std::string& mark, size_t from, size_t until = std::string::npos) {
+    for (size_t i = from; i < text.size() && i < until; i += kp::SjisCharLen(text, i)) {
         if (text.compare(i, mark.size(), mark) == 0) return i;
     }
     return std::string::npos;
@@ -47,7 +48,9 @@ size_t FindWhole(const std::string& text, const std::string& mark, size_t from) 
 // it draws on the line, read as the menu window's text sprite reads its markup: "\" shows the
 // character after it; a mark "<...>" or "＜...＞" draws the base of a ruby ("base=reading",
 // "base＝reading") and nothing else (a colour "#...", a mark the sprite refuses); a mark that is
-// not closed counts as the characters it is made of, the most it could show.
+// not closed counts as the characters it is made of, the most it could show. A closing bracket
+// is looked for within the byte bound only: a mark that closes past it does not fit, and a cell
+// of many opening brackets is not read to its end for each of them.
 size_t EntryPiece(const std::string& text, size_t at, size_t& shown) {
     static const std::string open = kp::Lit("＜"), close = kp::Lit("＞"), fullEqual = kp::Lit("＝"),
                              fullHash = kp::Lit("＃");
@@ -59,8 +62,8 @@ size_t EntryPiece(const std::string& text, size_t at, size_t& shown) {
     }
     const bool ascii = text[at] == '<';
     if (!ascii && text.compare(at, n, open) != 0) return n;
-    const size_t end = FindWhole(text, ascii ? ">" : close, at + n);
-    if (end == std::string::npos) return n;
+    const size_t end = FindWhole(text, ascii ? ">" : close, at + n, KEST_SC_MENU_ENTRY_BYTES);
+    if (end == std::string::npos) return text.size() > KEST_SC_MENU_ENTRY_BYTES ? text.size() - at : n;
     const std::string body = text.substr(at + n, end - at - n);
     const std::string first = ascii ? "=" : fullEqual;
     const std::string second = ascii ? fullEqual : "=";
@@ -134,8 +137,8 @@ void CheckScan(KestScenario& player, const Group& group) {
         KestScParseCommandCell(nullptr, frame->file->Text(KEST_SC_COL_SEQ, row).c_str(), cell);
         if (cell.word == group.item) {
             // An entry a play would cut (EntryText): named once per menu, as a play names it.
-            std::string text = cell.params.size() >= 2 ? cell.params[1] : std::string();
-            if (!cutNamed && CutEntry(text)) {
+            std::string text = !cutNamed && cell.params.size() >= 2 ? cell.params[1] : std::string();
+            if (CutEntry(text)) {
                 cutNamed = true;
                 player.LogError("%s", EntryCutMessage().c_str());
             }

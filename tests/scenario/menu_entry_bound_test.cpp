@@ -51,6 +51,8 @@ TEST_F(MenuEntryBound, TheCheckNamesTheFirstEntryAPlayWouldCut) {
         {"sixteen kanji with their readings", menu(ruby, ruby), {}, {}, "menu [1:1:" + ruby + "] [2:1:" + ruby + "] -> 1"},
         {"two entries past it, one report", menu(past, rubyLine), {cut}, {cut},
          "menu [1:1:x" + Repeat("選", full - 1) + "] [2:1:" + rubyKept + "] -> 1"},
+        // No mark closes within the bound: the entry is cut before the first.
+        {"an entry of 100,000 opening brackets", menu(Repeat("<", 100000), "a"), {cut}, {cut}, "menu [1:1:] [2:1:a] -> 1"},
         {"a jump table entry past it",
          "1,@t,\n2,$jump_begin,\n↓,\"$jump_item 1," + past + ",x\"\n↓,$jump_end,\n3,*x,\n4,$exit,\n", {cut}, {cut}, ""},
     };
@@ -59,7 +61,9 @@ TEST_F(MenuEntryBound, TheCheckNamesTheFirstEntryAPlayWouldCut) {
         const Outcome out = RunScript(c.rows);
         EXPECT_EQ(out.checkMessages, c.check);
         EXPECT_EQ(out.messages, c.play);
-        if (!c.shown.empty()) EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), c.shown), out.lines.end());
+        if (!c.shown.empty()) {
+            EXPECT_NE(std::find(out.lines.begin(), out.lines.end(), c.shown), out.lines.end());
+        }
     }
 }
 

@@ -4,10 +4,11 @@
 // Far above what a window can show, the text is cut, at a whole character, and the cut is
 // reported once by the one who cuts (with the script position).
 //
-// The page text keeps KEST_PAGE_TEXT_LIMIT bytes. The one-line labels (the speaker's name, a
-// choice or jump table entry, the chapter title, a music title) keep KEST_LABEL_TEXT_LIMIT:
-// the frame is 800 pixels wide, so one line of the smallest font holds about a hundred
-// characters; 256 bytes hold that with its ruby and colour marks.
+// The page text keeps KEST_PAGE_TEXT_LIMIT bytes. The one-line labels (the speaker's name, the
+// chapter title, a music title) keep KEST_LABEL_TEXT_LIMIT: the frame is 800 pixels wide, so
+// one line of the smallest font holds about a hundred characters; 256 bytes hold that with its
+// ruby and colour marks. A choice or jump table entry is bounded by what it shows
+// (scenario/sc_word_list.h).
 //
 //   std::string text = ...;
 //   if (KestCutPageText(text)) player->Log(KestPageTextCutMessage().c_str());

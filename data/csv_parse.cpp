@@ -1,5 +1,6 @@
 // Text parsing of KestCsvRead: two passes over the same scan. Pass 0 counts cells, rows,
 // columns and string bytes and sizes the tables once; pass 1 fills them.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -263,10 +264,12 @@ bool IsBesideJapanese(uint32_t cp) {
 }
 
 // A text that code page 932 reads too is taken for UTF-8 only with this many characters of
-// Japanese writing: code page 932 text that happens to be well-formed UTF-8 (a level-2 kanji
-// before a katakana whose trail byte is below 0x80, as in "燿ア") seldom reads as even one,
-// and about one in a million random texts reads as three.
-constexpr int32_t kSettlingCharacters = 3;
+// Japanese writing in a row. Code page 932 text is well-formed UTF-8 mostly as a level-2 kanji
+// before a katakana or a punctuation mark whose trail byte is below 0x80 ("燿ア", "蛹」"): its
+// UTF-8 reading is a kanji, then an ASCII letter. A text of such pairs reads as many kanji as it
+// has pairs, each alone between letters ("蛹」譏ェ蠅ツ" reads "匁v昃F境c"), where a Japanese text
+// written in UTF-8 has its kana and kanji side by side.
+constexpr int32_t kSettlingRun = 3;
 
 }  // namespace
 
@@ -277,12 +280,14 @@ KestCsvUtf8Reading KestCsvUtf8Row(const char* text, size_t size) {
     bool quoted = false;
     bool long_ = false;      // a sequence of three or four bytes was met
     bool likely = true;      // every character of more than a byte is of Japanese writing or beside it
-    int32_t japanese = 0;
-    // A byte-order mark is told on its own; it is no sign of UTF-8 text after it.
+    int32_t run = 0;         // characters of Japanese writing side by side, up to here
+    int32_t longestRun = 0;
+    // A byte-order mark is told on its own (the table reader takes the reading after it for UTF-8).
     const size_t skip = size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     for (size_t i = skip; i < size;) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
+            run = 0;
             if (c == '"') quoted = !quoted;  // a doubled quote toggles twice
             if (c == '\r' && !quoted) ++row;
             ++i;
@@ -317,9 +322,10 @@ KestCsvUtf8Reading KestCsvUtf8Row(const char* text, size_t size) {
         if (first < 0) first = row;
         long_ = long_ || n >= 3;
         if (IsJapaneseWriting(cp)) {
-            ++japanese;
-        } else if (!IsBesideJapanese(cp)) {
-            likely = false;
+            longestRun = std::max(longestRun, ++run);
+        } else {
+            run = 0;
+            if (!IsBesideJapanese(cp)) likely = false;
         }
         i += n;
     }
@@ -329,9 +335,17 @@ KestCsvUtf8Reading KestCsvUtf8Row(const char* text, size_t size) {
     // Code page 932 cannot explain the bytes (a lead byte without its trail byte, a pair no
     // character has, a byte no character starts with), or the UTF-8 reading is the likely one.
     std::string cp932;
-    reading.settled = (likely && japanese >= kSettlingCharacters) ||
+    reading.settled = (likely && longestRun >= kSettlingRun) ||
                       !kp::SjisToUtf8(std::string_view(text + skip, size - skip), cp932);
     return reading;
+}
+
+std::string KestCsvByteOrderMarkCause(int32_t utf8Row) {
+    const std::string mark = "the file starts with a UTF-8 byte-order mark, which is read as text of its first cell";
+    if (utf8Row < 0) return mark + "; remove its three bytes: tail -c +4 <file> > <new file>";
+    return mark + ", and its text is UTF-8 (the first such character in row " + std::to_string(utf8Row) +
+           "), where code page 932 is read; remove the mark and convert the rest: tail -c +4 <file> | iconv -f UTF-8 "
+           "-t CP932 -o <new file> (iconv alone stops at the mark)";
 }
 
 int32_t KestCsvParseInt(const char* text) {

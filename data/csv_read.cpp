@@ -77,7 +77,7 @@ bool KestCsvRead::LoadStream(IKStream* stream) {
     if (!magic) {
         byteOrderMark_ = textSize >= 3 && std::memcmp(data.data(), "\xEF\xBB\xBF", 3) == 0;
         const KestCsvUtf8Reading utf8 = KestCsvUtf8Row(data.data(), textSize);
-        (utf8.settled ? utf8Row_ : utf8OrCp932Row_) = utf8.row;
+        (utf8.settled || byteOrderMark_ ? utf8Row_ : utf8OrCp932Row_) = utf8.row;
     } else {
         bareLineFeedRow_ = doubleCrRow_ = -1;
     }

@@ -76,7 +76,8 @@ public:
     // joins it); the first row that ends in CR CR LF (an empty row follows it); whether the
     // bytes begin with a UTF-8 byte-order mark (read as text of the first cell); the first row
     // of a text that is UTF-8 on evidence (see KestCsvUtf8Row); and the first such row of a text
-    // that reads as UTF-8 and as code page 932 alike, which is read as code page 932.
+    // that reads as UTF-8 and as code page 932 alike, which is read as code page 932 (after a
+// byte-order mark, which an editor writes only before UTF-8, such a text is UTF-8).
     int32_t GetBareLineFeedRow() const { return bareLineFeedRow_; }
     int32_t GetDoubleCrRow() const { return doubleCrRow_; }
     bool HasByteOrderMark() const { return byteOrderMark_; }
@@ -138,10 +139,12 @@ int32_t KestCsvLineAt(const char* text, size_t offset);
 // is below 0x80) is also well-formed UTF-8, and about one in fifty random two-character texts
 // reads so. The reading is settled, the text called UTF-8, only on evidence: code page 932
 // cannot explain its bytes (a lead byte without a trail byte, a pair no character has, a byte
-// no character starts with), or its UTF-8 reading holds at least three characters of Japanese
-// writing (kana, CJK punctuation, ideographs, full-width forms) and nothing but such writing,
-// Latin, Greek or Cyrillic letters, punctuation and symbols. A text that reads both ways and
-// is not settled is read as code page 932, as the game reads it.
+// no character starts with), or its UTF-8 reading holds three characters of Japanese writing
+// (kana, CJK punctuation, ideographs, full-width forms) side by side and nothing but such
+// writing, Latin, Greek or Cyrillic letters, punctuation and symbols. Level-2 kanji each before
+// a katakana or a punctuation mark ("蛹」譏ェ蠅ツ") read in UTF-8 as kanji each alone between
+// ASCII letters, and are not settled. A text that reads both ways and is not settled is read as
+// code page 932, as the game reads it.
 struct KestCsvUtf8Reading {
     int32_t row = -1;  // the row (rows end at carriage returns outside quotes) of the first
                        // sequence of two or more bytes; -1 when the text does not read as UTF-8
@@ -158,9 +161,11 @@ inline constexpr const char* kKestCsvBareLineFeed =
 inline constexpr const char* kKestCsvDoubleCr =
     "this row ends in CR CR LF, which reads as one more empty row; save the file with CR LF line ends throughout "
     "(for example: sed -i 's/\\r*$/\\r/' <file>)";
-inline constexpr const char* kKestCsvByteOrderMark =
-    "the file starts with a UTF-8 byte-order mark, which is read as text of its first cell; save it as code page "
-    "932 without one";
+// A byte-order mark comes before any other cause of the text's encoding, with a cure that works
+// on that file: iconv stops at the mark (code page 932 has no such character), so its three
+// bytes go first. `utf8Row` is the row of the first UTF-8 character after the mark (the
+// reader's GetUtf8Row), -1 when the text after it is code page 932.
+std::string KestCsvByteOrderMarkCause(int32_t utf8Row);
 inline constexpr const char* kKestCsvUtf8 =
     "the text is UTF-8 (its first such character is in this row), where code page 932 is read; convert it with "
     "iconv -f UTF-8 -t CP932 <file> -o <new file>, which stops at a character code page 932 lacks";

@@ -69,10 +69,12 @@ std::string NearestColumnName(const std::string& cell) {
 
 // The header as the player reads it: a cell naming a column is read, any other text is
 // ignored. A cell that starts or ends with a '%' sign was meant to name a column, so one that
-// names none (a typo, a name the game does not read) is a finding; a cell without the signs is
-// the writer's own column ("memo") and is no finding. A byte-order mark before the first cell
+// names none but is near one (a typo: "%nmae%", "%text") is a finding; one near no name
+// ("%memo%") is read as the writer's own column and is only a warning; a cell without the signs
+// is the writer's own column ("memo") and is nothing. A byte-order mark before the first cell
 // is named once, as a load fault, not again here.
-void LintHeader(const KestScScriptFile& file, std::vector<KestScLintFinding>& findings) {
+void LintHeader(const KestScScriptFile& file, std::vector<KestScLintFinding>& findings,
+                std::vector<KestScLintFinding>& warnings) {
     const KestCsvRead& table = *file.table;
     const std::string place = KestFormatMessage("[%s(0)]", file.name.c_str());
     static const std::string mark = "\xEF\xBB\xBF";
@@ -82,10 +84,13 @@ void LintHeader(const KestScScriptFile& file, std::vector<KestScLintFinding>& fi
         if (KestScColumnOf(raw) >= 0) continue;
         const std::string cell = KestTrim(raw);
         if (cell.empty() || (cell.front() != '%' && cell.back() != '%')) continue;
-        std::string what = "\"" + raw + "\": no column has this name";
+        const std::string what = "\"" + raw + "\": no column has this name";
         const std::string nearest = NearestColumnName(cell);
-        if (!nearest.empty()) what += "; did you mean \"" + nearest + "\"?";
-        findings.push_back({place, what});
+        if (nearest.empty()) {
+            warnings.push_back({place, what + " and none is near it; the game does not read this column"});
+        } else {
+            findings.push_back({place, what + "; did you mean \"" + nearest + "\"?"});
+        }
     }
     if (file.columns[KEST_SC_COL_TEXT] >= 0) return;
     const int32_t seq = file.columns[KEST_SC_COL_SEQ];
@@ -117,7 +122,7 @@ KestScLintResult KestScLintScripts(KestScenario& player) {
     const std::string down = kp::Lit("↓");
     for (const auto& [index, file] : player.GetFiles()) {
         if (file == nullptr || file->table.get() == nullptr) continue;
-        LintHeader(*file, result.findings);
+        LintHeader(*file, result.findings, result.warnings);
         bool checking = true;
         int32_t line = 0;
         for (int32_t r = 1; r < file->table->GetRows(); ++r) {

@@ -3,8 +3,9 @@
 // developer tools print these beside it):
 //   - a header with page rows below it but no "%text%" column (every page shows no text), and
 //     a header cell meant as a column name (it starts or ends with a '%' sign: "%text", "%nmae%")
-//     that names no column, with the nearest name; a cell without the signs is the writer's own
-//     column, which the player ignores, and no finding;
+//     that names no column but is near one, with the nearest name; a cell without the signs is
+//     the writer's own column, which the player ignores, and no finding, and so is a cell
+//     between the signs near no column name ("%memo%"), which is only a warning;
 //   - a label row with page cells (the run enters the label and shows nothing of them);
 //   - a command row that writes a variable the tables do not declare ($fset, $frand, the
 //     arithmetic words and $fcdb_get_*: the write is refused with an error box when it runs,
@@ -34,6 +35,9 @@ struct KestScLintUse {
 
 struct KestScLintResult {
     std::vector<KestScLintFinding> findings;
+    // What the player reads as intended but may not be meant so: a header cell between '%'
+    // signs that is near no column name (the player ignores it, as a column of the writer's own).
+    std::vector<KestScLintFinding> warnings;
     // Every command word of a checked row, as written, with its rows in file and row order.
     std::map<std::string, std::vector<KestScLintUse>> words;
 };

@@ -20,9 +20,9 @@ namespace {
 // How much of a refused file is looked at to tell UTF-8 text.
 constexpr uint32_t kSniffBytes = 65536;
 
-// True for a byte-order mark, or for a text that is UTF-8 on the table reader's evidence. A
-// sample shorter than the file ends after its last ASCII byte, so that neither reading sees a
-// character cut in two.
+// True for a text that is UTF-8 on the table reader's evidence (`row`: its first row that reads
+// as UTF-8, settled or not; -1 for none). A sample shorter than the file ends after its last
+// ASCII byte, so that neither reading sees a character cut in two.
 bool LooksLikeUtf8(std::string bytes, bool whole, int32_t& row) {
     if (!whole) {
         size_t end = bytes.size();
@@ -31,7 +31,7 @@ bool LooksLikeUtf8(std::string bytes, bool whole, int32_t& row) {
     }
     const KestCsvUtf8Reading reading = KestCsvUtf8Row(bytes.data(), bytes.size());
     row = reading.row;
-    return bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 || (reading.row >= 0 && reading.settled);
+    return reading.row >= 0 && reading.settled;
 }
 
 }  // namespace
@@ -48,7 +48,10 @@ std::string KestScTableFault(const KestCsvRead& table, IKStream* stream) {
     stream->Seek(0);
     sample.resize(sample.empty() ? 0 : stream->Read(sample.data(), static_cast<uint32_t>(sample.size())));
     int32_t row = -1;
-    if (LooksLikeUtf8(sample, sample.size() == stream->GetSize(), row)) {
+    const bool utf8 = LooksLikeUtf8(sample, sample.size() == stream->GetSize(), row);
+    if (sample.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        cause += "; " + KestCsvByteOrderMarkCause(row);
+    } else if (utf8) {
         cause += "; the text looks like UTF-8";
         if (row >= 0) cause += KestFormatMessage(" (first at row %d)", row);
         cause += ", where code page 932 is read; convert it with iconv -f UTF-8 -t CP932 <file> -o <new file>";
@@ -72,13 +75,14 @@ void KestScenario::NoteLoadFault(std::vector<std::string>& faults, const std::st
 void KestScenario::NoteTableShape(std::vector<std::string>& faults, std::vector<std::string>& warnings,
                                   const std::string& path, const KestCsvRead& table) {
     const auto atRow = [&](int32_t row) { return KestFormatMessage("%s(%d)", path.c_str(), row); };
-    if (table.HasByteOrderMark()) NoteLoadFault(faults, path, kKestCsvByteOrderMark);
+    // The mark's cause names the conversion of a UTF-8 text after it too.
+    if (table.HasByteOrderMark()) NoteLoadFault(faults, path, KestCsvByteOrderMarkCause(table.GetUtf8Row()));
     // Kept, logged and shown as a fault is, but the table loads: code page 932 explains it.
     if (table.GetUtf8OrCp932Row() >= 0) NoteLoadFault(warnings, atRow(table.GetUtf8OrCp932Row()), kKestCsvUtf8OrCp932);
     // Read as code page 932, a UTF-8 text's bytes of 0x81-0x9F take the byte after them, a
     // carriage return among them: its row ends are not worth naming before it is converted.
     const bool utf8 = table.GetUtf8Row() >= 0;
-    if (utf8) NoteLoadFault(faults, atRow(table.GetUtf8Row()), kKestCsvUtf8);
+    if (utf8 && !table.HasByteOrderMark()) NoteLoadFault(faults, atRow(table.GetUtf8Row()), kKestCsvUtf8);
     if (table.HasLineFeedsOnly()) {
         NoteLoadFault(faults, path, kKestCsvLineFeedsOnly);
     } else if (table.GetBareLineFeedRow() >= 0 && !utf8) {

@@ -315,6 +315,9 @@ public:
     // What the same loads read in one of two ways, without failing: a table that reads as code
     // page 932 and as UTF-8 alike (read as code page 932). Lines as above.
     std::vector<std::string> GetLoadWarnings() const;
+    // The project tables the last LoadTables found in neither form ("scenario/_music"): the
+    // game goes on without them and says nothing; the developer tools name them.
+    const std::vector<std::string>& GetMissingTables() const { return missingTables_; }
 
     // Messages. ReportError shows the formatted text in the error box only (no position, no
     // log stream); LogError passes it to Log. Outside text goes in as an argument of a
@@ -525,5 +528,6 @@ private:
     std::vector<std::string> scriptFaults_;  // of the last LoadProject and the files appended since
     std::vector<std::string> tableWarnings_;   // as the faults
     std::vector<std::string> scriptWarnings_;
+    std::vector<std::string> missingTables_;
     std::set<std::string> unknownWordPlaces_;  // NoteUnknownWord's places already named
 };

@@ -74,17 +74,20 @@ HRESULT KestScenario::LoadTables() {
 
     tableFaults_.clear();
     tableWarnings_.clear();
+    missingTables_.clear();
     for (const char* name : {"_cg", "_bg", "_stand", "_music", "_event", "_variable", "_define", "_project"}) {
         const std::string base = std::string("scenario/") + name;
         KestCsvRead t;
         // A table that opens but does not read is passed over as a missing one is (the other
         // form is tried); it is kept as a load fault.
         bool loaded = false;
+        bool opened = false;
         std::string loadedPath;
         for (const char* form : {".csv", ".bcs"}) {
             path = base + form;
             ref_ptr<IKStream> stream = KestOpenStream(path.c_str());
             if (stream.get() == nullptr) continue;
+            opened = true;
             loaded = t.LoadStream(stream.get());
             if (loaded) {
                 NoteTableShape(tableFaults_, tableWarnings_, path, t);
@@ -93,6 +96,7 @@ HRESULT KestScenario::LoadTables() {
             }
             NoteLoadFault(tableFaults_, path, KestScTableFault(t, stream.get()));
         }
+        if (!opened) missingTables_.push_back(base);
         if (!loaded) continue;
         const Columns columns(t);
         const std::string table = name;

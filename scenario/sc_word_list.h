@@ -3,6 +3,7 @@
 // parameters. The interpreter's own table (sc_interpreter.cpp) is the one source, so a list
 // printed from here cannot drift from what the interpreter runs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,3 +31,12 @@ std::vector<std::string> KestScMenuBlockWords();
 // window that costs seconds to open and memory without limit. Far above what a screen shows
 // (ten rows), the rows past the bound are left out, reported once per menu.
 inline constexpr int32_t KEST_SC_MENU_ENTRY_LIMIT = 1000;
+
+// The text of one choice or jump table entry, which the menu window draws on one line as
+// markup (ruby and colour marks): bounded by what it shows, KEST_SC_MENU_ENTRY_SHOWN bytes of
+// the characters drawn on the line (128 full-width characters: a ruby's reading and a mark's
+// brackets not counted), and by KEST_SC_MENU_ENTRY_BYTES bytes as written, which leave room for
+// the marks of a full line. Past either it is cut before the first character or mark that does
+// not fit, and the cut is reported with its row; the check names it with the same bound.
+inline constexpr size_t KEST_SC_MENU_ENTRY_SHOWN = 256;
+inline constexpr size_t KEST_SC_MENU_ENTRY_BYTES = 1024;

@@ -14,7 +14,6 @@
 #include <string>
 #include <utility>
 
-#include "core/page_text.h"
 #include "core/report.h"
 #include "data/csv_read.h"
 #include "platform/text.h"
@@ -34,6 +33,69 @@ std::string ItemPath(int32_t id, const char* key) { return "menu_item/" + std::t
 std::string ItemLabel(IKCDBNode* menu, int32_t id) {
     IKCDBDataString* jump = KestScFindString(menu, ItemPath(id, "jump").c_str());
     return jump != nullptr ? std::string(jump->Get()) : std::string();
+}
+
+// The position of the first whole character of `text` from `from` (and before `until`) that is
+// `mark`, or npos.
+size_t FindWhole(const std::string& text, const std::string& mark, size_t from, size_t until = std::string::npos) {
+    for (size_t i = from; i < text.size() && i < until; i += kp::SjisCharLen(text, i)) {
+        if (text.compare(i, mark.size(), mark) == 0) return i;
+    }
+    return std::string::npos;
+}
+
+// The length of the markup piece at `at` of an entry's text, and in `shown` the bytes of what
+// it draws on the line, read as the menu window's text sprite reads its markup: "\" shows the
+// character after it; a mark "<...>" or "＜...＞" draws the base of a ruby ("base=reading",
+// "base＝reading") and nothing else (a colour "#...", a mark the sprite refuses); a mark that is
+// not closed counts as the characters it is made of, the most it could show. A closing bracket
+// is looked for within the byte bound only: a mark that closes past it does not fit, and a cell
+// of many opening brackets is not read to its end for each of them.
+size_t EntryPiece(const std::string& text, size_t at, size_t& shown) {
+    static const std::string open = kp::Lit("＜"), close = kp::Lit("＞"), fullEqual = kp::Lit("＝"),
+                             fullHash = kp::Lit("＃");
+    const size_t n = kp::SjisCharLen(text, at);
+    shown = n;
+    if (text[at] == '\\' && at + 1 < text.size()) {
+        shown = kp::SjisCharLen(text, at + 1);
+        return 1 + shown;
+    }
+    const bool ascii = text[at] == '<';
+    if (!ascii && text.compare(at, n, open) != 0) return n;
+    const size_t end = FindWhole(text, ascii ? ">" : close, at + n, KEST_SC_MENU_ENTRY_BYTES);
+    if (end == std::string::npos) return text.size() > KEST_SC_MENU_ENTRY_BYTES ? text.size() - at : n;
+    const std::string body = text.substr(at + n, end - at - n);
+    const std::string first = ascii ? "=" : fullEqual;
+    const std::string second = ascii ? fullEqual : "=";
+    const std::string hash = ascii ? "#" : fullHash;
+    size_t base = FindWhole(body, first, 0);
+    if (base == std::string::npos) base = FindWhole(body, second, 0);
+    const bool colour = body.compare(0, hash.size(), hash) == 0;
+    shown = colour || base == std::string::npos ? 0 : base;
+    return end + (ascii ? 1 : close.size()) - at;
+}
+
+// Cuts an entry's text to its bound (KEST_SC_MENU_ENTRY_SHOWN, KEST_SC_MENU_ENTRY_BYTES) before
+// the first piece that does not fit; true when something was cut.
+bool CutEntry(std::string& text) {
+    size_t bytes = 0, shown = 0;
+    while (bytes < text.size()) {
+        size_t drawn = 0;
+        const size_t length = EntryPiece(text, bytes, drawn);
+        if (bytes + length > KEST_SC_MENU_ENTRY_BYTES || shown + drawn > KEST_SC_MENU_ENTRY_SHOWN) {
+            text.resize(bytes);
+            return true;
+        }
+        bytes += length;
+        shown += drawn;
+    }
+    return false;
+}
+
+// "選択肢が長すぎるため表示256バイト（マーク込み1024バイト）で切りました"
+std::string EntryCutMessage() {
+    return KestFormatMessage(kp::Lit("選択肢が長すぎるため表示%uバイト（マーク込み%uバイト）で切りました"),
+                             static_cast<unsigned>(KEST_SC_MENU_ENTRY_SHOWN), static_cast<unsigned>(KEST_SC_MENU_ENTRY_BYTES));
 }
 
 // What a group's row loop and check scan need to know of their words.
@@ -75,9 +137,10 @@ void CheckScan(KestScenario& player, const Group& group) {
         KestScParseCommandCell(nullptr, frame->file->Text(KEST_SC_COL_SEQ, row).c_str(), cell);
         if (cell.word == group.item) {
             // An entry a play would cut (EntryText): named once per menu, as a play names it.
-            if (!cutNamed && cell.params.size() >= 2 && cell.params[1].size() > KEST_LABEL_TEXT_LIMIT) {
+            std::string text = !cutNamed && cell.params.size() >= 2 ? cell.params[1] : std::string();
+            if (CutEntry(text)) {
                 cutNamed = true;
-                player.LogError("%s", KestLabelCutMessage("選択肢").c_str());
+                player.LogError("%s", EntryCutMessage().c_str());
             }
             continue;
         }
@@ -175,18 +238,18 @@ private:
     bool reported_ = false;
 };
 
-// An entry's text, cut to the label bound (core/page_text.h): the menu window draws it on a
-// button. The first cut of a menu is reported with its row; the others are cut without a word,
-// so that a menu of long entries is one report, not one error per entry.
+// An entry's text, cut to its bound (CutEntry): the menu window draws it on a button. The first
+// cut of a menu is reported with its row; the others are cut without a word, so that a menu of
+// long entries is one report, not one error per entry.
 class EntryText {
 public:
     explicit EntryText(KestScenario& player) : player_(player) {}
 
     std::string operator()(const std::string& cell) {
         std::string text = cell;
-        if (KestCutText(text, KEST_LABEL_TEXT_LIMIT) && !reported_) {
+        if (CutEntry(text) && !reported_) {
             reported_ = true;
-            player_.ReportCut(KestLabelCutMessage("選択肢"));
+            player_.ReportCut(EntryCutMessage());
         }
         return text;
     }

@@ -356,10 +356,10 @@ TEST(Table, ATextWithLineFeedsButNoCarriageReturnIsTold) {
 // What an editor shows as intended but the table reads another way is told with its first row,
 // while the cells stay as the reading gives them: a row ending in a lone line feed (the next
 // row joins it) or in CR CR LF (an empty row follows), a byte-order mark, a text that is UTF-8.
-// A text is UTF-8 only on evidence: code page 932 cannot read it, or it reads as three or more
-// kana and kanji; code page 932 text that is also well-formed UTF-8 ("燿ア") is told apart, as
-// a text that reads both ways, and loads as code page 932 (the demo's own files are checked
-// whole by its script check).
+// A text is UTF-8 only on evidence: code page 932 cannot read it, or it reads as three kana and
+// kanji side by side; code page 932 text that is also well-formed UTF-8 ("燿ア", "蛹」譏ェ蠅ツ")
+// is told apart, as a text that reads both ways, and loads as code page 932 (the demo's own
+// files are checked whole by its script check).
 TEST(Table, ShapesAnEditorHidesAreToldWithTheirRow) {
     const std::string kana = kp::Lit("あいう漢字");       // code page 932: lead bytes 0x82, 0x8A
     const std::string halfWidth = "\xC2\xB1\xC3\xB2";     // ﾂｱﾃｲ: two-byte UTF-8 by chance
@@ -370,6 +370,9 @@ TEST(Table, ShapesAnEditorHidesAreToldWithTheirRow) {
     // character has.
     const std::string twoUtf8 = "\xE6\xBC\xA2\xE5\xAD\x97";
     const std::string mark = "\xE0\xA0\x83\x41";  // 燿ア in code page 932, U+0803 "A" in UTF-8
+    // 蛹」譏ェ蠅ツ in code page 932 (level-2 kanji, each before a katakana or a punctuation mark):
+    // "匁v昃F境c" in UTF-8, three kanji each alone between letters.
+    const std::string pairs = "\xE5\x8C\x81\x76\xE6\x98\x83\x46\xE5\xA2\x83\x63";
     struct Case {
         const char* what;
         std::string text;
@@ -394,6 +397,7 @@ TEST(Table, ShapesAnEditorHidesAreToldWithTheirRow) {
          -1, 1, 3},
         {"code page 932 that is also UTF-8", "mark," + mark + "\r\n", -1, -1, false, -1, 0, 2},
         {"the same among three kana", "mark," + mark + "," + threeUtf8 + "\r\n", -1, -1, false, -1, 0, 2},
+        {"code page 932 of three such pairs", "a,b\r\n" + pairs + ",c\r\n", -1, -1, false, -1, 1, 3},
         {"UTF-8 of two-byte sequences only", "a," + halfWidth + "\r\n", -1, -1, false, -1, -1, 2},
         {"code page 932 with one UTF-8 word", kana + "," + utf8 + ",e\r\n", -1, -1, false, -1, -1, 2},
     };
@@ -435,4 +439,42 @@ TEST(Table, TwoCharacterCodePage932TextIsNeverCalledUtf8) {
         if (reading.row >= 0) ++both;
     }
     EXPECT_GT(both, 100);
+}
+
+// Nor is a text of three to six level-2 kanji, each before a katakana or a punctuation mark,
+// drawn among the pairs whose bytes are also well-formed UTF-8 (a kanji of lead 0xE0-0xEA and
+// trail 0x80-0xBF, then a character of trail 0x40-0x7E): it loads as code page 932, told as a
+// text that reads both ways, with its cells as written.
+TEST(Table, LevelTwoKanjiBeforeKatakanaOrPunctuationLoadAsCodePage932) {
+    std::vector<std::string> kanji, after;
+    std::string utf8;
+    for (int lead = 0x81; lead <= 0xEA; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const int code = lead << 8 | trail;
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            if (!kp::IsSjisLead(static_cast<unsigned char>(lead)) || !kp::SjisToUtf8(pair, utf8)) continue;
+            if (code >= 0x989F && lead >= 0xE0 && trail >= 0x80 && trail <= 0xBF) kanji.push_back(pair);
+            const bool katakana = code >= 0x8340 && code <= 0x8396;
+            if ((lead == 0x81 || katakana) && trail <= 0x7E) after.push_back(pair);
+        }
+    }
+    ASSERT_GT(kanji.size(), 500u);
+    ASSERT_GT(after.size(), 100u);
+    uint32_t state = 1;
+    const auto draw = [&](const std::vector<std::string>& from) {
+        state = state * 214013u + 2531011u;
+        return from[((state >> 16) & 32767u) * from.size() / 32768u];
+    };
+    int32_t both = 0;
+    for (int i = 0; i < 5000; ++i) {
+        std::string text;
+        for (int n = 3 + i % 4; n > 0; --n) text += draw(kanji) + draw(after);
+        KestCsvRead t;
+        ASSERT_TRUE(LoadText(t, "a,b\r\n" + text + ",c\r\n")) << i;
+        EXPECT_EQ(t.GetUtf8Row(), -1) << i;
+        EXPECT_EQ(t.GetText(0, 1), text) << i;
+        if (t.GetUtf8OrCp932Row() == 1) ++both;
+    }
+    // Most draws read as UTF-8 too, so the evidence rule is what keeps them code page 932.
+    EXPECT_GT(both, 3000);
 }

@@ -4,8 +4,10 @@
 // by the other kesttool commands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/present.h"
@@ -31,6 +33,10 @@ protected:
         Write("scenario/_project.csv", "%filename%\nmain\nsub\n");
         Write("scenario/_bg.csv", "%no%,%filename%\n1,bg1.pgx\n");
         Write("scenario/_music.csv", "%no%,%filename%\n4,none.wav\n");
+        // Tables without rows: a missing one is a warning of the check.
+        Write("scenario/_stand.csv", "%sys%\n");
+        Write("scenario/_event.csv", "%no%,%label%\n");
+        Write("scenario/_define.csv", "%name%,%replace%\n");
         // What the game's own code needs: the label a new game starts at, the variables it sets.
         Write("scenario/sub.csv", "%line%,%seq%,%text%\n1,@q47_start,\n2,,また\n");
         Write("scenario/_variable.csv", "%name%,%type%,%default%\n%%battle1_clear,g,0\n%%battle2_clear,g,0\n"
@@ -219,6 +225,14 @@ TEST_F(KesttoolCheck, FilesThatDoNotLoadWholeAreNamedWithTheirCause) {
          "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
          "formed (row 2, line 3); the text looks like UTF-8 (first at row 2), where code page 932 is read; convert it "
          "with iconv -f UTF-8 -t CP932 <file> -o <new file>\n"},
+        // The mark is named before the encoding, with a cure that gets past it.
+        {"a script saved as UTF-8 with a byte-order mark", "scenario/main.csv",
+         "\xEF\xBB\xBF%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"あ\"\r\n",
+         "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
+         "formed (row 2, line 3); the file starts with a UTF-8 byte-order mark, which is read as text of its first "
+         "cell, and its text is UTF-8 (the first such character in row 2), where code page 932 is read; remove the "
+         "mark and convert the rest: tail -c +4 <file> | iconv -f UTF-8 -t CP932 -o <new file> (iconv alone stops at "
+         "the mark)\n"},
         {"a quote that is not closed", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"open\r\n",
          "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
          "formed (row 2, line 3)\n"},
@@ -379,8 +393,8 @@ TEST_F(KesttoolCheck, FilesAnEditorShowsAsIntendedAreNamedWithTheirRow) {
          "(2): the text is UTF-8 (its first such character is in this row), where code page 932 is read; convert it "
          "with iconv -f UTF-8 -t CP932 <file> -o <new file>, which stops at a character code page 932 lacks\n"},
         {"a byte-order mark", "\xEF\xBB\xBF" + header + "1,@start,\r\n" + page,
-         ": the file starts with a UTF-8 byte-order mark, which is read as text of its first cell; save it as code "
-         "page 932 without one\n"},
+         ": the file starts with a UTF-8 byte-order mark, which is read as text of its first cell; remove its three "
+         "bytes: tail -c +4 <file> > <new file>\n"},
         {"CR LF and bare LF rows mixed", header + "1,@start,\r\n2,,x\n3,,y\r\n",
          "(2): this row ends in a line feed without a carriage return, so the next row joins it; save the file with "
          "CR LF line ends" + sed},
@@ -495,9 +509,10 @@ TEST_F(KesttoolCheck, HeaderAndEncodingShapes) {
         std::string closing;  // standard output from the count line on
     } cases[] = {
         {"a memo column", "%line%,%seq%,%text%,memo\n" + pages, false, "", clean},
+        // Near no column name: read as the writer's own column, a warning only.
         {"a memo column between % signs", "%line%,%seq%,%text%,%memo%\n" + pages, false, "",
-         "1 findings (0 about words the game runs itself, 1 others)\n"
-         "other: [main(0)] \"%memo%\": no column has this name\n"},
+         clean + "warning: [main(0)] \"%memo%\": no column has this name and none is near it; the game does not read "
+                 "this column\n"},
         {"a name mistyped", "%line%,%seq%,%text%,%nmae%\n" + pages, false, "",
          "1 findings (0 about words the game runs itself, 1 others)\n"
          "other: [main(0)] \"%nmae%\": no column has this name; did you mean \"%name%\"?\n"},
@@ -508,12 +523,19 @@ TEST_F(KesttoolCheck, HeaderAndEncodingShapes) {
         // (which holds the game's start label) is not read.
         {"a byte-order mark", markBom, true, "",
          "5 findings (0 about words the game runs itself, 3 others, 2 load faults); the project did not load whole\n"
-         "load fault: scenario/main.csv: " + bom + ", which is read as text of its first cell; save it as code page "
-         "932 without one\n"
+         "load fault: scenario/main.csv: " + bom + ", which is read as text of its first cell; remove its three "
+         "bytes: tail -c +4 <file> > <new file>\n"
          "load fault: scenario/main.csv(1): a row with content but no line number (line 2)\n"
          "other: [game] every new game starts at the label q47_start, which no script file has\n"
          "other: [error box] 行番号行以外でのラベルは不正です [1]\n"
          "other: [error box] 行番号が指定されていません At #0 (1)\n"},
+        // Level-2 kanji each before a katakana or a punctuation mark: a chapter in code page 932
+        // whose UTF-8 reading is three kanji each alone between letters.
+        {"a chapter of level-2 kanji before katakana", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\xE5\x8C\x81\x76"
+         "\xE6\x98\x83\x46\xE5\xA2\x83\x63\r\n", true, "",
+         clean + "warning: scenario/main.csv(2): the text reads as code page 932 and as UTF-8 alike (from this row) and "
+                 "is read as code page 932; if it was saved as UTF-8, convert it with iconv -f UTF-8 -t CP932 <file> -o "
+                 "<new file>\n"},
         // 燿ア in code page 932 is E0 A0 83 41, also well-formed UTF-8.
         {"a define that reads as UTF-8 too", "%line%,%seq%,%text%\n1,@start,\n2,,よし\n", false,
          "%name%,%replace%\r\nmark,\xE0\xA0\x83\x41\r\n",
@@ -534,8 +556,7 @@ TEST_F(KesttoolCheck, HeaderAndEncodingShapes) {
         } else {
             Write("scenario/main.csv", c.main);
         }
-        std::filesystem::remove(Game() / "scenario/_define.csv");
-        if (!c.define.empty()) kest_test::WriteFile(Game() / "scenario/_define.csv", c.define);
+        kest_test::WriteFile(Game() / "scenario/_define.csv", c.define.empty() ? "%name%,%replace%\r\n" : c.define);
         const kest_test::ToolRun run = Run("scenario check");
         EXPECT_EQ(run.status, c.closing.compare(0, clean.size(), clean) == 0 ? 0 : 1) << run.err;
         const size_t count = run.out.find(" findings (");
@@ -548,7 +569,7 @@ TEST_F(KesttoolCheck, HeaderAndEncodingShapes) {
             for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
             return n;
         };
-        EXPECT_EQ(occurrences(run.err, bom), c.raw ? 1u : 0u) << run.err;
+        EXPECT_EQ(occurrences(run.err, bom), c.main.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 1u : 0u) << run.err;
     }
 }
 
@@ -579,6 +600,77 @@ TEST_F(KesttoolCheck, APageOnALabelRowAndALabelDefinedTwice) {
     const std::string fault = "load fault: scenario/main.csv(5): a label of this name is loaded already (line 6)\n";
     EXPECT_EQ(listed.substr(0, fault.size()), fault) << run.out;
     EXPECT_NE(listed.find("other: [error box] 同名のラベルが存在します[*lamp]\n"), std::string::npos) << run.out;
+}
+
+// The cure a byte-order mark's cause prints works on its file, as printed: a chapter in UTF-8
+// and one in code page 932, each after a mark, check clean once it has run.
+TEST_F(KesttoolCheck, TheCureOfAByteOrderMarkWorksOnItsFile) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    std::string cp932;
+    ASSERT_TRUE(kp::Utf8ToSjis("%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"「よし」\"\r\n", cp932));
+    const struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"「よし」\"\r\n"},
+        {"code page 932", "\xEF\xBB\xBF" + cp932},
+    };
+    const std::filesystem::path file = Game() / "scenario/main.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kest_test::WriteFile(file, c.bytes);
+        kest_test::ToolRun run = Run("scenario check");
+        EXPECT_EQ(run.status, 1);
+        const std::string mark = "byte-order mark";
+        const size_t cause = run.err.find(mark);
+        ASSERT_NE(cause, std::string::npos) << run.err;
+        // The mark comes first among the file's causes.
+        EXPECT_EQ(run.err.find("UTF-8 (its first"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("looks like UTF-8"), std::string::npos) << run.err;
+        const size_t start = run.err.find(": tail ", cause) + 2;
+        std::string cure = run.err.substr(start, run.err.find_first_of("(\n", start) - start);
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"<file>", file.string()},
+                                       {"<new file>", (dir / "new.csv").string()}}) {
+            ASSERT_NE(cure.find(from), std::string::npos) << cure;
+            cure.replace(cure.find(from), from.size(), to);
+        }
+        ASSERT_EQ(std::system(cure.c_str()), 0) << cure;
+        EXPECT_EQ(kest_test::ReadFile(dir / "new.csv"), cp932);
+        std::filesystem::rename(dir / "new.csv", file);
+        run = Run("scenario check");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err.find("kesttool: "), std::string::npos) << run.err;
+    }
+}
+
+// A project table that is missing is skipped by the game without a word: the check names it
+// last, as a warning that neither counts nor fails; either form of the table present is enough.
+TEST_F(KesttoolCheck, AMissingTableIsAWarning) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,よし\n");
+    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    const std::string warning = ": the table is missing (neither .csv nor .bcs opens); the game goes on without it and "
+                                "says nothing\n";
+    std::filesystem::remove(Game() / "scenario/_music.csv");
+    std::filesystem::remove(Game() / "scenario/_event.csv");
+    kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const size_t count = run.out.find(" findings (");
+    ASSERT_NE(count, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.rfind('\n', count) + 1),
+              "0 findings (0 about words the game runs itself, 0 others)\n"
+              "warning: scenario/_music" + warning + "warning: scenario/_event" + warning)
+        << run.out;
+
+    // The binary form alone.
+    Write("scenario/_event.csv", "%no%,%label%\n");
+    ASSERT_TRUE(kest_test::WriteTable(dir / "music.csv", "%no%,%filename%\n"));
+    const std::string convert = "table csv2bcs " + (dir / "music.csv").string() + " " + (Game() / "scenario/_music.bcs").string();
+    ASSERT_EQ(kest_test::Kesttool(dir, convert).status, 0);
+    run = Run("scenario check");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find("warning: "), std::string::npos) << run.out;
 }
 
 TEST_F(KesttoolCheck, FailuresEndWithStatus1) {

@@ -344,9 +344,10 @@ TEST_F(LoopBounds, AnOverlongPageTextIsCutAsThePageIsBuilt) {
 }
 
 // The cells of a page or a menu that become pictures (names, choice and jump table entries)
-// keep KEST_LABEL_TEXT_LIMIT bytes: past it the cell is cut at a whole character, and one
-// report names the row, in the script's log and in the system log; define marks stop expanding
-// at the bound. A cell of exactly the bound stays whole and is not reported.
+// keep their bound (a name KEST_LABEL_TEXT_LIMIT bytes, an entry as many bytes shown): past it
+// the cell is cut at a whole character, and one report names the row, in the script's log and
+// in the system log; define marks stop expanding at the bound. A cell of exactly the bound
+// stays whole and is not reported.
 TEST_F(LoopBounds, TheCellsThatBecomePicturesAreCutAtTheirBound) {
     auto repeat = [](const std::string& piece, size_t n) {
         std::string out;
@@ -362,7 +363,7 @@ TEST_F(LoopBounds, TheCellsThatBecomePicturesAreCutAtTheirBound) {
     for (int i = 0; i < 8000; ++i) marks += "<!big>";
     player->GetTableNode()->GetString("define/big")->Set(std::string(60000, 'b').c_str());
     const std::string named = "名前が長すぎるため256バイトで切りました";
-    const std::string entry = "選択肢が長すぎるため256バイトで切りました";
+    const std::string entry = "選択肢が長すぎるため表示256バイト（マーク込み1024バイト）で切りました";
     const std::string targets = "5,*x,\n6,,X\n7,$exit,\n";
     const struct Case {
         const char* what;

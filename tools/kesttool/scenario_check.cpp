@@ -30,8 +30,11 @@
 // gives them with their place and word; then the findings the report does not hold
 // (scenario_check_writer.h: header cells, writes to undeclared variables, what the game's own
 // code needs of the tables, every error box the run showed), which the count line counts among
-// the others; last one "warning: <file>(<row>): <cause>" per table that reads as code page 932
-// and as UTF-8 alike (read as code page 932): not counted, no cause for status 1.
+// the others; last the warnings, not counted and no cause for status 1: one
+// "warning: <file>(<row>): <cause>" per table that reads as code page 932 and as UTF-8 alike
+// (read as code page 932), one "warning: <place> <cause>" per script header cell between '%'
+// signs that is near no column name (the game ignores it), and one "warning: scenario/<table>:
+// <cause>" per project table that is missing (the game goes on without it, without a word).
 //
 // pack: builds the data archive at the archive name (a name inside the game folder: another
 // is refused with status 2 before the project is loaded) and
@@ -299,7 +302,8 @@ int RunGameCheck(const std::string& folder) {
     std::vector<std::string> others;
     const int32_t reported = player->GetCheckFindings();
     const int32_t gameWords = std::min(reported, CountGameWordFindings(text, &others));
-    const std::vector<std::string> writer = WriterFindings(*player, boxesBefore);
+    std::vector<std::string> warnings;
+    const std::vector<std::string> writer = WriterFindings(*player, boxesBefore, &warnings);
     const int32_t findings = reported + static_cast<int32_t>(writer.size());
     if (faults == 0) {
         std::printf("%d findings (%d about words the game runs itself, %d others)\n", findings, gameWords,
@@ -318,6 +322,8 @@ int RunGameCheck(const std::string& folder) {
     for (const std::string& line : others) std::printf("other: %s\n", kp::SjisToUtf8Lossy(line).c_str());
     for (const std::string& line : writer) std::printf("other: %s\n", line.c_str());
     for (const std::string& line : player->GetLoadWarnings()) std::printf("warning: %s\n", kp::SjisToUtf8Lossy(line).c_str());
+    for (const std::string& line : warnings) std::printf("warning: %s\n", line.c_str());
+    for (const std::string& line : MissingTableWarnings(*player)) std::printf("warning: %s\n", line.c_str());
     std::fflush(stdout);
     return faults > 0 || findings > gameWords ? 1 : 0;
 }

@@ -46,11 +46,14 @@ std::string UnmetNeed(KestScenario& player, const AvgDirector::ScriptNeed& need,
 
 }  // namespace
 
-std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore) {
+std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore, std::vector<std::string>* warnings) {
     std::vector<std::string> lines;
     const KestScLintResult lint = KestScLintScripts(player);
     for (const KestScLintFinding& finding : lint.findings) {
         lines.push_back(kp::SjisToUtf8Lossy(finding.place + " " + finding.what));
+    }
+    for (const KestScLintFinding& warning : lint.warnings) {
+        if (warnings != nullptr) warnings->push_back(kp::SjisToUtf8Lossy(warning.place + " " + warning.what));
     }
     for (const AvgDirector::ScriptNeed& need : AvgDirector::ScriptNeeds()) {
         if (need.word.empty()) {
@@ -79,6 +82,16 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
     const auto& boxes = kp::headless::MessageBoxes();
     for (size_t i = boxesBefore; i < boxes.size(); ++i) {
         if (boxes[i].caption == caption) lines.push_back("[error box] " + kp::SjisToUtf8Lossy(boxes[i].text));
+    }
+    return lines;
+}
+
+std::vector<std::string> MissingTableWarnings(const KestScenario& player) {
+    std::vector<std::string> lines;
+    for (const std::string& table : player.GetMissingTables()) {
+        lines.push_back(kp::SjisToUtf8Lossy(table) +
+                        ": the table is missing (neither .csv nor .bcs opens); the game goes on without it and says "
+                        "nothing");
     }
     return lines;
 }

@@ -19,7 +19,14 @@ namespace kesttool {
 //     (of each row for a label its parameter names) and the word;
 //   - every error box ("エラー") shown since `boxesBefore` (an index into the headless
 //     platform's boxes), as "[error box] <text>".
-std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore);
+// `warnings`, when given, gets the lines of what is no finding but may not be meant so (a header
+// cell between '%' signs near no column name), in the same form.
+std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore,
+                                        std::vector<std::string>* warnings = nullptr);
+
+// The project tables the game found in neither form, one line each (UTF-8): the game goes on
+// without them and says nothing, so a table left out by mistake would pass unseen.
+std::vector<std::string> MissingTableWarnings(const KestScenario& player);
 
 // The lines of the existence section of a "debug.txt" text (CP932, "\r\n"): each file a table
 // names that does not open.

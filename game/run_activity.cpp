@@ -67,6 +67,6 @@ const char* AvgRunActivity::Sample() {
     if (first) return nullptr;
     if (turned) return "the last page turned";
     if (shown) return "the last screen opened or closed";
-    if (SongPlaying()) return "the song that played";
+    if (SongPlaying()) return "the last song's first play-through";
     return nullptr;
 }

@@ -11,7 +11,7 @@
 class AvgRunActivity {
 public:
     // What happened since the last call, named for the rule's end message ("the last page
-    // turned", "the song that played", "the last screen opened or closed"), else null. The first
+    // turned", "the last song's first play-through", "the last screen opened or closed"), else null. The first
     // call only takes the state in.
     const char* Sample();
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/app.h"
+#include "game/run_activity.h"
+#include "platform/script_idle.h"
 #include "scenario/sc_player.h"
 
 class IKStream;
@@ -50,8 +52,8 @@ public:
     // The game's main procedure; its result is kept for MainResult.
     void Main() override;
     // The engine's frame, then the watches of app_watch.cpp: a headless run whose input script
-    // ran out 60 s of play ago is ended (ScriptRanOut), and the first failed write of the global
-    // save data is told on screen once.
+    // has run out and in which nothing happened for 60 s of play is ended (ScriptRanOut), and
+    // the first failed write of the global save data is told on screen once.
     HRESULT Step() override;
     bool ScriptRanOut() const { return scriptRanOut_; }
     // Offers the message to the open name-entry dialog first (see app_class.cpp).
@@ -107,6 +109,8 @@ private:
     int32_t mainResult_ = 0;
     bool watching_ = false;
     bool scriptRanOut_ = false;
+    AvgRunActivity activity_;  // what the idle end counts besides the script's lines
+    kp::ScriptIdleRule idle_;
     bool progressTold_ = false;
     int32_t devModeCode_ = 0;
 };

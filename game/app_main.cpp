@@ -12,6 +12,7 @@
 #include "data/stream.h"
 #include "game/app_class.h"
 #include "game/screen_fade.h"
+#include "platform/echo_text.h"
 #include "minigame/free_play.h"
 #include "screens/config_page.h"
 #include "screens/memory_screen.h"
@@ -65,7 +66,7 @@ int32_t AppClass::ReadDevMode() {
     if (mode == "receive") devModeCode_ = AVG_TITLE_DEBUG_RECEIVE;
     if (mode == "receive-name") devModeCode_ = AVG_TITLE_DEBUG_RECEIVE_ALT;
     if (devModeCode_ == 0) {
-        std::fprintf(stderr, "KEST_DEVMODE: \"%s\" is not check, receive or receive-name; ignored\n", value);
+        std::fprintf(stderr, "KEST_DEVMODE: \"%s\" is not check, receive or receive-name; ignored\n", kp::EchoText(mode).c_str());
         return 0;
     }
     KestSystemLog().Printf("developer mode %s: code %d in place of the first title", value, devModeCode_);

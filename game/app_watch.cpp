@@ -1,7 +1,9 @@
 // AppClass::Step: the engine's frame, then two watches that keep a run from going wrong
 // unseen. A headless game whose input script has run out ends itself 60 s of play after the
-// script's last line (nothing else would ever end it: the title waits for input). The first
-// failed write of the global save data in the run is told to the player on screen, once.
+// later of the script's last line and the last thing that happened (nothing else would ever end
+// it: the title waits for input), by the rule kesttool's previews end by
+// (platform/script_idle.h). The first failed write of the global save data in the run is told
+// to the player on screen, once.
 #include <cstdio>
 #include <string>
 
@@ -9,14 +11,12 @@
 #include "game/app_class.h"
 #include "game/common_dialog.h"
 #include "platform/headless.h"
+#include "platform/script_idle.h"
 #include "platform/text.h"
 #include "scenario/sc_global_record.h"
 #include "scenario/sc_scenario.h"
 
 namespace {
-
-// Play after the script's last line before a headless run is ended (as kesttool's previews).
-constexpr uint32_t kScriptEndMs = 60000;
 
 // The progress notice stands like the quick save's failure notice.
 constexpr int32_t kNoticeOrder = 300;
@@ -49,15 +49,15 @@ HRESULT AppClass::Step() {
 }
 
 void AppClass::EndRunAfterScript() {
-    uint32_t lastLineAt = 0;
-    if (scriptRanOut_ || !kp::headless::IsActive() || !kp::headless::ScriptRanOut(lastLineAt)) return;
+    if (scriptRanOut_ || !kp::headless::IsActive() || !kp::headless::ScriptFromProgram()) return;
     const uint32_t now = kp::headless::Now();
-    if (now - lastLineAt < kScriptEndMs) return;
+    if (const char* what = activity_.Sample()) idle_.Activity(now, what);
+    if (!idle_.Reached(now)) return;
     scriptRanOut_ = true;
-    const std::string line = "the input script ran out: " + std::to_string(kScriptEndMs / 1000) +
-                             " s of play after its last line (at " + std::to_string(lastLineAt) +
-                             " ms) the game still runs at " + std::to_string(now) + " ms; the play stood " + PlayPlace(player_.get()) +
-                             "; the run ends (an \"idle\" line at the end of the script gives it longer)";
+    const std::string line = "the input script ran out: " + std::to_string(kp::kScriptIdleLimitMs / 1000) + " s of play after " +
+                             idle_.CountedFrom() + " the game still runs at " + std::to_string(now) + " ms; the play stood " +
+                             PlayPlace(player_.get()) +
+                             "; the run ends (a line at the end of the script, e.g. \"+60000 idle\", gives it longer)";
     std::fprintf(stderr, "halvenne: %s\n", kp::SjisToUtf8Lossy(line).c_str());
     KestSystemLog().Print(line);
     RequestQuit(0);

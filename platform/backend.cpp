@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include "platform/echo_text.h"
 #include "platform/internal.h"
 
 namespace kp::detail {
@@ -101,7 +102,7 @@ bool StartBackend(std::string& refusal) {
     if (choice == "headless") {
         slot = MakeHeadlessBackend();
     } else if (!choice.empty() && choice != "sdl") {
-        refusal = "unknown KEST_PLATFORM \"" + choice + "\"; it takes sdl (a window) or headless (no window)";
+        refusal = "unknown KEST_PLATFORM \"" + EchoText(choice) + "\"; it takes sdl (a window) or headless (no window)";
         return false;
     } else if (choice.empty() && !HasDisplay()) {
         refusal = std::string("no display (DISPLAY and WAYLAND_DISPLAY are unset); ") + kHowHeadless;

@@ -18,9 +18,9 @@
 //   <ms> capture <file.png>      the frame as presented (the rest of the line is the path)
 //   <ms> close                   the close button of the foreground window (WM_CLOSE)
 //   <ms> focus in|out            the window gains / loses the foreground
-//   <ms> idle                    nothing: a line whose only effect is its time (a headless
-//                                game ends 60 s of play after its script's last line; a run
-//                                that needs longer ends its script with an idle line)
+//   <ms> idle                    nothing: a line whose only effect is its time (a run ends 60 s
+//                                of play after its script's last line and its last activity; a
+//                                run that needs longer without either ends with an idle line)
 //   <ms> wait <t> pixel <x> <y> <rrggbb> [clicking <cx> <cy>]
 //                                holds the lines after it until the foreground window's frame
 //                                shows that colour at (x, y); with "clicking", it clicks at
@@ -32,9 +32,9 @@
 // late gives the program 200 ms more to take it in). After <t> ms
 // without it the script says so on standard error and goes on without waiting again (it has
 // lost the program; its last lines should end it). Waits let a script on the real clock follow
-// a program slowed by other work. A wait that holds counts as the script's last line: a
-// headless game and kesttool's previews end 60 s after it started if its condition has not
-// come (a time-out past that is cut short there).
+// a program slowed by other work. A wait is a line that has run only once it ended (its thing
+// came or it timed out): until then the script has lines left, and the idle end of a headless
+// game or a kesttool preview (platform/script_idle.h) waits for it, however long its <t>.
 // A program's script (KEST_SCRIPT) holds its key, move, button, wheel, text and capture lines
 // until the program's window has shown its first frame (at most 60 s; then it says so on
 // standard error and goes on); the lines after such a line keep their distances to it.
@@ -75,20 +75,16 @@ void InjectText(const std::string& utf8);
 void InjectClose();                                      // WM_CLOSE to the foreground window
 // Runs script text as if it were the KEST_SCRIPT file (times relative to now).
 bool LoadScriptText(const std::string& text);
-// The script lines (from KEST_SCRIPT or LoadScriptText) that have not taken effect yet.
+// The script lines (from KEST_SCRIPT or LoadScriptText) that have not taken effect yet (a
+// pending wait among them until it ended).
 size_t ScriptLinesLeft();
 // The capture lines of the script whose picture could not be written so far.
 size_t ScriptCaptureFailures();
-// True while the script's line now due is a wait whose condition has not come (and waits still
-// hold: none timed out before); `since` is the clock value at which it started holding. A run
-// whose idle rule counts from the script's last line counts a holding wait as that line.
-bool ScriptWaitHolds(uint32_t& since);
-// True when the program's script (KEST_SCRIPT) has taken effect to its last line (an empty
-// one at once), or stands at a wait that holds (ScriptWaitHolds: it counts as the last line);
-// `lastLineAt` is the clock value at which that line took effect (the script's load for an
-// empty one; the wait's start). A game that is still running long after it has nothing left to
-// end it.
-bool ScriptRanOut(uint32_t& lastLineAt);
+// The clock value at which the script's last line ran (a wait's line when it ended); the time
+// it was given (KEST_SCRIPT at start, LoadScriptText) while none has.
+uint32_t ScriptLastLineAt();
+// True when the script came from KEST_SCRIPT (a program's own), not from LoadScriptText.
+bool ScriptFromProgram();
 
 // Screen and foreground.
 void SetScreenSize(int32_t width, int32_t height);

@@ -15,6 +15,7 @@
 #include <vector>
 #include "platform/backend.h"
 #include "platform/dialog.h"
+#include "platform/echo_text.h"
 #include "platform/headless.h"
 #include "platform/internal.h"
 #include "platform/keyboard.h"
@@ -238,7 +239,7 @@ void Run(const Line& line) {
     case Kind::Answer: QueueAnswer(line.a); break;
     case Kind::Capture:
         if (!CaptureFrame(nullptr, line.text)) {
-            std::fprintf(stderr, "script: capture to %s failed (no frame or not writable)\n", line.text.c_str());
+            std::fprintf(stderr, "script: capture to %s failed (no frame or not writable)\n", EchoText(line.text).c_str());
             ++Sc().captureFailures;
         }
         break;
@@ -317,7 +318,7 @@ void HoldingClicks(Script& sc, const Line& line, uint32_t held) {
 }
 
 std::string WaitName(const Line& line) {
-    if (line.kind == Kind::WaitText) return "the text \"" + line.text + "\"";
+    if (line.kind == Kind::WaitText) return "the text \"" + EchoText(line.text) + "\"";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%06X at (%d, %d)", line.colour, line.a, line.b);
     return buf;
@@ -355,7 +356,8 @@ bool LoadScriptText(const std::string& text, const std::string& name) {
         }
         if (!read) {
             const std::string reason = why.empty() ? std::string() : " (" + why + ")";
-            std::fprintf(stderr, "script: %s:%d: cannot read \"%s\"%s; line skipped\n", name.c_str(), number, raw.c_str(), reason.c_str());
+            std::fprintf(stderr, "script: %s:%d: cannot read \"%s\"%s; line skipped\n", EchoText(name).c_str(), number,
+                         EchoText(raw).c_str(), reason.c_str());
             ok = false;
             continue;
         }
@@ -366,9 +368,15 @@ bool LoadScriptText(const std::string& text, const std::string& name) {
         if (line.kind == Kind::WaitText) ++sc.textWaitsLeft;
         lines.push_back(std::move(line));
     }
+    // A script given after the last one ran out starts afresh: the time-out of a wait before it
+    // lost that script, not this one.
+    if (sc.next >= sc.lines.size()) sc.waitsOff = false;
     sc.lines.erase(sc.lines.begin(), sc.lines.begin() + static_cast<std::ptrdiff_t>(sc.next));
     sc.next = 0;
     sc.lines.insert(sc.lines.end(), lines.begin(), lines.end());
+    // A script given counts as a line run: the idle rule of a run counts from here when it is
+    // empty or nothing else runs.
+    sc.lastTookEffect = base;
     // Lines run in time order; lines of the same time keep their order.
     std::stable_sort(sc.lines.begin(), sc.lines.end(), [base](const Line& x, const Line& y) {
         return static_cast<int32_t>(x.at - base) < static_cast<int32_t>(y.at - base);
@@ -387,7 +395,6 @@ void LoadScriptFromEnvironment() {
     Script& sc = Sc();
     sc.holdsForFrame = true;
     sc.fromProgram = true;
-    sc.lastTookEffect = GetBackend().Now();
     LoadScriptText(text, path);
 }
 
@@ -486,33 +493,19 @@ size_t ScriptLinesLeft() {
     const detail::Script& sc = detail::Sc();
     return sc.lines.size() - sc.next;
 }
-bool ScriptWaitHolds(uint32_t& since) {
+uint32_t ScriptLastLineAt() {
     detail::GetBackend();
-    const detail::Script& sc = detail::Sc();
-    if (sc.next >= sc.lines.size() || sc.waitsOff || !detail::IsWait(sc.lines[sc.next])) return false;
-    const uint32_t now = detail::GetBackend().Now();
-    const uint32_t at = sc.lines[sc.next].at + sc.shift;
-    if (static_cast<int32_t>(now - at) < 0) return false;
-    // It started when it fell due, or when the line before it took effect if that came later
-    // (a line held for the first frame).
-    since = static_cast<int32_t>(sc.lastTookEffect - at) > 0 ? sc.lastTookEffect : at;
-    return true;
+    return detail::Sc().lastTookEffect;
 }
-bool ScriptRanOut(uint32_t& lastLineAt) {
+bool ScriptFromProgram() {
     detail::GetBackend();
-    const detail::Script& sc = detail::Sc();
-    if (!sc.fromProgram) return false;
-    // A wait that holds counts as the last line: a condition that never comes would otherwise
-    // hold the run for as long as its time-out.
-    if (sc.next < sc.lines.size()) return ScriptWaitHolds(lastLineAt);
-    lastLineAt = sc.lastTookEffect;
-    return true;
+    return detail::Sc().fromProgram;
 }
 }  // namespace kp::headless
 
 namespace kp {
 bool ReadInputScript(const std::string& path, std::string& text, std::string& why) {
-    const std::string named = "the input script \"" + path + "\" (KEST_SCRIPT)";
+    const std::string named = "the input script \"" + EchoText(path) + "\" (KEST_SCRIPT)";
     // Opened without waiting, so that a FIFO answers at once instead of blocking for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {

@@ -3,8 +3,8 @@
 // see leaves its copy of the saves in the temporary folder (a normal end, the game's fatal box,
 // an interrupt), and the copy of a tool killed outright is swept by the next run, nothing else
 // touched; memory that cannot be had is never a success. A wait of the script that never comes
-// ends every preview by the idle rule (it counts as the script's last line), and a preview that
-// will not close stops after ten closes, saying so, with status 1.
+// ends by its own time-out, and only then does the idle rule count; a preview that will not
+// close stops after ten closes, saying so, with status 1.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -84,14 +84,15 @@ long long NumberAfter(const std::string& text, const std::string& lead) {
     return at == std::string::npos ? -1 : std::stoll(text.substr(at + lead.size()));
 }
 
-// A script whose wait never comes (the lines after it never run) holds no preview for longer
-// than the idle rule: 60 s of the virtual clock after the wait started, each ends as it would
-// after a script that ran out (the time it printed, where it prints one, says when).
-TEST(KesttoolPreviewEnd, AWaitThatNeverComesEndsEveryPreview) {
+// A script whose wait never comes ends the wait by its own time-out; the lines after it run
+// then, and each preview ends 60 s of the virtual clock after the last of them, as after any
+// script that ran out (the time it printed, where it prints one, says when). Before, the wait
+// counted as the last line from its start whatever its time-out.
+TEST(KesttoolPreviewEnd, AWaitThatNeverComesEndsByItsTimeOutThenTheIdleRule) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
     if (HasFatalFailure()) return;
-    kest_test::WriteFile(dir / "wait.txt", "0 wait 86400000 text never-appears\n+1000 close\n");
+    kest_test::WriteFile(dir / "wait.txt", "0 wait 5000 text never-appears\n+1000 idle\n");
     const struct {
         const char* what;
         const char* args;
@@ -110,14 +111,35 @@ TEST(KesttoolPreviewEnd, AWaitThatNeverComesEndsEveryPreview) {
         const kest_test::ToolRun run = RunTool(dir, Fill(c.args, dir));
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_NE(run.out.find(c.last), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("script: the wait at 0 ms for the text \"never-appears\" timed out after 5000 ms"), std::string::npos)
+            << run.err;
         if (*c.time != 0) {
-            // The last line's time: the wait started at 0, the closes come a second apart.
+            // The last line's time: the wait ended at 5000, the idle line ran at 6000, the closes
+            // come a second apart.
             const size_t lineStart = run.out.rfind('\n', run.out.size() - 2);
             const long long at = NumberAfter(run.out.substr(lineStart == std::string::npos ? 0 : lineStart),
                                              lineStart == std::string::npos ? "" : c.time);
-            EXPECT_GE(at, 60000) << run.out;
-            EXPECT_LT(at, 75000) << run.out;
+            EXPECT_GE(at, 66000) << run.out;
+            EXPECT_LT(at, 80000) << run.out;
         }
+    }
+}
+
+// A wait that holds longer than the idle limit is not cut by it: the lines after it run when it
+// ends, here a close. Before, the preview was ended 60 s after the wait started.
+TEST(KesttoolPreviewEnd, AWaitLongerThanTheIdleLimitIsWaitedFor) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    kest_test::WriteFile(dir / "wait.txt", "0 wait 90000 text never-appears\n+100 answer ok\n+0 close\n");
+    for (const char* args : {"game title {g} --script {d}/wait.txt", "scenario play {g} {d}/play --script {d}/wait.txt"}) {
+        SCOPED_TRACE(args);
+        const kest_test::ToolRun run = RunTool(dir, Fill(args, dir));
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find("stopped waiting"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("closed"), std::string::npos) << run.out;
+        const long long at = NumberAfter(run.out, "closed at ");
+        if (at >= 0) EXPECT_GE(at, 90100) << run.out;
     }
 }
 

@@ -1,7 +1,7 @@
 // Runs that must not go wrong unseen, end to end: the real program, headless, on a copy of the
-// demo folder. A run whose input script has run out ends 60 s of play after the script's last
-// line, with one line on standard error and in the system log and status 1; an "idle" line
-// gives it longer. Copies started together on one folder: exactly one runs, the others leave at
+// demo folder. A run whose input script has run out ends 60 s of play after the later of the
+// script's last line and the last thing that happened, with one line on standard error and in
+// the system log and status 1; an "idle" line gives it longer. Copies started together on one folder: exactly one runs, the others leave at
 // once saying so. Global save data that cannot be written is said with its cause, told on
 // screen once, and a run whose last write failed ends with status 1. A quick save's "history"
 // copy that was not written and a missing or unusable "game.ini" are logged.
@@ -40,31 +40,39 @@ long long NumberAfter(const std::string& text, const std::string& lead) {
     return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + lead.size());
 }
 
-// A script that ran out, whatever it did before: the run ends 60 s of play after its last line,
-// saying where the play stood; the time of a later line (an "idle" one among them) moves the
-// end, and a wait that holds counts as the last line. Before, these runs never ended.
+// A script that ran out, whatever it did before: the run ends 60 s of play after the later of
+// its last line and the last thing that happened, saying which and where the play stood; the
+// time of a later line (an "idle" one among them) moves the end. A wait ends by its own
+// time-out and only then counts as a line that has run. Before, these runs never ended; then a
+// wait that held ended the run 60 s after it started, whatever its time-out.
 TEST(RunEnd, AHeadlessRunWhoseScriptRanOutEnds) {
+    const std::string title = "outside the scenario (the title or one of its screens)";
+    // The title's and the story's songs play once through after the earliest lines.
+    const char* song = "the last song's first play-through";
     const struct {
         const char* name;
         std::string script;
-        long long lastLineAtLeast;  // the last line's time the report names, at least
-        const char* place;          // where the play stood
+        const char* counted;        // what the report counted from
+        long long countedAtLeast;   // its time, at least
+        std::string place;          // where the play stood
     } cases[] = {
-        {"an empty script", "", 0, "outside the scenario (the title or one of its screens)"},
-        {"a script that only moves the pointer", "500 move 10 10\n700 move 20 20\n", 700,
-         "outside the scenario (the title or one of its screens)"},
-        {"a script that leaves the game on its story", FromNewGame("3000 move 400 300\n"), kNewGameMs + 3000,
+        {"an empty script", "", song, 0, title},
+        {"a script that only moves the pointer", "500 move 10 10\n700 move 20 20\n", song, 700, title},
+        {"a script that leaves the game on its story", FromNewGame("3000 move 400 300\n"), song, kNewGameMs + 3000,
          "in the scenario at "},
-        {"a script whose idle line asks for longer", "500 move 10 10\n70000 idle\n", 70000,
-         "outside the scenario (the title or one of its screens)"},
-        // A wait that holds counts as the last line from its start, with lines after it or not.
-        {"a wait for a text that never comes", "500 move 10 10\n1000 wait 86400000 text never-appears\n5000 close\n", 1000,
-         "outside the scenario (the title or one of its screens)"},
-        {"a wait for a colour that never comes, clicking", "1000 wait 86400000 pixel 0 0 010203 clicking 5 5\n", 1000,
-         "outside the scenario (the title or one of its screens)"},
+        // The click turns the page after the story's song has played: the next page comes
+        // after the script's last line.
+        {"a page turned after the last line", FromNewGame("20000 button left down\n20000 button left up\n"), "the last page turned",
+         kNewGameMs + 20000, "in the scenario at "},
+        {"a script whose idle line asks for longer", "500 move 10 10\n70000 idle\n", "its last line", 70000, title},
+        // The lines after a wait that never comes run after its time-out, the rule counts from
+        // them: a wait's line runs when it ends.
+        {"a wait for a text that never comes", "500 move 10 10\n1000 wait 5000 text never-appears\n+100 move 20 20\n",
+         "its last line", 6100, title},
+        {"a wait for a colour that never comes, clicking", "1000 wait 5000 pixel 0 0 010203 clicking 5 5\n", "its last line", 6000,
+         title},
         // Lines past the time bound are bad lines: the script is empty.
-        {"lines past the time bound", "+2147483647 idle\n+2147483647 idle\n", 0,
-         "outside the scenario (the title or one of its screens)"},
+        {"lines past the time bound", "+2147483647 idle\n+2147483647 idle\n", song, 0, title},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,28 +81,42 @@ TEST(RunEnd, AHeadlessRunWhoseScriptRanOutEnds) {
         if (HasFatalFailure()) return;
         const GameRun run = RunScript(dir, c.script, "timeout -s KILL 600");
         EXPECT_EQ(run.status, 1) << run.err.substr(0, 2000);
-        const std::string lead = "halvenne: the input script ran out: 60 s of play after its last line (at ";
+        const std::string lead = std::string("halvenne: the input script ran out: 60 s of play after ") + c.counted + " (at ";
         ASSERT_EQ(Count(run.err, lead), 1u) << run.err.substr(0, 2000);
-        const long long lastLine = NumberAfter(run.err, lead);
+        const long long countedAt = NumberAfter(run.err, lead);
         const long long endedAt = NumberAfter(run.err, " the game still runs at ");
-        EXPECT_GE(lastLine, c.lastLineAtLeast);
-        EXPECT_GE(endedAt, lastLine + 60000) << run.err;
-        EXPECT_LT(endedAt, lastLine + 61000) << run.err;
-        EXPECT_NE(run.err.find(std::string(" ms; the play stood ") + c.place), std::string::npos) << run.err;
+        EXPECT_GE(countedAt, c.countedAtLeast);
+        EXPECT_GE(endedAt, countedAt + 60000) << run.err;
+        EXPECT_LT(endedAt, countedAt + 61000) << run.err;
+        EXPECT_NE(run.err.find(" ms; the play stood " + c.place), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("the run ends (a line at the end of the script, e.g. \"+60000 idle\", gives it longer)"),
+                  std::string::npos)
+            << run.err;
         const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");
         EXPECT_EQ(Count(log, "the input script ran out: "), 1u) << log;
     }
 }
 
-// A run that a later line keeps busy is not cut at 60 s: it ends by its own close.
+// A run that a later line keeps busy is not cut at 60 s: it ends by its own close, also when
+// that line comes after a wait that holds longer than 60 s and ends by its time-out.
 TEST(RunEnd, ALaterLineIsWaitedFor) {
-    kest_test::TempDir dir;
-    MakeGameFolder(dir);
-    if (HasFatalFailure()) return;
-    const GameRun run = RunScript(dir, "500 move 10 10\n90000 answer ok\n90000 close\n");
-    EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
-    EXPECT_EQ(run.err.find("the input script ran out"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("messagebox: "), std::string::npos) << "the close box was shown";
+    const struct {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        {"a line at 90 s", "500 move 10 10\n90000 answer ok\n90000 close\n"},
+        {"a line after a wait of 90 s", "1000 wait 90000 text NEVER-COMES\n+100 close\n+200 answer yes\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::TempDir dir;
+        MakeGameFolder(dir);
+        if (HasFatalFailure()) return;
+        const GameRun run = RunScript(dir, c.script);
+        EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
+        EXPECT_EQ(run.err.find("the input script ran out"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("messagebox: "), std::string::npos) << "the close box was shown";
+    }
 }
 
 // Copies started together on one folder: the lock is taken where it is checked, so exactly one

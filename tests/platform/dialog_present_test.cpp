@@ -174,22 +174,22 @@ TEST(Script, TimesPastTheBoundAreBadLinesWithTheirReason) {
 }
 
 // A wait whose time has come holds until its condition does, from its time on (the lines before
-// it do not count), and no longer once it has passed.
-TEST(Script, AHoldingWaitSaysSinceWhenItHolds) {
+// it do not count): it is a line left until then, and its line has run when the text came.
+TEST(Script, AHoldingWaitIsALineLeftUntilItsTextComes) {
     HWND w = MakeWindow();
     const uint32_t start = kp::GetTime();
     ASSERT_TRUE(kp::headless::LoadScriptText("50 move 1 1\n100 wait 86400000 text never-appears\n200 key a down\n"));
-    uint32_t since = 0;
     PumpFor(60);
-    EXPECT_FALSE(kp::headless::ScriptWaitHolds(since)) << "not before its time";
-    PumpFor(1000);
-    ASSERT_TRUE(kp::headless::ScriptWaitHolds(since));
-    EXPECT_EQ(since - start, 100u);
     EXPECT_EQ(kp::headless::ScriptLinesLeft(), 2u);
+    EXPECT_EQ(kp::headless::ScriptLastLineAt() - start, 50u);
+    PumpFor(100000);
+    EXPECT_EQ(kp::headless::ScriptLinesLeft(), 2u);
+    EXPECT_EQ(kp::headless::ScriptLastLineAt() - start, 50u) << "a holding wait has not run";
+    const uint32_t came = kp::GetTime();
     kp::DebugOutput("never-appears\n");
     PumpFor(200);
-    EXPECT_FALSE(kp::headless::ScriptWaitHolds(since));
     EXPECT_EQ(kp::headless::ScriptLinesLeft(), 0u);
+    EXPECT_LT(kp::headless::ScriptLastLineAt() - came, 200u);
     kp::headless::InjectKey('A', false);
     kp::DestroyWindow(w);
 }

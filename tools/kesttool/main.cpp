@@ -11,6 +11,7 @@
 #include "core/interface_mng.h"
 #include "core/out_of_memory.h"
 #include "platform/dialog.h"
+#include "platform/echo_text.h"
 #include "platform/headless.h"
 #include "platform/own_temp_folder.h"
 #include "platform/process.h"
@@ -94,5 +95,5 @@ int main(int argc, char** argv) {
             return kesttool::Fail("out of memory");
         }
     }
-    return kesttool::Misuse("unknown command \"" + name + "\" (kesttool help lists them)");
+    return kesttool::Misuse("unknown command \"" + kp::EchoText(name) + "\" (kesttool help lists them)");
 }

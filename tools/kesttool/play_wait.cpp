@@ -62,11 +62,9 @@ std::string Position(IKScPlayer* player) {
 
 }  // namespace
 
-bool IdleLimitReached(uint32_t now, uint32_t& last, size_t linesLeft) {
-    uint32_t since = 0;
-    const bool holding = kp::headless::ScriptWaitHolds(since);
-    if (holding && static_cast<int32_t>(since - last) > 0) last = since;
-    return (linesLeft == 0 || holding) && now - last >= kIdleLimitMs;
+bool IdleLimitReached(uint32_t now, uint32_t& last, AvgRunActivity& activity) {
+    if (activity.Sample() != nullptr) last = now;
+    return kp::ScriptIdleReached(now, last);
 }
 
 namespace {

@@ -9,6 +9,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "game/run_activity.h"
+#include "platform/script_idle.h"
+
 class IKCDBNode;
 class IKScPlayer;
 class KestScDirector;
@@ -16,15 +19,15 @@ class KestScenario;
 
 namespace kesttool {
 
-// Virtual ms with nothing happening (no script line left to take effect, nothing shown anew)
-// before a preview or a play run ends itself.
-constexpr uint32_t kIdleLimitMs = 60000;
+// Virtual ms with nothing happening (no script line left to run, nothing shown anew) before a
+// preview or a play run ends itself: the game's own rule (platform/script_idle.h).
+constexpr uint32_t kIdleLimitMs = kp::kScriptIdleLimitMs;
 
-// Whether a run has waited for kIdleLimitMs by `now`, counting from `last` (when something last
-// happened; moved on to the start of a holding wait): while the script has lines left it does
-// not wait, unless the line now due is a wait that holds, which counts as its last line (a
-// condition that never comes would otherwise hold the run for its whole time-out).
-bool IdleLimitReached(uint32_t now, uint32_t& last, size_t linesLeft);
+// Whether a run ends by the idle rule by `now`: `last` is when the run itself last reported
+// something (a page, an answer), moved on to `now` when the game showed something without input
+// (`activity`: a page turned, a song playing, a screen opened or closed). A pending wait of the
+// script is a line left: it ends by its thing or its own time-out first.
+bool IdleLimitReached(uint32_t now, uint32_t& last, AvgRunActivity& activity);
 
 // The rule that ends a play run on a story that loops back by itself (--auto): a page row shown
 // again with the same play state (the rows of the call stack, the play's own data and the

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "audio/music_mng.h"
 #include "core/app.h"
 #include "core/guids.h"
 #include "core/singleton.h"
@@ -24,15 +23,6 @@ constexpr uint32_t kEscapes = 3;
 constexpr uint32_t kStepMs = 1000;
 constexpr uint32_t kKeyHeldMs = 50;
 
-// A song in its first play-through: a piece that plays once ends in time, and a looping one has
-// played all of itself once it starts again.
-bool SongPlaying() {
-    IKMusicMng* music = KestIfSingleton<IKMusicMng>::Get(IID_KestMusicMngInstance);
-    if (music == nullptr || !music->IsPlaying()) return false;
-    const int32_t length = music->GetLength();
-    return length > 0 && music->GetPosition() < length;
-}
-
 bool Due(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
 
 }  // namespace
@@ -44,8 +34,7 @@ IdleEnd::~IdleEnd() {
 void IdleEnd::Start() {
     started_ = true;
     last_ = kp::headless::Now();
-    linesLeft_ = kp::headless::ScriptLinesLeft();
-    screen_ = TopScreen();
+    activity_.Sample();
     g_watching = this;
 }
 
@@ -68,12 +57,7 @@ void IdleEnd::WatchFrame() {
 void IdleEnd::Watch() {
     const uint32_t now = kp::headless::Now();
     if (!reached_) {
-        const size_t left = kp::headless::ScriptLinesLeft();
-        std::string screen = TopScreen();
-        if (left != linesLeft_ || screen != screen_ || SongPlaying()) last_ = now;
-        linesLeft_ = left;
-        screen_ = std::move(screen);
-        if (!IdleLimitReached(now, last_, left)) return;
+        if (!IdleLimitReached(now, last_, activity_)) return;
         reached_ = true;
         next_ = now;
     }

@@ -20,9 +20,11 @@
 
 namespace kesttool {
 
-// Ends a preview once nothing has happened in it for kIdleLimitMs: no script line took effect
-// and none is left, no screen opened or closed, no song is in its first play-through (a
-// looping one counts until it starts again) and the command reported no event (Touch). Then
+// Ends a preview by the idle rule (IdleLimitReached): once nothing has happened in it for
+// kIdleLimitMs: no script line ran and none is left (a pending wait ends by its thing or its
+// own time-out first), no page turned, no screen opened or closed, no song is in its first
+// play-through (a looping one counts until it starts again) and the command reported no event
+// (Touch). Then
 // the run is ended the way the player would end it: the window's close button, its question
 // answered OK as headless boxes are (Ending::kClose), or first Escape three times a second
 // apart, which closes a popup, answers a question and leaves a page (Ending::kEscape), the
@@ -75,8 +77,7 @@ private:
     uint32_t last_ = 0;    // when something last happened
     uint32_t next_ = 0;    // when the next ending step is due, once reached
     uint32_t step_ = 0;    // ending steps taken
-    size_t linesLeft_ = 0;
-    std::string screen_;
+    AvgRunActivity activity_;
 };
 
 // The game's application for a preview: every frame is watched by the IdleEnd started last.

@@ -188,7 +188,7 @@ private:
     bool stopping_ = false;
     std::string stoppedAt_;
     uint32_t lastActivity_ = 0;
-    size_t linesLeft_ = 0;
+    AvgRunActivity activity_;
     std::string soundLine_;  // the running page's sound line at its capture
     EventLog events_;
     std::string pending_;    // the request pending at the last look
@@ -230,7 +230,7 @@ void PlayApp::Main() {
             if (!events_.Open(path)) status_ = 1;  // the error line is printed
         }
         lastActivity_ = Now();
-        linesLeft_ = kp::headless::ScriptLinesLeft();
+        activity_.Sample();
         director_->Start();
         player->Run(director_.get());
         // The bounds that stopped the play itself (a macro's run that met one ended alone).
@@ -315,12 +315,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
         soundLine_ = KestPageSoundLine(director_.get(), player_->GetPageNode());
         pageCaptured_ = true;
     }
-    const size_t left = kp::headless::ScriptLinesLeft();
-    if (left != linesLeft_) {
-        linesLeft_ = left;
-        lastActivity_ = Now();
-    }
-    if (!stopping_ && !closed_ && IdleLimitReached(Now(), lastActivity_, left)) {
+    if (!stopping_ && !closed_ && IdleLimitReached(Now(), lastActivity_, activity_)) {
         stopping_ = true;
         stoppedAt_ = WaitPlace(player_.get(), director_.get());
         KestApp::RequestQuit(0);

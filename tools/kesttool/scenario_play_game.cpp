@@ -217,7 +217,7 @@ public:
 
     void StartWatch() {
         lastActivity_ = kp::headless::Now();
-        linesLeft_ = kp::headless::ScriptLinesLeft();
+        activity_.Sample();
     }
 
 private:
@@ -274,12 +274,7 @@ private:
             Capture(NumberedPng("page-", page_, 4));
             pageCaptured_ = true;
         }
-        const size_t left = kp::headless::ScriptLinesLeft();
-        if (left != linesLeft_) {
-            linesLeft_ = left;
-            lastActivity_ = kp::headless::Now();
-        }
-        if (!stopping && !closed && IdleLimitReached(kp::headless::Now(), lastActivity_, left)) {
+        if (!stopping && !closed && IdleLimitReached(kp::headless::Now(), lastActivity_, activity_)) {
             stopping = true;
             stoppedAt = WaitPlace(GetPlayer(), director);
             AppClass::RequestQuit(0);
@@ -302,7 +297,7 @@ private:
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
     uint32_t lastActivity_ = 0;
-    size_t linesLeft_ = 0;
+    AvgRunActivity activity_;
 };
 
 KEST_SC_SEQ_RESULT WatchedAvgDirector::PlayPage() { return app_->PlayPage(*this); }

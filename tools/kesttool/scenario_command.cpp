@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/face_marks.h"
 #include "core/tag.h"
 #include "data/mem_stream.h"
 #include "platform/text.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-void PrintLine(const std::string& cp932) { std::printf("%s\n", kp::SjisToUtf8Lossy(cp932).c_str()); }
+void PrintLine(const std::string& cp932) { std::printf("%s\n", KestTextForPerson(cp932).c_str()); }
 
 // The reports a player wrote into its log stream, one failure line each.
 int FailWithReports(KestMemStream* log) {
@@ -47,7 +48,7 @@ int FailWithReports(KestMemStream* log) {
     while (start < text.size()) {
         size_t end = text.find("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        status = kesttool::Fail(kp::SjisToUtf8Lossy(text.substr(start, end - start)));
+        status = kesttool::Fail(KestTextForPerson(text.substr(start, end - start)));
         start = end + 2;
     }
     return status != 0 ? status : kesttool::Fail("the text was refused");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/face_marks.h"
 #include "core/report.h"
 #include "game/app_class.h"
 #include "game/common_dialog.h"
@@ -58,7 +59,7 @@ void AppClass::EndRunAfterScript() {
                              idle_.CountedFrom() + " the game still runs at " + std::to_string(now) + " ms; the play stood " +
                              PlayPlace(player_.get()) +
                              "; the run ends (a line at the end of the script, e.g. \"+60000 idle\", gives it longer)";
-    std::fprintf(stderr, "halvenne: %s\n", kp::SjisToUtf8Lossy(line).c_str());
+    std::fprintf(stderr, "halvenne: %s\n", KestTextForPerson(line).c_str());
     KestSystemLog().Print(line);
     RequestQuit(0);
 }

@@ -9,6 +9,7 @@
 #include "core/app.h"
 #include "core/app_config.h"
 #include "core/config_info.h"
+#include "core/face_marks.h"
 #include "core/interface_mng.h"
 #include "core/report.h"
 #include "game/app_class.h"
@@ -30,7 +31,7 @@ constexpr const char* kStartKeys[] = {"system/module", "archive/pic",   "archive
 // started it from a console sees it before the fatal box that follows (which names only the
 // step that failed), and in "log_system.txt" (where it can be written).
 void ReportStartFault(const std::string& line) {
-    std::fprintf(stderr, "halvenne: %s\n", kp::SjisToUtf8Lossy(line).c_str());
+    std::fprintf(stderr, "halvenne: %s\n", KestTextForPerson(line).c_str());
     KestReportFileFault(line);
 }
 
@@ -218,7 +219,7 @@ int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandL
         const std::string line = "global save data: the last write of " + saves.file +
                                  " failed; the progress of this run is lost (" + std::to_string(saves.failures) +
                                  (saves.failures == 1 ? " failed write)" : " failed writes)");
-        std::fprintf(stderr, "halvenne: %s\n", kp::SjisToUtf8Lossy(line).c_str());
+        std::fprintf(stderr, "halvenne: %s\n", KestTextForPerson(line).c_str());
         KestSystemLog().Print(line);
         status = 1;
     }

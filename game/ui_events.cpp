@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/text.h"
+#include "core/face_marks.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void AvgReportUiEvent(const std::string& line) {
 }
 
 std::string AvgUiEventText(const char* cp932) {
-    const std::string utf8 = kp::SjisToUtf8Lossy(cp932 != nullptr ? cp932 : "");
+    const std::string utf8 = KestTextForPerson(cp932 != nullptr ? cp932 : "");
     std::string out;
     for (char c : utf8) {
         if (c == '\n')

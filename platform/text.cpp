@@ -10,7 +10,13 @@
 namespace kp {
 namespace {
 
-// Converts with iconv; `lossy` replaces each unconvertible byte with '?'.
+// What the lossy conversion shows for a character that does not convert: U+FFFD.
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// Converts with iconv; `lossy` (CP932 sources only) replaces each character that does not
+// convert with kReplacement. A lead byte takes its trail byte with it, as everywhere in the
+// engine: skipping the lead alone would read its trail byte as the start of the next character
+// and put the rest of the line out of step.
 bool Convert(const char* to, const char* from, std::string_view in, std::string& out, bool lossy) {
     out.clear();
     iconv_t cd = iconv_open(to, from);
@@ -32,9 +38,10 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string&
                 ok = false;
                 break;
             }
-            result.push_back('?');
-            ++src;
-            --srcLeft;
+            result += kReplacement;
+            const size_t skip = IsSjisLead(static_cast<unsigned char>(*src)) && srcLeft >= 2 ? 2 : 1;
+            src += skip;
+            srcLeft -= skip;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }

@@ -12,8 +12,10 @@ bool SjisToUtf8(std::string_view sjis, std::string& out);
 // UTF-8 -> CP932. Returns false (and leaves `out` empty) on characters without a CP932 form.
 bool Utf8ToSjis(std::string_view utf8, std::string& out);
 
-// Lenient forms for display (titles, message boxes, debug output): bytes that do not
-// convert become '?'.
+// Lenient forms for display (titles, message boxes, debug output): a character that does not
+// convert (a lead byte with its trail byte, or one byte) becomes one U+FFFD, so the text after
+// it stays in step. Game text meant for a person goes through KestTextForPerson
+// (core/face_marks.h), which shows the game's picture codes as their marks first.
 std::string SjisToUtf8Lossy(std::string_view sjis);
 
 // The program's own Japanese texts are written in the source as UTF-8 and reach the

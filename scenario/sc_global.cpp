@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/face_marks.h"
 #include "core/report.h"
 #include "data/cdb_depth.h"
 #include "data/seal_stream.h"
@@ -42,7 +43,7 @@ HRESULT KestScenario::SaveGlobalData() {
             record.cause = image->SaveFailure();
             const std::string line = "global save data: cannot write " + path + ": " + record.cause +
                                      "; the read marks, settings and seen pictures of this run are not kept";
-            std::fprintf(stderr, "%s\n", kp::SjisToUtf8Lossy(line).c_str());
+            std::fprintf(stderr, "%s\n", KestTextForPerson(line).c_str());
             KestSystemLog().Print(line);
         }
         record.lastFailed = true;

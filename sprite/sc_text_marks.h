@@ -12,6 +12,7 @@
 #pragma once
 #include <functional>
 
+#include "core/face_marks.h"
 #include "platform/types.h"
 
 class IKCDBNode;
@@ -20,18 +21,6 @@ class KestTextSprite;
 
 // Appends one segment (text, ruby or null).
 using KestScAppendFn = std::function<void(const char* text, const char* ruby)>;
-
-// The picture marks of page text: each becomes one two-byte code in the gap of the kanji table
-// (0x9880 to 0x9887), which the game's text font draws as a small picture. `text` is written in
-// UTF-8 here (kp::Lit gives its CP932 bytes).
-struct KestScFaceMark {
-    const char* text;
-    uint16_t code;
-};
-inline constexpr KestScFaceMark kKestScFaceMarks[] = {
-    {"（驚）", 0x9880}, {"（怒）", 0x9881}, {"（汗）", 0x9882}, {"（泣）", 0x9883},
-    {"（照）", 0x9884}, {"（笑）", 0x9885}, {"（俯）", 0x9886}, {"――", 0x9887},
-};
 
 // Replaces the face marks of the text in place by their two-byte codes 0x9880 to 0x9887.
 void KestScConvertFaceMarks(char* text);

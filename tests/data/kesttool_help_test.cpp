@@ -164,27 +164,35 @@ TEST(KesttoolHelp, EveryCommandAnswersHelpWithItsOwnUsage) {
             bySub[{Word(form, 1), sub}] += form;
         }
     }
-    auto expectHelp = [&](const std::string& words, const std::string& command, const std::string& usage) {
+    // Checks the help the words answer and gives its sentence (the lines between the usage and
+    // the example).
+    auto expectHelp = [&](const std::string& words, const std::string& command, const std::string& usage) -> std::string {
         SCOPED_TRACE(words);
         const kest_test::ToolRun run = kest_test::Kesttool(dir, words);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         // The usage lines first, then the sentence, then the example.
-        ASSERT_EQ(run.out.compare(0, usage.size(), usage), 0) << run.out << "\nexpected first:\n" << usage;
+        EXPECT_EQ(run.out.compare(0, usage.size(), usage), 0) << run.out << "\nexpected first:\n" << usage;
+        if (run.out.compare(0, usage.size(), usage) != 0) return "";
         const std::string rest = run.out.substr(usage.size());
         const size_t example = rest.find("example: kesttool " + command + (command == "kernels" ? "" : " "));
-        ASSERT_NE(example, std::string::npos) << run.out;
+        EXPECT_NE(example, std::string::npos) << run.out;
+        if (example == std::string::npos) return "";
         EXPECT_GT(example, 10u) << "no sentence:\n" << run.out;
         EXPECT_EQ(rest.find("  kesttool "), std::string::npos) << "forms after the usage:\n" << run.out;
         EXPECT_EQ(rest.back(), '\n');
         EXPECT_EQ(rest.find('\n', example), rest.size() - 1) << "more than one example:\n" << run.out;
+        return rest.substr(0, example);
     };
+    std::map<std::string, std::string> commandSentence;
     for (const auto& [command, usage] : byCommand) {
-        expectHelp(command + " --help", command, usage);
+        commandSentence[command] = expectHelp(command + " --help", command, usage);
         expectHelp(command + " -h", command, usage);
     }
+    std::map<std::string, std::set<std::string>> subSentences;  // of each command with subcommands
     for (const auto& [key, usage] : bySub) {
-        expectHelp(key.first + " " + key.second + " --help", key.first, usage);
+        const std::string said = expectHelp(key.first + " " + key.second + " --help", key.first, usage);
+        if (usage != byCommand[key.first]) subSentences[key.first].insert(said);
         // The example shown is the subcommand's own where the command has one per subcommand.
         const kest_test::ToolRun run = kest_test::Kesttool(dir, key.first + " " + key.second + " -h");
         const std::string own = "example: kesttool " + key.first + " " + key.second;
@@ -193,6 +201,16 @@ TEST(KesttoolHelp, EveryCommandAnswersHelpWithItsOwnUsage) {
                                                    << " shows another subcommand's example:\n" << run.out;
         }
     }
+    // Where a command has subcommands, each says what it does itself: no two share a sentence and
+    // none repeats the command's.
+    for (const auto& [command, sentences] : subSentences) {
+        std::set<std::string> subs;
+        for (const auto& [key, usage] : bySub)
+            if (key.first == command && usage != byCommand[command]) subs.insert(key.second);
+        EXPECT_EQ(sentences.size(), subs.size()) << command << ": subcommands share a sentence";
+        EXPECT_EQ(sentences.count(commandSentence[command]), 0u)
+            << command << ": a subcommand repeats the command's sentence";
+    }
     // The first words a new writer types, as they were reported.
     for (const char* words : {"scenario check --help", "table dump --help", "scenario play --help"}) {
         const kest_test::ToolRun run = kest_test::Kesttool(dir, words);
@@ -200,6 +218,87 @@ TEST(KesttoolHelp, EveryCommandAnswersHelpWithItsOwnUsage) {
         EXPECT_EQ(run.out.find("not a folder"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("scenario trace"), std::string::npos) << words << "\n" << run.out;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// "--help" or "-h" anywhere among a command's words answers that command's or subcommand's help,
+// except as the value of an option that takes one.
+TEST(KesttoolHelp, HelpAnywhereAmongTheWordsAnswersTheSubcommandsHelp) {
+    kest_test::TempDir dir;
+    const struct {
+        std::string words;
+        const char* first;  // the first line of the help
+    } cases[] = {
+        {"scenario trace @ --help", "  kesttool scenario trace <game folder> [--label <label>]"},
+        {"scenario check @ --keep-saves -h", "  kesttool scenario check <game folder> [--keep-saves]"},
+        {"game textwin @ x.png --help", "  kesttool game textwin <game folder> <out.png>"},
+        {"game textwin @ x.png --name N -h", "  kesttool game textwin <game folder> <out.png>"},
+        {"demo @ --layout archives -h", "  kesttool demo <folder> [--layout folders|archives]"},
+    };
+    for (const auto& c : cases) {
+        std::string words = c.words;
+        if (const size_t at = words.find('@'); at != std::string::npos) words.replace(at, 1, dir.str());
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, words);
+        EXPECT_EQ(run.status, 0) << c.words << "\n" << run.err;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')).rfind(c.first, 0), 0u) << c.words << "\n" << run.out;
+        EXPECT_NE(run.out.find("\nexample: kesttool "), std::string::npos) << c.words;
+    }
+    // Taken by an option as its value, "-h" is no request for help: the label "-h" is looked for.
+    const kest_test::ToolRun label = kest_test::Kesttool(dir, "scenario trace " + dir.str() + " --label -h");
+    EXPECT_NE(label.status, 0);
+    EXPECT_EQ(label.out.find("  kesttool scenario"), std::string::npos) << label.out;
+}
+
+// A usage mistake names the word it did not know (a subcommand, an option, a command), with the
+// word meant when one is close, and shows the usage wrapped as the help wraps it: the sub's
+// forms when the words named one.
+TEST(KesttoolHelp, UsageMistakesNameTheUnknownWord) {
+    kest_test::TempDir dir;
+    const struct {
+        std::string words;
+        const char* first;  // the error line
+        const char* usage;  // the first usage line after "usage:"
+    } cases[] = {
+        {"scenario bogus @", "kesttool: scenario has no subcommand \"bogus\"", "  kesttool scenario cell <text>"},
+        {"scenario chek", "kesttool: scenario has no subcommand \"chek\" (did you mean \"check\"?)",
+         "  kesttool scenario cell <text>"},
+        {"scenario check @ --verbose", "kesttool: unknown option --verbose",
+         "  kesttool scenario check <game folder> [--keep-saves]"},
+        {"scenario trace @ --lable start", "kesttool: unknown option --lable (did you mean --label?)",
+         "  kesttool scenario trace <game folder> [--label <label>]"},
+        {"amap", "kesttool: amap needs a subcommand: make or png", "  kesttool amap make <grey.png> <out>"},
+        {"seal @", "kesttool: the words do not fit the usage of seal", "  kesttool seal <in> <out>"},
+        {"scnario check @", "kesttool: unknown command \"scnario\" (did you mean \"scenario\"?) (kesttool help lists them)", ""},
+    };
+    for (const auto& c : cases) {
+        std::string words = c.words;
+        if (const size_t at = words.find('@'); at != std::string::npos) words.replace(at, 1, dir.str());
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, words);
+        EXPECT_EQ(run.status, 2) << c.words;
+        EXPECT_EQ(run.out, "") << c.words;
+        std::vector<std::string> lines;
+        std::istringstream in(run.err);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_FALSE(lines.empty()) << c.words;
+        EXPECT_EQ(lines[0], c.first) << c.words;
+        if (*c.usage == '\0') {
+            EXPECT_EQ(lines.size(), 1u) << run.err;
+            continue;
+        }
+        ASSERT_GE(lines.size(), 3u) << run.err;
+        EXPECT_EQ(lines[1], "usage:") << c.words;
+        EXPECT_EQ(lines[2].rfind(c.usage, 0), 0u) << c.words << "\n" << run.err;
+        for (size_t i = 2; i < lines.size(); ++i) {
+            EXPECT_LE(lines[i].size(), 100u) << lines[i];
+            EXPECT_TRUE(lines[i].rfind("  kesttool ", 0) == 0 || lines[i].rfind("        ", 0) == 0) << lines[i];
+        }
+    }
+    // Only the sub's forms follow when the words named one.
+    const kest_test::ToolRun check = kest_test::Kesttool(dir, "scenario check " + dir.str() + " --verbose");
+    EXPECT_EQ(check.err.find("scenario trace"), std::string::npos) << check.err;
 }
 
 }  // namespace

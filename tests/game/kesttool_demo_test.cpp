@@ -57,6 +57,10 @@ TEST(KesttoolDemo, FoldersRunWritesTheDemo) {
     ASSERT_EQ(pages.size(), 21u) << trace.out;
     EXPECT_NE(trace.out.find("command $set_title"), std::string::npos) << trace.out;
     EXPECT_EQ(pages[1], "page q47_start:3 [灯里] [「おはよう、＜湊＠名＞くん。今日はずいぶん早いんだね」]");
+    // The face codes print as their marks, and the closing bracket after them in step.
+    EXPECT_NE(trace.out.find("page q47_start:17 [トバネ] [「見て見て▼　（驚）（怒）（汗）（泣）（照）（笑）（俯）――」]\n"),
+              std::string::npos)
+        << trace.out;
     EXPECT_NE(trace.out.find("\nterm\n"), std::string::npos);
 }
 

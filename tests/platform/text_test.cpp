@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/text.h"
 
 namespace {
@@ -31,7 +33,31 @@ TEST(Text, ConversionFailsClosedOnInvalidBytes) {
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(kp::SjisToUtf8("\x95\x5C", out));
     EXPECT_EQ(out, "表");
-    EXPECT_EQ(kp::SjisToUtf8Lossy("a\x81"), "a?");
+}
+
+// The lossy form shows a character that does not convert as one U+FFFD and reads on in step: a
+// lead byte takes its trail byte with it, whatever that byte is.
+TEST(Text, LossyConversionKeepsStepPastCharactersThatDoNotConvert) {
+    const struct {
+        std::string cp932;
+        const char* utf8;
+    } cases[] = {
+        // The face codes have no character; the closing bracket after them stays whole.
+        {"\x81\x75\x98\x80\x98\x87\x81\x76", "「\uFFFD\uFFFD」"},
+        {std::string("\x98\x80", 2) + "abc", "\uFFFDabc"},
+        // A lone lead byte at the end.
+        {"a\x81", "a\uFFFD"},
+        {"\x95\x5C\x98", "表\uFFFD"},
+        // A lead byte with a byte that is no trail byte: both go, the ASCII after them stays.
+        {"\x81\x20x", "\uFFFDx"},
+        {"\xFC\xFCok", "\uFFFDok"},
+        // A byte without a character on its own.
+        {"a\xFD" "b", "a\uFFFDb"},
+        // 0x5C as a trail byte is part of its character, after a face code as anywhere.
+        {"\x98\x81\x95\x5C\\", "\uFFFD表\\"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kp::SjisToUtf8Lossy(c.cp932), c.utf8) << c.utf8;
 }
 
 }  // namespace

@@ -90,7 +90,10 @@ TEST(KesttoolDraw, Failures)
         const ToolRun r = Kesttool(dir, args);
         EXPECT_EQ(r.status, status) << args;
         ASSERT_FALSE(r.err.empty()) << args;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << args << ": " << r.err;
+        // One error line; a usage mistake's usage follows it.
+        EXPECT_EQ(r.err.rfind("kesttool: ", 0), 0u) << args << ": " << r.err;
+        const std::string after = r.err.substr(r.err.find('\n') + 1);
+        EXPECT_TRUE(after.empty() || after.rfind("usage:\n  kesttool ", 0) == 0) << args << ": " << r.err;
     }
 }
 

@@ -203,6 +203,23 @@ TEST_F(KesttoolTrace, CutsAnOverlongPageAsTheGameDoes) {
               "kesttool: the run showed 1 error box\n");
 }
 
+// The face marks' picture codes (0x9880 to 0x9887, without a character of their own) print as
+// their marks, and the text after them stays in step: the closing bracket, then the next page.
+TEST_F(KesttoolTrace, PrintsFaceCodesAsTheirMarks) {
+    Write("scenario/_project.csv", "%filename%\nmain\n");
+    std::string faces;
+    for (int code = 0x80; code <= 0x87; ++code) faces += std::string{'\x98', static_cast<char>(code)};
+    kest_test::WriteFile(dir / "game/scenario/main.csv",
+                         Script("%line%,%seq%,%name%,%text%\n1,@start,,\n2,,トバネ,「見て▼　") + faces +
+                             Script("」\n3,,,表\n"));
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("page start:2 [トバネ] [「見て▼　（驚）（怒）（汗）（泣）（照）（笑）（俯）――」]\n"
+                           "page start:3 [] [表]\n"),
+              std::string::npos)
+        << run.out;
+}
+
 // --answers decides the menus in order; an entry the menu does not offer (no such id, or one
 // shown but not selectable) is refused as `scenario play --game` refuses it: the run ends at
 // the menu with a line naming its row and status 1, and shows no error box.

@@ -192,7 +192,7 @@ TEST_F(KesttoolPicture, PngPixelPrintsTheColourOfAWaitLine) {
     for (const char* words : {"png pixel", "png colour frame.png 0 0", "png pixel frame.png -1 0", "png pixel frame.png x 0"}) {
         const auto run = Kesttool(dir, words);
         EXPECT_NE(run.status, 0) << words;
-        EXPECT_NE(run.err.find("usage: kesttool png pixel"), std::string::npos) << words;
+        EXPECT_NE(run.err.find("usage:\n  kesttool png pixel"), std::string::npos) << words;
     }
 }
 

@@ -1,8 +1,8 @@
 // KestRecordingDirector (see recording_director.h).
 #include "tools/common/recording_director.h"
 
+#include "core/face_marks.h"
 #include "data/cdb.h"
-#include "platform/text.h"
 #include "scenario/sc_player.h"
 
 std::string KestNodeValueText(IKCDBNode* node, const char* path) {
@@ -46,7 +46,7 @@ std::string KestRecordingDirector::Text() const {
 
 void KestRecordingDirector::Record(const std::string& cp932) {
     if (!keepLines_ && !sink_) return;
-    std::string line = kp::SjisToUtf8Lossy(cp932);
+    std::string line = KestTextForPerson(cp932);
     if (sink_) sink_(line);
     if (keepLines_) lines_.push_back(std::move(line));
 }

@@ -70,7 +70,9 @@ int RunAmap(const kesttool::Args& a) {
 }  // namespace
 
 KESTTOOL_COMMAND("amap", "amap make <grey.png> <out> | amap png <in> <out.png>",
-                 "Makes an \"AMAP\" rule map from a grey picture, or shows one as a grey picture.",
+                 "Makes an \"AMAP\" rule map from a grey picture, or shows one as a grey picture.\n"
+                 "make: Makes an \"AMAP\" rule map from a grey picture, as the director derives one from a rule picture.\n"
+                 "png: Shows the values of an \"AMAP\" rule map as a grey picture.",
                  "amap make rule.png rule.amap\n"
                  "amap png rule.amap rule.png",
                  RunAmap);

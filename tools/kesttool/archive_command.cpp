@@ -194,7 +194,10 @@ int RunArchive(const kesttool::Args& a) {
 
 KESTTOOL_COMMAND("archive",
                  "archive pack <folder> <out> | archive list <archive> | archive extract <archive> <member> <out>",
-                 "Packs a folder into a data archive, lists an archive's members or extracts one of them.",
+                 "Packs a folder into a data archive, lists an archive's members or extracts one of them.\n"
+                 "pack: Packs every file below a folder into a data archive, named by its relative path.\n"
+                 "list: Lists the names and sizes of an archive's members.\n"
+                 "extract: Writes the bytes of one member of an archive to a file.",
                  "archive pack data/scenario scenario.arc\n"
                  "archive list scenario.arc\n"
                  "archive extract scenario.arc main.csv main.csv",

@@ -98,7 +98,9 @@ int RunCdb(const kesttool::Args& a) {
 }  // namespace
 
 KESTTOOL_COMMAND("cdb", "cdb dump <image> | cdb roundtrip <image> <out>",
-                 "Prints a configuration-database image as text, or loads it and saves it again.",
+                 "Prints a configuration-database image as text, or loads it and saves it again.\n"
+                 "dump: Prints a configuration-database image as text.\n"
+                 "roundtrip: Loads a configuration-database image and saves it again.",
                  "cdb dump settings.cdb\n"
                  "cdb roundtrip settings.cdb again.cdb",
                  RunCdb);

@@ -208,7 +208,11 @@ KESTTOOL_COMMAND("chart",
                  "chart flight <game folder> <chart.zbs> <ms>[,<ms>...] | "
                  "chart keys <chart.zbs> <out.txt> --start <ms> [--offsets <d>,...] [--hold <ms>] "
                  "[--keys <k0>,...,<k5>] [--stock <ms>,...]",
-                 "Makes and reads minigame charts, shows where their notes fly on a game's layout and writes input scripts that press them.",
+                 "Makes and reads minigame charts, shows where their notes fly on a game's layout and writes input scripts that press them.\n"
+                 "make: Makes a minigame chart from lines \"<time ms> <key>\".\n"
+                 "info: Says what the game's reader makes of a minigame chart, its notes with --notes.\n"
+                 "flight: Shows where a chart's notes are on a game's layout at the given music times.\n"
+                 "keys: Writes an input script that presses the keys of a chart's notes.",
                  "chart make notes.txt song.zbs\n"
                  "chart info song.zbs --notes\n"
                  "chart flight demo song.zbs 1000,2000\n"

@@ -1,11 +1,13 @@
 #include "tools/kesttool/command.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
 
+#include "platform/echo_text.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 
@@ -75,14 +77,150 @@ bool FormOfSub(const std::string& form, const std::string& sub) {
     return false;
 }
 
+bool OwnForm(const std::string& name, const std::string& form) {
+    return form.compare(0, name.size(), name) == 0 && (form.size() == name.size() || form[name.size()] == ' ');
+}
+
+// The second words of the command's own forms ("trace", "play", ...; "cross|rule|..." as one),
+// each once, in order; none when a form's second word is no plain word (a placeholder such as
+// "<folder>", an option, "key=value"), for then the command has no subcommands.
+std::vector<std::string> SubWords(const std::string& name, const std::string& usage) {
+    std::vector<std::string> subs;
+    for (const std::string& form : SplitOutside(usage, " | ")) {
+        if (!OwnForm(name, form)) continue;
+        const std::string second = SecondWord(form);
+        if (second.empty() || !std::isalpha(static_cast<unsigned char>(second[0])) ||
+            second.find_first_of("=<[(\"") != std::string::npos) {
+            return {};
+        }
+        if (std::find(subs.begin(), subs.end(), second) == subs.end()) subs.push_back(second);
+    }
+    return subs;
+}
+
+// Every subcommand a word may name: each "|" choice of the second words.
+std::vector<std::string> SubChoices(const Command& command) {
+    std::vector<std::string> choices;
+    for (const std::string& word : SubWords(command.name, command.usage))
+        for (const std::string& choice : SplitOutside(word, "|")) choices.push_back(choice);
+    return choices;
+}
+
+bool IsSub(const Command& command, const std::string& word) {
+    const std::vector<std::string> choices = SubChoices(command);
+    return !word.empty() && std::find(choices.begin(), choices.end(), word) != choices.end();
+}
+
+bool IsOptionWord(const std::string& word) {
+    const size_t start = word.compare(0, 2, "--") == 0 ? 2 : 1;
+    return word.size() > start && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[start]));
+}
+
+// The options a usage text names with the number of values each takes: the words after an
+// option up to the next option, bracket, parenthesis or " | " ("[--save-at <n> <out.sav>]": 2,
+// "[--frames N (2 to 10000)]": 1, "[--fix]": 0). A placeholder "<...>" is one word whatever its
+// spaces; a form that names an option twice counts the larger.
+std::map<std::string, int> OptionValues(const std::string& usage) {
+    std::vector<std::string> words;
+    std::string word;
+    int angle = 0;
+    auto flush = [&] {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+    };
+    for (const char c : usage) {
+        if (c == '<') ++angle;
+        if (c == '>' && angle > 0) --angle;
+        if (angle == 0 && (c == '[' || c == ']' || c == '(' || c == ')')) {
+            flush();
+            words.push_back(std::string(1, c));
+        } else if (angle == 0 && c == ' ') {
+            flush();
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    std::map<std::string, int> options;
+    std::string option;
+    int values = 0;
+    auto end = [&] {
+        if (!option.empty()) options[option] = std::max(options[option], values);
+        option.clear();
+    };
+    for (const std::string& w : words) {
+        if (IsOptionWord(w)) {
+            end();
+            option = w;
+            values = 0;
+        } else if (w == "[" || w == "]" || w == "(" || w == ")" || w == "|") {
+            end();
+        } else if (!option.empty()) {
+            ++values;
+        }
+    }
+    end();
+    return options;
+}
+
+// The usage forms of `sub` (all forms without one), joined as the usage joins them.
+std::string SubUsage(const Command& command, const std::string& sub) {
+    if (sub.empty()) return command.usage;
+    std::string out;
+    for (const std::string& form : SplitOutside(command.usage, " | "))
+        if (FormOfSub(form, sub)) out += (out.empty() ? "" : " | ") + form;
+    return out;
+}
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The command being run and its words (SetCommandWords).
+std::string g_runName;
+Args g_runWords;
+
 }  // namespace
+
+const Command* FindCommand(const std::string& name) {
+    auto it = Registry().find(name);
+    return it == Registry().end() ? nullptr : &it->second;
+}
+
+std::string Closest(const std::string& word, const std::vector<std::string>& candidates) {
+    // A slip is a letter or two: more than a third of the word differing is another word.
+    const size_t limit = std::max<size_t>(1, word.size() / 3);
+    std::string best;
+    size_t bestDistance = limit + 1;
+    for (const std::string& candidate : candidates) {
+        const size_t distance = EditDistance(word, candidate);
+        if (distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void SetCommandWords(const std::string& name, const Args& words) {
+    g_runName = name;
+    g_runWords = words;
+}
 
 std::vector<std::string> UsageLines(const Command& command, const std::string& sub) {
     const std::vector<std::string> forms = SplitOutside(command.usage, " | ");
-    auto ownForm = [&command](const std::string& form) {
-        return form.compare(0, command.name.size(), command.name) == 0 &&
-               (form.size() == command.name.size() || form[command.name.size()] == ' ');
-    };
+    auto ownForm = [&command](const std::string& form) { return OwnForm(command.name, form); };
     bool anyOfSub = false;
     for (const std::string& form : forms) anyOfSub = anyOfSub || (ownForm(form) && FormOfSub(form, sub));
     std::vector<std::string> lines;
@@ -100,11 +238,16 @@ std::vector<std::string> UsageLines(const Command& command, const std::string& s
 
 std::vector<std::string> HelpLines(const Command& command, const std::string& sub) {
     std::vector<std::string> lines = UsageLines(command, sub);
+    std::string about = command.about;
+    for (const auto& [word, sentence] : command.subAbout) {
+        for (const std::string& choice : SplitOutside(word, "|"))
+            if (!sub.empty() && choice == sub) about = sentence;
+    }
     // The sentence wrapped between words at the usage's width.
     std::string line;
-    for (size_t start = 0; start < command.about.size();) {
-        const size_t end = std::min(command.about.find(' ', start), command.about.size());
-        const std::string word = command.about.substr(start, end - start);
+    for (size_t start = 0; start < about.size();) {
+        const size_t end = std::min(about.find(' ', start), about.size());
+        const std::string word = about.substr(start, end - start);
         if (!line.empty() && line.size() + 1 + word.size() > kUsageWidth) {
             lines.push_back(line);
             line.clear();
@@ -129,13 +272,15 @@ std::vector<std::string> HelpLines(const Command& command, const std::string& su
     return lines;
 }
 
-bool AsksForHelp(const Args& args, std::string& sub) {
-    auto isHelp = [](const std::string& word) { return word == "--help" || word == "-h"; };
+bool AsksForHelp(const Command& command, const Args& args, std::string& sub) {
     sub.clear();
-    if (!args.empty() && isHelp(args[0])) return true;
-    if (args.size() >= 2 && isHelp(args[1]) && !args[0].empty() && args[0][0] != '-') {
-        sub = args[0];
-        return true;
+    const std::map<std::string, int> options = OptionValues(command.usage);
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            if (!args.empty() && IsSub(command, args[0])) sub = args[0];
+            return true;
+        }
+        if (auto it = options.find(args[i]); it != options.end()) i += static_cast<size_t>(it->second);
     }
     return false;
 }
@@ -143,12 +288,38 @@ bool AsksForHelp(const Args& args, std::string& sub) {
 void RegisterCommand(const char* name, const char* usage, const char* about, const char* example, CommandFn run) {
     auto& reg = Registry();
     const std::string own = std::string(name) + " ";
+    auto refuse = [name](const std::string& why) {
+        std::fprintf(stderr, "kesttool: command \"%s\" %s\n", name, why.c_str());
+        std::abort();
+    };
     if (reg.count(name) || about == nullptr || *about == '\0' || example == nullptr ||
         (std::string(example) + " ").compare(0, own.size(), own) != 0) {
-        std::fprintf(stderr, "kesttool: command \"%s\" registered twice or without its sentence and example\n", name);
-        std::abort();
+        refuse("registered twice or without its sentence and example");
     }
-    reg[name] = Command{name, usage, about, example, run};
+    Command command{name, usage, "", {}, example, run};
+    // The first line is the command's sentence, each other one a sub's: "<sub>: <sentence>".
+    const std::string text = about;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (start == 0) {
+            command.about = line;
+        } else {
+            const size_t colon = line.find(": ");
+            if (colon == std::string::npos || colon == 0) refuse("has a sentence line without its sub: " + line);
+            command.subAbout[line.substr(0, colon)] = line.substr(colon + 2);
+        }
+        start = end + 1;
+    }
+    const std::vector<std::string> subs = SubWords(name, usage);
+    for (const auto& [sub, sentence] : command.subAbout) {
+        if (std::find(subs.begin(), subs.end(), sub) == subs.end()) refuse("has a sentence for a sub it lacks: " + sub);
+    }
+    if (subs.size() >= 2) {
+        for (const std::string& sub : subs)
+            if (command.subAbout.count(sub) == 0) refuse("has no sentence for its sub " + sub);
+    }
+    reg[name] = command;
 }
 
 std::vector<Command> Commands() {
@@ -159,11 +330,13 @@ std::vector<Command> Commands() {
 
 namespace {
 
+// The message often echoes what the user gave (a path, a word, a value): its controls are shown
+// escaped, so that the line stays one line and cannot drive the terminal.
 void PrintLine(const std::string& message) {
     std::string line = message;
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
-    std::cerr << "kesttool: " << line << '\n';
+    std::cerr << "kesttool: " << kp::EchoText(line) << '\n';
 }
 
 }  // namespace
@@ -179,9 +352,45 @@ int Misuse(const std::string& message) {
 }
 
 int UsageError(const char* name) {
-    auto it = Registry().find(name);
-    if (it == Registry().end()) return Misuse(std::string("unknown command ") + name);
-    return Misuse("usage: kesttool " + it->second.usage);
+    const Command* command = FindCommand(name);
+    if (command == nullptr) return Misuse(std::string("unknown command ") + name);
+    // The words are those of this command only: a handler may send its mistake to another's usage.
+    const Args words = g_runName == name ? g_runWords : Args();
+    std::string reason;
+    std::string sub;
+    const std::vector<std::string> subs = SubChoices(*command);
+    if (!subs.empty()) {
+        if (words.empty()) {
+            std::string list;
+            for (size_t i = 0; i < subs.size(); ++i) list += (i == 0 ? "" : i + 1 == subs.size() ? " or " : ", ") + subs[i];
+            reason = command->name + " needs a subcommand: " + list;
+        } else if (!IsSub(*command, words[0])) {
+            const std::string near = Closest(words[0], subs);
+            reason = command->name + " has no subcommand \"" + words[0] + "\"" +
+                     (near.empty() ? "" : " (did you mean \"" + near + "\"?)");
+        } else {
+            sub = words[0];
+        }
+    }
+    if (reason.empty()) {
+        // An option the usage names nowhere (the values of the options it does name skipped).
+        const std::map<std::string, int> options = OptionValues(command->usage);
+        for (size_t i = 0; i < words.size() && reason.empty(); ++i) {
+            if (auto it = options.find(words[i]); it != options.end()) {
+                i += static_cast<size_t>(it->second);
+            } else if (IsOptionWord(words[i])) {
+                std::vector<std::string> names;
+                for (const auto& [option, values] : OptionValues(SubUsage(*command, sub))) names.push_back(option);
+                const std::string near = Closest(words[i], names);
+                reason = "unknown option " + words[i] + (near.empty() ? "" : " (did you mean " + near + "?)");
+            }
+        }
+    }
+    if (reason.empty()) reason = "the words do not fit the usage of " + command->name + (sub.empty() ? "" : " " + sub);
+    PrintLine(reason);
+    std::cerr << "usage:\n";
+    for (const std::string& line : UsageLines(*command, sub)) std::cerr << line << '\n';
+    return kStatusMisuse;
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {

@@ -7,7 +7,14 @@
 //                    "archive pack data/scenario scenario.arc\narchive list scenario.arc", RunArchive);
 //
 // The usage, the sentence and the examples make the whole help (`kesttool --help`) and each
-// command's own (`kesttool <command> [<sub>] --help`, answered before the handler runs).
+// command's own (`kesttool <command> [<sub>] ... --help`, answered before the handler runs).
+// A command with subcommands (forms of two or more second words) gives each its own sentence
+// on a line after the command's, "<sub>: <sentence>", for the sub's help:
+//
+//   KESTTOOL_COMMAND("cdb", "cdb dump <image> | cdb roundtrip <image> <out>",
+//                    "Prints a configuration-database image as text, or loads it and saves it again.\n"
+//                    "dump: Prints a configuration-database image as text.\n"
+//                    "roundtrip: Loads a configuration-database image and saves it again.", ...);
 // The handler receives the words after the command name and returns the exit status:
 // 0 on success; 1 for a run that failed (kesttool::Fail: a file that cannot be read, a damaged
 // input, a run that stopped); 2 for a usage mistake (kesttool::UsageError, kesttool::Misuse:
@@ -15,6 +22,7 @@
 // out of its range, a required option missing). Each prints one line to standard error.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,13 +35,15 @@ struct Command {
     std::string name;
     std::string usage;    // one or more forms separated by " | ", without the program name
     std::string about;    // what the command does, in one sentence
+    std::map<std::string, std::string> subAbout;  // what each subcommand does, by its second word
     std::string example;  // example command lines without the program name, one per line; the
                           // first is the command's, one beginning "<name> <sub> " a sub's
     CommandFn run;
 };
 
-// Registers a command; a second registration of one name, or one without its sentence or an
-// example of its own name, is a programming error and aborts at start-up.
+// Registers a command; a second registration of one name, one without its sentence or an
+// example of its own name, or a command with subcommands without a sentence for each (or with
+// one for a sub its usage lacks), is a programming error and aborts at start-up.
 void RegisterCommand(const char* name, const char* usage, const char* about, const char* example, CommandFn run);
 // The registered commands in name order.
 std::vector<Command> Commands();
@@ -54,11 +64,19 @@ struct Registration {
 constexpr size_t kUsageWidth = 100;
 std::vector<std::string> UsageLines(const Command& command, const std::string& sub = "");
 // The help of one command (`kesttool <command> [<sub>] --help`): its usage lines (UsageLines),
-// its sentence, and "example: kesttool <example>", the sub's example when it has one.
+// the sub's sentence (the command's when it has none), and "example: kesttool <example>", the
+// sub's example when it has one.
 std::vector<std::string> HelpLines(const Command& command, const std::string& sub = "");
-// Whether the words after a command ask for its help: "--help" or "-h" first, or after one
-// word that is no option (the sub, which goes to `sub`).
-bool AsksForHelp(const Args& args, std::string& sub);
+// Whether the words after a command ask for its help: "--help" or "-h" anywhere among them,
+// except as the value of an option that takes one (the usage says which: "--name N" takes one,
+// "--save-at <n> <out.sav>" two, "--fix" none), so "--name -h" names someone "-h". `sub` is
+// the first word when it names one of the command's subcommands, else empty.
+bool AsksForHelp(const Command& command, const Args& args, std::string& sub);
+// The registered command of that name; null when there is none.
+const Command* FindCommand(const std::string& name);
+// The word of `candidates` closest to `word` when one is close enough to be a slip ("chek":
+// "check"); empty when none is.
+std::string Closest(const std::string& word, const std::vector<std::string>& candidates);
 
 // The exit statuses of the tool.
 constexpr int kStatusFailed = 1;
@@ -69,8 +87,16 @@ int Fail(const std::string& message);
 // A usage mistake that has its own reason ("--digits takes 1 to 10"): prints
 // "kesttool: <message>" and returns kStatusMisuse.
 int Misuse(const std::string& message);
-// Prints the usage of one command as an error and returns kStatusMisuse.
+// A usage mistake without a reason of its own: prints one "kesttool: <reason>" line, then
+// "usage:" and the command's usage lines (UsageLines, the sub's forms when the words name a
+// sub) to standard error, and returns kStatusMisuse. The reason comes from the words the
+// command was given (SetCommandWords): a subcommand the command lacks ("scenario has no
+// subcommand "chek" (did you mean "check"?)"), an option its usage does not name ("unknown
+// option --verbose"), else that the words do not fit the usage.
 int UsageError(const char* name);
+// The command being run and the words it was given, for UsageError (main sets them before the
+// handler runs).
+void SetCommandWords(const std::string& name, const Args& words);
 
 // The largest file a command reads whole: above any file of a game, and a bound on what a
 // mistaken argument can make the tool allocate.

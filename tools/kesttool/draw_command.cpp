@@ -65,7 +65,9 @@ int RunDraw(const kesttool::Args& a)
 KESTTOOL_COMMAND("draw",
                  "draw stretch <in.png> <out.png> <width> <height> [<opacity>] | draw quad <in.png> <out.png> "
                  "<width> <height> <x0> <y0> <x1> <y1> <x2> <y2> <x3> <y3> [<opacity>]",
-                 "Stretches a picture bilinearly, or maps it onto a quadrilateral, on a black canvas.",
+                 "Stretches a picture bilinearly, or maps it onto a quadrilateral, on a black canvas.\n"
+                 "stretch: Stretches a picture bilinearly onto a black canvas of the given size.\n"
+                 "quad: Maps a picture onto a quadrilateral of a black canvas.",
                  "draw stretch in.png out.png 400 300\n"
                  "draw quad in.png out.png 400 300 0 0 300 20 20 280 380 300",
                  RunDraw);

@@ -190,7 +190,10 @@ int RunFt(const kesttool::Args& a) {
 KESTTOOL_COMMAND("ft",
                  "ft make <face> <height> <chars.txt|all> <out.ft> | ft info <file.ft> | "
                  "ft png <file.ft> <sheet.png>",
-                 "Makes a glyph font file from a system face, says what one holds, or draws its glyphs on a sheet.",
+                 "Makes a glyph font file from a system face, says what one holds, or draws its glyphs on a sheet.\n"
+                 "make: Makes a glyph font file of a system face for the given characters or the whole code page.\n"
+                 "info: Says what a glyph font file holds, or why it is refused.\n"
+                 "png: Draws every glyph of a glyph font file on one sheet, in code order.",
                  "ft make 'ＭＳ ゴシック' 24 all gothic24.ft\n"
                  "ft info gothic24.ft\n"
                  "ft png gothic24.ft sheet.png",

@@ -175,7 +175,20 @@ KESTTOOL_COMMAND("game",
                  "game title <game folder> [--true-endings N] [--script <input script>] [--keep-saves] | "
                  "game saveload <game folder> [--mode save|load] --script <input script> [--keep-saves] | "
                  "game gallery <game folder> <out-folder> [--global <file>] [--all-seen] [--keep-saves]",
-                 "Runs one of the game's screens or windows headless on a game folder and prints what it shows.",
+                 "Runs one of the game's screens or windows headless on a game folder and prints what it shows.\n"
+                 "textwin: Draws one frame of the text window with a text, everything revealed, and says its style, lines and fit.\n"
+                 "number: Draws a number with the game's digit sprites and says where each digit stands.\n"
+                 "listframe: Builds the select frame of a list item, or the list's cursor border, around a content size.\n"
+                 "namecheck: Runs OK on the name dialog holding a family and a given name and says whether they are accepted.\n"
+                 "nameq: Draws the open name query and says where its window and buttons stand.\n"
+                 "fin: Writes frames of the closing picture's snow at the given times and says where each flake is.\n"
+                 "menu: Draws the game's popup menu with the given labels and says where its window and items stand.\n"
+                 "dialog: Draws the game's message box, or its yes/no dialog, and says where it stands.\n"
+                 "toolbar: Draws the game's toolbar and says where it is shown, hidden and where its buttons stand.\n"
+                 "config: Runs a configuration page driven by an input script and prints its layout and events.\n"
+                 "title: Runs the title screen driven by an input script and prints its layout and events.\n"
+                 "saveload: Runs the save and load screen driven by an input script and prints what it does.\n"
+                 "gallery: Opens the gallery screen in each mode, writes a picture of each and prints what its windows list.",
                  "game textwin demo textwin.png --name Aoi \"Good morning.\"\n"
                  "game number demo number.png 1234 --digits 6\n"
                  "game listframe demo frame.png pic/parts/common/cmn_select.pgx 200x40\n"

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/face_marks.h"
 #include "data/cdb.h"
 #include "game/app_class.h"
 #include "platform/headless.h"
@@ -55,7 +56,7 @@ void PrintLine(const std::string& utf8) {
 uint32_t g_base = 0;
 std::string Ms() { return std::to_string(kp::headless::Now() - g_base); }
 
-std::string Utf8(const std::string& sjis) { return kp::SjisToUtf8Lossy(sjis); }
+std::string Utf8(const std::string& sjis) { return KestTextForPerson(sjis); }
 
 // Every long and string under the node, by "/"-joined path.
 void Collect(IKCDBNode* node, const std::string& prefix, std::map<std::string, std::string>& out) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/face_marks.h"
 #include "core/frame_wait.h"
 #include "core/guids.h"
 #include "core/root_job.h"
@@ -26,7 +27,7 @@
 namespace kesttool {
 namespace {
 
-std::string Utf8(const std::string& sjis) { return kp::SjisToUtf8Lossy(sjis); }
+std::string Utf8(const std::string& sjis) { return KestTextForPerson(sjis); }
 
 std::string Text(IKCDBNode* node, const std::string& path) {
     IKCDBDataString* value = node != nullptr ? node->FindString(path.c_str()) : nullptr;

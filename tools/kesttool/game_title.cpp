@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/face_marks.h"
 #include "data/cdb.h"
 #include "game/app_class.h"
 #include "platform/headless.h"
@@ -95,7 +96,7 @@ int RunGameTitle(const Args& a) {
     events.menu = [&idle](int32_t button, const std::vector<std::pair<int32_t, std::string>>& items, int32_t x, int32_t y, int32_t chosen) {
         idle.Touch();
         std::string line = Ms() + " menu " + std::to_string(button);
-        for (const auto& [id, label] : items) line += " " + std::to_string(id) + ":" + kp::SjisToUtf8Lossy(label);
+        for (const auto& [id, label] : items) line += " " + std::to_string(id) + ":" + KestTextForPerson(label);
         line += " at " + std::to_string(x) + "," + std::to_string(y) + " -> " + (chosen < 0 ? std::string("cancel") : std::to_string(chosen));
         PrintLine(line);
     };

@@ -65,7 +65,9 @@ int RunLzss(const kesttool::Args& a) {
 }  // namespace
 
 KESTTOOL_COMMAND("lzss", "lzss encode <in> <out> | lzss decode <in> <out> [<plain size>]",
-                 "Compresses or decompresses a file with the engine's LZSS codec.",
+                 "Compresses or decompresses a file with the engine's LZSS codec.\n"
+                 "encode: Compresses a file with the engine's LZSS codec.\n"
+                 "decode: Decompresses a file made by the engine's LZSS codec.",
                  "lzss encode in.bin in.lzss\n"
                  "lzss decode in.lzss out.bin",
                  RunLzss);

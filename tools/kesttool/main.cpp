@@ -52,17 +52,23 @@ int main(int argc, char** argv) {
         PrintUsage(stdout);
         return 0;
     }
+    const kesttool::Command* command = kesttool::FindCommand(name);
+    if (command == nullptr) {
+        std::vector<std::string> names;
+        for (const auto& cmd : kesttool::Commands()) names.push_back(cmd.name);
+        const std::string near = kesttool::Closest(name, names);
+        return kesttool::Misuse("unknown command \"" + kp::EchoText(name) + "\"" + (near.empty() ? "" : " (did you mean \"" + near + "\"?)") +
+                                " (kesttool help lists them)");
+    }
     // A command's help is answered before its handler runs, so that "--help" is never taken for
     // a folder or a file.
     const kesttool::Args words(argv + 2, argv + argc);
     std::string sub;
-    if (kesttool::AsksForHelp(words, sub)) {
-        for (const auto& cmd : kesttool::Commands()) {
-            if (cmd.name != name) continue;
-            for (const std::string& line : kesttool::HelpLines(cmd, sub)) std::printf("%s\n", line.c_str());
-            return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
-        }
+    if (kesttool::AsksForHelp(*command, words, sub)) {
+        for (const std::string& line : kesttool::HelpLines(*command, sub)) std::printf("%s\n", line.c_str());
+        return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
     }
+    kesttool::SetCommandWords(name, words);
     // A command-line tool never opens windows: warnings go to standard error.
     setenv("KEST_PLATFORM", "headless", 0);
     // Every command that sets the game up leaves the folder's saves alone unless it asks
@@ -79,21 +85,17 @@ int main(int argc, char** argv) {
     });
     // Engine objects are made through the interface manager, alive for the whole command.
     KestInterfaceMng mng;
-    for (const auto& cmd : kesttool::Commands()) {
-        if (cmd.name != name) continue;
-        // Memory that cannot be had ends the command with its line, not with an abort.
-        try {
-            const int status = cmd.run(words);
-            // A picture the input script asked for and did not get is a failed run, whatever
-            // the command made of the rest (a capture that ran out of memory, say).
-            const size_t lost = kp::headless::ScriptCaptureFailures();
-            if (status == 0 && lost > 0) {
-                return kesttool::Fail(std::to_string(lost) + " capture line(s) of the input script could not be written");
-            }
-            return status;
-        } catch (const std::bad_alloc&) {
-            return kesttool::Fail("out of memory");
+    // Memory that cannot be had ends the command with its line, not with an abort.
+    try {
+        const int status = command->run(words);
+        // A picture the input script asked for and did not get is a failed run, whatever
+        // the command made of the rest (a capture that ran out of memory, say).
+        const size_t lost = kp::headless::ScriptCaptureFailures();
+        if (status == 0 && lost > 0) {
+            return kesttool::Fail(std::to_string(lost) + " capture line(s) of the input script could not be written");
         }
+        return status;
+    } catch (const std::bad_alloc&) {
+        return kesttool::Fail("out of memory");
     }
-    return kesttool::Misuse("unknown command \"" + kp::EchoText(name) + "\" (kesttool help lists them)");
 }

@@ -169,7 +169,9 @@ KESTTOOL_COMMAND("mask",
                  "mask paint <dst.png> <coverage.png> <out.png> --colour RRGGBB [--opacity N] [--levels 65] "
                  "[--dest xrgb|keep|argb|premul] | mask rulemix <first.png> <second.png> <rule.png> <out.png> "
                  "--end E --width W [--alpha|--four] [--clip UPPER,LOWER]",
-                 "Runs the mask row kernels over pictures (a colour painted through a coverage, two pictures mixed through a rule) and says which slots drew.",
+                 "Runs the mask row kernels over pictures (a colour painted through a coverage, two pictures mixed through a rule) and says which slots drew.\n"
+                 "paint: Paints a colour onto a picture through the grey levels of a coverage picture and says which slots drew.\n"
+                 "rulemix: Mixes two pictures through the grey levels of a rule picture and says which slots drew.",
                  "mask paint back.png cover.png out.png --colour ff8800\n"
                  "mask rulemix a.png b.png rule.png out.png --end 256 --width 32",
                  RunMask);

@@ -198,7 +198,12 @@ int RunPgx(const kesttool::Args& a) {
 KESTTOOL_COMMAND("pgx",
                  "pgx make <in.png> <out.pgx> [<description.txt>] | pgx info <file> [--description] | pgx png <in.pgx> <out.png> | "
                  "pgx zoom <picture> <out.png> <W>x<H> | pgx shrink <picture> <out.png> <W>x<H>",
-                 "Makes \".pgx\" pictures from PNG files, reads them back, and builds their zoom frames and resizes.",
+                 "Makes \".pgx\" pictures from PNG files, reads them back, and builds their zoom frames and resizes.\n"
+                 "make: Makes a \".pgx\" picture from a PNG and an optional description file.\n"
+                 "info: Says a picture's size, flags and description.\n"
+                 "png: Writes the pixels of a \".pgx\" picture back as a PNG.\n"
+                 "zoom: Builds the frame a picture's \"%zoom\" layer makes at the given size.\n"
+                 "shrink: Resizes a picture with the box filter.",
                  "pgx make in.png out.pgx description.txt\n"
                  "pgx info out.pgx\n"
                  "pgx png out.pgx back.png\n"

@@ -24,6 +24,7 @@
 #include <string>
 #include <utility>
 
+#include "core/face_marks.h"
 #include "data/cdb.h"
 #include "director/kest_sc_director.h"
 #include "platform/headless.h"
@@ -107,7 +108,7 @@ template <class Run>
 KEST_SC_SEQ_RESULT LogChoiceMenu(EventLog& log, IKCDBNode* menu, Run run) {
     if (!log.IsOpen()) return run();
     const size_t slot = log.Reserve(kp::headless::Now());
-    const std::string line = "menu" + kp::SjisToUtf8Lossy(KestMenuItemsText(menu)) + " -> ";
+    const std::string line = "menu" + KestTextForPerson(KestMenuItemsText(menu)) + " -> ";
     KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_END;
     try {
         result = run();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/face_marks.h"
 #include "core/report.h"
 #include "data/cdb.h"
 #include "data/cdb_depth.h"
@@ -38,7 +39,7 @@ void PrintDump(IKCDBNode* node) {
     std::string bytes(text->GetSize(), '\0');
     text->Seek(0);
     text->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    const std::string utf8 = kp::SjisToUtf8Lossy(bytes);
+    const std::string utf8 = KestTextForPerson(bytes);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
 
@@ -113,7 +114,7 @@ int Info(const std::string& path) {
     if (save.fields.storedSize > left) return kesttool::Fail(path + ": body cut");
     const KestSaveHeaderFields& f = save.fields;
     Print("app " + kp::SjisToUtf8Lossy(f.appName));
-    Print("title " + kp::SjisToUtf8Lossy(f.title));
+    Print("title " + KestTextForPerson(f.title));
     Print("checksum ok");
     Print("body " + std::to_string(f.plainSize) + " bytes, stored " + std::to_string(f.storedSize));
     Print("info " + std::to_string(f.infoSize) + " bytes");
@@ -159,7 +160,10 @@ int RunSave(const kesttool::Args& a) {
 }  // namespace
 
 KESTTOOL_COMMAND("save", "save info <file> | save dump <file> | save thumb <file> <out.png>",
-                 "Shows a save file's header, its play state or its thumbnail.",
+                 "Shows a save file's header, its play state or its thumbnail.\n"
+                 "info: Shows a save file's header fields, thumbnail size and information.\n"
+                 "dump: Prints the play state a save file holds.\n"
+                 "thumb: Writes a save file's thumbnail as a PNG.",
                  "save info demo/save/data001.sav\n"
                  "save dump demo/save/data001.sav\n"
                  "save thumb demo/save/data001.sav thumb.png",

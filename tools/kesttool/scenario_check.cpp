@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "core/app.h"
+#include "core/face_marks.h"
 #include "core/guids.h"
 #include "core/input.h"
 #include "core/interface_mng.h"
@@ -78,7 +79,7 @@ namespace kesttool {
 namespace {
 
 void PrintUtf8(std::FILE* out, const std::string& cp932) {
-    std::string text = kp::SjisToUtf8Lossy(cp932);
+    std::string text = KestTextForPerson(cp932);
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) text.erase(at, 1);
     std::fwrite(text.data(), 1, text.size(), out);
     std::fflush(out);
@@ -317,11 +318,11 @@ int RunGameCheck(const std::string& folder) {
     // what a file that stopped loading leaves out. Then the other findings again, each with its
     // place and word, so that none has to be looked for among the game's own words; then what
     // the report itself does not hold; last the warnings, which are no findings.
-    for (const std::string& line : player->GetLoadFaults()) std::printf("load fault: %s\n", kp::SjisToUtf8Lossy(line).c_str());
+    for (const std::string& line : player->GetLoadFaults()) std::printf("load fault: %s\n", KestTextForPerson(line).c_str());
     for (const std::string& line : MissingFileLines(text)) others.push_back(line);
-    for (const std::string& line : others) std::printf("other: %s\n", kp::SjisToUtf8Lossy(line).c_str());
+    for (const std::string& line : others) std::printf("other: %s\n", KestTextForPerson(line).c_str());
     for (const std::string& line : writer) std::printf("other: %s\n", line.c_str());
-    for (const std::string& line : player->GetLoadWarnings()) std::printf("warning: %s\n", kp::SjisToUtf8Lossy(line).c_str());
+    for (const std::string& line : player->GetLoadWarnings()) std::printf("warning: %s\n", KestTextForPerson(line).c_str());
     for (const std::string& line : warnings) std::printf("warning: %s\n", line.c_str());
     for (const std::string& line : MissingTableWarnings(*player)) std::printf("warning: %s\n", line.c_str());
     std::fflush(stdout);

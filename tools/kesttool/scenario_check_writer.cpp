@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/face_marks.h"
 #include "data/cdb.h"
 #include "game/avg_director.h"
 #include "platform/headless.h"
@@ -50,7 +51,7 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
     std::vector<std::string> lines;
     const KestScLintResult lint = KestScLintScripts(player);
     for (const KestScLintFinding& finding : lint.findings) {
-        lines.push_back(kp::SjisToUtf8Lossy(finding.place + " " + finding.what));
+        lines.push_back(KestTextForPerson(finding.place + " " + finding.what));
     }
     for (const KestScLintFinding& warning : lint.warnings) {
         if (warnings != nullptr) warnings->push_back(kp::SjisToUtf8Lossy(warning.place + " " + warning.what));
@@ -81,7 +82,7 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
     const std::string caption = kp::Lit("エラー");
     const auto& boxes = kp::headless::MessageBoxes();
     for (size_t i = boxesBefore; i < boxes.size(); ++i) {
-        if (boxes[i].caption == caption) lines.push_back("[error box] " + kp::SjisToUtf8Lossy(boxes[i].text));
+        if (boxes[i].caption == caption) lines.push_back("[error box] " + KestTextForPerson(boxes[i].text));
     }
     return lines;
 }

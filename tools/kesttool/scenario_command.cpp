@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/face_marks.h"
 #include "core/tag.h"
 #include "data/mem_stream.h"
 #include "platform/text.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-void PrintLine(const std::string& cp932) { std::printf("%s\n", kp::SjisToUtf8Lossy(cp932).c_str()); }
+void PrintLine(const std::string& cp932) { std::printf("%s\n", KestTextForPerson(cp932).c_str()); }
 
 // The reports a player wrote into its log stream, one failure line each.
 int FailWithReports(KestMemStream* log) {
@@ -47,7 +48,7 @@ int FailWithReports(KestMemStream* log) {
     while (start < text.size()) {
         size_t end = text.find("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        status = kesttool::Fail(kp::SjisToUtf8Lossy(text.substr(start, end - start)));
+        status = kesttool::Fail(KestTextForPerson(text.substr(start, end - start)));
         start = end + 2;
     }
     return status != 0 ? status : kesttool::Fail("the text was refused");
@@ -101,7 +102,15 @@ KESTTOOL_COMMAND("scenario",
                  "scenario play <game folder> <out-folder> --game [--label <label>] [--script <input script>] "
                  "[--frames-every <n>] [--answers <id,id,...>] [--auto] [--events] [--keep-saves] | "
                  "scenario check <game folder> [--keep-saves] | scenario pack <game folder> <archive name> | scenario words",
-                 "Reads, checks, traces, plays and packs a game folder's scenario headless.",
+                 "Reads, checks, traces, plays and packs a game folder's scenario headless.\n"
+                 "cell: Prints the word and the parameters of one script command cell.\n"
+                 "tags: Prints the tags of an effect line with their parameters.\n"
+                 "effect: Runs the lines of an effect column through the director's checks.\n"
+                 "trace: Runs a game folder's scenario headless, drawing nothing, and prints its labels, pages, commands, menus and flags.\n"
+                 "play: Plays a game folder's scenario headless with the engine's director, or the game's with --game, and writes its page frames.\n"
+                 "check: Checks a game folder's scripts and tables and names what a run would trip on.\n"
+                 "pack: Packs a game folder's scenario into the data archive of the developer mode.\n"
+                 "words: Prints the command words a script may use, for the script reference.",
                  "scenario play demo out --game --auto\n"
                  "scenario cell '$go start'\n"
                  "scenario tags '<wav loop file=se/a.wav>'\n"

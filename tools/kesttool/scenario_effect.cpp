@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/counter.h"
+#include "core/face_marks.h"
 #include "core/guids.h"
 #include "core/singleton.h"
 #include "core/tag.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-void PrintLine(const std::string& cp932) { std::printf("%s\n", kp::SjisToUtf8Lossy(cp932).c_str()); }
+void PrintLine(const std::string& cp932) { std::printf("%s\n", KestTextForPerson(cp932).c_str()); }
 
 // Keeps the reports instead of writing them with a script position.
 class ReportPlayer : public KestScenario {
@@ -45,7 +46,7 @@ int RunScenarioEffect(const Args& args) {
     ref_ptr<ReportPlayer> player(new ReportPlayer());
     std::vector<KestTag> tags;
     if (FAILED(KestScScanEffectTags(player.get(), text.c_str(), tags))) {
-        return Fail(player->reports.empty() ? "the text was refused" : kp::SjisToUtf8Lossy(player->reports.front()));
+        return Fail(player->reports.empty() ? "the text was refused" : KestTextForPerson(player->reports.front()));
     }
     // The director's time counters read the engine's published counter.
     ref_ptr<IKCounter> counter(new KestCounter());

@@ -86,6 +86,7 @@
 
 #include "core/app.h"
 #include "core/config_info.h"
+#include "core/face_marks.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
 #include "data/cdb.h"
@@ -342,7 +343,7 @@ void PlayApp::CheckPage(IKCDBNode* page) {
     while (start < text.size()) {
         size_t end = text.find("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        PrintUtf8("check " + kp::SjisToUtf8Lossy(text.substr(start, end - start)));
+        PrintUtf8("check " + KestTextForPerson(text.substr(start, end - start)));
         start = end + 2;
     }
 }
@@ -363,8 +364,8 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
         pageBound_ = true;
         return KEST_SC_SEQ_END;
     }
-    const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
-    const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
+    const std::string name = KestTextForPerson(KestNodeValueText(page, "text/name"));
+    const std::string text = KestTextForPerson(KestNodeValueText(page, "text/text"));
     const uint32_t number = ++pages_;
     // The run resets the play states when it starts: auto play goes on with its first page.
     if (options_.autoPlay && number == 1) {

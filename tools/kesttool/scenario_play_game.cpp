@@ -50,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "core/face_marks.h"
 #include "data/cdb.h"
 #include "game/avg_director.h"
 #include "game/menu_window.h"
@@ -180,8 +181,8 @@ public:
             pageBound = true;
             return KEST_SC_SEQ_END;
         }
-        const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
-        const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
+        const std::string name = KestTextForPerson(KestNodeValueText(page, "text/name"));
+        const std::string text = KestTextForPerson(KestNodeValueText(page, "text/text"));
         const uint32_t number = ++pages;
         // The run starts a new game: auto play goes on with its first page.
         if (autoPlay && number == 1) {

@@ -58,6 +58,7 @@
 
 #include "core/app.h"
 #include "core/config_info.h"
+#include "core/face_marks.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
 #include "data/data_keys.h"
@@ -179,7 +180,7 @@ public:
             QueueMenuChoice(id);
             return KestRecordingDirector::RunChoiceMenu(menu);
         }
-        PrintUtf8("menu" + kp::SjisToUtf8Lossy(KestMenuItemsText(menu)) + " -> none");
+        PrintUtf8("menu" + KestTextForPerson(KestMenuItemsText(menu)) + " -> none");
         refusedAnswer = Fail("the choice menu in " + MenuRow() + " offers no entry " + std::to_string(id));
         return KEST_SC_SEQ_END;
     }

@@ -203,7 +203,10 @@ int RunSound(const kesttool::Args& a) {
 }  // namespace
 
 KESTTOOL_COMMAND("sound", "sound info <file.wav> | sound decode <in.wav> <out.wav> | sound render <in.wav> <out.wav> <seconds>",
-                 "Shows a WAVE file's format and labels, decodes it to PCM, or plays it as looping music and writes what was played.",
+                 "Shows a WAVE file's format and labels, decodes it to PCM, or plays it as looping music and writes what was played.\n"
+                 "info: Shows a WAVE file's format, sizes, length, decoder output and labels.\n"
+                 "decode: Decodes a whole WAVE file once to 16-bit PCM.\n"
+                 "render: Plays a WAVE file as looping music on the headless device and writes what was played.",
                  "sound info music.wav\n"
                  "sound decode music.wav pcm.wav\n"
                  "sound render music.wav played.wav 30",

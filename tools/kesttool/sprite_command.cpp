@@ -295,7 +295,9 @@ KESTTOOL_COMMAND("sprite",
                  "[--scale2 SX,SY] [--skew KX,KY] [--rotate Z,X,Y] [--axes LETTERS] [--depth 0|1|2] | "
                  "sprite render <picture> <out.png> [--cell N | --layer NAME[,INDEX] | --rect L,T,R,B] [--size WxH] "
                  "[--pos X,Y] [--alpha A] [--blend T] [--matrix a,b,c,d,tx,ty | the options of sprite matrix]",
-                 "Shows a sprite matrix and the corners it gives, or draws a picture through a picture sprite in one frame.",
+                 "Shows a sprite matrix and the corners it gives, or draws a picture through a picture sprite in one frame.\n"
+                 "matrix: Applies a sprite matrix to a sprite and prints the matrix and the corners it gives.\n"
+                 "render: Draws a picture through a picture sprite in one frame and says what it drew and the blit it chose.",
                  "sprite matrix --size 100x50 --scale 2,2\n"
                  "sprite render in.pgx out.png --cell 0 --pos 10,10",
                  RunSprite);

@@ -309,7 +309,10 @@ int RunDefocus(const kesttool::Args& a) {
 KESTTOOL_COMMAND("stx",
                  "stx make <folder> <out.stx> [--raw] | stx info <file.stx> | "
                  "stx png <file.stx> <out.png> --cloth <name> --face <n> [--tint RRGGBBAA] [--at <ms>]",
-                 "Makes standing-picture files from a folder, says what one holds, or draws a stand as the engine does.",
+                 "Makes standing-picture files from a folder, says what one holds, or draws a stand as the engine does.\n"
+                 "make: Makes a standing-picture file from a folder of members.\n"
+                 "info: Says what the engine reads of a standing-picture file.\n"
+                 "png: Draws a stand as the engine's stand sprite draws it at a time of its eye schedule.",
                  "stx make stand stand.stx\n"
                  "stx info stand.stx\n"
                  "stx png stand.stx stand.png --cloth uniform --face 1",

@@ -96,7 +96,9 @@ int RunTable(const kesttool::Args& a) {
 }  // namespace
 
 KESTTOOL_COMMAND("table", "table csv2bcs <in.csv> <out.bcs> | table dump <table>",
-                 "Converts a CSV table to its binary form, or prints a table's rows and typed cells.",
+                 "Converts a CSV table to its binary form, or prints a table's rows and typed cells.\n"
+                 "csv2bcs: Converts a CSV table to its binary form.\n"
+                 "dump: Prints a table's rows and typed cells.",
                  "table csv2bcs music.csv music.bcs\n"
                  "table dump music.bcs",
                  RunTable);

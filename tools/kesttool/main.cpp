@@ -11,7 +11,6 @@
 #include "core/interface_mng.h"
 #include "core/out_of_memory.h"
 #include "platform/dialog.h"
-#include "platform/echo_text.h"
 #include "platform/headless.h"
 #include "platform/own_temp_folder.h"
 #include "platform/process.h"
@@ -57,7 +56,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> names;
         for (const auto& cmd : kesttool::Commands()) names.push_back(cmd.name);
         const std::string near = kesttool::Closest(name, names);
-        return kesttool::Misuse("unknown command \"" + kp::EchoText(name) + "\"" + (near.empty() ? "" : " (did you mean \"" + near + "\"?)") +
+        return kesttool::Misuse("unknown command \"" + name + "\"" + (near.empty() ? "" : " (did you mean \"" + near + "\"?)") +
                                 " (kesttool help lists them)");
     }
     // A command's help is answered before its handler runs, so that "--help" is never taken for

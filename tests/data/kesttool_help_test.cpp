@@ -269,6 +269,9 @@ TEST(KesttoolHelp, UsageMistakesNameTheUnknownWord) {
          "  kesttool scenario check <game folder> [--keep-saves]"},
         {"scenario trace @ --lable start", "kesttool: unknown option --lable (did you mean --label?)",
          "  kesttool scenario trace <game folder> [--label <label>]"},
+        // A word holding terminal controls is named with them escaped.
+        {"scenario \"$(printf 'b\\033[2J')\" @", "kesttool: scenario has no subcommand \"b\\x1b[2J\"",
+         "  kesttool scenario cell <text>"},
         {"amap", "kesttool: amap needs a subcommand: make or png", "  kesttool amap make <grey.png> <out>"},
         {"seal @", "kesttool: the words do not fit the usage of seal", "  kesttool seal <in> <out>"},
         {"scnario check @", "kesttool: unknown command \"scnario\" (did you mean \"scenario\"?) (kesttool help lists them)", ""},

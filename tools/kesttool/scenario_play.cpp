@@ -154,6 +154,8 @@ public:
     HRESULT RequestQuit(int32_t code) override;
 
     KEST_SC_SEQ_RESULT PlayPage(WatchedDirector& director);
+    // A choice menu is about to open: false when the row rule ends the run there instead.
+    bool MenuOpens();
     int Status() const { return status_; }
     // One line of events.txt (with --events), at the virtual time.
     void Event(const std::string& line);
@@ -179,7 +181,9 @@ private:
     const int32_t pageLimit_ = RunPageLimit();
     bool pageBound_ = false;  // the page bound ended the run
     PageLoopWatch loops_;
-    std::string loopStop_;    // the loop rule ended the run: "page <n> <position> ... page <m>"
+    std::string loopStop_;    // a loop rule ended the run: "page <n> <position> ..."
+    std::string loopWhy_;     // what standard error adds to it
+    uint32_t menusOpened_ = 0;
     uint32_t loopStopAt_ = 0;
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
@@ -203,6 +207,7 @@ WatchedDirector::WatchedDirector(PlayApp* app) : app_(app) {
 KEST_SC_SEQ_RESULT WatchedDirector::PlayPage() { return app_->PlayPage(*this); }
 
 KEST_SC_SEQ_RESULT WatchedDirector::RunChoiceMenu(IKCDBNode* menu) {
+    if (!app_->MenuOpens()) return KEST_SC_SEQ_END;
     app_->Menus().Opened();
     app_->Loops().Input();
     return LogChoiceMenu(app_->Events(), menu, [&] { return EventDirector<PlayDirector>::RunChoiceMenu(menu); });
@@ -233,23 +238,28 @@ void PlayApp::Main() {
         linesLeft_ = kp::headless::ScriptLinesLeft();
         director_->Start();
         player->Run(director_.get());
-        // The bounds that stopped the play itself (a macro's run that met one ended alone).
-        for (const std::string& report : {player->GetSpinReport(), player->GetDepthReport()}) {
-            if (!report.empty()) status_ = Fail("the run stopped at " + kp::SjisToUtf8Lossy(report));
-        }
     } catch (KestAppQuitException&) {
         PrintUtf8(stopping_ ? "stopped waiting at " + stoppedAt_ : "closed at " + std::to_string(closedAt_) + " ms");
         EndRun();
         throw;
     }
+    // The bounds that stopped the play itself (a macro's run that met one ended alone).
+    std::vector<std::string> stops;
+    for (const std::string& report : {player->GetSpinReport(), player->GetDepthReport()}) {
+        if (!report.empty()) stops.push_back(kp::SjisToUtf8Lossy(report));
+    }
     if (!loopStop_.empty()) {
         PrintUtf8("stopped in a loop at " + std::to_string(loopStopAt_) + " ms: " + loopStop_);
-        status_ = Fail("the run stopped in a loop: " + loopStop_ + " with the same state and no input between");
+        status_ = Fail("the run stopped in a loop: " + loopStop_ + loopWhy_);
     } else if (pageBound_) {
         PrintUtf8("stopped after " + std::to_string(pageLimit_) + " pages");
         status_ = Fail("the run stopped after " + std::to_string(pageLimit_) + " pages");
-    } else {
-        PrintUtf8("ended after " + std::to_string(pages_) + " pages");
+    } else if (stops.empty()) {
+        PrintUtf8(EndedLine(player, pages_));
+    }
+    for (const std::string& stop : stops) {
+        PrintUtf8("stopped at " + stop);
+        status_ = Fail("the run stopped at " + stop);
     }
     EndRun();
 }
@@ -357,8 +367,15 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
     const std::string position = PagePosition(page);
     // A page that repeats an earlier one with nothing between to change the way is not played:
     // the run ends (a story that loops back on --auto would go on for ever).
-    if (const uint32_t first = loops_.Repeats(static_cast<KestScenario*>(player_.get()), pages_ + 1)) {
+    auto* scenario = static_cast<KestScenario*>(player_.get());
+    if (const uint32_t first = loops_.Repeats(scenario, pages_ + 1)) {
         loopStop_ = "page " + std::to_string(pages_ + 1) + " " + position + " repeats page " + std::to_string(first);
+        loopWhy_ = " with the same state and no input between";
+        loopStopAt_ = Now();
+        return KEST_SC_SEQ_END;
+    }
+    if (loops_.Stale(scenario)) {
+        loopStop_ = "page " + std::to_string(pages_ + 1) + " " + position + " " + StaleRowsText();
         loopStopAt_ = Now();
         return KEST_SC_SEQ_END;
     }
@@ -368,8 +385,8 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
         pageBound_ = true;
         return KEST_SC_SEQ_END;
     }
-    const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
-    const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
+    const std::string name = ShownText(KestNodeValueText(page, "text/name"), player_.get());
+    const std::string text = ShownText(KestNodeValueText(page, "text/text"), player_.get());
     const uint32_t number = ++pages_;
     // The run resets the play states when it starts: auto play goes on with its first page.
     if (options_.autoPlay && number == 1) {
@@ -407,6 +424,15 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
     PrintUtf8("page " + std::to_string(number) + " " + position + " " + std::to_string(Now() - start) + " ms -> " +
               std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "] " + sound);
     return result;
+}
+
+bool PlayApp::MenuOpens() {
+    // The menus that the list answers are input: the rows after them are its doing.
+    if (++menusOpened_ <= options_.answers.size()) loops_.Answered();
+    if (!loops_.Stale(static_cast<KestScenario*>(player_.get()))) return true;
+    loopStop_ = "the choice menu in " + ScriptRow(player_.get()) + " " + StaleRowsText();
+    loopStopAt_ = Now();
+    return false;
 }
 
 }  // namespace

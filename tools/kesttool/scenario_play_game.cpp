@@ -122,6 +122,7 @@ public:
     uint32_t framesEvery = 0;
     bool autoPlay = false;
     std::deque<int32_t> answers;
+    size_t answerCount = 0;  // the ids --answers gave
     WatchedAvgDirector* director = nullptr;
     EventLog events;
     MenuFrames menus;
@@ -129,7 +130,8 @@ public:
     const int32_t pageLimit = RunPageLimit();
     bool pageBound = false;  // the page bound ended the run
     PageLoopWatch loops;
-    std::string loopStop;    // the loop rule ended the run: "page <n> <position> ... page <m>"
+    std::string loopStop;    // a loop rule ended the run: "page <n> <position> ..."
+    std::string loopWhy;     // what standard error adds to it
     uint32_t loopStopAt = 0;
     bool closed = false;
     uint32_t closedAt = 0;
@@ -169,8 +171,15 @@ public:
         const std::string position = PagePosition(page);
         // A page that repeats an earlier one with nothing between to change the way is not
         // played: the run ends (a story that loops back on --auto would go on for ever).
-        if (const uint32_t first = loops.Repeats(dynamic_cast<KestScenario*>(GetPlayer()), pages + 1)) {
+        auto* scenario = dynamic_cast<KestScenario*>(GetPlayer());
+        if (const uint32_t first = loops.Repeats(scenario, pages + 1)) {
             loopStop = "page " + std::to_string(pages + 1) + " " + position + " repeats page " + std::to_string(first);
+            loopWhy = " with the same state and no input between";
+            loopStopAt = kp::headless::Now();
+            return KEST_SC_SEQ_END;
+        }
+        if (loops.Stale(scenario)) {
+            loopStop = "page " + std::to_string(pages + 1) + " " + position + " " + StaleRowsText();
             loopStopAt = kp::headless::Now();
             return KEST_SC_SEQ_END;
         }
@@ -180,8 +189,8 @@ public:
             pageBound = true;
             return KEST_SC_SEQ_END;
         }
-        const std::string name = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/name"));
-        const std::string text = kp::SjisToUtf8Lossy(KestNodeValueText(page, "text/text"));
+        const std::string name = ShownText(KestNodeValueText(page, "text/name"), GetPlayer());
+        const std::string text = ShownText(KestNodeValueText(page, "text/text"), GetPlayer());
         const uint32_t number = ++pages;
         // The run starts a new game: auto play goes on with its first page.
         if (autoPlay && number == 1) {
@@ -213,6 +222,16 @@ public:
                   std::to_string(kp::headless::Now() - start) + " ms -> " +
                   std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "]");
         return result;
+    }
+
+    // A choice menu is about to open: false when the row rule ends the run there instead.
+    bool MenuOpens() {
+        // The menus that the list answers are input: the rows after them are its doing.
+        if (++menusOpened_ <= answerCount) loops.Answered();
+        if (!loops.Stale(dynamic_cast<KestScenario*>(GetPlayer()))) return true;
+        loopStop = "the choice menu in " + ScriptRow(GetPlayer()) + " " + StaleRowsText();
+        loopStopAt = kp::headless::Now();
+        return false;
     }
 
     void StartWatch() {
@@ -298,6 +317,7 @@ private:
     }
 
     std::string pending_;
+    uint32_t menusOpened_ = 0;
     uint32_t page_ = 0;  // the number of the page playing
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
@@ -343,6 +363,7 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
 }
 
 KEST_SC_SEQ_RESULT WatchedAvgDirector::RunChoiceMenu(IKCDBNode* menu) {
+    if (!app_->MenuOpens()) return KEST_SC_SEQ_END;
     app_->menus.Opened();
     app_->loops.Input();
     return LogChoiceMenu(app_->events, menu, [&] { return AvgDirector::RunChoiceMenu(menu); });
@@ -367,6 +388,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     app->framesEvery = options.framesEvery;
     app->autoPlay = options.autoPlay;
     app->answers.assign(options.answers.begin(), options.answers.end());
+    app->answerCount = options.answers.size();
     if (options.events) {
         const std::string path = (std::filesystem::path(options.out) / "events.txt").string();
         if (!app->events.Open(path)) app->status = 1;  // the error line is printed
@@ -386,20 +408,25 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
         app->StartWatch();
         director->Start();
         player->Run(director.get());
+        // The bounds that stopped the play itself (a macro's run that met one ended alone).
+        std::vector<std::string> stops;
+        if (auto* scenario = dynamic_cast<KestScenario*>(player)) {
+            for (const std::string& report : {scenario->GetSpinReport(), scenario->GetDepthReport()}) {
+                if (!report.empty()) stops.push_back(kp::SjisToUtf8Lossy(report));
+            }
+        }
         if (!app->loopStop.empty()) {
             PrintUtf8("stopped in a loop at " + std::to_string(app->loopStopAt) + " ms: " + app->loopStop);
-            app->status = Fail("the run stopped in a loop: " + app->loopStop + " with the same state and no input between");
+            app->status = Fail("the run stopped in a loop: " + app->loopStop + app->loopWhy);
         } else if (app->pageBound) {
             PrintUtf8("stopped after " + std::to_string(app->pageLimit) + " pages");
             app->status = Fail("the run stopped after " + std::to_string(app->pageLimit) + " pages");
-        } else {
-            PrintUtf8("ended after " + std::to_string(app->pages) + " pages");
+        } else if (stops.empty()) {
+            PrintUtf8(EndedLine(player, app->pages));
         }
-        // The bounds that stopped the play itself (a macro's run that met one ended alone).
-        if (auto* scenario = dynamic_cast<KestScenario*>(player)) {
-            for (const std::string& report : {scenario->GetSpinReport(), scenario->GetDepthReport()}) {
-                if (!report.empty()) app->status = Fail("the run stopped at " + kp::SjisToUtf8Lossy(report));
-            }
+        for (const std::string& stop : stops) {
+            PrintUtf8("stopped at " + stop);
+            app->status = Fail("the run stopped at " + stop);
         }
     } catch (KestAppQuitException&) {
         PrintUtf8(app->stopping ? "stopped waiting at " + app->stoppedAt

@@ -147,6 +147,7 @@ std::string WriteFailureCause(const std::string& path, int error) {
 class SavingDirector : public KestRecordingDirector {
 public:
     KEST_SC_SEQ_RESULT PlayPage() override {
+        if (StopsInLoop("page " + PagePosition(player->GetPageNode()))) return KEST_SC_SEQ_END;
         KestCutPlayedPageText(player, player->GetPageNode());
         const KEST_SC_SEQ_RESULT result = KestRecordingDirector::PlayPage();
         if (savePage > 0 && GetPageCount() == savePage) {
@@ -172,7 +173,14 @@ public:
     // line names the menu's row, the status is 1, and the run ends at the menu instead of
     // going on with another entry than the one asked for.
     KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) override {
-        if (answers.empty()) return KestRecordingDirector::RunChoiceMenu(menu);
+        // Past the list the first entry decides: a menu that leads back to itself would be
+        // answered for ever but for the row rule.
+        if (answers.empty()) {
+            if (StopsInLoop("the choice menu in " + ScriptRow(player))) return KEST_SC_SEQ_END;
+            return KestRecordingDirector::RunChoiceMenu(menu);
+        }
+        loops.Answered();
+        if (StopsInLoop("the choice menu in " + ScriptRow(player))) return KEST_SC_SEQ_END;
         const int32_t id = answers.front();
         answers.pop_front();
         if (Offers(menu, id)) {
@@ -180,7 +188,7 @@ public:
             return KestRecordingDirector::RunChoiceMenu(menu);
         }
         PrintUtf8("menu" + kp::SjisToUtf8Lossy(KestMenuItemsText(menu)) + " -> none");
-        refusedAnswer = Fail("the choice menu in " + MenuRow() + " offers no entry " + std::to_string(id));
+        refusedAnswer = Fail("the choice menu in " + ScriptRow(player) + " offers no entry " + std::to_string(id));
         return KEST_SC_SEQ_END;
     }
 
@@ -203,6 +211,8 @@ public:
     std::string savePath;
     bool saved = false;
     std::string writeError;  // why the save file could not be written
+    PageLoopWatch loops;     // the row rule of a story that loops back by itself
+    std::string loopStop;    // what the row rule ended the run at, and why
 
 private:
     static bool Offers(IKCDBNode* menu, int32_t id) {
@@ -216,12 +226,12 @@ private:
         }
         return false;
     }
-    // "<file>(<row>)" of the menu's row, as the play runs name it.
-    std::string MenuRow() const {
-        const KestScCallFrame* frame = player != nullptr ? player->GetCurrentFrame() : nullptr;
-        if (frame == nullptr || frame->row < 0) return "no script row";
-        const std::string file = frame->file != nullptr ? kp::SjisToUtf8Lossy(frame->file->name) : "memory";
-        return file + "(" + std::to_string(frame->row) + ")";
+    // Whether the row rule ends the run at the page or menu `what` ("page <label>:<lineno>",
+    // "the choice menu in <file>(<row>)"): it is then not shown and loopStop names it.
+    bool StopsInLoop(const std::string& what) {
+        if (!loops.Stale(player)) return false;
+        loopStop = what + " " + StaleRowsText();
+        return true;
     }
 };
 
@@ -348,6 +358,9 @@ int RunScenarioTrace(const Args& args) {
         return Fail("the scenario player cannot be created");
     }
     auto* player = static_cast<KestScenario*>(made.get());
+    // A box shown while the tables load (a cut title) is the run's fault as much as one of the
+    // run itself: counted from before the load.
+    const size_t boxesBefore = ErrorBoxCount();
     int status = 0;
     if (loadPath.empty()) {
         status = StartScenarioPlayer(player, label, labelGiven);
@@ -362,7 +375,6 @@ int RunScenarioTrace(const Args& args) {
             status = Fail("the save did not load: " + loadPath + ": " + kp::SjisToUtf8Lossy(cause));
         }
     }
-    const size_t boxesBefore = ErrorBoxCount();
     if (status == 0) {
         ref_ptr<SavingDirector> director(new SavingDirector());
         director->player = player;
@@ -381,12 +393,17 @@ int RunScenarioTrace(const Args& args) {
         }
         const bool pageBound = director->GetPageCount() > pageLimit;
         if (pageBound) PrintUtf8("stopped after " + std::to_string(pageLimit) + " pages");
+        if (!director->loopStop.empty()) PrintUtf8("stopped in a loop at " + director->loopStop);
         // The bounds that end a run: a loop of rows without a page, a full call stack.
         std::vector<std::string> stops;
         for (const std::string& report : {player->GetSpinReport(), player->GetDepthReport()}) {
             if (!report.empty()) stops.push_back(kp::SjisToUtf8Lossy(report));
         }
         for (const std::string& stop : stops) PrintUtf8("stopped at " + stop);
+        // A run that no bound stopped and no refused answer ended: how its story ended.
+        if (!pageBound && director->loopStop.empty() && stops.empty() && director->refusedAnswer == 0) {
+            PrintUtf8(EndedLine(player, static_cast<uint32_t>(director->GetPageCount())));
+        }
         PrintFlags(player->GetLocalNode(), "local");
         PrintFlags(player->GetGlobalNode(), "global");
         if (!director->writeError.empty()) {
@@ -398,10 +415,12 @@ int RunScenarioTrace(const Args& args) {
         // The page bound ends a run that may have gone on for ever (a story that loops back):
         // a stop like the others.
         if (pageBound) status = Fail("the run stopped after " + std::to_string(pageLimit) + " pages");
+        if (!director->loopStop.empty()) status = Fail("the run stopped in a loop at " + director->loopStop);
         for (const std::string& stop : stops) status = Fail("the run stopped at " + stop);
-        // The run went on after its error boxes as the game's would; they are its fault.
-        status = StatusAfterErrorBoxes(status, boxesBefore);
     }
+    // The run went on after its error boxes as the game's would; they are its fault, as are
+    // those of a load that refused the run.
+    status = StatusAfterErrorBoxes(status, boxesBefore);
     player->Terminate();
     made.release();
     KestRegisterCurrentApp(nullptr);

@@ -13,6 +13,8 @@
 //
 //   page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>] music <no> <sub-volume> voice on|off wait <ms>
 //
+// (<name>, <text>: as the page shows them, the text marks applied, see ShownText in
+// play_wait.h)
 // (<n>: pages are numbered as they start playing, so a macro's page played inside its calling
 // page comes after it in number and before it in the output; <ms>: how long the page played; <result>: what the page answered, 1 go on, 2 end; the sound
 // part as the page stood when its frame was captured, see tools/common/page_sound_line.h) and
@@ -41,16 +43,28 @@
 // in time order (the director's part in tools/kesttool/play_events.h).
 // The run ends with one of
 //
-//   ended after <n> pages                 the scenario ended
+//   ended at $exit [<code>] after <n> pages
+//                                         the scenario ended at that `$exit` (word and code
+//                                         as the script wrote them)
+//   ended after <n> pages                 the scenario ended otherwise (it ran off the end
+//                                         of its file)
 //   stopped in a loop at <ms> ms: page <n> <label>:<lineno> repeats page <m>
 //                                         a page row came again with the same state and no
 //                                         input between (a story that loops back on --auto;
 //                                         PageLoopWatch in play_wait.h); the page is not
 //                                         played; status 1
+//   stopped in a loop at <ms> ms: page <n> <label>:<lineno> after 1000 pages and menus that showed no new row
+//   stopped in a loop at <ms> ms: the choice menu in <file>(<row>) after 1000 pages ...
+//                                         a loop whose state changes every round: the page
+//                                         or menu is not shown; status 1 (KEST_TOOL_LOOP_LIMIT
+//                                         may lower the bound, see play_wait.h)
 //   stopped after 10000 pages             the page bound ended the run (a story that goes on
 //                                         without repeating itself); status 1
 //                                         (KEST_TOOL_PAGE_LIMIT may lower the bound, see
 //                                         scenario_trace.h)
+//   stopped at <file>(<row>): <bound>     the player's own bound stopped the play (a loop of
+//                                         rows without a page, ten errors without a page, a
+//                                         full call stack); status 1
 //   closed at <ms> ms                     the script's close
 //   stopped waiting at <screen> in <file>(<row>)
 //                                         no script line left (or the script held by a wait

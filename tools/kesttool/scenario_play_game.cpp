@@ -7,13 +7,14 @@
 // start label of a new game. The lines and frames are those of `scenario play`: one
 // "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
 // page-<n>.png (when the wait mark first shows, else the page's last frame), then
-// "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)"
-// (tools/kesttool/play_wait.h: the screen that waited for input and the script row), or
-// "stopped in a loop at <ms> ms: page <n> <label>:<lineno> repeats page <m>" when a page row
-// came again with the same state and no input between, "stopped after 10000 pages" when the
-// page bound ended the run (status 1 for both), as `scenario play` says; a stop of the play
-// itself (a loop of rows without a page, ten errors without a page, a full call stack) also
-// ends with "kesttool: the run stopped at ..." and status 1. A name query the run answers
+// "ended at $exit [<code>] after <n> pages" (or "ended after <n> pages" without one), "closed
+// at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)" (tools/kesttool/play_wait.h:
+// the screen that waited for input and the script row), or "stopped in a loop at <ms> ms: ..."
+// when a page row came again with the same state and no input between, or when the last 1000
+// pages and menus showed no new row, "stopped after 10000 pages" when the page bound ended the
+// run (status 1 for all), as `scenario play` says; a stop of the play itself (a loop of rows
+// without a page, ten errors without a page, a full call stack) says "stopped at <file>(<row>):
+// <bound>" and ends with "kesttool: the run stopped at ..." and status 1. A name query the run answers
 // itself (--auto) counts toward the player's loop bound as a hundredth of it
 // (kAutoScreenRounds), so that a loop through it without a page ends in a hundred rounds.
 // Without an input script the run needs --auto (the caller refuses it otherwise).

@@ -10,7 +10,14 @@
 //     decides is not the game's (scenario play --game runs it)
 //                                      (after the first row of each of the game's own words:
 //                                      the trace runs none of them and goes on at the next row)
+//   ended at $exit normal after 3 pages
+//                                      (the run ended at that `$exit`, its word and code as the
+//                                      script wrote them; "ended after <n> pages" without one)
 //   stopped after 10000 pages          (the page limit ended the run: status 1)
+//   stopped in a loop at page start:2 after 1000 pages and menus that showed no new row
+//                                      (the rows of a story that loops back by itself, menus
+//                                      answered with their first entry included: status 1,
+//                                      PageLoopWatch in play_wait.h)
 //   stopped at main(12): a loop of commands without a page
 //                                      (a million rows without a page: the run ends, status 1)
 //   stopped at main(4): the call stack is full (10000 frames)
@@ -27,11 +34,12 @@
 // the game's director cuts it, with the same report. Messages of the player go to standard
 // error as message boxes do headless. Status 0 when the run ended, 1 when the project or the
 // label did not load (each table or listed script that did not load named on its own line),
-// the page limit, a loop of command rows without a page, ten errors without a page or a full
+// the loop rule, the page limit, a loop of command rows without a page, ten errors without a page or a full
 // call stack stopped the run ("kesttool: the run stopped ..."; such a stop inside a page's
 // macro ends only the macro's run and is no stop), an answer was refused, or the run showed
 // error boxes (a script error such as a `$go` to a missing label: the run goes on past it as
-// the game's does, and its last line is "kesttool: the run showed <n> error box(es)").
+// the game's does; a box while the tables load counts too), and its last line is then
+// "kesttool: the run showed <n> error box(es)").
 //
 // --save-at writes the player's save point after the n-th page into a save file (no
 // thumbnail; the run goes on); --load starts the run from a save instead of a label, so that

@@ -301,6 +301,134 @@ TEST_F(KesttoolPlay, ALoopingStoryEndsAtTheFirstRepeatedPage) {
     }
 }
 
+// A chapter that counts its rounds in a node the script writes (the play's own data, the
+// global data, the tables) and leaves at the third round never shows the same state twice: on
+// --auto it plays to its `$exit` and names it, as the trace does.
+TEST_F(KesttoolPlay, AnAutoRunOnACountingChapterEndsAtItsExit) {
+    Write("scenario/_variable.csv", "%name%,%type%,%default%\n%x,l,0\n$g,g,0\n");
+    Write("scenario/_music.csv", "%no%,%filename%\n1,bgm/a\n");
+    const struct {
+        const char* node;
+        const char* count;  // the rows that add one to the counter and leave it in %x
+    } cases[] = {
+        {"local", "2,\"$fadd %x,1\",\n"},
+        {"global", "2,\"$fadd $g,1\",\n↓,\"$fset %x,$g\",\n"},
+        {"tables", "2,\"$fcdb_get_table %x,music/1/start_pos\",\n↓,\"$fadd %x,1\",\n"
+                   "↓,\"$fcdb_set_table music/1/start_pos,%x\",\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        Write("scenario/main.csv", std::string("%line%,%seq%,%text%\n1,@start,\n") + c.count +
+                                       "3,\"$cmp %x,>=,3\",\n4,$true_begin,\n↓,$exit normal,\n↓,$true_end,\n"
+                                       "5,,round\n6,$go start,\n");
+        const kest_test::ToolRun trace = kest_test::Kesttool(dir, "scenario trace " + Game().string());
+        EXPECT_EQ(trace.status, 0) << trace.err;
+        EXPECT_NE(trace.out.find("term\nended at $exit normal after 2 pages\n"), std::string::npos) << trace.out;
+        std::filesystem::remove_all(Out());
+        const kest_test::ToolRun run = Play("", " --auto");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Lines(run.out, "page ").size(), 2u) << run.out;
+        EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), "ended at $exit normal after 2 pages\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// The end line names the `$exit` the story reached, its word and code as the script wrote
+// them; a story that runs off the end of its file, or past a `$exit` refused for its
+// parameters, ended without one. The trace says the same.
+TEST_F(KesttoolPlay, TheEndLineNamesTheExitReached) {
+    const struct {
+        const char* rows;  // after the page
+        const char* end;
+    } cases[] = {
+        {"3,$exit normal,\n4,,never\n", "ended at $exit normal after 1 pages"},
+        {"3,$Exit バッド,\n", "ended at $Exit バッド after 1 pages"},
+        {"3,$exit,\n4,,never\n", "ended at $exit after 1 pages"},
+        {"", "ended after 1 pages"},
+        {"3,\"$exit a,b\",\n", "ended after 1 pages"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        Write("scenario/main.csv", std::string("%line%,%seq%,%text%\n1,@start,\n2,,a\n") + c.rows);
+        const kest_test::ToolRun trace = kest_test::Kesttool(dir, "scenario trace " + Game().string());
+        EXPECT_NE(trace.out.find("term\n" + std::string(c.end) + "\nflag "), std::string::npos) << trace.out;
+        const kest_test::ToolRun run = Play("", " --auto");
+        EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), std::string(c.end) + "\n");
+        EXPECT_EQ(run.out.find("never"), std::string::npos) << run.out;
+    }
+}
+
+// A loop whose state changes every round (a counter, a random draw) repeats no state, but its
+// rows: once the last pages (20 here; the bound is lowered for the test, each page writes its
+// picture) showed no row the run had not shown, the next page ends the run as a loop, well
+// before the page bound. A straight story longer than that is no loop.
+TEST_F(KesttoolPlay, AnAutoRunThatShowsOnlyOldRowsEndsAsALoop) {
+    Write("scenario/_variable.csv", "%name%,%type%,%default%\n%route,l,0\n");
+    std::string straight = "%line%,%seq%,%text%\n1,@start,\n";
+    for (int i = 2; i <= 31; ++i) straight += std::to_string(i) + ",,p\n";
+    const struct {
+        std::string script;
+        const char* last;  // the run's last line on standard output, without its time
+        int status;
+    } cases[] = {
+        {"%line%,%seq%,%text%\n1,@start,\n2,\"$fadd %route,1\",\n3,,a\n4,,b\n5,$go start,\n",
+         "page 23 start:3 after 20 pages and menus that showed no new row", 1},
+        {"%line%,%seq%,%text%\n1,@start,\n2,\"$frand %route,1000\",\n3,,a\n4,$go start,\n",
+         "page 22 start:3 after 20 pages and menus that showed no new row", 1},
+        {straight, "ended after 30 pages", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Write("scenario/main.csv", c.script);
+        std::filesystem::remove_all(Out());
+        const kest_test::ToolRun run = Play("", " --auto", "KEST_TOOL_LOOP_LIMIT=20");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string last = std::regex_replace(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
+                                                    std::regex("^stopped in a loop at [0-9]+ ms: "), "");
+        EXPECT_EQ(last, std::string(c.last) + "\n") << run.out;
+        if (c.status == 1) EXPECT_EQ(run.err, "kesttool: the run stopped in a loop: " + std::string(c.last) + "\n");
+    }
+}
+
+// A run the player's own bounds stop (a loop of rows without a page, ten errors without a
+// page) says so on both streams and never that it ended.
+TEST_F(KesttoolPlay, ARunThePlayerStopsSaysItStopped) {
+    const struct {
+        const char* rows;
+        const char* stop;
+    } cases[] = {
+        {"2,*spin,\n3,\"$cmp 1,==,1\",\n4,$go spin,\n", "main(4): a loop of commands without a page"},
+        {"2,*spin,\n3,$go nowhere,\n4,$go spin,\n", "main(3): 10 errors without a page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        Write("scenario/main.csv", std::string("%line%,%seq%,%text%\n1,@start,\n") + c.rows);
+        const kest_test::ToolRun run = Play("", " --auto");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "stopped at " + std::string(c.stop) + "\n");
+        EXPECT_NE(run.err.find("kesttool: the run stopped at " + std::string(c.stop) + "\n"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("ended"), std::string::npos) << run.err;
+    }
+}
+
+// The page line shows the name and text as the page shows them: the marks applied by the
+// game's own rules (a ruby over its base, an emphasis dot over each character, the name mark's
+// default name, a line feed), and nothing of what an unclosed mark leaves out.
+TEST_F(KesttoolPlay, ThePageLineShowsTheTextAsThePageShowsIt) {
+    Write("scenario/main.csv",
+          "%line%,%seq%,%name%,%text%\n1,@start,,\n"
+          "2,,＜ミオ＠名＞,＜漢字＝かんじ＞と≪強≫\\n次\n"
+          "3,,,前＜閉じない\n"
+          "4,,,\\＜そのまま\n");
+    const kest_test::ToolRun run = Play("", " --auto");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> pages = Lines(WithoutDurations(run.out), "page ");
+    ASSERT_EQ(pages.size(), 3u) << run.out;
+    EXPECT_NE(pages[0].find(" [ミオ] [漢字《かんじ》と強《●》\\n次] "), std::string::npos) << pages[0];
+    EXPECT_NE(pages[1].find(" [] [] "), std::string::npos) << pages[1];
+    EXPECT_NE(pages[2].find(" [] [＜そのまま] "), std::string::npos) << pages[2];
+}
+
 // Ten errors without a page in a page's macro (a nested run) end that run alone: the log says
 // so, the play goes on with the next page to its end, and the run names no stop of the play
 // (its status is that of the boxes it showed).
@@ -311,7 +439,7 @@ TEST_F(KesttoolPlay, TenErrorsInAMacroEndTheMacrosRunOnly) {
     const kest_test::ToolRun run = Play("", " --auto");
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.out.find("[後の頁]"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("ended after 2 pages\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended at $exit after 2 pages\n"), std::string::npos) << run.out;
     EXPECT_EQ(Lines(run.err, "messagebox: エラー: ").size(), 10u) << run.err;
     EXPECT_EQ(run.err.find("the run stopped"), std::string::npos) << run.err;
     const std::string log = kest_test::ReadFile(Game() / "log_system.txt");
@@ -405,7 +533,7 @@ TEST_F(KesttoolPlay, MountsTheAddOnsAndNumbersAMacrosPageOnItsOwn) {
               "page 3 bow:7 # ms -> 1 [] [内の頁] music 0 0 voice off wait 0\n"
               "page 2 start:3 # ms -> 1 [] [呼ぶ頁] music 0 0 voice off wait 0\n"
               "page 4 start:4 # ms -> 1 [] [後の頁] music 0 0 voice off wait 0\n"
-              "ended after 4 pages\n");
+              "ended at $exit after 4 pages\n");
     EXPECT_TRUE(Near(Read("page-0001.png").At(400, 300), kCg1));
     EXPECT_TRUE(Near(Read("page-0002.png").At(400, 300), kBg1));
     // The macro runs as the calling page starts, on the stage of the page before.
@@ -457,6 +585,25 @@ TEST_F(KesttoolPlay, ARunThatShowedErrorBoxesEndsWithTheirCount) {
         EXPECT_NE(run.out.find(c.ranOn), std::string::npos) << run.out;
         EXPECT_EQ(Lines(run.err, "messagebox: エラー: ").size(), 2u) << run.err;
         const std::string last = "kesttool: the run showed 2 error boxes\n";
+        ASSERT_GE(run.err.size(), last.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - last.size()), last) << run.err;
+    }
+}
+
+// A box shown while the tables load (a music title cut at its bound) is the run's fault as
+// much as one of the run itself: the trace ends with the count line and status 1, as the play
+// does.
+TEST_F(KesttoolPlay, ABoxWhileTheTablesLoadFailsTheRun) {
+    Write("scenario/_music.csv", "%no%,%filename%,%title%\n1,bgm/a," + std::string(300, 'T') + "曲\n");
+    Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,a\n");
+    for (const std::string command : {"scenario trace " + Game().string(),
+                                      "scenario play " + Game().string() + " " + Out().string() + " --auto"}) {
+        SCOPED_TRACE(command);
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, command);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.out.find("ended after 1 pages\n"), std::string::npos) << run.out;
+        EXPECT_EQ(Lines(run.err, "messagebox: エラー: ").size(), 1u) << run.err;
+        const std::string last = "kesttool: the run showed 1 error box\n";
         ASSERT_GE(run.err.size(), last.size()) << run.err;
         EXPECT_EQ(run.err.substr(run.err.size() - last.size()), last) << run.err;
     }

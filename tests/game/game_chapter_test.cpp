@@ -76,7 +76,7 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
         PlayFromLabel(dir, "q48_start", NudgedClicks(400, 300, 500, 60000), dir / "out", "--events");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("ended after 12 pages"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended at $exit true after 12 pages"), std::string::npos) << run.out;
     // The route-4 page, then the default path's last page.
     EXPECT_NE(run.out.find("[ペリセ] [「お茶をどうぞ。今夜は、ゆっくりお話ししましょう」]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("[ヌエリ] [「おやすみなさい」]"), std::string::npos) << run.out;

@@ -4,6 +4,7 @@
 // --game` with its page lines and frames, played by --auto and --answers without an input
 // script, the screen and row it stops waiting at, and its events in time order.
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -79,7 +80,7 @@ TEST(GameMenuRun, ScenarioPlayGameShowsTheMenuAndTakesTheBranch) {
     // Twenty story pages, then the chosen branch's page, then the end.
     EXPECT_NE(run.out.find("page 1 q47_start:"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("[灯里] [「……やっぱり、ここにいたんだね」]"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("ended after 21 pages"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended at $exit true after 21 pages"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
     // The branch's page shows its background (1) and its text window.
     std::vector<uint32_t> frame;
@@ -110,7 +111,7 @@ TEST(GameMenuRun, ScenarioPlayGamePlaysByAutoAndAnswersWithoutAScript) {
     EXPECT_NE(run.out.find("page 1 q47_start:"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("page 21 q47_start.fountain:26 "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("[灯里] [「……やっぱり、ここにいたんだね」]"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("ended after 21 pages\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended at $exit true after 21 pages\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
     // The menu's own frame, written once it stood open and before the answer pressed an entry.
     EXPECT_TRUE(ShowsTheFirstMenu(dir / "out/menu-0001.png"));
@@ -171,6 +172,41 @@ TEST(GameMenuRun, ScenarioPlayGameOnAutoEndsACountingLoopAtThePageBound) {
     EXPECT_NE(run.err.find("kesttool: the run stopped after 10 pages\n"), std::string::npos) << run.err;
 }
 
+// Chapters of the demo's copy that loop back to their start on --auto: one that keeps its
+// round in the tables (`$fcdb_set_table`) and leaves at the third plays to its `$exit`, which the
+// end line names; one whose counter only grows shows its two rows again and again and ends as a
+// loop once the last pages (8 here: the bound is lowered for the test) showed no new row.
+TEST(GameMenuRun, ScenarioPlayGameOnAutoEndsWhereTheStoryEnds) {
+    const struct {
+        const char* name;
+        const char* rows;  // after "1,@q47_start"
+        int status;
+        const char* last;  // the run's last line on standard output, without a loop's time
+    } cases[] = {
+        {"a round in the tables",
+         "2,\"$fcdb_get_table %pt_mirado,music/1/start_pos\",,\n↓,\"$fadd %pt_mirado,1\",,\n"
+         "↓,\"$fcdb_set_table music/1/start_pos,%pt_mirado\",,\n3,\"$cmp %pt_mirado,>=,3\",,\n4,$true_begin,,\n"
+         "↓,$exit normal,,\n↓,$true_end,,\n5,,1,a\n6,$go q47_start,,\n",
+         0, "ended at $exit normal after 2 pages"},
+        {"a growing counter", "2,,1,a\n3,,2,b\n4,\"$fadd %pt_mirado,1\",\n5,$go q47_start,\n", 1,
+         "page 11 q47_start:2 after 8 pages and menus that showed no new row"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::TempDir dir;
+        Generate(dir, "folders");
+        ASSERT_TRUE(kest_test::WriteTable(GameDir(dir) / "data" / "scenario" / "q47.csv",
+                                          std::string("%line%,%seq%,%bg%,%text%\n1,@q47_start,,\n") + c.rows));
+        const kest_test::ToolRun run = kest_test::Kesttool(
+            dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() + "' --game --auto",
+            "KEST_TOOL_LOOP_LIMIT=8");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string last = std::regex_replace(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
+                                                    std::regex("^stopped in a loop at [0-9]+ ms: "), "");
+        EXPECT_EQ(last, std::string(c.last) + "\n") << run.out;
+    }
+}
+
 // Stories of the demo's copy that loop back by themselves end on --auto within a few rounds of
 // the virtual clock: two pages shown again with the same state end at the first repeated page;
 // a loop through the name query, which the run answers itself, meets the player's loop bound
@@ -185,7 +221,7 @@ TEST(GameMenuRun, ScenarioPlayGameOnAutoEndsALoopOfItsOwn) {
         uint32_t budgetMs;   // the virtual time by which it has ended
     } cases[] = {
         {"two pages", "2,,1,a\n3,,2,b\n4,$go q47_start,\n", "stopped in a loop at ", "kesttool: the run stopped in a loop: page 4 q47_start:3 repeats page 2 with the same state and no input between\n", 20000},
-        {"the name query", "2,$name_entry,\n3,$go q47_start,\n", "ended after 0 pages\n", "kesttool: the run stopped at q47(3): a loop of commands without a page\n", 200000},
+        {"the name query", "2,$name_entry,\n3,$go q47_start,\n", "stopped at q47(3): a loop of commands without a page\n", "kesttool: the run stopped at q47(3): a loop of commands without a page\n", 200000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +261,7 @@ TEST(GameMenuRun, ScenarioPlayGameEventsComeInTimeOrder) {
     const kest_test::ToolRun run =
         PlayGame(dir, " --events --answers 3 --script '" + (dir / "script.txt").string() + "'");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("ended after 21 pages\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended at $exit true after 21 pages\n"), std::string::npos) << run.out;
     const std::string events = kest_test::ReadFile(dir / "out" / "events.txt");
     // The name entry's row before the query it ran, then the bar, the post and the menu with
     // the entry pressed.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "save_fixture.h"
@@ -55,7 +56,10 @@ TEST_F(KesttoolSave, ALoadResumesWhereTheSaveWasMade) {
     ASSERT_NE(from, std::string::npos) << whole.out;
     const std::string tail = whole.out.substr(from);
     ASSERT_NE(loaded.out.find("page s:17"), std::string::npos) << loaded.out;
-    EXPECT_EQ(loaded.out.substr(loaded.out.find("page s:17")), tail);
+    // The end line counts the pages of its own run only.
+    const std::regex count("after [0-9]+ pages");
+    EXPECT_EQ(std::regex_replace(loaded.out.substr(loaded.out.find("page s:17")), count, "after # pages"),
+              std::regex_replace(tail, count, "after # pages"));
     EXPECT_NE(tail.find("menu [1:1:左] [2:1:右] -> 2"), std::string::npos) << tail;
     EXPECT_NE(tail.find("flag local f_a 14"), std::string::npos) << tail;
 

@@ -55,11 +55,11 @@ TEST_F(KesttoolTrace, RunsTheProject) {
         const char* out;
     } cases[] = {
         {"", "init\nlabel start\npage start:3 [ケン] [こんにちは]\npage start:3 [] [続き]\ncommand $menu [はい]\n"
-             "label start.small\npage start.small:6 [] [小]\nterm\n"},
-        {" --label sub1 --answers 2,1", "init\nlabel sub1\npage sub1:8 [] [サブ]\nterm\n"},
+             "label start.small\npage start.small:6 [] [小]\nterm\nended after 3 pages\n"},
+        {" --label sub1 --answers 2,1", "init\nlabel sub1\npage sub1:8 [] [サブ]\nterm\nended after 1 pages\n"},
         // The end of a file ends its last label.
-        {" --label second", "init\nlabel second\npage second:10 [] [二]\nterm\n"},
-        {" --label later", "init\nlabel later\npage later:2 [] [後]\nterm\n"},
+        {" --label second", "init\nlabel second\npage second:10 [] [二]\nterm\nended after 1 pages\n"},
+        {" --label later", "init\nlabel later\npage later:2 [] [後]\nterm\nended after 1 pages\n"},
     };
     for (const Case& c : cases) {
         const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string() + c.options);
@@ -91,11 +91,11 @@ TEST_F(KesttoolTrace, RunsCommandRowsThroughTheInterpreter) {
         const char* out;
     } cases[] = {
         {"", "init\nlabel start\npage start:3 [] [yes]\ncommand $shake [3]\nmenu [1:1:左] [2:1:右] -> 1\n"
-             "label start.left\nlabel start.table\nlabel start.ja\npage start.ja:14 [] [A]\nterm\n"
+             "label start.left\nlabel start.table\nlabel start.ja\npage start.ja:14 [] [A]\nterm\nended at $exit after 2 pages\n"
              "flag local %cmp_flag% 1\nflag local %jump% 1\nflag local f_a 4\n"
              "flag global $g 7\nflag global %memory% 0\n"},
         {" --answers 2", "init\nlabel start\npage start:3 [] [yes]\ncommand $shake [3]\nmenu [1:1:左] [2:1:右] -> 2\n"
-                         "label start.right\nlabel start.table\nlabel start.jb\npage start.jb:17 [] [B]\nterm\n"
+                         "label start.right\nlabel start.table\nlabel start.jb\npage start.jb:17 [] [B]\nterm\nended after 2 pages\n"
                          "flag local %cmp_flag% 1\nflag local %jump% 2\nflag local f_a 4\n"
                          "flag global $g 7\nflag global %memory% 0\n"},
     };
@@ -129,14 +129,36 @@ TEST_F(KesttoolTrace, SaysWhichOfTheGamesWordsItDoesNotRun) {
                   "label start.done\npage start.done:9 [] [end]\n");
 }
 
-TEST_F(KesttoolTrace, StopsAGoLoopAfterThePageLimit) {
+// A story that loops back by itself shows its rows again and again, whether its state stays
+// (a `$go` back) or changes every round (a counter); a menu that leads back to itself is
+// answered with its first entry once --answers is used up. Once 1000 pages and menus in a row
+// showed no row the run had not shown, the next ends the run as a loop, long before the page
+// bound: status 1, its line after the director's end.
+TEST_F(KesttoolTrace, StopsALoopThatShowsNoNewRow) {
     Write("scenario/_project.csv", "%filename%\nloop\n");
-    Write("scenario/loop.csv", "%line%,%seq%,%text%\n1,@loop,\n2,,p\n3,$go loop,\n");
-    const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string());
-    // A stop like the others: status 1.
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.out.find("label loop\npage loop:2 [] [p]\nterm\nstopped after 10000 pages\n"), std::string::npos);
-    EXPECT_EQ(run.err, "kesttool: the run stopped after 10000 pages\n");
+    Write("scenario/_variable.csv", "%name%,%type%,%default%\n%route,l,0\n");
+    const struct {
+        const char* rows;  // after "1,@loop,"
+        const char* options;
+        const char* stop;  // what the run stopped at
+        const char* before;  // the director's lines before the end
+    } cases[] = {
+        {"2,,p\n3,$go loop,\n", "", "page loop:2", "label loop\npage loop:2 [] [p]\nlabel loop\nterm\n"},
+        {"2,\"$fadd %route,1\",\n3,,p\n4,$go loop,\n", "", "page loop:3", "label loop\npage loop:3 [] [p]\nlabel loop\nterm\n"},
+        {"2,$menu_begin,\n↓,\"$menu_item 1,戻る,loop\",\n↓,\"$menu_item 2,出る,out\",\n↓,$menu_end,\n3,*out,\n4,,出た\n",
+         " --answers 1,1", "the choice menu in loop(5)", "menu [1:1:戻る] [2:1:出る] -> 1\nlabel loop\nterm\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        Write("scenario/loop.csv", std::string("%line%,%seq%,%text%\n1,@loop,\n") + c.rows);
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string() + c.options);
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string stop = std::string(c.stop) + " after 1000 pages and menus that showed no new row";
+        EXPECT_NE(run.out.find(std::string(c.before) + "stopped in a loop at " + stop + "\nflag "), std::string::npos)
+            << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 300));
+        EXPECT_LT(run.out.size(), 100000u);
+        EXPECT_EQ(run.err, "kesttool: the run stopped in a loop at " + stop + "\n");
+    }
 }
 
 TEST_F(KesttoolTrace, StopsALoopWithoutAPage) {

@@ -2,8 +2,11 @@
 // player stands on (see play_wait.h).
 #include "tools/kesttool/play_wait.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
+#include "core/face_marks.h"
 #include "core/guids.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
@@ -16,9 +19,12 @@
 #include "platform/random.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
+#include "scenario/sc_word_list.h"
 #include "screens/name_dialog.h"
 #include "screens/name_query.h"
+#include "sprite/sc_text_marks.h"
 #include "tools/common/recording_director.h"
+#include "tools/kesttool/command.h"
 
 namespace kesttool {
 
@@ -56,7 +62,7 @@ std::string Position(IKScPlayer* player) {
     if (frame == nullptr || frame->row < 0) return "no script row";
     // Rows sent from memory (the developer channel) have no file: they are named as the
     // player's own reports name them.
-    const std::string file = frame->file != nullptr ? kp::SjisToUtf8Lossy(frame->file->name) : "memory";
+    const std::string file = frame->file != nullptr ? KestTextForPerson(frame->file->name) : "memory";
     return file + "(" + std::to_string(frame->row) + ")";
 }
 
@@ -103,14 +109,82 @@ uint32_t PageLoopWatch::Repeats(KestScenario* player, uint32_t number) {
     AppendNodeImage(key, player->GetLocalNode());
     key += '\n';
     AppendNodeImage(key, player->GetGlobalNode());
+    // The tables too: `$fcdb_set_table` keeps a number there that a later row may read back.
+    key += '\n';
+    AppendNodeImage(key, player->GetTableNode());
     const auto [at, added] = seen_.emplace(std::hash<std::string>()(key), number);
     return added ? 0 : at->second;
+}
+
+bool PageLoopWatch::Stale(KestScenario* player) {
+    const size_t left = kp::headless::ScriptLinesLeft();
+    if (left != staleLinesLeft_) staleCount_ = 0;
+    staleLinesLeft_ = left;
+    const KestScCallFrame* frame = player != nullptr ? player->GetCurrentFrame() : nullptr;
+    if (frame == nullptr) return false;
+    std::string row = frame->file != nullptr ? frame->file->name : std::string("memory");
+    row += "(" + std::to_string(frame->row) + ")";
+    if (rows_.insert(std::move(row)).second) {
+        staleCount_ = 0;
+        return false;
+    }
+    return ++staleCount_ > staleLimit_;
+}
+
+uint32_t PageLoopWatch::StaleRowLimit() {
+    const char* env = std::getenv("KEST_TOOL_LOOP_LIMIT");
+    uint32_t limit = 0;
+    if (env == nullptr || !ParseU32(env, limit) || limit == 0) return kStaleRowLimit;
+    return std::min(limit, kStaleRowLimit);
+}
+
+std::string StaleRowsText() {
+    return "after " + std::to_string(PageLoopWatch::StaleRowLimit()) + " pages and menus that showed no new row";
+}
+
+std::string EndedLine(IKScPlayer* player, uint32_t pages) {
+    const std::string after = "after " + std::to_string(pages) + " pages";
+    // The command row's word and parameters stay in the page until the next page: after the
+    // run they are the last row's, the `$exit` that emptied the call stack when it ended there.
+    // A `$exit` refused for its parameters ends nothing (the run went on past it, or ran off
+    // the end of its file).
+    IKCDBNode* page = player != nullptr ? player->GetPageNode() : nullptr;
+    const std::string word = KestNodeValueText(page, "sequence/command");
+    if (page == nullptr || KestScLowerWord(word) != "$exit") return "ended " + after;
+    IKCDBData* data = page->GetData("sequence/param");
+    auto* params = data != nullptr && data->GetType() == KEST_CDB_STRINGARRAY ? static_cast<IKCDBDataStringArray*>(data) : nullptr;
+    const int32_t count = params != nullptr ? params->GetCount() : 0;
+    if (count > 1) return "ended " + after;
+    const char* code = count == 1 ? params->GetAt(0) : nullptr;
+    std::string at = word;
+    if (code != nullptr && *code != '\0') at += std::string(" ") + code;
+    return "ended at " + KestTextForPerson(at) + " " + after;
+}
+
+std::string ShownText(const std::string& cp932, IKScPlayer* player) {
+    std::string shown;
+    const std::string open = kp::Lit("《"), close = kp::Lit("》");
+    KestScExpandMarks(
+        [&](const char* text, const char* ruby) {
+            shown += text;
+            if (ruby != nullptr) shown += open + ruby + close;
+        },
+        cp932.c_str(), player != nullptr ? player->GetLocalNode() : nullptr);
+    // One page, one line: a line feed of the text stays visible without breaking it.
+    std::string line;
+    for (size_t i = 0; i < shown.size(); i += kp::SjisCharLen(shown, i)) {
+        if (shown[i] == '\n') line += "\\n";
+        else line.append(shown, i, kp::SjisCharLen(shown, i));
+    }
+    return KestTextForPerson(line);
 }
 
 std::string TopScreen() {
     const char* modal = ModalScreen();
     return modal != nullptr ? modal : std::string();
 }
+
+std::string ScriptRow(IKScPlayer* player) { return Position(player); }
 
 std::string WaitPlace(IKScPlayer* player, KestScDirector* director) {
     return Screen(director) + " in " + Position(player);
@@ -123,7 +197,7 @@ void PrintUtf8(const std::string& line) {
 }
 
 std::string PagePosition(IKCDBNode* page) {
-    return kp::SjisToUtf8Lossy(KestNodeValueText(page, "exec_ptr/label") + ":" + KestNodeValueText(page, "exec_ptr/lineno"));
+    return KestTextForPerson(KestNodeValueText(page, "exec_ptr/label") + ":" + KestNodeValueText(page, "exec_ptr/lineno"));
 }
 
 std::string NumberedPng(const char* prefix, uint32_t n, int digits) {

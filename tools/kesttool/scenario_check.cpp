@@ -121,19 +121,19 @@ private:
         for (const std::string& name : names) {
             IKStream* raw = nullptr;
             if (FAILED(archive->OpenFile(name.c_str(), &raw)) || raw == nullptr) {
-                return Fail("the archive lacks the member " + kp::SjisToUtf8Lossy(name));
+                return Fail("the archive lacks the member " + KestTextForPerson(name));
             }
             ref_ptr<IKStream> member;
             member.attach(raw);
-            std::printf("%s %u\n", kp::SjisToUtf8Lossy(name).c_str(), member->GetSize());
+            std::printf("%s %u\n", KestTextForPerson(name).c_str(), member->GetSize());
         }
-        std::printf("%s: %zu members\n", kp::SjisToUtf8Lossy(archive_).c_str(), names.size());
+        std::printf("%s: %zu members\n", KestTextForPerson(archive_).c_str(), names.size());
         return 0;
     }
 
     // Why BuildDataArchive failed, as far as the tool can see it (the player logs the rest).
     std::string NotBuiltWhy() const {
-        const std::string shown = kp::SjisToUtf8Lossy(archive_);
+        const std::string shown = KestTextForPerson(archive_);
         std::string host;
         if (!kp::MapPath(archive_, host)) return shown + " is not a name inside the game folder";
         const size_t slash = host.rfind('/');

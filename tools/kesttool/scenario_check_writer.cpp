@@ -54,12 +54,12 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
         lines.push_back(KestTextForPerson(finding.place + " " + finding.what));
     }
     for (const KestScLintFinding& warning : lint.warnings) {
-        if (warnings != nullptr) warnings->push_back(kp::SjisToUtf8Lossy(warning.place + " " + warning.what));
+        if (warnings != nullptr) warnings->push_back(KestTextForPerson(warning.place + " " + warning.what));
     }
     for (const AvgDirector::ScriptNeed& need : AvgDirector::ScriptNeeds()) {
         if (need.word.empty()) {
             const std::string cause = UnmetNeed(player, need, need.name);
-            if (!cause.empty()) lines.push_back(kp::SjisToUtf8Lossy("[game] every new game " + cause));
+            if (!cause.empty()) lines.push_back(KestTextForPerson("[game] every new game " + cause));
             continue;
         }
         const auto used = lint.words.find(need.word);
@@ -67,7 +67,7 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
         if (need.param < 0) {
             const std::string cause = UnmetNeed(player, need, need.name);
             const std::string& first = used->second.front().place;
-            if (!cause.empty()) lines.push_back(kp::SjisToUtf8Lossy(first + " " + need.word + " " + cause));
+            if (!cause.empty()) lines.push_back(KestTextForPerson(first + " " + need.word + " " + cause));
             continue;
         }
         // A label a parameter names, at every row (an empty or defined one only the run knows).
@@ -76,7 +76,7 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
             const std::string& name = use.params[static_cast<size_t>(need.param)];
             if (name.empty() || name.find("<!") != std::string::npos) continue;
             const std::string cause = UnmetNeed(player, need, name);
-            if (!cause.empty()) lines.push_back(kp::SjisToUtf8Lossy(use.place + " " + need.word + " " + cause));
+            if (!cause.empty()) lines.push_back(KestTextForPerson(use.place + " " + need.word + " " + cause));
         }
     }
     const std::string caption = kp::Lit("エラー");
@@ -90,7 +90,7 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
 std::vector<std::string> MissingTableWarnings(const KestScenario& player) {
     std::vector<std::string> lines;
     for (const std::string& table : player.GetMissingTables()) {
-        lines.push_back(kp::SjisToUtf8Lossy(table) +
+        lines.push_back(KestTextForPerson(table) +
                         ": the table is missing (neither .csv nor .bcs opens); the game goes on without it and says "
                         "nothing");
     }

@@ -13,6 +13,8 @@
 //
 //   page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>] music <no> <sub-volume> voice on|off wait <ms>
 //
+// (<name>, <text>: as the page shows them, the text marks applied, see ShownText in
+// play_wait.h)
 // (<n>: pages are numbered as they start playing, so a macro's page played inside its calling
 // page comes after it in number and before it in the output; <ms>: how long the page played; <result>: what the page answered, 1 go on, 2 end; the sound
 // part as the page stood when its frame was captured, see tools/common/page_sound_line.h) and
@@ -41,16 +43,28 @@
 // in time order (the director's part in tools/kesttool/play_events.h).
 // The run ends with one of
 //
-//   ended after <n> pages                 the scenario ended
+//   ended at $exit [<code>] after <n> pages
+//                                         the scenario ended at that `$exit` (word and code
+//                                         as the script wrote them)
+//   ended after <n> pages                 the scenario ended otherwise (it ran off the end
+//                                         of its file)
 //   stopped in a loop at <ms> ms: page <n> <label>:<lineno> repeats page <m>
 //                                         a page row came again with the same state and no
 //                                         input between (a story that loops back on --auto;
 //                                         PageLoopWatch in play_wait.h); the page is not
 //                                         played; status 1
+//   stopped in a loop at <ms> ms: page <n> <label>:<lineno> after 1000 pages and menus that showed no new row
+//   stopped in a loop at <ms> ms: the choice menu in <file>(<row>) after 1000 pages ...
+//                                         a loop whose state changes every round: the page
+//                                         or menu is not shown; status 1 (KEST_TOOL_LOOP_LIMIT
+//                                         may lower the bound, see play_wait.h)
 //   stopped after 10000 pages             the page bound ended the run (a story that goes on
 //                                         without repeating itself); status 1
 //                                         (KEST_TOOL_PAGE_LIMIT may lower the bound, see
 //                                         scenario_trace.h)
+//   stopped at <file>(<row>): <bound>     the player's own bound stopped the play (a loop of
+//                                         rows without a page, ten errors without a page, a
+//                                         full call stack); status 1
 //   closed at <ms> ms                     the script's close
 //   stopped waiting at <screen> in <file>(<row>)
 //                                         no script line left (or the script held by a wait
@@ -155,6 +169,8 @@ public:
     HRESULT RequestQuit(int32_t code) override;
 
     KEST_SC_SEQ_RESULT PlayPage(WatchedDirector& director);
+    // A choice menu is about to open: false when the row rule ends the run there instead.
+    bool MenuOpens();
     int Status() const { return status_; }
     // One line of events.txt (with --events), at the virtual time.
     void Event(const std::string& line);
@@ -180,7 +196,9 @@ private:
     const int32_t pageLimit_ = RunPageLimit();
     bool pageBound_ = false;  // the page bound ended the run
     PageLoopWatch loops_;
-    std::string loopStop_;    // the loop rule ended the run: "page <n> <position> ... page <m>"
+    std::string loopStop_;    // a loop rule ended the run: "page <n> <position> ..."
+    std::string loopWhy_;     // what standard error adds to it
+    uint32_t menusOpened_ = 0;
     uint32_t loopStopAt_ = 0;
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
@@ -204,6 +222,7 @@ WatchedDirector::WatchedDirector(PlayApp* app) : app_(app) {
 KEST_SC_SEQ_RESULT WatchedDirector::PlayPage() { return app_->PlayPage(*this); }
 
 KEST_SC_SEQ_RESULT WatchedDirector::RunChoiceMenu(IKCDBNode* menu) {
+    if (!app_->MenuOpens()) return KEST_SC_SEQ_END;
     app_->Menus().Opened();
     app_->Loops().Input();
     return LogChoiceMenu(app_->Events(), menu, [&] { return EventDirector<PlayDirector>::RunChoiceMenu(menu); });
@@ -234,23 +253,28 @@ void PlayApp::Main() {
         activity_.Sample();
         director_->Start();
         player->Run(director_.get());
-        // The bounds that stopped the play itself (a macro's run that met one ended alone).
-        for (const std::string& report : {player->GetSpinReport(), player->GetDepthReport()}) {
-            if (!report.empty()) status_ = Fail("the run stopped at " + kp::SjisToUtf8Lossy(report));
-        }
     } catch (KestAppQuitException&) {
         PrintUtf8(stopping_ ? "stopped waiting at " + stoppedAt_ : "closed at " + std::to_string(closedAt_) + " ms");
         EndRun();
         throw;
     }
+    // The bounds that stopped the play itself (a macro's run that met one ended alone).
+    std::vector<std::string> stops;
+    for (const std::string& report : {player->GetSpinReport(), player->GetDepthReport()}) {
+        if (!report.empty()) stops.push_back(KestTextForPerson(report));
+    }
     if (!loopStop_.empty()) {
         PrintUtf8("stopped in a loop at " + std::to_string(loopStopAt_) + " ms: " + loopStop_);
-        status_ = Fail("the run stopped in a loop: " + loopStop_ + " with the same state and no input between");
+        status_ = Fail("the run stopped in a loop: " + loopStop_ + loopWhy_);
     } else if (pageBound_) {
         PrintUtf8("stopped after " + std::to_string(pageLimit_) + " pages");
         status_ = Fail("the run stopped after " + std::to_string(pageLimit_) + " pages");
-    } else {
-        PrintUtf8("ended after " + std::to_string(pages_) + " pages");
+    } else if (stops.empty()) {
+        PrintUtf8(EndedLine(player, pages_));
+    }
+    for (const std::string& stop : stops) {
+        PrintUtf8("stopped at " + stop);
+        status_ = Fail("the run stopped at " + stop);
     }
     EndRun();
 }
@@ -269,7 +293,7 @@ void PlayApp::WatchEvents() {
     if (!events_.IsOpen() || player_.get() == nullptr) return;
     const char* pending = player_->GetPendingRequest();
     const std::string now = pending != nullptr ? pending : "";
-    if (!now.empty() && now != pending_) Event("post " + kp::SjisToUtf8Lossy(now));
+    if (!now.empty() && now != pending_) Event("post " + KestTextForPerson(now));
     pending_ = now;
     const int32_t phase = director_.get() != nullptr ? director_->DuckPhase() : 0;
     if (phase != duckPhase_) Event("duck " + std::to_string(phase));
@@ -353,8 +377,15 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
     const std::string position = PagePosition(page);
     // A page that repeats an earlier one with nothing between to change the way is not played:
     // the run ends (a story that loops back on --auto would go on for ever).
-    if (const uint32_t first = loops_.Repeats(static_cast<KestScenario*>(player_.get()), pages_ + 1)) {
+    auto* scenario = static_cast<KestScenario*>(player_.get());
+    if (const uint32_t first = loops_.Repeats(scenario, pages_ + 1)) {
         loopStop_ = "page " + std::to_string(pages_ + 1) + " " + position + " repeats page " + std::to_string(first);
+        loopWhy_ = " with the same state and no input between";
+        loopStopAt_ = Now();
+        return KEST_SC_SEQ_END;
+    }
+    if (loops_.Stale(scenario)) {
+        loopStop_ = "page " + std::to_string(pages_ + 1) + " " + position + " " + StaleRowsText();
         loopStopAt_ = Now();
         return KEST_SC_SEQ_END;
     }
@@ -364,8 +395,8 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
         pageBound_ = true;
         return KEST_SC_SEQ_END;
     }
-    const std::string name = KestTextForPerson(KestNodeValueText(page, "text/name"));
-    const std::string text = KestTextForPerson(KestNodeValueText(page, "text/text"));
+    const std::string name = ShownText(KestNodeValueText(page, "text/name"), player_.get());
+    const std::string text = ShownText(KestNodeValueText(page, "text/text"), player_.get());
     const uint32_t number = ++pages_;
     // The run resets the play states when it starts: auto play goes on with its first page.
     if (options_.autoPlay && number == 1) {
@@ -403,6 +434,15 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
     PrintUtf8("page " + std::to_string(number) + " " + position + " " + std::to_string(Now() - start) + " ms -> " +
               std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "] " + sound);
     return result;
+}
+
+bool PlayApp::MenuOpens() {
+    // The menus that the list answers are input: the rows after them are its doing.
+    if (++menusOpened_ <= options_.answers.size()) loops_.Answered();
+    if (!loops_.Stale(static_cast<KestScenario*>(player_.get()))) return true;
+    loopStop_ = "the choice menu in " + ScriptRow(player_.get()) + " " + StaleRowsText();
+    loopStopAt_ = Now();
+    return false;
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 // start label of a new game. The lines and frames are those of `scenario play`: one
 // "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
 // page-<n>.png (when the wait mark first shows, else the page's last frame), then
-// "ended after <n> pages", "closed at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)"
-// (tools/kesttool/play_wait.h: the screen that waited for input and the script row), or
-// "stopped in a loop at <ms> ms: page <n> <label>:<lineno> repeats page <m>" when a page row
-// came again with the same state and no input between, "stopped after 10000 pages" when the
-// page bound ended the run (status 1 for both), as `scenario play` says; a stop of the play
-// itself (a loop of rows without a page, ten errors without a page, a full call stack) also
-// ends with "kesttool: the run stopped at ..." and status 1. A name query the run answers
+// "ended at $exit [<code>] after <n> pages" (or "ended after <n> pages" without one), "closed
+// at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)" (tools/kesttool/play_wait.h:
+// the screen that waited for input and the script row), or "stopped in a loop at <ms> ms: ..."
+// when a page row came again with the same state and no input between, or when the last 1000
+// pages and menus showed no new row, "stopped after 10000 pages" when the page bound ended the
+// run (status 1 for all), as `scenario play` says; a stop of the play itself (a loop of rows
+// without a page, ten errors without a page, a full call stack) says "stopped at <file>(<row>):
+// <bound>" and ends with "kesttool: the run stopped at ..." and status 1. A name query the run answers
 // itself (--auto) counts toward the player's loop bound as a hundredth of it
 // (kAutoScreenRounds), so that a loop through it without a page ends in a hundred rounds.
 // Without an input script the run needs --auto (the caller refuses it otherwise).
@@ -123,6 +124,7 @@ public:
     uint32_t framesEvery = 0;
     bool autoPlay = false;
     std::deque<int32_t> answers;
+    size_t answerCount = 0;  // the ids --answers gave
     WatchedAvgDirector* director = nullptr;
     EventLog events;
     MenuFrames menus;
@@ -130,7 +132,8 @@ public:
     const int32_t pageLimit = RunPageLimit();
     bool pageBound = false;  // the page bound ended the run
     PageLoopWatch loops;
-    std::string loopStop;    // the loop rule ended the run: "page <n> <position> ... page <m>"
+    std::string loopStop;    // a loop rule ended the run: "page <n> <position> ..."
+    std::string loopWhy;     // what standard error adds to it
     uint32_t loopStopAt = 0;
     bool closed = false;
     uint32_t closedAt = 0;
@@ -170,8 +173,15 @@ public:
         const std::string position = PagePosition(page);
         // A page that repeats an earlier one with nothing between to change the way is not
         // played: the run ends (a story that loops back on --auto would go on for ever).
-        if (const uint32_t first = loops.Repeats(dynamic_cast<KestScenario*>(GetPlayer()), pages + 1)) {
+        auto* scenario = dynamic_cast<KestScenario*>(GetPlayer());
+        if (const uint32_t first = loops.Repeats(scenario, pages + 1)) {
             loopStop = "page " + std::to_string(pages + 1) + " " + position + " repeats page " + std::to_string(first);
+            loopWhy = " with the same state and no input between";
+            loopStopAt = kp::headless::Now();
+            return KEST_SC_SEQ_END;
+        }
+        if (loops.Stale(scenario)) {
+            loopStop = "page " + std::to_string(pages + 1) + " " + position + " " + StaleRowsText();
             loopStopAt = kp::headless::Now();
             return KEST_SC_SEQ_END;
         }
@@ -181,8 +191,8 @@ public:
             pageBound = true;
             return KEST_SC_SEQ_END;
         }
-        const std::string name = KestTextForPerson(KestNodeValueText(page, "text/name"));
-        const std::string text = KestTextForPerson(KestNodeValueText(page, "text/text"));
+        const std::string name = ShownText(KestNodeValueText(page, "text/name"), GetPlayer());
+        const std::string text = ShownText(KestNodeValueText(page, "text/text"), GetPlayer());
         const uint32_t number = ++pages;
         // The run starts a new game: auto play goes on with its first page.
         if (autoPlay && number == 1) {
@@ -214,6 +224,16 @@ public:
                   std::to_string(kp::headless::Now() - start) + " ms -> " +
                   std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "]");
         return result;
+    }
+
+    // A choice menu is about to open: false when the row rule ends the run there instead.
+    bool MenuOpens() {
+        // The menus that the list answers are input: the rows after them are its doing.
+        if (++menusOpened_ <= answerCount) loops.Answered();
+        if (!loops.Stale(dynamic_cast<KestScenario*>(GetPlayer()))) return true;
+        loopStop = "the choice menu in " + ScriptRow(GetPlayer()) + " " + StaleRowsText();
+        loopStopAt = kp::headless::Now();
+        return false;
     }
 
     void StartWatch() {
@@ -262,7 +282,7 @@ private:
         if (events.IsOpen() && GetPlayer() != nullptr) {
             const char* now = GetPlayer()->GetPendingRequest();
             const std::string pending = now != nullptr ? now : "";
-            if (!pending.empty() && pending != pending_) Event("post " + kp::SjisToUtf8Lossy(pending));
+            if (!pending.empty() && pending != pending_) Event("post " + KestTextForPerson(pending));
             pending_ = pending;
         }
         const uint32_t presents = kp::headless::PresentCount();
@@ -294,6 +314,7 @@ private:
     }
 
     std::string pending_;
+    uint32_t menusOpened_ = 0;
     uint32_t page_ = 0;  // the number of the page playing
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
@@ -311,13 +332,13 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
     if (!log.IsOpen()) return AvgDirector::ExecCommand(command);
     const size_t slot = log.Reserve(kp::headless::Now());
     const std::string word = KestNodeValueText(command, "sequence/command");
-    std::string line = "command " + kp::SjisToUtf8Lossy(word);
+    std::string line = "command " + KestTextForPerson(word);
     IKCDBData* data = command != nullptr ? command->GetData("sequence/param") : nullptr;
     if (data != nullptr && data->GetType() == KEST_CDB_STRINGARRAY) {
         auto* params = static_cast<IKCDBDataStringArray*>(data);
         for (int32_t i = 0; i < params->GetCount(); ++i) {
             const char* param = params->GetAt(i);
-            line += " [" + kp::SjisToUtf8Lossy(param != nullptr ? param : "") + "]";
+            line += " [" + KestTextForPerson(param != nullptr ? param : "") + "]";
         }
     }
     KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_END;
@@ -332,13 +353,14 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
     if (word == "$lg_DetermineRoute" && player != nullptr) {
         lines.push_back("route " + std::to_string(player->GetVariable("%route")));
     } else if (word == "$on_route_gosub") {
-        lines.push_back(kp::SjisToUtf8Lossy(GetLastRouteJump()));
+        lines.push_back(KestTextForPerson(GetLastRouteJump()));
     }
     log.Fill(slot, lines);
     return result;
 }
 
 KEST_SC_SEQ_RESULT WatchedAvgDirector::RunChoiceMenu(IKCDBNode* menu) {
+    if (!app_->MenuOpens()) return KEST_SC_SEQ_END;
     app_->menus.Opened();
     app_->loops.Input();
     return LogChoiceMenu(app_->events, menu, [&] { return AvgDirector::RunChoiceMenu(menu); });
@@ -363,6 +385,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     app->framesEvery = options.framesEvery;
     app->autoPlay = options.autoPlay;
     app->answers.assign(options.answers.begin(), options.answers.end());
+    app->answerCount = options.answers.size();
     if (options.events) {
         const std::string path = (std::filesystem::path(options.out) / "events.txt").string();
         if (!app->events.Open(path)) app->status = 1;  // the error line is printed
@@ -382,20 +405,25 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
         app->StartWatch();
         director->Start();
         player->Run(director.get());
+        // The bounds that stopped the play itself (a macro's run that met one ended alone).
+        std::vector<std::string> stops;
+        if (auto* scenario = dynamic_cast<KestScenario*>(player)) {
+            for (const std::string& report : {scenario->GetSpinReport(), scenario->GetDepthReport()}) {
+                if (!report.empty()) stops.push_back(KestTextForPerson(report));
+            }
+        }
         if (!app->loopStop.empty()) {
             PrintUtf8("stopped in a loop at " + std::to_string(app->loopStopAt) + " ms: " + app->loopStop);
-            app->status = Fail("the run stopped in a loop: " + app->loopStop + " with the same state and no input between");
+            app->status = Fail("the run stopped in a loop: " + app->loopStop + app->loopWhy);
         } else if (app->pageBound) {
             PrintUtf8("stopped after " + std::to_string(app->pageLimit) + " pages");
             app->status = Fail("the run stopped after " + std::to_string(app->pageLimit) + " pages");
-        } else {
-            PrintUtf8("ended after " + std::to_string(app->pages) + " pages");
+        } else if (stops.empty()) {
+            PrintUtf8(EndedLine(player, app->pages));
         }
-        // The bounds that stopped the play itself (a macro's run that met one ended alone).
-        if (auto* scenario = dynamic_cast<KestScenario*>(player)) {
-            for (const std::string& report : {scenario->GetSpinReport(), scenario->GetDepthReport()}) {
-                if (!report.empty()) app->status = Fail("the run stopped at " + kp::SjisToUtf8Lossy(report));
-            }
+        for (const std::string& stop : stops) {
+            PrintUtf8("stopped at " + stop);
+            app->status = Fail("the run stopped at " + stop);
         }
     } catch (KestAppQuitException&) {
         PrintUtf8(app->stopping ? "stopped waiting at " + app->stoppedAt

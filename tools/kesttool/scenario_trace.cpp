@@ -10,7 +10,14 @@
 //     decides is not the game's (scenario play --game runs it)
 //                                      (after the first row of each of the game's own words:
 //                                      the trace runs none of them and goes on at the next row)
+//   ended at $exit normal after 3 pages
+//                                      (the run ended at that `$exit`, its word and code as the
+//                                      script wrote them; "ended after <n> pages" without one)
 //   stopped after 10000 pages          (the page limit ended the run: status 1)
+//   stopped in a loop at page start:2 after 1000 pages and menus that showed no new row
+//                                      (the rows of a story that loops back by itself, menus
+//                                      answered with their first entry included: status 1,
+//                                      PageLoopWatch in play_wait.h)
 //   stopped at main(12): a loop of commands without a page
 //                                      (a million rows without a page: the run ends, status 1)
 //   stopped at main(4): the call stack is full (10000 frames)
@@ -27,11 +34,12 @@
 // the game's director cuts it, with the same report. Messages of the player go to standard
 // error as message boxes do headless. Status 0 when the run ended, 1 when the project or the
 // label did not load (each table or listed script that did not load named on its own line),
-// the page limit, a loop of command rows without a page, ten errors without a page or a full
+// the loop rule, the page limit, a loop of command rows without a page, ten errors without a page or a full
 // call stack stopped the run ("kesttool: the run stopped ..."; such a stop inside a page's
 // macro ends only the macro's run and is no stop), an answer was refused, or the run showed
 // error boxes (a script error such as a `$go` to a missing label: the run goes on past it as
-// the game's does, and its last line is "kesttool: the run showed <n> error box(es)").
+// the game's does; a box while the tables load counts too), and its last line is then
+// "kesttool: the run showed <n> error box(es)").
 //
 // --save-at writes the player's save point after the n-th page into a save file (no
 // thumbnail; the run goes on); --load starts the run from a save instead of a label, so that
@@ -118,7 +126,7 @@ void PrintFlags(IKCDBNode* node, const char* kind) {
     KestCDBDataEnum* position = flags->BeginDataEnum();
     while (IKCDBData* value = flags->NextData(position)) {
         if (value->GetType() != KEST_CDB_LONG) continue;
-        values.emplace_back(kp::SjisToUtf8Lossy(value->GetName()), static_cast<IKCDBDataLong*>(value)->Get());
+        values.emplace_back(KestTextForPerson(value->GetName()), static_cast<IKCDBDataLong*>(value)->Get());
     }
     flags->EndEnum(position);
     std::sort(values.begin(), values.end());
@@ -148,6 +156,7 @@ std::string WriteFailureCause(const std::string& path, int error) {
 class SavingDirector : public KestRecordingDirector {
 public:
     KEST_SC_SEQ_RESULT PlayPage() override {
+        if (StopsInLoop("page " + PagePosition(player->GetPageNode()))) return KEST_SC_SEQ_END;
         KestCutPlayedPageText(player, player->GetPageNode());
         const KEST_SC_SEQ_RESULT result = KestRecordingDirector::PlayPage();
         if (savePage > 0 && GetPageCount() == savePage) {
@@ -173,7 +182,14 @@ public:
     // line names the menu's row, the status is 1, and the run ends at the menu instead of
     // going on with another entry than the one asked for.
     KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) override {
-        if (answers.empty()) return KestRecordingDirector::RunChoiceMenu(menu);
+        // Past the list the first entry decides: a menu that leads back to itself would be
+        // answered for ever but for the row rule.
+        if (answers.empty()) {
+            if (StopsInLoop("the choice menu in " + ScriptRow(player))) return KEST_SC_SEQ_END;
+            return KestRecordingDirector::RunChoiceMenu(menu);
+        }
+        loops.Answered();
+        if (StopsInLoop("the choice menu in " + ScriptRow(player))) return KEST_SC_SEQ_END;
         const int32_t id = answers.front();
         answers.pop_front();
         if (Offers(menu, id)) {
@@ -181,7 +197,7 @@ public:
             return KestRecordingDirector::RunChoiceMenu(menu);
         }
         PrintUtf8("menu" + KestTextForPerson(KestMenuItemsText(menu)) + " -> none");
-        refusedAnswer = Fail("the choice menu in " + MenuRow() + " offers no entry " + std::to_string(id));
+        refusedAnswer = Fail("the choice menu in " + ScriptRow(player) + " offers no entry " + std::to_string(id));
         return KEST_SC_SEQ_END;
     }
 
@@ -204,6 +220,8 @@ public:
     std::string savePath;
     bool saved = false;
     std::string writeError;  // why the save file could not be written
+    PageLoopWatch loops;     // the row rule of a story that loops back by itself
+    std::string loopStop;    // what the row rule ended the run at, and why
 
 private:
     static bool Offers(IKCDBNode* menu, int32_t id) {
@@ -217,12 +235,12 @@ private:
         }
         return false;
     }
-    // "<file>(<row>)" of the menu's row, as the play runs name it.
-    std::string MenuRow() const {
-        const KestScCallFrame* frame = player != nullptr ? player->GetCurrentFrame() : nullptr;
-        if (frame == nullptr || frame->row < 0) return "no script row";
-        const std::string file = frame->file != nullptr ? kp::SjisToUtf8Lossy(frame->file->name) : "memory";
-        return file + "(" + std::to_string(frame->row) + ")";
+    // Whether the row rule ends the run at the page or menu `what` ("page <label>:<lineno>",
+    // "the choice menu in <file>(<row>)"): it is then not shown and loopStop names it.
+    bool StopsInLoop(const std::string& what) {
+        if (!loops.Stale(player)) return false;
+        loopStop = what + " " + StaleRowsText();
+        return true;
     }
 };
 
@@ -269,7 +287,7 @@ int ReadMenuAnswers(const std::string& arg, std::vector<int32_t>& answers) {
 size_t PrintLoadFaults(const KestScenario* player) {
     if (player == nullptr) return 0;
     const std::vector<std::string> faults = player->GetLoadFaults();
-    for (const std::string& fault : faults) Fail(kp::SjisToUtf8Lossy(fault));
+    for (const std::string& fault : faults) Fail(KestTextForPerson(fault));
     return faults.size();
 }
 
@@ -291,7 +309,7 @@ int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven
         if (first == nullptr) return Fail("the project has no label to start from");
         label = first->key;
     }
-    if (FAILED(player->Restart(label.c_str()))) return Fail("the label did not load: " + kp::SjisToUtf8Lossy(label));
+    if (FAILED(player->Restart(label.c_str()))) return Fail("the label did not load: " + KestTextForPerson(label));
     return 0;
 }
 
@@ -349,6 +367,9 @@ int RunScenarioTrace(const Args& args) {
         return Fail("the scenario player cannot be created");
     }
     auto* player = static_cast<KestScenario*>(made.get());
+    // A box shown while the tables load (a cut title) is the run's fault as much as one of the
+    // run itself: counted from before the load.
+    const size_t boxesBefore = ErrorBoxCount();
     int status = 0;
     if (loadPath.empty()) {
         status = StartScenarioPlayer(player, label, labelGiven);
@@ -360,10 +381,9 @@ int RunScenarioTrace(const Args& args) {
         std::string cause;
         if (status == 0 && (FAILED(player->CheckSaveLoads(save.get(), &cause)) || FAILED(player->LoadFromStream(save.get())))) {
             if (cause.empty()) cause = "the play could not be restored from it";
-            status = Fail("the save did not load: " + loadPath + ": " + kp::SjisToUtf8Lossy(cause));
+            status = Fail("the save did not load: " + loadPath + ": " + KestTextForPerson(cause));
         }
     }
-    const size_t boxesBefore = ErrorBoxCount();
     if (status == 0) {
         ref_ptr<SavingDirector> director(new SavingDirector());
         director->player = player;
@@ -382,12 +402,17 @@ int RunScenarioTrace(const Args& args) {
         }
         const bool pageBound = director->GetPageCount() > pageLimit;
         if (pageBound) PrintUtf8("stopped after " + std::to_string(pageLimit) + " pages");
+        if (!director->loopStop.empty()) PrintUtf8("stopped in a loop at " + director->loopStop);
         // The bounds that end a run: a loop of rows without a page, a full call stack.
         std::vector<std::string> stops;
         for (const std::string& report : {player->GetSpinReport(), player->GetDepthReport()}) {
-            if (!report.empty()) stops.push_back(kp::SjisToUtf8Lossy(report));
+            if (!report.empty()) stops.push_back(KestTextForPerson(report));
         }
         for (const std::string& stop : stops) PrintUtf8("stopped at " + stop);
+        // A run that no bound stopped and no refused answer ended: how its story ended.
+        if (!pageBound && director->loopStop.empty() && stops.empty() && director->refusedAnswer == 0) {
+            PrintUtf8(EndedLine(player, static_cast<uint32_t>(director->GetPageCount())));
+        }
         PrintFlags(player->GetLocalNode(), "local");
         PrintFlags(player->GetGlobalNode(), "global");
         if (!director->writeError.empty()) {
@@ -399,10 +424,12 @@ int RunScenarioTrace(const Args& args) {
         // The page bound ends a run that may have gone on for ever (a story that loops back):
         // a stop like the others.
         if (pageBound) status = Fail("the run stopped after " + std::to_string(pageLimit) + " pages");
+        if (!director->loopStop.empty()) status = Fail("the run stopped in a loop at " + director->loopStop);
         for (const std::string& stop : stops) status = Fail("the run stopped at " + stop);
-        // The run went on after its error boxes as the game's would; they are its fault.
-        status = StatusAfterErrorBoxes(status, boxesBefore);
     }
+    // The run went on after its error boxes as the game's would; they are its fault, as are
+    // those of a load that refused the run.
+    status = StatusAfterErrorBoxes(status, boxesBefore);
     player->Terminate();
     made.release();
     KestRegisterCurrentApp(nullptr);

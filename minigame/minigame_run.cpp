@@ -13,6 +13,7 @@
 #include "core/frame_wait.h"
 #include "core/guids.h"
 #include "core/input.h"
+#include "core/report.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "data/cdb.h"
@@ -26,6 +27,7 @@
 #include "minigame/minigame_run.h"
 #include "minigame/snow_ball.h"
 #include "minigame/staff_roll.h"
+#include "platform/text.h"
 #include "render/bg_mng.h"
 #include "render/fade_wait.h"
 #include "render/sf_cross_fade.h"
@@ -60,7 +62,8 @@ bool ZbSongFiles(IKCDBNode* table, int32_t song, bool hard, std::string& musicFi
     const char* chartName = TableString(entry, "score");
     if (entry == nullptr || fileName == nullptr || chartName == nullptr) return false;
     musicFile = std::string("music/") + fileName;
-    chartFile = std::string("score/") + chartName + (hard ? "_h.zbs" : "_e.zbs");
+    // An empty cell names no chart: no file is made up from the suffix alone.
+    chartFile = *chartName == '\0' ? std::string() : std::string("score/") + chartName + (hard ? "_h.zbs" : "_e.zbs");
     return true;
 }
 
@@ -164,7 +167,14 @@ bool ZbGameRun::Start() {
         return false;
     }
 
-    notes_ = AvgReadScoreFile(chartFile.c_str(), keys_.get(), score_.get(), combo_.get());
+    if (chartFile.empty()) {
+        // As for a chart that cannot be opened: the box, and the song plays without notes.
+        KestReportFileFault("minigame: song " + std::to_string(song_) +
+                            " has no chart: its %score% cell is empty; the song plays without notes");
+        KestWarning().Print(kp::Lit("楽譜ファイルが開けません。"));
+    } else {
+        notes_ = AvgReadScoreFile(chartFile.c_str(), keys_.get(), score_.get(), combo_.get());
+    }
     for (auto& note : notes_) Add(note.get(), 25);
     ZbEvent("notes " + std::to_string(notes_.size()));
     if (music_ != nullptr) music_->PlayFile(musicFile_.c_str(), false, 0, 0, 0);

@@ -28,8 +28,9 @@ class IKScPlayer;
 class KestRootJob;
 
 // The files of a song's table entry "music/<song>/": the music ("music/<filename>") and the chart
-// ("score/<score>_h.zbs", or "_e.zbs" for the easy one). False when the entry is missing or lacks
-// its String "filename" or "score" (the game then ends at once).
+// ("score/<score>_h.zbs", or "_e.zbs" for the easy one; empty when the "score" String is empty:
+// the song has no chart). False when the entry is missing or lacks its String "filename" or
+// "score" (the game then ends at once).
 bool ZbSongFiles(IKCDBNode* table, int32_t song, bool hard, std::string& musicFile, std::string& chartFile);
 
 class ZbGameRun {

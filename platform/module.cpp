@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/module_elf.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -89,6 +90,10 @@ HMODULE LoadModule(const char* path) {
             return m;
         }
     }
+    // The loader maps what the headers ask for; a segment past the end of a cut file would be a
+    // signal at its first touch, so the headers are checked against the file first.
+    const std::string fault = detail::ModuleHeaderFault(real);
+    if (!fault.empty()) return Fail("it is not a loadable shared object (" + fault + ")");
     // `real` is absolute, so dlopen never searches the library path.
     void* dl = dlopen(real.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {

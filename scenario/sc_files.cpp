@@ -75,6 +75,7 @@ HRESULT KestScenario::AppendScript(IKStream* stream, const std::string& name, co
     KestScScriptFile file;
     file.index = nextFileIndex_++;
     file.name = name;
+    file.path = path;
     file.table = table;
     const int32_t headerCells = table->GetColumnCount(0);
     for (int32_t c = 0; c < headerCells; ++c) {
@@ -142,9 +143,16 @@ HRESULT KestScenario::ReadRows(const KestScScriptFile& file, const std::string& 
             label.startRow = r;
             label.lineNumber = table.GetInt(file.columns[KEST_SC_COL_LINE], r);  // 0 without the column
             label.fileIndex = file.index;
-            if (labels_.count(label.key) != 0) {
-                ReportError(kp::Lit("同名のラベルが存在します[%s]"), seq.c_str());
-                return fault(r, "a label of this name is loaded already");
+            if (auto held = labels_.find(label.key); held != labels_.end()) {
+                // Both definitions are named: the first may lie in another file, loaded before.
+                const std::string here = KestScRowCause(table, r, KestFormatMessage("%s(%d)", path.c_str(), r));
+                const std::string first = DefinitionPlace(held->second);
+                ReportError(kp::Lit("同名のラベルが存在します[%s] %s, first at %s"), seq.c_str(), here.c_str(),
+                            first.c_str());
+                NoteLoadFault(scriptFaults_, KestFormatMessage("%s(%d)", path.c_str(), r),
+                              KestScRowCause(table, r, "a label of this name is loaded already") + ", first at " +
+                                  first + ": " + seq);
+                return E_FAIL;
             }
             labels_[label.key] = label;
         } else if (kind != '$' && kind != '\0') {
@@ -163,6 +171,13 @@ HRESULT KestScenario::ReadRows(const KestScScriptFile& file, const std::string& 
         }
     }
     return S_OK;
+}
+
+std::string KestScenario::DefinitionPlace(const KestScLabel& label) const {
+    const auto file = files_.find(label.fileIndex);
+    if (file == files_.end()) return "an unloaded file";
+    return KestScRowCause(*file->second->table, label.startRow,
+                          KestFormatMessage("%s(%d)", file->second->path.c_str(), label.startRow));
 }
 
 HRESULT KestScenario::RemoveFile(const char* name) {

@@ -414,6 +414,8 @@ private:
     HRESULT AppendScript(IKStream* stream, const std::string& name, const std::string& path);
     // The implicit label and the labels of every row (steps 7 to 10 of AppendFile).
     HRESULT ReadRows(const KestScScriptFile& file, const std::string& path);
+    // Where a loaded label is defined: "<file>(<row>) (line <n>)", as the load faults name rows.
+    std::string DefinitionPlace(const KestScLabel& label) const;
     // One line for an undefined variable's report: the place of the current row, the name and
     // what became of the read or write, in the system log and the debug output.
     void LogUndefinedVariable(const char* name, const char* what);

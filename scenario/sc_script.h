@@ -40,6 +40,7 @@ int32_t KestScColumnOf(const std::string& header);
 // in any column of the header.
 struct KestScScriptFile {
     std::string name;         // the name it was appended under; empty when none was given
+    std::string path;         // the file as the load faults name it ("scenario/<name>.csv")
     int32_t index = 0;        // the key of the player's file map
     ref_ptr<KestCsvRead> table;
     int32_t columns[KEST_SC_COL_COUNT];  // -1 where the header lacks the name

@@ -1,6 +1,6 @@
 // kesttool on a game folder without module/: the modules built beside the tool are used and
 // named in one line, or, with none beside it, the tool refuses naming the missing file and where
-// to copy it from. `kesttool demo` without modules beside it says in its last line what the
+// to copy it from. A module cut short is named, never a crash. `kesttool demo` without modules beside it says in its last line what the
 // folder still needs.
 #include <filesystem>
 #include <string>
@@ -52,6 +52,32 @@ TEST(KesttoolModules, AFolderWithoutModulesUsesTheBuiltOnesOrIsRefused) {
     EXPECT_EQ(refused.err,
               "kesttool: the check did not run: " + game +
                   ": no module/loader.dll (copy the build's game/module/ into the game folder as module/)\n");
+}
+
+// A module cut short is named by every command that loads the modules, as the game names it: the
+// fatal box, status 1 and the line in the system log, never a crash by a signal.
+TEST(KesttoolModules, AModuleCutShortIsNamedNotACrash) {
+    kest_test::TempDir dir;
+    game_test::MakeLayoutFolder(dir, "folders");
+    const fs::path loader = GameDir(dir) / "module/loader.dll";
+    const std::string whole = kest_test::ReadFile(loader);
+    kest_test::WriteFile(loader, whole.substr(0, whole.size() / 2));
+    const std::string game = GameDir(dir).string();
+    for (const char* command : {"scenario check", "game title"}) {
+        SCOPED_TRACE(command);
+        fs::remove(GameDir(dir) / "log_system.txt");
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, std::string(command) + " '" + game + "'");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("必要モジュールの呼び出しに失敗しました(3)"), std::string::npos) << run.err;
+        const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");
+        // Whichever part of the file the half leaves out first.
+        const std::string line = "module \"./module/loader.dll\" cannot be loaded: it is not a loadable shared object (its ";
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_NE(log.find("reaches past the file's end at " + std::to_string(whole.size() / 2) + " bytes)\n", at),
+                  std::string::npos)
+            << log;
+    }
 }
 
 // (A demo written by the build's kesttool gets the modules: tests/game/kesttool_demo_test.cpp.)

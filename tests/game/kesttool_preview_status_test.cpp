@@ -116,13 +116,15 @@ TEST(KesttoolPreviewStatus, MinigameRefusesASongWithoutItsChartBeforeTheRun) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
     if (HasFatalFailure()) return;
+    fs::remove(GameDir(dir) / "data/score/zb_song01_e.zbs");
     const struct {
         const char* args;
         const char* line;
     } cases[] = {
-        // Song 1 is in the music table without a chart to open.
-        {"--mode 0 --song 1", "kesttool: the chart of song 1 cannot be opened: score/_h.zbs\n"},
-        {"--mode 1 --song 1 --easy", "kesttool: the chart of song 1 cannot be opened: score/_e.zbs\n"},
+        // Song 1 is in the music table with an empty %score% cell; song 101's easy chart is gone.
+        {"--mode 0 --song 1", "kesttool: song 1 has no chart: its %score% cell is empty\n"},
+        {"--mode 1 --song 1 --easy", "kesttool: song 1 has no chart: its %score% cell is empty\n"},
+        {"--mode 1 --song 101 --easy", "kesttool: the chart of song 101 cannot be opened: score/zb_song01_e.zbs\n"},
         {"--mode 0 --song 99", "kesttool: song 99 has no chart: the game's music table has no entry naming one\n"},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,7 @@
 // What a player's report can name when the game cannot use a file of its folder: a module
-// file or folder, an alias of "config.cfg" or an add-on that nothing can be read through, each
-// named once in "log_system.txt" with its cause, beside the message boxes that stay as they
-// are; and the exit status of a run that ends because the scripts could not be loaded. Each
+// file (one cut short included) or folder, an alias of "config.cfg" or an add-on that nothing
+// can be read through, each named once in "log_system.txt" with its cause, beside the message
+// boxes that stay as they are; and the exit status of a run that ends because the scripts could not be loaded. Each
 // case breaks one thing in a copy of the demo folder and runs the real program headless.
 #include <sys/stat.h>
 
@@ -44,6 +44,14 @@ TEST(NamesAndStatusRun, EachUnusableFileIsNamedOnceAndAFailedStartFailsTheStatus
         {"a pipe in place of the cipher module",
          [](const fs::path& game, const fs::path&) { MakeFifo(game / "module/secure.dll"); },
          "module \"./module/secure.dll\" cannot be loaded: it is not a regular file (a pipe or device)", kFatal,
+         "必要モジュールの呼び出しに失敗しました(7)"},
+        {"a cipher module cut to half its size",
+         [](const fs::path& game, const fs::path&) {
+             const std::string whole = kest_test::ReadFile(game / "module/secure.dll");
+             kest_test::WriteFile(game / "module/secure.dll", whole.substr(0, whole.size() / 2));
+         },
+         // Refused by its headers (whichever part the half leaves out first), not by the loader.
+         "module \"./module/secure.dll\" cannot be loaded: it is not a loadable shared object (its ", kFatal,
          "必要モジュールの呼び出しに失敗しました(7)"},
         {"a module folder that is a link out of the game folder",
          [](const fs::path& game, const fs::path& outside) {

@@ -120,27 +120,47 @@ TEST_F(MinigameRun, AQuitInMidGameLeavesNothingBehind) {
 }
 
 TEST_F(MinigameRun, AMissingBackgroundOrChart) {
-    // No background row: the background shows nothing and the game goes on. No chart file:
-    // the warning box, no notes, and a story game is cleared with the starting gauge 51.
+    // No background row: the background shows nothing and the game goes on. No chart file, or
+    // an empty chart name: the warning box, no notes, and a story game is cleared with the
+    // starting gauge 51. An empty name opens no file made of the suffix alone (one lies there)
+    // and the log says why.
     Song(170, "fx.wav", "nothing");
-    kp::headless::ClearMessageBoxes();
-    bool emptyBack = false;
-    app->hook = [&] {
-        for (KestSpriteBg* p : RootChildren<KestSpriteBg>(root)) {
-            RECT r{};
-            p->GetSourceRect(&r);
-            if (p->GetOrder() == 19) emptyBack = r.right == r.left;
-        }
+    Song(171, "fx.wav", "");
+    Chart("_h.zbs", {{1000, 0}});
+    const struct {
+        int song;
+        const char* logged;  // in the system log (nullptr: not checked)
+    } cases[] = {
+        {170, nullptr},
+        {171, "minigame: song 171 has no chart: its %score% cell is empty; the song plays without notes\n"},
     };
-    PressesFrom(0);
-    AvgRunMinigame(2, 170, 4242, true, true, 0);
-    EXPECT_TRUE(emptyBack);
-    EXPECT_TRUE(Saw("notes 0"));
-    ASSERT_EQ(kp::headless::MessageBoxes().size(), 1u);
-    EXPECT_EQ(kp::headless::MessageBoxes().front().text, game_test::Sjis("楽譜ファイルが開けません。"));
-    EXPECT_TRUE(Saw("zb_result 51 voice voice/dravin_win1.wav"));
-    EXPECT_EQ(player->GetVariable("%zb_result"), 51);
-    EXPECT_TRUE(Starting("mood").empty()) << "the first turn sent a mood";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.song);
+        kp::headless::ClearMessageBoxes();
+        events.clear();
+        bool emptyBack = false;
+        app->hook = [&] {
+            for (KestSpriteBg* p : RootChildren<KestSpriteBg>(root)) {
+                RECT r{};
+                p->GetSourceRect(&r);
+                if (p->GetOrder() == 19) emptyBack = r.right == r.left;
+            }
+        };
+        PressesFrom(0);
+        AvgRunMinigame(2, c.song, 4242, true, true, 0);
+        app->hook = nullptr;
+        EXPECT_TRUE(emptyBack);
+        EXPECT_TRUE(Saw("notes 0"));
+        ASSERT_EQ(kp::headless::MessageBoxes().size(), 1u);
+        EXPECT_EQ(kp::headless::MessageBoxes().front().text, game_test::Sjis("楽譜ファイルが開けません。"));
+        EXPECT_TRUE(Saw("zb_result 51 voice voice/dravin_win1.wav"));
+        EXPECT_EQ(player->GetVariable("%zb_result"), 51);
+        EXPECT_TRUE(Starting("mood").empty()) << "the first turn sent a mood";
+        if (c.logged != nullptr) {
+            const std::string log = kest_test::ReadFile(game_test::GameDir(dir) / "log_system.txt");
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
+    }
 }
 
 TEST_F(MinigameRun, MoodsFollowTheGaugeAndTheStoryResultItsEnd) {

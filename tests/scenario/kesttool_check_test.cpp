@@ -597,9 +597,14 @@ TEST_F(KesttoolCheck, APageOnALabelRowAndALabelDefinedTwice) {
     const size_t count = run.out.find(" findings (");
     ASSERT_NE(count, std::string::npos) << run.out;
     const std::string listed = run.out.substr(run.out.find('\n', count) + 1);
-    const std::string fault = "load fault: scenario/main.csv(5): a label of this name is loaded already (line 6)\n";
+    const std::string fault =
+        "load fault: scenario/main.csv(5): a label of this name is loaded already (line 6), first at "
+        "scenario/main.csv(2) (line 3): *lamp\n";
     EXPECT_EQ(listed.substr(0, fault.size()), fault) << run.out;
-    EXPECT_NE(listed.find("other: [error box] 同名のラベルが存在します[*lamp]\n"), std::string::npos) << run.out;
+    EXPECT_NE(listed.find("other: [error box] 同名のラベルが存在します[*lamp] scenario/main.csv(5) (line 6), first at "
+                          "scenario/main.csv(2) (line 3)\n"),
+              std::string::npos)
+        << run.out;
 }
 
 // The cure a byte-order mark's cause prints works on its file, as printed: a chapter in UTF-8

@@ -54,7 +54,8 @@ TEST_F(ScriptFiles, AppendFileCases) {
          {{"", 1, 1, 1}, {"__label_0__", 1, 1, 0}}, true},
         {"sub labels", "%line%,%seq%\n5,&sub\n6,*x\n", S_OK, {},
          {{"__label_0__", 1, 1, 0}, {"sub", 3, 1, 5}, {"sub.x", 4, 2, 6}}, true},
-        {"same label twice", "%line%,%seq%\n1,@a\n2,@b\n3,@a\n", E_FAIL, {"同名のラベルが存在します[@a]"},
+        {"same label twice", "%line%,%seq%\n1,@a\n2,@b\n3,@a\n", E_FAIL,
+         {"同名のラベルが存在します[@a] main(3) (line 4), first at main(1) (line 2)"},
          {{"__label_0__", 1, 1, 0}, {"a", 1, 1, 1}, {"b", 1, 2, 2}}, true},
         {"label on a continued line", "%line%,%seq%\n1,@a\n↓,*b\n", S_OK, {"行番号行以外でのラベルは不正です [2]"},
          {{"__label_0__", 1, 1, 0}, {"a", 1, 1, 1}, {"a.b", 2, 2, 0}}, true},
@@ -117,11 +118,44 @@ TEST_F(ScriptFiles, SameNamesAcrossFiles) {
     ASSERT_EQ(Append("%line%,%seq%\n1,@two\n2,*s\n", "b"), S_OK);  // the same small name: two labels
     EXPECT_EQ(player->GetLabels().count("one.s") + player->GetLabels().count("two.s"), 2u);
     EXPECT_EQ(Append("%line%,%seq%\n1,@three\n2,@one\n3,@four\n", "c"), E_FAIL);
-    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"同名のラベルが存在します[@one]"});
+    EXPECT_EQ(TakeBoxes(), std::vector<std::string>{"同名のラベルが存在します[@one] c(2) (line 3), first at a(1) (line 2)"});
     EXPECT_EQ(player->GetFiles().size(), 3u);  // partly loaded: kept with its labels so far
     EXPECT_EQ(player->GetLabels().count("three"), 1u);
     EXPECT_EQ(player->GetLabels().count("four"), 0u);
     EXPECT_EQ(player->GetLabels().at("one").fileIndex, 0);
+}
+
+// A label defined twice in the project stops the loading at the second definition (the later
+// files are not loaded); the box, the load fault and its log line name the label and where each
+// definition stands: file, row and line.
+TEST_F(ScriptFiles, ALabelDefinedTwiceNamesBothDefinitions) {
+    WriteGameFile("scenario/a.csv", "%line%,%seq%\n1,@start\n2,*look\n3,$go look\n");
+    WriteGameFile("scenario/b.csv", "%line%,%seq%\n1,@later\n2,,page\n5,@start\n6,*look\n");
+    WriteGameFile("scenario/c.csv", "%line%,%seq%\n1,@last\n");
+    WriteGameFile("scenario/d.csv", "%line%,%seq%\n1,@start\n2,*look\n3,*look\n");
+    ASSERT_EQ(player->Initialize(settings.get(), true), S_OK);
+    IKCDBDataStringArray* files = player->GetTableNode()->GetStringArray("project/files");
+    const struct {
+        std::vector<const char*> listed;  // three each: every entry of the list is set
+        const char* box;
+        const char* fault;
+    } cases[] = {
+        {{"a", "b", "c"},
+         "同名のラベルが存在します[@start] scenario/b.csv(3) (line 4), first at scenario/a.csv(1) (line 2)",
+         "scenario/b.csv(3): a label of this name is loaded already (line 4), first at scenario/a.csv(1) (line 2): @start"},
+        {{"d", "c", "a"},
+         "同名のラベルが存在します[*look] scenario/d.csv(3) (line 4), first at scenario/d.csv(2) (line 3)",
+         "scenario/d.csv(3): a label of this name is loaded already (line 4), first at scenario/d.csv(2) (line 3): *look"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        for (size_t i = 0; i < c.listed.size(); ++i) files->SetAt(c.listed[i], static_cast<int32_t>(i));
+        EXPECT_EQ(player->LoadProject(false), E_FAIL);
+        EXPECT_EQ(TakeBoxes(), std::vector<std::string>{c.box});
+        EXPECT_EQ(player->GetLoadFaults(), std::vector<std::string>{c.fault});
+        EXPECT_NE(kest_test::ReadFile(dir / "log_system.txt").find(std::string(c.fault) + "\n"), std::string::npos);
+        EXPECT_EQ(player->GetLabels().count("last"), 0u) << "a file after the stop was loaded";
+    }
 }
 
 TEST_F(ScriptFiles, RemoveFileFoldsSingleByteLettersOnly) {

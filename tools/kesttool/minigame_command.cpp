@@ -177,6 +177,9 @@ int Play(const kesttool::Args& words) {
         if (!ZbSongFiles(player->GetTableNode(), o.song, !o.easy, musicFile, chartFile)) {
             return kesttool::Fail("song " + std::to_string(o.song) + " has no chart: the game's music table has no entry naming one");
         }
+        if (chartFile.empty()) {
+            return kesttool::Fail("song " + std::to_string(o.song) + " has no chart: its %score% cell is empty");
+        }
         if (KestOpenStream(chartFile.c_str()).get() == nullptr) {
             return kesttool::Fail("the chart of song " + std::to_string(o.song) + " cannot be opened: " + chartFile);
         }

@@ -80,6 +80,11 @@ void KestScenario::ReportCut(const std::string& message) {
     Log(message.c_str());
 }
 
+void KestScenario::LogRowLoss(const std::string& message) {
+    const std::string where = FramePosition();
+    KestSystemLog().Print((where.empty() ? std::string("memory") : where) + ": " + message);
+}
+
 std::string KestScenario::FramePosition() const {
     const KestScCallFrame* frame = currentFrame_;
     if (frame == nullptr || frame->file == nullptr) return std::string();

@@ -22,6 +22,7 @@
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_word_list.h"
 #include "scenario/sc_words.h"
+#include "sprite/text_sprite.h"
 
 namespace {
 
@@ -177,7 +178,8 @@ private:
 
 // An entry's text, cut to the label bound (core/page_text.h): the menu window draws it on a
 // button. The first cut of a menu is reported with its row; the others are cut without a word,
-// so that a menu of long entries is one report, not one error per entry.
+// so that a menu of long entries is one report, not one error per entry. An entry whose markup
+// stops at a tag left open is reported at its own row.
 class EntryText {
 public:
     explicit EntryText(KestScenario& player) : player_(player) {}
@@ -187,6 +189,13 @@ public:
         if (KestCutText(text, KEST_LABEL_TEXT_LIMIT) && !reported_) {
             reported_ = true;
             player_.ReportCut(KestLabelCutMessage("選択肢"));
+        }
+        // A tag left open: the button would show what its markup read before it, with a box
+        // that names no row. It gets that part alone, and the box names the entry's row.
+        size_t shown = 0;
+        if (KestMarkupFault(text.c_str(), &shown) != std::string::npos) {
+            text.resize(shown);
+            player_.ReportCut(kp::Lit("タグの閉じ忘れです"));
         }
         return text;
     }

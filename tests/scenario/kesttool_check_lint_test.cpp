@@ -47,9 +47,10 @@ TEST_F(KesttoolCheck, WhatThePlayDropsWithoutAWordIsNamedWithItsRow) {
          "other: [main(2):2] the name has a mark left open (＜ or ≪) or ends in a backslash: the game shows nothing "
          "of it\n"
          "other: [main(2):2] " + marks + "\"ええと\" and drops the rest\n"},
+        // The marks hand on what they gathered only at a mark or the end: nothing of this page.
         {"a trailing backslash", header + "2,,,,おわり\\\n", "",
          "1 findings (0 about words the game runs itself, 1 others)\n"
-         "other: [main(2):2] " + marks + "\"おわ\" and drops the rest\n"},
+         "other: [main(2):2] " + marks + "nothing of it\n"},
         {"a tag left open in a menu entry", menu + "手を＜引＝ひいて…" + menuEnd, "",
          "1 findings (0 about words the game runs itself, 1 others)\n"
          "other: [main(3):2] $menu_item: the entry has a tag left open (< or ＜) or ends in a backslash: the menu "

@@ -17,8 +17,8 @@
 
 namespace {
 
-// What the text window shows of a page cell the marks stop reading ("" when it reads whole):
-// the bases it was given before the stop, as "\"<shown>\"" or "nothing".
+// True when the marks stop reading a page cell; `shown` then says what the text window shows of
+// it (the bases handed on before the stop).
 bool MarksStop(const std::string& cell, std::string& shown) {
     std::string bases;
     const HRESULT result = KestScExpandMarks([&bases](const char* text, const char*) { bases += text; }, cell.c_str(),

@@ -75,8 +75,7 @@ void KestScenario::Log(const char* text) {
 }
 
 void KestScenario::ReportCut(const std::string& message) {
-    const std::string where = FramePosition();
-    KestSystemLog().Print((where.empty() ? std::string("memory") : where) + ": " + message);
+    LogRowLoss(message);
     Log(message.c_str());
 }
 

@@ -72,8 +72,9 @@ void KestScLintEntryMarks(const KestScLintResult& lint, std::vector<KestScLintFi
 
 void KestScLintEventLabels(KestScenario& player, std::vector<KestScLintFinding>& findings) {
     // The table node keeps no rows: the table is read again, in the form the player read.
-    for (const char* path : {"scenario/_event.csv", "scenario/_event.bcs"}) {
-        ref_ptr<IKStream> stream = KestOpenStream(path);
+    for (const char* form : {".csv", ".bcs"}) {
+        const std::string path = std::string("scenario/_event") + form;
+        ref_ptr<IKStream> stream = KestOpenStream(path.c_str());
         KestCsvRead table;
         if (stream.get() == nullptr || !table.LoadStream(stream.get())) continue;
         const int32_t no = TableColumn(table, "%no%");
@@ -84,7 +85,7 @@ void KestScLintEventLabels(KestScenario& player, std::vector<KestScLintFinding>&
             // The gallery starts the scene on an empty call stack: the label by its own name.
             const std::string name = table.GetText(label, r);
             if (!name.empty() && player.GetLabels().count(name) != 0) continue;
-            const std::string place = KestFormatMessage("[%s(%d)]", path, r);
+            const std::string place = KestFormatMessage("[%s(%d)]", path.c_str(), r);
             findings.push_back({place, name.empty() ? "the gallery's scene " + table.GetText(no, r) +
                                                           " has no label: choosing it plays nothing"
                                                     : "the gallery's scene " + table.GetText(no, r) + " starts at the label " +

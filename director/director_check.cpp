@@ -1,8 +1,8 @@
 // KestScDirector::CheckPage: the developer mode's check of one built page without playing it.
 // Effect lines run in check mode, the text window measures the name and the text, and every
-// background, event picture, standing picture (character, cloth, face) and voice the page
-// names is looked up in the project's tables and resources. Each problem is one line of the
-// checker's report through ReportError; script text goes in only as an argument.
+// background, event picture, piece of music, standing picture (character, cloth, face) and voice
+// the page names is looked up in the project's tables and resources. Each problem is one line of
+// the checker's report through ReportError; script text goes in only as an argument.
 #include <string>
 #include <vector>
 
@@ -80,6 +80,11 @@ HRESULT KestScDirector::CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream*
     const int32_t cg = page->GetLong("plane/cg/no")->Get();
     if (cg != 0 && !hasString("cg/" + std::to_string(cg) + "/filename")) {
         ReportError(kp::Lit("未定義のＣＧが使用されている:%d"), cg);
+    }
+
+    const int32_t music = page->GetLong("music/no")->Get();
+    if (music != 0 && findNode("music/" + std::to_string(music)) == nullptr) {
+        ReportError(kp::Lit("未定義のＢＧＭが使用されている:%d"), music);
     }
 
     for (int32_t i = 0; i <= 9; ++i) {

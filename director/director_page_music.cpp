@@ -10,6 +10,7 @@
 #include "director/missing_file_log.h"
 #include "director/page_flow.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_scenario.h"
 
 void KestScDirector::PlayPageMusic(IKCDBNode* page, IKCDBNode* prev) {
     if (page == nullptr) return;
@@ -39,6 +40,11 @@ void KestScDirector::PlayPageMusic(IKCDBNode* page, IKCDBNode* prev) {
     IKCDBNode* table = player != nullptr ? player->GetTableNode() : nullptr;
     IKCDBNode* entry = table != nullptr ? table->FindNode(("music/" + std::to_string(a)).c_str()) : nullptr;
     if (entry == nullptr) {
+        // The page plays on in silence: the row that names no piece is named in the log.
+        if (auto* scenario = dynamic_cast<KestScenario*>(player)) {
+            scenario->LogRowLoss("KestScDirector: the music table (_music) has no piece " + std::to_string(a) +
+                                 "; the music stops");
+        }
         stop();
         return;
     }

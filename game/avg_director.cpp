@@ -238,6 +238,7 @@ std::vector<AvgDirector::ScriptNeed> AvgDirector::ScriptNeeds() {
     needs.push_back({ScriptNeed::kVariable, kRouteVariable, "$on_route_gosub", -1});
     for (int32_t i = 0; i < kRouteGosubParams; ++i) needs.push_back({ScriptNeed::kLabel, "", "$on_route_gosub", i});
     needs.push_back({ScriptNeed::kVariable, AVG_MINIGAME_RESULT_VARIABLE, "$zb_start", -1});
+    needs.push_back({ScriptNeed::kLabelText, "章タイトル", "$set_title", 0});  // SetChapterTitle's bound
     for (const int32_t bg : {kBattlePanBgLR, kBattlePanBgRL}) {
         needs.push_back({ScriptNeed::kBg, std::to_string(bg), "$ef_sentou", -1});
     }

@@ -34,9 +34,11 @@ public:
     // a variable it reads or writes (the box "定義されていない変数が参照されました" when the
     // tables lack it), a label it starts at or goes to, a background number it shows. `word`
     // is the command word that needs it; empty when every new game does. A label that a
-    // parameter of the word names has `param` (from 0) in place of a name.
+    // parameter of the word names has `param` (from 0) in place of a name. A parameter the game
+    // keeps to the label bound (KEST_LABEL_TEXT_LIMIT) and cuts past it is a kLabelText need of
+    // its `param`, `name` being what the game's cut report calls it.
     struct ScriptNeed {
-        enum Kind { kVariable, kLabel, kBg };
+        enum Kind { kVariable, kLabel, kBg, kLabelText };
         Kind kind;
         std::string name;  // the variable or label as the code names it; the bg number
         std::string word;

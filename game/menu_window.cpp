@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kFramePicture = "parts/frame/win_menu_base.pgx";
 constexpr const char* kBadgePicture = "parts/frame/win_menu_no.pgx";
 // The stage's centre column and the distance between the entries' top edges.
-constexpr int32_t kCentreX = 400;
+constexpr int32_t kCentreX = AVG_MenuWindow::kColumnWidth / 2;
 constexpr int32_t kCentreY = 240;
 constexpr int32_t kRowStep = 60;
 constexpr int32_t kScreenHeight = 600;

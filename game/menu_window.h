@@ -100,6 +100,8 @@ public:
     static constexpr int32_t kOpenMs = 500;
     static constexpr int32_t kCloseMs = 1500;
     static constexpr int32_t kMinWidth = 400;
+    // The entries are centred on the screen's width: a wider one runs off both edges.
+    static constexpr int32_t kColumnWidth = 800;
 
 private:
     void PlaceButtons(bool visible, uint8_t alpha);

@@ -15,6 +15,7 @@
 #include "render/bg.h"
 #include "render/bg_mng.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_scenario.h"
 #include "sprite/bg_info.h"
 #include "sprite/font_set_pair.h"
 #include "sprite/sc_text_marks.h"
@@ -47,6 +48,19 @@ bool ContainsAtCharacter(std::string_view text, std::string_view part) {
         if (text.compare(i, part.size(), part) == 0) return true;
     }
     return false;
+}
+
+
+// The marks stop at a mark left open or a trailing backslash: the window keeps what they read
+// before it, and the system log names the row that lost the rest (`what`: "name", "text").
+void LogMarksLoss(IKScPlayer* player, const char* what) {
+    const std::string message = std::string("AVG_TextWindow: the ") + what +
+                                kp::Lit(" has a mark left open (＜ or ≪) or ends in a backslash; the rest is not shown");
+    if (auto* scenario = dynamic_cast<KestScenario*>(player)) {
+        scenario->LogRowLoss(message);
+    } else {
+        KestSystemLog().Print(message);
+    }
 }
 
 }  // namespace
@@ -178,7 +192,7 @@ HRESULT AVG_TextWindow::SetName(const char* name, const char* trueName) {
         if (KestCutText(kept, KEST_LABEL_TEXT_LIMIT)) {
             KestSystemLog().Printf("AVG_TextWindow: a name past %zu bytes is cut", static_cast<size_t>(KEST_LABEL_TEXT_LIMIT));
         }
-        KestScExpandNameMarks(nameSprite_.get(), kept.c_str(), Player());
+        if (FAILED(KestScExpandNameMarks(nameSprite_.get(), kept.c_str(), Player()))) LogMarksLoss(Player(), "name");
     } else {
         nameWindow_->Close();
         if (frameType != nullptr && frameType->Get() != 0) {
@@ -202,7 +216,7 @@ HRESULT AVG_TextWindow::SetText(const char* text) {
     }
     heldBytes_ += kept.size();
     if (kept.empty()) return S_OK;
-    KestScExpandNameMarks(textSprite_.get(), kept.c_str(), Player());
+    if (FAILED(KestScExpandNameMarks(textSprite_.get(), kept.c_str(), Player()))) LogMarksLoss(Player(), "text");
     return S_OK;
 }
 

@@ -75,9 +75,13 @@ void KestScenario::Log(const char* text) {
 }
 
 void KestScenario::ReportCut(const std::string& message) {
+    LogRowLoss(message);
+    Log(message.c_str());
+}
+
+void KestScenario::LogRowLoss(const std::string& message) {
     const std::string where = FramePosition();
     KestSystemLog().Print((where.empty() ? std::string("memory") : where) + ": " + message);
-    Log(message.c_str());
 }
 
 std::string KestScenario::FramePosition() const {

@@ -132,8 +132,12 @@ KestScLintResult KestScLintScripts(KestScenario& player) {
             const std::string trimmed = KestTrim(seq);
             if (trimmed == "#macro_begin") checking = false;
             if (trimmed == "#macro_end") checking = true;
-            if (!checking || seq.empty()) continue;
+            if (!checking) continue;
             const std::string place = KestFormatMessage("[%s(%d):%d]", file->name.c_str(), r, line);
+            if (seq.empty()) {
+                KestScLintPageMarks(*file, r, place, result.findings);
+                continue;
+            }
             if ((seq[0] == '@' || seq[0] == '&' || seq[0] == '*') && HasPageCells(*file, r)) {
                 result.findings.push_back({place, "the page cells of a label row are not read"});
             }
@@ -148,5 +152,7 @@ KestScLintResult KestScLintScripts(KestScenario& player) {
                 {place, cell.word + " writes the variable " + name + ", which the tables (_variable) do not declare"});
         }
     }
+    KestScLintEntryMarks(result, result.findings);
+    KestScLintEventLabels(player, result.findings);
     return result;
 }

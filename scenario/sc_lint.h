@@ -10,6 +10,10 @@
 //   - a command row that writes a variable the tables do not declare ($fset, $frand, the
 //     arithmetic words and $fcdb_get_*: the write is refused with an error box when it runs,
 //     while a read is already reported by the checker).
+//   - what a play drops without the script's log saying so (sc_lint_loss.cpp): a page's name
+//     or text that the marks stop reading (a "＜" or "≪" left open, a trailing backslash), a
+//     choice or jump table entry whose markup stops at a tag left open, and a gallery scene of
+//     the "_event" table whose label no script file has (named by the table's file and row).
 // Rows between "#macro_begin" and "#macro_end" are passed over as the checker passes them, and
 // so is a variable written through a define ("<!arg1>"), which only the run knows.
 //
@@ -21,6 +25,7 @@
 #include <vector>
 
 class KestScenario;
+struct KestScScriptFile;
 
 struct KestScLintFinding {
     std::string place;  // "[<file>(<row>):<line>]" as the checker's report names a row (CP932)
@@ -43,3 +48,10 @@ struct KestScLintResult {
 };
 
 KestScLintResult KestScLintScripts(KestScenario& player);
+
+// The parts of KestScLintScripts in sc_lint_loss.cpp: the name and text cells of one page row,
+// the entries of the menus and jump tables the rows give, and the gallery's scene labels.
+void KestScLintPageMarks(const KestScScriptFile& file, int32_t row, const std::string& place,
+                         std::vector<KestScLintFinding>& findings);
+void KestScLintEntryMarks(const KestScLintResult& lint, std::vector<KestScLintFinding>& findings);
+void KestScLintEventLabels(KestScenario& player, std::vector<KestScLintFinding>& findings);

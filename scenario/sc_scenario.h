@@ -338,6 +338,10 @@ public:
     // (the script's log and the error box, with the row) and one line "<file>(<row>): <message>"
     // to the system log.
     void ReportCut(const std::string& message);
+    // What the current row loses without a report of the run (a mark left open, a number no
+    // table has): one line "<file>(<row>): <message>" in the system log ("memory" for text
+    // from memory), no box and no error of the run.
+    void LogRowLoss(const std::string& message);
 
     // Read access for the developer tools and tests.
     const std::map<int32_t, std::shared_ptr<const KestScScriptFile>>& GetFiles() const { return files_; }

@@ -40,3 +40,6 @@ inline constexpr int32_t KEST_SC_MENU_ENTRY_LIMIT = 1000;
 // not fit, and the cut is reported with its row; the check names it with the same bound.
 inline constexpr size_t KEST_SC_MENU_ENTRY_SHOWN = 256;
 inline constexpr size_t KEST_SC_MENU_ENTRY_BYTES = 1024;
+// Cuts an entry's text to that bound, before the first character or mark that does not fit;
+// true when something was cut. The play and the check cut with it alike.
+bool KestScCutMenuEntry(std::string& text);

@@ -21,6 +21,7 @@
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_word_list.h"
 #include "scenario/sc_words.h"
+#include "sprite/text_sprite.h"
 
 namespace {
 
@@ -75,23 +76,6 @@ size_t EntryPiece(const std::string& text, size_t at, size_t& shown) {
     return end + (ascii ? 1 : close.size()) - at;
 }
 
-// Cuts an entry's text to its bound (KEST_SC_MENU_ENTRY_SHOWN, KEST_SC_MENU_ENTRY_BYTES) before
-// the first piece that does not fit; true when something was cut.
-bool CutEntry(std::string& text) {
-    size_t bytes = 0, shown = 0;
-    while (bytes < text.size()) {
-        size_t drawn = 0;
-        const size_t length = EntryPiece(text, bytes, drawn);
-        if (bytes + length > KEST_SC_MENU_ENTRY_BYTES || shown + drawn > KEST_SC_MENU_ENTRY_SHOWN) {
-            text.resize(bytes);
-            return true;
-        }
-        bytes += length;
-        shown += drawn;
-    }
-    return false;
-}
-
 // "選択肢が長すぎるため表示256バイト（マーク込み1024バイト）で切りました"
 std::string EntryCutMessage() {
     return KestFormatMessage(kp::Lit("選択肢が長すぎるため表示%uバイト（マーク込み%uバイト）で切りました"),
@@ -138,7 +122,7 @@ void CheckScan(KestScenario& player, const Group& group) {
         if (cell.word == group.item) {
             // An entry a play would cut (EntryText): named once per menu, as a play names it.
             std::string text = !cutNamed && cell.params.size() >= 2 ? cell.params[1] : std::string();
-            if (CutEntry(text)) {
+            if (KestScCutMenuEntry(text)) {
                 cutNamed = true;
                 player.LogError("%s", EntryCutMessage().c_str());
             }
@@ -238,18 +222,26 @@ private:
     bool reported_ = false;
 };
 
-// An entry's text, cut to its bound (CutEntry): the menu window draws it on a button. The first
+// An entry's text, cut to its bound (KestScCutMenuEntry): the menu window draws it on a button. The first
 // cut of a menu is reported with its row; the others are cut without a word, so that a menu of
 // long entries is one report, not one error per entry.
+// An entry whose markup stops at a tag left open is reported at its own row.
 class EntryText {
 public:
     explicit EntryText(KestScenario& player) : player_(player) {}
 
     std::string operator()(const std::string& cell) {
         std::string text = cell;
-        if (CutEntry(text) && !reported_) {
+        if (KestScCutMenuEntry(text) && !reported_) {
             reported_ = true;
             player_.ReportCut(EntryCutMessage());
+        }
+        // A tag left open: the button would show what its markup read before it, with a box
+        // that names no row. It gets that part alone, and the box names the entry's row.
+        size_t shown = 0;
+        if (KestMarkupFault(text.c_str(), &shown) != std::string::npos) {
+            text.resize(shown);
+            player_.ReportCut(kp::Lit("タグの閉じ忘れです"));
         }
         return text;
     }
@@ -260,6 +252,21 @@ private:
 };
 
 }  // namespace
+
+bool KestScCutMenuEntry(std::string& text) {
+    size_t bytes = 0, shown = 0;
+    while (bytes < text.size()) {
+        size_t drawn = 0;
+        const size_t length = EntryPiece(text, bytes, drawn);
+        if (bytes + length > KEST_SC_MENU_ENTRY_BYTES || shown + drawn > KEST_SC_MENU_ENTRY_SHOWN) {
+            text.resize(bytes);
+            return true;
+        }
+        bytes += length;
+        shown += drawn;
+    }
+    return false;
+}
 
 std::vector<std::string> KestScMenuBlockWords() { return {kMenuDisable}; }
 

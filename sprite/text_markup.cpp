@@ -53,47 +53,71 @@ bool ReadTagColour(const std::string& value, uint32_t* word) {
 
 }  // namespace
 
-HRESULT KestTextSprite::AddText(const char* text) {
-    if (text == nullptr) return S_OK;
+namespace {
+
+// Walks marked-up text as AddText reads it: plain runs to `run`, whole tags (brackets included)
+// to `tag`. The offset where the reading stops on a markup error (the bracket of a tag left
+// open, a backslash that ends the text), or npos when the text reads whole; the run still
+// pending there is not handed on, so what was handed on is the text before `shown`.
+template <typename Run, typename Tag>
+size_t ScanMarkup(const char* text, Run run, Tag tag, size_t& shown) {
+    shown = 0;
     const char* open = kp::Lit("＜");
     const char* close = kp::Lit("＞");
-    std::string run;
+    std::string pending;
     auto flush = [&] {
-        if (!run.empty()) AppendText(run.c_str(), nullptr);
-        run.clear();
+        if (!pending.empty()) run(pending);
+        pending.clear();
     };
     const std::string all(text);
     for (size_t i = 0; i < all.size();) {
         const size_t n = CharLen(text, i);
         if (text[i] == '\\') {
-            if (i + 1 >= all.size()) {
-                KestWarning().Print(kp::Lit("タグの閉じ忘れです"));
-                return E_FAIL;
-            }
+            if (i + 1 >= all.size()) return i;
             const size_t m = CharLen(text, i + 1);
-            run.append(all, i + 1, m);
+            pending.append(all, i + 1, m);
             i += 1 + m;
             continue;
         }
         const bool ascii = text[i] == '<';
         if (ascii || all.compare(i, 2, open) == 0) {
             flush();
+            shown = i;
             const char* closer = ascii ? ">" : close;
             const size_t end = FindChar(all, closer, i + n);
-            if (end == std::string::npos) {
-                KestWarning().Print(kp::Lit("タグの閉じ忘れです"));
-                return E_FAIL;
-            }
+            if (end == std::string::npos) return i;
             const size_t stop = end + std::strlen(closer);
-            HandleTag(all.substr(i, stop - i).c_str());
+            tag(all.substr(i, stop - i));
             i = stop;
+            shown = i;
             continue;
         }
-        run.append(all, i, n);
+        pending.append(all, i, n);
         i += n;
     }
     flush();
-    return S_OK;
+    return std::string::npos;
+}
+
+}  // namespace
+
+size_t KestMarkupFault(const char* text, size_t* shown) {
+    size_t whole = 0;
+    const size_t fault =
+        text != nullptr ? ScanMarkup(text, [](const std::string&) {}, [](const std::string&) {}, whole) : std::string::npos;
+    if (shown != nullptr) *shown = fault == std::string::npos ? (text != nullptr ? std::strlen(text) : 0) : whole;
+    return fault;
+}
+
+HRESULT KestTextSprite::AddText(const char* text) {
+    if (text == nullptr) return S_OK;
+    size_t shown = 0;
+    const size_t fault = ScanMarkup(
+        text, [this](const std::string& run) { AppendText(run.c_str(), nullptr); },
+        [this](const std::string& tag) { HandleTag(tag.c_str()); }, shown);
+    if (fault == std::string::npos) return S_OK;
+    KestWarning().Print(kp::Lit("タグの閉じ忘れです"));
+    return E_FAIL;
 }
 
 HRESULT KestTextSprite::AddTextF(const char* format, ...) {

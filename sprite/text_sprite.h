@@ -25,6 +25,12 @@
 
 class IKBg;
 
+// Where AddText stops reading marked-up text (text_markup.cpp): the offset of a tag's bracket
+// left open or of a backslash that ends the text; std::string::npos when the text reads whole.
+// AddText then shows the box "タグの閉じ忘れです" and only what it had appended: the text
+// before `shown`, which reads whole and shows the same alone (the whole text when none fails).
+size_t KestMarkupFault(const char* text, size_t* shown = nullptr);
+
 // Flag bits of a character record.
 enum : uint32_t {
     KEST_TC_LINEBREAK = 0x1,

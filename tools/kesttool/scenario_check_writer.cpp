@@ -4,12 +4,15 @@
 #include <algorithm>
 
 #include "core/face_marks.h"
+#include "core/page_text.h"
+#include "core/report.h"
 #include "data/cdb.h"
 #include "game/avg_director.h"
 #include "platform/headless.h"
 #include "platform/text.h"
 #include "scenario/sc_lint.h"
 #include "scenario/sc_scenario.h"
+#include "tools/kesttool/scenario_check_entries.h"
 
 namespace kesttool {
 
@@ -36,6 +39,11 @@ std::string UnmetNeed(KestScenario& player, const AvgDirector::ScriptNeed& need,
         if (HasLabel(player, name)) return {};
         if (need.param >= 0) return "goes to the label " + name + ", which no script file has";
         return "starts at the label " + name + ", which no script file has";
+    case AvgDirector::ScriptNeed::kLabelText:
+        if (name.size() <= KEST_LABEL_TEXT_LIMIT) return {};
+        return KestFormatMessage("gives %zu bytes where the game keeps %zu: ", name.size(),
+                                 static_cast<size_t>(KEST_LABEL_TEXT_LIMIT)) +
+               KestLabelCutMessage(need.name.c_str());
     case AvgDirector::ScriptNeed::kBg: {
         IKCDBNode* tables = player.GetTableNode();
         if (tables != nullptr && tables->FindNode(("bg/" + name).c_str()) != nullptr) return {};
@@ -56,6 +64,7 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
     for (const KestScLintFinding& warning : lint.warnings) {
         if (warnings != nullptr) warnings->push_back(KestTextForPerson(warning.place + " " + warning.what));
     }
+    for (const std::string& line : EntryWidthFindings(lint)) lines.push_back(line);
     for (const AvgDirector::ScriptNeed& need : AvgDirector::ScriptNeeds()) {
         if (need.word.empty()) {
             const std::string cause = UnmetNeed(player, need, need.name);
@@ -70,7 +79,8 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
             if (!cause.empty()) lines.push_back(KestTextForPerson(first + " " + need.word + " " + cause));
             continue;
         }
-        // A label a parameter names, at every row (an empty or defined one only the run knows).
+        // A label or a text a parameter gives, at every row (an empty or defined one only the
+        // run knows).
         for (const KestScLintUse& use : used->second) {
             if (static_cast<size_t>(need.param) >= use.params.size()) continue;
             const std::string& name = use.params[static_cast<size_t>(need.param)];

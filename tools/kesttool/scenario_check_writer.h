@@ -12,11 +12,14 @@ namespace kesttool {
 // The findings about the scripts and the tables, one line each (UTF-8), "<place> <cause>":
 //   - a header cell meant as a column name that names none, a header without %text% over page
 //     rows, a label row with page cells, a write to a variable the tables do not declare
-//     (scenario/sc_lint.h), with the row's place;
+//     (scenario/sc_lint.h), with the row's place; what a play drops without a word there (a
+//     mark left open, a gallery scene whose label is gone), and a choice or jump table entry
+//     wider than the menu (scenario_check_entries.h);
 //   - what the game's own code needs (AvgDirector::ScriptNeeds) and the project lacks: a
-//     variable, the label a new game starts at or a word goes to, a background; "[game] every
-//     new game ..." for what the game's start needs, else the place of the word's first row
-//     (of each row for a label its parameter names) and the word;
+//     variable, the label a new game starts at or a word goes to, a background, a text the
+//     game cuts at its bound (the chapter title); "[game] every new game ..." for what the
+//     game's start needs, else the place of the word's first row (of each row for a label or a
+//     text its parameter gives) and the word;
 //   - every error box ("エラー") shown since `boxesBefore` (an index into the headless
 //     platform's boxes), as "[error box] <text>".
 // `warnings`, when given, gets the lines of what is no finding but may not be meant so (a header

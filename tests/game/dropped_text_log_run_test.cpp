@@ -1,0 +1,63 @@
+// What the game drops of a page without the script's log saying so is logged with its row, and
+// the page shows what it showed before: a mark left open in the text or the name, a music number
+// no table has; a choice entry with a tag left open keeps its part before the tag, with one box
+// that names the entry's row. Run through `kesttool scenario play --game` on the demo game.
+#include <filesystem>
+#include <string>
+
+#include "game_fixture.h"
+#include "platform/text.h"
+#include "support/support.h"
+
+using namespace game_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
+TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    const fs::path scenario = GameDir(dir) / "data/scenario";
+    ASSERT_TRUE(kest_test::WriteTable(scenario / "zz.csv",
+                                      "%line%,%seq%,%music%,%name%,%text%\n"
+                                      "1,@zz_start,,,\n"
+                                      "2,,\"99,80\",≪灯里,（朝の駅前。＜潮＝しお の香りがする。）\n"
+                                      "3,,,,続き\n"
+                                      "4,$menu_begin,,,\n"
+                                      "↓,\"$menu_item 1,手を＜引＝ひいて…,zz_end\",,,\n"
+                                      "↓,$menu_end,,,\n"
+                                      "5,*zz_end,,,\n"
+                                      "6,,,,おわり\n"));
+    kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "zz,FALSE\r\n");
+    fs::create_directories(dir / "out");
+    const kest_test::ToolRun run =
+        kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
+                                     "' --game --auto --answers 1 --label zz_start");
+    // What the pages show stays as it was.
+    EXPECT_NE(run.out.find("page 1 zz_start:2 "), std::string::npos) << run.out << run.err;
+    EXPECT_NE(run.out.find("（朝の駅前。＜潮＝しお の香りがする。）"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("おわり"), std::string::npos) << run.out << run.err;
+    // The entry's box names its row; the run counts it as the box it was.
+    EXPECT_EQ(Occurrences(run.err, "messagebox: エラー: [zz(5):4] タグの閉じ忘れです\n"), 1u) << run.err;
+    EXPECT_EQ(Occurrences(run.err, "messagebox: エラー: タグの閉じ忘れです\n"), 0u) << run.err;
+    EXPECT_EQ(run.status, 1);
+
+    const std::string log = kp::SjisToUtf8Lossy(kest_test::ReadFile(GameDir(dir) / "log_system.txt"));
+    for (const std::string line : {
+             "zz(2): AVG_TextWindow: the name has a mark left open (＜ or ≪) or ends in a backslash; the rest is not "
+             "shown\n",
+             "zz(2): AVG_TextWindow: the text has a mark left open (＜ or ≪) or ends in a backslash; the rest is not "
+             "shown\n",
+             "zz(2): KestScDirector: the music table (_music) has no piece 99; the music stops\n",
+             "zz(5): タグの閉じ忘れです\n"}) {
+        EXPECT_EQ(Occurrences(log, line), 1u) << line << log;
+    }
+}
+
+}  // namespace

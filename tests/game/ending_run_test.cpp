@@ -33,14 +33,14 @@ namespace {
 constexpr int32_t kMenuX = 400, kTrueEndingY = 300, kChapterY = 310, kRollY = 234;
 constexpr int32_t kFirstGameEnd = 24000, kSwitchMs = 35000;
 // Times (ms from the second game's start), found from its frames and its trace: the last menu
-// answers by about 57 s; the staff roll's white stands at about 60.3 s, when the song's screen
-// (trace "start", the time checked below) begins to fade in; the song ends at about 158.5 s,
-// and the closing picture's fade passes through white at about 166.1 s (the sky first) and has
-// ended by 169.2 s.
+// answers by about 57.5 s; the staff roll's white stands at about 60.8 s, when the song's screen
+// (trace "start", the time checked below) begins to fade in; the song ends at about 159 s,
+// and the closing picture's fade passes through white at about 166.7 s (the sky first) and has
+// ended by 169.7 s.
 constexpr int32_t kRollClicksUntil = 60000;
-constexpr int32_t kRollWhiteAt = 60300;
-constexpr int32_t kFinWhiteAt = 166150;
-constexpr int32_t kFinShownAt = 169400;
+constexpr int32_t kRollWhiteAt = 60835;
+constexpr int32_t kFinWhiteAt = 166685;
+constexpr int32_t kFinShownAt = 169935;
 // Snow: the flakes start as the fade ends, above the screen (y -66 at most), and fall 1 pixel
 // per 15 ms after a delay; at most 4400 ms into the snow none reaches y 240 (4400 / 15 - 66 and
 // the flake's 8 pixels), so everything below it is the picture's own.

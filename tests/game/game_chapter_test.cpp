@@ -2,12 +2,15 @@
 // q48_start --events` (every command word on the chapter's default path with its result in
 // events.txt, the route menu's fourth entry deciding route 4 and its sub-sequence run; in a run
 // of its own, frames that show the tutorial cells, the battle pan's end background and the held
-// white of the event scenes; the two branches off the default path from their labels), and
+// white of the event scenes; the battle pan both ways over a page of a small script of its own;
+// the two branches off the default path from their labels), and
 // in the real program, offered in the first chapter's menu once its true ending was seen, with
 // the lullaby's picture marked as seen in the global save data.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -76,7 +79,7 @@ TEST(GameChapterRun, TheSecondChapterRunsEveryWordOnItsPath) {
         PlayFromLabel(dir, "q48_start", NudgedClicks(400, 300, 500, 60000), dir / "out", "--events");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("ended at $exit true after 12 pages"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("ended at $exit true after 13 pages"), std::string::npos) << run.out;
     // The route-4 page, then the default path's last page.
     EXPECT_NE(run.out.find("[ペリセ] [「お茶をどうぞ。今夜は、ゆっくりお話ししましょう」]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("[ヌエリ] [「おやすみなさい」]"), std::string::npos) << run.out;
@@ -115,6 +118,54 @@ TEST(GameChapterRun, TheSecondChapterShowsTheTutorialThePanAndTheWhite) {
                                             {400, 100, 0xFFFFFFFF}};
     const std::vector<int32_t> counts = FramesWith(dir / "out", probes);
     for (size_t i = 0; i < probes.size(); ++i) EXPECT_GT(counts[i], 0) << "probe " << i;
+}
+
+// The battle pan both ways over a page of its own (no event picture, no overlay): read in frame
+// order, the frames that show the wide battlefield at an offset strictly between its ends (0 and
+// 400, the text window left out) show it sliding left, then right.
+TEST(GameChapterRun, TheBattlePanSlidesBothWaysOverThePage) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    const fs::path scenario = GameDir(dir) / "data/scenario";
+    kest_test::WriteFile(scenario / "pan.csv", Sjis("%line%,%seq%,%bg%,%text%\r\n1,@pan_test,,\r\n2,,5061,（西）\r\n"
+                                                   "3,\"$ef_sentou LR,1000\",,\r\n4,,,（東）\r\n"
+                                                   "5,\"$ef_sentou RL,1000\",,\r\n6,,,（終）\r\n"));
+    kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "pan,FALSE\r\n");
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    kest_test::WriteFile(dir / "script.txt", NudgedClicks(400, 300, 500, 12000) + "12000 answer ok\n12000 close\n");
+    const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + out.string() +
+                                                                "' --game --label pan_test --frames-every 5 --script '" + (dir / "script.txt").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const KestDemoPicture wide = KestDemoBattlePicture(5060);
+    std::vector<fs::path> frames;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        if (entry.path().filename().string().rfind("frame-", 0) == 0) frames.push_back(entry.path());
+    }
+    std::sort(frames.begin(), frames.end());
+    std::vector<int32_t> offsets;
+    std::vector<uint32_t> frame;
+    int32_t w = 0, h = 0;
+    for (const fs::path& file : frames) {
+        ASSERT_TRUE(kp::ReadPng(file.string(), frame, w, h) && w == 800 && h == 600) << file;
+        for (int32_t o = 1; o < 400; ++o) {
+            bool same = true;
+            for (int32_t y = 10; y < 440 && same; y += 61)
+                for (int32_t x = 3; x < 800 && same; x += 41) same = ((frame[static_cast<size_t>(y) * 800 + x] ^ wide.At(x + o, y)) & 0xFFFFFFu) == 0;
+            if (same) {
+                offsets.push_back(o);
+                break;
+            }
+        }
+    }
+    // The turn: the largest offset; before it the offsets rise (left to right), after it they fall.
+    const auto turn = std::max_element(offsets.begin(), offsets.end());
+    ASSERT_NE(turn, offsets.end()) << "no frame shows the pan between its ends";
+    const std::vector<int32_t> there(offsets.begin(), turn + 1), back(turn, offsets.end());
+    EXPECT_GE(std::set<int32_t>(there.begin(), there.end()).size(), 3u) << "left to right";
+    EXPECT_GE(std::set<int32_t>(back.begin(), back.end()).size(), 3u) << "right to left";
+    EXPECT_TRUE(std::is_sorted(there.begin(), there.end()));
+    EXPECT_TRUE(std::is_sorted(back.rbegin(), back.rend()));
 }
 
 // The two branches off the default path, each from its own label, with the default path's

@@ -64,8 +64,8 @@ namespace fs = std::filesystem;
 
 // The music's zero of the two minigame songs on the run's clock (the trace's first "music ...
 // position <p>" line at <ms> gives ms - p): the key scripts are made for these.
-inline constexpr int64_t kStoryMusicZero = 109200;
-inline constexpr int64_t kFreePlayMusicZero = 196100;
+inline constexpr int64_t kStoryMusicZero = 112900;
+inline constexpr int64_t kFreePlayMusicZero = 199800;
 
 inline std::string At(int64_t ms) { return std::to_string(ms); }
 // A click at (x, y), the pointer moved onto it first (a button takes the hover focus only on a
@@ -169,7 +169,12 @@ inline constexpr int32_t ExtrasItemY(int32_t i) { return kDemoTitleButtonY(3) - 
 inline constexpr int64_t kQuery = 7000;
 inline constexpr int64_t kGame2 = kQuery + 45000;
 inline constexpr int64_t kBody2 = kGame2 - 550;
-inline constexpr int64_t kStoryGame = kBody2 + 56980;  // the story minigame's start
+// The fairy lance runs unclicked from its start (kFairyLance, its page's click) until its
+// figure stands whole; the click that skips the rest of it, and the second game's lines after
+// it, come kFairyLanceHold later than the first click that could (1250 ms into the scene).
+inline constexpr int64_t kFairyLance = kBody2 + 32000;
+inline constexpr int64_t kFairyLanceHold = 3250;
+inline constexpr int64_t kStoryGame = kBody2 + 60680;  // the story minigame's start
 inline constexpr int64_t kTitleAfterGame2 = kStoryGame + 60500;
 inline constexpr int64_t kGallery = kTitleAfterGame2 + 4200;  // the gallery idle in picture mode
 inline constexpr int64_t kFreePlay = kGallery + 17500;
@@ -236,21 +241,26 @@ inline std::string TourScript(const fs::path& out, const std::string& storyKeys,
     // (the menu fades out from it): the first choice's disabled second entry, the route menu's
     // second entry in their own faces.
     s += Clicks(400, 310, b + 3200, b + 14450) + WaitFor(b + 14300, 600, 175, Rgb(kDemoMenuColours[4])) + Capture(out, "choice-2", b + 14350);
-    s += Clicks(400, 310, b + 14450, b + 20000) + Clicks(400, 114, b + 20000, b + 37750);
-    s += WaitFor(b + 37650, 600, 175, kMenuEntryFace) + Capture(out, "route-menu", b + 37700) + Clicks(400, 114, b + 37750, b + 46000);
-    s += Clicks(400, 174, b + 46000, b + 56500);
+    // The fairy lance is left to run from the click that starts it until its winged figure is
+    // captured; the next click skips the rest of it.
+    const int64_t fl = kFairyLance, h = b + kFairyLanceHold;
+    s += Clicks(400, 310, b + 14450, b + 20000) + Clicks(400, 114, b + 20000, fl + 250) + Capture(out, "fairy-lance", fl + 4450);
+    s += Clicks(400, 114, fl + 1250 + kFairyLanceHold, h + 37750);
+    s += WaitFor(h + 37650, 600, 175, kMenuEntryFace) + Capture(out, "route-menu", h + 37700) + Clicks(400, 114, h + 37750, h + 46000);
+    s += Clicks(400, 174, h + 46000, h + 56500);
     // The white between the lullaby and the last menu. (The event scenes' pages are timed by the
     // clicks alone: each field they bring back stands whole only a frame before the next scene.)
-    s += WaitClicking(b + 48050, 400, 300, 0xFFFFFF, 400, 174);
-    for (const auto& [name, ms] : std::vector<std::pair<std::string, int64_t>>{{"chapter-2", 16450},
-                                                                               {"otherview", 16900},
-                                                                               {"tutorial", 19500},
-                                                                               {"tutorial-cutin", 27500},
-                                                                               {"tutorial-end", 29500},
-                                                                               {"fairy-lance", 35950},
-                                                                               {"battle", 36300},
-                                                                               {"lullaby", 44000}}) {
-        s += Capture(out, name, b + ms);
+    s += WaitClicking(h + 48050, 400, 300, 0xFFFFFF, 400, 174);
+    for (const auto& [name, ms] : std::vector<std::pair<std::string, int64_t>>{{"chapter-2", b + 16450},
+                                                                               {"otherview", b + 16900},
+                                                                               {"tutorial", b + 19500},
+                                                                               {"tutorial-cutin", b + 27500},
+                                                                               {"tutorial-end", b + 29500},
+                                                                               {"battle-pan", b + 30950},
+                                                                               {"lance-charge", h + 36450},
+                                                                               {"battle", h + 36900},
+                                                                               {"lullaby", h + 44000}}) {
+        s += Capture(out, name, ms);
     }
     // The snowball game: no click while it runs; the result; a press; the page after a win; a
     // click on to the staff roll, which Escape ends (an ending was counted in game 1); the fin
@@ -389,8 +399,8 @@ inline std::vector<fs::path> CaptureFiles(const std::string& script) {
 inline const std::vector<std::string>& TourCaptures() {
     static const std::vector<std::string> names{
         "logo", "title", "name-query", "name-dialog", "name-query-entered", "first-page", "voiced-page", "quick-saved", "save-screen",
-        "save-screen-saved", "choice", "title-extras", "choice-2", "chapter-2", "otherview", "tutorial", "tutorial-cutin", "tutorial-end", "battle",
-        "fairy-lance", "route-menu", "lullaby", "story-game", "story-result", "story-page", "staff-roll", "fin", "title-after-game-2", "gallery-pictures",
+        "save-screen-saved", "choice", "title-extras", "choice-2", "chapter-2", "otherview", "tutorial", "tutorial-cutin", "tutorial-end", "battle-pan",
+        "fairy-lance", "lance-charge", "battle", "route-menu", "lullaby", "story-game", "story-result", "story-page", "staff-roll", "fin", "title-after-game-2", "gallery-pictures",
         "gallery-viewer", "gallery-scenes", "gallery-music", "gallery-track", "free-play", "free-play-ranking", "load-screen",
         "loaded-page", "loaded-next-page", "face-marks", "toolbar-tip", "history-bar", "history", "system-menu", "settings-menu", "settings", "settings-changed", "volume", "volume-changed", "title-end"};
     return names;
@@ -646,10 +656,36 @@ inline void CheckCaptures(const fs::path& out) {
     for (int32_t y = 160; y < 390; y += 2)
         for (int32_t x = 540; x < 640; x += 2) cutin.insert(cutinPage.At(x, y));
     EXPECT_GT(cutin.size(), 20u) << "the tutorial's cut-in";
+    // The battle pan mid-way: above the text window the frame is the wide battlefield moved
+    // left by an offset between its two ends (0 and 400).
+    const KestDemoPicture wide = KestDemoBattlePicture(5060);
+    const Frame pan = frame("battle-pan");
+    int32_t panOffset = -1;
+    for (int32_t o = 1; o < 400 && panOffset < 0; ++o) {
+        bool same = true;
+        for (int32_t y = 10; y < 440 && same; y += 61)
+            for (int32_t x = 3; x < 800 && same; x += 41) same = pan.At(x, y) == Rgb(wide.At(x + o, y));
+        if (same) panOffset = o;
+    }
+    EXPECT_GT(panOffset, 0) << "the battle pan's picture is not shown between its ends";
+    // The fairy lance with its figure whole: the purple night sky (red and blue over green)
+    // and the winged figure over it.
+    const Frame fairy = frame("fairy-lance");
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{10, 10}, {790, 10}, {10, 590}, {790, 590}}) {
+        const uint32_t p = fairy.At(x, y);
+        EXPECT_GT(Channel(p, 0), Channel(p, 8)) << std::hex << p << " at " << std::dec << x << "," << y;
+        EXPECT_GT(Channel(p, 16), Channel(p, 8)) << std::hex << p << " at " << std::dec << x << "," << y;
+    }
+    // Her two pale wings far brighter than the sky beside them, her legs darker than the cloud
+    // on either side.
+    const int32_t sky = Brightness(fairy.At(560, 240));
+    EXPECT_GT(Brightness(fairy.At(480, 240)), 2 * sky) << "the right wing";
+    EXPECT_GT(Brightness(fairy.At(360, 250)), 2 * sky) << "the left wing";
+    EXPECT_LT(Brightness(fairy.At(425, 345)) + 150, std::min(Brightness(fairy.At(380, 345)), Brightness(fairy.At(470, 345)))) << "the legs";
     // The charge's long picture is a scene, not stripes: down a column it passes through many
     // shades (sky, hills, ground, the trail).
     std::set<uint32_t> shades;
-    for (int32_t y = 0; y < 600; ++y) shades.insert(frame("fairy-lance").At(400, y));
+    for (int32_t y = 0; y < 600; ++y) shades.insert(frame("lance-charge").At(400, y));
     EXPECT_GT(shades.size(), 40u) << "the long picture's column at x 400";
     // The west field come back from the charge's held white, caught while it fades in: at every
     // probe outside the window one blend of white and the field, never the white held in some

@@ -106,7 +106,7 @@ int64_t FromNewGameMs(int64_t traceMs) { return traceMs - kNewGameMs; }
 
 // When the chapter's game starts, counted from the new game (the virtual clock makes it the
 // same on every run and in both layouts; the folders run checks it).
-constexpr int64_t kGameStartMs = 56980;
+constexpr int64_t kGameStartMs = 57480;
 
 // The lost run's trace and captures: the game started at `startedAt`, the music's zero, the
 // losing result, the failed plate and the page that follows a loss.
@@ -133,10 +133,10 @@ void OpenSecondChapter(const kest_test::TempDir& dir, const std::string& layout)
 
 // Where the music's zero of the chapter's game lies, counted from the new game (the probe
 // finds it; the all-hit run's keys are made from it).
-constexpr int64_t kMusicZeroMs = 57750;
+constexpr int64_t kMusicZeroMs = 58250;
 // When the game without keys is lost (the 26th miss), counted from the new game: the same
 // with clicks on and without a click from the game's start.
-constexpr int64_t kLostEndMs = 70435;
+constexpr int64_t kLostEndMs = 70935;
 
 // The probe: no key, clicks on; the game is lost at the 26th miss. It finds where the game
 // starts and where the music's zero lies, which the other runs use.

@@ -39,9 +39,9 @@ TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
     const kest_test::ToolRun run =
         kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
                                      "' --game --auto --answers 1 --label zz_start");
-    // What the pages show stays as it was.
+    // The page shows what its marks read before the one left open, and its line says so.
     EXPECT_NE(run.out.find("page 1 zz_start:2 "), std::string::npos) << run.out << run.err;
-    EXPECT_NE(run.out.find("（朝の駅前。＜潮＝しお の香りがする。）"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("[（朝の駅前]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("おわり"), std::string::npos) << run.out << run.err;
     // The entry's box names its row; the run counts it as the box it was.
     EXPECT_EQ(Occurrences(run.err, "messagebox: エラー: [zz(5):4] タグの閉じ忘れです\n"), 1u) << run.err;

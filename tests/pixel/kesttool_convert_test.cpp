@@ -110,7 +110,10 @@ TEST(KesttoolConvert, RefusesBadArguments)
         const ToolRun r = Kesttool(dir, args);
         EXPECT_EQ(r.status, status) << args;
         EXPECT_EQ(r.err.rfind("kesttool: ", 0), 0u) << args << ": " << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
+        // One error line; a usage mistake shows the usage after it.
+        const size_t lines = std::count(r.err.begin(), r.err.end(), '\n');
+        EXPECT_TRUE(lines == 1 || (status == 2 && r.err.find("\nusage:\n  kesttool ") != std::string::npos)) << args << ": " << r.err;
+        EXPECT_EQ(r.err.find("kesttool: ", 1), std::string::npos) << args << ": " << r.err;
     }
 }
 

@@ -36,7 +36,7 @@ TEST_F(KesttoolCheck, WhatThePlayDropsWithoutAWordIsNamedWithItsRow) {
     struct Case {
         const char* name;
         std::string script;  // main.csv
-        std::string event;   // _event.csv, "" none
+        std::string event;   // _event.csv, "" an empty one
         std::string closing;
     } cases[] = {
         {"a ruby mark left open in a page", header + "2,,,,（朝の駅前。＜潮＝しお の香りがする。）\n", "",
@@ -78,8 +78,8 @@ TEST_F(KesttoolCheck, WhatThePlayDropsWithoutAWordIsNamedWithItsRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Write("scenario/main.csv", c.script);
-        std::filesystem::remove(Game() / "scenario/_event.csv");
-        if (!c.event.empty()) Write("scenario/_event.csv", c.event);
+        // An empty table where the case has none: a missing one would add its warning.
+        Write("scenario/_event.csv", c.event.empty() ? "%no%,%label%\n" : c.event);
         const kest_test::ToolRun run = Run("scenario check");
         EXPECT_EQ(run.status, c.closing.find("\nother: ") == std::string::npos ? 0 : 1) << run.err;
         EXPECT_EQ(Closing(run.out), c.closing) << run.out;

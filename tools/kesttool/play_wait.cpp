@@ -7,21 +7,14 @@
 #include <cstdlib>
 
 #include "core/face_marks.h"
-#include "core/guids.h"
-#include "core/root_job.h"
-#include "core/singleton.h"
 #include "data/mem_stream.h"
 #include "director/kest_sc_director.h"
-#include "game/common_dialog.h"
-#include "game/common_menu.h"
-#include "game/history_mode.h"
+#include "game/run_activity.h"
 #include "platform/headless.h"
 #include "platform/random.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_word_list.h"
-#include "screens/name_dialog.h"
-#include "screens/name_query.h"
 #include "sprite/sc_text_marks.h"
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/command.h"
@@ -30,26 +23,8 @@ namespace kesttool {
 
 namespace {
 
-// The game's modal screens stand under the root job above the stage.
-const char* ModalScreen() {
-    if (AvgNameDialogWindow() != nullptr) return "name dialog";
-    KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
-    if (root == nullptr) return nullptr;
-    const char* found = nullptr;
-    KestJobEnumHandle h = root->BeginEnumReverse();
-    for (KestJob* job = root->NextEnumReverse(h); job != nullptr && found == nullptr; job = root->NextEnumReverse(h)) {
-        if (dynamic_cast<NameEnteryQueryWindow*>(job) != nullptr) found = "name query";
-        else if (dynamic_cast<AvgCommonYesNo*>(job) != nullptr) found = "yes/no question";
-        else if (dynamic_cast<AvgCommonMsgBox*>(job) != nullptr) found = "message";
-        else if (dynamic_cast<AvgCommonMenu*>(job) != nullptr) found = "popup menu";
-        else if (dynamic_cast<HistoyScreenJob*>(job) != nullptr) found = "history";
-    }
-    root->EndEnumReverse(h);
-    return found;
-}
-
 std::string Screen(KestScDirector* director) {
-    if (const char* modal = ModalScreen()) return modal;
+    if (const char* modal = AvgTopScreen()) return modal;
     if (director == nullptr) return "stage";
     if (KestScMenuWindow* menu = director->GetMenuWindow(); menu != nullptr && menu->GetParent() != nullptr) return "choice menu";
     if (KestScTextWindow* text = director->GetTextWindow(); text != nullptr && text->IsWaitCursor()) return "page";
@@ -91,7 +66,7 @@ void AppendNodeImage(std::string& key, IKCDBNode* node) {
 
 uint32_t PageLoopWatch::Repeats(KestScenario* player, uint32_t number) {
     // The clicks of a wait that holds are no input here: they come the same in every round, and
-    // the wait counts as the script's last line (IdleLimitReached).
+    // the wait's line stays a line left until the wait ends.
     const size_t left = kp::headless::ScriptLinesLeft();
     if (left != linesLeft_) seen_.clear();
     linesLeft_ = left;
@@ -179,10 +154,6 @@ std::string ShownText(const std::string& cp932, IKScPlayer* player) {
     return KestTextForPerson(line);
 }
 
-std::string TopScreen() {
-    const char* modal = ModalScreen();
-    return modal != nullptr ? modal : std::string();
-}
 
 std::string ScriptRow(IKScPlayer* player) { return Position(player); }
 

@@ -105,10 +105,6 @@ std::string WaitPlace(IKScPlayer* player, KestScDirector* director);
 // script row", as WaitPlace names it.
 std::string ScriptRow(IKScPlayer* player);
 
-// The game's modal screen on top, as WaitPlace names it ("" when none is open): a preview's
-// idle end counts a change of it as something that happened.
-std::string TopScreen();
-
 // What the play runs print and name: one UTF-8 line on standard output, flushed so that it
 // stays in step with the boxes and failures on standard error; "<label>:<lineno>" of a page
 // node; a picture's file name "<prefix><n>.png" with n padded to `digits` with zeros.

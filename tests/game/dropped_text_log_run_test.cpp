@@ -14,12 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-size_t Occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);

@@ -34,6 +34,13 @@ namespace game_test {
 // beside it, so that a test sees exactly what the program wrote there).
 inline std::filesystem::path GameDir(const kest_test::TempDir& dir) { return dir / "game"; }
 
+// The number of times `part` occurs in `text` (a line the run should print once, say).
+inline size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
+
 // The name of a case of a test over kesttool command lines ("game textwin" -> "gametextwin"):
 // GoogleTest takes letters and digits only.
 inline std::string CommandCaseName(const ::testing::TestParamInfo<const char*>& info) {

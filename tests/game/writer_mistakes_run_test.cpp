@@ -13,13 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The number of times `part` occurs in `text`.
-size_t Occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 kest_test::ToolRun PlayGame(const kest_test::TempDir& dir, const std::string& options, const std::string& env = "") {
     fs::create_directories(dir / "out");
     return kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +

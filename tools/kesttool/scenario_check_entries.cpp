@@ -3,7 +3,6 @@
 
 #include "core/face_marks.h"
 #include "game/menu_window.h"
-#include "platform/text.h"
 #include "scenario/sc_lint.h"
 #include "scenario/sc_word_list.h"
 #include "sprite/text_sprite.h"

@@ -109,7 +109,6 @@
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/present.h"
-#include "platform/text.h"
 #include "render/fade_wait.h"
 #include "render/kest_scene_fader.h"
 #include "scenario/sc_scenario.h"

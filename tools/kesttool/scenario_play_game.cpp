@@ -64,7 +64,6 @@
 #include "minigame/events.h"
 #include "platform/headless.h"
 #include "platform/present.h"
-#include "platform/text.h"
 #include "render/fade_wait.h"
 #include "render/kest_scene_fader.h"
 #include "scenario/sc_scenario.h"

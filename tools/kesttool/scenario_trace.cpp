@@ -75,7 +75,6 @@
 #include "data/mem_stream.h"
 #include "director/kest_sc_director.h"
 #include "game/app_class.h"
-#include "platform/text.h"
 #include "scenario/sc_scenario.h"
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/cipher_setup.h"

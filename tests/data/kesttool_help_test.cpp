@@ -224,8 +224,8 @@ TEST(KesttoolHelp, EveryCommandAnswersHelpWithItsOwnUsage) {
 
 namespace {
 
-// "--help" or "-h" anywhere among a command's words answers that command's or subcommand's help,
-// except as the value of an option that takes one.
+// "--help" or "-h" anywhere among a command's words before "--" answers that command's or
+// subcommand's help, also where an option's value stands.
 TEST(KesttoolHelp, HelpAnywhereAmongTheWordsAnswersTheSubcommandsHelp) {
     kest_test::TempDir dir;
     const struct {
@@ -246,8 +246,12 @@ TEST(KesttoolHelp, HelpAnywhereAmongTheWordsAnswersTheSubcommandsHelp) {
         EXPECT_EQ(run.out.substr(0, run.out.find('\n')).rfind(c.first, 0), 0u) << c.words << "\n" << run.out;
         EXPECT_NE(run.out.find("\nexample: kesttool "), std::string::npos) << c.words;
     }
-    // Taken by an option as its value, "-h" is no request for help: the label "-h" is looked for.
-    const kest_test::ToolRun label = kest_test::Kesttool(dir, "scenario trace " + dir.str() + " --label -h");
+    // Where an option's value stands, "-h" still asks for the help; after "--" it is data: the
+    // label "-h" is looked for.
+    const kest_test::ToolRun asks = kest_test::Kesttool(dir, "scenario trace " + dir.str() + " --label -h");
+    EXPECT_EQ(asks.status, 0) << asks.err;
+    EXPECT_EQ(asks.out.rfind("  kesttool scenario trace", 0), 0u) << asks.out;
+    const kest_test::ToolRun label = kest_test::Kesttool(dir, "scenario trace " + dir.str() + " --label -- -h");
     EXPECT_NE(label.status, 0);
     EXPECT_EQ(label.out.find("  kesttool scenario"), std::string::npos) << label.out;
 }

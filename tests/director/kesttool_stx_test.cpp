@@ -133,7 +133,8 @@ TEST(KesttoolStx, MakeRefusesBrokenInfoUnlessRaw) {
     kest_test::WriteFile(dir / "junk.stx", std::string(300, 'x'));
     run = Kesttool(dir, "stx info " + p + "/junk.stx");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out.rfind("refused: ", 0), 0u) << run.out;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "kesttool: " + p + "/junk.stx is not a standing-picture file (or made with other keys)\n");
 }
 
 TEST(KesttoolStx, Defocus) {

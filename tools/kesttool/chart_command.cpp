@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/echo_text.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
 #include "core/root_job.h"
@@ -72,7 +73,7 @@ int Make(const kesttool::Args& a) {
     if (!count && records.size() > 65535) return kesttool::Fail(a[1] + " has more than 65535 records (give --count)");
     const std::vector<uint8_t> zbs = KestWriteChart(records, count);
     if (!kesttool::WriteFile(a[2], zbs.data(), zbs.size())) return kesttool::Fail("cannot write " + a[2]);
-    std::printf("%s: %zu records, %zu bytes\n", a[2].c_str(), records.size(), zbs.size());
+    std::printf("%s: %zu records, %zu bytes\n", kp::EchoText(a[2]).c_str(), records.size(), zbs.size());
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
 }
 
@@ -189,7 +190,7 @@ int Keys(const kesttool::Args& a) {
     if (chart.status != KestChartRecords::kOk) return kesttool::Fail(a[1] + " is not a chart");
     const KestChartKeyScript script = KestMakeChartKeys(chart, o);
     if (!kesttool::WriteFile(a[2], script.text.data(), script.text.size())) return kesttool::Fail("cannot write " + a[2]);
-    std::printf("%s: %u presses, %u notes without a press\n", a[2].c_str(), script.presses, script.unpressed);
+    std::printf("%s: %u presses, %u notes without a press\n", kp::EchoText(a[2]).c_str(), script.presses, script.unpressed);
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
 }
 

@@ -119,7 +119,8 @@ bool IsOptionWord(const std::string& word) {
 // The options a usage text names with the number of values each takes: the words after an
 // option up to the next option, bracket, parenthesis or " | " ("[--save-at <n> <out.sav>]": 2,
 // "[--frames N (2 to 10000)]": 1, "[--fix]": 0). A placeholder "<...>" is one word whatever its
-// spaces; a form that names an option twice counts the larger.
+// spaces; a form that names an option twice counts the larger; "--alpha|--four" names two that
+// take none.
 std::map<std::string, int> OptionValues(const std::string& usage) {
     std::vector<std::string> words;
     std::string word;
@@ -149,7 +150,12 @@ std::map<std::string, int> OptionValues(const std::string& usage) {
         option.clear();
     };
     for (const std::string& w : words) {
-        if (IsOptionWord(w)) {
+        if (IsOptionWord(w) && w.find('|') != std::string::npos) {
+            // "--alpha|--four": choices of options that take no value.
+            end();
+            for (const std::string& choice : SplitOutside(w, "|"))
+                if (IsOptionWord(choice)) options.emplace(choice, 0);
+        } else if (IsOptionWord(w)) {
             end();
             option = w;
             values = 0;
@@ -170,6 +176,30 @@ std::string SubUsage(const Command& command, const std::string& sub) {
     for (const std::string& form : SplitOutside(command.usage, " | "))
         if (FormOfSub(form, sub)) out += (out.empty() ? "" : " | ") + form;
     return out;
+}
+
+// The options the words may use: those of the sub's forms when the words name a sub (all forms
+// without one), with those of another sub its usage refers to ("the options of sprite matrix").
+std::map<std::string, int> KnownOptions(const Command& command, const std::string& sub) {
+    const std::string usage = SubUsage(command, sub);
+    std::map<std::string, int> options = OptionValues(usage);
+    const std::string refer = "the options of " + command.name + " ";
+    for (size_t at = usage.find(refer); at != std::string::npos; at = usage.find(refer, at + 1)) {
+        const size_t start = at + refer.size();
+        const std::string other = usage.substr(start, usage.find_first_of(" ])", start) - start);
+        if (other != sub) options.merge(OptionValues(SubUsage(command, other)));
+    }
+    return options;
+}
+
+// The words before the first "--": after it every word is data (a file, a text, a value).
+Args OptionPart(const Args& words) {
+    return Args(words.begin(), std::find(words.begin(), words.end(), std::string(kEndOfOptions)));
+}
+
+// The sub the words name: their first word when it is one of the command's subcommands.
+std::string SubOf(const Command& command, const Args& words) {
+    return !words.empty() && IsSub(command, words[0]) ? words[0] : "";
 }
 
 size_t EditDistance(const std::string& a, const std::string& b) {
@@ -273,16 +303,31 @@ std::vector<std::string> HelpLines(const Command& command, const std::string& su
 }
 
 bool AsksForHelp(const Command& command, const Args& args, std::string& sub) {
-    sub.clear();
-    const std::map<std::string, int> options = OptionValues(command.usage);
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            if (!args.empty() && IsSub(command, args[0])) sub = args[0];
-            return true;
+    const Args options = OptionPart(args);
+    sub = SubOf(command, args);
+    return std::find(options.begin(), options.end(), "--help") != options.end() ||
+           std::find(options.begin(), options.end(), "-h") != options.end();
+}
+
+std::string UnknownOption(const Command& command, const Args& args) {
+    const Args words = OptionPart(args);
+    const std::map<std::string, int> options = KnownOptions(command, SubOf(command, args));
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (auto it = options.find(words[i]); it != options.end()) {
+            // Its values, whatever they begin with ("--alpha -1").
+            i += static_cast<size_t>(it->second);
+        } else if (IsOptionWord(words[i])) {
+            return words[i];
         }
-        if (auto it = options.find(args[i]); it != options.end()) i += static_cast<size_t>(it->second);
     }
-    return false;
+    return "";
+}
+
+Args WithoutEndOfOptions(const Args& args) {
+    Args out = args;
+    const auto end = std::find(out.begin(), out.end(), std::string(kEndOfOptions));
+    if (end != out.end()) out.erase(end);
+    return out;
 }
 
 void RegisterCommand(const char* name, const char* usage, const char* about, const char* example, CommandFn run) {
@@ -373,17 +418,12 @@ int UsageError(const char* name) {
         }
     }
     if (reason.empty()) {
-        // An option the usage names nowhere (the values of the options it does name skipped).
-        const std::map<std::string, int> options = OptionValues(command->usage);
-        for (size_t i = 0; i < words.size() && reason.empty(); ++i) {
-            if (auto it = options.find(words[i]); it != options.end()) {
-                i += static_cast<size_t>(it->second);
-            } else if (IsOptionWord(words[i])) {
-                std::vector<std::string> names;
-                for (const auto& [option, values] : OptionValues(SubUsage(*command, sub))) names.push_back(option);
-                const std::string near = Closest(words[i], names);
-                reason = "unknown option " + words[i] + (near.empty() ? "" : " (did you mean " + near + "?)");
-            }
+        // An option the usage does not name (the values of the options it does name skipped).
+        if (const std::string unknown = UnknownOption(*command, words); !unknown.empty()) {
+            std::vector<std::string> names;
+            for (const auto& [option, values] : KnownOptions(*command, sub)) names.push_back(option);
+            const std::string near = Closest(unknown, names);
+            reason = "unknown option " + unknown + (near.empty() ? "" : " (did you mean " + near + "?)");
         }
     }
     if (reason.empty()) reason = "the words do not fit the usage of " + command->name + (sub.empty() ? "" : " " + sub);

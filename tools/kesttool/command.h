@@ -67,11 +67,24 @@ std::vector<std::string> UsageLines(const Command& command, const std::string& s
 // the sub's sentence (the command's when it has none), and "example: kesttool <example>", the
 // sub's example when it has one.
 std::vector<std::string> HelpLines(const Command& command, const std::string& sub = "");
-// Whether the words after a command ask for its help: "--help" or "-h" anywhere among them,
-// except as the value of an option that takes one (the usage says which: "--name N" takes one,
-// "--save-at <n> <out.sav>" two, "--fix" none), so "--name -h" names someone "-h". `sub` is
-// the first word when it names one of the command's subcommands, else empty.
+// The words every command shares the rules of, checked before its handler runs (main.cpp), so
+// that no command reads them its own way:
+// - "--" ends the options: every word after it is data (a file, a text, a label, the value of
+//   the option before it), never an option nor a request for help; the handler gets the words
+//   without that "--" ("--name -- --help" names someone "--help").
+// - "--help" or "-h" anywhere before it asks for the help, even where an option's value stands
+//   ("--name --help" is the help, never a name).
+// - A word before it that begins with "-" and a letter is one of the options the usage names
+//   (of the sub's forms when the words name a sub), or the value of one that takes a value
+//   ("--alpha -1"); any other is an unknown option, a usage mistake.
+constexpr const char* kEndOfOptions = "--";
+// Whether the words ask for the help. `sub` is the first word when it names one of the
+// command's subcommands, else empty.
 bool AsksForHelp(const Command& command, const Args& args, std::string& sub);
+// The first word the usage does not name as an option; empty when there is none.
+std::string UnknownOption(const Command& command, const Args& args);
+// The words as the handler gets them: without the first "--".
+Args WithoutEndOfOptions(const Args& args);
 // The registered command of that name; null when there is none.
 const Command* FindCommand(const std::string& name);
 // The word of `candidates` closest to `word` when one is close enough to be a slip ("chek":

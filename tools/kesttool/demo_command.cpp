@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/echo_text.h"
 #include "tools/common/demo_game.h"
 #include "tools/common/tool_modules.h"
 #include "tools/kesttool/cipher_setup.h"
@@ -93,11 +94,11 @@ int RunDemo(const kesttool::Args& a) {
     const bool modules = CopyBuiltModules(a[0], result, error);
     if (!error.empty()) return kesttool::Fail(error);
     for (const std::string& line : result.lines) std::printf("%s\n", line.c_str());
-    std::printf("%s: %u files, %llu bytes, layout %s\n", a[0].c_str(), result.files,
+    std::printf("%s: %u files, %llu bytes, layout %s\n", kp::EchoText(a[0]).c_str(), result.files,
                 static_cast<unsigned long long>(result.bytes), layout.c_str());
     if (!modules) {
         std::printf("%s: to run it, copy module/loader.dll and module/secure.dll from the build's game/module/\n",
-                    a[0].c_str());
+                    kp::EchoText(a[0]).c_str());
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/echo_text.h"
 #include "data/buffer.h"
 #include "data/file_stream.h"
 #include "platform/font.h"
@@ -92,7 +93,7 @@ int Make(const kesttool::Args& a) {
     const bool written = SUCCEEDED(KestWriteFontFile(build, out.get()));
     if (!written) out->Discard();
     if (!written || !out->Commit()) return kesttool::Fail("cannot write " + a[4]);
-    std::printf("%s: %u glyphs, %zu data bytes, %zu codes left out\n", a[4].c_str(), build.count, build.data.size(),
+    std::printf("%s: %u glyphs, %zu data bytes, %zu codes left out\n", kp::EchoText(a[4]).c_str(), build.count, build.data.size(),
                 build.leftOut.size());
     for (uint16_t code : build.leftOut) std::printf("0x%04X\n", code);
     return 0;
@@ -174,7 +175,7 @@ int Png(const kesttool::Args& a) {
     std::vector<uint8_t> png;
     if (!kp::EncodePng(sheet, png) || !kesttool::WriteFile(a[2], png.data(), png.size()))
         return kesttool::Fail("cannot write " + a[2]);
-    std::printf("%s: %d x %d, %d glyphs\n", a[2].c_str(), sheet.width, sheet.height, n);
+    std::printf("%s: %d x %d, %d glyphs\n", kp::EchoText(a[2]).c_str(), sheet.width, sheet.height, n);
     return 0;
 }
 

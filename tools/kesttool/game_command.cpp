@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/echo_text.h"
 #include "core/frame_wait.h"
 #include "core/guids.h"
 #include "core/page_text.h"
@@ -95,7 +96,7 @@ int RunTextWin(const std::string& folderArg, const std::string& png, const TextW
     window->RemoveFromParent();
     director->Term();
     if (!written) return kesttool::Fail("cannot write " + png);
-    std::printf("%s: style %d, %zu lines, fits %s\n", png.c_str(), window->GetStyle(), lines, fits ? "yes" : "no");
+    std::printf("%s: style %d, %zu lines, fits %s\n", kp::EchoText(png).c_str(), window->GetStyle(), lines, fits ? "yes" : "no");
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/echo_text.h"
 #include "core/frame_wait.h"
 #include "core/guids.h"
 #include "core/root_job.h"
@@ -89,10 +90,11 @@ int RunGameNameCheck(const Args& a) {
     if (!kp::IsWindow(dialog)) {
         std::string last, first;
         AvgGetNameDialogNames(last, first);
-        std::printf("accepted\nfamily %s\ngiven %s\n", kp::SjisToUtf8Lossy(last).c_str(), kp::SjisToUtf8Lossy(first).c_str());
+        std::printf("accepted\nfamily %s\ngiven %s\n", kp::EchoText(kp::SjisToUtf8Lossy(last)).c_str(),
+                    kp::EchoText(kp::SjisToUtf8Lossy(first)).c_str());
     } else {
-        std::printf("%s\nfamily %s\ngiven %s\n", refused ? "refused" : "open", EditText(dialog, 1001).c_str(),
-                    EditText(dialog, 1002).c_str());
+        std::printf("%s\nfamily %s\ngiven %s\n", refused ? "refused" : "open", kp::EchoText(EditText(dialog, 1001)).c_str(),
+                    kp::EchoText(EditText(dialog, 1002)).c_str());
         kp::DestroyWindow(dialog);
     }
     return Flush();

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
                                 " (kesttool help lists them)");
     }
     // A command's help is answered before its handler runs, so that "--help" is never taken for
-    // a folder or a file.
+    // a folder, a file or an option's value.
     const kesttool::Args words(argv + 2, argv + argc);
     std::string sub;
     if (kesttool::AsksForHelp(*command, words, sub)) {
@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
     }
     kesttool::SetCommandWords(name, words);
+    // An option the command does not know is refused before anything runs, in every command
+    // alike (it is never taken for a file, a text or a menu entry).
+    if (!kesttool::UnknownOption(*command, words).empty()) return kesttool::UsageError(name.c_str());
     // A command-line tool never opens windows: warnings go to standard error.
     setenv("KEST_PLATFORM", "headless", 0);
     // Every command that sets the game up leaves the folder's saves alone unless it asks
@@ -86,7 +89,7 @@ int main(int argc, char** argv) {
     KestInterfaceMng mng;
     // Memory that cannot be had ends the command with its line, not with an abort.
     try {
-        const int status = command->run(words);
+        const int status = command->run(kesttool::WithoutEndOfOptions(words));
         // A picture the input script asked for and did not get is a failed run, whatever
         // the command made of the rest (a capture that ran out of memory, say).
         const size_t lost = kp::headless::ScriptCaptureFailures();

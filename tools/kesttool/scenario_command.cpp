@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/echo_text.h"
 #include "core/face_marks.h"
 #include "core/tag.h"
 #include "data/mem_stream.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-void PrintLine(const std::string& cp932) { std::printf("%s\n", KestTextForPerson(cp932).c_str()); }
+void PrintLine(const std::string& cp932) { std::printf("%s\n", kp::EchoText(KestTextForPerson(cp932)).c_str()); }
 
 // The reports a player wrote into its log stream, one failure line each.
 int FailWithReports(KestMemStream* log) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/echo_text.h"
 #include "core/counter.h"
 #include "core/face_marks.h"
 #include "core/guids.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-void PrintLine(const std::string& cp932) { std::printf("%s\n", KestTextForPerson(cp932).c_str()); }
+void PrintLine(const std::string& cp932) { std::printf("%s\n", kp::EchoText(KestTextForPerson(cp932)).c_str()); }
 
 // Keeps the reports instead of writing them with a script position.
 class ReportPlayer : public KestScenario {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/echo_text.h"
 #include "core/counter.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
@@ -40,7 +41,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const std::string& cp932) { return kp::SjisToUtf8Lossy(cp932); }
+// Names read from a file are shown escaped: its bytes may hold terminal controls.
+std::string Utf8(const std::string& cp932) { return kp::EchoText(kp::SjisToUtf8Lossy(cp932)); }
 
 std::string RectText(const RECT& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
@@ -87,7 +89,7 @@ int Make(const kesttool::Args& a) {
     if (!KestWriteStx(info.get(), members, raw, out, error)) return kesttool::Fail(Utf8(error));
     if (!kesttool::WriteFile(a[2], out.data(), out.size())) return kesttool::Fail("cannot write " + a[2]);
     const KestStxCounts counts = KestCountStx(info.get(), members);
-    std::printf("%s: %d members, %d layers, %d faces\n", a[2].c_str(), counts.members, counts.layers, counts.faces);
+    std::printf("%s: %d members, %d layers, %d faces\n", kp::EchoText(a[2]).c_str(), counts.members, counts.layers, counts.faces);
     return 0;
 }
 
@@ -114,22 +116,19 @@ ref_ptr<KestStxFile> OpenStx(const std::string& path, std::string& error) {
     }
     ref_ptr<KestStxFile> file(new KestStxFile());
     if (FAILED(file->Open(stream.get()))) {
-        error = "not a standing-picture file (or made with other keys)";
+        error = path + " is not a standing-picture file (or made with other keys)";
         return {};
     }
     return file;
 }
 
-// The reading set-up and the file: 0, or the command's status (a refused file is reported as
-// "refused: <why>" on standard output).
+// The reading set-up and the file: 0, or the command's status (a refused file is one
+// "kesttool:" line on standard error, as every refusal is).
 int OpenForReading(const std::string& path, ref_ptr<KestBgMng>& pictures, ref_ptr<KestStxFile>& file) {
     std::string error;
     if (!PrepareReading(pictures, error)) return kesttool::Fail(error);
     file = OpenStx(path, error);
-    if (!file) {
-        std::printf("refused: %s\n", error.c_str());
-        return 1;
-    }
+    if (!file) return kesttool::Fail(error);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/echo_text.h"
 #include "core/counter.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
@@ -113,7 +114,7 @@ int RunText(const kesttool::Args& a) {
     const size_t lines = sprite->GetLines().size();
     root->RemoveAllChildren();
     if (!written) return kesttool::Fail(error);
-    std::printf("%s: %zu characters, %zu lines\n", a[1].c_str(), characters, lines);
+    std::printf("%s: %zu characters, %zu lines\n", kp::EchoText(a[1]).c_str(), characters, lines);
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
 }
 

@@ -69,9 +69,9 @@ std::vector<std::string> UsageLines(const Command& command, const std::string& s
 std::vector<std::string> HelpLines(const Command& command, const std::string& sub = "");
 // The words every command shares the rules of, checked before its handler runs (main.cpp), so
 // that no command reads them its own way:
-// - "--" ends the options: every word after it is data (a file, a text, a label, the value of
-//   the option before it), never an option nor a request for help; the handler gets the words
-//   without that "--" ("--name -- --help" names someone "--help").
+// - "--" ends the options: the words after it are passed as they are (a file, a text, a label,
+//   the value of the option before it), never a request for help nor an unknown option; the
+//   handler gets the words without that "--" ("--name -- --help" names someone "--help").
 // - "--help" or "-h" anywhere before it asks for the help, even where an option's value stands
 //   ("--name --help" is the help, never a name).
 // - A word before it that begins with "-" and a letter is one of the options the usage names

@@ -8,8 +8,7 @@
 //     between the signs near no column name ("%memo%"), which is only a warning;
 //   - a label row with page cells (the run enters the label and shows nothing of them);
 //   - a command row that writes a variable the tables do not declare ($fset, $frand, the
-//     arithmetic words and $fcdb_get_*: the write is refused with an error box when it runs,
-//     while a read is already reported by the checker).
+//     arithmetic words and $fcdb_get_*: the write is refused with an error box when it runs);
 //   - a command row that reads a variable the tables do not declare where the checker's own run
 //     does not name it: the value of $fset and $fcdb_set_*, a menu entry's condition (an error
 //     box when it runs), an operand of the arithmetic words (read as 0 without a word);

@@ -22,6 +22,7 @@
 #include "director/stand_mng.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_scenario.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ HRESULT KestScDirector::SplitList(const char* text, std::vector<std::string>& ou
 }
 
 HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::string& word,
-                              std::map<std::string, std::string>& params, int32_t* action) {
+                              std::map<std::string, std::string>& params, int32_t* action, bool checkOnly) {
     word.clear();
     params.clear();
     *action = -1;
@@ -157,11 +158,19 @@ HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::st
         node->EndEnum(position);
     }
     if (word.empty()) return 0;
-    const KestEffectWord* rule = KestFindEffectWord(word.c_str());
-    if (rule == nullptr) {
-        KestSystemLog().Printf("effect line: unknown word \"%s\" ignored", word.c_str());
-        return 0;
+    // A word or a name the table does not have is passed over: the checker reports it, a play
+    // names it with the row in the system log (no box: what the play shows stays).
+    for (const std::string& unknown : KestEffectLineUnknowns(word, params)) {
+        if (checkOnly) {
+            director->ReportError("%s", unknown.c_str());
+        } else if (auto* scenario = dynamic_cast<KestScenario*>(director->GetPlayer())) {
+            scenario->LogRowLoss(unknown);
+        } else {
+            KestSystemLog().Print(unknown);
+        }
     }
+    const KestEffectWord* rule = KestFindEffectWord(word.c_str());
+    if (rule == nullptr) return 0;
     for (const KestEffectParam& param : rule->params) {
         if (param.name == nullptr) break;
         auto found = params.find(param.name);
@@ -201,7 +210,7 @@ HRESULT KestScDirector::ExecEffectLine(IKCDBNode* line, IKCDBNode* page, bool ch
     std::string word;
     std::map<std::string, std::string> params;
     int32_t action = -1;
-    const HRESULT checked = KestScEffectLineCheck(this, line, word, params, &action);
+    const HRESULT checked = KestScEffectLineCheck(this, line, word, params, &action, checkOnly);
     if (FAILED(checked) || action < 0 || checkOnly) return checked;
     return RunEffectWord(action, word, params, line, page);
 }

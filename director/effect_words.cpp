@@ -56,3 +56,29 @@ const KestEffectWord* KestFindEffectWord(const char* word) {
     }
     return nullptr;
 }
+
+std::vector<std::string> KestEffectLineUnknowns(const std::string& word, const std::map<std::string, std::string>& params) {
+    std::vector<std::string> unknowns;
+    if (word.empty()) return unknowns;
+    const KestEffectWord* rule = KestFindEffectWord(word.c_str());
+    if (rule == nullptr) {
+        unknowns.push_back("effect line: unknown word \"" + word + "\" ignored");
+        return unknowns;
+    }
+    std::string takes;
+    for (const KestEffectParam& param : rule->params) {
+        if (param.name == nullptr) break;
+        takes += std::string(takes.empty() ? "" : ", ") + param.name;
+    }
+    for (const auto& [name, value] : params) {
+        bool known = false;
+        for (const KestEffectParam& param : rule->params) {
+            if (param.name == nullptr) break;
+            known = known || name == param.name;
+        }
+        if (known) continue;
+        unknowns.push_back("effect line " + word + ": unknown parameter \"" + name + "\" ignored (" + word +
+                           (takes.empty() ? std::string(" takes none)") : " takes " + takes + ")"));
+    }
+    return unknowns;
+}

@@ -4,7 +4,10 @@
 // what a writer reads is what the engine takes.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <span>
+#include <string>
+#include <vector>
 
 // How a parameter is checked, in the order the table lists a word's parameters.
 enum : uint8_t {
@@ -37,3 +40,9 @@ struct KestEffectWord {
 std::span<const KestEffectWord> KestEffectWords();
 // The word of that spelling, or null.
 const KestEffectWord* KestFindEffectWord(const char* word);
+
+// What of one line the table does not have, one message per item (empty when it has all): the
+// word ("unknown word ...": the line is ignored), else each parameter name the word does not
+// take (ignored; the word takes its default for the parameter meant). The play logs them with
+// the line's row, the checker reports them, `kesttool scenario effect` prints them.
+std::vector<std::string> KestEffectLineUnknowns(const std::string& word, const std::map<std::string, std::string>& params);

@@ -110,6 +110,8 @@ void KestReadMacroArgs(const char* text, std::string out[9]);
 // The checks of one effect line, as both modes make them: reads "command" and the String
 // values of "param" into word and params, applies the word's defaults, reports missing and
 // malformed parameters through the director. E_FAIL on a missing required parameter; action is
-// the word's place in the interpreter's table, -1 for an empty or unknown word.
+// the word's place in the interpreter's table, -1 for an empty or unknown word. A word or a
+// parameter name the table lacks is reported through the director with checkOnly, else
+// logged with the player's row.
 HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::string& word,
-                              std::map<std::string, std::string>& params, int32_t* action);
+                              std::map<std::string, std::string>& params, int32_t* action, bool checkOnly);

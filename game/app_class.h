@@ -81,6 +81,9 @@ public:
     void ResetNewGameState();
     // Counts an ending code: "true" under "exitflags/true", every code in "exitcount".
     void RecordExit(const std::string& code);
+    // The ending codes the game tells apart ("true", the gallery's leave code), compared
+    // exactly; any other code is another ending.
+    static std::vector<std::string> EndingCodes();
     // Developer runs: the script check (0) and the debug-receive loop (left only by a quit).
     int32_t RunScriptCheck();
     void RunDebugReceiveLoop(bool nameEntryFirst);

@@ -2,6 +2,7 @@
 // scenario ends, with the exit counters, and the two developer runs (script check and debug
 // receive). A load made inside the session parks its save as the player's return stream and
 // ends the sequence; the session then starts its next pass from it without the title.
+#include <iterator>
 #include <string>
 
 #include "audio/music_mng.h"
@@ -72,6 +73,12 @@ void CopyNameModToSettings(IKScPlayer* player) {
 }
 
 }  // namespace
+
+std::vector<std::string> AppClass::EndingCodes() {
+    std::vector<std::string> codes(std::begin(kTrackedCodes), std::end(kTrackedCodes));
+    codes.emplace_back(kAbortForGallery);
+    return codes;
+}
 
 int32_t AvgGetExitFlagTotal() {
     IKScPlayer* player = AvgGetScPlayer();

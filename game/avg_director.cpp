@@ -191,35 +191,35 @@ constexpr int32_t kRouteGosubParams = 6;
 // them; the tools list them from here).
 const std::vector<AvgDirector::CommandEntry>& AvgDirector::CommandTable() {
     static const std::vector<CommandEntry> table = {
-        {"$z3_logic_main", [](AvgDirector&, IKCDBNode*, const std::string&) { return true; }},
-        {"$otherview_begin",
+        {"$z3_logic_main", 0, [](AvgDirector&, IKCDBNode*, const std::string&) { return true; }},
+        {"$otherview_begin", 1,
          [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.SetOtherView(true, NumberParam(c, 0)); }},
-        {"$otherview_end", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.SetOtherView(false, 0); }},
-        {"$name_entry", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunNameEntry(); }},
-        {"$st_L_begin",
+        {"$otherview_end", 0, [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.SetOtherView(false, 0); }},
+        {"$name_entry", 0, [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunNameEntry(); }},
+        {"$st_L_begin", 1,
          [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.SetStandZoom(true, NumberParam(c, 0)); }},
-        {"$st_L_end",
+        {"$st_L_end", 1,
          [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.SetStandZoom(false, NumberParam(c, 0)); }},
-        {"$set_title", [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.SetChapterTitle(Param(c, 0)); }},
-        {"$staffroll", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunStaffRollCommand(); }},
-        {"$zb_start",
+        {"$set_title", 1, [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.SetChapterTitle(Param(c, 0)); }},
+        {"$staffroll", 0, [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunStaffRollCommand(); }},
+        {"$zb_start", 2,
          [](AvgDirector& d, IKCDBNode* c, const std::string&) {
              return d.RunMinigameCommand(NumberParam(c, 0), NumberParam(c, 1));
          }},
-        {"$tutorial_n", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunTutorial(0); }},
-        {"$tutorial_c", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunTutorial(1); }},
-        {"$tutorial_end", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunTutorialEnd(); }},
-        {"$ef_fairylance", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.PlayFairyLanceScene(); }},
-        {"$ef_lancecharge",
+        {"$tutorial_n", 0, [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunTutorial(0); }},
+        {"$tutorial_c", 0, [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunTutorial(1); }},
+        {"$tutorial_end", 0, [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.RunTutorialEnd(); }},
+        {"$ef_fairylance", 0, [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.PlayFairyLanceScene(); }},
+        {"$ef_lancecharge", 2,
          [](AvgDirector& d, IKCDBNode* c, const std::string&) {
              return d.PlayLanceChargeScene(Param(c, 0), NumberParam(c, 1));
          }},
-        {"$ef_dravin_song", [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.PlaySongScene(); }},
-        {"$ef_sentou",
+        {"$ef_dravin_song", 0, [](AvgDirector& d, IKCDBNode*, const std::string&) { return d.PlaySongScene(); }},
+        {"$ef_sentou", 2,
          [](AvgDirector& d, IKCDBNode* c, const std::string&) { return d.PlayBattlePan(Param(c, 0), NumberParam(c, 1)); }},
-        {"$lg_DetermineRoute",
+        {"$lg_DetermineRoute", 1,
          [](AvgDirector& d, IKCDBNode* c, const std::string&) { return DetermineRoute(d.GetPlayer(), Param(c, 0)); }},
-        {"$on_route_gosub",
+        {"$on_route_gosub", kRouteGosubParams,
          [](AvgDirector& d, IKCDBNode* c, const std::string&) {
              const std::string labels[5] = {Param(c, 0), Param(c, 1), Param(c, 2), Param(c, 3), Param(c, 4)};
              return GosubByRoute(d.GetPlayer(), labels, Param(c, kRouteGosubParams - 1), &d.lastRouteJump_);
@@ -245,6 +245,43 @@ std::vector<AvgDirector::ScriptNeed> AvgDirector::ScriptNeeds() {
     return needs;
 }
 
+int32_t AvgDirector::CommandParamCount(const std::string& word) {
+    for (const CommandEntry& entry : CommandTable()) {
+        if (word == entry.word) return entry.params;
+    }
+    return -1;
+}
+
+std::string AvgDirector::ExtraParamsLoss(const std::string& word, const std::vector<std::string>& params) {
+    const int32_t reads = CommandParamCount(word);
+    if (reads < 0 || params.size() <= static_cast<size_t>(reads)) return std::string();
+    std::string rest;
+    bool lost = false;
+    for (size_t i = static_cast<size_t>(reads); i < params.size(); ++i) {
+        rest += (i == static_cast<size_t>(reads) ? "" : ",") + params[i];
+        lost = lost || !KestTrim(params[i]).empty();
+    }
+    if (!lost) return std::string();
+    return word + " reads " + std::to_string(reads) + (reads == 1 ? " parameter" : " parameters") + " and the row gives " +
+           std::to_string(params.size()) + ": \"" + rest + "\" is dropped (a comma meant as text is written inside "
+           "double quotes)";
+}
+
+void AvgDirector::LogExtraParams(IKCDBNode* command, const std::string& word) {
+    IKCDBDataStringArray* given = KestScFindStringArray(command, "sequence/param");
+    std::vector<std::string> params;
+    for (int32_t i = 0; given != nullptr && i < given->GetCount(); ++i) {
+        params.emplace_back(given->GetAt(i) != nullptr ? given->GetAt(i) : "");
+    }
+    const std::string loss = ExtraParamsLoss(word, params);
+    if (loss.empty()) return;
+    if (auto* player = dynamic_cast<KestScenario*>(GetPlayer())) {
+        player->LogRowLoss("AvgDirector: " + loss);
+    } else {
+        KestSystemLog().Print("AvgDirector: " + loss);
+    }
+}
+
 std::vector<std::string> AvgDirector::CommandWords() {
     std::vector<std::string> words;
     for (const CommandEntry& entry : CommandTable()) words.emplace_back(entry.word);
@@ -256,7 +293,9 @@ KEST_SC_SEQ_RESULT AvgDirector::ExecCommand(IKCDBNode* command) {
     IKCDBDataString* found = command != nullptr ? command->FindString("sequence/command") : nullptr;
     const std::string word = found != nullptr && found->Get() != nullptr ? found->Get() : "";
     for (const CommandEntry& entry : CommandTable()) {
-        if (word == entry.word) return entry.handler(*this, command, word) ? KEST_SC_SEQ_CONTINUE : KEST_SC_SEQ_END;
+        if (word != entry.word) continue;
+        LogExtraParams(command, word);
+        return entry.handler(*this, command, word) ? KEST_SC_SEQ_CONTINUE : KEST_SC_SEQ_END;
     }
     if (auto* player = dynamic_cast<KestScenario*>(GetPlayer())) player->NoteUnknownWord(word);
     return KEST_SC_SEQ_CONTINUE;

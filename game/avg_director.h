@@ -30,6 +30,14 @@ public:
     KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* command) override;
     // The game's own command words, the ones ExecCommand runs, in its table's order.
     static std::vector<std::string> CommandWords();
+    // The parameters one of them reads (the rest of a row's parameters is dropped), or -1 for a
+    // word that is not the game's.
+    static int32_t CommandParamCount(const std::string& word);
+    // What a row of one of them loses by giving more parameters than it reads (a comma meant
+    // as text: "$set_title Chapter 2, The Festival"), in plain words; empty when it loses
+    // nothing (not the game's word, no more parameters, or only empty ones past them). The
+    // game's log and the script check say it alike.
+    static std::string ExtraParamsLoss(const std::string& word, const std::vector<std::string>& params);
     // What the game's own code takes from the tables and the scripts, for the script check:
     // a variable it reads or writes (the box "定義されていない変数が参照されました" when the
     // tables lack it), a label it starts at or goes to, a background number it shows. `word`
@@ -116,8 +124,12 @@ public:
 private:
     struct CommandEntry {
         const char* word;
+        int32_t params;  // the parameters the handler reads
         bool (*handler)(AvgDirector&, IKCDBNode*, const std::string&);
     };
+    // Names a row that gives a word more parameters than it reads (ExtraParamsLoss) in
+    // "log_system.txt" with the row; the word runs with those it reads, as before.
+    void LogExtraParams(IKCDBNode* command, const std::string& word);
     static const std::vector<CommandEntry>& CommandTable();
 
     // Loads the voice (a name in "voice/") for the title character at the page's voice volume

@@ -123,6 +123,7 @@ KestScLintResult KestScLintScripts(KestScenario& player) {
     for (const auto& [index, file] : player.GetFiles()) {
         if (file == nullptr || file->table.get() == nullptr) continue;
         LintHeader(*file, result.findings, result.warnings);
+        KestScLintEmptyLines(*file, result.findings);
         bool checking = true;
         int32_t line = 0;
         for (int32_t r = 1; r < file->table->GetRows(); ++r) {
@@ -136,6 +137,7 @@ KestScLintResult KestScLintScripts(KestScenario& player) {
             const std::string place = KestFormatMessage("[%s(%d):%d]", file->name.c_str(), r, line);
             if (seq.empty()) {
                 KestScLintPageMarks(*file, r, place, result.findings);
+                KestScLintDefineMarks(player, *file, r, place, result.findings);
                 continue;
             }
             if ((seq[0] == '@' || seq[0] == '&' || seq[0] == '*') && HasPageCells(*file, r)) {
@@ -145,6 +147,7 @@ KestScLintResult KestScLintScripts(KestScenario& player) {
             KestScCommandCell cell;
             KestScParseCommandCell(nullptr, seq.c_str(), cell);
             result.words[cell.word].push_back({place, cell.params});
+            KestScLintReads(player, cell, place, result.findings);
             if (!WritesFirstParameter(KestScLowerWord(cell.word)) || cell.params.empty()) continue;
             const std::string& name = cell.params[0];
             if (name.find("<!") != std::string::npos || player.IsVariableDefined(name.c_str())) continue;

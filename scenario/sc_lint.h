@@ -8,8 +8,13 @@
 //     between the signs near no column name ("%memo%"), which is only a warning;
 //   - a label row with page cells (the run enters the label and shows nothing of them);
 //   - a command row that writes a variable the tables do not declare ($fset, $frand, the
-//     arithmetic words and $fcdb_get_*: the write is refused with an error box when it runs,
-//     while a read is already reported by the checker).
+//     arithmetic words and $fcdb_get_*: the write is refused with an error box when it runs);
+//   - a command row that reads a variable the tables do not declare where the checker's own run
+//     does not name it: the value of $fset and $fcdb_set_*, a menu entry's condition (an error
+//     box when it runs), an operand of the arithmetic words (read as 0 without a word);
+//   - an empty %line% cell (a blank row, a comment row without a line number) that ends a label
+//     the rows above run on in, before rows that only running on reaches (sc_lint_rows.cpp);
+//   - a define mark of a page cell that the _define table lacks (the page shows an error mark);
 //   - what a play drops without the script's log saying so (sc_lint_loss.cpp): a page's name
 //     or text that the marks stop reading (a "＜" or "≪" left open, a trailing backslash), a
 //     choice or jump table entry whose markup stops at a tag left open, and a gallery scene of
@@ -55,3 +60,15 @@ void KestScLintPageMarks(const KestScScriptFile& file, int32_t row, const std::s
                          std::vector<KestScLintFinding>& findings);
 void KestScLintEntryMarks(const KestScLintResult& lint, std::vector<KestScLintFinding>& findings);
 void KestScLintEventLabels(KestScenario& player, std::vector<KestScLintFinding>& findings);
+
+// The parts in sc_lint_rows.cpp: the empty %line% cells of one file that end a label the rows
+// above run on in (a comment row before the file's first label, after a row that leaves it by
+// $exit, $go, $return, $gosub, $macro or a menu's end, before a big or sub label or at the end
+// of the file is none); the undeclared variables one command row reads; the define marks of one
+// page row that the _define table lacks (a macro's "<!arg1>" to "<!arg9>" aside).
+struct KestScCommandCell;
+void KestScLintEmptyLines(const KestScScriptFile& file, std::vector<KestScLintFinding>& findings);
+void KestScLintReads(KestScenario& player, const KestScCommandCell& cell, const std::string& place,
+                     std::vector<KestScLintFinding>& findings);
+void KestScLintDefineMarks(KestScenario& player, const KestScScriptFile& file, int32_t row, const std::string& place,
+                           std::vector<KestScLintFinding>& findings);

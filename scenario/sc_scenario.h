@@ -50,6 +50,10 @@ std::string KestScTableFault(const KestCsvRead& table, IKStream* stream);
 // the table was read as text: "<cause> (line <n>)".
 std::string KestScRowCause(const KestCsvRead& table, int32_t row, const std::string& cause);
 
+// The names of the define marks "<!name>" of a cell, as ExpandDefines reads them (trimmed; a
+// mark without its ">" is plain text and no mark).
+std::vector<std::string> KestScDefineMarkNames(const char* text);
+
 // Registers the player's factory under CLSID_KestScenario (a second call changes nothing).
 HRESULT KestRegisterScenarioFactory();
 
@@ -222,6 +226,7 @@ public:
     // As above, stopping once the text would pass `bound` bytes: it then holds the first
     // bound + 1 bytes of the expansion (the rest is never built, so a page of many marks costs
     // its bound, not its marks) and `stopped` is true.
+    // A mark the tables do not have is named with its row in "log_system.txt".
     std::string ExpandDefines(const char* text, size_t bound, bool& stopped);
 
     // The execution loop and the call stack. The operations with checkOnly report exactly as

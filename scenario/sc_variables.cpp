@@ -178,8 +178,34 @@ std::string KestScenario::ExpandDefines(const char* text, size_t bound, bool& st
         const std::string path = "define/" + KestTrim(name);
         IKCDBDataString* value = KestScFindString(local_.get(), path.c_str());
         if (value == nullptr) value = KestScFindString(table_.get(), path.c_str());
+        if (value == nullptr) {
+            // The text shows the error mark: the log names the row and the mark, as the page's
+            // other losses are named.
+            LogRowLoss("the define mark <!" + KestTrim(name) + "> is not in the _define table; the text shows " +
+                       kp::Lit("[置き換えエラー]"));
+        }
         const char* replacement = value != nullptr ? value->Get() : kp::Lit("[置き換えエラー]");
         if (!append(replacement, std::strlen(replacement))) break;
     }
     return out;
+}
+
+std::vector<std::string> KestScDefineMarkNames(const char* text) {
+    std::vector<std::string> names;
+    const std::string written = text != nullptr ? text : "";
+    if (written.find("<!") == std::string::npos) return names;
+    // The marks as ExpandDefines reads them: a mark without its ">" is plain text.
+    KestTextScanner scanner(written.c_str(), false);
+    while (!scanner.IsEnd()) {
+        if (!scanner.Match("<!", true)) {
+            scanner.Advance();
+            continue;
+        }
+        scanner.SkipBlanks();
+        std::string name;
+        if (FAILED(scanner.ReadUntil(">", &name, true))) break;
+        scanner.Match(">", true);
+        names.push_back(KestTrim(name));
+    }
+    return names;
 }

@@ -1,5 +1,6 @@
 // kesttool scenario effect, end to end: an effect column through the director's checks, UTF-8
-// in and out; per line its word and result, the parameters after defaults, the reports.
+// in and out; per line its word and result, the parameters after defaults, the reports; a word
+// or a parameter name the engine does not have fails the command.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,25 +15,32 @@ TEST(KesttoolScenarioEffect, LinesDefaultsAndReports) {
         const char* args;
         int status;
         const char* out;
+        const char* err = "";
     } cases[] = {
         {"scenario effect '<se file=a.wav>'", 0,
          "line 0 se 0\n  fadein=0\n  fadeout=700\n  file=a.wav\n  id=\n  vol=0\n"},
         {"scenario effect '<text_speed time=fast><text_speed>'", 0,
          "line 0 text_speed 0\n  time=fast\nreport パラメータは、数値である必要があります(text_speed=fast)\n"
          "line 1 text_speed 0x80004005\nreport パラメータtimeが指定されていません\n"},
-        {"scenario effect '<shake x=\"1,2,3,4\"> <odd>'", 0,
+        // A word or a name the engine does not have is named, and the status says so.
+        {"scenario effect '<shake x=\"1,2,3,4\"> <odd>'", 1,
          "line 0 shake 0\n  edge=0\n  id=\n  target=sc\n  time=\n  x=1,2,3,4\n  y=\n"
-         "report パラメータの書式が異常です。要素が多すぎます(shake=1,2,3,4)\nline 1 odd 0\n"},
+         "report パラメータの書式が異常です。要素が多すぎます(shake=1,2,3,4)\nline 1 odd 0\n"
+         "report effect line: unknown word \"odd\" ignored\n",
+         "kesttool: 1 word or parameter name of the column are not the engine's and are ignored\n"},
+        {"scenario effect '<flash time=300> <shake tme=400>'", 1,
+         "line 0 flash 0\n  time=300\nreport effect line: unknown word \"flash\" ignored\n"
+         "line 1 shake 0\n  edge=0\n  id=\n  target=sc\n  time=\n  tme=400\n  x=\n  y=\n"
+         "report effect line shake: unknown parameter \"tme\" ignored (shake takes id, target, time, x, y, edge)\n",
+         "kesttool: 2 words or parameter names of the column are not the engine's and are ignored\n"},
         {"scenario effect ' '", 0, ""},
     };
     for (const Case& c : cases) {
         const kest_test::ToolRun run = kest_test::Kesttool(dir, c.args, "KEST_GAME_DIR=" + dir.str());
         EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
         EXPECT_EQ(run.out, c.out) << c.args;
-        EXPECT_EQ(run.err, "") << c.args;
+        EXPECT_EQ(run.err, c.err) << c.args;
     }
-    // The unknown word left its line in the game folder's system log.
-    EXPECT_NE(kest_test::ReadFile(dir / "log_system.txt").find("unknown word \"odd\""), std::string::npos);
     EXPECT_EQ(kest_test::Kesttool(dir, "scenario effect '<a k=\"v'", "KEST_GAME_DIR=" + dir.str()).status, 1);
 }
 

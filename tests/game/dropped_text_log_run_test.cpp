@@ -1,6 +1,7 @@
 // What the game drops of a page without the script's log saying so is logged with its row, and
 // the page shows what it showed before: a mark left open in the text or the name, a music number
-// no table has; a choice entry with a tag left open keeps its part before the tag, with one box
+// no table has, an effect word or parameter name the engine lacks, a define mark the table lacks,
+// a parameter past those a word reads; a choice entry with a tag left open keeps its part before the tag, with one box
 // that names the entry's row. Run through `kesttool scenario play --game` on the demo game.
 #include <filesystem>
 #include <string>
@@ -19,15 +20,17 @@ TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
     MakeToolDemoFolder(dir);
     const fs::path scenario = GameDir(dir) / "data/scenario";
     ASSERT_TRUE(kest_test::WriteTable(scenario / "zz.csv",
-                                      "%line%,%seq%,%music%,%name%,%text%\n"
-                                      "1,@zz_start,,,\n"
-                                      "2,,\"99,80\",≪灯里,（朝の駅前。＜潮＝しお の香りがする。）\n"
-                                      "3,,,,続き\n"
-                                      "4,$menu_begin,,,\n"
-                                      "↓,\"$menu_item 1,手を＜引＝ひいて…,zz_end\",,,\n"
-                                      "↓,$menu_end,,,\n"
-                                      "5,*zz_end,,,\n"
-                                      "6,,,,おわり\n"));
+                                      "%line%,%seq%,%music%,%effect%,%name%,%text%\n"
+                                      "1,@zz_start,,,,\n"
+                                      "2,,\"99,80\",<flash time=300> <shake tme=400>,≪灯里,"
+                                      "（朝の駅前。＜潮＝しお の香りがする。）\n"
+                                      "3,,,,,続き（広場の<!lantern>が風に揺れている。）\n"
+                                      "4,$menu_begin,,,,\n"
+                                      "↓,\"$menu_item 1,手を＜引＝ひいて…,zz_end\",,,,\n"
+                                      "↓,$menu_end,,,,\n"
+                                      "5,*zz_end,,,,\n"
+                                      "6,,,,,おわり\n"
+                                      "7,\"$set_title Chapter 2, The Festival\",,,,\n"));
     kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "zz,FALSE\r\n");
     fs::create_directories(dir / "out");
     const kest_test::ToolRun run =
@@ -37,6 +40,8 @@ TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
     EXPECT_NE(run.out.find("page 1 zz_start:2 "), std::string::npos) << run.out << run.err;
     EXPECT_NE(run.out.find("[（朝の駅前]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("おわり"), std::string::npos) << run.out << run.err;
+    // The page shows the error mark in place of the define mark, as before.
+    EXPECT_NE(run.out.find("続き（広場の[置き換えエラー]が風に揺れている。）"), std::string::npos) << run.out;
     // The entry's box names its row; the run counts it as the box it was.
     EXPECT_EQ(Occurrences(run.err, "messagebox: エラー: [zz(5):4] タグの閉じ忘れです\n"), 1u) << run.err;
     EXPECT_EQ(Occurrences(run.err, "messagebox: エラー: タグの閉じ忘れです\n"), 0u) << run.err;
@@ -49,7 +54,14 @@ TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
              "zz(2): AVG_TextWindow: the text has a mark left open (＜ or ≪) or ends in a backslash; the rest is not "
              "shown\n",
              "zz(2): KestScDirector: the music table (_music) has no piece 99; the music stops\n",
-             "zz(5): タグの閉じ忘れです\n"}) {
+             "zz(5): タグの閉じ忘れです\n",
+             // The effect word and the parameter name the engine does not have, the define mark
+             // the table lacks, the parameter past those the word reads.
+             "zz(2): effect line: unknown word \"flash\" ignored\n",
+             "zz(2): effect line shake: unknown parameter \"tme\" ignored (shake takes id, target, time, x, y, edge)\n",
+             "zz(3): the define mark <!lantern> is not in the _define table; the text shows [置き換えエラー]\n",
+             "zz(9): AvgDirector: $set_title reads 1 parameter and the row gives 2: \"The Festival\" is dropped (a "
+             "comma meant as text is written inside double quotes)\n"}) {
         EXPECT_EQ(Occurrences(log, line), 1u) << line << log;
     }
 }

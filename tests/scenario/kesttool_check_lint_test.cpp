@@ -86,6 +86,74 @@ TEST_F(KesttoolCheck, WhatThePlayDropsWithoutAWordIsNamedWithItsRow) {
     }
 }
 
+// What a play loses of the rows themselves: an empty %line% cell that ends the label where the
+// rows above run on, an undeclared variable a menu condition or an operand reads, an effect word
+// or name the engine does not have, a define mark "_define" lacks, parameters past those a word
+// reads; and an ending code that is a known one but for its capitals, a warning. Each case that
+// stays clean is a form the writer means as written.
+TEST_F(KesttoolCheck, WhatTheRowsLoseWithoutAWordIsNamedWithItsRow) {
+    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    Write("scenario/_event.csv", "%no%,%label%\n");
+    const std::string head = "%line%,%seq%,%effect%,%text%\n1,@start,,\n2,,,一\n";
+    const std::string ends = "the %line% cell is empty, which ends the label: the play does not run on into the rows "
+                             "below it ";
+    const std::string blank = ends + "(delete the blank row)";
+    const std::string comment = ends + "(give the comment row a line number or ↓)";
+    const std::string none = "0 findings (0 about words the game runs itself, 0 others)\n";
+    const std::string one = "1 findings (0 about words the game runs itself, 1 others)\n";
+    struct Case {
+        const char* name;
+        std::string script;  // main.csv
+        std::string closing;
+    } cases[] = {
+        {"a blank row in a chapter", head + ",,,\n3,,,二\n", one + "other: [main(3):0] " + blank + "\n"},
+        {"a comment row without a line number in a label", head + ",#メモ,,\n3,,,二\n",
+         one + "other: [main(3):0] " + comment + "\n"},
+        {"a comment row before a small label of the label", head + ",#メモ,,\n3,*next,,\n4,,,二\n",
+         one + "other: [main(3):0] " + comment + "\n"},
+        {"comment rows before the first label, after $exit, $go and a menu, before a big label, at the end",
+         "%line%,%seq%,%effect%,%text%\n,#メモ,,\n1,@start,,\n2,,,一\n3,$exit,,\n,#メモ,,\n4,*a,,\n5,$go start,,\n"
+         ",,,\n6,*b,,\n7,$menu_begin,,\n↓,\"$menu_item 1,行く,start\",,\n↓,$menu_end,,\n,#メモ,,\n8,*c,,\n9,,,二\n"
+         ",#メモ,,\n10,@other,,\n11,,,三\n,#メモ,,\n,,,\n",
+         none},
+        {"a menu condition and an operand no table declares",
+         "%line%,%seq%,%text%\n1,@start,\n2,$menu_begin,\n↓,\"$menu_item 1,家に帰る,start,%%q48_open\",\n"
+         "↓,\"$menu_item 3,影の道を行く,start,%%opened\",\n↓,$menu_end,\n3,\"$fadd %letter,%lettr\",\n"
+         "4,\"$fadd %letter,%letter\",\n5,\"$fsub %letter,3\",\n",
+         "2 findings (0 about words the game runs itself, 2 others)\n"
+         "other: [main(4):2] $menu_item reads the variable %%opened, which the tables (_variable) do not declare: "
+         "each time the menu opens an error box shows and the entry is not offered\n"
+         "other: [main(6):3] $fadd reads the variable %lettr, which the tables (_variable) do not declare: it counts "
+         "as 0 without a word\n"},
+        {"an effect word and a parameter name the engine does not have",
+         head + "3,,<flash time=300> <shake tme=400>,二\n4,,<shake time=400>,三\n",
+         one + "other: [main(3):3] effect line: unknown word \"flash\" ignored\n"
+               "other: [main(3):3] effect line shake: unknown parameter \"tme\" ignored (shake takes id, target, "
+               "time, x, y, edge)\n"},
+        {"a define mark the table lacks", head + "3,,,（広場の<!lantern>が風に揺れている。）\n4,,,<!arg1>\n",
+         one + "other: [main(3):3] the define mark <!lantern> is not in the _define table: the game shows "
+               "[置き換えエラー] in its place\n"},
+        {"parameters past those a word reads",
+         "%line%,%seq%,%text%\n1,@start,\n↓,\"$set_title Chapter 2, The Festival\",\n2,\"$go start,again\",\n"
+         "3,\"$set_title \"\"Chapter 3, The Lake\"\"\",\n",
+         "4 findings (2 about words the game runs itself, 2 others)\n"
+         "other: [main(3):2] $go:パラメータの数が多すぎます(2/1)\n"
+         "other: [main(2):1] $set_title reads 1 parameter and the row gives 2: \"The Festival\" is dropped (a comma "
+         "meant as text is written inside double quotes)\n"},
+        {"an ending code in capitals", "%line%,%seq%,%text%\n1,@start,\n2,,一\n3,$exit TRUE,\n",
+         none + "warning: [main(3):3] $exit TRUE: the game compares ending codes exactly, so this is not the ending "
+                "\"true\" but another one (counted in exitcount; the extras stay closed until a true ending)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("scenario/main.csv", c.script);
+        const kest_test::ToolRun run = Run("scenario check");
+        EXPECT_EQ(run.status, c.closing.find("\nother: ") == std::string::npos ? 0 : 1) << run.err;
+        EXPECT_EQ(Closing(run.out), c.closing) << run.out;
+    }
+}
+
 // A music title past the bound is cut when the tables load: its box names the table's row.
 TEST_F(KesttoolCheck, AMusicTitlePastTheBoundIsNamedWithItsTableRow) {
     kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");

@@ -28,13 +28,16 @@
 // error), then one "other: <line>" per line of the other findings: the report's lines
 // of script rows that are not about the game's own words and its missing files, as the report
 // gives them with their place and word; then the findings the report does not hold
-// (scenario_check_writer.h: header cells, writes to undeclared variables, what the game's own
-// code needs of the tables, every error box the run showed), which the count line counts among
-// the others; last the warnings, not counted and no cause for status 1: one
+// (scenario_check_writer.h: header cells, undeclared variables, empty %line% rows that end a
+// label, unknown define marks, parameters past a game word's count, what the game's own code
+// needs of the tables, every error box the run showed), which the count line counts among the
+// others; last the warnings, not counted and no cause for status 1: one
 // "warning: <file>(<row>): <cause>" per table that reads as code page 932 and as UTF-8 alike
 // (read as code page 932), one "warning: <place> <cause>" per script header cell between '%'
 // signs that is near no column name (the game ignores it), and one "warning: scenario/<table>:
-// <cause>" per project table that is missing (the game goes on without it, without a word).
+// <cause>" per project table that is missing (the game goes on without it, without a word),
+// and one "warning: <place> $exit <code>: ..." per ending code that is a known one but for
+// its capitals (another ending to the game).
 //
 // pack: builds the data archive at the archive name (a name inside the game folder: another
 // is refused with status 2 before the project is loaded) and

@@ -7,11 +7,13 @@
 #include "core/page_text.h"
 #include "core/report.h"
 #include "data/cdb.h"
+#include "game/app_class.h"
 #include "game/avg_director.h"
 #include "platform/headless.h"
 #include "platform/text.h"
 #include "scenario/sc_lint.h"
 #include "scenario/sc_scenario.h"
+#include "scenario/sc_word_list.h"
 #include "tools/kesttool/scenario_check_entries.h"
 
 namespace kesttool {
@@ -53,6 +55,17 @@ std::string UnmetNeed(KestScenario& player, const AvgDirector::ScriptNeed& need,
     return {};
 }
 
+// An "$exit" code that is a known ending but for the case of its letters ("TRUE"): the game
+// compares codes exactly, so it is another ending. Empty for any other code.
+std::string EndingCaseNote(const std::string& word, const std::string& code) {
+    for (const std::string& known : AppClass::EndingCodes()) {
+        if (code == known || KestScLowerWord(code) != KestScLowerWord(known)) continue;
+        return word + " " + code + ": the game compares ending codes exactly, so this is not the ending \"" + known +
+               "\" but another one (counted in exitcount; the extras stay closed until a true ending)";
+    }
+    return std::string();
+}
+
 }  // namespace
 
 std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore, std::vector<std::string>* warnings) {
@@ -65,6 +78,18 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
         if (warnings != nullptr) warnings->push_back(KestTextForPerson(warning.place + " " + warning.what));
     }
     for (const std::string& line : EntryWidthFindings(lint)) lines.push_back(line);
+    for (const auto& [word, uses] : lint.words) {
+        for (const KestScLintUse& use : uses) {
+            // The game's words drop what they do not read (the interpreter's own refuse the row,
+            // which the report names).
+            const std::string loss = AvgDirector::ExtraParamsLoss(word, use.params);
+            if (!loss.empty()) lines.push_back(KestTextForPerson(use.place + " " + loss));
+            if (warnings != nullptr && KestScLowerWord(word) == "$exit" && !use.params.empty()) {
+                const std::string note = EndingCaseNote(word, use.params[0]);
+                if (!note.empty()) warnings->push_back(KestTextForPerson(use.place + " " + note));
+            }
+        }
+    }
     for (const AvgDirector::ScriptNeed& need : AvgDirector::ScriptNeeds()) {
         if (need.word.empty()) {
             const std::string cause = UnmetNeed(player, need, need.name);

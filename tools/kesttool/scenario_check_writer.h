@@ -11,8 +11,11 @@ namespace kesttool {
 
 // The findings about the scripts and the tables, one line each (UTF-8), "<place> <cause>":
 //   - a header cell meant as a column name that names none, a header without %text% over page
-//     rows, a label row with page cells, a write to a variable the tables do not declare
-//     (scenario/sc_lint.h), with the row's place; what a play drops without a word there (a
+//     rows, a label row with page cells, a write or a read of a variable the tables do not
+//     declare, an empty %line% row that ends a label the rows above run on in, a define mark
+//     the _define table lacks (scenario/sc_lint.h), with the row's place;
+//   - a row that gives one of the game's own words more parameters than it reads
+//     (AvgDirector::ExtraParamsLoss); what a play drops without a word there (a
 //     mark left open, a gallery scene whose label is gone), and a choice or jump table entry
 //     wider than the menu (scenario_check_entries.h);
 //   - what the game's own code needs (AvgDirector::ScriptNeeds) and the project lacks: a
@@ -23,7 +26,8 @@ namespace kesttool {
 //   - every error box ("エラー") shown since `boxesBefore` (an index into the headless
 //     platform's boxes), as "[error box] <text>".
 // `warnings`, when given, gets the lines of what is no finding but may not be meant so (a header
-// cell between '%' signs near no column name), in the same form.
+// cell between '%' signs near no column name, an "$exit" code that is one of the game's ending
+// codes but for its capitals), in the same form.
 std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore,
                                         std::vector<std::string>* warnings = nullptr);
 

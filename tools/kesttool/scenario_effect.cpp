@@ -5,9 +5,11 @@
 //   line 0 se 0                     the line's number, word and result (0 or 0x80004005)
 //     file=a.wav                    the parameters after the defaults, in byte order
 //     vol=0
-//   report パラメータ...             each report the line made
+//   report パラメータ...             each report the line made (a word or a parameter name
+//                                   the engine's table lacks among them)
 //
-// Exit status 0; a column the scanner refuses is one kesttool error line with status 1.
+// Exit status 0; a column the scanner refuses is one kesttool error line with status 1, and so
+// is a column with a word or parameter name the engine does not have (after the lines).
 #include <cstdio>
 #include <map>
 #include <string>
@@ -20,6 +22,7 @@
 #include "core/singleton.h"
 #include "core/tag.h"
 #include "data/cdb.h"
+#include "director/effect_words.h"
 #include "director/kest_sc_director.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
@@ -56,6 +59,7 @@ int RunScenarioEffect(const Args& args) {
     }
     ref_ptr<KestScDirector> director(new KestScDirector());
     director->Init(player.get());
+    size_t unknowns = 0;
     for (size_t n = 0; n < tags.size(); ++n) {
         ref_ptr<IKCDBNode> line = KestCreateCDBNode();
         line->GetString("command")->Set(tags[n].word.c_str());
@@ -65,7 +69,8 @@ int RunScenarioEffect(const Args& args) {
         std::string word;
         std::map<std::string, std::string> map;
         int32_t action = -1;
-        const HRESULT result = KestScEffectLineCheck(director.get(), line.get(), word, map, &action);
+        const HRESULT result = KestScEffectLineCheck(director.get(), line.get(), word, map, &action, true);
+        unknowns += KestEffectLineUnknowns(tags[n].word, tags[n].params).size();
         char code[16];
         std::snprintf(code, sizeof code, result == 0 ? "0" : "0x%08X", static_cast<uint32_t>(result));
         PrintLine("line " + std::to_string(n) + " " + tags[n].word + " " + code);
@@ -73,6 +78,12 @@ int RunScenarioEffect(const Args& args) {
         for (const std::string& report : player->reports) PrintLine("report " + report);
     }
     director->Term();
+    // A word or a name the engine does not have is passed over by a play: a failure here, so
+    // that a misspelt name is not read as taken.
+    if (unknowns != 0) {
+        return Fail(std::to_string(unknowns) + (unknowns == 1 ? " word or parameter name" : " words or parameter names") +
+                    " of the column are not the engine's and are ignored");
+    }
     return 0;
 }
 

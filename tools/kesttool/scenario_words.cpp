@@ -168,7 +168,8 @@ int RunScenarioWords(const Args& args) {
 
     PrintTableHead("Words of the interpreter",
                    "Capitals and small letters are the same to the interpreter. Optional parameters are in "
-                   "brackets.");
+                   "brackets; a row that gives a word more parameters than it takes is an error, which the "
+                   "checker reports.");
     for (const KestScWordInfo& word : KestScInterpreterWords()) {
         seen.insert(word.word);
         auto it = EngineDescriptions().find(word.word);
@@ -203,8 +204,19 @@ int RunScenarioWords(const Args& args) {
     std::printf("\n");
     PrintTableHead("Words of the game",
                    "The game's own words, spelled exactly as here. The script checker does not know them and "
-                   "reports them as unknown; `kesttool scenario check` counts those findings apart.");
+                   "reports them as unknown; `kesttool scenario check` counts those findings apart. Each reads "
+                   "the parameters listed and drops any past them (`$set_title Chapter 2, The Festival` keeps "
+                   "\"Chapter 2\"): the check names such a row among its other findings and the game's log "
+                   "names it with its row; a comma meant as text goes inside double quotes.");
     printRows(AvgDirector::CommandWords(), GameDescriptions());
+    for (const std::string& word : AvgDirector::CommandWords()) {
+        const auto it = GameDescriptions().find(word);
+        const int32_t reads = AvgDirector::CommandParamCount(word);
+        if (it != GameDescriptions().end() && static_cast<int32_t>(it->second.params.size()) != reads) {
+            faults.push_back(word + " reads " + std::to_string(reads) + " parameters, not " +
+                             std::to_string(it->second.params.size()));
+        }
+    }
     std::printf("\n");
     PrintEffectWords(faults);
     for (const auto* table : {&EngineDescriptions(), &MenuBlockDescriptions(), &GameDescriptions()}) {

@@ -76,11 +76,18 @@ uint32_t PageLoopWatch::StaleRowLimit() {
     const char* env = std::getenv("KEST_TOOL_LOOP_LIMIT");
     uint32_t limit = 0;
     if (env == nullptr || !ParseU32(env, limit) || limit == 0) return kStaleRowLimit;
-    return std::min(limit, kStaleRowLimit);
+    return std::min(limit, static_cast<uint32_t>(kRunPageLimit));
 }
 
 std::string StaleRowsText() {
-    return "after " + std::to_string(PageLoopWatch::StaleRowLimit()) + " pages and menus that showed no new row";
+    const uint32_t limit = PageLoopWatch::StaleRowLimit();
+    std::string text = "after " + std::to_string(limit) + " pages and menus that showed no new row";
+    // A loop that counts its rounds leaves them in the end: the line says how to let it.
+    if (limit < static_cast<uint32_t>(kRunPageLimit)) {
+        text += "; a story that counts its rounds may still end: give it longer with KEST_TOOL_LOOP_LIMIT=<n> (at most " +
+                std::to_string(kRunPageLimit) + ")";
+    }
+    return text;
 }
 
 std::string EndedLine(IKScPlayer* player, uint32_t pages) {

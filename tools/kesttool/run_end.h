@@ -32,9 +32,12 @@ namespace kesttool {
 // The row rule (all three runs): a loop whose state changes every round (a counter that only
 // grows, a random draw) never repeats a state, but it shows the same rows again and again: a
 // run whose last StaleRowLimit() pages and menus showed no page or menu row it had not shown
-// before ends there. A straight story shows a new row with every page and menu, however long
-// it is; a script line that took effect or an answer of the run's list (Answered) starts
-// the count again.
+// before ends there. The rule cannot tell such a loop from one that counts its rounds and
+// leaves after more than StaleRowLimit() pages and menus: that story is stopped too, so its
+// stop line says how to give it longer (StaleRowsText, KEST_TOOL_LOOP_LIMIT). A story that
+// shows a new row at least every StaleRowLimit() pages and menus never meets the rule. A
+// script line that took effect or an answer of the run's list (Answered) starts the count
+// again.
 //
 //   if (const uint32_t first = loops.Repeats(player, number)) ... the run ends: page `number`
 //   repeats page `first`
@@ -43,10 +46,11 @@ class PageLoopWatch {
 public:
     // Pages and menus in a row without a new row before the next one ends the run.
     static constexpr uint32_t kStaleRowLimit = 1000;
-    // The bound in force: kStaleRowLimit, or a lower one from KEST_TOOL_LOOP_LIMIT (a whole
-    // number from 1), as KEST_TOOL_PAGE_LIMIT lowers the page bound: a play writes a picture
-    // per page, so that tests reach the bound in seconds. A value that is not such a number
-    // is ignored.
+    // The bound in force: kStaleRowLimit, or KEST_TOOL_LOOP_LIMIT (a whole number from 1) in its
+    // place: lower, so that tests of the plays (a picture per page) reach it in seconds, or
+    // higher, so that a story that counts its rounds reaches its end. A higher value is held to
+    // the page bound (kRunPageLimit, 10000), the most pages any run plays. A value that is not
+    // such a number is ignored.
     static uint32_t StaleRowLimit();
 
     // A choice menu opened (answered by the run's list or by input): the pages after it are new.
@@ -69,8 +73,10 @@ private:
     size_t staleLinesLeft_ = SIZE_MAX;
 };
 
-// Why the row rule ended a run: "after 1000 pages and menus that showed no new row" (the
-// bound in force).
+// Why the row rule ended a run, with the bound in force: "after 1000 pages and menus that
+// showed no new row", then, below the most the variable gives, how to give the story longer:
+// "; a story that counts its rounds may still end: give it longer with
+// KEST_TOOL_LOOP_LIMIT=<n> (at most 10000)".
 std::string StaleRowsText();
 
 // How a run that was not stopped ended: "ended at $exit <code> after <n> pages" when the

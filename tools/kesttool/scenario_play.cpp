@@ -53,11 +53,11 @@
 //                                         input between (a story that loops back on --auto;
 //                                         PageLoopWatch in run_end.h); the page is not
 //                                         played; status 1
-//   stopped in a loop at <ms> ms: page <n> <label>:<lineno> after 1000 pages and menus that showed no new row
+//   stopped in a loop at <ms> ms: page <n> <label>:<lineno> after 1000 pages and menus that showed no new row; a story that counts its rounds may still end: give it longer with KEST_TOOL_LOOP_LIMIT=<n> (at most 10000)
 //   stopped in a loop at <ms> ms: the choice menu in <file>(<row>) after 1000 pages ...
 //                                         a loop whose state changes every round: the page
 //                                         or menu is not shown; status 1 (KEST_TOOL_LOOP_LIMIT
-//                                         may lower the bound, see run_end.h)
+//                                         lowers or raises the bound, see run_end.h)
 //   stopped after 10000 pages             the page bound ended the run (a story that goes on
 //                                         without repeating itself); status 1
 //                                         (KEST_TOOL_PAGE_LIMIT may lower the bound, see

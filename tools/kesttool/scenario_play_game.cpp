@@ -11,7 +11,8 @@
 // at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)" (tools/kesttool/play_wait.h:
 // the screen that waited for input and the script row), or "stopped in a loop at <ms> ms: ..."
 // when a page row came again with the same state and no input between, or when the last 1000
-// pages and menus showed no new row, "stopped after 10000 pages" when the page bound ended the
+// pages and menus showed no new row (the line then says how to give a story that counts its
+// rounds longer, see run_end.h), "stopped after 10000 pages" when the page bound ended the
 // run (status 1 for all), as `scenario play` says; a stop of the play itself (a loop of rows
 // without a page, ten errors without a page, a full call stack) says "stopped at <file>(<row>):
 // <bound>" and ends with "kesttool: the run stopped at ..." and status 1. A name query the run answers

@@ -14,7 +14,7 @@
 //                                      (the run ended at that `$exit`, its word and code as the
 //                                      script wrote them; "ended after <n> pages" without one)
 //   stopped after 10000 pages          (the page limit ended the run: status 1)
-//   stopped in a loop at page start:2 after 1000 pages and menus that showed no new row
+//   stopped in a loop at page start:2 after 1000 pages and menus that showed no new row; a story that counts its rounds may still end: give it longer with KEST_TOOL_LOOP_LIMIT=<n> (at most 10000)
 //                                      (the rows of a story that loops back by itself, menus
 //                                      answered with their first entry included: status 1,
 //                                      PageLoopWatch in run_end.h)

@@ -31,7 +31,7 @@ public:
             // (the tables, the global data of a loop) cost nothing per page, and a state is the
             // list of its parts' numbers. The map compares the images themselves on a hash match.
             auto& known = parts_[i];
-            ids.push_back(known.emplace(parts[i], static_cast<uint32_t>(known.size())).first->second);
+            ids.push_back(known.try_emplace(parts[i], static_cast<uint32_t>(known.size())).first->second);
         }
         const auto [at, added] = states_.emplace(std::move(ids), number);
         return added ? 0 : at->second;

@@ -177,4 +177,21 @@ int RunEnd::FailEnd() const {
     return status;
 }
 
+bool RunEnd::IdleStops(uint32_t& lastActivity, AvgRunActivity& activity, IKScPlayer* player, KestScDirector* director) {
+    if (waiting_ || closed_ || !IdleLimitReached(kp::headless::Now(), lastActivity, activity)) return false;
+    waiting_ = true;
+    waitedAt_ = WaitPlace(player, director);
+    return true;
+}
+
+void RunEnd::QuitAsked() {
+    if (waiting_ || closed_) return;
+    closed_ = true;
+    closedAt_ = kp::headless::Now();
+}
+
+void RunEnd::PrintQuit() const {
+    PrintUtf8(waiting_ ? "stopped waiting at " + waitedAt_ : "closed at " + std::to_string(closedAt_) + " ms");
+}
+
 }  // namespace kesttool

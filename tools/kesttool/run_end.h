@@ -8,6 +8,7 @@
 //   menu about to open:  if (end.MenuStops(player, answered)) return KEST_SC_SEQ_END;
 //                        end.MenuOpened();
 //   after the run:       end.PrintEnd(player, pages); if (const int s = end.FailEnd()) status = s;
+//   a play's quit:       end.PrintQuit();
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,9 @@
 
 #include "tools/kesttool/loop_states.h"
 
+class AvgRunActivity;
 class IKScPlayer;
+class KestScDirector;
 class KestScenario;
 
 namespace kesttool {
@@ -98,9 +101,10 @@ public:
 
     // The page bound in force (RunPageLimit).
     int32_t PageLimit() const { return pageLimit_; }
-    // Page `number` (from 1), named `page` in the lines ("page <n> <label>:<lineno>" in the plays,
-    // "page <label>:<lineno>" in the trace), is about to play at the player's row: true when a
-    // loop rule or the page bound ends the run there instead (the page is not played).
+    // Page `number` (from 1; the plays' state rule and page bound read it), named `page` in the
+    // lines ("page <n> <label>:<lineno>" in the plays, "page <label>:<lineno>" in the trace), is
+    // about to play at the player's row: true when a loop rule or the page bound ends the run
+    // there instead (the page is not played).
     bool PageStops(KestScenario* player, const std::string& page, uint32_t number);
     // A choice menu is about to open at the player's row (`answered`: the run's list decides
     // it): true when the row rule ends the run there instead (the menu is not shown).
@@ -119,6 +123,15 @@ public:
     // there was one, else 0.
     int FailEnd() const;
 
+    // The idle rule of a play, after each frame (IdleLimitReached): true once, when the run is to
+    // quit waiting at WaitPlace(player, director), which the run then asks for itself.
+    bool IdleStops(uint32_t& lastActivity, AvgRunActivity& activity, IKScPlayer* player, KestScDirector* director);
+    // A quit that the play did not ask for is the script's close, at the virtual time.
+    void QuitAsked();
+    // The line of a play that quit: "stopped waiting at <screen> in <file>(<row>)" after the
+    // idle rule, else "closed at <ms> ms".
+    void PrintQuit() const;
+
 private:
     const Kind kind_;
     const int32_t pageLimit_;
@@ -128,6 +141,10 @@ private:
     uint32_t loopStopAt_ = 0;
     bool pageBound_ = false;
     std::vector<std::string> stops_;  // the player's bounds that stopped the play
+    bool closed_ = false;
+    uint32_t closedAt_ = 0;
+    bool waiting_ = false;   // the idle rule ended the run
+    std::string waitedAt_;   // where it waited
 };
 
 }  // namespace kesttool

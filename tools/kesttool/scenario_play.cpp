@@ -197,10 +197,6 @@ private:
     uint32_t menusOpened_ = 0;
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
-    bool closed_ = false;
-    uint32_t closedAt_ = 0;
-    bool stopping_ = false;
-    std::string stoppedAt_;
     uint32_t lastActivity_ = 0;
     AvgRunActivity activity_;
     std::string soundLine_;  // the running page's sound line at its capture
@@ -249,7 +245,7 @@ void PlayApp::Main() {
         director_->Start();
         player->Run(director_.get());
     } catch (KestAppQuitException&) {
-        PrintUtf8(stopping_ ? "stopped waiting at " + stoppedAt_ : "closed at " + std::to_string(closedAt_) + " ms");
+        end_.PrintQuit();
         EndRun();
         throw;
     }
@@ -299,10 +295,7 @@ HRESULT PlayApp::Step() {
 }
 
 HRESULT PlayApp::RequestQuit(int32_t code) {
-    if (!stopping_ && !closed_) {
-        closed_ = true;
-        closedAt_ = Now();
-    }
+    end_.QuitAsked();
     return KestApp::RequestQuit(code);
 }
 
@@ -319,11 +312,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
         soundLine_ = KestPageSoundLine(director_.get(), player_->GetPageNode());
         pageCaptured_ = true;
     }
-    if (!stopping_ && !closed_ && IdleLimitReached(Now(), lastActivity_, activity_)) {
-        stopping_ = true;
-        stoppedAt_ = WaitPlace(player_.get(), director_.get());
-        KestApp::RequestQuit(0);
-    }
+    if (end_.IdleStops(lastActivity_, activity_, player_.get(), director_.get())) KestApp::RequestQuit(0);
 }
 
 void PlayApp::Capture(const std::string& file) {

@@ -131,10 +131,6 @@ public:
     MenuFrames menus;
     uint32_t pages = 0;
     RunEnd end{RunEnd::kPlay};  // the loop rules and the page bound, the end lines
-    bool closed = false;
-    uint32_t closedAt = 0;
-    bool stopping = false;
-    std::string stoppedAt;
     int status = 0;  // 1 once a file could not be written
 
     HRESULT Step() override {
@@ -157,10 +153,7 @@ public:
     }
 
     HRESULT RequestQuit(int32_t code) override {
-        if (!stopping && !closed) {
-            closed = true;
-            closedAt = kp::headless::Now();
-        }
+        end.QuitAsked();
         return AppClass::RequestQuit(code);
     }
 
@@ -272,11 +265,7 @@ private:
             Capture(NumberedPng("page-", page_, 4));
             pageCaptured_ = true;
         }
-        if (!stopping && !closed && IdleLimitReached(kp::headless::Now(), lastActivity_, activity_)) {
-            stopping = true;
-            stoppedAt = WaitPlace(GetPlayer(), director);
-            AppClass::RequestQuit(0);
-        }
+        if (end.IdleStops(lastActivity_, activity_, GetPlayer(), director)) AppClass::RequestQuit(0);
     }
 
 public:
@@ -385,8 +374,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
         app->end.PrintEnd(player, app->pages);
         if (const int status = app->end.FailEnd()) app->status = status;
     } catch (KestAppQuitException&) {
-        PrintUtf8(app->stopping ? "stopped waiting at " + app->stoppedAt
-                                : "closed at " + std::to_string(app->closedAt) + " ms");
+        app->end.PrintQuit();
     }
     try {
         director->Stop();

@@ -361,32 +361,41 @@ TEST_F(KesttoolPlay, TheEndLineNamesTheExitReached) {
 // A loop whose state changes every round (a counter, a random draw) repeats no state, but its
 // rows: once the last pages (20 here; the bound is lowered for the test, each page writes its
 // picture) showed no row the run had not shown, the next page ends the run as a loop, well
-// before the page bound. A straight story longer than that is no loop.
+// before the page bound, with a line that says how to give it longer. A straight story longer
+// than that is no loop; a story that counts 15 rounds of two pages and then ends (31 pages) is
+// stopped too, and reaches its `$exit` once the bound is raised past its rounds.
 TEST_F(KesttoolPlay, AnAutoRunThatShowsOnlyOldRowsEndsAsALoop) {
     Write("scenario/_variable.csv", "%name%,%type%,%default%\n%route,l,0\n");
     std::string straight = "%line%,%seq%,%text%\n1,@start,\n";
     for (int i = 2; i <= 31; ++i) straight += std::to_string(i) + ",,p\n";
+    const std::string counted = "%line%,%seq%,%text%\n1,@start,\n2,\"$fadd %route,1\",\n3,,a\n4,,b\n"
+                                "5,\"$cmp %route,<,15\",\n↓,$true,\n↓,$go start,\n↓,$false,\n6,,end\n7,$exit done,\n";
+    const std::string longer =
+        "; a story that counts its rounds may still end: give it longer with KEST_TOOL_LOOP_LIMIT=<n> (at most 10000)";
     const struct {
         std::string script;
-        const char* last;  // the run's last line on standard output, without its time
+        std::string last;  // the run's last line on standard output, without its time
         int status;
+        const char* limit;
     } cases[] = {
         {"%line%,%seq%,%text%\n1,@start,\n2,\"$fadd %route,1\",\n3,,a\n4,,b\n5,$go start,\n",
-         "page 23 start:3 after 20 pages and menus that showed no new row", 1},
+         "page 23 start:3 after 20 pages and menus that showed no new row" + longer, 1, "20"},
         {"%line%,%seq%,%text%\n1,@start,\n2,\"$frand %route,1000\",\n3,,a\n4,$go start,\n",
-         "page 22 start:3 after 20 pages and menus that showed no new row", 1},
-        {straight, "ended after 30 pages", 0},
+         "page 22 start:3 after 20 pages and menus that showed no new row" + longer, 1, "20"},
+        {straight, "ended after 30 pages", 0, "20"},
+        {counted, "page 23 start:3 after 20 pages and menus that showed no new row" + longer, 1, "20"},
+        {counted, "ended at $exit done after 31 pages", 0, "40"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.script);
+        SCOPED_TRACE(c.script + c.limit);
         Write("scenario/main.csv", c.script);
         std::filesystem::remove_all(Out());
-        const kest_test::ToolRun run = Play("", " --auto", "KEST_TOOL_LOOP_LIMIT=20");
+        const kest_test::ToolRun run = Play("", " --auto", std::string("KEST_TOOL_LOOP_LIMIT=") + c.limit);
         EXPECT_EQ(run.status, c.status) << run.err;
         const std::string last = std::regex_replace(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
                                                     std::regex("^stopped in a loop at [0-9]+ ms: "), "");
-        EXPECT_EQ(last, std::string(c.last) + "\n") << run.out;
-        if (c.status == 1) EXPECT_EQ(run.err, "kesttool: the run stopped in a loop: " + std::string(c.last) + "\n");
+        EXPECT_EQ(last, c.last + "\n") << run.out;
+        EXPECT_EQ(run.err, c.status == 1 ? "kesttool: the run stopped in a loop: " + c.last + "\n" : "");
     }
 }
 

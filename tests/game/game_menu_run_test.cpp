@@ -175,21 +175,29 @@ TEST(GameMenuRun, ScenarioPlayGameOnAutoEndsACountingLoopAtThePageBound) {
 // Chapters of the demo's copy that loop back to their start on --auto: one that keeps its
 // round in the tables (`$fcdb_set_table`) and leaves at the third plays to its `$exit`, which the
 // end line names; one whose counter only grows shows its two rows again and again and ends as a
-// loop once the last pages (8 here: the bound is lowered for the test) showed no new row.
+// loop once the last pages (8 here: the bound is lowered for the test) showed no new row, with
+// a line that says how to give it longer; one that counts six rounds of two pages and then
+// ends reaches its `$exit` once the bound is raised past its rounds.
 TEST(GameMenuRun, ScenarioPlayGameOnAutoEndsWhereTheStoryEnds) {
     const struct {
         const char* name;
         const char* rows;  // after "1,@q47_start"
         int status;
         const char* last;  // the run's last line on standard output, without a loop's time
+        const char* limit;
     } cases[] = {
         {"a round in the tables",
          "2,\"$fcdb_get_table %pt_mirado,music/1/start_pos\",,\n↓,\"$fadd %pt_mirado,1\",,\n"
          "↓,\"$fcdb_set_table music/1/start_pos,%pt_mirado\",,\n3,\"$cmp %pt_mirado,>=,3\",,\n4,$true_begin,,\n"
          "↓,$exit normal,,\n↓,$true_end,,\n5,,1,a\n6,$go q47_start,,\n",
-         0, "ended at $exit normal after 2 pages"},
+         0, "ended at $exit normal after 2 pages", "8"},
         {"a growing counter", "2,,1,a\n3,,2,b\n4,\"$fadd %pt_mirado,1\",\n5,$go q47_start,\n", 1,
-         "page 11 q47_start:2 after 8 pages and menus that showed no new row"},
+         "page 11 q47_start:2 after 8 pages and menus that showed no new row; a story that counts its rounds may "
+         "still end: give it longer with KEST_TOOL_LOOP_LIMIT=<n> (at most 10000)", "8"},
+        {"a counted loop given longer",
+         "2,,1,a\n3,,2,b\n4,\"$fadd %pt_mirado,1\",\n5,\"$cmp %pt_mirado,<,6\",\n↓,$true,\n↓,$go q47_start,\n"
+         "↓,$false,\n6,,1,end\n7,$exit done,\n",
+         0, "ended at $exit done after 13 pages", "12"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,7 +207,7 @@ TEST(GameMenuRun, ScenarioPlayGameOnAutoEndsWhereTheStoryEnds) {
                                           std::string("%line%,%seq%,%bg%,%text%\n1,@q47_start,,\n") + c.rows));
         const kest_test::ToolRun run = kest_test::Kesttool(
             dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() + "' --game --auto",
-            "KEST_TOOL_LOOP_LIMIT=8");
+            std::string("KEST_TOOL_LOOP_LIMIT=") + c.limit);
         EXPECT_EQ(run.status, c.status) << run.err;
         const std::string last = std::regex_replace(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
                                                     std::regex("^stopped in a loop at [0-9]+ ms: "), "");

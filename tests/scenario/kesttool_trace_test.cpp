@@ -153,7 +153,9 @@ TEST_F(KesttoolTrace, StopsALoopThatShowsNoNewRow) {
         Write("scenario/loop.csv", std::string("%line%,%seq%,%text%\n1,@loop,\n") + c.rows);
         const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string() + c.options);
         EXPECT_EQ(run.status, 1) << run.err;
-        const std::string stop = std::string(c.stop) + " after 1000 pages and menus that showed no new row";
+        const std::string stop = std::string(c.stop) +
+                                 " after 1000 pages and menus that showed no new row; a story that counts its rounds may "
+                                 "still end: give it longer with KEST_TOOL_LOOP_LIMIT=<n> (at most 10000)";
         EXPECT_NE(run.out.find(std::string(c.before) + "stopped in a loop at " + stop + "\nflag "), std::string::npos)
             << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 300));
         EXPECT_LT(run.out.size(), 100000u);

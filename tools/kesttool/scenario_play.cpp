@@ -51,13 +51,13 @@
 //   stopped in a loop at <ms> ms: page <n> <label>:<lineno> repeats page <m>
 //                                         a page row came again with the same state and no
 //                                         input between (a story that loops back on --auto;
-//                                         PageLoopWatch in play_wait.h); the page is not
+//                                         PageLoopWatch in run_end.h); the page is not
 //                                         played; status 1
-//   stopped in a loop at <ms> ms: page <n> <label>:<lineno> after 1000 pages and menus that showed no new row
+//   stopped in a loop at <ms> ms: page <n> <label>:<lineno> after 1000 pages and menus that showed no new row; a story that counts its rounds may still end: give it longer with KEST_TOOL_LOOP_LIMIT=<n> (at most 10000)
 //   stopped in a loop at <ms> ms: the choice menu in <file>(<row>) after 1000 pages ...
 //                                         a loop whose state changes every round: the page
 //                                         or menu is not shown; status 1 (KEST_TOOL_LOOP_LIMIT
-//                                         may lower the bound, see play_wait.h)
+//                                         lowers or raises the bound, see run_end.h)
 //   stopped after 10000 pages             the page bound ended the run (a story that goes on
 //                                         without repeating itself); status 1
 //                                         (KEST_TOOL_PAGE_LIMIT may lower the bound, see
@@ -120,6 +120,7 @@
 #include "tools/kesttool/menu_frames.h"
 #include "tools/kesttool/play_events.h"
 #include "tools/kesttool/play_wait.h"
+#include "tools/kesttool/run_end.h"
 #include "tools/kesttool/scenario_play_game.h"
 #include "tools/kesttool/scenario_trace.h"
 
@@ -175,7 +176,7 @@ public:
     void Event(const std::string& line);
     EventLog& Events() { return events_; }
     MenuFrames& Menus() { return menus_; }
-    PageLoopWatch& Loops() { return loops_; }
+    RunEnd& End() { return end_; }
 
 private:
     static uint32_t Now() { return kp::headless::Now(); }
@@ -192,19 +193,10 @@ private:
     int status_ = 0;
     uint32_t pages_ = 0;
     uint32_t page_ = 0;  // the number of the page playing (a macro's page plays inside another)
-    const int32_t pageLimit_ = RunPageLimit();
-    bool pageBound_ = false;  // the page bound ended the run
-    PageLoopWatch loops_;
-    std::string loopStop_;    // a loop rule ended the run: "page <n> <position> ..."
-    std::string loopWhy_;     // what standard error adds to it
+    RunEnd end_{RunEnd::kPlay};  // the loop rules and the page bound, the end lines
     uint32_t menusOpened_ = 0;
-    uint32_t loopStopAt_ = 0;
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
-    bool closed_ = false;
-    uint32_t closedAt_ = 0;
-    bool stopping_ = false;
-    std::string stoppedAt_;
     uint32_t lastActivity_ = 0;
     AvgRunActivity activity_;
     std::string soundLine_;  // the running page's sound line at its capture
@@ -223,7 +215,7 @@ KEST_SC_SEQ_RESULT WatchedDirector::PlayPage() { return app_->PlayPage(*this); }
 KEST_SC_SEQ_RESULT WatchedDirector::RunChoiceMenu(IKCDBNode* menu) {
     if (!app_->MenuOpens()) return KEST_SC_SEQ_END;
     app_->Menus().Opened();
-    app_->Loops().Input();
+    app_->End().MenuOpened();
     return LogChoiceMenu(app_->Events(), menu, [&] { return EventDirector<PlayDirector>::RunChoiceMenu(menu); });
 }
 
@@ -253,28 +245,12 @@ void PlayApp::Main() {
         director_->Start();
         player->Run(director_.get());
     } catch (KestAppQuitException&) {
-        PrintUtf8(stopping_ ? "stopped waiting at " + stoppedAt_ : "closed at " + std::to_string(closedAt_) + " ms");
+        end_.PrintQuit();
         EndRun();
         throw;
     }
-    // The bounds that stopped the play itself (a macro's run that met one ended alone).
-    std::vector<std::string> stops;
-    for (const std::string& report : {player->GetSpinReport(), player->GetDepthReport()}) {
-        if (!report.empty()) stops.push_back(KestTextForPerson(report));
-    }
-    if (!loopStop_.empty()) {
-        PrintUtf8("stopped in a loop at " + std::to_string(loopStopAt_) + " ms: " + loopStop_);
-        status_ = Fail("the run stopped in a loop: " + loopStop_ + loopWhy_);
-    } else if (pageBound_) {
-        PrintUtf8("stopped after " + std::to_string(pageLimit_) + " pages");
-        status_ = Fail("the run stopped after " + std::to_string(pageLimit_) + " pages");
-    } else if (stops.empty()) {
-        PrintUtf8(EndedLine(player, pages_));
-    }
-    for (const std::string& stop : stops) {
-        PrintUtf8("stopped at " + stop);
-        status_ = Fail("the run stopped at " + stop);
-    }
+    end_.PrintEnd(player, pages_);
+    if (const int status = end_.FailEnd()) status_ = status;
     EndRun();
 }
 
@@ -319,10 +295,7 @@ HRESULT PlayApp::Step() {
 }
 
 HRESULT PlayApp::RequestQuit(int32_t code) {
-    if (!stopping_ && !closed_) {
-        closed_ = true;
-        closedAt_ = Now();
-    }
+    end_.QuitAsked();
     return KestApp::RequestQuit(code);
 }
 
@@ -339,11 +312,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
         soundLine_ = KestPageSoundLine(director_.get(), player_->GetPageNode());
         pageCaptured_ = true;
     }
-    if (!stopping_ && !closed_ && IdleLimitReached(Now(), lastActivity_, activity_)) {
-        stopping_ = true;
-        stoppedAt_ = WaitPlace(player_.get(), director_.get());
-        KestApp::RequestQuit(0);
-    }
+    if (end_.IdleStops(lastActivity_, activity_, player_.get(), director_.get())) KestApp::RequestQuit(0);
 }
 
 void PlayApp::Capture(const std::string& file) {
@@ -374,24 +343,9 @@ void PlayApp::CheckPage(IKCDBNode* page) {
 KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
     IKCDBNode* page = player_->GetPageNode();
     const std::string position = PagePosition(page);
-    // A page that repeats an earlier one with nothing between to change the way is not played:
-    // the run ends (a story that loops back on --auto would go on for ever).
+    // A page that a loop rule or the page bound stops is not played: the run ends.
     auto* scenario = static_cast<KestScenario*>(player_.get());
-    if (const uint32_t first = loops_.Repeats(scenario, pages_ + 1)) {
-        loopStop_ = "page " + std::to_string(pages_ + 1) + " " + position + " repeats page " + std::to_string(first);
-        loopWhy_ = " with the same state and no input between";
-        loopStopAt_ = Now();
-        return KEST_SC_SEQ_END;
-    }
-    if (loops_.Stale(scenario)) {
-        loopStop_ = "page " + std::to_string(pages_ + 1) + " " + position + " " + StaleRowsText();
-        loopStopAt_ = Now();
-        return KEST_SC_SEQ_END;
-    }
-    // A page past the bound is not played either: a story that goes on and on without
-    // repeating itself ends there.
-    if (pages_ >= static_cast<uint32_t>(pageLimit_)) {
-        pageBound_ = true;
+    if (end_.PageStops(scenario, "page " + std::to_string(pages_ + 1) + " " + position, pages_ + 1)) {
         return KEST_SC_SEQ_END;
     }
     const std::string name = ShownText(KestNodeValueText(page, "text/name"), player_.get());
@@ -436,12 +390,8 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
 }
 
 bool PlayApp::MenuOpens() {
-    // The menus that the list answers are input: the rows after them are its doing.
-    if (++menusOpened_ <= options_.answers.size()) loops_.Answered();
-    if (!loops_.Stale(static_cast<KestScenario*>(player_.get()))) return true;
-    loopStop_ = "the choice menu in " + ScriptRow(player_.get()) + " " + StaleRowsText();
-    loopStopAt_ = Now();
-    return false;
+    const bool answered = ++menusOpened_ <= options_.answers.size();
+    return !end_.MenuStops(static_cast<KestScenario*>(player_.get()), answered);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 // at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)" (tools/kesttool/play_wait.h:
 // the screen that waited for input and the script row), or "stopped in a loop at <ms> ms: ..."
 // when a page row came again with the same state and no input between, or when the last 1000
-// pages and menus showed no new row, "stopped after 10000 pages" when the page bound ended the
+// pages and menus showed no new row (the line then says how to give a story that counts its
+// rounds longer, see run_end.h), "stopped after 10000 pages" when the page bound ended the
 // run (status 1 for all), as `scenario play` says; a stop of the play itself (a loop of rows
 // without a page, ten errors without a page, a full call stack) says "stopped at <file>(<row>):
 // <bound>" and ends with "kesttool: the run stopped at ..." and status 1. A name query the run answers
@@ -76,6 +77,7 @@
 #include "tools/kesttool/menu_frames.h"
 #include "tools/kesttool/play_events.h"
 #include "tools/kesttool/play_wait.h"
+#include "tools/kesttool/run_end.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
@@ -128,16 +130,7 @@ public:
     EventLog events;
     MenuFrames menus;
     uint32_t pages = 0;
-    const int32_t pageLimit = RunPageLimit();
-    bool pageBound = false;  // the page bound ended the run
-    PageLoopWatch loops;
-    std::string loopStop;    // a loop rule ended the run: "page <n> <position> ..."
-    std::string loopWhy;     // what standard error adds to it
-    uint32_t loopStopAt = 0;
-    bool closed = false;
-    uint32_t closedAt = 0;
-    bool stopping = false;
-    std::string stoppedAt;
+    RunEnd end{RunEnd::kPlay};  // the loop rules and the page bound, the end lines
     int status = 0;  // 1 once a file could not be written
 
     HRESULT Step() override {
@@ -160,34 +153,16 @@ public:
     }
 
     HRESULT RequestQuit(int32_t code) override {
-        if (!stopping && !closed) {
-            closed = true;
-            closedAt = kp::headless::Now();
-        }
+        end.QuitAsked();
         return AppClass::RequestQuit(code);
     }
 
     KEST_SC_SEQ_RESULT PlayPage(WatchedAvgDirector& d) {
         IKCDBNode* page = GetPlayer()->GetPageNode();
         const std::string position = PagePosition(page);
-        // A page that repeats an earlier one with nothing between to change the way is not
-        // played: the run ends (a story that loops back on --auto would go on for ever).
+        // A page that a loop rule or the page bound stops is not played: the run ends.
         auto* scenario = dynamic_cast<KestScenario*>(GetPlayer());
-        if (const uint32_t first = loops.Repeats(scenario, pages + 1)) {
-            loopStop = "page " + std::to_string(pages + 1) + " " + position + " repeats page " + std::to_string(first);
-            loopWhy = " with the same state and no input between";
-            loopStopAt = kp::headless::Now();
-            return KEST_SC_SEQ_END;
-        }
-        if (loops.Stale(scenario)) {
-            loopStop = "page " + std::to_string(pages + 1) + " " + position + " " + StaleRowsText();
-            loopStopAt = kp::headless::Now();
-            return KEST_SC_SEQ_END;
-        }
-        // A page past the bound is not played either: a story that goes on and on without
-        // repeating itself ends there.
-        if (pages >= static_cast<uint32_t>(pageLimit)) {
-            pageBound = true;
+        if (end.PageStops(scenario, "page " + std::to_string(pages + 1) + " " + position, pages + 1)) {
             return KEST_SC_SEQ_END;
         }
         const std::string name = ShownText(KestNodeValueText(page, "text/name"), GetPlayer());
@@ -227,12 +202,8 @@ public:
 
     // A choice menu is about to open: false when the row rule ends the run there instead.
     bool MenuOpens() {
-        // The menus that the list answers are input: the rows after them are its doing.
-        if (++menusOpened_ <= answerCount) loops.Answered();
-        if (!loops.Stale(dynamic_cast<KestScenario*>(GetPlayer()))) return true;
-        loopStop = "the choice menu in " + ScriptRow(GetPlayer()) + " " + StaleRowsText();
-        loopStopAt = kp::headless::Now();
-        return false;
+        const bool answered = ++menusOpened_ <= answerCount;
+        return !end.MenuStops(dynamic_cast<KestScenario*>(GetPlayer()), answered);
     }
 
     void StartWatch() {
@@ -294,11 +265,7 @@ private:
             Capture(NumberedPng("page-", page_, 4));
             pageCaptured_ = true;
         }
-        if (!stopping && !closed && IdleLimitReached(kp::headless::Now(), lastActivity_, activity_)) {
-            stopping = true;
-            stoppedAt = WaitPlace(GetPlayer(), director);
-            AppClass::RequestQuit(0);
-        }
+        if (end.IdleStops(lastActivity_, activity_, GetPlayer(), director)) AppClass::RequestQuit(0);
     }
 
 public:
@@ -361,7 +328,7 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::ExecCommand(IKCDBNode* command) {
 KEST_SC_SEQ_RESULT WatchedAvgDirector::RunChoiceMenu(IKCDBNode* menu) {
     if (!app_->MenuOpens()) return KEST_SC_SEQ_END;
     app_->menus.Opened();
-    app_->loops.Input();
+    app_->end.MenuOpened();
     return LogChoiceMenu(app_->events, menu, [&] { return AvgDirector::RunChoiceMenu(menu); });
 }
 
@@ -404,29 +371,10 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
         app->StartWatch();
         director->Start();
         player->Run(director.get());
-        // The bounds that stopped the play itself (a macro's run that met one ended alone).
-        std::vector<std::string> stops;
-        if (auto* scenario = dynamic_cast<KestScenario*>(player)) {
-            for (const std::string& report : {scenario->GetSpinReport(), scenario->GetDepthReport()}) {
-                if (!report.empty()) stops.push_back(KestTextForPerson(report));
-            }
-        }
-        if (!app->loopStop.empty()) {
-            PrintUtf8("stopped in a loop at " + std::to_string(app->loopStopAt) + " ms: " + app->loopStop);
-            app->status = Fail("the run stopped in a loop: " + app->loopStop + app->loopWhy);
-        } else if (app->pageBound) {
-            PrintUtf8("stopped after " + std::to_string(app->pageLimit) + " pages");
-            app->status = Fail("the run stopped after " + std::to_string(app->pageLimit) + " pages");
-        } else if (stops.empty()) {
-            PrintUtf8(EndedLine(player, app->pages));
-        }
-        for (const std::string& stop : stops) {
-            PrintUtf8("stopped at " + stop);
-            app->status = Fail("the run stopped at " + stop);
-        }
+        app->end.PrintEnd(player, app->pages);
+        if (const int status = app->end.FailEnd()) app->status = status;
     } catch (KestAppQuitException&) {
-        PrintUtf8(app->stopping ? "stopped waiting at " + app->stoppedAt
-                                : "closed at " + std::to_string(app->closedAt) + " ms");
+        app->end.PrintQuit();
     }
     try {
         director->Stop();

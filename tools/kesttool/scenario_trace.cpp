@@ -14,10 +14,10 @@
 //                                      (the run ended at that `$exit`, its word and code as the
 //                                      script wrote them; "ended after <n> pages" without one)
 //   stopped after 10000 pages          (the page limit ended the run: status 1)
-//   stopped in a loop at page start:2 after 1000 pages and menus that showed no new row
+//   stopped in a loop at page start:2 after 1000 pages and menus that showed no new row; a story that counts its rounds may still end: give it longer with KEST_TOOL_LOOP_LIMIT=<n> (at most 10000)
 //                                      (the rows of a story that loops back by itself, menus
 //                                      answered with their first entry included: status 1,
-//                                      PageLoopWatch in play_wait.h)
+//                                      PageLoopWatch in run_end.h)
 //   stopped at main(12): a loop of commands without a page
 //                                      (a million rows without a page: the run ends, status 1)
 //   stopped at main(4): the call stack is full (10000 frames)
@@ -80,6 +80,7 @@
 #include "tools/kesttool/cipher_setup.h"
 #include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/play_wait.h"
+#include "tools/kesttool/run_end.h"
 #include "tools/kesttool/scenario_words.h"
 
 namespace kesttool {
@@ -155,7 +156,7 @@ std::string WriteFailureCause(const std::string& path, int error) {
 class SavingDirector : public KestRecordingDirector {
 public:
     KEST_SC_SEQ_RESULT PlayPage() override {
-        if (StopsInLoop("page " + PagePosition(player->GetPageNode()))) return KEST_SC_SEQ_END;
+        if (end.PageStops(player, "page " + PagePosition(player->GetPageNode()), 0)) return KEST_SC_SEQ_END;
         KestCutPlayedPageText(player, player->GetPageNode());
         const KEST_SC_SEQ_RESULT result = KestRecordingDirector::PlayPage();
         if (savePage > 0 && GetPageCount() == savePage) {
@@ -183,12 +184,8 @@ public:
     KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) override {
         // Past the list the first entry decides: a menu that leads back to itself would be
         // answered for ever but for the row rule.
-        if (answers.empty()) {
-            if (StopsInLoop("the choice menu in " + ScriptRow(player))) return KEST_SC_SEQ_END;
-            return KestRecordingDirector::RunChoiceMenu(menu);
-        }
-        loops.Answered();
-        if (StopsInLoop("the choice menu in " + ScriptRow(player))) return KEST_SC_SEQ_END;
+        if (end.MenuStops(player, !answers.empty())) return KEST_SC_SEQ_END;
+        if (answers.empty()) return KestRecordingDirector::RunChoiceMenu(menu);
         const int32_t id = answers.front();
         answers.pop_front();
         if (Offers(menu, id)) {
@@ -219,8 +216,7 @@ public:
     std::string savePath;
     bool saved = false;
     std::string writeError;  // why the save file could not be written
-    PageLoopWatch loops;     // the row rule of a story that loops back by itself
-    std::string loopStop;    // what the row rule ended the run at, and why
+    RunEnd end{RunEnd::kTrace};  // the row rule of a story that loops back by itself, the end lines
 
 private:
     static bool Offers(IKCDBNode* menu, int32_t id) {
@@ -233,13 +229,6 @@ private:
             return show != nullptr && show->GetType() == KEST_CDB_LONG && static_cast<IKCDBDataLong*>(show)->Get() == 1;
         }
         return false;
-    }
-    // Whether the row rule ends the run at the page or menu `what` ("page <label>:<lineno>",
-    // "the choice menu in <file>(<row>)"): it is then not shown and loopStop names it.
-    bool StopsInLoop(const std::string& what) {
-        if (!loops.Stale(player)) return false;
-        loopStop = what + " " + StaleRowsText();
-        return true;
     }
 };
 
@@ -391,27 +380,18 @@ int RunScenarioTrace(const Args& args) {
         director->SetKeepLines(false);
         director->SetLineSink(PrintUtf8);
         player->SetSpinLimits(KestScenario::kSpinRowsPerFrame, KestScenario::kSpinReportRows, true);
-        const int32_t pageLimit = RunPageLimit();
-        director->SetPageLimit(pageLimit);
+        director->SetPageLimit(director->end.PageLimit());
         director->answers.assign(answers.begin(), answers.end());
         try {
             player->Run(director.get());
         } catch (KestAppQuitException&) {
             // nothing asks to quit; a quit ends the run like its end
         }
-        const bool pageBound = director->GetPageCount() > pageLimit;
-        if (pageBound) PrintUtf8("stopped after " + std::to_string(pageLimit) + " pages");
-        if (!director->loopStop.empty()) PrintUtf8("stopped in a loop at " + director->loopStop);
-        // The bounds that end a run: a loop of rows without a page, a full call stack.
-        std::vector<std::string> stops;
-        for (const std::string& report : {player->GetSpinReport(), player->GetDepthReport()}) {
-            if (!report.empty()) stops.push_back(KestTextForPerson(report));
-        }
-        for (const std::string& stop : stops) PrintUtf8("stopped at " + stop);
-        // A run that no bound stopped and no refused answer ended: how its story ended.
-        if (!pageBound && director->loopStop.empty() && stops.empty() && director->refusedAnswer == 0) {
-            PrintUtf8(EndedLine(player, static_cast<uint32_t>(director->GetPageCount())));
-        }
+        // The page bound ends a run that may have gone on for ever (a story that loops back): a
+        // stop like the others. A run that no bound stopped and no refused answer ended says
+        // how its story ended.
+        if (director->GetPageCount() > director->end.PageLimit()) director->end.PageBoundMet();
+        director->end.PrintEnd(player, static_cast<uint32_t>(director->GetPageCount()), director->refusedAnswer != 0);
         PrintFlags(player->GetLocalNode(), "local");
         PrintFlags(player->GetGlobalNode(), "global");
         if (!director->writeError.empty()) {
@@ -420,11 +400,7 @@ int RunScenarioTrace(const Args& args) {
             status = Fail("no save was written at page " + std::to_string(savePage));
         }
         if (director->refusedAnswer != 0) status = director->refusedAnswer;
-        // The page bound ends a run that may have gone on for ever (a story that loops back):
-        // a stop like the others.
-        if (pageBound) status = Fail("the run stopped after " + std::to_string(pageLimit) + " pages");
-        if (!director->loopStop.empty()) status = Fail("the run stopped in a loop at " + director->loopStop);
-        for (const std::string& stop : stops) status = Fail("the run stopped at " + stop);
+        if (const int stopped = director->end.FailEnd()) status = stopped;
     }
     // The run went on after its error boxes as the game's would; they are its fault, as are
     // those of a load that refused the run.

@@ -229,6 +229,10 @@ TEST(KesttoolWords, ReportedEchoesAndTheEndOfOptions) {
         // After "--" the words are data: "-h" is the text drawn, not a request for help.
         {{"text", "render", p + "/dash.png", "--", "-h"}, 0, "/dash.png: 2 characters"},
         {{"text", "render", p + "/bogus.png", "--", "--bogus"}, 0, "/bogus.png: 7 characters"},
+        // One of the command's own options after "--" would be read as that option by its
+        // handler: refused, never misread.
+        {{"text", "render", p + "/style.png", "--", "--style"}, 2,
+         "kesttool: --style after -- is one of the options of text: it would be read as that option"},
     };
     for (const auto& c : cases) {
         const kest_test::ToolRun run = kest_test::Kesttool(dir, ShellLine(c.words));
@@ -236,6 +240,7 @@ TEST(KesttoolWords, ReportedEchoesAndTheEndOfOptions) {
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
         EXPECT_NE((run.out + run.err).find(c.shown), std::string::npos) << run.out << run.err;
         EXPECT_EQ((run.out + run.err).find(kEsc), std::string::npos) << run.out << run.err;
+        if (c.status == 2) EXPECT_FALSE(std::filesystem::exists(p + "/style.png"));
         if (c.status == 1) {
             EXPECT_EQ(run.out, "");
             EXPECT_EQ(run.err.find("\\x1b.stx"), run.err.find("gone") + 4) << run.err;

@@ -323,6 +323,15 @@ std::string UnknownOption(const Command& command, const Args& args) {
     return "";
 }
 
+std::string OptionAfterEnd(const Command& command, const Args& args) {
+    const auto end = std::find(args.begin(), args.end(), std::string(kEndOfOptions));
+    if (end == args.end()) return "";
+    const std::map<std::string, int> options = KnownOptions(command, SubOf(command, args));
+    for (auto it = end + 1; it != args.end(); ++it)
+        if (options.count(*it) != 0) return *it;
+    return "";
+}
+
 Args WithoutEndOfOptions(const Args& args) {
     Args out = args;
     const auto end = std::find(out.begin(), out.end(), std::string(kEndOfOptions));

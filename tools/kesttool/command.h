@@ -71,7 +71,8 @@ std::vector<std::string> HelpLines(const Command& command, const std::string& su
 // that no command reads them its own way:
 // - "--" ends the options: the words after it are passed as they are (a file, a text, a label,
 //   the value of the option before it), never a request for help nor an unknown option; the
-//   handler gets the words without that "--" ("--name -- --help" names someone "--help").
+//   handler gets the words without that "--" ("--name -- --help" names someone "--help"); one
+//   spelled as the command's own option is refused (OptionAfterEnd).
 // - "--help" or "-h" anywhere before it asks for the help, even where an option's value stands
 //   ("--name --help" is the help, never a name).
 // - A word before it that begins with "-" and a letter is one of the options the usage names
@@ -83,6 +84,10 @@ constexpr const char* kEndOfOptions = "--";
 bool AsksForHelp(const Command& command, const Args& args, std::string& sub);
 // The first word the usage does not name as an option; empty when there is none.
 std::string UnknownOption(const Command& command, const Args& args);
+// The first word after "--" spelled as one of the command's own options (of the sub's forms):
+// the handlers read their options wherever they stand, so such a word would be taken for the
+// option, not for data; main refuses it as a usage mistake instead. Empty when there is none.
+std::string OptionAfterEnd(const Command& command, const Args& args);
 // The words as the handler gets them: without the first "--".
 Args WithoutEndOfOptions(const Args& args);
 // The registered command of that name; null when there is none.

@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
     // An option the command does not know is refused before anything runs, in every command
     // alike (it is never taken for a file, a text or a menu entry).
     if (!kesttool::UnknownOption(*command, words).empty()) return kesttool::UsageError(name.c_str());
+    // After "--" every word is data; one spelled as the command's own option cannot be given as
+    // data (the handler would read it as the option), so it is refused rather than misread.
+    if (const std::string option = kesttool::OptionAfterEnd(*command, words); !option.empty())
+        return kesttool::Misuse(option + " after -- is one of the options of " + name +
+                                ": it would be read as that option, not as data");
     // A command-line tool never opens windows: warnings go to standard error.
     setenv("KEST_PLATFORM", "headless", 0);
     // Every command that sets the game up leaves the folder's saves alone unless it asks

@@ -2,6 +2,7 @@
 #include "screens/avg_title.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/frame_wait.h"
 #include "core/guids.h"
 #include "core/input.h"
+#include "core/report.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "core/small_types.h"
@@ -97,7 +99,60 @@ int32_t RunSubMenu(AvgTitleButton* button, int32_t code) {
     return code;
 }
 
+// A layer the title reads: entries 0 .. count - 1, each with a four-number rect.
+struct LayerNeed {
+    const char* picture;
+    const char* layer;
+    int32_t count;
+    const char* why;
+};
+
+const LayerNeed kLayerNeeds[] = {
+    {AVG_TITLE_PICTURE, "%logo", 1, "the title places its logo by it; without it the logo stands at 0,0"},
+    {AVG_TITLE_PICTURE, "%btn", 5, "the title places its buttons by it; without it they stand at 0,0"},
+    {AVG_TITLE_BUTTON_PICTURE, "%parts", 5, "each button's look is cut by it; without it every button shows cell 0 whole"},
+};
+
+// The buttons' six looks (normal, on, focus, on with focus, disabled, disabled and on).
+constexpr int32_t kButtonLooks = 6;
+
+// "0-4" for a run of indexes, else "1, 3".
+std::string IndexList(const std::vector<int32_t>& indexes) {
+    bool run = indexes.size() > 2;
+    for (size_t i = 1; i < indexes.size(); ++i) run = run && indexes[i] == indexes[i - 1] + 1;
+    if (run) return std::to_string(indexes.front()) + "-" + std::to_string(indexes.back());
+    std::string out;
+    for (int32_t n : indexes) out += (out.empty() ? "" : ", ") + std::to_string(n);
+    return out;
+}
+
 }  // namespace
+
+std::vector<std::string> AvgTitleDescriptionGaps() {
+    std::vector<std::string> gaps;
+    for (const LayerNeed& need : kLayerNeeds) {
+        ref_ptr<IKBg> picture = KestLoadBg(need.picture, 5);
+        if (!picture) continue;
+        std::vector<int32_t> missing;
+        for (int32_t n = 0; n < need.count; ++n) {
+            RECT r;
+            const std::string key = std::string("LayerInfo/") + need.layer + "/" + std::to_string(n) + "/rect";
+            if (!KestDescRect(picture->GetInfo(), key.c_str(), &r)) missing.push_back(n);
+        }
+        if (missing.empty()) continue;
+        gaps.push_back(std::string("picture \"") + need.picture + "\": the description lacks layer " + need.layer + " " +
+                       IndexList(missing) + " (" + need.why + ")");
+    }
+    if (ref_ptr<IKBg> buttons = KestLoadBg(AVG_TITLE_BUTTON_PICTURE, 5)) {
+        const int32_t cells = KestBgInfo(buttons.get()).GetCellCount();
+        if (cells < kButtonLooks) {
+            gaps.push_back(std::string("picture \"") + AVG_TITLE_BUTTON_PICTURE + "\": the description has " +
+                           std::to_string(cells) + (cells == 1 ? " cell" : " cells") + " (PgxInfo) where the buttons " +
+                           "show " + std::to_string(kButtonLooks) + " looks; the looks past them show the last");
+        }
+    }
+    return gaps;
+}
 
 void AvgSetTitleEvents(const AvgTitleEvents* events) { g_events = events; }
 
@@ -183,6 +238,13 @@ int32_t AvgRunTitleScreen() {
     if (root == nullptr) return AVG_TITLE_QUIT;
 
     ref_ptr<IKBg> titlePicture = KestLoadBg(AVG_TITLE_PICTURE, 5);
+    // Named once per run: a writer's picture without its description would otherwise leave
+    // every button at 0,0 without a word.
+    static bool gapsLogged = false;
+    if (!gapsLogged) {
+        gapsLogged = true;
+        for (const std::string& gap : AvgTitleDescriptionGaps()) KestSystemLog().Print("AvgTitle: " + gap);
+    }
     ref_ptr<KestSpriteBox> cover(new KestSpriteBox());
     cover->SetSize(800, 600);
     cover->SetColor(KestColor{255, 255, 255, 255});

@@ -83,3 +83,12 @@ inline constexpr const char* AVG_TITLE_LOGO_PICTURE = "pic/parts/title/title_log
 inline constexpr const char* AVG_TITLE_SCROLL_PICTURE = "pic/parts/title/scroll.pgx";
 inline constexpr const char* AVG_TITLE_BUTTON_PICTURE = "pic/parts/title/btn.pgx";
 inline constexpr const char* AVG_TITLE_MUSIC = "music/dravin_song_short_offvocal.wav";
+
+// What the title screen reads of its pictures' descriptions and the pictures lack, one line per
+// picture and layer (CP932 names, otherwise ASCII), e.g.
+//   picture "pic/parts/title/title.pgx": the description lacks layer %btn 0-4 (the title places
+//   its buttons by it; without it they stand at 0,0)
+// The title picture's "%logo" 0 and "%btn" 0-4, the buttons' "%parts" 0-4 and their six looks as
+// cells ("PgxInfo"). A picture that does not load is left to the picture manager's report.
+// The title logs these lines once per run; `kesttool scenario check` names them as findings.
+std::vector<std::string> AvgTitleDescriptionGaps();

@@ -90,4 +90,44 @@ TEST(TitlePictures, TheReferencesStepsReplaceTheTitlePicture) {
     EXPECT_EQ(ReadCapture(dir / "look.png").At(20, 580), kGround);
 }
 
+// A title picture or the buttons' picture made from its PNG without its description: the game's
+// log, `game title` and the check name the layers and cells the title reads and the picture
+// lacks (each line once), where the buttons used to stand at 0,0 without a word.
+TEST(TitlePictures, APictureMadeWithoutItsDescriptionIsNamed) {
+    struct Case {
+        const char* picture;
+        std::vector<std::string> lines;
+    };
+    const std::string title = "picture \"pic/parts/title/title.pgx\": the description lacks layer ";
+    const std::string buttons = "picture \"pic/parts/title/btn.pgx\": the description ";
+    const Case cases[] = {
+        {"title.pgx", {title + "%logo 0 (", title + "%btn 0-4 (the title places its buttons by it; without it they stand at 0,0)"}},
+        {"btn.pgx", {buttons + "lacks layer %parts 0-4 (", buttons + "has 1 cell (PgxInfo) where the buttons show 6 looks"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        kest_test::TempDir dir;
+        MakeToolDemoFolder(dir);
+        const fs::path game = GameDir(dir);
+        const std::string inGame = "cd '" + game.string() + "' &&";
+        const std::string file = std::string("data/pic/parts/title/") + c.picture;
+        ASSERT_EQ(kest_test::Kesttool(dir, "pgx png " + file + " plain.png", inGame).status, 0);
+        const kest_test::ToolRun made = kest_test::Kesttool(dir, "pgx make plain.png " + file, inGame);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.err, "");
+
+        const kest_test::ToolRun check = kest_test::Kesttool(dir, "scenario check .", inGame);
+        EXPECT_EQ(check.status, 1) << check.out;
+        kest_test::WriteFile(dir / "close.txt", "12000 close\n");
+        const kest_test::ToolRun shown = kest_test::Kesttool(dir, "game title . --script '" + (dir / "close.txt").string() + "'", inGame);
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        const std::string log = kest_test::ReadFile(game / "log_system.txt");
+        for (const std::string& line : c.lines) {
+            EXPECT_EQ(Occurrences(check.out, "\nother: " + line), 1u) << check.out;
+            EXPECT_EQ(Occurrences(shown.out, "\n" + line), 1u) << shown.out;
+            EXPECT_EQ(Occurrences(log, "AvgTitle: " + line), 1u) << log;
+        }
+    }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 #include "screens/avg_title.h"
 
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "core/small_types.h"
+#include "data/stream_mng.h"
 #include "game/app_class.h"
 #include "game/entry.h"
 #include "game/settings_program.h"
@@ -53,8 +56,19 @@ ref_ptr<KestSpriteBg> PictureSprite(const char* name) {
     return sprite;
 }
 
+// Names once per run, by picture, what the title reads of the picture's description and it
+// lacks: a writer's picture without its description would otherwise leave every button at 0,0
+// (or every look the same) without a word.
+void LogPictureGaps(const char* name, IKBg* picture) {
+    static std::set<std::string> logged;
+    if (picture == nullptr || logged.count(name) != 0) return;
+    logged.insert(name);
+    for (const std::string& gap : AvgTitlePictureGaps(name, picture)) KestSystemLog().Print("AvgTitle: " + gap);
+}
+
 KestSpriteParts* ButtonLook(int32_t index) {
     ref_ptr<IKBg> picture = KestLoadBg(AVG_TITLE_BUTTON_PICTURE, 5);
+    LogPictureGaps(AVG_TITLE_BUTTON_PICTURE, picture.get());
     return new KestSpritePatternEx(picture.get(), index, kCells, true);
 }
 
@@ -128,11 +142,11 @@ std::string IndexList(const std::vector<int32_t>& indexes) {
 
 }  // namespace
 
-std::vector<std::string> AvgTitleDescriptionGaps() {
+std::vector<std::string> AvgTitlePictureGaps(const char* name, IKBg* picture) {
     std::vector<std::string> gaps;
+    if (picture == nullptr || name == nullptr) return gaps;
     for (const LayerNeed& need : kLayerNeeds) {
-        ref_ptr<IKBg> picture = KestLoadBg(need.picture, 5);
-        if (!picture) continue;
+        if (std::strcmp(need.picture, name) != 0) continue;
         std::vector<int32_t> missing;
         for (int32_t n = 0; n < need.count; ++n) {
             RECT r;
@@ -140,16 +154,28 @@ std::vector<std::string> AvgTitleDescriptionGaps() {
             if (!KestDescRect(picture->GetInfo(), key.c_str(), &r)) missing.push_back(n);
         }
         if (missing.empty()) continue;
-        gaps.push_back(std::string("picture \"") + need.picture + "\": the description lacks layer " + need.layer + " " +
+        gaps.push_back(std::string("picture \"") + name + "\": the description lacks layer " + need.layer + " " +
                        IndexList(missing) + " (" + need.why + ")");
     }
-    if (ref_ptr<IKBg> buttons = KestLoadBg(AVG_TITLE_BUTTON_PICTURE, 5)) {
-        const int32_t cells = KestBgInfo(buttons.get()).GetCellCount();
+    if (std::strcmp(name, AVG_TITLE_BUTTON_PICTURE) == 0) {
+        const int32_t cells = KestBgInfo(picture).GetCellCount();
         if (cells < kButtonLooks) {
-            gaps.push_back(std::string("picture \"") + AVG_TITLE_BUTTON_PICTURE + "\": the description has " +
-                           std::to_string(cells) + (cells == 1 ? " cell" : " cells") + " (PgxInfo) where the buttons " +
-                           "show " + std::to_string(kButtonLooks) + " looks; the looks past them show the last");
+            gaps.push_back(std::string("picture \"") + name + "\": the description has " + std::to_string(cells) +
+                           (cells == 1 ? " cell" : " cells") + " (PgxInfo) where the buttons show " +
+                           std::to_string(kButtonLooks) + " looks; the looks past them show the last");
         }
+    }
+    return gaps;
+}
+
+std::vector<std::string> AvgTitleDescriptionGaps() {
+    std::vector<std::string> gaps;
+    for (const char* name : {AVG_TITLE_PICTURE, AVG_TITLE_BUTTON_PICTURE}) {
+        // A picture that is not there is the picture manager's to report (its box); it is not
+        // asked for here, so that no box is added.
+        if (KestOpenStream(name).get() == nullptr) continue;
+        ref_ptr<IKBg> picture = KestLoadBg(name, 5);
+        for (const std::string& gap : AvgTitlePictureGaps(name, picture.get())) gaps.push_back(gap);
     }
     return gaps;
 }
@@ -238,13 +264,7 @@ int32_t AvgRunTitleScreen() {
     if (root == nullptr) return AVG_TITLE_QUIT;
 
     ref_ptr<IKBg> titlePicture = KestLoadBg(AVG_TITLE_PICTURE, 5);
-    // Named once per run: a writer's picture without its description would otherwise leave
-    // every button at 0,0 without a word.
-    static bool gapsLogged = false;
-    if (!gapsLogged) {
-        gapsLogged = true;
-        for (const std::string& gap : AvgTitleDescriptionGaps()) KestSystemLog().Print("AvgTitle: " + gap);
-    }
+    LogPictureGaps(AVG_TITLE_PICTURE, titlePicture.get());
     ref_ptr<KestSpriteBox> cover(new KestSpriteBox());
     cover->SetSize(800, 600);
     cover->SetColor(KestColor{255, 255, 255, 255});

@@ -4,6 +4,7 @@
 #include "tools/kesttool/scenario_check_pictures.h"
 
 #include "core/face_marks.h"
+#include "data/stream_mng.h"
 #include "render/bg.h"
 #include "render/bg_description_check.h"
 #include "render/bg_mng.h"
@@ -13,6 +14,9 @@ namespace kesttool {
 
 std::vector<std::string> PictureFindings(std::vector<std::string> findings) {
     for (const char* name : {AVG_TITLE_PICTURE, AVG_TITLE_BUTTON_PICTURE, AVG_TITLE_LOGO_PICTURE}) {
+        // A picture that is not there is left to the game's own report; asking for it would add
+        // a box to the check's output.
+        if (KestOpenStream(name).get() == nullptr) continue;
         ref_ptr<IKBg> picture = KestLoadBg(name, 5);
         if (!picture) continue;
         int32_t width = 0;

@@ -4,6 +4,10 @@
 // into the archive the reference names, which the title reads the same.
 #include <filesystem>
 
+#include "core/interface_mng.h"
+#include "data/cdb.h"
+#include "data/mem_stream.h"
+#include "data/picture_pgx.h"
 #include "platform/picture_codec.h"
 #include "tests/game/game_fixture.h"
 
@@ -128,6 +132,46 @@ TEST(TitlePictures, APictureMadeWithoutItsDescriptionIsNamed) {
             EXPECT_EQ(Occurrences(log, "AvgTitle: " + line), 1u) << log;
         }
     }
+}
+
+// The buttons' picture with a cell count that cannot hold (a file older than `pgx make`'s refusal
+// of it, written here by the encoder): the check names it as a finding, and the game's log names
+// the picture once, where the title used to draw the buttons' looks from the cut strip without
+// a word.
+TEST(TitlePictures, ACellCountThatCannotHoldIsNamedByTheCheckAndTheLog) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    const fs::path game = GameDir(dir);
+    const fs::path file = game / "data/pic/parts/title/btn.pgx";
+    const std::string bytes = kest_test::ReadFile(file);
+    kp::PictureData picture;
+    const uint8_t* info = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(KestDecodePgx(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), picture, &info, &size), S_OK);
+    KestInterfaceMng mng;
+    ref_ptr<IKCDBNode> root = KestCreateCDBNode();
+    ref_ptr<KestMemStream> in(new KestMemStream(const_cast<uint8_t*>(info), size));
+    ASSERT_EQ(root->Load(in.get()), size);
+    root->GetLong("PgxInfo/num")->Set(2147483647);
+    IKBuffer* raw = nullptr;
+    root->SaveToBuffer(&raw);
+    ref_ptr<IKBuffer> image;
+    image.attach(raw);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(KestEncodePgx(picture, image->GetData(), image->GetSize(), out), S_OK);
+    kest_test::WriteFile(file, std::string(out.begin(), out.end()));
+
+    const std::string fault = "picture \"pic/parts/title/btn.pgx\": description PgxInfo/num 2147483647 cells of";
+    const std::string inGame = "cd '" + game.string() + "' &&";
+    const kest_test::ToolRun check = kest_test::Kesttool(dir, "scenario check .", inGame);
+    EXPECT_EQ(check.status, 1) << check.out;
+    EXPECT_EQ(Occurrences(check.out, "\nother: " + fault), 1u) << check.out;
+    fs::remove(game / "log_system.txt");  // the check's own run logs it too
+    kest_test::WriteFile(dir / "close.txt", "12000 close\n");
+    const kest_test::ToolRun shown = kest_test::Kesttool(dir, "game title . --script '" + (dir / "close.txt").string() + "'", inGame);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    const std::string log = kest_test::ReadFile(game / "log_system.txt");
+    EXPECT_EQ(Occurrences(log, fault), 1u) << log;
 }
 
 }  // namespace

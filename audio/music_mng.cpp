@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "audio/sound_fault_log.h"
 #include "platform/text.h"
 
 namespace {
@@ -103,6 +104,7 @@ HRESULT KestMusicMng::StartCurrentTrack(int32_t fadeInMs) {
     if (stream.get() == nullptr) return E_FAIL;
     HRESULT hr = track.source.get() != nullptr ? stream->Load(track.source.get(), nullptr)
                                                 : stream->LoadFile(track.fileName.c_str(), nullptr);
+    if (FAILED(hr) && track.source.get() == nullptr) KestLogSoundFault("KestMusicMng", track.fileName);
     if (SUCCEEDED(hr)) {
         stream->SetVolume(KestCombineVolume(volume_, subVolume_));
         stream->SetFadeInTime(Ms(fadeInMs));

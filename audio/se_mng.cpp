@@ -2,6 +2,8 @@
 // identifiers of the sounds that play.
 #include "audio/se_mng_impl.h"
 
+#include "audio/sound_fault_log.h"
+
 KestSeMng::KestSeMng() = default;
 KestSeMng::~KestSeMng() { Term(); }
 
@@ -39,7 +41,9 @@ HRESULT KestSeMng::Register(int32_t key, const char* fileName, int32_t voices) {
             IKPcmMem* sound = nullptr;
             if (i == 0) {
                 device_->CreatePcmMem(&sound);
-                if (sound != nullptr) sound->LoadFile(entry.fileName.c_str(), nullptr);
+                if (sound != nullptr && FAILED(sound->LoadFile(entry.fileName.c_str(), nullptr))) {
+                    KestLogSoundFault("KestSeMng", entry.fileName);  // its voices stay silent
+                }
             } else if (first.get() != nullptr) {
                 first->Duplicate(&sound);  // a failed copy is a silent voice
             }
@@ -100,7 +104,10 @@ HRESULT KestSeMng::PlayFile(const char* fileName, bool loop, int32_t* id) {
     ref_ptr<IKPcmStream> held;
     held.attach(stream);
     const HRESULT hr = held->LoadFile(fileName, nullptr);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        if (fileName != nullptr) KestLogSoundFault("KestSeMng", fileName);
+        return hr;
+    }
     info->sound = held;
     StartSound(info, id);
     return S_OK;

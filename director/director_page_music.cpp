@@ -7,7 +7,6 @@
 #include "core/singleton.h"
 #include "data/cdb.h"
 #include "director/kest_sc_director.h"
-#include "director/missing_file_log.h"
 #include "director/page_flow.h"
 #include "scenario/sc_player.h"
 #include "scenario/sc_scenario.h"
@@ -54,8 +53,7 @@ void KestScDirector::PlayPageMusic(IKCDBNode* page, IKCDBNode* prev) {
     int32_t from = page->GetLong("music/from")->Get();
     if (from == 0) from = entry->GetLong("start_pos")->Get();
     const std::string path = std::string("music/") + entry->GetString("filename")->Get();
-    if (music != nullptr && FAILED(music->PlayFile(path.c_str(), loop, fadeIn, fadeOut, from))) {
-        KestLogMissingFileOnce("KestScDirector", path);
-    }
+    // A piece that does not open is named by the music manager, with its cause.
+    if (music != nullptr) music->PlayFile(path.c_str(), loop, fadeIn, fadeOut, from);
     if (ramp != nullptr) ramp->Start(volume, volume, 0);
 }

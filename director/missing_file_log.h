@@ -1,7 +1,7 @@
-// One "log_system.txt" line for a file that a page names but the game folder lacks (a voice, a
-// piece of music, a rule picture), written once per name for the run so that a script that
-// names a missing file on every page does not flood the log. The page goes on as if the file
-// were silent or absent.
+// One "log_system.txt" line for a file that a page names but the game folder lacks (a rule
+// picture), written once per name for the run so that a script that names a missing file on
+// every page does not flood the log. The page goes on as if the file were absent. Sounds are
+// named by audio/sound_fault_log.h, with the cause of any failure, not only a missing file.
 #pragma once
 #include <string>
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "audio/pcm_device.h"
+#include "audio/sound_fault_log.h"
 #include "core/guids.h"
 #include "core/singleton.h"
 #include "data/cdb.h"
-#include "director/missing_file_log.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
 
@@ -94,7 +94,7 @@ HRESULT KestScVoiceMng::Load(const char* voices, const char* speakers, int32_t v
         if (nameMod) loaded = SUCCEEDED(stream->LoadFile(KestAltVoicePath(path).c_str(), nullptr));
         if (!loaded) loaded = SUCCEEDED(stream->LoadFile(path.c_str(), nullptr));
         if (!loaded) {
-            KestLogMissingFileOnce("KestScVoiceMng", path);
+            KestLogSoundFault("KestScVoiceMng", path);
             continue;
         }
         stream->SetVolume(level);

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as the description image ("info") of a 16 x 16 picture.
 // Every reader of the description runs on it (cells, each layer it names with every entry,
-// options), picture sprites select every cell and layer it names, the "%zoom" frame is built
+// options, the whole-description check the picture manager and "pgx make" run), picture sprites select every cell and layer it names, the "%zoom" frame is built
 // at two sizes, and one frame pass draws the sprites.
 //
 // Checked: every rectangle a reader or a sprite hands out lies inside the picture or is empty;
@@ -20,6 +20,7 @@
 #include "data/cdb.h"
 #include "platform/path.h"
 #include "render/bg.h"
+#include "render/bg_description_check.h"
 #include "sprite/bg_builders.h"
 #include "sprite/bg_info.h"
 #include "sprite/sprite_bg.h"
@@ -87,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IKCDBNode* info = picture->GetInfo();
     if (info == nullptr) return 0;
     const std::vector<uint8_t> before = Image(info);
+    for (const KestDescFault& fault : KestCheckDescription(info, kSide, kSide)) {
+        Check(!fault.path.empty() && !fault.cause.empty());
+    }
 
     ref_ptr<KestRootJob> root(new KestRootJob());
     const int32_t screen[2] = {64, 64};

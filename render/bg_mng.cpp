@@ -3,6 +3,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/guids.h"
 #include "core/interface_mng.h"
@@ -14,6 +17,7 @@
 #include "data/stream_mng.h"
 #include "platform/picture_codec.h"
 #include "platform/text.h"
+#include "render/bg_description_check.h"
 #include "render/bg_loader.h"
 
 namespace {
@@ -101,6 +105,22 @@ bool RefuseTooLarge(IKStream* stream, const char* name) {
     return true;
 }
 
+// Names each fault of a loaded picture's description in the system log, once per picture name
+// for the run: a picture dropped from the cache and loaded again says nothing new.
+void LogDescriptionFaults(IKBg* picture, const char* name) {
+    if (name == nullptr) return;
+    int32_t width = 0;
+    int32_t height = 0;
+    picture->QuerySize(&width, &height);
+    const std::vector<KestDescFault> faults = KestCheckDescription(picture->GetInfo(), width, height);
+    if (faults.empty()) return;
+    static std::set<std::string> named;
+    if (!named.insert(name).second) return;
+    for (const KestDescFault& fault : faults) {
+        KestSystemLog().Print(std::string("picture \"") + name + "\": description " + fault.path + " " + fault.cause);
+    }
+}
+
 // Load on a chosen loader; warns and answers E_FAIL when it fails.
 HRESULT RunLoad(IKBgLoader* loader, IKStream* stream, IKBg** picture, const char* name) {
     IKBg* made = nullptr;
@@ -111,6 +131,7 @@ HRESULT RunLoad(IKBgLoader* loader, IKStream* stream, IKBg** picture, const char
         WarnLoad(FAILED(hr) ? hr : E_FAIL, name);
         return E_FAIL;
     }
+    LogDescriptionFaults(made, name);
     *picture = made;
     return S_OK;
 }

@@ -145,6 +145,20 @@ TEST_F(VoiceTest, MissingVoicesAreSkippedAndLoggedOnce) {
     EXPECT_TRUE(voices->GetVoices().empty());
 }
 
+// A voice file that is there but does not open is named with its cause, never as "not found".
+TEST_F(VoiceTest, AVoiceThatIsThereButDoesNotOpenIsNamedWithItsCause) {
+    std::filesystem::create_directories(dir / "voice");
+    kest_test::WriteFile(dir / "voice/hollow.wav", "");
+    kest_test::WriteFile(dir / "voice/words.wav", "not a wave file");
+    const std::string at = kp::Lit("＠");
+    const std::string list = "hollow.wav" + at + "words.wav";
+    voices->Load(list.c_str(), "", 0);
+    voices->Load(list.c_str(), "", 0);
+    EXPECT_TRUE(voices->GetVoices().empty());
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"KestScVoiceMng: empty: voice/hollow.wav",
+                                                    "KestScVoiceMng: not a sound: voice/words.wav"}));
+}
+
 TEST_F(VoiceTest, PlaysUntilItsEndAndStopsAtOnce) {
     PutWave("voice/a.wav", 300);
     PutWave("voice/b.wav", 500);

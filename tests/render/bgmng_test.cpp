@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/ifcash.h"
 #include "core/report.h"
 #include "core/singleton.h"
+#include "data/cdb.h"
 #include "data/picture_bmp.h"
+#include "data/picture_pgx.h"
 #include "picture_fixture.h"
 #include "platform/headless.h"
 #include "platform/text.h"
@@ -220,4 +223,48 @@ TEST_F(BgMngTest, KestLoadBgGoesThroughThePublishedManager) {
     EXPECT_EQ(cached, bg.get());
     cached->Release();
     EXPECT_FALSE(KestLoadBg("pic/c.gif", 1).get());
+}
+
+// A picture whose description cannot hold (cells that do not fit, a rect that is not four
+// numbers) is named in the log with each fault when it is loaded, once for the run: the
+// readers would otherwise draw the wrong cells or skip a layer without naming the picture.
+TEST_F(BgMngTest, ADescriptionThatCannotHoldIsNamedOncePerPicture) {
+    const auto write = [&](const std::string& name, const std::function<void(IKCDBNode*)>& describe) {
+        ref_ptr<IKCDBNode> info = KestCreateCDBNode();
+        describe(info.get());
+        IKBuffer* raw = nullptr;
+        info->SaveToBuffer(&raw);
+        ref_ptr<IKBuffer> image;
+        image.attach(raw);
+        std::vector<uint8_t> out;
+        ASSERT_EQ(KestEncodePgx(Pattern(60, 10, true), image->GetData(), image->GetSize(), out), S_OK);
+        Write(name, out);
+    };
+    write("pic/cells.pgx", [](IKCDBNode* info) {
+        info->GetLong("PgxInfo/num")->Set(2147483647);
+        info->GetLong("PgxInfo/width")->Set(10);
+        info->GetLong("PgxInfo/height")->Set(10);
+        info->GetLongArray("LayerInfo/%btn/0/rect")->SetAt(5, 0);
+    });
+    write("pic/good.pgx", [](IKCDBNode* info) {
+        info->GetLong("PgxInfo/num")->Set(6);
+        info->GetLong("PgxInfo/width")->Set(10);
+        info->GetLong("PgxInfo/height")->Set(10);
+    });
+    KestSystemLog().Close();
+    std::filesystem::remove(dir_ / "log_system.txt");
+    for (int round = 0; round < 2; ++round) {
+        for (const char* name : {"pic/cells.pgx", "pic/good.pgx"}) {
+            ref_ptr<IKBg> bg;
+            ASSERT_EQ(mng_->Load(name, reinterpret_cast<IKBg**>(bg.receive()), 0), S_OK) << name;
+        }
+        mng_->ClearCache();  // the second round loads the files again
+    }
+    KestSystemLog().Close();
+    EXPECT_EQ(kest_test::ReadFile(dir_ / "log_system.txt"),
+              "picture \"pic/cells.pgx\": description PgxInfo/num 2147483647 cells of 10 x 10 do not fit the picture "
+              "of 60 x 10 (room for 6)\n"
+              "picture \"pic/cells.pgx\": description LayerInfo/%btn/0/rect is not four numbers (left, top, right, "
+              "bottom); the layer is not drawn\n");
+    EXPECT_TRUE(Boxes().empty());
 }

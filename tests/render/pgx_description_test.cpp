@@ -49,7 +49,7 @@ TEST(PgxDescription, InfoThenMakeGivesBackAnEqualDescription) {
                          "LayerInfo/%zoom/0/rect = 2, 1, 6, 5\n"
                          "LayerInfo/%zoom/0/option = \"false;true\"\n"
                          "LayerInfo/%名前/0/option = \"名前 \\\"引用\\\" a=b \\\\ 表\"\n"
-                         "LayerInfo/%表示/0/rect = 7,\n"
+                         "LayerInfo/%表示/0/marks = 7,\n"
                          "\"LayerInfo/%a=b/0/rect\" = -2147483648, 0, 2147483647, -1\n"
                          "\"#top\" = 5\n"
                          "LayerInfo/%text/0/names = \"  x y  \",\n"
@@ -62,7 +62,7 @@ TEST(PgxDescription, InfoThenMakeGivesBackAnEqualDescription) {
     EXPECT_EQ(first.err, "");
     for (const char* line : {"PgxInfo/num = 4\n", "LayerInfo/%zoom/0/option = \"false;true\"\n",
                              "LayerInfo/%名前/0/option = \"名前 \\\"引用\\\" a=b \\\\ 表\"\n",
-                             "LayerInfo/%表示/0/rect = 7,\n",
+                             "LayerInfo/%表示/0/marks = 7,\n",
                              "\"LayerInfo/%a=b/0/rect\" = -2147483648, 0, 2147483647, -1\n", "\"#top\" = 5\n",
                              "LayerInfo/%text/0/names = \"  x y  \",\n",
                              "LayerInfo/%text/1/names = \"\", \"ソ\", \"'\"\n"}) {
@@ -160,6 +160,50 @@ TEST(PgxDescription, MakeRefusesBrokenQuotedPathsAndLists) {
         EXPECT_NE(run.err.find(error), std::string::npos) << text << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "x.pgx"));
+}
+
+// A description that cannot hold for its picture is refused with the line that asked for it:
+// cells that do not fit the picture (the game would draw only those that fit, or nothing) and a
+// layer rect that is not four numbers (the game would skip the layer). What the readers take as
+// meant (no division, a rect outside the picture that the game names where it draws) is kept.
+TEST(PgxDescription, MakeRefusesCellsAndRectsThatCannotHold) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    WriteSourcePng(dir / "in.png", Pattern(60, 10, true));
+    const std::string strip = "PgxInfo/width = 10\nPgxInfo/height = 10\n";
+    const std::pair<std::string, const char*> cases[] = {
+        {"PgxInfo/num = 2147483647\n" + strip,
+         "description line 1: PgxInfo/num 2147483647 cells of 10 x 10 do not fit the picture of 60 x 10 (room for 6)"},
+        {strip + "PgxInfo/num = 7\n", "description line 3: PgxInfo/num 7 cells of 10 x 10 do not fit"},
+        {"# cells\nPgxInfo/num = 2\n", "description line 2: PgxInfo/width cells of 0 x 0 are empty"},
+        {"PgxInfo/num = 2\nPgxInfo/width = 10\nPgxInfo/height = 11\n",
+         "description line 3: PgxInfo/height cells of 10 x 11 are taller than the picture of 60 x 10"},
+        {"PgxInfo/num = 2\nPgxInfo/width = -5\nPgxInfo/height = 10\n", "description line 2: PgxInfo/width cells of -5"},
+        {"PgxInfo/num = \"6\"\n" + strip, "description line 1: PgxInfo/num is not a number"},
+        {strip + "LayerInfo/%btn/0/rect = 0, 0, 10, 10\nLayerInfo/%btn/1/rect = 5\n",
+         "description line 4: LayerInfo/%btn/1/rect is not four numbers"},
+        {"LayerInfo\\%btn\\0\\rect = 1, 2, 3\n", "description line 1: LayerInfo/%btn/0/rect is not four numbers"},
+        {"LayerInfo/%btn/0/rect = \"0, 0, 10, 10\"\n", "description line 1: LayerInfo/%btn/0/rect is not four numbers"},
+    };
+    for (const auto& [text, error] : cases) {
+        kest_test::WriteFile(dir / "d.txt", text);
+        const ToolRun run = Kesttool(dir, "pgx make " + p + "/in.png " + p + "/x.pgx " + p + "/d.txt");
+        EXPECT_EQ(run.status, 1) << text;
+        EXPECT_EQ(run.err.rfind("kesttool: " + p + "/d.txt: " + error, 0), 0u) << text << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.pgx"));
+
+    const char* kept[] = {
+        "PgxInfo/num = 6\nPgxInfo/width = 10\nPgxInfo/height = 10\n",  // exactly the picture
+        "PgxInfo/num = 0\nLayerInfo/%btn/0/rect = 0, 0, 60, 10\n",     // not divided
+        "LayerInfo/%btn/0/rect = 50, 0, 70, 10\n",                      // outside: named where drawn
+    };
+    for (const char* text : kept) {
+        kest_test::WriteFile(dir / "d.txt", text);
+        const ToolRun run = Kesttool(dir, "pgx make " + p + "/in.png " + p + "/x.pgx " + p + "/d.txt");
+        EXPECT_EQ(run.status, 0) << text << run.err;
+    }
 }
 
 }  // namespace

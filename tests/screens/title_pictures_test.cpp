@@ -4,6 +4,10 @@
 // into the archive the reference names, which the title reads the same.
 #include <filesystem>
 
+#include "core/interface_mng.h"
+#include "data/cdb.h"
+#include "data/mem_stream.h"
+#include "data/picture_pgx.h"
 #include "platform/picture_codec.h"
 #include "tests/game/game_fixture.h"
 
@@ -88,6 +92,86 @@ TEST(TitlePictures, TheReferencesStepsReplaceTheTitlePicture) {
     ASSERT_EQ(packed.status, 0) << packed.err;
     EXPECT_NE(packed.out.find("logo 100,40\n"), std::string::npos) << packed.out;
     EXPECT_EQ(ReadCapture(dir / "look.png").At(20, 580), kGround);
+}
+
+// A title picture or the buttons' picture made from its PNG without its description: the game's
+// log, `game title` and the check name the layers and cells the title reads and the picture
+// lacks (each line once), where the buttons used to stand at 0,0 without a word.
+TEST(TitlePictures, APictureMadeWithoutItsDescriptionIsNamed) {
+    struct Case {
+        const char* picture;
+        std::vector<std::string> lines;
+    };
+    const std::string title = "picture \"pic/parts/title/title.pgx\": the description lacks layer ";
+    const std::string buttons = "picture \"pic/parts/title/btn.pgx\": the description ";
+    const Case cases[] = {
+        {"title.pgx", {title + "%logo 0 (", title + "%btn 0-4 (the title places its buttons by it; without it they stand at 0,0)"}},
+        {"btn.pgx", {buttons + "lacks layer %parts 0-4 (", buttons + "has 1 cell (PgxInfo) where the buttons show 6 looks"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        kest_test::TempDir dir;
+        MakeToolDemoFolder(dir);
+        const fs::path game = GameDir(dir);
+        const std::string inGame = "cd '" + game.string() + "' &&";
+        const std::string file = std::string("data/pic/parts/title/") + c.picture;
+        ASSERT_EQ(kest_test::Kesttool(dir, "pgx png " + file + " plain.png", inGame).status, 0);
+        const kest_test::ToolRun made = kest_test::Kesttool(dir, "pgx make plain.png " + file, inGame);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.err, "");
+
+        const kest_test::ToolRun check = kest_test::Kesttool(dir, "scenario check .", inGame);
+        EXPECT_EQ(check.status, 1) << check.out;
+        kest_test::WriteFile(dir / "close.txt", "12000 close\n");
+        const kest_test::ToolRun shown = kest_test::Kesttool(dir, "game title . --script '" + (dir / "close.txt").string() + "'", inGame);
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        const std::string log = kest_test::ReadFile(game / "log_system.txt");
+        for (const std::string& line : c.lines) {
+            EXPECT_EQ(Occurrences(check.out, "\nother: " + line), 1u) << check.out;
+            EXPECT_EQ(Occurrences(shown.out, "\n" + line), 1u) << shown.out;
+            EXPECT_EQ(Occurrences(log, "AvgTitle: " + line), 1u) << log;
+        }
+    }
+}
+
+// The buttons' picture with a cell count that cannot hold (a file older than `pgx make`'s refusal
+// of it, written here by the encoder): the check names it as a finding, and the game's log names
+// the picture once, where the title used to draw the buttons' looks from the cut strip without
+// a word.
+TEST(TitlePictures, ACellCountThatCannotHoldIsNamedByTheCheckAndTheLog) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    const fs::path game = GameDir(dir);
+    const fs::path file = game / "data/pic/parts/title/btn.pgx";
+    const std::string bytes = kest_test::ReadFile(file);
+    kp::PictureData picture;
+    const uint8_t* info = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(KestDecodePgx(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), picture, &info, &size), S_OK);
+    KestInterfaceMng mng;
+    ref_ptr<IKCDBNode> root = KestCreateCDBNode();
+    ref_ptr<KestMemStream> in(new KestMemStream(const_cast<uint8_t*>(info), size));
+    ASSERT_EQ(root->Load(in.get()), size);
+    root->GetLong("PgxInfo/num")->Set(2147483647);
+    IKBuffer* raw = nullptr;
+    root->SaveToBuffer(&raw);
+    ref_ptr<IKBuffer> image;
+    image.attach(raw);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(KestEncodePgx(picture, image->GetData(), image->GetSize(), out), S_OK);
+    kest_test::WriteFile(file, std::string(out.begin(), out.end()));
+
+    const std::string fault = "picture \"pic/parts/title/btn.pgx\": description PgxInfo/num 2147483647 cells of";
+    const std::string inGame = "cd '" + game.string() + "' &&";
+    const kest_test::ToolRun check = kest_test::Kesttool(dir, "scenario check .", inGame);
+    EXPECT_EQ(check.status, 1) << check.out;
+    EXPECT_EQ(Occurrences(check.out, "\nother: " + fault), 1u) << check.out;
+    fs::remove(game / "log_system.txt");  // the check's own run logs it too
+    kest_test::WriteFile(dir / "close.txt", "12000 close\n");
+    const kest_test::ToolRun shown = kest_test::Kesttool(dir, "game title . --script '" + (dir / "close.txt").string() + "'", inGame);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    const std::string log = kest_test::ReadFile(game / "log_system.txt");
+    EXPECT_EQ(Occurrences(log, fault), 1u) << log;
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(KesttoolPicture, SpriteRenderRefusals) {
 TEST_F(KesttoolPicture, PgxZoomAndShrink) {
     Pgx("frame", 64, 48,
         "LayerInfo/%zoom/0/rect = 8,8,56,40\nLayerInfo/%zoom/0/option = \"false;true\"\n");
-    Pgx("cells", 64, 48, "PgxInfo/num = 2\n");
+    Pgx("cells", 64, 48, "PgxInfo/num = 2\nPgxInfo/width = 32\nPgxInfo/height = 48\n");
     Pgx("bad", 64, 48, "LayerInfo/%zoom/0/rect = 8,8,70,40\n");
     Png("plain.png", 8, 8);
     struct Case {

@@ -6,6 +6,9 @@
 //
 //   logo <x>,<y>
 //   button <i> <x>,<y> <w>x<h> enabled|disabled        the button's place once it has risen
+//   picture "<name>": the description lacks ...        what the title reads of a picture's
+//                                                      description and it lacks (one per layer,
+//                                                      as the game's log names it; none for the demo)
 //
 // then its events, "<ms> <keyword> <args...>" (times from the start of the script):
 //
@@ -92,6 +95,7 @@ int RunGameTitle(const Args& a) {
                       std::to_string(b->GetSize()[0]) + "x" + std::to_string(b->GetSize()[1]) + " " +
                       (b->IsEnabled() ? "enabled" : "disabled"));
         }
+        for (const std::string& gap : AvgTitleDescriptionGaps()) PrintLine(KestTextForPerson(gap));
     };
     events.menu = [&idle](int32_t button, const std::vector<std::pair<int32_t, std::string>>& items, int32_t x, int32_t y, int32_t chosen) {
         idle.Touch();

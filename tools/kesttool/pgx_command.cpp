@@ -7,6 +7,7 @@
 // kesttool pgx shrink <picture> <out.png> <W>x<H>   the box-filtered resize
 // W and H of zoom and shrink are 1 to 8192 (the engine's picture bound, kp::kMaxPictureSide).
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "data/cdb.h"
@@ -59,8 +60,12 @@ int Make(const kesttool::Args& a) {
         if (!ReadAll(a[3], text, error)) return kesttool::Fail(error);
         ref_ptr<IKCDBNode> root = KestCreateCDBNode();
         if (!root) return kesttool::Fail("the configuration database is not available");
-        const int count = kesttool::ParseDescription(std::string(text.begin(), text.end()), root.get(), error);
+        std::map<std::string, int> lines;
+        const int count = kesttool::ParseDescription(std::string(text.begin(), text.end()), root.get(), error, &lines);
         if (count < 0) return kesttool::Fail(a[3] + ": " + error);
+        if (!kesttool::CheckDescription(root.get(), picture.width, picture.height, lines, error)) {
+            return kesttool::Fail(a[3] + ": " + error);
+        }
         if (count > 0) {
             IKBuffer* raw = nullptr;
             root->SaveToBuffer(&raw);

@@ -8,6 +8,7 @@
 
 #include "data/cdb.h"
 #include "platform/text.h"
+#include "render/bg_description_check.h"
 
 namespace kesttool {
 
@@ -131,7 +132,7 @@ bool SetValue(IKCDBNode* root, const std::string& path, const std::string& value
 
 }  // namespace
 
-int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& error) {
+int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& error, std::map<std::string, int>* lines) {
     int count = 0;
     size_t lineStart = 0;
     for (int lineNo = 1; lineStart <= utf8.size(); ++lineNo) {
@@ -178,9 +179,29 @@ int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& erro
             error = where + why;
             return -1;
         }
+        if (lines != nullptr) {
+            std::string key = path;
+            std::replace(key.begin(), key.end(), '\\', '/');  // UTF-8: a 0x5C byte is only the backslash
+            std::string cp932Key;
+            if (kp::Utf8ToSjis(key, cp932Key)) (*lines)[cp932Key] = lineNo;
+        }
         ++count;
     }
     return count;
+}
+
+bool CheckDescription(IKCDBNode* root, int32_t width, int32_t height, const std::map<std::string, int>& lines,
+                      std::string& error) {
+    const std::vector<KestDescFault> faults = KestCheckDescription(root, width, height);
+    if (faults.empty()) return true;
+    const KestDescFault& fault = faults.front();
+    // A cell size left out is reported at the line that asked for cells.
+    auto line = lines.find(fault.path);
+    if (line == lines.end()) line = lines.find("PgxInfo/num");
+    const std::string where =
+        line != lines.end() ? "description line " + std::to_string(line->second) + ": " : "description: ";
+    error = where + kp::SjisToUtf8Lossy(fault.path) + " " + fault.cause;
+    return false;
 }
 
 namespace {

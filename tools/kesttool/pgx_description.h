@@ -8,6 +8,8 @@
 // be when it holds "=" or a quote, starts with "#" or begins or ends with a blank. Empty lines and
 // lines starting with "#" are skipped.
 #pragma once
+#include <cstdint>
+#include <map>
 #include <string>
 
 class IKCDBNode;
@@ -16,7 +18,16 @@ namespace kesttool {
 
 // Sets every value of the text into root (texts and paths converted to CP932). Returns the
 // number of values set, or -1 with a one-line reason naming the line.
-int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& error);
+// lines, when given, receives for each path set (in code page 932, a backslash written as "/")
+// the number of the last line that set it.
+int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& error,
+                     std::map<std::string, int>* lines = nullptr);
+
+// False, with "description line <n>: <path> <cause>" for the first fault, when the description
+// cannot hold for a picture of width x height (render/bg_description_check.h: cells that do not
+// fit the picture, a layer rect that is not four numbers). lines are ParseDescription's.
+bool CheckDescription(IKCDBNode* root, int32_t width, int32_t height, const std::map<std::string, int>& lines,
+                      std::string& error);
 
 // The description under root as the lines ParseDescription reads back into an equal tree, one
 // value per line, by name, each node's values before its children (texts and names in UTF-8),

@@ -74,6 +74,7 @@
 #include "scenario/sc_word_list.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/cipher_setup.h"
+#include "tools/kesttool/scenario_check_pictures.h"
 #include "tools/kesttool/scenario_check_writer.h"
 #include "tools/kesttool/scenario_trace.h"
 
@@ -307,7 +308,7 @@ int RunGameCheck(const std::string& folder) {
     const int32_t reported = player->GetCheckFindings();
     const int32_t gameWords = std::min(reported, CountGameWordFindings(text, &others));
     std::vector<std::string> warnings;
-    const std::vector<std::string> writer = WriterFindings(*player, boxesBefore, &warnings);
+    const std::vector<std::string> writer = PictureFindings(WriterFindings(*player, boxesBefore, &warnings));
     const int32_t findings = reported + static_cast<int32_t>(writer.size());
     if (faults == 0) {
         std::printf("%d findings (%d about words the game runs itself, %d others)\n", findings, gameWords,

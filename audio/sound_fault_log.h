@@ -1,0 +1,19 @@
+// One "log_system.txt" line for a sound the game could not open, with its file and the cause,
+// once per file for the run: a sound that fails on every play (a button's click, a looping
+// effect, the title's music at each return to the title) is named once, not once per play.
+// The sound stays silent; the play goes on.
+//
+//   <who>: not found: <file>                the file is not there
+//   <who>: empty: <file>                    the file has no bytes
+//   <who>: not a sound: <file>              the file is not a RIFF WAVE file
+//   <who>: cannot decode: <file> (<why>)    a WAVE file the decoder refuses (a damaged or cut
+//                                           format, no data, a codec it does not have)
+//   <who>: cannot be loaded: <file>         the file decodes, but the sound could not be made
+//                                           (longer than a sound in memory may be, no buffer)
+//
+// The cause is found by opening the file again after the load failed, so that the loaders keep
+// their plain result codes and a sound that loads costs nothing more.
+#pragma once
+#include <string>
+
+void KestLogSoundFault(const char* who, const std::string& file);

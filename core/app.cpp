@@ -87,10 +87,20 @@ void KestApp::LoadRequiredModules() {
     // The picture loaders, then the cipher manager. The platform refuses a folder outside the
     // game folder, which ends here as a missing module.
     const std::string loader = config_.moduleFolder + "loader.dll";
-    if (FAILED(KestLoadModules(loader.c_str()))) Fail("必要モジュールの呼び出しに失敗しました(3)");
+    const std::vector<KestModuleNeed> loaderNeeds = RequiredModuleClasses(false);
+    if (FAILED(KestLoadModules(loader.c_str())) ||
+        FAILED(KestCheckModuleGives(loader.c_str(), "the picture loader module", loaderNeeds.data(), loaderNeeds.size()))) {
+        Fail("必要モジュールの呼び出しに失敗しました(3)");
+    }
     const std::string secure = config_.moduleFolder + "secure.dll";
-    if (FAILED(KestLoadModules(secure.c_str()))) Fail("必要モジュールの呼び出しに失敗しました(7)");
+    const std::vector<KestModuleNeed> secureNeeds = RequiredModuleClasses(true);
+    if (FAILED(KestLoadModules(secure.c_str())) ||
+        FAILED(KestCheckModuleGives(secure.c_str(), "the cipher module", secureNeeds.data(), secureNeeds.size()))) {
+        Fail("必要モジュールの呼び出しに失敗しました(7)");
+    }
 }
+
+std::vector<KestModuleNeed> KestApp::RequiredModuleClasses(bool) const { return {}; }
 
 void KestApp::CreateCounter() {
     if (FAILED(KestCreateInstance<IKCounter>(CLSID_KestCounter, counter_)) || counter_.get() == nullptr) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audio/music_mng.h"
 #include "audio/pcm_device.h"
@@ -20,6 +21,7 @@
 #include "core/counter.h"
 #include "core/exception.h"
 #include "core/input.h"
+#include "core/interface_mng.h"
 #include "core/mouse.h"
 #include "core/object.h"
 #include "core/root_job.h"
@@ -156,6 +158,13 @@ public:
     // not (milliseconds); written by the configuration apply (KestCpuShareIntervals).
     int32_t activeFrameInterval = 5;
     int32_t inactiveFrameInterval = 20;
+
+protected:
+    // The classes the program makes through "loader.dll" (`secure` false) or "secure.dll"
+    // (`secure` true): a module that loads but gives none of them is refused like a damaged
+    // one, with the same fatal box. The frame alone asks nothing of them by name (a program
+    // built on it may load stand-in modules); the game names what it uses.
+    virtual std::vector<KestModuleNeed> RequiredModuleClasses(bool secure) const;
 
 private:
     void LoadRequiredModules();

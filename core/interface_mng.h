@@ -6,6 +6,7 @@
 // instance manager (which releases the singleton containers at shutdown, newest first) and the
 // leak tracker. The program entry creates it first and destroys it last (KestInterfaceMng).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/object.h"
@@ -79,6 +80,19 @@ IKInterfaceMng* KestGetInterfaceMng();
 // Loads every module file matching a file-search pattern (CP932, relative to the game folder).
 // 0 when at least one loaded (or was loaded already), else E_FAIL.
 HRESULT KestLoadModules(const char* pattern);
+
+// A class a program makes through a module, with the words that name it in the log
+// (".pgx loader").
+struct KestModuleNeed {
+    const GUID* cls;
+    const char* what;
+};
+// After its module loaded: 0 when the manager holds a factory for every need, else
+// KEST_E_MODULE_MISSING and one line naming the module (`path`), what its name stands for
+// (`standsFor`, "the picture loader module") and what it lacks. A module that loads and runs its
+// init procedure but is some other module (one copied over another) would otherwise leave the
+// program without pictures or its cipher and nothing said.
+HRESULT KestCheckModuleGives(const char* path, const char* standsFor, const KestModuleNeed* needs, size_t count);
 
 // The module entry point: looked up by this name in every module; a module exports it with C
 // linkage. Sets the global manager when none is set and registers the engine classes into it;

@@ -119,3 +119,16 @@ HRESULT KestLoadModules(const char* pattern) {
     kp::FindClose(search);
     return result;
 }
+
+HRESULT KestCheckModuleGives(const char* path, const char* standsFor, const KestModuleNeed* needs, size_t count) {
+    IKInterfaceMng* mng = KestGetInterfaceMng();
+    if (mng == nullptr) return E_FAIL;
+    std::string lacks;
+    for (size_t i = 0; i < count; ++i) {
+        if (needs[i].cls == nullptr || mng->GetFactory(*needs[i].cls) != nullptr) continue;
+        lacks += (lacks.empty() ? "" : ", ") + std::string(needs[i].what);
+    }
+    if (lacks.empty()) return S_OK;
+    ReportModule(path != nullptr ? path : "", std::string("it loads, but it is not ") + standsFor + ": it gives no " + lacks);
+    return KEST_E_MODULE_MISSING;
+}

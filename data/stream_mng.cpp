@@ -69,6 +69,22 @@ std::string WhyAliasPathServesNothing(const std::string& path) {
     return std::string();
 }
 
+// The first segment of an alias's path that is not on disk (a folder may hold what comes
+// after it; a file is an archive, whose walk names what it lacks), or empty.
+std::string MissingSegment(const std::string& path) {
+    std::vector<std::string> segments;
+    if (!kp::SplitResourcePath(path, segments)) return std::string();  // refused, and named so
+    std::string disk;
+    for (const std::string& segment : segments) {
+        if (!disk.empty()) disk += '/';
+        disk += segment;
+        const kp::PathKind kind = kp::GetPathKind(disk);
+        if (kind == kp::PathKind::Missing) return disk;
+        if (kind == kp::PathKind::File) break;
+    }
+    return std::string();
+}
+
 // Why an alias's name can never be asked for, or empty when it can: a resource name never
 // leaves the game folder nor starts at the top of a disk, so an alias named so serves nothing.
 std::string WhyAliasNameServesNothing(const std::string& name) {
@@ -392,4 +408,10 @@ ref_ptr<IKStream> KestOpenStream(const char* name) {
         kp::DebugOutput(("stream: not found: " + std::string(name != nullptr ? name : "") + "\n").c_str());
     }
     return stream;
+}
+
+std::string KestWhyAliasPathIsMissing(const std::string& path) {
+    const std::string missing = MissingSegment(path);
+    if (missing.empty()) return std::string();
+    return "\"" + missing + "\" does not exist (neither a folder nor an archive)";
 }

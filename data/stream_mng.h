@@ -88,6 +88,12 @@ private:
     std::unique_ptr<KestStreamArchiveCache> cache_;  // made on the first resolution
 };
 
+// Why a path given to an alias reads nothing because it is not there: "\"<first missing
+// segment>\" does not exist (...)", or empty when it is (a folder, or a file read as an archive)
+// or when the path is refused anyway (AddPath names that). The manager itself takes such a path
+// without a word, since a folder may come later; a program's start names its own aliases.
+std::string KestWhyAliasPathIsMissing(const std::string& path);
+
 // Opens a resource through the published stream manager (created and published on first
 // use); an empty reference when the name does not resolve to a stream.
 ref_ptr<IKStream> KestOpenStream(const char* name);

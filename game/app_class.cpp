@@ -27,6 +27,16 @@ std::map<int32_t, DialogEntry>& Dialogs() {
 
 AppClass::AppClass() { theApp = this; }
 
+// What the game makes through its two modules: the picture manager's four loaders, and the
+// cipher manager of the saves and sealed files.
+std::vector<KestModuleNeed> AppClass::RequiredModuleClasses(bool secure) const {
+    if (secure) return {{&CLSID_KestSecureMng, "cipher manager"}};
+    return {{&CLSID_KestLoaderPgx, ".pgx loader"},
+            {&CLSID_KestLoaderBmp, ".bmp loader"},
+            {&CLSID_KestLoaderJpg, ".jpg loader"},
+            {&CLSID_KestLoaderPng, ".png loader"}};
+}
+
 AppClass::~AppClass() {
     // The pointer goes first: nothing may reach a player that is being let go of.
     if (theApp == this) theApp = nullptr;

@@ -98,6 +98,9 @@ public:
     // loop starts): the code 12, 13 or 14 that replaces the first title choice, else 0.
     int32_t GetDevModeCode() const { return devModeCode_; }
 
+protected:
+    std::vector<KestModuleNeed> RequiredModuleClasses(bool secure) const override;
+
 private:
     // The fade of one title choice (see the table in app_main.cpp).
     void DispatchChoice(int32_t choice, bool& quit);

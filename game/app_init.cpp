@@ -101,6 +101,12 @@ int32_t AppClass::InitGame() {
 
     // 8-10. The player's set-up (its result is the step's), a fresh play, the logo.
     const int32_t result = player->Initialize(settings.get(), true);
+    // The new game's first label missing is named at the start (a load fault, so the script
+    // check names it too); the title stays reachable: saves, the gallery and the configuration
+    // need no label. A project of which no script loaded ends the game's start (MainProcedure).
+    if (auto* scenario = dynamic_cast<KestScenario*>(player); scenario != nullptr && scenario->HasLoadedScript()) {
+        scenario->NoteStartLabel(AVG_START_LABEL, "where a new game starts");
+    }
     player->Restart(nullptr);
     ShowLogo();
 

@@ -1,9 +1,12 @@
 // AppClass::Main: the init step, the logo wait and the title loop with its choice table.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/counter.h"
+#include "core/face_marks.h"
 #include "core/frame_wait.h"
 #include "core/guids.h"
 #include "core/input.h"
@@ -14,6 +17,7 @@
 #include "game/screen_fade.h"
 #include "platform/echo_text.h"
 #include "minigame/free_play.h"
+#include "scenario/sc_scenario.h"
 #include "screens/config_page.h"
 #include "screens/memory_screen.h"
 #include "screens/save_load_screen.h"
@@ -24,6 +28,13 @@ namespace {
 // logo's own fade count), unless a key or button is pressed.
 constexpr int32_t kLogoMs = 1600;
 
+// Lines of the log that whoever started the game must see without opening it: a launcher or a
+// shell shows standard error.
+void TellOnStandardError(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) std::fprintf(stderr, "halvenne: %s\n", KestTextForPerson(line).c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 void AppClass::Main() { mainResult_ = MainProcedure(); }
@@ -31,13 +42,29 @@ void AppClass::Main() { mainResult_ = MainProcedure(); }
 int32_t AppClass::MainProcedure() {
     KestTimeCounter since;
     since.Reset(0, 0);
-    const int32_t init = InitGame();
+    int32_t init = InitGame();
+    auto* scenario = dynamic_cast<KestScenario*>(player_.get());
+    // A project of which no script loaded ends the start as tables that do not load do: its
+    // title would lead nowhere. (The developer tools set the game up all the same, and report.)
+    if (init >= 0 && scenario != nullptr && !scenario->HasLoadedScript()) init = E_FAIL;
     if (init < 0) {
-        // The boxes shown so far name no file; the table's line above this one does.
-        KestSystemLog().Printf("the game ends before its title: the scripts and tables could not be loaded (%08x)",
-                               static_cast<uint32_t>(init));
+        // The boxes shown so far name no file; the lines above this one do.
+        const std::string end = KestFormatMessage(
+            "the game ends before its title: the scripts and tables could not be loaded (%08x)", static_cast<uint32_t>(init));
+        KestSystemLog().Print(end);
+        std::vector<std::string> why = scenario != nullptr ? scenario->GetLoadFaults() : std::vector<std::string>();
+        if (scenario != nullptr) {
+            for (const std::string& line : scenario->GetStartFaults()) {
+                if (std::find(why.begin(), why.end(), line) == why.end()) why.push_back(line);
+            }
+        }
+        why.push_back(end);
+        TellOnStandardError(why);
         return init;
     }
+    // A start that goes on names what it could not find all the same (an alias other than the
+    // scripts', the new game's label).
+    if (scenario != nullptr) TellOnStandardError(scenario->GetStartFaults());
 
     IKInput* input = KestIfSingleton<IKInput>::Get(IID_KestInputInstance);
     while (since.GetTime() < kLogoMs) {

@@ -67,6 +67,14 @@ ref_ptr<IKBgLoader> ChooseLoader(IKStream* stream) {
     return {};
 }
 
+// A picture that no loader reads gets the box of a picture that cannot be opened, and one line
+// naming it and why: otherwise it would draw nothing without a word.
+void WarnNoLoader(const char* shown, const char* name, const std::string& why) {
+    KestWarning().Printf(kp::Lit("ファイルがオープンできません (%s)"), shown != nullptr ? shown : "(stream)");
+    KestReportFileFault(KestFormatMessage("picture \"%s\": ", name != nullptr ? name : "(stream)") + why +
+                        "; the loaders read .pgx, .bmp, .jpg and .png pictures");
+}
+
 // The boxes keep their text; the file's name and the cause go to the log and the debug
 // output beside them, since the box alone does not say which picture failed.
 void WarnCanLoad(HRESULT hr, const char* name) {
@@ -190,10 +198,19 @@ HRESULT KestBgMng::Load(const char* name, IKBg** out, int32_t tag) {
     const std::string key = basePath_ + name;
     if (SUCCEEDED(FindCached(key.c_str(), out))) return S_OK;
 
-    const GUID* cls = LoaderForExtension(ExtensionOf(name));
-    if (cls == nullptr) return E_FAIL;
+    const std::string extension = ExtensionOf(name);
+    const GUID* cls = LoaderForExtension(extension);
+    if (cls == nullptr) {
+        WarnNoLoader(name, key.c_str(),
+                     extension.empty() ? "its name has no extension, so no loader reads it"
+                                       : "no loader reads \"" + extension + "\" pictures");
+        return E_FAIL;
+    }
     ref_ptr<IKBgLoader> loader = CreateLoader(*cls);
-    if (!loader.get()) return E_FAIL;
+    if (!loader.get()) {
+        WarnNoLoader(name, key.c_str(), "no loader of \"" + extension + "\" pictures is registered");
+        return E_FAIL;
+    }
 
     ref_ptr<IKStream> stream = KestOpenStream(key.c_str());
     if (!stream.get()) {
@@ -220,7 +237,10 @@ HRESULT KestBgMng::LoadFromStream(IKStream* stream, IKBg** out, const char* key,
 
     if (RefuseTooLarge(stream, key)) return E_FAIL;
     ref_ptr<IKBgLoader> loader = ChooseLoader(stream);
-    if (!loader.get()) return E_FAIL;
+    if (!loader.get()) {
+        WarnNoLoader(key, key, "no loader reads it");
+        return E_FAIL;
+    }
     const HRESULT hr = loader->CanLoad(stream);
     if (FAILED(hr)) {
         WarnCanLoad(hr, key);
@@ -239,7 +259,10 @@ HRESULT KestBgMng::LoadNamedUncached(IKStream* stream, IKBg** out, const char* n
     if (stream == nullptr || out == nullptr) return E_FAIL;
     if (RefuseTooLarge(stream, name)) return E_FAIL;
     ref_ptr<IKBgLoader> loader = ChooseLoader(stream);
-    if (!loader.get()) return E_FAIL;
+    if (!loader.get()) {
+        WarnNoLoader(name, name, "no loader reads it");
+        return E_FAIL;
+    }
     return RunLoad(loader.get(), stream, out, name);
 }
 

@@ -209,10 +209,36 @@ HRESULT KestScenario::LoadProject(bool macro) {
     auto* entries = list != nullptr && list->GetType() == KEST_CDB_STRINGARRAY ? static_cast<IKCDBDataStringArray*>(list)
                                                                                 : nullptr;
     // A game without a script runs nothing; macro files are optional.
-    if (!macro && (entries == nullptr || entries->GetCount() == 0)) {
-        NoteLoadFault(scriptFaults_, "scenario/_project", "the project lists no script file");
+    const int32_t listed = entries != nullptr ? entries->GetCount() : 0;
+    if (!macro) {
+        projectFilesLoaded_ = 0;
+        if (listed == 0) NoteLoadFault(scriptFaults_, "scenario/_project", "the project lists no script file");
     }
-    for (int32_t i = 0; entries != nullptr && i < entries->GetCount(); ++i) {
+    // A project whose listed files all failed has nothing to start either; the game's start
+    // ends on it (HasLoadedScript).
+    auto noneLoaded = [&](HRESULT result) {
+        if (macro || listed == 0 || projectFilesLoaded_ > 0) return result;
+        NoteLoadFault(scriptFaults_, "scenario/_project",
+                      KestFormatMessage("no listed script file loaded whole (%d listed): there is no script to start", listed));
+        return result;
+    };
+    // A file that fails ends the loading: the files listed after it are named, not left out
+    // without a word (the first few of them, and how many).
+    auto notLoadedAfter = [&](int32_t failed) {
+        constexpr int32_t kNamed = 8;
+        std::string names;
+        for (int32_t j = failed + 1; j < listed && j <= failed + kNamed; ++j) {
+            names += (names.empty() ? "" : ", ") + std::string(entries->GetAt(j));
+        }
+        if (names.empty()) return;
+        const int32_t rest = listed - failed - 1;
+        NoteLoadFault(scriptFaults_, "scenario/_project",
+                      KestFormatMessage("%d listed script file%s after \"%s\" %s not loaded, since the loading ends at "
+                                        "the first file that fails: ",
+                                        rest, rest == 1 ? "" : "s", entries->GetAt(failed), rest == 1 ? "is" : "are") +
+                          names + (rest > kNamed ? ", ..." : ""));
+    };
+    for (int32_t i = 0; i < listed; ++i) {
         const std::string entry = entries->GetAt(i);
         const std::string base = "scenario/" + entry;
         // A name that climbs out of the script folder ("../x", "/x", "c:x") is not opened.
@@ -233,7 +259,11 @@ HRESULT KestScenario::LoadProject(bool macro) {
             continue;
         }
         const HRESULT result = AppendScript(stream.get(), entry, path);
-        if (FAILED(result)) return result;
+        if (FAILED(result)) {
+            notLoadedAfter(i);
+            return noneLoaded(result);
+        }
+        if (!macro) ++projectFilesLoaded_;
     }
-    return S_OK;
+    return noneLoaded(S_OK);
 }

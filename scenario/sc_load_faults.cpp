@@ -13,6 +13,7 @@
 #include "core/report.h"
 #include "data/csv_read.h"
 #include "data/stream.h"
+#include "data/stream_mng.h"
 #include "scenario/sc_scenario.h"
 
 namespace {
@@ -95,14 +96,45 @@ void KestScenario::NoteTableShape(std::vector<std::string>& faults, std::vector<
                                     table.GetZeroByteLine()));
 }
 
+void KestScenario::NoteMissingAlias(const std::string& alias, const std::string& path) {
+    // "parts" is the picture folder's "parts/", named through the picture alias when that is
+    // missing; a picture folder without it is named picture by picture.
+    if (path.empty() || alias == "parts") return;
+    const std::string why = KestWhyAliasPathIsMissing(path);
+    if (why.empty()) return;
+    // Without the scripts' alias nothing of the project loads, and the start ends on that.
+    const bool scripts = alias == "scenario";
+    NoteLoadFault(scripts ? startFaults_ : startWarnings_, "config.cfg",
+                  "the alias \"" + alias + "\" names \"" + path + "\", which is not there: " + why +
+                      (scripts ? "; no table or script of the project can be read" : "; nothing is read through it"));
+}
+
+bool KestScenario::NoteStartLabel(const std::string& key, const std::string& purpose) {
+    if (labels_.count(key) != 0) return true;
+    // Not a load fault: every file loaded, and the script check names a missing label the
+    // program needs as a finding of its own, which would count it twice.
+    NoteLoadFault(startLabels_, "scenario/_project",
+                  "the label \"" + key + "\" " + purpose + " is defined in no loaded script file");
+    return false;
+}
+
+std::vector<std::string> KestScenario::GetStartFaults() const {
+    std::vector<std::string> all = startFaults_;
+    all.insert(all.end(), startWarnings_.begin(), startWarnings_.end());
+    all.insert(all.end(), startLabels_.begin(), startLabels_.end());
+    return all;
+}
+
 std::vector<std::string> KestScenario::GetLoadFaults() const {
-    std::vector<std::string> all = tableFaults_;
+    std::vector<std::string> all = startFaults_;
+    all.insert(all.end(), tableFaults_.begin(), tableFaults_.end());
     all.insert(all.end(), scriptFaults_.begin(), scriptFaults_.end());
     return all;
 }
 
 std::vector<std::string> KestScenario::GetLoadWarnings() const {
-    std::vector<std::string> all = tableWarnings_;
+    std::vector<std::string> all = startWarnings_;
+    all.insert(all.end(), tableWarnings_.begin(), tableWarnings_.end());
     all.insert(all.end(), scriptWarnings_.begin(), scriptWarnings_.end());
     return all;
 }

@@ -82,12 +82,17 @@ void KestScenario::AppendFolderAliases(IKCDBNode* settings) {
     if (folders == nullptr) return;
     IKStreamMng* streams = KestIfSingleton<IKStreamMng>::Get(IID_KestStreamMngInstance, CLSID_KestStreamMng);
     if (streams == nullptr) return;
+    startFaults_.clear();
+    startWarnings_.clear();
+    startLabels_.clear();
     KestCDBDataEnum* position = folders->BeginDataEnum();
     while (IKCDBData* value = folders->NextData(position)) {
         if (value->GetType() != KEST_CDB_STRING) continue;
-        std::string folder = static_cast<IKCDBDataString*>(value)->Get();
+        const std::string given = static_cast<IKCDBDataString*>(value)->Get();
+        std::string folder = given;
         if (!folder.empty() && !EndsWithSeparator(folder)) folder += '/';
         streams->SetPath(value->GetName(), folder.c_str());
+        NoteMissingAlias(value->GetName(), given);
     }
     folders->EndEnum(position);
 }

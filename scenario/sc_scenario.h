@@ -310,16 +310,33 @@ public:
     // Loads "scenario/<entry>.csv" (else ".bcs") for every entry of the project list ("project/
     // macrofiles" with `macro`, else "project/files"). Missing and refused names are skipped
     // (and kept as load faults, as is a project list without entries); the first file
-    // AppendFile refuses ends the loading with its result.
+    // AppendFile refuses ends the loading with its result, and the files listed after it are
+    // named as one load fault. A project list of which no file loaded whole is a load fault too
+    // (HasLoadedScript).
     HRESULT LoadProject(bool macro);
     HRESULT ClearScripts();  // empties the file and label maps; 0
-    // What the last LoadTables and LoadProject could not read, one "<file>(<row>): <cause>"
-    // line each (CP932): tables and scripts that did not load, listed scripts that are missing,
-    // a project that lists none, files cut short by a zero byte. Empty when all loaded.
+    // What the last Initialize, LoadTables and LoadProject could not read, one
+    // "<file>(<row>): <cause>" line each (CP932): the start's faults first (GetStartFaults),
+    // then tables and scripts that did not load, listed scripts that are missing, a project
+    // that lists none or of which none loaded, files cut short by a zero byte. Empty when all
+    // loaded.
     std::vector<std::string> GetLoadFaults() const;
     // What the same loads read in one of two ways, without failing: a table that reads as code
-    // page 932 and as UTF-8 alike (read as code page 932). Lines as above.
+    // page 932 and as UTF-8 alike (read as code page 932); an alias of a folder that is not
+    // there other than the scripts' own. Lines as above.
     std::vector<std::string> GetLoadWarnings() const;
+    // What the start names beyond the files it reads, in this order: the scripts' alias
+    // ("scenario") naming a folder or archive that is not there (a load fault); any other alias
+    // naming nothing (a load warning); a start label that no loaded script defines
+    // (NoteStartLabel: in neither list, since the script check names it as a finding). The game
+    // writes them on standard error as well as in the log.
+    std::vector<std::string> GetStartFaults() const;
+    // True when the last LoadProject of the project's files (not the macro files) loaded at
+    // least one listed file whole: the game has a script to start.
+    bool HasLoadedScript() const { return projectFilesLoaded_ > 0; }
+    // A label a program starts at (`purpose`: "where a new game starts"): false, and a line
+    // naming it (log, GetStartFaults), when no loaded script defines it.
+    bool NoteStartLabel(const std::string& key, const std::string& purpose);
     // The project tables the last LoadTables found in neither form ("scenario/_music"): the
     // game goes on without them and says nothing; the developer tools name them.
     const std::vector<std::string>& GetMissingTables() const { return missingTables_; }
@@ -385,6 +402,9 @@ private:
     friend struct KestScWords;
 
     void AppendFolderAliases(IKCDBNode* settings);
+    // A start fault (the scripts' alias) or warning (any other) when the alias's path is not
+    // there; nothing for an empty path (the game folder itself) or the derived "parts".
+    void NoteMissingAlias(const std::string& alias, const std::string& path);
     void FindSaveFolder(IKCDBNode* settings);
     // The "_stand" table's characters, costumes and face maps (part of LoadTables).
     HRESULT LoadStandTable(const KestCsvRead& table);
@@ -535,6 +555,10 @@ private:
     std::string errorStopPrefix_;
     std::string errorStopPosition_;  // "<file>(<row>)"
     std::string depthReport_;
+    std::vector<std::string> startFaults_;     // of the last Initialize
+    std::vector<std::string> startWarnings_;   // the aliases other than the scripts' naming nothing
+    std::vector<std::string> startLabels_;     // of NoteStartLabel since the last Initialize
+    int32_t projectFilesLoaded_ = 0;           // files of the last LoadProject(false) loaded whole
     std::vector<std::string> tableFaults_;   // of the last LoadTables
     std::vector<std::string> scriptFaults_;  // of the last LoadProject and the files appended since
     std::vector<std::string> tableWarnings_;   // as the faults

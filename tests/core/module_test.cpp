@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/interface_mng.h"
 #include "core/interface_mng_impl.h"
@@ -79,6 +80,28 @@ TEST_F(ModuleTest, LoadModulesByPattern) {
     EXPECT_EQ(mng->GetModuleCount(), 1u);
     EXPECT_NE(mng->GetFactory(CLSID_TestModGood), nullptr);
     EXPECT_EQ(KestLoadModules("module/tm_good.dll"), S_OK);  // loaded already counts
+}
+
+// What a program asks of a module is looked for once it is loaded: a module that loads and
+// runs its init procedure but gives not all of it (another module under its name) is refused.
+TEST_F(ModuleTest, AModuleMustGiveWhatItsNameStandsFor) {
+    ASSERT_EQ(KestLoadModules("module/tm_good.dll"), S_OK);
+    const KestModuleNeed given{&CLSID_TestModGood, "test object"};
+    const KestModuleNeed other{&CLSID_TestModFail, "failing object"};
+    const struct {
+        const char* name;
+        std::vector<KestModuleNeed> needs;
+        HRESULT expected;
+    } cases[] = {
+        {"nothing asked", {}, S_OK},
+        {"what it registered", {given}, S_OK},
+        {"what it does not give", {other}, KEST_E_MODULE_MISSING},
+        {"a part of it missing", {given, other}, KEST_E_MODULE_MISSING},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KestCheckModuleGives("module/tm_good.dll", "the test module", c.needs.data(), c.needs.size()), c.expected)
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -80,6 +80,28 @@ TEST(KesttoolModules, AModuleCutShortIsNamedNotACrash) {
     }
 }
 
+// A module that loads but is another module (the cipher module copied over the loader) is
+// refused by every command that loads the modules as the game refuses it: its fatal box, the
+// line naming what it lacks, status 1.
+TEST(KesttoolModules, AModuleThatIsAnotherModuleIsRefused) {
+    kest_test::TempDir dir;
+    game_test::MakeLayoutFolder(dir, "folders");
+    fs::copy_file(GameDir(dir) / "module/secure.dll", GameDir(dir) / "module/loader.dll",
+                  fs::copy_options::overwrite_existing);
+    const std::string game = GameDir(dir).string();
+    for (const char* command : {"scenario check", "game title"}) {
+        SCOPED_TRACE(command);
+        fs::remove(GameDir(dir) / "log_system.txt");
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, std::string(command) + " '" + game + "'");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("必要モジュールの呼び出しに失敗しました(3)"), std::string::npos) << run.err;
+        EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "log_system.txt")
+                      .find("module \"./module/loader.dll\" cannot be loaded: it loads, but it is not the picture "
+                            "loader module: it gives no .pgx loader, .bmp loader, .jpg loader, .png loader\n"),
+                  std::string::npos);
+    }
+}
+
 // (A demo written by the build's kesttool gets the modules: tests/game/kesttool_demo_test.cpp.)
 TEST(KesttoolModules, ADemoWithoutModulesBesideTheToolSaysWhatTheFolderNeeds) {
     kest_test::TempDir dir;

@@ -132,5 +132,125 @@ TEST(NamesAndStatusRun, EachUnusableFileIsNamedOnceAndAFailedStartFailsTheStatus
     }
 }
 
+// Replaces every `from` in the file with `to` (bytes: the scripts are code page 932).
+void ReplaceInFile(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string text = kest_test::ReadFile(file);
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    kest_test::WriteFile(file, text);
+}
+
+// A start that cannot work says why, in the log and on standard error, each line once: a
+// module that loads but is another module ends at its fatal box (255), as a damaged one does;
+// a project of which no script loads ends before its title with status 1, whatever the cause
+// (the scripts' alias naming nothing, a project table with only its header, the only or the
+// first chapter empty or damaged). The new game's first label missing is named at the start,
+// and so is a later chapter that does not load, with the chapters after it that the loading
+// then leaves out; those runs reach the title (the closing box) and end 0. `kesttool scenario
+// check` names the same (the missing label as its own finding).
+TEST(NamesAndStatusRun, AStartThatCannotWorkSaysWhy) {
+    constexpr int kFatal = 255;
+    const std::string scenario = "data/scenario/";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& game)> make;
+        std::vector<std::string> lines;  // in the system log once each, and on standard error
+        int status;
+        const char* box;  // a message box the run shows (nullptr: not checked)
+        std::vector<std::string> checked;  // lines `kesttool scenario check` names on it (none: not run)
+        bool toldOnStandardError = true;
+    } cases[] = {
+        {"the cipher module copied over the loader module",
+         [](const fs::path& game) { fs::copy_file(game / "module/secure.dll", game / "module/loader.dll",
+                                                  fs::copy_options::overwrite_existing); },
+         {"module \"./module/loader.dll\" cannot be loaded: it loads, but it is not the picture loader module: it "
+          "gives no .pgx loader, .bmp loader, .jpg loader, .png loader"},
+         kFatal, "必要モジュールの呼び出しに失敗しました(3)", {}, false},
+        {"the loader module copied over the cipher module",
+         [](const fs::path& game) { fs::copy_file(game / "module/loader.dll", game / "module/secure.dll",
+                                                  fs::copy_options::overwrite_existing); },
+         {"module \"./module/secure.dll\" cannot be loaded: it loads, but it is not the cipher module: it gives no "
+          "cipher manager"},
+         kFatal, "必要モジュールの呼び出しに失敗しました(7)", {}, false},
+        {"the scripts' alias naming a folder that is not there",
+         [](const fs::path& game) { SetIniValue(game / "config.cfg", "scenario", "data/scenery"); },
+         {"config.cfg: the alias \"scenario\" names \"data/scenery\", which is not there: \"data/scenery\" does not "
+          "exist (neither a folder nor an archive); no table or script of the project can be read",
+          "scenario/_project: the project lists no script file",
+          "the game ends before its title: the scripts and tables could not be loaded (80004005)"},
+         1, nullptr,
+         {"config.cfg: the alias \"scenario\" names \"data/scenery\", which is not there",
+          "scenario/_project: the project lists no script file"}},
+        {"another alias naming an archive that is not there",
+         [](const fs::path& game) { SetIniValue(game / "config.cfg", "voice", "data/voices.arc"); },
+         {"config.cfg: the alias \"voice\" names \"data/voices.arc\", which is not there: \"data/voices.arc\" does not "
+          "exist (neither a folder nor an archive); nothing is read through it"},
+         0, "終了してもよろしいですか", {}},
+        {"a project table with only its header",
+         [=](const fs::path& game) { kest_test::WriteFile(game / scenario / "_project.csv", "%filename%,%macro%\r\n"); },
+         {"scenario/_project: the project lists no script file"}, 1, nullptr, {}},
+        {"the only chapter empty",
+         [=](const fs::path& game) {
+             kest_test::WriteFile(game / scenario / "_project.csv", "%filename%,%macro%\r\nq47,FALSE\r\n");
+             kest_test::WriteFile(game / scenario / "q47.csv", "");
+         },
+         {"scenario/q47.csv: the header row has no %seq% column",
+          "scenario/_project: no listed script file loaded whole (1 listed): there is no script to start"},
+         1, "seqは必須です",
+         {"scenario/q47.csv: the header row has no %seq% column",
+          "scenario/_project: no listed script file loaded whole (1 listed): there is no script to start"}},
+        {"the first chapter damaged",
+         [=](const fs::path& game) { kest_test::WriteFile(game / scenario / "q47.csv", "%line%,%seq%\r\n\"open\r\n"); },
+         {"scenario/q47.csv: the text does not read as a table",
+          "scenario/_project: 3 listed script files after \"q47\" are not loaded, since the loading ends at the first "
+          "file that fails: q48, q46, q49",
+          "scenario/_project: no listed script file loaded whole (4 listed): there is no script to start"},
+         1, nullptr, {}},
+        {"the new game's first label in no script",
+         [=](const fs::path& game) { ReplaceInFile(game / scenario / "q47.csv", "@q47_start", "@q47_begin"); },
+         {"scenario/_project: the label \"q47_start\" where a new game starts is defined in no loaded script file"}, 0,
+         "終了してもよろしいですか", {"every new game starts at the label q47_start, which no script file has"}},
+        {"a later chapter empty",
+         [=](const fs::path& game) { kest_test::WriteFile(game / scenario / "q48.csv", ""); },
+         {"scenario/q48.csv: the header row has no %seq% column",
+          "scenario/_project: 2 listed script files after \"q48\" are not loaded, since the loading ends at the first "
+          "file that fails: q46, q49"},
+         0, "終了してもよろしいですか", {}, false},
+        {"a label defined twice",
+         [=](const fs::path& game) { fs::copy_file(game / scenario / "q47.csv", game / scenario / "q46.csv",
+                                                   fs::copy_options::overwrite_existing); },
+         {"scenario/q46.csv(1): a label of this name is loaded already (line 2), first at scenario/q47.csv(1) (line 2)",
+          "scenario/_project: 1 listed script file after \"q46\" is not loaded, since the loading ends at the first "
+          "file that fails: q49"},
+         0, "終了してもよろしいですか", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::TempDir dir;
+        MakeGameFolder(dir);
+        c.make(GameDir(dir));
+        kest_test::WriteFile(dir / "script.txt", "8000 answer ok\n8000 close\n");
+        const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");
+        for (const std::string& line : c.lines) {
+            EXPECT_EQ(Count(log, line), 1u) << line << "\n" << log;
+            // Also on standard error: what ends the start, and the start's own faults (a start
+            // that goes on leaves a later chapter's to the log; a bad module's run ends at its box).
+            if (c.toldOnStandardError) EXPECT_EQ(Count(run.err, "halvenne: " + line), 1u) << line << "\n" << run.err;
+        }
+        if (c.box != nullptr) EXPECT_NE(run.err.find(c.box), std::string::npos) << run.err;
+        // A start that fails shows no title, so nothing asks to close it.
+        if (c.status != 0) EXPECT_EQ(run.err.find("終了してもよろしいですか"), std::string::npos) << run.err;
+        if (c.checked.empty()) continue;
+        const kest_test::ToolRun check = kest_test::Kesttool(dir, "scenario check '" + GameDir(dir).string() + "'");
+        EXPECT_EQ(check.status, 1) << check.err;
+        for (const std::string& line : c.checked) {
+            EXPECT_NE((check.out + check.err).find(line), std::string::npos) << line << "\n" << check.out << check.err;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace names_status_run_test

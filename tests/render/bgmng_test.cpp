@@ -90,7 +90,9 @@ TEST_F(BgMngTest, TheExtensionChoosesTheLoaderWhateverItsCase) {
         EXPECT_EQ(mng_->Load(name, &out, 0), E_FAIL) << name;
         EXPECT_EQ(out, kUntouched);
     }
-    EXPECT_TRUE(Boxes().empty());  // an extension outside the table fails without a box
+    // A name no loader reads gets the box of a picture that cannot be opened.
+    const std::string open = kp::Lit("ファイルがオープンできません (");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{open + "pic/c.gif)", open + "pic/noext)", open + "pic.png/inner)"}));
 
     const std::string table = kp::Lit("表");  // its trail byte is a backslash
     struct Case {
@@ -126,11 +128,11 @@ TEST_F(BgMngTest, AStreamRefusedByTheFirstLoaderIsLoadedByTheSecond) {
     ASSERT_EQ(mng_->LoadFromStream(other.get(), &again, "memory/one", 0), S_OK);
     EXPECT_EQ(again, bg);
     again->Release();
-    // A stream no loader accepts fails without a box.
+    // A stream no loader accepts gets the box of a picture that cannot be opened, under its key.
     IKBg* none = kUntouched;
     EXPECT_EQ(mng_->LoadFromStream(other.get(), &none, "memory/two", 0), E_FAIL);
     EXPECT_EQ(none, kUntouched);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kp::Lit("ファイルがオープンできません (") + std::string("memory/two)")});
 }
 
 TEST_F(BgMngTest, AFailedLoadWarnsWithItsReason) {
@@ -145,6 +147,9 @@ TEST_F(BgMngTest, AFailedLoadWarnsWithItsReason) {
     };
     const Case cases[] = {
         {"missing.png", std::string(kp::Lit("ファイルがオープンできません (")) + "missing.png)", ""},
+        {"wrong.gif", std::string(kp::Lit("ファイルがオープンできません (")) + "wrong.gif)",
+         "picture \"pic/wrong.gif\": no loader reads \".gif\" pictures; the loaders read .pgx, .bmp, .jpg and .png "
+         "pictures\n"},
         {"wrong.jpg", std::string(kp::Lit("ファイルが異常です CanLoad (")) + "80004005)",
          "picture \"pic/wrong.jpg\": not a picture its loader accepts (CanLoad 80004005)\n"},
         {"cut.png", std::string(kp::Lit("ロード失敗 Load (")) + "80004005)",
@@ -171,12 +176,15 @@ TEST_F(BgMngTest, UncachedLoadsLeaveTheCacheAlone) {
     EXPECT_TRUE(bg.get());
     IKBg* out = kUntouched;
     EXPECT_EQ(mng_->FindCached("pic/a.png", &out), E_FAIL);
-    // A name that cannot be opened fails at once, without a box; so does a stream nobody reads.
+    // A name that cannot be opened fails at once, without a box; a stream no loader reads gets
+    // the box of a picture that cannot be opened.
     EXPECT_EQ(mng_->LoadUncached("pic/missing.png", &out), E_FAIL);
+    EXPECT_TRUE(Boxes().empty());
     ref_ptr<KestMemStream> junk = StreamOf(Bytes("junk"));
     EXPECT_EQ(mng_->LoadStreamUncached(junk.get(), &out), E_FAIL);
     EXPECT_EQ(out, kUntouched);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kp::Lit("ファイルがオープンできません (") + std::string("(stream))")});
+    kp::headless::ClearMessageBoxes();
     // A stream a loader accepts but cannot read warns.
     ref_ptr<KestMemStream> cut = StreamOf(std::vector<uint8_t>(png_.begin(), png_.end() - 20));
     EXPECT_EQ(mng_->LoadStreamUncached(cut.get(), &out), E_FAIL);

@@ -288,8 +288,9 @@ TEST_F(KesttoolCheck, LoadFaultsComeFirstAndAreCounted) {
         {"a quote left open in a text cell", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"open\r\n3,,x\r\n",
          "kesttool: scenario/main.csv: the text does not read as a table: a quoted cell is not closed or not well "
          "formed (row 2, line 3)",
-         // Besides the fault: the loader's box and the start label the chapter would have held.
-         "3 findings (0 about words the game runs itself, 2 others, 1 load faults); the project did not load whole", 1},
+         // Besides the fault: the loader's box and the start label the chapter would have held;
+         // the file after it that the stop leaves out, and a project with no script loaded.
+         "5 findings (0 about words the game runs itself, 2 others, 3 load faults); the project did not load whole", 1},
         {"a zero byte and an unknown word", std::string("%line%,%seq%,%text%\r\n1,@start,\r\n2,$bogus,\r\n3,,y\0z\r\n", 51),
          "kesttool: scenario/main.csv(3): a zero byte ends the text (line 4); the rest of the file is not read",
          "2 findings (0 about words the game runs itself, 1 others, 1 load faults); the project did not load whole", 1},
@@ -474,12 +475,15 @@ TEST_F(KesttoolCheck, HeaderAndEncodingShapes) {
          "1 findings (0 about words the game runs itself, 1 others)\n"
          "other: [main(0)] \"%ST3_FCAE%\": no column has this name; did you mean \"%st3_face%\"?\n"},
         // The mark hides "%line%": the file stops at its first row, and the file after it
-        // (which holds the game's start label) is not read.
+        // (which holds the game's start label) is not read, so no script loaded whole.
         {"a byte-order mark", markBom, true, "",
-         "5 findings (0 about words the game runs itself, 3 others, 2 load faults); the project did not load whole\n"
+         "7 findings (0 about words the game runs itself, 3 others, 4 load faults); the project did not load whole\n"
          "load fault: scenario/main.csv: " + bom + ", which is read as text of its first cell; remove its three "
          "bytes: tail -c +4 <file> > <new file>\n"
          "load fault: scenario/main.csv(1): a row with content but no line number (line 2)\n"
+         "load fault: scenario/_project: 1 listed script file after \"main\" is not loaded, since the loading ends at "
+         "the first file that fails: sub\n"
+         "load fault: scenario/_project: no listed script file loaded whole (2 listed): there is no script to start\n"
          "other: [game] every new game starts at the label q47_start, which no script file has\n"
          "other: [error box] 行番号行以外でのラベルは不正です [1]\n"
          "other: [error box] 行番号が指定されていません At #0 (1)\n"},

@@ -138,22 +138,29 @@ TEST_F(ScriptFiles, ALabelDefinedTwiceNamesBothDefinitions) {
     const struct {
         std::vector<const char*> listed;  // three each: every entry of the list is set
         const char* box;
-        const char* fault;
+        std::vector<std::string> faults;  // the stop names the files it leaves out
     } cases[] = {
         {{"a", "b", "c"},
          "同名のラベルが存在します[@start] scenario/b.csv(3) (line 4), first at scenario/a.csv(1) (line 2)",
-         "scenario/b.csv(3): a label of this name is loaded already (line 4), first at scenario/a.csv(1) (line 2): @start"},
+         {"scenario/b.csv(3): a label of this name is loaded already (line 4), first at scenario/a.csv(1) (line 2): @start",
+          "scenario/_project: 1 listed script file after \"b\" is not loaded, since the loading ends at the first file "
+          "that fails: c"}},
         {{"d", "c", "a"},
          "同名のラベルが存在します[*look] scenario/d.csv(3) (line 4), first at scenario/d.csv(2) (line 3)",
-         "scenario/d.csv(3): a label of this name is loaded already (line 4), first at scenario/d.csv(2) (line 3): *look"},
+         {"scenario/d.csv(3): a label of this name is loaded already (line 4), first at scenario/d.csv(2) (line 3): *look",
+          "scenario/_project: 2 listed script files after \"d\" are not loaded, since the loading ends at the first file "
+          "that fails: c, a",
+          "scenario/_project: no listed script file loaded whole (3 listed): there is no script to start"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
         for (size_t i = 0; i < c.listed.size(); ++i) files->SetAt(c.listed[i], static_cast<int32_t>(i));
         EXPECT_EQ(player->LoadProject(false), E_FAIL);
         EXPECT_EQ(TakeBoxes(), std::vector<std::string>{c.box});
-        EXPECT_EQ(player->GetLoadFaults(), std::vector<std::string>{c.fault});
-        EXPECT_NE(kest_test::ReadFile(dir / "log_system.txt").find(std::string(c.fault) + "\n"), std::string::npos);
+        EXPECT_EQ(player->GetLoadFaults(), c.faults);
+        for (const std::string& fault : c.faults) {
+            EXPECT_NE(kest_test::ReadFile(dir / "log_system.txt").find(fault + "\n"), std::string::npos) << fault;
+        }
         EXPECT_EQ(player->GetLabels().count("last"), 0u) << "a file after the stop was loaded";
     }
 }
@@ -216,15 +223,66 @@ TEST_F(ScriptFiles, LoadProject) {
         "scenario/_project: the listed name \"../a\" leaves the script folder; not opened",
         "scenario/_project: the listed name \"/a\" leaves the script folder; not opened",
         "scenario/e.csv(1): the %seq% cell begins with no row kind (line 2)",
+        "scenario/_project: 1 listed script file after \"e\" is not loaded, since the loading ends at the first file "
+        "that fails: f",
     };
     EXPECT_EQ(player->GetLoadFaults(), faults);
     const std::string log = kest_test::ReadFile(dir / "log_system.txt");
     for (const std::string& fault : faults) EXPECT_NE(log.find(fault + "\n"), std::string::npos) << log;
+    EXPECT_TRUE(player->HasLoadedScript());  // a, b and c loaded whole
 
     EXPECT_EQ(player->LoadProject(true), S_OK);
     ASSERT_EQ(player->GetFiles().size(), 1u);
     EXPECT_EQ(player->GetLabels().count("from_f"), 1u);
     EXPECT_TRUE(player->GetLoadFaults().empty());  // macro files are optional; these all loaded
+
+    // A label a program starts at is named when no loaded script defines it (in the log and
+    // for the start), not as a load fault.
+    EXPECT_TRUE(player->NoteStartLabel("from_f", "where the test starts"));
+    EXPECT_FALSE(player->NoteStartLabel("c_csv", "where the test starts"));
+    const std::string start = "scenario/_project: the label \"c_csv\" where the test starts is defined in no loaded script file";
+    EXPECT_EQ(player->GetStartFaults(), std::vector<std::string>{start});
+    EXPECT_TRUE(player->GetLoadFaults().empty());
+    EXPECT_NE(kest_test::ReadFile(dir / "log_system.txt").find(start + "\n"), std::string::npos);
+}
+
+// A project of which no listed file loaded whole has no script to start: named, and told to the
+// start through HasLoadedScript; so has one that lists none.
+TEST_F(ScriptFiles, AProjectOfWhichNoScriptLoadedIsNamed) {
+    kest_test::WriteFile(dir / "scenario" / "good.csv", Script("%line%,%seq%\n1,@good\n"));
+    kest_test::WriteFile(dir / "scenario" / "empty.csv", "");
+    kest_test::WriteFile(dir / "scenario" / "bad.csv", Script("%line%,%seq%\n1,@x\n2,oops\n"));
+    const struct {
+        const char* name;
+        std::vector<const char*> files;
+        bool loaded;
+        std::string last;  // the last load fault ("": none)
+    } cases[] = {
+        {"none listed", {}, false, "scenario/_project: the project lists no script file"},
+        {"only missing files", {"gone", "away"}, false,
+         "scenario/_project: no listed script file loaded whole (2 listed): there is no script to start"},
+        {"the only file empty", {"empty"}, false,
+         "scenario/_project: no listed script file loaded whole (1 listed): there is no script to start"},
+        // Loaded in part up to its bad row: not whole, and the file after it is not tried.
+        {"the first file failing", {"bad", "good"}, false,
+         "scenario/_project: no listed script file loaded whole (2 listed): there is no script to start"},
+        {"a missing file before a good one", {"gone", "good"}, true,
+         "scenario/gone: the listed script file is missing (neither .csv nor .bcs opens)"},
+        {"a failing file after a good one", {"good", "bad"}, true, "scenario/bad.csv(2): the %seq% cell begins with no row kind (line 3)"},
+    };
+    ASSERT_EQ(player->Initialize(settings.get(), false), S_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IKCDBNode* tables = player->GetTableNode();
+        tables->DeleteNode("project");
+        IKCDBDataStringArray* files = tables->GetStringArray("project/files");
+        for (size_t i = 0; i < c.files.size(); ++i) files->SetAt(c.files[i], static_cast<int32_t>(i));
+        player->LoadProject(false);
+        TakeBoxes();
+        EXPECT_EQ(player->HasLoadedScript(), c.loaded);
+        const std::vector<std::string> faults = player->GetLoadFaults();
+        EXPECT_EQ(faults.empty() ? "" : faults.back(), c.last);
+    }
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/page_text.h"
+#include "core/report.h"
 #include "core/tag.h"
 #include "data/csv_read.h"
 #include "platform/text.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_scenario.h"
 
@@ -92,6 +94,12 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
         return true;
     };
     std::string text;
+    // What the cells give that the page reads past is named with the row; the page reads them
+    // as it always did.
+    const KestScCellLosses losses = KestScPageCellLosses(cell);
+    for (const std::string& loss : losses.losses) LogRowLoss(loss);
+    for (const std::string& kept : losses.warnings) LogRowLoss(kept);
+    for (const std::string& held : losses.held) LogRowLoss(held);
 
     if (cell(KEST_SC_COL_BG, text) && !text.empty()) {
         plane->GetLong("bg/no")->Set(Number(text));
@@ -125,6 +133,9 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
                     stand->GetLong("manpu")->Set(FindLong(target, last + "manpu"));
                 } else {
                     // "Keep the face" of somebody who was not there: the slot stays empty.
+                    LogRowLoss(KestFormatMessage("the %%st%d_face%% cell \"%s\" keeps the face of %s, who did not "
+                                                 "stand in slot %d on the page before: the slot shows nobody",
+                                                 n, down.c_str(), name.first.c_str(), n));
                     stand->GetString("name")->Set("");
                     name = CellPair();
                 }

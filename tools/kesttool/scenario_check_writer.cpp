@@ -12,6 +12,7 @@
 #include "platform/text.h"
 #include "scenario/sc_lint.h"
 #include "scenario/sc_scenario.h"
+#include "tools/kesttool/scenario_check_cells.h"
 #include "tools/kesttool/scenario_check_entries.h"
 
 namespace kesttool {
@@ -65,6 +66,7 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
         if (warnings != nullptr) warnings->push_back(KestTextForPerson(warning.place + " " + warning.what));
     }
     for (const std::string& line : EntryWidthFindings(lint)) lines.push_back(line);
+    for (const std::string& line : CellFindings(player, warnings)) lines.push_back(line);
     for (const AvgDirector::ScriptNeed& need : AvgDirector::ScriptNeeds()) {
         if (need.word.empty()) {
             const std::string cause = UnmetNeed(player, need, need.name);

@@ -1,0 +1,123 @@
+// kesttool scenario check: page cells and table rows the game reads past (see
+// scenario_check_cells.h).
+#include "tools/kesttool/scenario_check_cells.h"
+
+#include "core/face_marks.h"
+#include "core/report.h"
+#include "data/cdb.h"
+#include "data/csv_read.h"
+#include "data/stream_mng.h"
+#include "director/page_cell_log.h"
+#include "director/sc_overlay.h"
+#include "platform/text.h"
+#include "scenario/sc_cell_loss.h"
+#include "scenario/sc_command_cell.h"
+#include "scenario/sc_scenario.h"
+
+namespace kesttool {
+
+namespace {
+
+bool Opens(const std::string& path) { return KestOpenStream(path.c_str()).get() != nullptr; }
+
+// The pictures a page cell names that the tables do not list: an overlay, an event picture's
+// postfixed variant.
+void PictureFindings(KestScenario& player, const std::string& overlay, const std::string& cg,
+                     std::vector<std::string>& causes) {
+    const std::string name = KestParseOverlayText(overlay).name;
+    if (!name.empty() && name != "#sep" && name != "#mono" && name != "#obi" && !Opens("pic/" + name)) {
+        causes.push_back("the %ov% picture pic/" + name + " does not open: the page shows no overlay");
+    }
+    const std::vector<std::string> parts = KestSplitCommas(cg.c_str());
+    if (parts.size() < 2 || parts[1].empty() || !KestScIsWholeNumber(parts[0])) return;
+    IKCDBNode* tables = player.GetTableNode();
+    const std::string number = std::to_string(KestCsvParseInt(parts[0].c_str()));
+    IKCDBDataString* file = tables != nullptr ? tables->FindString(("cg/" + number + "/filename").c_str()) : nullptr;
+    if (file == nullptr) return;  // the report names the number
+    std::string picture = file->Get();
+    const size_t dot = picture.rfind('.');
+    if (dot == std::string::npos) {
+        causes.push_back("the %cg% postfix " + parts[1] + " is not used: the _cg file name " + picture +
+                         " has no extension");
+        return;
+    }
+    picture.insert(dot, parts[1]);
+    if (!Opens("pic/" + picture)) {
+        causes.push_back("the %cg% picture pic/" + picture + " (picture " + number + " with the postfix " + parts[1] +
+                         ") does not open: the page shows no event picture");
+    }
+}
+
+void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::vector<std::string>* warnings) {
+    const std::string down = kp::Lit("↓");
+    for (const auto& [index, file] : player.GetFiles()) {
+        if (file == nullptr || file->table.get() == nullptr) continue;
+        bool checking = true;
+        int32_t line = 0;
+        for (int32_t r = 1; r < file->table->GetRows(); ++r) {
+            const std::string lineCell = file->Text(KEST_SC_COL_LINE, r);
+            if (lineCell != down) line = KestCsvParseInt(lineCell.c_str());
+            const std::string seq = file->Text(KEST_SC_COL_SEQ, r);
+            const std::string trimmed = KestTrim(seq);
+            if (trimmed == "#macro_begin") checking = false;
+            if (trimmed == "#macro_end") checking = true;
+            // A page row, as the run tells rows apart: no label, command or comment.
+            if (!checking || (!seq.empty() && std::string("#@&*$").find(seq[0]) != std::string::npos)) continue;
+            const auto cell = [&](int32_t column, std::string& out) {
+                if (file->columns[column] < 0) return false;
+                out = file->Text(column, r);
+                return out.find("<!") == std::string::npos;
+            };
+            KestScCellLosses losses = KestScPageCellLosses(cell);
+            std::string text;
+            if (cell(KEST_SC_COL_PAGEFLAG, text)) {
+                for (const std::string& loss : KestPageFlagLosses(text)) losses.losses.push_back(loss);
+            }
+            std::string overlay;
+            if (cell(KEST_SC_COL_OV, overlay)) {
+                for (const std::string& loss : KestOverlayLosses(overlay)) losses.losses.push_back(loss);
+            } else {
+                overlay.clear();
+            }
+            std::string cg;
+            if (!cell(KEST_SC_COL_CG, cg)) cg.clear();
+            PictureFindings(player, overlay, cg, losses.losses);
+            const std::string place = KestFormatMessage("[%s(%d):%d] ", file->name.c_str(), r, line);
+            for (const std::string& loss : losses.losses) lines.push_back(KestTextForPerson(place + loss));
+            if (warnings == nullptr) continue;
+            for (const std::string& warning : losses.warnings) warnings->push_back(KestTextForPerson(place + warning));
+        }
+    }
+}
+
+// The tables are read again, in the form the player read (the table node keeps no rows).
+void TableFindings(KestScenario& player, std::vector<std::string>& lines, std::vector<std::string>* warnings) {
+    for (const char* name : {"_cg", "_bg", "_stand", "_music", "_event", "_variable", "_define"}) {
+        for (const char* form : {".csv", ".bcs"}) {
+            const std::string path = std::string("scenario/") + name + form;
+            ref_ptr<IKStream> stream = KestOpenStream(path.c_str());
+            KestCsvRead table;
+            if (stream.get() == nullptr || !table.LoadStream(stream.get())) continue;
+            for (const KestScTableLoss& loss : KestScTableLosses(name, table, player.GetTableNode())) {
+                const std::string line = KestTextForPerson(KestFormatMessage("[%s(%d)] ", path.c_str(), loss.row) + loss.what);
+                if (!loss.warning) {
+                    lines.push_back(line);
+                } else if (warnings != nullptr) {
+                    warnings->push_back(line);
+                }
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> CellFindings(KestScenario& player, std::vector<std::string>* warnings) {
+    std::vector<std::string> lines;
+    PageFindings(player, lines, warnings);
+    TableFindings(player, lines, warnings);
+    return lines;
+}
+
+}  // namespace kesttool

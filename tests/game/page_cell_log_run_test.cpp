@@ -3,7 +3,7 @@
 // way atoi reads it, a volume held to the device's range, an alpha shown as its low byte, one character in two slots, a face kept of
 // somebody who was not there, a background, event picture or character the tables lack, a page
 // flag that is no flow word, an overlay that does not open (its box names no row), a table row
-// skipped or replaced.
+// skipped or replaced, a game word's direction or mode the word does not know.
 // Run through `kesttool scenario play --game` on the demo game.
 #include <filesystem>
 #include <string>
@@ -32,7 +32,10 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
                                       "3,,77,,灯里,0,\"0,0,300\",灯里,,,,二\n"
                                       "4,,,,ヌエリ,↓,,,,,,三\n"
                                       "5,,,77,,,,,pgae,ov_gone.pgx,,四\n"
-                                      "6,,,,誰か,0,,,,,,おわり\n"));
+                                      "6,,,,誰か,0,,,,,,六\n"
+                                      "7,\"$ef_sentou UP,500\",,,,,,,,,,\n"
+                                      "8,$lg_DetermineRoute most,,,,,,,,,,\n"
+                                      "9,,,,,,,,,,,おわり\n"));
     kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "zz,FALSE\r\n");
     const std::string bg = kest_test::ReadFile(scenario / "_bg.csv");
     const std::string variable = kest_test::ReadFile(scenario / "_variable.csv");
@@ -66,7 +69,10 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
                          "shows nobody\n"),
              std::string("zz(5): the %pageflag% cell \"pgae\" starts with none of page, s, stop, p, pause, w, wait, a, "
                          "auto: the page flows as a plain page\n"),
-             std::string("zz(5): KestScDirector: picture not loaded: pic/ov_gone.pgx\n")}) {
+             std::string("zz(5): KestScDirector: picture not loaded: pic/ov_gone.pgx\n"),
+             std::string("zz(7): $ef_sentou: the direction \"UP\" is neither LR nor RL: the word does nothing\n"),
+             std::string("zz(8): $lg_DetermineRoute: the mode \"most\" is neither max nor route: %route is set to "
+                         "0\n")}) {
         EXPECT_GE(Occurrences(log, line), 1u) << line << log;
     }
 }

@@ -139,4 +139,30 @@ TEST_F(KesttoolCheckCells, TableRowsTheGameSkipsOrReplacesAreNamedWithTheirRow) 
         << run.err;
 }
 
+// The game's own words: each loss is named on its row (beside what the words need of the
+// tables, which other findings name), and the demo's own uses of them are clean.
+TEST_F(KesttoolCheckCells, GameWordParametersTheWordsReadPastAreNamedWithTheirRow) {
+    Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,\"$ef_sentou UP,fast\",\n3,$lg_DetermineRoute most,\n"
+                               "4,\"$on_route_gosub start,start,start,start,start,\",\n5,\"$zb_start 1,4\",\n"
+                               "6,$st_L_begin half,\n7,\"$ef_sentou LR,1000\",\n8,$lg_DetermineRoute max,\n"
+                               "9,\"$on_route_gosub start,start,start,start,start,start\",\n10,,よし\n");
+    const kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string closing = CheckClosingLines(run.out);
+    for (const char* line : {
+             "other: [main(2):2] $ef_sentou: the direction \"UP\" is neither LR nor RL: the word does nothing\n",
+             "other: [main(2):2] $ef_sentou: the time \"fast\" is no whole number: the game reads 0\n",
+             "other: [main(3):3] $lg_DetermineRoute: the mode \"most\" is neither max nor route: %route is set to 0\n",
+             "other: [main(4):4] $on_route_gosub: the return label (the sixth parameter) is empty: the word does "
+             "nothing\n",
+             "other: [main(5):5] $zb_start: the music table (_music) has no song 4 with a %score% cell: the minigame "
+             "ends at once and sets no result\n",
+             "other: [main(6):6] $st_L_begin: the time \"half\" is no whole number: the game reads 0\n"}) {
+        EXPECT_NE(closing.find(line), std::string::npos) << line << closing;
+    }
+    for (const char* clean : {"[main(7):7] $ef_sentou:", "[main(8):8] $lg", "[main(9):9] $on_route_gosub:"}) {
+        EXPECT_EQ(closing.find(clean), std::string::npos) << clean << closing;
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "data/stream_mng.h"
 #include "director/page_cell_log.h"
 #include "director/sc_overlay.h"
+#include "game/avg_word_params.h"
 #include "platform/text.h"
 #include "scenario/sc_cell_loss.h"
 #include "scenario/sc_command_cell.h"
@@ -61,8 +62,18 @@ void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::ve
             const std::string trimmed = KestTrim(seq);
             if (trimmed == "#macro_begin") checking = false;
             if (trimmed == "#macro_end") checking = true;
+            if (!checking) continue;
+            const std::string place = KestFormatMessage("[%s(%d):%d] ", file->name.c_str(), r, line);
+            if (!seq.empty() && seq[0] == '$') {
+                KestScCommandCell command;
+                KestScParseCommandCell(nullptr, seq.c_str(), command);
+                for (const std::string& loss : AvgWordParamLosses(command.word, command.params, player.GetTableNode())) {
+                    lines.push_back(KestTextForPerson(place + loss));
+                }
+                continue;
+            }
             // A page row, as the run tells rows apart: no label, command or comment.
-            if (!checking || (!seq.empty() && std::string("#@&*$").find(seq[0]) != std::string::npos)) continue;
+            if (!seq.empty() && std::string("#@&*").find(seq[0]) != std::string::npos) continue;
             const auto cell = [&](int32_t column, std::string& out) {
                 if (file->columns[column] < 0) return false;
                 out = file->Text(column, r);
@@ -82,7 +93,6 @@ void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::ve
             std::string cg;
             if (!cell(KEST_SC_COL_CG, cg)) cg.clear();
             PictureFindings(player, overlay, cg, losses.losses);
-            const std::string place = KestFormatMessage("[%s(%d):%d] ", file->name.c_str(), r, line);
             for (const std::string& loss : losses.losses) lines.push_back(KestTextForPerson(place + loss));
             if (warnings == nullptr) continue;
             for (const std::string& warning : losses.warnings) warnings->push_back(KestTextForPerson(place + warning));

@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
 #include "scenario/sc_word_list.h"
+#include "scenario/sc_word_param_loss.h"
 #include "scenario/sc_words.h"
 
 namespace {
@@ -137,6 +138,10 @@ int32_t KestScenario::ExecSequenceCommand(bool checkOnly) {
             return KEST_SC_SEQ_FAILED;
         }
         call.params.resize(static_cast<size_t>(entry->max), entry->fallback);
+    }
+    // What the word will read otherwise than written is named with the row; it runs as it is.
+    if (!checkOnly) {
+        for (const std::string& loss : KestScWordParamLosses(*this, call.lowered, call.params)) LogRowLoss(loss);
     }
     return entry->run(call);
 }

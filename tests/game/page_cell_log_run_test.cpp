@@ -3,7 +3,9 @@
 // way atoi reads it, a volume held to the device's range, an alpha shown as its low byte, one character in two slots, a face kept of
 // somebody who was not there, a background, event picture or character the tables lack, a page
 // flag that is no flow word, an overlay that does not open (its box names no row), a table row
-// skipped or replaced, a game word's direction or mode the word does not know.
+// skipped or replaced, a game word's direction or mode the word does not know, an interpreter
+// word's random limit that is no number, a database path that holds no number, a request
+// nobody handles.
 // Run through `kesttool scenario play --game` on the demo game.
 #include <filesystem>
 #include <string>
@@ -35,7 +37,10 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
                                       "6,,,,誰か,0,,,,,,六\n"
                                       "7,\"$ef_sentou UP,500\",,,,,,,,,,\n"
                                       "8,$lg_DetermineRoute most,,,,,,,,,,\n"
-                                      "9,,,,,,,,,,,おわり\n"));
+                                      "9,\"$frand %pt_mirado,%pt_lusane\",,,,,,,,,,\n"
+                                      "10,\"$fcdb_get_local %route,no/such\",,,,,,,,,,\n"
+                                      "11,$request nmae,,,,,,,,,,\n"
+                                      "12,,,,,,,,,,,おわり\n"));
     kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "zz,FALSE\r\n");
     const std::string bg = kest_test::ReadFile(scenario / "_bg.csv");
     const std::string variable = kest_test::ReadFile(scenario / "_variable.csv");
@@ -72,7 +77,12 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
              std::string("zz(5): KestScDirector: picture not loaded: pic/ov_gone.pgx\n"),
              std::string("zz(7): $ef_sentou: the direction \"UP\" is neither LR nor RL: the word does nothing\n"),
              std::string("zz(8): $lg_DetermineRoute: the mode \"most\" is neither max nor route: %route is set to "
-                         "0\n")}) {
+                         "0\n"),
+             std::string("zz(9): $frand: the limit \"%pt_lusane\" is no whole number (the word reads no variable "
+                         "there): the game reads 0, so the variable becomes 0\n"),
+             std::string("zz(10): $fcdb_get_local: the play's data holds no number at \"no/such\": the variable "
+                         "keeps its value\n"),
+             std::string("zz(11): $request: no handler takes the request nmae: nothing happens\n")}) {
         EXPECT_GE(Occurrences(log, line), 1u) << line << log;
     }
 }

@@ -139,6 +139,48 @@ TEST_F(KesttoolCheckCells, TableRowsTheGameSkipsOrReplacesAreNamedWithTheirRow) 
         << run.err;
 }
 
+// The interpreter's words: a number that is no whole number, a random limit or an operand read
+// as 0, a menu mode the menu does not know, a path of the tables' data that holds no number.
+TEST_F(KesttoolCheckCells, InterpreterWordParametersReadOtherwiseThanWrittenAreNamedWithTheirRow) {
+    const std::string head = "%line%,%seq%,%text%\n1,@start,\n";
+    const std::string none = "0 findings (0 about words the game runs itself, 0 others)\n";
+    struct Case {
+        const char* name;
+        std::string row;  // row 2
+        std::string closing;
+    } cases[] = {
+        {"a random limit that is a variable", "2,\"$frand %letter,%letter\",\n",
+         "other: [main(2):2] $frand: the limit \"%letter\" is no whole number (the word reads no variable there): the "
+         "game reads 0, so the variable becomes 0\n"},
+        {"a value that starts as a number", "2,\"$fset %letter,1a\",\n",
+         "other: [main(2):2] $fset: the value \"1a\" is no whole number: the game reads 1\n"},
+        {"a compared value", "2,\"$cmp %letter,==,2b\",\n",
+         "other: [main(2):2] $cmp: the value \"2b\" is no whole number: the game reads 2\n"},
+        {"an operand that is neither", "2,\"$fadd %letter,one\",\n",
+         "other: [main(2):2] $fadd: the operand \"one\" is neither a whole number nor a declared variable: the game "
+         "reads 0\n"},
+        {"a menu mode", "2,\"$menu_begin 題,mem-only\",\n↓,\"$menu_item 1,はい,start\",\n↓,$menu_end,\n",
+         "other: [main(2):2] $menu_begin: the mode \"mem-only\" is neither mem_only nor mem_no: the menu is shown as a "
+         "plain menu\n"},
+        {"a path of the tables' data", "2,\"$fcdb_get_table %letter,music/9/volume\",\n",
+         "other: [main(2):2] $fcdb_get_table: the tables' data holds no number at \"music/9/volume\": the variable "
+         "keeps its value\n"},
+        {"parameters as the words read them",
+         "2,\"$frand %letter,6\",\n↓,\"$fadd %letter,%letter\",\n↓,\"$fset %letter,-3\",\n"
+         "↓,\"$fcdb_get_table %letter,music/4/volume\",\n↓,\"$cmp %letter,>=,+2\",\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("scenario/main.csv", head + c.row + "3,,よし\n");
+        const kest_test::ToolRun run = Run("scenario check");
+        EXPECT_EQ(CheckClosingLines(run.out),
+                  c.closing.empty() ? none : "1 findings (0 about words the game runs itself, 1 others)\n" + c.closing)
+            << run.err;
+        EXPECT_EQ(run.status, c.closing.empty() ? 0 : 1);
+    }
+}
+
 // The game's own words: each loss is named on its row (beside what the words need of the
 // tables, which other findings name), and the demo's own uses of them are clean.
 TEST_F(KesttoolCheckCells, GameWordParametersTheWordsReadPastAreNamedWithTheirRow) {

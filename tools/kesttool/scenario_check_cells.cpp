@@ -14,6 +14,8 @@
 #include "scenario/sc_cell_loss.h"
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_scenario.h"
+#include "scenario/sc_word_list.h"
+#include "scenario/sc_word_param_loss.h"
 
 namespace kesttool {
 
@@ -49,6 +51,24 @@ void PictureFindings(KestScenario& player, const std::string& overlay, const std
     }
 }
 
+// The parameters a command row's word reads otherwise than written: the interpreter's words
+// (their database paths only for the tables' data, the one the check holds as a play does),
+// and the game's own.
+std::vector<std::string> CommandFindings(KestScenario& player, const KestScCommandCell& command) {
+    const std::string lowered = KestScLowerWord(command.word);
+    std::vector<std::string> causes = KestScWordParamLosses(player, lowered, command.params);
+    const size_t pathAt = lowered == "$fcdb_get_table" ? 1 : 0;
+    if ((lowered == "$fcdb_get_table" || lowered == "$fcdb_set_table") && pathAt < command.params.size() &&
+        command.params[pathAt].find("<!") == std::string::npos) {
+        const std::string cause = KestScCdbPathLoss(lowered, command.params[pathAt], player.GetTableNode());
+        if (!cause.empty()) causes.push_back(cause);
+    }
+    for (const std::string& cause : AvgWordParamLosses(command.word, command.params, player.GetTableNode())) {
+        causes.push_back(cause);
+    }
+    return causes;
+}
+
 void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::vector<std::string>* warnings) {
     const std::string down = kp::Lit("↓");
     for (const auto& [index, file] : player.GetFiles()) {
@@ -67,9 +87,7 @@ void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::ve
             if (!seq.empty() && seq[0] == '$') {
                 KestScCommandCell command;
                 KestScParseCommandCell(nullptr, seq.c_str(), command);
-                for (const std::string& loss : AvgWordParamLosses(command.word, command.params, player.GetTableNode())) {
-                    lines.push_back(KestTextForPerson(place + loss));
-                }
+                for (const std::string& loss : CommandFindings(player, command)) lines.push_back(KestTextForPerson(place + loss));
                 continue;
             }
             // A page row, as the run tells rows apart: no label, command or comment.

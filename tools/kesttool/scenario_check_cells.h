@@ -16,9 +16,12 @@ namespace kesttool {
 //     the page does not read as written, an overlay or a postfixed event picture that does not
 //     open; a cell with a define mark is the run's to judge and passed over, and so are the
 //     rows of "#macro_begin" blocks;
-//   - a row of one of the game's own words (game/avg_word_params.h): a number that is no whole
-//     number, a direction or mode the word does not know, an empty return label, a minigame
-//     song without a chart row;
+//   - a command row ("[<file>(<row>):<line>]"): the interpreter's words'
+//     (scenario/sc_word_param_loss.h: a number that is no whole number, a random limit or an
+//     operand read as 0, a menu mode it does not know, a path of the tables' data that holds no
+//     number) and the game's own (game/avg_word_params.h: a number that is no whole number, a
+//     direction or mode the word does not know, an empty return label, a minigame song without
+//     a chart row);
 //   - a table's rows ("[scenario/<table>.csv(<row>)]"): rows skipped, written twice, cells read
 //     as 0, a gallery scene whose picture "_cg" lacks.
 // `warnings`, when given, gets what is kept but not shown (a face's mark, a track's table

@@ -203,12 +203,19 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
     } else if (name == "_event") {
         const int32_t no = find("%no%");
         const int32_t cg = find("%cg%");
+        const int32_t tn = find("%tn%");
         if (no < 0) return out;
         for (int32_t r = 1; r < rows; ++r) {
             const std::string text = t.GetText(no, r);
             if (text.empty()) continue;
             numberCell(no, r, "%no%");
             once(std::to_string(KestCsvParseInt(text.c_str())), r, "the scene " + std::to_string(KestCsvParseInt(text.c_str())));
+            // Kept in the table, read by no screen: the gallery shows the %cg% picture's thumbnail.
+            if (tn >= 0 && !t.GetText(tn, r).empty()) {
+                out.push_back({r, "the %tn% " + t.GetText(tn, r) + " is not used: the gallery shows the thumbnail of the "
+                                      "scene's %cg% picture (_cg's %thumbnail%)",
+                               true});
+            }
             if (cg < 0) continue;
             numberCell(cg, r, "%cg%");
             const std::string picture = t.GetText(cg, r);

@@ -106,8 +106,9 @@ TEST_F(KesttoolCheckCells, PageCellsTheGameReadsPastAreNamedWithTheirRow) {
 TEST_F(KesttoolCheckCells, TableRowsTheGameSkipsOrReplacesAreNamedWithTheirRow) {
     Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,よし\n");
     Write("scenario/_bg.csv", "%no%,%filename%\n1,bg1.pgx\n1,bg1.pgx\n一,bg1.pgx\n");
-    Write("scenario/_music.csv", "%no%,%filename%,%volume%\n4,none.wav,-300\n");
-    Write("scenario/_event.csv", "%no%,%label%,%cg%\n1,start,77\n2,start,0\n");
+    Write("scenario/_music.csv", "%no%,%filename%,%volume%,%score%\n4,none.wav,-300,song\n");
+    kest_test::WriteFile(Game() / "score" / "song_e.zbs", "ZBS");
+    Write("scenario/_event.csv", "%no%,%label%,%cg%,%tn%\n1,start,77,\n2,start,0,cg1.pgx\n");
     Write("scenario/_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,%fe%\n%face_no%,,,,0,x\n%def_begin%,,,,,\n"
                                  ",,,early,,\n,akari,akari.stx,uniform,@,笑\n%def_end%,,,,,\n");
     Write("scenario/_variable.csv", "%name%,%type%,%default%\n%%battle1_clear,g,0\n%%battle2_clear,g,0\n"
@@ -117,7 +118,7 @@ TEST_F(KesttoolCheckCells, TableRowsTheGameSkipsOrReplacesAreNamedWithTheirRow) 
     const kest_test::ToolRun run = Run("scenario check");
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(CheckClosingLines(run.out),
-              "10 findings (0 about words the game runs itself, 10 others)\n"
+              "11 findings (0 about words the game runs itself, 11 others)\n"
               "other: [scenario/_bg.csv(2)] the number 1 is written again (first in row 1): this row replaces it\n"
               "other: [scenario/_bg.csv(3)] the %no% cell \"一\" is no whole number: the game passes the row over\n"
               "other: [scenario/_stand.csv(3)] the costume early comes before any %char_id% row: the game passes it "
@@ -125,6 +126,8 @@ TEST_F(KesttoolCheckCells, TableRowsTheGameSkipsOrReplacesAreNamedWithTheirRow) 
               "other: [scenario/_stand.csv(4)] the face \"笑\" of the costume uniform is no whole number: the game "
               "reads 0\n"
               "other: [scenario/_stand.csv(1)] the face number \"x\" is no whole number: the game reads 0\n"
+              "other: [scenario/_music.csv(1)] the chart score/song_h.zbs does not open: the minigame plays the song "
+              "without notes\n"
               "other: [scenario/_event.csv(1)] the scene 1 shows the picture 77, which the _cg table lacks: the "
               "gallery lists it without a picture\n"
               "other: [scenario/_variable.csv(6)] the variable %x has the type \"v\", neither l nor g: the game "
@@ -135,7 +138,9 @@ TEST_F(KesttoolCheckCells, TableRowsTheGameSkipsOrReplacesAreNamedWithTheirRow) 
               "other: [scenario/_define.csv(2)] the define d is written again (first in row 1): this row replaces "
               "it\n"
               "warning: [scenario/_music.csv(1)] the %volume% -300 is not used: the game plays a track at the volume "
-              "of the page's %music% cell\n")
+              "of the page's %music% cell\n"
+              "warning: [scenario/_event.csv(2)] the %tn% cg1.pgx is not used: the gallery shows the thumbnail of the "
+              "scene's %cg% picture (_cg's %thumbnail%)\n")
         << run.err;
 }
 

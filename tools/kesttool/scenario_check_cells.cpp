@@ -118,6 +118,26 @@ void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::ve
     }
 }
 
+// The charts a "_music" row's %score% names (the easy and the hard one, "score/<name>_e.zbs"
+// and "_h.zbs", as the minigame opens them): one that does not open plays its song without notes.
+void ChartFindings(const KestCsvRead& table, const std::string& path, std::vector<std::string>& lines) {
+    int32_t score = -1;
+    for (int32_t c = 0; c < table.GetColumnCount(0) && c < 100; ++c) {
+        if (KestScEqualNoCase(table.GetText(c, 0), "%score%")) score = c;
+    }
+    if (score < 0) return;
+    for (int32_t r = 1; r < table.GetRows(); ++r) {
+        const std::string name = table.GetText(score, r);
+        if (name.empty()) continue;
+        for (const char* level : {"_e.zbs", "_h.zbs"}) {
+            const std::string chart = "score/" + name + level;
+            if (Opens(chart)) continue;
+            lines.push_back(KestTextForPerson(KestFormatMessage("[%s(%d)] ", path.c_str(), r) + "the chart " + chart +
+                                              " does not open: the minigame plays the song without notes"));
+        }
+    }
+}
+
 // The tables are read again, in the form the player read (the table node keeps no rows).
 void TableFindings(KestScenario& player, std::vector<std::string>& lines, std::vector<std::string>* warnings) {
     for (const char* name : {"_cg", "_bg", "_stand", "_music", "_event", "_variable", "_define"}) {
@@ -134,6 +154,7 @@ void TableFindings(KestScenario& player, std::vector<std::string>& lines, std::v
                     warnings->push_back(line);
                 }
             }
+            if (std::string(name) == "_music") ChartFindings(table, path, lines);
             break;
         }
     }

@@ -23,9 +23,10 @@ namespace kesttool {
 //     direction or mode the word does not know, an empty return label, a minigame song without
 //     a chart row);
 //   - a table's rows ("[scenario/<table>.csv(<row>)]"): rows skipped, written twice, cells read
-//     as 0, a gallery scene whose picture "_cg" lacks.
+//     as 0, a gallery scene whose picture "_cg" lacks, a minigame chart "%score%" names that
+//     does not open.
 // `warnings`, when given, gets what is kept but not shown (a face's mark, a track's table
-// volume), in the same form.
+// volume, a gallery scene's own thumbnail), in the same form.
 std::vector<std::string> CellFindings(KestScenario& player, std::vector<std::string>* warnings);
 
 }  // namespace kesttool

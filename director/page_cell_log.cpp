@@ -20,9 +20,9 @@ bool Is(const std::string& field, const char* word) { return kp::SameNameNoCase(
 
 // What the game reads of a number field that is no whole number.
 void Number(const std::string& cell, const std::string& field, const char* what, std::vector<std::string>& out) {
-    if (field.empty() || KestScIsWholeNumber(field)) return;
-    out.push_back("the " + cell + " cell's " + what + " " + Quoted(field) + " is no whole number: the game reads " +
-                  std::to_string(KestCsvParseInt(field.c_str())));
+    const std::string reading = field.empty() ? std::string() : KestScNumberReading(field);
+    if (reading.empty()) return;
+    out.push_back("the " + cell + " cell's " + what + " " + Quoted(field) + " " + reading);
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ const std::string& At(const std::vector<std::string>& params, size_t i) {
 void Number(const std::string& word, const std::vector<std::string>& params, size_t i, const char* name,
             std::vector<std::string>& out) {
     const std::string& value = At(params, i);
-    if (value.empty() || KestScIsWholeNumber(value)) return;
-    out.push_back(word + ": the " + name + " " + Quoted(value) + " is no whole number: the game reads " +
-                  std::to_string(KestCsvParseInt(value.c_str())));
+    const std::string reading = value.empty() ? std::string() : KestScNumberReading(value);
+    if (reading.empty()) return;
+    out.push_back(word + ": the " + name + " " + Quoted(value) + " " + reading);
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // A number part of a cell that is written but is no whole number: the game reads it as atoi.
 void NumberPart(const std::string& cellName, const std::string& part, const char* what,
                 std::vector<std::string>& out) {
-    if (part.empty() || KestScIsWholeNumber(part)) return;
-    out.push_back("the " + cellName + " cell's " + what + " " + Quoted(part) + " is no whole number: the game reads " +
-                  std::to_string(KestCsvParseInt(part.c_str())));
+    const std::string reading = part.empty() ? std::string() : KestScNumberReading(part);
+    if (reading.empty()) return;
+    out.push_back("the " + cellName + " cell's " + what + " " + Quoted(part) + " " + reading);
 }
 
 // Parts past the `takes` a comma list holds.
@@ -49,6 +49,20 @@ void VolumePart(const std::string& cellName, const std::string& part, std::vecto
 std::string Column(const char* kind, int32_t slot) { return KestFormatMessage("%%st%d_%s%%", slot, kind); }
 
 }  // namespace
+
+std::string KestScNumberReading(const std::string& text) {
+    const int32_t read = KestCsvParseInt(text.c_str());
+    if (!KestScIsWholeNumber(text)) return "is no whole number: the game reads " + std::to_string(read);
+    // The digits without sign, blanks and leading zeros, against the value read back.
+    const std::string t = KestTrim(text);
+    size_t at = t[0] == '+' || t[0] == '-' ? 1 : 0;
+    while (at + 1 < t.size() && t[at] == '0') ++at;
+    std::string digits = t.substr(at);
+    std::string back = std::to_string(read);
+    if (!back.empty() && back[0] == '-') back.erase(0, 1);
+    if (digits == back) return std::string();
+    return "lies past the 32-bit range: the game reads " + std::to_string(read);
+}
 
 bool KestScIsWholeNumber(const std::string& text) {
     const std::string t = KestTrim(text);
@@ -165,9 +179,9 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
     const auto numberCell = [&](int32_t column, int32_t r, const char* header) {
         if (column < 0) return;
         const std::string text = t.GetText(column, r);
-        if (text.empty() || KestScIsWholeNumber(text)) return;
-        out.push_back({r, std::string("the ") + header + " cell " + Quoted(text) + " is no whole number: the game reads " +
-                              std::to_string(KestCsvParseInt(text.c_str()))});
+        const std::string reading = text.empty() ? std::string() : KestScNumberReading(text);
+        if (reading.empty()) return;
+        out.push_back({r, std::string("the ") + header + " cell " + Quoted(text) + " " + reading});
     };
     // A key written twice: the later row replaces the earlier one.
     std::map<std::string, int32_t> seen;
@@ -187,6 +201,7 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
                 out.push_back({r, "the %no% cell " + Quoted(text) + " is no whole number: the game passes the row over"});
                 continue;
             }
+            numberCell(no, r, "%no%");  // a number past the 32-bit range is read as its bound
             once(std::to_string(t.GetInt(no, r)), r, "the number " + std::to_string(t.GetInt(no, r)));
             if (name == "_music") {
                 numberCell(find("%volume%"), r, "%volume%");
@@ -295,19 +310,14 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
                                           "passes it over"});
                     continue;
                 }
-                if (!KestScIsWholeNumber(face)) {
-                    out.push_back({r, "the face " + Quoted(face) + " of the costume " + cloth +
-                                          " is no whole number: the game reads " +
-                                          std::to_string(KestCsvParseInt(face.c_str()))});
-                }
+                const std::string reading = KestScNumberReading(face);
+                if (!reading.empty()) out.push_back({r, "the face " + Quoted(face) + " of the costume " + cloth + " " + reading});
             }
         }
         for (int32_t j = fb; faceRow >= 0 && fb >= 0 && fe >= 0 && j <= fe; ++j) {
             const std::string number = t.GetText(j, faceRow);
-            if (!number.empty() && !KestScIsWholeNumber(number)) {
-                out.push_back({faceRow, "the face number " + Quoted(number) + " is no whole number: the game reads " +
-                                            std::to_string(KestCsvParseInt(number.c_str()))});
-            }
+            const std::string reading = number.empty() ? std::string() : KestScNumberReading(number);
+            if (!reading.empty()) out.push_back({faceRow, "the face number " + Quoted(number) + " " + reading});
         }
     }
     return out;

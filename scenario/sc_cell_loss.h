@@ -32,6 +32,11 @@ KestScCellLosses KestScPageCellLosses(const KestScCellText& cell);
 // True when the text is a whole number as written: an optional sign and digits, blanks around.
 bool KestScIsWholeNumber(const std::string& text);
 
+// How the game reads a number cell or parameter when not as written: "is no whole number: the
+// game reads <n>" or "lies past the 32-bit range: the game reads <n>" (the reader saturates);
+// empty for a whole number that fits.
+std::string KestScNumberReading(const std::string& text);
+
 struct KestScTableLoss {
     int32_t row = 0;
     std::string what;

@@ -28,9 +28,9 @@ bool StartsAsNumber(const std::string& text) {
 void NumberLike(const std::string& word, const std::vector<std::string>& params, size_t i, const char* name,
                 std::vector<std::string>& out) {
     const std::string& value = At(params, i);
-    if (!StartsAsNumber(value) || KestScIsWholeNumber(value)) return;
-    out.push_back(word + ": the " + name + " " + Quoted(value) + " is no whole number: the game reads " +
-                  std::to_string(KestCsvParseInt(value.c_str())));
+    const std::string reading = StartsAsNumber(value) ? KestScNumberReading(value) : std::string();
+    if (reading.empty()) return;
+    out.push_back(word + ": the " + name + " " + Quoted(value) + " " + reading);
 }
 
 bool Arithmetic(const std::string& word) {

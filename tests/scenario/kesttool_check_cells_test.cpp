@@ -42,14 +42,17 @@ TEST_F(KesttoolCheckCells, PageCellsTheGameReadsPastAreNamedWithTheirRow) {
          "2,,1,\"1,b\",\"akari,uniform\",1,\"100,20,128\",,,\"4,-500,0\",\"v.wav,-300\",\"page,auto\",\"ov1.pgx,10,20,128\","
          "よし\n3,,,,akari,↓,,,,,,\"p,false,300\",#sep,続き\n4,,,,,,,,,,,w,,\n",
          none},
-        {"numbers that are no whole numbers", "2,,1a,1x,akari,笑,\"10,上,300\",,,\"4,,1s\",,,,よし\n",
-         "6 findings (0 about words the game runs itself, 6 others)\n"
+        {"numbers that are no whole numbers", "2,,1a,1x,akari,笑,\"10,上,300\",,,\"4,,1s\",,,,よし\n"
+                                              "3,,,,akari,,\"0,-99999999999\",,,,,,,よし\n",
+         "7 findings (0 about words the game runs itself, 7 others)\n"
          "other: [main(2):2] the %bg% cell's number \"1a\" is no whole number: the game reads 1\n"
          "other: [main(2):2] the %cg% cell's number \"1x\" is no whole number: the game reads 1\n"
          "other: [main(2):2] the %st0_face% cell's face \"笑\" is no whole number: the game reads 0\n"
          "other: [main(2):2] the %st0_pos% cell's y \"上\" is no whole number: the game reads 0\n"
          "other: [main(2):2] the %st0_pos% cell's alpha 300 lies outside 0 to 255: the game shows it as 44\n"
-         "other: [main(2):2] the %music% cell's start \"1s\" is no whole number: the game reads 1\n"},
+         "other: [main(2):2] the %music% cell's start \"1s\" is no whole number: the game reads 1\n"
+         "other: [main(3):3] the %st0_pos% cell's y \"-99999999999\" lies past the 32-bit range: the game reads "
+         "-2147483648\n"},
         {"parts past those a cell takes",
          "2,,,\"1,,x\",\"akari,uniform casual\",\"0,1,2\",\"1,2,3,4\",,,\"4,0,0,9\",\"v.wav,0,1\",,\"ov1.pgx,0,0,255,7\","
          "よし\n",

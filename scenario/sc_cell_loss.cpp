@@ -185,10 +185,11 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
     };
     // A key written twice: the later row replaces the earlier one.
     std::map<std::string, int32_t> seen;
-    const auto once = [&](const std::string& key, int32_t r, const std::string& what) {
+    const auto once = [&](const std::string& key, int32_t r, const std::string& what,
+                          const char* result = "this row replaces it") {
         const auto [first, fresh] = seen.emplace(key, r);
         if (!fresh) out.push_back({r, what + " is written again (first in row " + std::to_string(first->second) +
-                                          "): this row replaces it"});
+                                          "): " + result});
     };
     const int32_t rows = t.GetRows();
     if (name == "_bg" || name == "_cg" || name == "_music") {
@@ -292,7 +293,7 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
             const std::string id = t.GetText(charId, r);
             if (!id.empty()) {
                 character = true;
-                once(id, r, "the character " + id);
+                once(id, r, "the character " + id, "its %stx% replaces the first one and its costumes join the first's");
             }
             const std::string cloth = t.GetText(clothId, r);
             if (cloth.empty()) continue;

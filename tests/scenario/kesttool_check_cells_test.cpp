@@ -112,8 +112,9 @@ TEST_F(KesttoolCheckCells, TableRowsTheGameSkipsOrReplacesAreNamedWithTheirRow) 
     Write("scenario/_music.csv", "%no%,%filename%,%volume%,%score%\n4,none.wav,-300,song\n");
     kest_test::WriteFile(Game() / "score" / "song_e.zbs", "ZBS");
     Write("scenario/_event.csv", "%no%,%label%,%cg%,%tn%\n1,start,77,\n2,start,0,cg1.pgx\n");
-    Write("scenario/_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,%fe%\n%face_no%,,,,0,x\n%def_begin%,,,,,\n"
-                                 ",,,early,,\n,akari,akari.stx,uniform,@,笑\n%def_end%,,,,,\n");
+    Write("scenario/_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,,%fe%\n%face_no%,,,,0,x,\n%def_begin%,,,,,,\n"
+                                 ",,,early,,,\n,akari,akari.stx,uniform,@,笑,\n,akari,akari.stx,casual,@,,9\n"
+                                 "%def_end%,,,,,,\n");
     Write("scenario/_variable.csv", "%name%,%type%,%default%\n%%battle1_clear,g,0\n%%battle2_clear,g,0\n"
                                     "%%battle3_clear,g,0\n%%battle4_clear,g,0\n%%battle5_clear,g,0\n"
                                     "%x,v,0\n%%battle5_clear,g,ten\n");
@@ -121,13 +122,17 @@ TEST_F(KesttoolCheckCells, TableRowsTheGameSkipsOrReplacesAreNamedWithTheirRow) 
     const kest_test::ToolRun run = Run("scenario check");
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(CheckClosingLines(run.out),
-              "11 findings (0 about words the game runs itself, 11 others)\n"
+              "13 findings (0 about words the game runs itself, 13 others)\n"
               "other: [scenario/_bg.csv(2)] the number 1 is written again (first in row 1): this row replaces it\n"
               "other: [scenario/_bg.csv(3)] the %no% cell \"一\" is no whole number: the game passes the row over\n"
               "other: [scenario/_stand.csv(3)] the costume early comes before any %char_id% row: the game passes it "
               "over\n"
               "other: [scenario/_stand.csv(4)] the face \"笑\" of the costume uniform is no whole number: the game "
               "reads 0\n"
+              "other: [scenario/_stand.csv(5)] the character akari is written again (first in row 4): its %stx% "
+              "replaces the first one and its costumes join the first's\n"
+              "other: [scenario/_stand.csv(5)] the face \"9\" of the costume casual stands in a column without a face "
+              "number in the %face_no% row: the game passes it over\n"
               "other: [scenario/_stand.csv(1)] the face number \"x\" is no whole number: the game reads 0\n"
               "other: [scenario/_music.csv(1)] the chart score/song_h.zbs does not open: the minigame plays the song "
               "without notes\n"

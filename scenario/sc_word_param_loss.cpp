@@ -66,6 +66,24 @@ std::vector<std::string> KestScWordParamLosses(KestScenario& player, const std::
                           " is neither a whole number nor a declared variable: the game reads " +
                           std::to_string(KestCsvParseInt(operand.c_str())));
         }
+    } else if (lowered == "$stand") {
+        // The cloth is kept under the name as written and read when a page shows that name.
+        IKCDBNode* tables = player.GetTableNode();
+        const std::string& who = At(params, 0);
+        std::string cloth = At(params, 1).empty() ? std::string("default") : At(params, 1);
+        if (tables != nullptr && KestScFindString(tables, ("stand/" + who + "/stx").c_str()) == nullptr) {
+            out.push_back(lowered + ": the _stand table has no character " + who +
+                          ": no standing picture wears the cloth " + cloth);
+        } else if (tables != nullptr) {
+            if (cloth == "default") {
+                IKCDBDataString* standard = KestScFindString(tables, ("stand/" + who + "/default_cloth").c_str());
+                cloth = standard != nullptr ? standard->Get() : "";
+            }
+            if (tables->FindNode(("stand/" + who + "/face_map/" + cloth).c_str()) == nullptr) {
+                out.push_back(lowered + ": the character " + who + " has no costume " + cloth +
+                              " in the _stand table: its standing picture shows nobody until another $stand");
+            }
+        }
     } else if (lowered == "$menu_begin") {
         const std::string& mode = At(params, 1);
         if (!mode.empty() && !KestScEqualNoCase(mode, "mem_only") && !KestScEqualNoCase(mode, "mem_no")) {

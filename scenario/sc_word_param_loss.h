@@ -2,10 +2,11 @@
 // of its own: a number that is no whole number (read the way atoi reads it), a "$frand" limit
 // that is no number (a variable is not read there), an arithmetic operand that is neither a
 // number nor a declared variable (read as 0; one that starts with '%' is named as undeclared
-// elsewhere), a menu mode that is neither "mem_only" nor "mem_no" (a plain menu), and a database
-// path that holds no number (the word does nothing). The words run as they always did; the
-// player writes each cause with its row in "log_system.txt" and `kesttool scenario check`
-// names the same causes as findings.
+// elsewhere), a menu mode that is neither "mem_only" nor "mem_no" (a plain menu), a database
+// path that holds no number (the word does nothing), and a "$stand" character or cloth the
+// stand table lacks (the cloth dresses nobody, or the picture shows nobody). The words run as
+// they always did; the player writes each cause with its row in "log_system.txt" and
+// `kesttool scenario check` names the same causes as findings.
 #pragma once
 #include <string>
 #include <vector>

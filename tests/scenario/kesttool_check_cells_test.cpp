@@ -153,7 +153,8 @@ TEST_F(KesttoolCheckCells, TableRowsTheGameSkipsOrReplacesAreNamedWithTheirRow) 
 }
 
 // The interpreter's words: a number that is no whole number, a random limit or an operand read
-// as 0, a menu mode the menu does not know, a path of the tables' data that holds no number.
+// as 0, a menu mode the menu does not know, a path of the tables' data that holds no number, a
+// character or cloth the stand table lacks.
 TEST_F(KesttoolCheckCells, InterpreterWordParametersReadOtherwiseThanWrittenAreNamedWithTheirRow) {
     const std::string head = "%line%,%seq%,%text%\n1,@start,\n";
     const std::string none = "0 findings (0 about words the game runs itself, 0 others)\n";
@@ -178,9 +179,16 @@ TEST_F(KesttoolCheckCells, InterpreterWordParametersReadOtherwiseThanWrittenAreN
         {"a path of the tables' data", "2,\"$fcdb_get_table %letter,music/9/volume\",\n",
          "other: [main(2):2] $fcdb_get_table: the tables' data holds no number at \"music/9/volume\": the variable "
          "keeps its value\n"},
+        {"a character the stand table lacks", "2,\"$stand akri,uniform\",\n",
+         "other: [main(2):2] $stand: the _stand table has no character akri: no standing picture wears the cloth "
+         "uniform\n"},
+        {"a cloth the character lacks", "2,\"$stand akari,casual\",\n",
+         "other: [main(2):2] $stand: the character akari has no costume casual in the _stand table: its standing "
+         "picture shows nobody until another $stand\n"},
         {"parameters as the words read them",
          "2,\"$frand %letter,6\",\n↓,\"$fadd %letter,%letter\",\n↓,\"$fset %letter,-3\",\n"
-         "↓,\"$fcdb_get_table %letter,music/4/volume\",\n↓,\"$cmp %letter,>=,+2\",\n",
+         "↓,\"$fcdb_get_table %letter,music/4/volume\",\n↓,\"$cmp %letter,>=,+2\",\n↓,\"$stand akari,uniform\",\n"
+         "↓,$stand akari,\n",
          ""},
     };
     for (const Case& c : cases) {

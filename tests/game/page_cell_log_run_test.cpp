@@ -5,7 +5,7 @@
 // flag that is no flow word, an overlay that does not open (its box names no row), a table row
 // skipped or replaced, a game word's direction or mode the word does not know, an interpreter
 // word's random limit that is no number, a database path that holds no number, a request
-// nobody handles.
+// nobody handles, a cloth the character lacks.
 // Run through `kesttool scenario play --game` on the demo game.
 #include <filesystem>
 #include <string>
@@ -40,7 +40,8 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
                                       "9,\"$frand %pt_mirado,%pt_lusane\",,,,,,,,,,\n"
                                       "10,\"$fcdb_get_local %route,no/such\",,,,,,,,,,\n"
                                       "11,$request nmae,,,,,,,,,,\n"
-                                      "12,,,,,,,,,,,おわり\n"));
+                                      "12,\"$stand 灯里,nosuch\",,,,,,,,,,\n"
+                                      "13,,,,,,,,,,,おわり\n"));
     kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "zz,FALSE\r\n");
     const std::string bg = kest_test::ReadFile(scenario / "_bg.csv");
     const std::string variable = kest_test::ReadFile(scenario / "_variable.csv");
@@ -82,7 +83,9 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
                          "there): the game reads 0, so the variable becomes 0\n"),
              std::string("zz(10): $fcdb_get_local: the play's data holds no number at \"no/such\": the variable "
                          "keeps its value\n"),
-             std::string("zz(11): $request: no handler takes the request nmae: nothing happens\n")}) {
+             std::string("zz(11): $request: no handler takes the request nmae: nothing happens\n"),
+             std::string("zz(12): $stand: the character 灯里 has no costume nosuch in the _stand table: its standing "
+                         "picture shows nobody until another $stand\n")}) {
         EXPECT_GE(Occurrences(log, line), 1u) << line << log;
     }
 }

@@ -166,6 +166,28 @@ KestScCellLosses KestScPageCellLosses(const KestScCellText& cell) {
     return out;
 }
 
+std::vector<std::string> KestScCommandRowLosses(const std::string& lowered, const KestScCellText& cell) {
+    const bool zoom = lowered == "$st_l_begin" || lowered == "$st_l_end";
+    std::vector<std::string> dropped;
+    for (int32_t column = 0; column < KEST_SC_COL_COUNT; ++column) {
+        if (column == KEST_SC_COL_LINE || column == KEST_SC_COL_SEQ || column == KEST_SC_COL_COMMENT) continue;
+        // The columns no page reads ("accepted, not used") are no loss on any row.
+        if (column == KEST_SC_COL_TIME || column == KEST_SC_COL_LAYER) continue;
+        if (zoom && column != KEST_SC_COL_TEXT && column != KEST_SC_COL_NAME && column != KEST_SC_COL_TRUENAME &&
+            column != KEST_SC_COL_VOICE && column != KEST_SC_COL_EFFECT) {
+            continue;
+        }
+        std::string text;
+        if (cell(column, text) && !KestTrim(text).empty()) dropped.push_back(KestScColumnName(column));
+    }
+    if (dropped.empty()) return {};
+    std::string names;
+    for (const std::string& name : dropped) names += (names.empty() ? "" : ", ") + name;
+    return {"the page cells " + names + " of a command row are not read" +
+            (zoom ? std::string(" (the word rebuilds the stage from its row's pictures and music only)")
+                  : std::string(": a command row shows no page; put the page on a row of its own"))};
+}
+
 std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const KestCsvRead& t, IKCDBNode* tables) {
     std::vector<KestScTableLoss> out;
     const auto find = [&](const char* column) {

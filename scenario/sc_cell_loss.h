@@ -29,6 +29,12 @@ struct KestScCellLosses {
 
 KestScCellLosses KestScPageCellLosses(const KestScCellText& cell);
 
+// The page cells of a command row that its word does not read (`lowered`: the word in small
+// letters): a command row shows no page, except "$st_L_begin" and "$st_L_end", which rebuild the
+// stage from their row's pictures and music and drop its text, names, voice and effect lines.
+// `cell` as for KestScPageCellLosses; "%comment%" is a note and never named.
+std::vector<std::string> KestScCommandRowLosses(const std::string& lowered, const KestScCellText& cell);
+
 // True when the text is a whole number as written: an optional sign and digits, blanks around.
 bool KestScIsWholeNumber(const std::string& text);
 

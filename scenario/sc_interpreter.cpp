@@ -10,6 +10,7 @@
 #include "core/report.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_word_list.h"
 #include "scenario/sc_word_param_loss.h"
 #include "scenario/sc_words.h"
@@ -117,6 +118,17 @@ int32_t KestScenario::ExecSequenceCommand(bool checkOnly) {
     }
     call.given = call.params.size();
     call.lowered = KestScLowerWord(call.written);
+    // The row's page cells the word does not read are named with the row; the word runs as it is.
+    if (!checkOnly && currentFrame_ != nullptr && currentFrame_->file != nullptr) {
+        const KestScScriptFile& file = *currentFrame_->file;
+        const int32_t row = currentFrame_->row;
+        const auto cell = [&](int32_t column, std::string& out) {
+            if (file.columns[column] < 0) return false;
+            out = file.Text(column, row);
+            return true;
+        };
+        for (const std::string& loss : KestScCommandRowLosses(call.lowered, cell)) LogRowLoss(loss);
+    }
 
     const WordEntry* entry = FindWord(call.lowered);
     if (entry == nullptr) {

@@ -5,7 +5,7 @@
 // flag that is no flow word, an overlay that does not open (its box names no row), a table row
 // skipped or replaced, a game word's direction or mode the word does not know, an interpreter
 // word's random limit that is no number, a database path that holds no number, a request
-// nobody handles, a cloth the character lacks.
+// nobody handles, a cloth the character lacks, a command row's text.
 // Run through `kesttool scenario play --game` on the demo game.
 #include <filesystem>
 #include <string>
@@ -37,7 +37,7 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
                                       "6,,,,誰か,0,,,,,,六\n"
                                       "7,\"$ef_sentou UP,500\",,,,,,,,,,\n"
                                       "8,$lg_DetermineRoute most,,,,,,,,,,\n"
-                                      "9,\"$frand %pt_mirado,%pt_lusane\",,,,,,,,,,\n"
+                                      "9,\"$frand %pt_mirado,%pt_lusane\",,,,,,,,,,メモ\n"
                                       "10,\"$fcdb_get_local %route,no/such\",,,,,,,,,,\n"
                                       "11,$request nmae,,,,,,,,,,\n"
                                       "12,\"$stand 灯里,nosuch\",,,,,,,,,,\n"
@@ -81,6 +81,8 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
                          "0\n"),
              std::string("zz(9): $frand: the limit \"%pt_lusane\" is no whole number (the word reads no variable "
                          "there): the game reads 0, so the variable becomes 0\n"),
+             std::string("zz(9): the page cells %text% of a command row are not read: a command row shows no page; "
+                         "put the page on a row of its own\n"),
              std::string("zz(10): $fcdb_get_local: the play's data holds no number at \"no/such\": the variable "
                          "keeps its value\n"),
              std::string("zz(11): $request: no handler takes the request nmae: nothing happens\n"),

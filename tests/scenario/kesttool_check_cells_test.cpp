@@ -3,7 +3,8 @@
 // numbers, parts past those a cell takes, a standing picture's face or place in a slot without a
 // character, one character in two slots, page flags read otherwise than written, pictures a
 // cell names that do not open, table rows skipped or replaced. What is kept but not shown (a
-// face's mark, a track's table volume) is a warning.
+// face's mark, a track's table volume) is a warning. A command row's page cells its word does
+// not read are findings too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,6 +94,15 @@ TEST_F(KesttoolCheckCells, PageCellsTheGameReadsPastAreNamedWithTheirRow) {
          "other: [main(2):2] the %cg% picture pic/cg1z.pgx (picture 1 with the postfix z) does not open: the page "
          "shows no event picture\n"
          "other: [main(3):3] the %ov% cell's alpha -1 lies outside 0 to 255: the game shows it as 255\n"},
+        // A command row shows no page; the zoom words rebuild the stage from their row but drop
+        // its text (and names, voice, effect lines).
+        {"page cells of command rows", "2,\"$fset %letter,1\",1,,,,,,,,,,,よし\n3,$st_L_begin 500,1,,,,,,,,,,,ズーム\n"
+                                       "4,,,,,,,,,,,,,よし\n",
+         "3 findings (1 about words the game runs itself, 2 others)\n"
+         "other: [main(2):2] the page cells %bg%, %text% of a command row are not read: a command row shows no page; "
+         "put the page on a row of its own\n"
+         "other: [main(3):3] the page cells %text% of a command row are not read (the word rebuilds the stage from "
+         "its row's pictures and music only)\n"},
         // The run expands a define before the page reads the cell: only the run can judge it.
         {"a cell with a define mark", "2,,<!bg>,,,,,,,,,,,よし\n", none},
     };

@@ -84,19 +84,22 @@ void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::ve
             if (trimmed == "#macro_end") checking = true;
             if (!checking) continue;
             const std::string place = KestFormatMessage("[%s(%d):%d] ", file->name.c_str(), r, line);
-            if (!seq.empty() && seq[0] == '$') {
-                KestScCommandCell command;
-                KestScParseCommandCell(nullptr, seq.c_str(), command);
-                for (const std::string& loss : CommandFindings(player, command)) lines.push_back(KestTextForPerson(place + loss));
-                continue;
-            }
-            // A page row, as the run tells rows apart: no label, command or comment.
-            if (!seq.empty() && std::string("#@&*").find(seq[0]) != std::string::npos) continue;
             const auto cell = [&](int32_t column, std::string& out) {
                 if (file->columns[column] < 0) return false;
                 out = file->Text(column, r);
                 return out.find("<!") == std::string::npos;
             };
+            if (!seq.empty() && seq[0] == '$') {
+                KestScCommandCell command;
+                KestScParseCommandCell(nullptr, seq.c_str(), command);
+                for (const std::string& loss : CommandFindings(player, command)) lines.push_back(KestTextForPerson(place + loss));
+                for (const std::string& loss : KestScCommandRowLosses(KestScLowerWord(command.word), cell)) {
+                    lines.push_back(KestTextForPerson(place + loss));
+                }
+                continue;
+            }
+            // A page row, as the run tells rows apart: no label, command or comment.
+            if (!seq.empty() && std::string("#@&*").find(seq[0]) != std::string::npos) continue;
             KestScCellLosses losses = KestScPageCellLosses(cell);
             std::string text;
             if (cell(KEST_SC_COL_PAGEFLAG, text)) {

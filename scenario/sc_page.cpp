@@ -2,6 +2,7 @@
 // page from the current row of a script: the planes (background, event picture, standing
 // pictures, overlap), the effect lines, music, page flag, text, names, voice and comment, and
 // where the page stands in the script. Every cell passes through the define expansion first.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,10 +88,14 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
     IKCDBNode* plane = target->CreateNode("plane");
     const KestScCallFrame* frame = currentFrame_;
     const KestScScriptFile* file = frame != nullptr ? frame->file.get() : nullptr;
-    // The expanded cell of a column, or false when the file's header lacks the column.
+    // The expanded cell of a column, or false when the file's header lacks the column. Each
+    // cell is expanded once: the loss rules below read the same cells the page reads.
+    std::map<int32_t, std::string> expanded;
     auto cell = [&](int32_t column, std::string& out) {
         if (file == nullptr || file->columns[column] < 0) return false;
-        out = ExpandDefines(file->Text(column, frame->row).c_str());
+        auto [at, fresh] = expanded.try_emplace(column);
+        if (fresh) at->second = ExpandDefines(file->Text(column, frame->row).c_str());
+        out = at->second;
         return true;
     };
     std::string text;

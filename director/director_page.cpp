@@ -12,6 +12,7 @@
 #include "core/singleton.h"
 #include "data/cdb.h"
 #include "director/kest_sc_director.h"
+#include "director/page_cell_log.h"
 #include "platform/text.h"
 #include "render/fade_wait.h"
 #include "render/scene_fader.h"
@@ -63,6 +64,7 @@ KEST_SC_SEQ_RESULT KestScDirector::PlayPage() {
     if (stands != nullptr) stands->ResetMoveMode();
 
     IKCDBNode* page = player->GetPageNode();
+    KestLogPageCellLosses(player, page);
     ReadPageFlow(page);
     RunContinualEffects(page);
     page = player->GetPageNode();

@@ -8,6 +8,7 @@
 #include "core/singleton.h"
 #include "director/bg_filter.h"
 #include "director/kest_sc_director.h"
+#include "director/page_cell_log.h"
 #include "director/stx_sprite.h"
 #include "platform/text.h"
 #include "render/bg_mng.h"
@@ -24,30 +25,56 @@ IKCDBNode* TableEntry(IKScPlayer* player, const char* kind, int32_t number) {
 
 }  // namespace
 
-ref_ptr<IKBg> KestLoadStagePicture(const std::string& file) {
+ref_ptr<IKBg> KestLoadStagePicture(const std::string& file, IKScPlayer* player) {
     const std::string name = "pic/" + file;
     ref_ptr<IKBg> picture = KestLoadBg(name.c_str(), 5);
-    if (!picture) KestSystemLog().Print("KestScDirector: picture not loaded: " + name);
+    if (!picture) {
+        const std::string line = "KestScDirector: picture not loaded: " + name;
+        if (player != nullptr) {
+            KestDirectorRowLoss(player, line);
+        } else {
+            KestSystemLog().Print(line);
+        }
+    }
     return picture;
 }
 
 ref_ptr<IKBg> KestScDirector::LoadBgPicture(int32_t number) {
     IKCDBNode* entry = TableEntry(player_.get(), "bg", number);
-    if (entry == nullptr) return ref_ptr<IKBg>();
+    if (entry == nullptr) {
+        // The check names the number too (未定義のＢＧ); the play shows no background.
+        if (number != 0) {
+            KestDirectorRowLoss(player_.get(), "KestScDirector: the background table (_bg) has no picture " +
+                                                   std::to_string(number) + "; no background shows");
+        }
+        return ref_ptr<IKBg>();
+    }
     IKCDBDataString* file = entry->FindString("filename");
     return KestLoadStagePicture(file != nullptr ? file->Get() : "");
 }
 
 ref_ptr<IKBg> KestScDirector::LoadCgPicture(int32_t number, bool markSeen, const char* postfix) {
     IKCDBNode* entry = TableEntry(player_.get(), "cg", number);
-    if (entry == nullptr) return ref_ptr<IKBg>();
+    if (entry == nullptr) {
+        if (number != 0) {
+            KestDirectorRowLoss(player_.get(), "KestScDirector: the event picture table (_cg) has no picture " +
+                                                   std::to_string(number) + "; no event picture shows");
+        }
+        return ref_ptr<IKBg>();
+    }
     IKCDBDataString* file = entry->FindString("filename");
     std::string name = file != nullptr ? file->Get() : "";
     if (postfix != nullptr) {
         const size_t dot = name.rfind('.');
-        if (dot != std::string::npos) name.insert(dot, postfix);
+        if (dot != std::string::npos) {
+            name.insert(dot, postfix);
+        } else {
+            KestDirectorRowLoss(player_.get(), "KestScDirector: the postfix " + std::string(postfix) +
+                                                   " is not used: the _cg file name " + name + " has no extension");
+        }
     }
-    ref_ptr<IKBg> picture = KestLoadStagePicture(name);
+    // A postfix names a picture the tables do not list: its row is named when it is missing.
+    ref_ptr<IKBg> picture = KestLoadStagePicture(name, postfix != nullptr ? player_.get() : nullptr);
     if (markSeen) {
         if (IKCDBNode* global = player_->GetGlobalNode()) {
             global->GetLong(("/cg/" + std::to_string(number)).c_str())->Set(1);
@@ -113,7 +140,14 @@ ref_ptr<KestSprite> KestScDirector::CreateStandSprite(const char* character, con
     const std::string who = character != nullptr ? character : "";
     IKCDBNode* entry = table != nullptr ? table->FindNode(("stand/" + who).c_str()) : nullptr;
     IKCDBDataString* stx = entry != nullptr ? entry->FindString("stx") : nullptr;
-    if (stx == nullptr) return ref_ptr<KestSprite>(sprite);
+    if (stx == nullptr) {
+        // "n" is the scripts' "nobody": no table entry by intent.
+        if (!who.empty() && who != "n") {
+            KestDirectorRowLoss(player, "KestScDirector: the standing picture table (_stand) has no character " + who +
+                                            "; the slot shows nobody");
+        }
+        return ref_ptr<KestSprite>(sprite);
+    }
     const std::string name = std::string("pic/") + stx->Get();
     ref_ptr<KestStxFile> file(new KestStxFile());
     HRESULT hr = E_FAIL;
@@ -131,6 +165,12 @@ ref_ptr<KestSprite> KestScDirector::CreateStandSprite(const char* character, con
         if (IKCDBDataString* standard = entry->FindString("default_cloth")) wear = standard->Get();
     }
     const std::string map = "stand/" + who + "/face_map/" + wear + "/" + std::to_string(face);
-    if (IKCDBDataLong* mapped = table->FindLong(map.c_str())) sprite->STX_SetStand(wear.c_str(), mapped->Get(), 0, tint);
+    if (IKCDBDataLong* mapped = table->FindLong(map.c_str())) {
+        sprite->STX_SetStand(wear.c_str(), mapped->Get(), 0, tint);
+    } else {
+        KestDirectorRowLoss(player, "KestScDirector: the standing picture table (_stand) has no face " +
+                                        std::to_string(face) + " in the costume " + wear + " of " + who +
+                                        "; the slot shows nobody");
+    }
     return ref_ptr<KestSprite>(sprite);
 }

@@ -255,7 +255,7 @@ ref_ptr<KestSprite> KestScDirector::CreateOverlaySprite(const std::string& overl
         return ref_ptr<KestSprite>(sprite);
     }
     const KestOverlayText fields = KestParseOverlayText(overlay);
-    ref_ptr<IKBg> picture = KestLoadStagePicture(fields.name);
+    ref_ptr<IKBg> picture = KestLoadStagePicture(fields.name, player_.get());
     if (picture) sprite->SetBgCell(picture.get());
     sprite->SetOriginFlags(KestSprite::kOriginCenterX | KestSprite::kOriginCenterY);
     const float* origin = sprite->ResolveOrigin();

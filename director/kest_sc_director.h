@@ -40,8 +40,9 @@ uint8_t KestScDirectorFadeInAlpha(int32_t t, int32_t ms);
 int32_t KestScDirectorWinHideAlpha(int32_t t, int32_t start, int32_t end);
 int32_t KestScDirectorDuckDepth(int32_t t, int32_t start, int32_t end);
 // "pic/" + file through the picture manager (cache tag 5); one log line when it fails, so a
-// missing picture shows as an empty sprite and the run goes on.
-ref_ptr<IKBg> KestLoadStagePicture(const std::string& file);
+// missing picture shows as an empty sprite and the run goes on. With a player, the line names
+// its script row (a picture a page cell names that the tables do not list).
+ref_ptr<IKBg> KestLoadStagePicture(const std::string& file, IKScPlayer* player = nullptr);
 // Cuts the page's "text/text" to the page bound and its "text/name" and "text/true_name" to
 // the label bound (core/page_text.h) in the page itself and reports each cut once through the
 // player's Log, with the script position, as PlayPage does with every page it plays (a page

@@ -11,6 +11,7 @@
 #include "data/mem_stream.h"
 #include "director/page_flow.h"
 #include "game/app_class.h"
+#include "game/avg_word_params.h"
 #include "game/system_menu.h"
 #include "game/system_requests.h"
 #include "minigame/minigame.h"
@@ -292,6 +293,7 @@ std::vector<std::string> AvgDirector::CommandWords() {
 KEST_SC_SEQ_RESULT AvgDirector::ExecCommand(IKCDBNode* command) {
     IKCDBDataString* found = command != nullptr ? command->FindString("sequence/command") : nullptr;
     const std::string word = found != nullptr && found->Get() != nullptr ? found->Get() : "";
+    AvgLogWordParamLosses(GetPlayer(), command);
     for (const CommandEntry& entry : CommandTable()) {
         if (word != entry.word) continue;
         LogExtraParams(command, word);

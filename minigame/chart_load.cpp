@@ -13,6 +13,8 @@ std::vector<ref_ptr<SnowBall>> AvgReadScoreFile(const char* path, ZB_KeyCheck* k
     std::vector<ref_ptr<SnowBall>> notes;
     ref_ptr<IKStream> stream = KestOpenStream(path);
     if (stream.get() == nullptr) {
+        // The box names no file: the log line does.
+        KestReportFileFault(KestFormatMessage("minigame: chart \"%s\" does not open: the song plays without notes", path));
         KestWarning().Print(kp::Lit("楽譜ファイルが開けません。"));
         return notes;
     }

@@ -10,7 +10,9 @@
 #include "core/report.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_word_list.h"
+#include "scenario/sc_word_param_loss.h"
 #include "scenario/sc_words.h"
 
 namespace {
@@ -116,6 +118,17 @@ int32_t KestScenario::ExecSequenceCommand(bool checkOnly) {
     }
     call.given = call.params.size();
     call.lowered = KestScLowerWord(call.written);
+    // The row's page cells the word does not read are named with the row; the word runs as it is.
+    if (!checkOnly && currentFrame_ != nullptr && currentFrame_->file != nullptr) {
+        const KestScScriptFile& file = *currentFrame_->file;
+        const int32_t row = currentFrame_->row;
+        const auto cell = [&](int32_t column, std::string& out) {
+            if (file.columns[column] < 0) return false;
+            out = file.Text(column, row);
+            return true;
+        };
+        for (const std::string& loss : KestScCommandRowLosses(call.lowered, cell)) LogRowLoss(loss);
+    }
 
     const WordEntry* entry = FindWord(call.lowered);
     if (entry == nullptr) {
@@ -137,6 +150,10 @@ int32_t KestScenario::ExecSequenceCommand(bool checkOnly) {
             return KEST_SC_SEQ_FAILED;
         }
         call.params.resize(static_cast<size_t>(entry->max), entry->fallback);
+    }
+    // What the word will read otherwise than written is named with the row; it runs as it is.
+    if (!checkOnly) {
+        for (const std::string& loss : KestScWordParamLosses(*this, call.lowered, call.params)) LogRowLoss(loss);
     }
     return entry->run(call);
 }

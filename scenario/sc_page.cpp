@@ -2,14 +2,17 @@
 // page from the current row of a script: the planes (background, event picture, standing
 // pictures, overlap), the effect lines, music, page flag, text, names, voice and comment, and
 // where the page stands in the script. Every cell passes through the define expansion first.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/page_text.h"
+#include "core/report.h"
 #include "core/tag.h"
 #include "data/csv_read.h"
 #include "platform/text.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_scenario.h"
 
@@ -85,13 +88,23 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
     IKCDBNode* plane = target->CreateNode("plane");
     const KestScCallFrame* frame = currentFrame_;
     const KestScScriptFile* file = frame != nullptr ? frame->file.get() : nullptr;
-    // The expanded cell of a column, or false when the file's header lacks the column.
+    // The expanded cell of a column, or false when the file's header lacks the column. Each
+    // cell is expanded once: the loss rules below read the same cells the page reads.
+    std::map<int32_t, std::string> expanded;
     auto cell = [&](int32_t column, std::string& out) {
         if (file == nullptr || file->columns[column] < 0) return false;
-        out = ExpandDefines(file->Text(column, frame->row).c_str());
+        auto [at, fresh] = expanded.try_emplace(column);
+        if (fresh) at->second = ExpandDefines(file->Text(column, frame->row).c_str());
+        out = at->second;
         return true;
     };
     std::string text;
+    // What the cells give that the page reads past is named with the row; the page reads them
+    // as it always did.
+    const KestScCellLosses losses = KestScPageCellLosses(cell);
+    for (const std::string& loss : losses.losses) LogRowLoss(loss);
+    for (const std::string& kept : losses.warnings) LogRowLoss(kept);
+    for (const std::string& held : losses.held) LogRowLoss(held);
 
     if (cell(KEST_SC_COL_BG, text) && !text.empty()) {
         plane->GetLong("bg/no")->Set(Number(text));
@@ -125,6 +138,9 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
                     stand->GetLong("manpu")->Set(FindLong(target, last + "manpu"));
                 } else {
                     // "Keep the face" of somebody who was not there: the slot stays empty.
+                    LogRowLoss(KestFormatMessage("the %%st%d_face%% cell \"%s\" keeps the face of %s, who did not "
+                                                 "stand in slot %d on the page before: the slot shows nobody",
+                                                 n, down.c_str(), name.first.c_str(), n));
                     stand->GetString("name")->Set("");
                     name = CellPair();
                 }

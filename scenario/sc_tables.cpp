@@ -17,6 +17,7 @@
 #include "data/csv_read.h"
 #include "data/stream_mng.h"
 #include "platform/text.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_scenario.h"
 
 namespace {
@@ -98,6 +99,11 @@ HRESULT KestScenario::LoadTables() {
         }
         if (!opened) missingTables_.push_back(base);
         if (!loaded) continue;
+        // Rows the reading below skips, replaces or reads as 0 are named with their row; the
+        // tables load as they always did.
+        for (const KestScTableLoss& loss : KestScTableLosses(name, t, node)) {
+            KestSystemLog().Print(KestFormatMessage("%s(%d): ", loadedPath.c_str(), loss.row) + loss.what);
+        }
         const Columns columns(t);
         const std::string table = name;
         const int32_t rows = t.GetRows();

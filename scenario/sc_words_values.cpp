@@ -12,6 +12,7 @@
 #include "platform/random.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
+#include "scenario/sc_word_param_loss.h"
 #include "scenario/sc_words.h"
 
 int32_t KestScWords::Fset(KestScCall& call) {
@@ -84,8 +85,11 @@ IKCDBNode* DatabaseNode(KestScenario& player, const std::string& word) {
 int32_t KestScWords::CdbGet(KestScCall& call) {
     if (call.checkOnly) return KEST_SC_SEQ_CONTINUE;
     KestScenario& player = call.player;
-    if (IKCDBDataLong* value = KestScFindLong(DatabaseNode(player, call.lowered), call.Param(1))) {
+    IKCDBNode* node = DatabaseNode(player, call.lowered);
+    if (IKCDBDataLong* value = KestScFindLong(node, call.Param(1))) {
         player.SetVariable(call.Param(0), value->Get());
+    } else {
+        player.LogRowLoss(KestScCdbPathLoss(call.lowered, call.Param(1), node));
     }
     return KEST_SC_SEQ_CONTINUE;
 }
@@ -93,8 +97,11 @@ int32_t KestScWords::CdbGet(KestScCall& call) {
 int32_t KestScWords::CdbSet(KestScCall& call) {
     if (call.checkOnly) return KEST_SC_SEQ_CONTINUE;
     KestScenario& player = call.player;
-    if (IKCDBDataLong* value = KestScFindLong(DatabaseNode(player, call.lowered), call.Param(0))) {
+    IKCDBNode* node = DatabaseNode(player, call.lowered);
+    if (IKCDBDataLong* value = KestScFindLong(node, call.Param(0))) {
         value->Set(player.EvaluateNumberOrVariable(call.Param(1)));
+    } else {
+        player.LogRowLoss(KestScCdbPathLoss(call.lowered, call.Param(0), node));
     }
     return KEST_SC_SEQ_CONTINUE;
 }
@@ -105,7 +112,18 @@ int32_t KestScWords::RequestSwitch(KestScCall& call) {
 }
 
 int32_t KestScWords::Request(KestScCall& call) {
-    if (!call.checkOnly) call.player.PostRequest(call.Param(0), call.Param(1));
+    if (call.checkOnly) return KEST_SC_SEQ_CONTINUE;
+    KestScenario& player = call.player;
+    // A request nobody handles, or one posted while requests are off, is dropped: named with
+    // the row (the handlers are the game's, registered at its start, so only the run knows).
+    const std::string name = call.Param(0);
+    const auto found = player.requests_.find(name);
+    if (found == player.requests_.end() || found->second.callback.get() == nullptr) {
+        player.LogRowLoss("$request: no handler takes the request " + name + ": nothing happens");
+    } else if (!player.requestsEnabled_ || found->second.disabled != 0) {
+        player.LogRowLoss("$request: the request " + name + " is off ($request_disable or the game's own): it is dropped");
+    }
+    player.PostRequest(call.Param(0), call.Param(1));
     return KEST_SC_SEQ_CONTINUE;
 }
 

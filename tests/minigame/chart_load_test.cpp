@@ -76,9 +76,15 @@ TEST_F(ChartLoadTest, NoNotes) {
         const bool logged = std::filesystem::exists(dir / "log_system.txt");
         EXPECT_EQ(logged ? kest_test::ReadFile(dir / "log_system.txt") : std::string(), c.logged) << c.name;
     }
+    // A chart that does not open: the box names no file, the log line does.
+    KestSystemLog().Close();
+    std::filesystem::remove(dir / "log_system.txt");
     testing::internal::CaptureStderr();
     EXPECT_TRUE(Read("missing.zbs").empty());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("楽譜ファイルが開けません。"), std::string::npos);
+    KestSystemLog().Close();
+    EXPECT_EQ(kest_test::ReadFile(dir / "log_system.txt"),
+              "minigame: chart \"score/missing.zbs\" does not open: the song plays without notes\n");
 }
 
 }  // namespace

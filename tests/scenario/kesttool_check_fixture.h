@@ -11,6 +11,15 @@
 #include "platform/present.h"
 #include "support/support.h"
 
+// The lines of a check's output from its count line on: the count, the other findings listed
+// again, the warnings.
+inline std::string CheckClosingLines(const std::string& out) {
+    const size_t count = out.find(" findings (");
+    if (count == std::string::npos) return "(no count line)\n" + out;
+    const size_t start = out.rfind('\n', count);
+    return out.substr(start == std::string::npos ? 0 : start + 1);
+}
+
 class KesttoolCheck : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -14,6 +14,7 @@
 #include "scenario/sc_lint.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_word_list.h"
+#include "tools/kesttool/scenario_check_cells.h"
 #include "tools/kesttool/scenario_check_entries.h"
 
 namespace kesttool {
@@ -90,6 +91,7 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
             }
         }
     }
+    for (const std::string& line : CellFindings(player, warnings)) lines.push_back(line);
     for (const AvgDirector::ScriptNeed& need : AvgDirector::ScriptNeeds()) {
         if (need.word.empty()) {
             const std::string cause = UnmetNeed(player, need, need.name);

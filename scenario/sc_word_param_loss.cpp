@@ -1,0 +1,102 @@
+// The interpreter's words' parameters read otherwise than written (see sc_word_param_loss.h).
+// Each rule follows the word that reads the parameter (sc_words_values.cpp, sc_words_flow.cpp,
+// sc_words_menu.cpp) and the player's number readers (sc_variables.cpp).
+#include "scenario/sc_word_param_loss.h"
+
+#include "data/cdb.h"
+#include "data/csv_read.h"
+#include "scenario/sc_cdb_find.h"
+#include "scenario/sc_cell_loss.h"
+#include "scenario/sc_scenario.h"
+
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+const std::string& At(const std::vector<std::string>& params, size_t i) {
+    static const std::string empty;
+    return i < params.size() ? params[i] : empty;
+}
+
+bool StartsAsNumber(const std::string& text) {
+    const char c = text.empty() ? '\0' : text[0];
+    return c == '+' || c == '-' || (c >= '0' && c <= '9');
+}
+
+// A value read as a number when it starts like one (else as a variable's name, which the
+// undeclared-variable findings cover).
+void NumberLike(const std::string& word, const std::vector<std::string>& params, size_t i, const char* name,
+                std::vector<std::string>& out) {
+    const std::string& value = At(params, i);
+    const std::string reading = StartsAsNumber(value) ? KestScNumberReading(value) : std::string();
+    if (reading.empty()) return;
+    out.push_back(word + ": the " + name + " " + Quoted(value) + " " + reading);
+}
+
+bool Arithmetic(const std::string& word) {
+    return word == "$fadd" || word == "$fsub" || word == "$fmul" || word == "$fdiv" || word == "$fmod";
+}
+
+}  // namespace
+
+std::vector<std::string> KestScWordParamLosses(KestScenario& player, const std::string& lowered,
+                                               const std::vector<std::string>& params) {
+    std::vector<std::string> out;
+    for (const std::string& param : params) {
+        if (param.find("<!") != std::string::npos) return out;  // a define: the run's to judge
+    }
+    if (lowered == "$frand") {
+        const std::string& limit = At(params, 1);
+        if (!KestScIsWholeNumber(limit)) {
+            out.push_back(lowered + ": the limit " + Quoted(limit) +
+                          " is no whole number (the word reads no variable there): the game reads " +
+                          std::to_string(KestCsvParseInt(limit.c_str())) +
+                          (KestCsvParseInt(limit.c_str()) == 0 ? ", so the variable becomes 0" : ""));
+        }
+    } else if (lowered == "$fset" || lowered.starts_with("$fcdb_set_")) {
+        NumberLike(lowered, params, 1, "value", out);
+    } else if (lowered == "$cmp" || lowered == "$and_cmp" || lowered == "$or_cmp") {
+        NumberLike(lowered, params, 0, "value", out);
+        NumberLike(lowered, params, 2, "value", out);
+    } else if (Arithmetic(lowered)) {
+        const std::string& operand = At(params, 1);
+        if (!KestScIsWholeNumber(operand) && (operand.empty() || operand[0] != '%') &&
+            !player.IsVariableDefined(operand.c_str())) {
+            out.push_back(lowered + ": the operand " + Quoted(operand) +
+                          " is neither a whole number nor a declared variable: the game reads " +
+                          std::to_string(KestCsvParseInt(operand.c_str())));
+        }
+    } else if (lowered == "$stand") {
+        // The cloth is kept under the name as written and read when a page shows that name.
+        IKCDBNode* tables = player.GetTableNode();
+        const std::string& who = At(params, 0);
+        std::string cloth = At(params, 1).empty() ? std::string("default") : At(params, 1);
+        if (tables != nullptr && KestScFindString(tables, ("stand/" + who + "/stx").c_str()) == nullptr) {
+            out.push_back(lowered + ": the _stand table has no character " + who +
+                          ": no standing picture wears the cloth " + cloth);
+        } else if (tables != nullptr) {
+            if (cloth == "default") {
+                IKCDBDataString* standard = KestScFindString(tables, ("stand/" + who + "/default_cloth").c_str());
+                cloth = standard != nullptr ? standard->Get() : "";
+            }
+            if (tables->FindNode(("stand/" + who + "/face_map/" + cloth).c_str()) == nullptr) {
+                out.push_back(lowered + ": the character " + who + " has no costume " + cloth +
+                              " in the _stand table: its standing picture shows nobody until another $stand");
+            }
+        }
+    } else if (lowered == "$menu_begin") {
+        const std::string& mode = At(params, 1);
+        if (!mode.empty() && !KestScEqualNoCase(mode, "mem_only") && !KestScEqualNoCase(mode, "mem_no")) {
+            out.push_back(lowered + ": the mode " + Quoted(mode) +
+                          " is neither mem_only nor mem_no: the menu is shown as a plain menu");
+        }
+    }
+    return out;
+}
+
+std::string KestScCdbPathLoss(const std::string& lowered, const std::string& path, IKCDBNode* node) {
+    if (KestScFindLong(node, path.c_str()) != nullptr) return std::string();
+    const char* data = lowered.ends_with("_local") ? "the play's" : lowered.ends_with("_global") ? "the global" : "the tables'";
+    return lowered + ": " + data + " data holds no number at " + Quoted(path) +
+           (lowered.starts_with("$fcdb_get_") ? ": the variable keeps its value" : ": nothing is written");
+}

@@ -40,7 +40,7 @@ bool Arithmetic(const std::string& word) {
 }  // namespace
 
 std::vector<std::string> KestScWordParamLosses(KestScenario& player, const std::string& lowered,
-                                               const std::vector<std::string>& params) {
+                                               const std::vector<std::string>& params, bool undeclaredOperands) {
     std::vector<std::string> out;
     for (const std::string& param : params) {
         if (param.find("<!") != std::string::npos) return out;  // a define: the run's to judge
@@ -60,8 +60,7 @@ std::vector<std::string> KestScWordParamLosses(KestScenario& player, const std::
         NumberLike(lowered, params, 2, "value", out);
     } else if (Arithmetic(lowered)) {
         const std::string& operand = At(params, 1);
-        if (!KestScIsWholeNumber(operand) && (operand.empty() || operand[0] != '%') &&
-            !player.IsVariableDefined(operand.c_str())) {
+        if (undeclaredOperands && !KestScIsWholeNumber(operand) && !player.IsVariableDefined(operand.c_str())) {
             out.push_back(lowered + ": the operand " + Quoted(operand) +
                           " is neither a whole number nor a declared variable: the game reads " +
                           std::to_string(KestCsvParseInt(operand.c_str())));

@@ -41,7 +41,8 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
                                       "10,\"$fcdb_get_local %route,no/such\",,,,,,,,,,\n"
                                       "11,$request nmae,,,,,,,,,,\n"
                                       "12,\"$stand 灯里,nosuch\",,,,,,,,,,\n"
-                                      "13,,,,,,,,,,,おわり\n"));
+                                      "13,\"$fadd %pt_mirado,%pt_lookz\",,,,,,,,,,\n"
+                                      "14,,,,,,,,,,,おわり\n"));
     kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "zz,FALSE\r\n");
     const std::string bg = kest_test::ReadFile(scenario / "_bg.csv");
     const std::string variable = kest_test::ReadFile(scenario / "_variable.csv");
@@ -87,7 +88,10 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
                          "keeps its value\n"),
              std::string("zz(11): $request: no handler takes the request nmae: nothing happens\n"),
              std::string("zz(12): $stand: the character 灯里 has no costume nosuch in the _stand table: its standing "
-                         "picture shows nobody until another $stand\n")}) {
+                         "picture shows nobody until another $stand\n"),
+             // An operand mistyped counts as 0: the check names it as an undeclared read.
+             std::string("zz(13): $fadd: the operand \"%pt_lookz\" is neither a whole number nor a declared variable: "
+                         "the game reads 0\n")}) {
         EXPECT_GE(Occurrences(log, line), 1u) << line << log;
     }
 }

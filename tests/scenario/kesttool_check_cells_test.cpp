@@ -180,9 +180,10 @@ TEST_F(KesttoolCheckCells, InterpreterWordParametersReadOtherwiseThanWrittenAreN
          "other: [main(2):2] $fset: the value \"1a\" is no whole number: the game reads 1\n"},
         {"a compared value", "2,\"$cmp %letter,==,2b\",\n",
          "other: [main(2):2] $cmp: the value \"2b\" is no whole number: the game reads 2\n"},
+        // Named once, as the lint names every undeclared read (the game's log names it in its own words).
         {"an operand that is neither", "2,\"$fadd %letter,one\",\n",
-         "other: [main(2):2] $fadd: the operand \"one\" is neither a whole number nor a declared variable: the game "
-         "reads 0\n"},
+         "other: [main(2):2] $fadd reads the variable one, which the tables (_variable) do not declare: it counts as 0 "
+         "without a word\n"},
         {"a menu mode", "2,\"$menu_begin 題,mem-only\",\n↓,\"$menu_item 1,はい,start\",\n↓,$menu_end,\n",
          "other: [main(2):2] $menu_begin: the mode \"mem-only\" is neither mem_only nor mem_no: the menu is shown as a "
          "plain menu\n"},

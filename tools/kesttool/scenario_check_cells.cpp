@@ -56,7 +56,8 @@ void PictureFindings(KestScenario& player, const std::string& overlay, const std
 // and the game's own.
 std::vector<std::string> CommandFindings(KestScenario& player, const KestScCommandCell& command) {
     const std::string lowered = KestScLowerWord(command.word);
-    std::vector<std::string> causes = KestScWordParamLosses(player, lowered, command.params);
+    // Undeclared operands are the lint's (one finding per read, with its own words).
+    std::vector<std::string> causes = KestScWordParamLosses(player, lowered, command.params, false);
     const size_t pathAt = lowered == "$fcdb_get_table" ? 1 : 0;
     if ((lowered == "$fcdb_get_table" || lowered == "$fcdb_set_table") && pathAt < command.params.size() &&
         command.params[pathAt].find("<!") == std::string::npos) {

@@ -68,8 +68,11 @@ public:
     int32_t MainResult() const { return mainResult_; }
 
     // Archives, fonts, icons, player and its settings node, logo, global data check, system
-    // sounds, minigame flags. The result of the player's Initialize.
-    int32_t InitGame();
+    // sounds, minigame flags. The result of the player's Initialize. With `endWithoutScript`
+    // (the game's own start), a project of which no script loaded ends the step there with
+    // E_FAIL, before the logo and the global data's reads; the developer tools set the game up
+    // all the same and report it.
+    int32_t InitGame(bool endWithoutScript = false);
     void SetupFonts();
     int32_t RegisterSystemSounds();
     // The player's Terminate, then the player is let go of. 0.

@@ -56,7 +56,7 @@ void AppClass::SetMinigameFlags() {
     }
 }
 
-int32_t AppClass::InitGame() {
+int32_t AppClass::InitGame(bool endWithoutScript) {
     // 1-2. Settings file and the picture folders.
     ConfigInfo config("config.cfg");
     const std::string pic = config.ReadSetting("archive/pic");
@@ -104,8 +104,14 @@ int32_t AppClass::InitGame() {
     // The new game's first label missing is named at the start (a load fault, so the script
     // check names it too); the title stays reachable: saves, the gallery and the configuration
     // need no label. A project of which no script loaded ends the game's start (MainProcedure).
-    if (auto* scenario = dynamic_cast<KestScenario*>(player); scenario != nullptr && scenario->HasLoadedScript()) {
-        scenario->NoteStartLabel(AVG_START_LABEL, "where a new game starts");
+    if (auto* scenario = dynamic_cast<KestScenario*>(player); scenario != nullptr) {
+        if (scenario->HasLoadedScript()) {
+            scenario->NoteStartLabel(AVG_START_LABEL, "where a new game starts");
+        } else if (endWithoutScript && result >= 0) {
+            // Nothing could be played: the start ends here, before the logo and the reads of
+            // variables that no table declares (boxes that would say nothing of the cause).
+            return E_FAIL;
+        }
     }
     player->Restart(nullptr);
     ShowLogo();

@@ -42,7 +42,7 @@ void AppClass::Main() { mainResult_ = MainProcedure(); }
 int32_t AppClass::MainProcedure() {
     KestTimeCounter since;
     since.Reset(0, 0);
-    int32_t init = InitGame();
+    int32_t init = InitGame(true);
     auto* scenario = dynamic_cast<KestScenario*>(player_.get());
     // A project of which no script loaded ends the start as tables that do not load do: its
     // title would lead nowhere. (The developer tools set the game up all the same, and report.)

@@ -32,7 +32,7 @@ const KestEffectWord kWords[] = {
       {"fadeout_time", D | N, "0"}}},
     // "time" defaults to the stand layout's own move time.
     {"st_move", A::StMove, {{"id", D, ""}, {"char", R, nullptr}, {"pos", R, nullptr}, {"time", D | N, "700"}}},
-    {"wait_st_move", A::WaitStMove, {{"skip", D, "true"}}},
+    {"wait_st_move", A::WaitStMove, {{"skip", D, "true"}, {"level", D, "pause"}}},
     {"s_fade", A::SFade,
      {{"time", D | N, "700"}, {"type", D, "cross"}, {"param", D, ""}, {"nw", D, "false"}, {"wa", D, "false"}}},
     {"st_fade", A::StFade, {{"type", D, "scene"}}},
@@ -44,6 +44,37 @@ const KestEffectWord kWords[] = {
     {"hide", A::Hide, {}},
     {"macro", A::Macro, {{"label", R, nullptr}, {"param", D, ""}}},
 };
+
+// The parameters whose value is one of a few words, and what the game does with any other: it
+// compares them exactly, so "TRUE" or a misspelt kind is read as something the writer did not
+// write (the values list is space-separated).
+struct KestEffectValues {
+    const char* word;
+    const char* param;
+    const char* values;
+    const char* named;      // the values as the message lists them
+    const char* otherwise;  // what the game does with another value
+};
+
+const KestEffectValues kValues[] = {
+    {"s_fade", "type", "cross shadeoff rotate panel", "cross, shadeoff, rotate, panel",
+     "the page fades with a plain cross fade"},
+    {"s_fade", "nw", "true false", "true, false", "the game reads false"},
+    {"s_fade", "wa", "true false", "true, false", "the game reads false"},
+    {"st_fade", "type", "scene stmove history", "scene, stmove",
+     "the standing pictures keep the way they changed before"},
+    {"shake", "target", "sc st bg cg ov st0 st1 st2 st3 st4 st5 st6 st7 st8 st9", "sc, st, bg, cg, ov, st0 to st9",
+     "it names no layer the page shows, so the shake moves nothing there"},
+    {"wait", "skip", "true false", "true, false", "the game reads false: only skipping to the menu cuts the wait short"},
+    {"wait", "level", "pause text", "pause, text", "the game reads pause"},
+    {"wait_st_move", "skip", "true false", "true, false", "the game reads false: only skipping to the menu cuts it short"},
+    {"wait_st_move", "level", "pause text", "pause, text", "the game reads pause"},
+};
+
+bool IsOneOf(const std::string& value, const char* values) {
+    const std::string list = std::string(" ") + values + " ";
+    return value.find(' ') == std::string::npos && list.find(" " + value + " ") != std::string::npos;
+}
 
 }  // namespace
 
@@ -76,7 +107,16 @@ std::vector<std::string> KestEffectLineUnknowns(const std::string& word, const s
             if (param.name == nullptr) break;
             known = known || name == param.name;
         }
-        if (known) continue;
+        if (known) {
+            // A define mark inside the value is the run's to judge (the check sees it unexpanded).
+            if (value.find("<!") != std::string::npos) continue;
+            for (const KestEffectValues& rule : kValues) {
+                if (word != rule.word || name != rule.param || IsOneOf(value, rule.values)) continue;
+                unknowns.push_back("effect line " + word + ": " + name + " \"" + value + "\" is none of " + rule.named +
+                                   ": " + rule.otherwise);
+            }
+            continue;
+        }
         unknowns.push_back("effect line " + word + ": unknown parameter \"" + name + "\" ignored (" + word +
                            (takes.empty() ? std::string(" takes none)") : " takes " + takes + ")"));
     }

@@ -43,6 +43,9 @@ const KestEffectWord* KestFindEffectWord(const char* word);
 
 // What of one line the table does not have, one message per item (empty when it has all): the
 // word ("unknown word ...": the line is ignored), else each parameter name the word does not
-// take (ignored; the word takes its default for the parameter meant). The play logs them with
+// take (ignored; the word takes its default for the parameter meant), and each value of a
+// parameter that takes one of a few words (`type` of s_fade and st_fade, `target` of shake,
+// `skip` and `level` of the waits, `nw` and `wa`) that is none of them, with what the game reads
+// instead. The play logs them with
 // the line's row, the checker reports them, `kesttool scenario effect` prints them.
 std::vector<std::string> KestEffectLineUnknowns(const std::string& word, const std::map<std::string, std::string>& params);

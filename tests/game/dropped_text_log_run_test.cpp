@@ -22,7 +22,7 @@ TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
     ASSERT_TRUE(kest_test::WriteTable(scenario / "zz.csv",
                                       "%line%,%seq%,%music%,%effect%,%name%,%text%\n"
                                       "1,@zz_start,,,,\n"
-                                      "2,,\"99,80\",<flash time=300> <shake tme=400>,≪灯里,"
+                                      "2,,\"99,80\",<flash time=300> <shake tme=400> <wait time=10 skip=TRUE>,≪灯里,"
                                       "（朝の駅前。＜潮＝しお の香りがする。）\n"
                                       "3,,,,,続き（広場の<!lantern>が風に揺れている。）\n"
                                       "4,$menu_begin,,,,\n"
@@ -59,6 +59,8 @@ TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
              // the table lacks, the parameter past those the word reads.
              "zz(2): effect line: unknown word \"flash\" ignored\n",
              "zz(2): effect line shake: unknown parameter \"tme\" ignored (shake takes id, target, time, x, y, edge)\n",
+             "zz(2): effect line wait: skip \"TRUE\" is none of true, false: the game reads false: only skipping to "
+             "the menu cuts the wait short\n",
              "zz(3): the define mark <!lantern> is not in the _define table; the text shows [置き換えエラー]\n",
              "zz(9): AvgDirector: $set_title reads 1 parameter and the row gives 2: \"The Festival\" is dropped (a "
              "comma meant as text is written inside double quotes)\n"}) {

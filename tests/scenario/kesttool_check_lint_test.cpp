@@ -131,6 +131,13 @@ TEST_F(KesttoolCheck, WhatTheRowsLoseWithoutAWordIsNamedWithItsRow) {
          one + "other: [main(3):3] effect line: unknown word \"flash\" ignored\n"
                "other: [main(3):3] effect line shake: unknown parameter \"tme\" ignored (shake takes id, target, "
                "time, x, y, edge)\n"},
+        {"values the engine compares exactly",
+         head + "3,,<wait time=10 skip=TRUE> <s_fade type=crosss>,二\n"
+                "4,,<wait time=10 skip=false level=text> <s_fade wa> <shake target=st3> <st_fade type=stmove>,三\n",
+         one + "other: [main(3):3] effect line wait: skip \"TRUE\" is none of true, false: the game reads false: only "
+               "skipping to the menu cuts the wait short\n"
+               "other: [main(3):3] effect line s_fade: type \"crosss\" is none of cross, shadeoff, rotate, panel: the "
+               "page fades with a plain cross fade\n"},
         {"a define mark the table lacks", head + "3,,,（広場の<!lantern>が風に揺れている。）\n4,,,<!arg1>\n",
          one + "other: [main(3):3] the define mark <!lantern> is not in the _define table: the game shows "
                "[置き換えエラー] in its place\n"},

@@ -13,6 +13,7 @@
 #include "core/singleton.h"
 #include "data/cdb.h"
 #include "director/sc_voice_mng.h"
+#include "game/layer_needs.h"
 #include "platform/text.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
@@ -88,8 +89,15 @@ bool HisotryTextJob::LayerRect(IKBg* base, const char* name, RECT* out) {
     *out = RECT{0, 0, 0, 0};
     if (base != nullptr && SUCCEEDED(KestGetBgLayerRect(base, name, 0, out)) && !Empty(*out)) return true;
     *out = RECT{0, 0, 0, 0};
-    KestSystemLog().Print(std::string("HisotryTextJob: the backlog base has no layer ") + name +
-                          "; its part of the screen is left out");
+    // Said at each opening, as the part is left out each time: a missing layer in the words of
+    // the game's list of what its screens read, an empty or outside one in the backlog's own.
+    const std::string picture = std::string(kFolder) + "history_base.pgx";
+    if (base != nullptr && AvgLacksLayer(base, name, 0)) {
+        KestSystemLog().Print("HisotryTextJob: " + AvgLayerGap(picture.c_str(), name, 0));
+    } else {
+        KestSystemLog().Print(std::string("HisotryTextJob: the backlog base's layer ") + name +
+                              " is empty or outside the picture; its part of the screen is left out");
+    }
     return false;
 }
 

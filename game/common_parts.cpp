@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/report.h"
+#include "game/layer_needs.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
 #include "sprite/bg_info.h"
@@ -11,6 +12,7 @@
 ref_ptr<IKBg> AvgLoadPartsPicture(const char* name) {
     ref_ptr<IKBg> picture = KestLoadBg(name, 5);
     if (picture.get() == nullptr) KestSystemLog().Print(std::string("picture missing: ") + name);
+    AvgLogPictureGaps(name, picture.get());
     return picture;
 }
 

@@ -11,6 +11,7 @@
 #include "data/cdb.h"
 #include "director/kest_sc_director.h"
 #include "game/avg_button.h"
+#include "game/layer_needs.h"
 #include "sprite/bg_builders.h"
 #include "sprite/bg_info.h"
 #include "sprite/font_set_pair.h"
@@ -41,6 +42,7 @@ YornMenuParts::YornMenuParts(int32_t index, const char* text, int32_t minWidth, 
     : index_(index) {
     background_ = KestCreateSpriteBg();
     ref_ptr<IKBg> picture = KestLoadStagePicture(kFramePicture);
+    AvgLogPictureGaps((std::string("pic/") + kFramePicture).c_str(), picture.get());
     KestBgInfo info(picture.get());
     info.GetLayerRect("%text", 0, &textArea_);
 

@@ -11,6 +11,7 @@
 #include "core/report.h"
 #include "director/kest_sc_director.h"
 #include "game/font_sets.h"
+#include "game/layer_needs.h"
 #include "platform/text.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
@@ -91,6 +92,7 @@ AVG_TextWindow::AVG_TextWindow(KestScDirector* director) : KestScTextWindow(dire
 
     // 2. The layout.
     ref_ptr<IKBg> frame = KestLoadBg(kFramePicture, 5);
+    AvgLogPictureGaps(kFramePicture, frame.get());
     const RECT name = LayerRect(frame.get(), "%name");
     const RECT plate = LayerRect(frame.get(), "%namewin_pos");
     const RECT text = LayerRect(frame.get(), "%text");

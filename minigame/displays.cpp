@@ -10,6 +10,7 @@
 #include "core/guids.h"
 #include "core/interface_mng.h"
 #include "core/root_job.h"
+#include "game/layer_needs.h"
 #include "render/bg_mng.h"
 #include "sprite/bg_info.h"
 
@@ -29,6 +30,7 @@ ref_ptr<KestSpriteBg> ZbPictureSprite(IKBg* picture) {
 RECT ZbLayerRect(const char* picture, const char* layer, int32_t n) {
     RECT r{0, 0, 0, 0};
     ref_ptr<IKBg> bg = KestLoadBg(picture, 0);
+    AvgLogPictureGaps(picture, bg.get());
     if (bg.get() && FAILED(KestGetBgLayerRect(bg.get(), layer, n, &r))) r = RECT{0, 0, 0, 0};
     return r;
 }

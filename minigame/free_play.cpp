@@ -11,6 +11,7 @@
 #include "core/singleton.h"
 #include "data/cdb.h"
 #include "game/app_class.h"
+#include "game/layer_needs.h"
 #include "game/pattern_button.h"
 #include "minigame/events.h"
 #include "minigame/minigame.h"
@@ -71,6 +72,7 @@ void ZbSongSelectScreen::Build() {
         if (root != nullptr) root->AddChild(job, order);
     };
     ref_ptr<IKBg> picture = KestLoadBg(kMenuPicture, 0);
+    AvgLogPictureGaps(kMenuPicture, picture.get());
     const RECT list = Layer(picture.get(), "%bgm");
     const RECT easyAt = Layer(picture.get(), "%hard");  // the easy buttons stand on "%hard"
     const RECT hardAt = Layer(picture.get(), "%easy");  // and the hard ones on "%easy"

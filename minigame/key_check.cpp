@@ -7,6 +7,7 @@
 #include "core/root_job.h"
 #include "data/cdb.h"
 #include "game/app_class.h"
+#include "game/layer_needs.h"
 #include "render/bg_mng.h"
 #include "scenario/sc_player.h"
 #include "sprite/bg_info.h"
@@ -45,6 +46,7 @@ void ZB_KeyCheck::OnFrame() {
 
 ZB_Gate::ZB_Gate(int lane, ZB_KeyCheck* keys) : lane_(lane), keys_(keys) {
     ref_ptr<IKBg> picture = KestLoadBg("pic/parts/game/gate.pgx", 0);
+    AvgLogPictureGaps("pic/parts/game/gate.pgx", picture.get());
     RECT rect{0, 0, 0, 0};  // a missing layer lights nothing
     if (picture.get()) KestGetBgLayerRect(picture.get(), "%gate", lane, &rect);
     lamp_ = KestCreateSpriteBg();

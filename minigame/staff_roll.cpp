@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "game/layer_needs.h"
 #include "minigame/displays.h"
 #include "render/bg_mng.h"
 #include "sprite/bg_info.h"
@@ -21,6 +22,7 @@ ZB_StaffRoll_Text::ZB_StaffRoll_Text() {
     // Without that layer the text does not scroll at all (end y 0): an end y taken from an
     // empty rectangle would be 600 and scroll the text down off the screen.
     ref_ptr<IKBg> picture = KestLoadBg(kTextPicture, 0);
+    AvgLogPictureGaps(kTextPicture, picture.get());
     RECT bg{0, 0, 0, 0};
     if (picture.get() && SUCCEEDED(KestGetBgLayerRect(picture.get(), "%bg", 0, &bg))) {
         endY_ = static_cast<int32_t>(std::clamp<int64_t>(600 - static_cast<int64_t>(bg.bottom), INT32_MIN, INT32_MAX));

@@ -14,6 +14,7 @@
 #include "director/sc_voice_mng.h"
 #include "game/app_class.h"
 #include "game/common_dialog.h"
+#include "game/layer_needs.h"
 #include "game/pattern_button.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -60,6 +61,7 @@ void AvgSetConfigPageEvents(const AvgConfigPageEvents* events) { g_events = even
 AvgConfigPage::AvgConfigPage() {
     page_ = KestCreateSpriteBg();
     window_ = KestLoadBg(kWindowPicture, 5);
+    AvgLogPictureGaps(kWindowPicture, window_.get());
     ref_ptr<IKBg> buttons = KestLoadBg(kButtonsPicture, 5);
     defaultButton_ = PageButton(buttons.get(), kDefaultParts);
     okButton_ = PageButton(buttons.get(), kOkParts);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "data/stream_mng.h"
 #include "game/app_class.h"
 #include "game/entry.h"
+#include "game/layer_needs.h"
 #include "game/settings_program.h"
 #include "platform/text.h"
 #include "render/bg.h"
@@ -56,19 +56,9 @@ ref_ptr<KestSpriteBg> PictureSprite(const char* name) {
     return sprite;
 }
 
-// Names once per run, by picture, what the title reads of the picture's description and it
-// lacks: a writer's picture without its description would otherwise leave every button at 0,0
-// (or every look the same) without a word.
-void LogPictureGaps(const char* name, IKBg* picture) {
-    static std::set<std::string> logged;
-    if (picture == nullptr || logged.count(name) != 0) return;
-    logged.insert(name);
-    for (const std::string& gap : AvgTitlePictureGaps(name, picture)) KestSystemLog().Print("AvgTitle: " + gap);
-}
-
 KestSpriteParts* ButtonLook(int32_t index) {
     ref_ptr<IKBg> picture = KestLoadBg(AVG_TITLE_BUTTON_PICTURE, 5);
-    LogPictureGaps(AVG_TITLE_BUTTON_PICTURE, picture.get());
+    AvgLogPictureGaps(AVG_TITLE_BUTTON_PICTURE, picture.get());
     return new KestSpritePatternEx(picture.get(), index, kCells, true);
 }
 
@@ -113,72 +103,9 @@ int32_t RunSubMenu(AvgTitleButton* button, int32_t code) {
     return code;
 }
 
-// A layer the title reads: entries 0 .. count - 1, each with a four-number rect.
-struct LayerNeed {
-    const char* picture;
-    const char* layer;
-    int32_t count;
-    const char* why;
-};
-
-const LayerNeed kLayerNeeds[] = {
-    {AVG_TITLE_PICTURE, "%logo", 1, "the title places its logo by it; without it the logo stands at 0,0"},
-    {AVG_TITLE_PICTURE, "%btn", 5, "the title places its buttons by it; without it they stand at 0,0"},
-    {AVG_TITLE_BUTTON_PICTURE, "%parts", 5, "each button's look is cut by it; without it every button shows cell 0 whole"},
-};
-
-// The buttons' six looks (normal, on, focus, on with focus, disabled, disabled and on).
-constexpr int32_t kButtonLooks = 6;
-
-// "0-4" for a run of indexes, else "1, 3".
-std::string IndexList(const std::vector<int32_t>& indexes) {
-    bool run = indexes.size() > 2;
-    for (size_t i = 1; i < indexes.size(); ++i) run = run && indexes[i] == indexes[i - 1] + 1;
-    if (run) return std::to_string(indexes.front()) + "-" + std::to_string(indexes.back());
-    std::string out;
-    for (int32_t n : indexes) out += (out.empty() ? "" : ", ") + std::to_string(n);
-    return out;
-}
-
 }  // namespace
 
-std::vector<std::string> AvgTitlePictureGaps(const char* name, IKBg* picture) {
-    std::vector<std::string> gaps;
-    if (picture == nullptr || name == nullptr) return gaps;
-    for (const LayerNeed& need : kLayerNeeds) {
-        if (std::strcmp(need.picture, name) != 0) continue;
-        std::vector<int32_t> missing;
-        for (int32_t n = 0; n < need.count; ++n) {
-            RECT r;
-            const std::string key = std::string("LayerInfo/") + need.layer + "/" + std::to_string(n) + "/rect";
-            if (!KestDescRect(picture->GetInfo(), key.c_str(), &r)) missing.push_back(n);
-        }
-        if (missing.empty()) continue;
-        gaps.push_back(std::string("picture \"") + name + "\": the description lacks layer " + need.layer + " " +
-                       IndexList(missing) + " (" + need.why + ")");
-    }
-    if (std::strcmp(name, AVG_TITLE_BUTTON_PICTURE) == 0) {
-        const int32_t cells = KestBgInfo(picture).GetCellCount();
-        if (cells < kButtonLooks) {
-            gaps.push_back(std::string("picture \"") + name + "\": the description has " + std::to_string(cells) +
-                           (cells == 1 ? " cell" : " cells") + " (PgxInfo) where the buttons show " +
-                           std::to_string(kButtonLooks) + " looks; the looks past them show the last");
-        }
-    }
-    return gaps;
-}
-
-std::vector<std::string> AvgTitleDescriptionGaps() {
-    std::vector<std::string> gaps;
-    for (const char* name : {AVG_TITLE_PICTURE, AVG_TITLE_BUTTON_PICTURE}) {
-        // A picture that is not there is the picture manager's to report (its box); it is not
-        // asked for here, so that no box is added.
-        if (KestOpenStream(name).get() == nullptr) continue;
-        ref_ptr<IKBg> picture = KestLoadBg(name, 5);
-        for (const std::string& gap : AvgTitlePictureGaps(name, picture.get())) gaps.push_back(gap);
-    }
-    return gaps;
-}
+std::vector<std::string> AvgTitleDescriptionGaps() { return AvgDescriptionGaps("AvgTitle"); }
 
 void AvgSetTitleEvents(const AvgTitleEvents* events) { g_events = events; }
 
@@ -264,7 +191,7 @@ int32_t AvgRunTitleScreen() {
     if (root == nullptr) return AVG_TITLE_QUIT;
 
     ref_ptr<IKBg> titlePicture = KestLoadBg(AVG_TITLE_PICTURE, 5);
-    LogPictureGaps(AVG_TITLE_PICTURE, titlePicture.get());
+    AvgLogPictureGaps(AVG_TITLE_PICTURE, titlePicture.get());
     ref_ptr<KestSpriteBox> cover(new KestSpriteBox());
     cover->SetSize(800, 600);
     cover->SetColor(KestColor{255, 255, 255, 255});

@@ -6,6 +6,7 @@
 
 #include "data/cdb.h"
 #include "game/app_class.h"
+#include "game/layer_needs.h"
 #include "render/bg_mng.h"
 #include "screens/cfg_settings.h"
 #include "sprite/bg_info.h"
@@ -61,6 +62,7 @@ AvgCfgSlider::AvgCfgSlider() {
     AddChild(slider_.get(), 0);
 
     ref_ptr<IKBg> bar = KestLoadBg(AVG_CFG_SLIDER_BAR, 5);
+    AvgLogPictureGaps(AVG_CFG_SLIDER_BAR, bar.get());
     fill_ = KestCreateSpriteBg();
     fill_->SetBgCell(bar.get());
     slider_->AddChild(fill_.get(), 0);

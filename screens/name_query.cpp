@@ -9,6 +9,7 @@
 #include "core/report.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
+#include "game/layer_needs.h"
 #include "game/ui_events.h"
 #include "game/pattern_button.h"
 #include "render/bg.h"
@@ -29,6 +30,7 @@ constexpr int32_t kButtonParts[3] = {2, 8, 6};
 ref_ptr<IKBg> LoadPicture(const char* name) {
     ref_ptr<IKBg> picture = KestLoadBg(name, 5);
     if (picture.get() == nullptr) KestSystemLog().Print(std::string("name entry picture missing: ") + name);
+    AvgLogPictureGaps(name, picture.get());
     return picture;
 }
 

@@ -6,6 +6,7 @@
 
 #include "data/cdb.h"
 #include "game/app_class.h"
+#include "game/layer_needs.h"
 #include "platform/files.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
@@ -153,6 +154,7 @@ AVGSaveDataList::~AVGSaveDataList() = default;
 void AVGSaveDataList::Setup() {
     SetReorderable(false);
     itemPicture_ = KestLoadBg(kItemPicture, 5);
+    AvgLogPictureGaps(kItemPicture, itemPicture_.get());
     RECT grid{0, 0, 0, 0};
     int32_t cell[2] = {1, 1};
     ref_ptr<IKBg> screen = KestLoadBg(kScreenPicture, 5);

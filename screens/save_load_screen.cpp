@@ -19,6 +19,7 @@
 #include "data/stream_mng.h"
 #include "game/app_class.h"
 #include "game/common_dialog.h"
+#include "game/layer_needs.h"
 #include "game/pattern_button.h"
 #include "game/screen_fade.h"
 #include "game/system_requests.h"
@@ -63,6 +64,7 @@ RECT Layer(IKBg* picture, const char* name, int32_t n) {
 ref_ptr<IKBg> Picture(const char* name) {
     ref_ptr<IKBg> picture = KestLoadBg(name, 5);
     if (picture.get() == nullptr) KestSystemLog().Print(std::string("save screen picture missing: ") + name);
+    AvgLogPictureGaps(name, picture.get());
     return picture;
 }
 

@@ -1,6 +1,7 @@
-// The check's findings about the title's pictures (see scenario_check_pictures.h). The game
-// logs the same lines: what the title reads comes from the title's own list
-// (AvgTitleDescriptionGaps), the faults of a whole description from the picture manager's check.
+// The check's findings about the pictures the game reads by their layers (see
+// scenario_check_pictures.h). The game logs the same lines: what the screens read comes from the
+// game's one list (game/layer_needs.h), the faults of a whole description from the picture
+// manager's check.
 #include "tools/kesttool/scenario_check_pictures.h"
 
 #include "core/face_marks.h"
@@ -8,12 +9,16 @@
 #include "render/bg.h"
 #include "render/bg_description_check.h"
 #include "render/bg_mng.h"
+#include "game/layer_needs.h"
 #include "screens/avg_title.h"
 
 namespace kesttool {
 
 std::vector<std::string> PictureFindings(std::vector<std::string> findings) {
-    for (const char* name : {AVG_TITLE_PICTURE, AVG_TITLE_BUTTON_PICTURE, AVG_TITLE_LOGO_PICTURE}) {
+    std::vector<std::string> names = AvgLayeredPictures();
+    names.emplace_back(AVG_TITLE_LOGO_PICTURE);
+    for (const std::string& file : names) {
+        const char* name = file.c_str();
         // A picture that is not there is left to the game's own report; asking for it would add
         // a box to the check's output.
         if (KestOpenStream(name).get() == nullptr) continue;
@@ -27,7 +32,7 @@ std::vector<std::string> PictureFindings(std::vector<std::string> findings) {
                                                  " " + fault.cause));
         }
     }
-    for (const std::string& gap : AvgTitleDescriptionGaps()) findings.push_back(KestTextForPerson(gap));
+    for (const std::string& gap : AvgDescriptionGaps()) findings.push_back(KestTextForPerson(gap));
     return findings;
 }
 

@@ -1,6 +1,7 @@
 // KestScDirector::SceneFade and its choice step: which of the four transition kinds a page's
 // stage change takes, for how long, and whether the page waits for it.
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "core/frame_wait.h"
@@ -11,6 +12,7 @@
 #include "director/missing_file_log.h"
 #include "director/page_flow.h"
 #include "director/scene_fade.h"
+#include "director/sc_effect.h"
 #include "platform/text.h"
 #include "render/bg_mng.h"
 #include "render/fade_wait.h"
@@ -84,7 +86,9 @@ KestSceneFadeChoice KestChooseSceneFade(IKCDBNode* page, uint32_t changeFlags, I
         choice.invert = range < 0;
         // The transition takes a byte: 256 would wrap to 0.
         const int64_t soft = range < 0 ? -range : range;
-        choice.softness = static_cast<uint8_t>(soft < 1 ? 1 : (soft > 255 ? 255 : soft));
+        // Held with the clamp's line in the log: a writer's 300 fades as 255 would.
+        choice.softness = static_cast<uint8_t>(
+            KestEffectClamp("scene fade range", static_cast<int32_t>(soft > INT32_MAX ? INT32_MAX : soft), 1, 255));
         const std::string path = "pic/" + file;
         choice.easing = 4;  // the fallback's
         // A name that does not open falls back without the picture manager's warning box.

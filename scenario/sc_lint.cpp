@@ -2,6 +2,7 @@
 #include "scenario/sc_lint.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/report.h"
 #include "data/csv_read.h"
@@ -117,43 +118,50 @@ bool HasPageCells(const KestScScriptFile& file, int32_t row) {
 
 }  // namespace
 
+void KestScForEachCheckedRow(const KestScScriptFile& file,
+                             const std::function<void(int32_t row, int32_t line, const std::string& seq)>& visit) {
+    if (file.table.get() == nullptr) return;
+    const std::string down = kp::Lit("↓");
+    bool checking = true;
+    int32_t line = 0;
+    for (int32_t r = 1; r < file.table->GetRows(); ++r) {
+        const std::string lineCell = file.Text(KEST_SC_COL_LINE, r);
+        if (lineCell != down) line = KestCsvParseInt(lineCell.c_str());
+        const std::string seq = file.Text(KEST_SC_COL_SEQ, r);
+        const std::string trimmed = KestTrim(seq);
+        if (trimmed == "#macro_begin") checking = false;
+        if (trimmed == "#macro_end") checking = true;
+        if (checking) visit(r, line, seq);
+    }
+}
+
 KestScLintResult KestScLintScripts(KestScenario& player) {
     KestScLintResult result;
-    const std::string down = kp::Lit("↓");
     for (const auto& [index, file] : player.GetFiles()) {
         if (file == nullptr || file->table.get() == nullptr) continue;
         LintHeader(*file, result.findings, result.warnings);
         KestScLintEmptyLines(*file, result.findings);
-        bool checking = true;
-        int32_t line = 0;
-        for (int32_t r = 1; r < file->table->GetRows(); ++r) {
-            const std::string lineCell = file->Text(KEST_SC_COL_LINE, r);
-            if (lineCell != down) line = KestCsvParseInt(lineCell.c_str());
-            const std::string seq = file->Text(KEST_SC_COL_SEQ, r);
-            const std::string trimmed = KestTrim(seq);
-            if (trimmed == "#macro_begin") checking = false;
-            if (trimmed == "#macro_end") checking = true;
-            if (!checking) continue;
+        KestScForEachCheckedRow(*file, [&](int32_t r, int32_t line, const std::string& seq) {
             const std::string place = KestFormatMessage("[%s(%d):%d]", file->name.c_str(), r, line);
             if (seq.empty()) {
                 KestScLintPageMarks(*file, r, place, result.findings);
                 KestScLintDefineMarks(player, *file, r, place, result.findings);
-                continue;
+                return;
             }
             if ((seq[0] == '@' || seq[0] == '&' || seq[0] == '*') && HasPageCells(*file, r)) {
                 result.findings.push_back({place, "the page cells of a label row are not read"});
             }
-            if (seq[0] != '$') continue;
+            if (seq[0] != '$') return;
             KestScCommandCell cell;
             KestScParseCommandCell(nullptr, seq.c_str(), cell);
             result.words[cell.word].push_back({place, cell.params});
             KestScLintReads(player, cell, place, result.findings);
-            if (!WritesFirstParameter(KestScLowerWord(cell.word)) || cell.params.empty()) continue;
+            if (!WritesFirstParameter(KestScLowerWord(cell.word)) || cell.params.empty()) return;
             const std::string& name = cell.params[0];
-            if (name.find("<!") != std::string::npos || player.IsVariableDefined(name.c_str())) continue;
+            if (name.find("<!") != std::string::npos || player.IsVariableDefined(name.c_str())) return;
             result.findings.push_back(
                 {place, cell.word + " writes the variable " + name + ", which the tables (_variable) do not declare"});
-        }
+        });
     }
     KestScLintEntryMarks(result, result.findings);
     KestScLintEventLabels(player, result.findings);

@@ -25,6 +25,7 @@
 //   for (const KestScLintFinding& f : KestScLintScripts(*player)) puts(f.place + " " + f.what);
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,6 +54,12 @@ struct KestScLintResult {
 };
 
 KestScLintResult KestScLintScripts(KestScenario& player);
+
+// Calls `visit` for each row of a script file that the check reads (none inside a
+// "#macro_begin" ... "#macro_end" block), with the script line it belongs to (its `%line%` cell,
+// or for a `↓` row the line it continues) and its `%seq%` cell.
+void KestScForEachCheckedRow(const KestScScriptFile& file,
+                             const std::function<void(int32_t row, int32_t line, const std::string& seq)>& visit);
 
 // The parts of KestScLintScripts in sc_lint_loss.cpp: the name and text cells of one page row,
 // the entries of the menus and jump tables the rows give, and the gallery's scene labels.

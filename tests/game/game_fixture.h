@@ -87,6 +87,17 @@ inline void MakeToolDemoFolder(const kest_test::TempDir& dir) { CopyBuiltDemo(di
 // it, glyph fonts included, with the build's modules.
 inline void MakeLayoutFolder(const kest_test::TempDir& dir, const std::string& layout) { CopyBuiltDemo(dir, true, layout); }
 
+// Remakes a picture of the game folder (`file` under it, e.g. "data/pic/parts/title/title.pgx")
+// from its own pixels without a description, as `pgx make` does when none is given: the picture
+// then lacks every layer and cell the game reads of it. False when a step failed or the make
+// said anything (a picture without a description is no fault of `pgx make`'s).
+inline bool RemakeWithoutDescription(const kest_test::TempDir& dir, const std::string& file) {
+    const std::string inGame = "cd '" + GameDir(dir).string() + "' &&";
+    if (kest_test::Kesttool(dir, "pgx png " + file + " plain.png", inGame).status != 0) return false;
+    const kest_test::ToolRun made = kest_test::Kesttool(dir, "pgx make plain.png " + file, inGame);
+    return made.status == 0 && made.err.empty();
+}
+
 // A frame the program captured (an 800 x 600 PNG); a missing or other-sized file reads black.
 struct CapturedFrame {
     std::vector<uint32_t> pixels;

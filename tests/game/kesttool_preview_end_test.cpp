@@ -139,7 +139,9 @@ TEST(KesttoolPreviewEnd, AWaitLongerThanTheIdleLimitIsWaitedFor) {
         EXPECT_EQ(run.out.find("stopped waiting"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("closed"), std::string::npos) << run.out;
         const long long at = NumberAfter(run.out, "closed at ");
-        if (at >= 0) EXPECT_GE(at, 90100) << run.out;
+        if (at >= 0) {
+            EXPECT_GE(at, 90100) << run.out;
+        }
     }
 }
 
@@ -361,7 +363,9 @@ TEST_P(KesttoolPreviewMemory, AnAllocationFailureIsNeverASuccess) {
         EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err.substr(0, 2000);
         // A picture that could not be had shows its error box and the run goes on to its close:
         // its count line makes the failure.
-        if (run.err.find("kesttool: the run showed ") == std::string::npos) EXPECT_EQ(run.out.find("closed"), std::string::npos) << run.out;
+        if (run.err.find("kesttool: the run showed ") == std::string::npos) {
+            EXPECT_EQ(run.out.find("closed"), std::string::npos) << run.out;
+        }
         outOfMemory = outOfMemory || run.err.find("kesttool: out of memory\n") != std::string::npos;
         return false;
     };

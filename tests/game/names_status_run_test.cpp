@@ -238,13 +238,21 @@ TEST(NamesAndStatusRun, AStartThatCannotWorkSaysWhy) {
             EXPECT_EQ(Count(log, line), 1u) << line << "\n" << log;
             // Also on standard error: what ends the start, and the start's own faults (a start
             // that goes on leaves a later chapter's to the log; a bad module's run ends at its box).
-            if (c.toldOnStandardError) EXPECT_EQ(Count(run.err, "halvenne: " + line), 1u) << line << "\n" << run.err;
+            if (c.toldOnStandardError) {
+                EXPECT_EQ(Count(run.err, "halvenne: " + line), 1u) << line << "\n" << run.err;
+            }
         }
-        if (c.box != nullptr) EXPECT_NE(run.err.find(c.box), std::string::npos) << run.err;
+        if (c.box != nullptr) {
+            EXPECT_NE(run.err.find(c.box), std::string::npos) << run.err;
+        }
         // A start that fails shows no title, so nothing asks to close it; one without a script
         // ends before the reads of variables no table declares, whose boxes would not say why.
-        if (c.status != 0) EXPECT_EQ(run.err.find("終了してもよろしいですか"), std::string::npos) << run.err;
-        if (c.status == 1) EXPECT_EQ(run.err.find("定義されていない変数"), std::string::npos) << run.err;
+        if (c.status != 0) {
+            EXPECT_EQ(run.err.find("終了してもよろしいですか"), std::string::npos) << run.err;
+        }
+        if (c.status == 1) {
+            EXPECT_EQ(run.err.find("定義されていない変数"), std::string::npos) << run.err;
+        }
         if (c.checked.empty()) continue;
         const kest_test::ToolRun check = kest_test::Kesttool(dir, "scenario check '" + GameDir(dir).string() + "'");
         EXPECT_EQ(check.status, 1) << check.err;

@@ -33,8 +33,7 @@ TEST(LayerPictures, APictureMadeWithoutItsDescriptionIsNamedByTheCheckAndTheLog)
         const fs::path game = GameDir(dir);
         const std::string inGame = "cd '" + game.string() + "' &&";
         const std::string file = std::string("data/") + c.picture;
-        ASSERT_EQ(kest_test::Kesttool(dir, "pgx png " + file + " plain.png", inGame).status, 0);
-        ASSERT_EQ(kest_test::Kesttool(dir, "pgx make plain.png " + file, inGame).status, 0);
+        ASSERT_TRUE(RemakeWithoutDescription(dir, file));
 
         const kest_test::ToolRun check = kest_test::Kesttool(dir, "scenario check .", inGame);
         EXPECT_EQ(check.status, 1) << check.out;

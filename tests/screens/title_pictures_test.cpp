@@ -115,10 +115,7 @@ TEST(TitlePictures, APictureMadeWithoutItsDescriptionIsNamed) {
         const fs::path game = GameDir(dir);
         const std::string inGame = "cd '" + game.string() + "' &&";
         const std::string file = std::string("data/pic/parts/title/") + c.picture;
-        ASSERT_EQ(kest_test::Kesttool(dir, "pgx png " + file + " plain.png", inGame).status, 0);
-        const kest_test::ToolRun made = kest_test::Kesttool(dir, "pgx make plain.png " + file, inGame);
-        ASSERT_EQ(made.status, 0) << made.err;
-        EXPECT_EQ(made.err, "");
+        ASSERT_TRUE(RemakeWithoutDescription(dir, file));
 
         const kest_test::ToolRun check = kest_test::Kesttool(dir, "scenario check .", inGame);
         EXPECT_EQ(check.status, 1) << check.out;

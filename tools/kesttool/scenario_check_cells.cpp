@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "scenario/sc_cell_loss.h"
 #include "scenario/sc_command_cell.h"
+#include "scenario/sc_lint.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_word_list.h"
 #include "scenario/sc_word_param_loss.h"
@@ -71,19 +72,9 @@ std::vector<std::string> CommandFindings(KestScenario& player, const KestScComma
 }
 
 void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::vector<std::string>* warnings) {
-    const std::string down = kp::Lit("↓");
     for (const auto& [index, file] : player.GetFiles()) {
         if (file == nullptr || file->table.get() == nullptr) continue;
-        bool checking = true;
-        int32_t line = 0;
-        for (int32_t r = 1; r < file->table->GetRows(); ++r) {
-            const std::string lineCell = file->Text(KEST_SC_COL_LINE, r);
-            if (lineCell != down) line = KestCsvParseInt(lineCell.c_str());
-            const std::string seq = file->Text(KEST_SC_COL_SEQ, r);
-            const std::string trimmed = KestTrim(seq);
-            if (trimmed == "#macro_begin") checking = false;
-            if (trimmed == "#macro_end") checking = true;
-            if (!checking) continue;
+        KestScForEachCheckedRow(*file, [&](int32_t r, int32_t line, const std::string& seq) {
             const std::string place = KestFormatMessage("[%s(%d):%d] ", file->name.c_str(), r, line);
             const auto cell = [&](int32_t column, std::string& out) {
                 if (file->columns[column] < 0) return false;
@@ -97,10 +88,10 @@ void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::ve
                 for (const std::string& loss : KestScCommandRowLosses(KestScLowerWord(command.word), cell)) {
                     lines.push_back(KestTextForPerson(place + loss));
                 }
-                continue;
+                return;
             }
             // A page row, as the run tells rows apart: no label, command or comment.
-            if (!seq.empty() && std::string("#@&*").find(seq[0]) != std::string::npos) continue;
+            if (!seq.empty() && std::string("#@&*").find(seq[0]) != std::string::npos) return;
             KestScCellLosses losses = KestScPageCellLosses(cell);
             std::string text;
             if (cell(KEST_SC_COL_PAGEFLAG, text)) {
@@ -116,9 +107,9 @@ void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::ve
             if (!cell(KEST_SC_COL_CG, cg)) cg.clear();
             PictureFindings(player, overlay, cg, losses.losses);
             for (const std::string& loss : losses.losses) lines.push_back(KestTextForPerson(place + loss));
-            if (warnings == nullptr) continue;
+            if (warnings == nullptr) return;
             for (const std::string& warning : losses.warnings) warnings->push_back(KestTextForPerson(place + warning));
-        }
+        });
     }
 }
 

@@ -27,12 +27,21 @@ TEST(KesttoolScenarioEffect, LinesDefaultsAndReports) {
          "line 0 shake 0\n  edge=0\n  id=\n  target=sc\n  time=\n  x=1,2,3,4\n  y=\n"
          "report パラメータの書式が異常です。要素が多すぎます(shake=1,2,3,4)\nline 1 odd 0\n"
          "report effect line: unknown word \"odd\" ignored\n",
-         "kesttool: 1 word or parameter name of the column are not the engine's and are ignored\n"},
+         "kesttool: 1 word, parameter name or value of the column is not the engine's: the game reads past them (see the "
+         "report lines)\n"},
         {"scenario effect '<flash time=300> <shake tme=400>'", 1,
          "line 0 flash 0\n  time=300\nreport effect line: unknown word \"flash\" ignored\n"
          "line 1 shake 0\n  edge=0\n  id=\n  target=sc\n  time=\n  tme=400\n  x=\n  y=\n"
          "report effect line shake: unknown parameter \"tme\" ignored (shake takes id, target, time, x, y, edge)\n",
-         "kesttool: 2 words or parameter names of the column are not the engine's and are ignored\n"},
+         "kesttool: 2 words, parameter names or values of the column are not the engine's: the game reads past them (see "
+         "the report lines)\n"},
+        // A value compared exactly that is none of its words is named as well.
+        {"scenario effect '<wait time=10 skip=TRUE>'", 1,
+         "line 0 wait 0\n  level=pause\n  skip=TRUE\n  time=10\n"
+         "report effect line wait: skip \"TRUE\" is none of true, false: the game reads false: only skipping to the "
+         "menu cuts the wait short\n",
+         "kesttool: 1 word, parameter name or value of the column is not the engine's: the game reads past them (see the "
+         "report lines)\n"},
         {"scenario effect ' '", 0, ""},
     };
     for (const Case& c : cases) {

@@ -81,8 +81,9 @@ int RunScenarioEffect(const Args& args) {
     // A word or a name the engine does not have is passed over by a play: a failure here, so
     // that a misspelt name is not read as taken.
     if (unknowns != 0) {
-        return Fail(std::to_string(unknowns) + (unknowns == 1 ? " word or parameter name" : " words or parameter names") +
-                    " of the column are not the engine's and are ignored");
+        return Fail(std::to_string(unknowns) +
+                    (unknowns == 1 ? " word, parameter name or value of the column is" : " words, parameter names or values of the column are") +
+                    " not the engine's: the game reads past them (see the report lines)");
     }
     return 0;
 }

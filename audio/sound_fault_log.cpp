@@ -2,8 +2,6 @@
 #include "audio/sound_fault_log.h"
 
 #include <cstring>
-#include <mutex>
-#include <set>
 
 #include "audio/pcm_decorder.h"
 #include "core/report.h"
@@ -12,40 +10,33 @@
 
 namespace {
 
-// The cause of a failed load, its reason in brackets after it.
-std::string SoundFaultCause(const std::string& file) {
+// Why a load failed: the cause, and for an undecodable file the decoder's reason.
+struct SoundFault {
+    const char* cause;
+    std::string why;
+};
+
+SoundFault FindSoundFault(const std::string& file) {
     ref_ptr<IKStream> stream = KestOpenStream(file.c_str());
-    if (stream.get() == nullptr) return "not found";
-    if (stream->GetSize() == 0) return "empty";
+    if (stream.get() == nullptr) return {"not found", ""};
+    if (stream->GetSize() == 0) return {"empty", ""};
     uint8_t head[12];
     stream->Seek(0);
     if (stream->Read(head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
-        return "not a sound";
+        return {"not a sound", ""};
     }
     ref_ptr<KestPcmDecorder> decoder(new KestPcmDecorder());
-    if (decoder->Open(stream.get()) < 0) {
-        const std::string why = decoder->LastError();
-        return why.empty() ? "cannot decode" : "cannot decode (" + why + ")";
-    }
-    return "cannot be loaded";
+    if (decoder->Open(stream.get()) < 0) return {"cannot decode", decoder->LastError()};
+    return {"cannot be loaded", ""};
 }
 
 }  // namespace
 
 void KestLogSoundFault(const char* who, const std::string& file) {
-    static std::mutex lock;
-    static std::set<std::string> named;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (!named.insert(file).second) return;
-    }
-    std::string cause = SoundFaultCause(file);
+    if (!KestFirstTimeInRun("sound:" + file)) return;
+    const SoundFault fault = FindSoundFault(file);
     // The reason of an undecodable file goes after the name, so that every line reads
     // "<who>: <cause>: <file>" first.
-    std::string why;
-    if (const size_t open = cause.find(" ("); open != std::string::npos) {
-        why = cause.substr(open);
-        cause.resize(open);
-    }
-    KestSystemLog().Print(std::string(who) + ": " + cause + ": " + file + why);
+    KestSystemLog().Print(std::string(who) + ": " + fault.cause + ": " + file +
+                          (fault.why.empty() ? "" : " (" + fault.why + ")"));
 }

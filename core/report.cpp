@@ -1,6 +1,8 @@
 #include "core/report.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include "core/guids.h"
 #include "core/singleton.h"
@@ -144,6 +146,13 @@ void KestDebugTrace::Print(std::string_view text) {
 }
 
 // --- process-wide instances ---
+
+bool KestFirstTimeInRun(const std::string& key) {
+    static std::mutex lock;
+    static std::set<std::string> seen;
+    std::lock_guard<std::mutex> hold(lock);
+    return seen.insert(key).second;
+}
 
 KestLogFile& KestSystemLog() {
     static KestLogFile log("log_system.txt", false);

@@ -87,6 +87,11 @@ KestErrorBox& KestWarning();    // caption "エラー"
 KestFatalError& KestFatal();
 KestDebugTrace& KestTrace();
 
+// True the first time the run asks for `key`, false ever after: the once-per-run guard of log
+// lines that would otherwise repeat on every play or load (a sound that does not open, a
+// picture's description fault). Callers put their own kind before the key ("sound:<file>").
+bool KestFirstTimeInRun(const std::string& key);
+
 // A file the program could not use: one line that names it and says why, written to
 // "log_system.txt" and to the debugger output. It goes beside the message the caller shows
 // (whose text stays as it is), so a player's report and a developer's run both name the file.

@@ -17,6 +17,7 @@
 #include "core/singleton.h"
 #include "data/cdb.h"
 #include "director/effect_words.h"
+#include "director/page_cell_log.h"
 #include "director/kest_sc_director.h"
 #include "director/sc_shake.h"
 #include "director/stand_mng.h"
@@ -163,10 +164,8 @@ HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::st
     for (const std::string& unknown : KestEffectLineUnknowns(word, params)) {
         if (checkOnly) {
             director->ReportError("%s", unknown.c_str());
-        } else if (auto* scenario = dynamic_cast<KestScenario*>(director->GetPlayer())) {
-            scenario->LogRowLoss(unknown);
         } else {
-            KestSystemLog().Print(unknown);
+            KestDirectorRowLoss(director->GetPlayer(), unknown);
         }
     }
     const KestEffectWord* rule = KestFindEffectWord(word.c_str());

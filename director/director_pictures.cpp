@@ -28,14 +28,7 @@ IKCDBNode* TableEntry(IKScPlayer* player, const char* kind, int32_t number) {
 ref_ptr<IKBg> KestLoadStagePicture(const std::string& file, IKScPlayer* player) {
     const std::string name = "pic/" + file;
     ref_ptr<IKBg> picture = KestLoadBg(name.c_str(), 5);
-    if (!picture) {
-        const std::string line = "KestScDirector: picture not loaded: " + name;
-        if (player != nullptr) {
-            KestDirectorRowLoss(player, line);
-        } else {
-            KestSystemLog().Print(line);
-        }
-    }
+    if (!picture) KestDirectorRowLoss(player, "KestScDirector: picture not loaded: " + name);
     return picture;
 }
 

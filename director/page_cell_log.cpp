@@ -3,7 +3,6 @@
 
 #include "core/report.h"
 #include "data/cdb.h"
-#include "data/csv_read.h"
 #include "director/page_flow.h"
 #include "director/sc_overlay.h"
 #include "platform/text.h"
@@ -14,15 +13,13 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 bool Is(const std::string& field, const char* word) { return kp::SameNameNoCase(field, word); }
 
 // What the game reads of a number field that is no whole number.
 void Number(const std::string& cell, const std::string& field, const char* what, std::vector<std::string>& out) {
     const std::string reading = field.empty() ? std::string() : KestScNumberReading(field);
     if (reading.empty()) return;
-    out.push_back("the " + cell + " cell's " + what + " " + Quoted(field) + " " + reading);
+    out.push_back("the " + cell + " cell's " + what + " " + KestScQuoted(field) + " " + reading);
 }
 
 }  // namespace
@@ -54,7 +51,7 @@ std::vector<std::string> KestPageFlagLosses(const std::string& flag) {
         reads = 2;
         switchAt = 1;
     } else {
-        out.push_back("the %pageflag% cell " + Quoted(flag) +
+        out.push_back("the %pageflag% cell " + KestScQuoted(flag) +
                       " starts with none of page, s, stop, p, pause, w, wait, a, auto: the page flows as a plain page");
         return out;
     }
@@ -62,7 +59,7 @@ std::vector<std::string> KestPageFlagLosses(const std::string& flag) {
         Number("%pageflag%", fields[waitAt], "wait", out);
     }
     if (switchAt != 0 && switchAt < fields.size() && !Is(fields[switchAt], "true") && !Is(fields[switchAt], "false")) {
-        out.push_back("the %pageflag% cell " + Quoted(flag) + " gives " + Quoted(fields[switchAt]) + " where " + word +
+        out.push_back("the %pageflag% cell " + KestScQuoted(flag) + " gives " + KestScQuoted(fields[switchAt]) + " where " + word +
                       " reads true or false: the game reads " + (Is(word, "a") || Is(word, "auto") ? "false" : "true"));
     }
     // The split stops at an empty field, and a word reads only its own fields: what lies past
@@ -71,8 +68,8 @@ std::vector<std::string> KestPageFlagLosses(const std::string& flag) {
     const size_t kept = std::min(fields.size(), reads);
     std::string rest;
     for (size_t i = kept; i < parts.size(); ++i) rest += (i > kept ? "," : "") + parts[i];
-    if (!KestTrim(rest).empty()) out.push_back("the %pageflag% cell " + Quoted(flag) + " gives more than " + word +
-                                               " reads: the game drops " + Quoted(rest));
+    if (!KestTrim(rest).empty()) out.push_back("the %pageflag% cell " + KestScQuoted(flag) + " gives more than " + word +
+                                               " reads: the game drops " + KestScQuoted(rest));
     return out;
 }
 
@@ -91,8 +88,8 @@ std::vector<std::string> KestOverlayLosses(const std::string& overlay) {
     if (parts.size() > 4) {
         std::string rest;
         for (size_t i = 4; i < parts.size(); ++i) rest += (i > 4 ? "," : "") + parts[i];
-        out.push_back("the %ov% cell " + Quoted(overlay) + " has more parts than name,x,y,alpha: the game drops " +
-                      Quoted(rest));
+        out.push_back("the %ov% cell " + KestScQuoted(overlay) + " has more parts than name,x,y,alpha: the game drops " +
+                      KestScQuoted(rest));
     }
     return out;
 }

@@ -42,11 +42,10 @@ void AppClass::Main() { mainResult_ = MainProcedure(); }
 int32_t AppClass::MainProcedure() {
     KestTimeCounter since;
     since.Reset(0, 0);
-    int32_t init = InitGame(true);
-    auto* scenario = dynamic_cast<KestScenario*>(player_.get());
-    // A project of which no script loaded ends the start as tables that do not load do: its
+    // A project of which no script loaded ends the init step as tables that do not load do: its
     // title would lead nowhere. (The developer tools set the game up all the same, and report.)
-    if (init >= 0 && scenario != nullptr && !scenario->HasLoadedScript()) init = E_FAIL;
+    const int32_t init = InitGame(true);
+    auto* scenario = dynamic_cast<KestScenario*>(player_.get());
     if (init < 0) {
         // The boxes shown so far name no file; the lines above this one do.
         const std::string end = KestFormatMessage(

@@ -11,20 +11,13 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-const std::string& At(const std::vector<std::string>& params, size_t i) {
-    static const std::string empty;
-    return i < params.size() ? params[i] : empty;
-}
-
 // A number parameter (empty reads as 0, as the word's own default).
 void Number(const std::string& word, const std::vector<std::string>& params, size_t i, const char* name,
             std::vector<std::string>& out) {
-    const std::string& value = At(params, i);
+    const std::string& value = KestScParamAt(params, i);
     const std::string reading = value.empty() ? std::string() : KestScNumberReading(value);
     if (reading.empty()) return;
-    out.push_back(word + ": the " + name + " " + Quoted(value) + " " + reading);
+    out.push_back(word + ": the " + name + " " + KestScQuoted(value) + " " + reading);
 }
 
 }  // namespace
@@ -42,23 +35,23 @@ std::vector<std::string> AvgWordParamLosses(const std::string& word, const std::
     } else if (word == "$ef_lancecharge") {
         Number(word, params, 1, "n", out);
     } else if (word == "$ef_sentou") {
-        const std::string& direction = At(params, 0);
+        const std::string& direction = KestScParamAt(params, 0);
         if (direction != "LR" && direction != "RL") {
-            out.push_back(word + ": the direction " + Quoted(direction) + " is neither LR nor RL: the word does nothing");
+            out.push_back(word + ": the direction " + KestScQuoted(direction) + " is neither LR nor RL: the word does nothing");
         }
         Number(word, params, 1, "time", out);
     } else if (word == "$lg_DetermineRoute") {
-        const std::string& mode = At(params, 0);
+        const std::string& mode = KestScParamAt(params, 0);
         if (mode != "max" && mode != "route") {
-            out.push_back(word + ": the mode " + Quoted(mode) + " is neither max nor route: %route is set to 0");
+            out.push_back(word + ": the mode " + KestScQuoted(mode) + " is neither max nor route: %route is set to 0");
         }
     } else if (word == "$on_route_gosub") {
-        if (At(params, 5).empty()) out.push_back(word + ": the return label (the sixth parameter) is empty: the word does nothing");
+        if (KestScParamAt(params, 5).empty()) out.push_back(word + ": the return label (the sixth parameter) is empty: the word does nothing");
     } else if (word == "$zb_start") {
         Number(word, params, 0, "background", out);
         Number(word, params, 1, "song", out);
         if (tables == nullptr) return out;
-        const std::string song = std::to_string(KestCsvParseInt(At(params, 1).c_str()));
+        const std::string song = std::to_string(KestCsvParseInt(KestScParamAt(params, 1).c_str()));
         IKCDBNode* entry = tables->FindNode(("music/" + song).c_str());
         if (entry == nullptr || entry->FindString("filename") == nullptr || entry->FindString("score") == nullptr) {
             out.push_back(word + ": the music table (_music) has no song " + song +

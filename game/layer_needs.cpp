@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <set>
 
 #include "core/report.h"
 #include "data/stream_mng.h"
@@ -208,9 +207,7 @@ std::vector<std::string> AvgPictureGaps(const char* name, IKBg* picture) {
 }
 
 void AvgLogPictureGaps(const char* name, IKBg* picture) {
-    static std::set<std::string> logged;
-    if (picture == nullptr || name == nullptr || logged.count(name) != 0) return;
-    logged.insert(name);
+    if (picture == nullptr || name == nullptr || !KestFirstTimeInRun(std::string("picture layers:") + name)) return;
     for (const auto& [screen, line] : ScreenGaps(name, picture)) KestSystemLog().Print(std::string(screen) + ": " + line);
 }
 

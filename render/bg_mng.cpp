@@ -3,7 +3,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -116,14 +115,12 @@ bool RefuseTooLarge(IKStream* stream, const char* name) {
 // Names each fault of a loaded picture's description in the system log, once per picture name
 // for the run: a picture dropped from the cache and loaded again says nothing new.
 void LogDescriptionFaults(IKBg* picture, const char* name) {
-    if (name == nullptr) return;
+    // A picture is checked at its first load only (a sound one is never checked again either).
+    if (name == nullptr || !KestFirstTimeInRun(std::string("picture description:") + name)) return;
     int32_t width = 0;
     int32_t height = 0;
     picture->QuerySize(&width, &height);
     const std::vector<KestDescFault> faults = KestCheckDescription(picture->GetInfo(), width, height);
-    if (faults.empty()) return;
-    static std::set<std::string> named;
-    if (!named.insert(name).second) return;
     for (const KestDescFault& fault : faults) {
         KestSystemLog().Print(std::string("picture \"") + name + "\": description " + fault.path + " " + fault.cause);
     }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "core/report.h"
 #include "data/cdb.h"
@@ -16,14 +15,12 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 // A number part of a cell that is written but is no whole number: the game reads it as atoi.
 void NumberPart(const std::string& cellName, const std::string& part, const char* what,
                 std::vector<std::string>& out) {
     const std::string reading = part.empty() ? std::string() : KestScNumberReading(part);
     if (reading.empty()) return;
-    out.push_back("the " + cellName + " cell's " + what + " " + Quoted(part) + " " + reading);
+    out.push_back("the " + cellName + " cell's " + what + " " + KestScQuoted(part) + " " + reading);
 }
 
 // Parts past the `takes` a comma list holds.
@@ -32,8 +29,8 @@ void ExtraParts(const std::string& cellName, const std::string& text, const std:
     if (parts.size() <= takes) return;
     std::string rest;
     for (size_t i = takes; i < parts.size(); ++i) rest += (i > takes ? "," : "") + parts[i];
-    out.push_back("the " + cellName + " cell " + Quoted(text) + " has more parts than " + form +
-                  ": the game drops " + Quoted(rest));
+    out.push_back("the " + cellName + " cell " + KestScQuoted(text) + " has more parts than " + form +
+                  ": the game drops " + KestScQuoted(rest));
 }
 
 // A page volume the players hold to -10000..0 (the sound device refuses values outside): a
@@ -98,7 +95,7 @@ KestScCellLosses KestScPageCellLosses(const KestScCellText& cell) {
             // The page empties the slot and reads neither.
             for (const auto& [given, kind] : {std::pair<bool, const char*>{hasFace, "face"}, {hasPos, "pos"}}) {
                 if (!given) continue;
-                losses.push_back("the " + Column(kind, n) + " cell " + Quoted(kind[0] == 'f' ? face : pos) +
+                losses.push_back("the " + Column(kind, n) + " cell " + KestScQuoted(kind[0] == 'f' ? face : pos) +
                                  " is not read: " + Column("name", n) + " is empty, so the slot shows nobody");
             }
             continue;
@@ -112,8 +109,8 @@ KestScCellLosses KestScPageCellLosses(const KestScCellText& cell) {
             while (at < name.size() && name[at] != ' ' && name[at] != '\t') ++at;
             const std::string rest = KestTrim(name.substr(at));
             if (!rest.empty()) {
-                losses.push_back("the " + Column("name", n) + " cell " + Quoted(name) +
-                                 " has more than character,cloth: the game drops " + Quoted(rest));
+                losses.push_back("the " + Column("name", n) + " cell " + KestScQuoted(name) +
+                                 " has more than character,cloth: the game drops " + KestScQuoted(rest));
             }
         }
         if (!character.empty()) {
@@ -129,8 +126,8 @@ KestScCellLosses KestScPageCellLosses(const KestScCellText& cell) {
             NumberPart(Column("face", n), parts[0], "face", losses);
             // The mark is kept in the page but no standing picture draws it.
             if (parts.size() > 1 && !KestTrim(parts[1]).empty()) {
-                out.warnings.push_back("the " + Column("face", n) + " cell " + Quoted(face) + " gives the mark " +
-                                       Quoted(parts[1]) + ", which the game does not draw");
+                out.warnings.push_back("the " + Column("face", n) + " cell " + KestScQuoted(face) + " gives the mark " +
+                                       KestScQuoted(parts[1]) + ", which the game does not draw");
                 NumberPart(Column("face", n), parts[1], "mark", losses);
             }
             ExtraParts(Column("face", n), face, parts, 2, "face[,mark]", losses);
@@ -203,7 +200,7 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
         const std::string text = t.GetText(column, r);
         const std::string reading = text.empty() ? std::string() : KestScNumberReading(text);
         if (reading.empty()) return;
-        out.push_back({r, std::string("the ") + header + " cell " + Quoted(text) + " " + reading});
+        out.push_back({r, std::string("the ") + header + " cell " + KestScQuoted(text) + " " + reading});
     };
     // A key written twice: the later row replaces the earlier one.
     std::map<std::string, int32_t> seen;
@@ -221,7 +218,7 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
             const std::string text = t.GetText(no, r);
             if (text.empty()) continue;
             if (t.GetType(no, r) != KestCsvCell::kInt) {
-                out.push_back({r, "the %no% cell " + Quoted(text) + " is no whole number: the game passes the row over"});
+                out.push_back({r, "the %no% cell " + KestScQuoted(text) + " is no whole number: the game passes the row over"});
                 continue;
             }
             numberCell(no, r, "%no%");  // a number past the 32-bit range is read as its bound
@@ -274,7 +271,7 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
             if (variable.empty()) continue;
             const std::string kind = t.GetText(type, r);
             if (!kind.empty() && std::string("lLgG").find(kind[0]) == std::string::npos) {
-                out.push_back({r, "the variable " + variable + " has the type " + Quoted(kind) +
+                out.push_back({r, "the variable " + variable + " has the type " + KestScQuoted(kind) +
                                       ", neither l nor g: the game passes the row over and the variable is undeclared"});
                 continue;
             }
@@ -328,19 +325,19 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
                 if (face.empty() || face == "@") continue;
                 const std::string number = faceRow >= 0 ? t.GetText(j, faceRow) : std::string();
                 if (number.empty()) {
-                    out.push_back({r, "the face " + Quoted(face) + " of the costume " + cloth +
+                    out.push_back({r, "the face " + KestScQuoted(face) + " of the costume " + cloth +
                                           " stands in a column without a face number in the %face_no% row: the game "
                                           "passes it over"});
                     continue;
                 }
                 const std::string reading = KestScNumberReading(face);
-                if (!reading.empty()) out.push_back({r, "the face " + Quoted(face) + " of the costume " + cloth + " " + reading});
+                if (!reading.empty()) out.push_back({r, "the face " + KestScQuoted(face) + " of the costume " + cloth + " " + reading});
             }
         }
         for (int32_t j = fb; faceRow >= 0 && fb >= 0 && fe >= 0 && j <= fe; ++j) {
             const std::string number = t.GetText(j, faceRow);
             const std::string reading = number.empty() ? std::string() : KestScNumberReading(number);
-            if (!reading.empty()) out.push_back({faceRow, "the face number " + Quoted(number) + " " + reading});
+            if (!reading.empty()) out.push_back({faceRow, "the face number " + KestScQuoted(number) + " " + reading});
         }
     }
     return out;

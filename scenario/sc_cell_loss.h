@@ -37,6 +37,13 @@ std::vector<std::string> KestScCommandRowLosses(const std::string& lowered, cons
 
 // True when the text is a whole number as written: an optional sign and digits, blanks around.
 bool KestScIsWholeNumber(const std::string& text);
+// A value as the loss lines show it, in double quotes.
+inline std::string KestScQuoted(const std::string& text) { return "\"" + text + "\""; }
+// Parameter i of a word, empty past the last one.
+inline const std::string& KestScParamAt(const std::vector<std::string>& params, size_t i) {
+    static const std::string empty;
+    return i < params.size() ? params[i] : empty;
+}
 
 // How the game reads a number cell or parameter when not as written: "is no whole number: the
 // game reads <n>" or "lies past the 32-bit range: the game reads <n>" (the reader saturates);

@@ -2,6 +2,7 @@
 // page from the current row of a script: the planes (background, event picture, standing
 // pictures, overlap), the effect lines, music, page flag, text, names, voice and comment, and
 // where the page stands in the script. Every cell passes through the define expansion first.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -91,10 +92,13 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
     // The expanded cell of a column, or false when the file's header lacks the column. Each
     // cell is expanded once: the loss rules below read the same cells the page reads.
     std::map<int32_t, std::string> expanded;
+    // The define marks the tables do not have: the text shows the error mark, and the log names
+    // each mark once with the page's row, as the page's other losses are named.
+    std::vector<std::string> missing;
     auto cell = [&](int32_t column, std::string& out) {
         if (file == nullptr || file->columns[column] < 0) return false;
         auto [at, fresh] = expanded.try_emplace(column);
-        if (fresh) at->second = ExpandDefines(file->Text(column, frame->row).c_str());
+        if (fresh) at->second = ExpandDefines(file->Text(column, frame->row).c_str(), &missing);
         out = at->second;
         return true;
     };
@@ -206,7 +210,7 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
         // the director's reading of it) follows the bound, not its define marks. Reported
         // once, with the row.
         bool stopped = false;
-        text = ExpandDefines(file->Text(KEST_SC_COL_TEXT, frame->row).c_str(), KEST_PAGE_TEXT_LIMIT, stopped);
+        text = ExpandDefines(file->Text(KEST_SC_COL_TEXT, frame->row).c_str(), KEST_PAGE_TEXT_LIMIT, stopped, &missing);
         if (KestCutText(text, KEST_PAGE_TEXT_LIMIT) || stopped) ReportCut(KestPageTextCutMessage());
         target->GetString("text/text")->Set(text.c_str());
     }
@@ -217,7 +221,7 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
                                        std::pair<int32_t, const char*>{KEST_SC_COL_TRUENAME, "text/true_name"}}) {
         if (file == nullptr || file->columns[column] < 0) continue;
         bool stopped = false;
-        text = ExpandDefines(file->Text(column, frame->row).c_str(), KEST_LABEL_TEXT_LIMIT, stopped);
+        text = ExpandDefines(file->Text(column, frame->row).c_str(), KEST_LABEL_TEXT_LIMIT, stopped, &missing);
         if (KestCutText(text, KEST_LABEL_TEXT_LIMIT) || stopped) nameCut = true;
         target->GetString(path)->Set(text.c_str());
     }
@@ -228,6 +232,12 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
         if (!Part(parts, 1).empty()) target->GetLong("page_setting/voice_setting/volume")->Set(Number(parts[1]));
     }
     if (cell(KEST_SC_COL_COMMENT, text)) target->GetString("text/comment")->Set(text.c_str());
+    std::sort(missing.begin(), missing.end());
+    missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
+    for (const std::string& name : missing) {
+        LogRowLoss("the define mark <!" + name + "> is not in the _define table; the text shows " +
+                   kp::Lit("[置き換えエラー]"));
+    }
 
     target->GetString("exec_ptr/label")->Set(frame != nullptr ? frame->label.key.c_str() : "");
     target->GetLong("exec_ptr/lineno")->Set(frame != nullptr ? frame->line : 0);

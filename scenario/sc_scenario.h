@@ -221,13 +221,15 @@ public:
     // name (an undefined one is reported and reads 0).
     int32_t EvaluateNumberOrVariable(const char* text);
     // The trimmed text with every define mark "<!name>" replaced by the local define, else the
-    // table's, else "[置き換えエラー]". A mark without its ">" stays as plain text.
-    std::string ExpandDefines(const char* text);
+    // table's, else "[置き換えエラー]". A mark without its ">" stays as plain text. With
+    // `missing`, the name of each mark the tables do not have is added to it (the page names
+    // them with its row).
+    std::string ExpandDefines(const char* text, std::vector<std::string>* missing = nullptr);
     // As above, stopping once the text would pass `bound` bytes: it then holds the first
     // bound + 1 bytes of the expansion (the rest is never built, so a page of many marks costs
     // its bound, not its marks) and `stopped` is true.
-    // A mark the tables do not have is named with its row in "log_system.txt".
-    std::string ExpandDefines(const char* text, size_t bound, bool& stopped);
+    std::string ExpandDefines(const char* text, size_t bound, bool& stopped,
+                              std::vector<std::string>* missing = nullptr);
 
     // The execution loop and the call stack. The operations with checkOnly report exactly as
     // without it but leave the call stack and the settings as they are (the interpreter's check

@@ -135,12 +135,12 @@ HRESULT KestScenario::ResetLocalNodes() {
     return S_OK;
 }
 
-std::string KestScenario::ExpandDefines(const char* text) {
+std::string KestScenario::ExpandDefines(const char* text, std::vector<std::string>* missing) {
     bool stopped = false;
-    return ExpandDefines(text, std::string::npos, stopped);
+    return ExpandDefines(text, std::string::npos, stopped, missing);
 }
 
-std::string KestScenario::ExpandDefines(const char* text, size_t bound, bool& stopped) {
+std::string KestScenario::ExpandDefines(const char* text, size_t bound, bool& stopped, std::vector<std::string>* missing) {
     stopped = false;
     const std::string trimmed = KestTrim(text != nullptr ? text : "");
     // '<' is never a trail byte, so a text without "<!" has no mark to replace.
@@ -178,12 +178,7 @@ std::string KestScenario::ExpandDefines(const char* text, size_t bound, bool& st
         const std::string path = "define/" + KestTrim(name);
         IKCDBDataString* value = KestScFindString(local_.get(), path.c_str());
         if (value == nullptr) value = KestScFindString(table_.get(), path.c_str());
-        if (value == nullptr) {
-            // The text shows the error mark: the log names the row and the mark, as the page's
-            // other losses are named.
-            LogRowLoss("the define mark <!" + KestTrim(name) + "> is not in the _define table; the text shows " +
-                       kp::Lit("[置き換えエラー]"));
-        }
+        if (value == nullptr && missing != nullptr) missing->push_back(KestTrim(name));
         const char* replacement = value != nullptr ? value->Get() : kp::Lit("[置き換えエラー]");
         if (!append(replacement, std::strlen(replacement))) break;
     }

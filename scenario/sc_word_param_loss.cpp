@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-const std::string& At(const std::vector<std::string>& params, size_t i) {
-    static const std::string empty;
-    return i < params.size() ? params[i] : empty;
-}
-
 bool StartsAsNumber(const std::string& text) {
     const char c = text.empty() ? '\0' : text[0];
     return c == '+' || c == '-' || (c >= '0' && c <= '9');
@@ -27,10 +20,10 @@ bool StartsAsNumber(const std::string& text) {
 // undeclared-variable findings cover).
 void NumberLike(const std::string& word, const std::vector<std::string>& params, size_t i, const char* name,
                 std::vector<std::string>& out) {
-    const std::string& value = At(params, i);
+    const std::string& value = KestScParamAt(params, i);
     const std::string reading = StartsAsNumber(value) ? KestScNumberReading(value) : std::string();
     if (reading.empty()) return;
-    out.push_back(word + ": the " + name + " " + Quoted(value) + " " + reading);
+    out.push_back(word + ": the " + name + " " + KestScQuoted(value) + " " + reading);
 }
 
 bool Arithmetic(const std::string& word) {
@@ -46,9 +39,9 @@ std::vector<std::string> KestScWordParamLosses(KestScenario& player, const std::
         if (param.find("<!") != std::string::npos) return out;  // a define: the run's to judge
     }
     if (lowered == "$frand") {
-        const std::string& limit = At(params, 1);
+        const std::string& limit = KestScParamAt(params, 1);
         if (!KestScIsWholeNumber(limit)) {
-            out.push_back(lowered + ": the limit " + Quoted(limit) +
+            out.push_back(lowered + ": the limit " + KestScQuoted(limit) +
                           " is no whole number (the word reads no variable there): the game reads " +
                           std::to_string(KestCsvParseInt(limit.c_str())) +
                           (KestCsvParseInt(limit.c_str()) == 0 ? ", so the variable becomes 0" : ""));
@@ -59,17 +52,17 @@ std::vector<std::string> KestScWordParamLosses(KestScenario& player, const std::
         NumberLike(lowered, params, 0, "value", out);
         NumberLike(lowered, params, 2, "value", out);
     } else if (Arithmetic(lowered)) {
-        const std::string& operand = At(params, 1);
+        const std::string& operand = KestScParamAt(params, 1);
         if (undeclaredOperands && !KestScIsWholeNumber(operand) && !player.IsVariableDefined(operand.c_str())) {
-            out.push_back(lowered + ": the operand " + Quoted(operand) +
+            out.push_back(lowered + ": the operand " + KestScQuoted(operand) +
                           " is neither a whole number nor a declared variable: the game reads " +
                           std::to_string(KestCsvParseInt(operand.c_str())));
         }
     } else if (lowered == "$stand") {
         // The cloth is kept under the name as written and read when a page shows that name.
         IKCDBNode* tables = player.GetTableNode();
-        const std::string& who = At(params, 0);
-        std::string cloth = At(params, 1).empty() ? std::string("default") : At(params, 1);
+        const std::string& who = KestScParamAt(params, 0);
+        std::string cloth = KestScParamAt(params, 1).empty() ? std::string("default") : KestScParamAt(params, 1);
         if (tables != nullptr && KestScFindString(tables, ("stand/" + who + "/stx").c_str()) == nullptr) {
             out.push_back(lowered + ": the _stand table has no character " + who +
                           ": no standing picture wears the cloth " + cloth);
@@ -84,9 +77,9 @@ std::vector<std::string> KestScWordParamLosses(KestScenario& player, const std::
             }
         }
     } else if (lowered == "$menu_begin") {
-        const std::string& mode = At(params, 1);
+        const std::string& mode = KestScParamAt(params, 1);
         if (!mode.empty() && !KestScEqualNoCase(mode, "mem_only") && !KestScEqualNoCase(mode, "mem_no")) {
-            out.push_back(lowered + ": the mode " + Quoted(mode) +
+            out.push_back(lowered + ": the mode " + KestScQuoted(mode) +
                           " is neither mem_only nor mem_no: the menu is shown as a plain menu");
         }
     }
@@ -96,6 +89,6 @@ std::vector<std::string> KestScWordParamLosses(KestScenario& player, const std::
 std::string KestScCdbPathLoss(const std::string& lowered, const std::string& path, IKCDBNode* node) {
     if (KestScFindLong(node, path.c_str()) != nullptr) return std::string();
     const char* data = lowered.ends_with("_local") ? "the play's" : lowered.ends_with("_global") ? "the global" : "the tables'";
-    return lowered + ": " + data + " data holds no number at " + Quoted(path) +
+    return lowered + ": " + data + " data holds no number at " + KestScQuoted(path) +
            (lowered.starts_with("$fcdb_get_") ? ": the variable keeps its value" : ": nothing is written");
 }

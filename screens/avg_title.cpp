@@ -2,7 +2,6 @@
 #include "screens/avg_title.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,11 +11,9 @@
 #include "core/frame_wait.h"
 #include "core/guids.h"
 #include "core/input.h"
-#include "core/report.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
 #include "core/small_types.h"
-#include "data/stream_mng.h"
 #include "game/app_class.h"
 #include "game/entry.h"
 #include "game/layer_needs.h"
@@ -104,8 +101,6 @@ int32_t RunSubMenu(AvgTitleButton* button, int32_t code) {
 }
 
 }  // namespace
-
-std::vector<std::string> AvgTitleDescriptionGaps() { return AvgDescriptionGaps("AvgTitle"); }
 
 void AvgSetTitleEvents(const AvgTitleEvents* events) { g_events = events; }
 

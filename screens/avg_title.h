@@ -84,11 +84,3 @@ inline constexpr const char* AVG_TITLE_SCROLL_PICTURE = "pic/parts/title/scroll.
 inline constexpr const char* AVG_TITLE_BUTTON_PICTURE = "pic/parts/title/btn.pgx";
 inline constexpr const char* AVG_TITLE_MUSIC = "music/dravin_song_short_offvocal.wav";
 
-// What the title reads of its pictures' descriptions and they lack (AvgDescriptionGaps of the
-// title's pictures: the title picture's "%logo" 0 and "%btn" 0-4, the buttons' "%parts" 0-4 and
-// their six looks as cells), e.g.
-//   picture "pic/parts/title/title.pgx": the description lacks layer %btn 0-4 (the title places
-//   its buttons by it; without it they stand at 0,0)
-// The title logs these lines once per run and picture, as it loads the picture; `kesttool game
-// title` prints them.
-std::vector<std::string> AvgTitleDescriptionGaps();

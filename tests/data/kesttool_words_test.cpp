@@ -192,6 +192,7 @@ TEST(KesttoolWords, EveryFormRefusesAnUnknownOptionAndAnswersHelpInEachPlace) {
 TEST(KesttoolWords, AControlByteInAnyWordIsNeverShownRaw) {
     kest_test::TempDir dir;
     const std::vector<Form> forms = AllForms(dir);
+    ASSERT_GT(forms.size(), 60u);  // the help's forms were read, so the table is not empty
     for (const Form& form : forms) {
         SCOPED_TRACE(form.text);
         for (size_t i = 0; i < form.words.size(); ++i) {
@@ -240,7 +241,9 @@ TEST(KesttoolWords, ReportedEchoesAndTheEndOfOptions) {
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
         EXPECT_NE((run.out + run.err).find(c.shown), std::string::npos) << run.out << run.err;
         EXPECT_EQ((run.out + run.err).find(kEsc), std::string::npos) << run.out << run.err;
-        if (c.status == 2) EXPECT_FALSE(std::filesystem::exists(p + "/style.png"));
+        if (c.status == 2) {
+            EXPECT_FALSE(std::filesystem::exists(p + "/style.png"));
+        }
         if (c.status == 1) {
             EXPECT_EQ(run.out, "");
             EXPECT_EQ(run.err.find("\\x1b.stx"), run.err.find("gone") + 4) << run.err;

@@ -4,6 +4,7 @@
 // folder still needs.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "game_fixture.h"
 
@@ -54,6 +55,22 @@ TEST(KesttoolModules, AFolderWithoutModulesUsesTheBuiltOnesOrIsRefused) {
                   ": no module/loader.dll (copy the build's game/module/ into the game folder as module/)\n");
 }
 
+// Runs each command that loads the modules on the game folder, as a damaged or wrong module
+// should stop it: its fatal box and status 1. Returns the system log each command left.
+std::vector<std::string> RunModuleLoadersExpectingTheirFatalBox(const kest_test::TempDir& dir) {
+    std::vector<std::string> logs;
+    const std::string game = GameDir(dir).string();
+    for (const char* command : {"scenario check", "game title"}) {
+        SCOPED_TRACE(command);
+        fs::remove(GameDir(dir) / "log_system.txt");
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, std::string(command) + " '" + game + "'");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("必要モジュールの呼び出しに失敗しました(3)"), std::string::npos) << run.err;
+        logs.push_back(kest_test::ReadFile(GameDir(dir) / "log_system.txt"));
+    }
+    return logs;
+}
+
 // A module cut short is named by every command that loads the modules, as the game names it: the
 // fatal box, status 1 and the line in the system log, never a crash by a signal.
 TEST(KesttoolModules, AModuleCutShortIsNamedNotACrash) {
@@ -62,14 +79,7 @@ TEST(KesttoolModules, AModuleCutShortIsNamedNotACrash) {
     const fs::path loader = GameDir(dir) / "module/loader.dll";
     const std::string whole = kest_test::ReadFile(loader);
     kest_test::WriteFile(loader, whole.substr(0, whole.size() / 2));
-    const std::string game = GameDir(dir).string();
-    for (const char* command : {"scenario check", "game title"}) {
-        SCOPED_TRACE(command);
-        fs::remove(GameDir(dir) / "log_system.txt");
-        const kest_test::ToolRun run = kest_test::Kesttool(dir, std::string(command) + " '" + game + "'");
-        EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_NE(run.err.find("必要モジュールの呼び出しに失敗しました(3)"), std::string::npos) << run.err;
-        const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");
+    for (const std::string& log : RunModuleLoadersExpectingTheirFatalBox(dir)) {
         // Whichever part of the file the half leaves out first.
         const std::string line = "module \"./module/loader.dll\" cannot be loaded: it is not a loadable shared object (its ";
         const size_t at = log.find(line);
@@ -88,17 +98,11 @@ TEST(KesttoolModules, AModuleThatIsAnotherModuleIsRefused) {
     game_test::MakeLayoutFolder(dir, "folders");
     fs::copy_file(GameDir(dir) / "module/secure.dll", GameDir(dir) / "module/loader.dll",
                   fs::copy_options::overwrite_existing);
-    const std::string game = GameDir(dir).string();
-    for (const char* command : {"scenario check", "game title"}) {
-        SCOPED_TRACE(command);
-        fs::remove(GameDir(dir) / "log_system.txt");
-        const kest_test::ToolRun run = kest_test::Kesttool(dir, std::string(command) + " '" + game + "'");
-        EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_NE(run.err.find("必要モジュールの呼び出しに失敗しました(3)"), std::string::npos) << run.err;
-        EXPECT_NE(kest_test::ReadFile(GameDir(dir) / "log_system.txt")
-                      .find("module \"./module/loader.dll\" cannot be loaded: it loads, but it is not the picture "
-                            "loader module: it gives no .pgx loader, .bmp loader, .jpg loader, .png loader\n"),
-                  std::string::npos);
+    for (const std::string& log : RunModuleLoadersExpectingTheirFatalBox(dir)) {
+        EXPECT_NE(log.find("module \"./module/loader.dll\" cannot be loaded: it loads, but it is not the picture "
+                           "loader module: it gives no .pgx loader, .bmp loader, .jpg loader, .png loader\n"),
+                  std::string::npos)
+            << log;
     }
 }
 

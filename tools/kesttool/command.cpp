@@ -507,4 +507,11 @@ bool ParseU32(const std::string& text, uint32_t& out) {
     return true;
 }
 
+uint32_t EnvBound(const char* name, uint32_t fallback, uint32_t most) {
+    const char* env = std::getenv(name);
+    uint32_t value = 0;
+    if (env == nullptr || !ParseU32(env, value) || value == 0) return fallback;
+    return std::min(value, most);
+}
+
 }  // namespace kesttool

@@ -138,6 +138,9 @@ bool UseHeadless();
 
 // Parses a decimal unsigned 32-bit number; false on anything else.
 bool ParseU32(const std::string& text, uint32_t& out);
+// A bound a run may be given in the environment variable `name`: its whole number from 1, held
+// to `most`; `fallback` without the variable or for any other value.
+uint32_t EnvBound(const char* name, uint32_t fallback, uint32_t most);
 
 }  // namespace kesttool
 

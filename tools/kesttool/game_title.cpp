@@ -29,6 +29,7 @@
 #include "core/face_marks.h"
 #include "data/cdb.h"
 #include "game/app_class.h"
+#include "game/layer_needs.h"
 #include "platform/headless.h"
 #include "platform/text.h"
 #include "render/fade_wait.h"
@@ -95,7 +96,8 @@ int RunGameTitle(const Args& a) {
                       std::to_string(b->GetSize()[0]) + "x" + std::to_string(b->GetSize()[1]) + " " +
                       (b->IsEnabled() ? "enabled" : "disabled"));
         }
-        for (const std::string& gap : AvgTitleDescriptionGaps()) PrintLine(KestTextForPerson(gap));
+        // What the title reads of its pictures' descriptions and they lack, as its log names it.
+        for (const std::string& gap : AvgDescriptionGaps("AvgTitle")) PrintLine(KestTextForPerson(gap));
     };
     events.menu = [&idle](int32_t button, const std::vector<std::pair<int32_t, std::string>>& items, int32_t x, int32_t y, int32_t chosen) {
         idle.Touch();

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kesttool {
@@ -21,8 +22,9 @@ template <class Hash = std::hash<std::string>>
 class LoopStates {
 public:
     // The number remembered with the state made of `parts` (the same parts, in the same order,
-    // every time), else 0, and `number` is remembered with it.
-    uint32_t Find(const std::vector<std::string>& parts, uint32_t number) {
+    // every time), else 0, and `number` is remembered with it. The parts are taken (moved into
+    // the store when new), so that a page's images are not copied again.
+    uint32_t Find(std::vector<std::string> parts, uint32_t number) {
         if (parts_.size() < parts.size()) parts_.resize(parts.size());
         std::vector<uint32_t> ids;
         ids.reserve(parts.size());
@@ -31,7 +33,8 @@ public:
             // (the tables, the global data of a loop) cost nothing per page, and a state is the
             // list of its parts' numbers. The map compares the images themselves on a hash match.
             auto& known = parts_[i];
-            ids.push_back(known.try_emplace(parts[i], static_cast<uint32_t>(known.size())).first->second);
+            const uint32_t next = static_cast<uint32_t>(known.size());
+            ids.push_back(known.try_emplace(std::move(parts[i]), next).first->second);
         }
         const auto [at, added] = states_.emplace(std::move(ids), number);
         return added ? 0 : at->second;

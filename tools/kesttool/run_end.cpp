@@ -52,9 +52,13 @@ uint32_t PageLoopWatch::Repeats(KestScenario* player, uint32_t number) {
         stack += frame.file != nullptr ? frame.file->name : std::string("memory");
         stack += "(" + std::to_string(frame.row) + ")";
     }
-    return seen_.Find({stack, NodeImage(player->GetLocalNode()), NodeImage(player->GetGlobalNode()),
-                       NodeImage(player->GetTableNode())},
-                      number);
+    std::vector<std::string> parts;
+    parts.reserve(4);
+    parts.push_back(std::move(stack));
+    for (IKCDBNode* node : {player->GetLocalNode(), player->GetGlobalNode(), player->GetTableNode()}) {
+        parts.push_back(NodeImage(node));
+    }
+    return seen_.Find(std::move(parts), number);
 }
 
 bool PageLoopWatch::Stale(KestScenario* player) {
@@ -73,14 +77,11 @@ bool PageLoopWatch::Stale(KestScenario* player) {
 }
 
 uint32_t PageLoopWatch::StaleRowLimit() {
-    const char* env = std::getenv("KEST_TOOL_LOOP_LIMIT");
-    uint32_t limit = 0;
-    if (env == nullptr || !ParseU32(env, limit) || limit == 0) return kStaleRowLimit;
-    return std::min(limit, static_cast<uint32_t>(kRunPageLimit));
+    return EnvBound("KEST_TOOL_LOOP_LIMIT", kStaleRowLimit, static_cast<uint32_t>(kRunPageLimit));
 }
 
-std::string StaleRowsText() {
-    const uint32_t limit = PageLoopWatch::StaleRowLimit();
+std::string PageLoopWatch::StaleRowsText() const {
+    const uint32_t limit = staleLimit_;
     std::string text = "after " + std::to_string(limit) + " pages and menus that showed no new row";
     // A loop that counts its rounds leaves them in the end: the line says how to let it.
     if (limit < static_cast<uint32_t>(kRunPageLimit)) {
@@ -124,7 +125,7 @@ bool RunEnd::PageStops(KestScenario* player, const std::string& page, uint32_t n
         }
     }
     if (loops_.Stale(player)) {
-        loopStop_ = page + " " + StaleRowsText();
+        loopStop_ = page + " " + loops_.StaleRowsText();
         loopStopAt_ = now;
         return true;
     }
@@ -141,7 +142,7 @@ bool RunEnd::MenuStops(KestScenario* player, bool answered) {
     // The menus that the list answers are input: the rows after them are its doing.
     if (answered) loops_.Answered();
     if (!loops_.Stale(player)) return false;
-    loopStop_ = "the choice menu in " + ScriptRow(player) + " " + StaleRowsText();
+    loopStop_ = "the choice menu in " + ScriptRow(player) + " " + loops_.StaleRowsText();
     loopStopAt_ = kind_ == kPlay ? kp::headless::Now() : 0;
     return true;
 }

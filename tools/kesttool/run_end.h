@@ -44,7 +44,7 @@ namespace kesttool {
 //
 //   if (const uint32_t first = loops.Repeats(player, number)) ... the run ends: page `number`
 //   repeats page `first`
-//   if (loops.Stale(player)) ... the run ends: StaleRowsText() says why
+//   if (loops.Stale(player)) ... the run ends: loops.StaleRowsText() says why
 class PageLoopWatch {
 public:
     // Pages and menus in a row without a new row before the next one ends the run.
@@ -66,6 +66,11 @@ public:
     // A page or menu is shown at the player's current row: true when StaleRowLimit() pages and
     // menus before it showed no new row (it is not to be shown); the row is remembered.
     bool Stale(KestScenario* player);
+    // Why the row rule ended a run, with the bound in force: "after 1000 pages and menus that
+    // showed no new row", then, below the most the variable gives, how to give the story longer:
+    // "; a story that counts its rounds may still end: give it longer with
+    // KEST_TOOL_LOOP_LIMIT=<n> (at most 10000)".
+    std::string StaleRowsText() const;
 
 private:
     LoopStates<> seen_;  // the states since the last input -> the page that showed each first
@@ -75,12 +80,6 @@ private:
     const uint32_t staleLimit_ = StaleRowLimit();
     size_t staleLinesLeft_ = SIZE_MAX;
 };
-
-// Why the row rule ended a run, with the bound in force: "after 1000 pages and menus that
-// showed no new row", then, below the most the variable gives, how to give the story longer:
-// "; a story that counts its rounds may still end: give it longer with
-// KEST_TOOL_LOOP_LIMIT=<n> (at most 10000)".
-std::string StaleRowsText();
 
 // How a run that was not stopped ended: "ended at $exit <code> after <n> pages" when the
 // player's last row was the `$exit` that ended it (its word and code as the script wrote them;

@@ -235,10 +235,7 @@ private:
 }  // namespace
 
 int32_t RunPageLimit() {
-    const char* env = std::getenv("KEST_TOOL_PAGE_LIMIT");
-    uint32_t limit = 0;
-    if (env == nullptr || !ParseU32(env, limit) || limit == 0) return kRunPageLimit;
-    return static_cast<int32_t>(std::min<uint32_t>(limit, kRunPageLimit));
+    return static_cast<int32_t>(EnvBound("KEST_TOOL_PAGE_LIMIT", static_cast<uint32_t>(kRunPageLimit), static_cast<uint32_t>(kRunPageLimit)));
 }
 
 int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder) {

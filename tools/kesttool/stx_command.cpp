@@ -86,7 +86,7 @@ int Make(const kesttool::Args& a) {
         members.push_back(std::move(m));
     }
     std::vector<uint8_t> out;
-    if (!KestWriteStx(info.get(), members, raw, out, error)) return kesttool::Fail(Utf8(error));
+    if (!KestWriteStx(info.get(), members, raw, out, error)) return kesttool::Fail(kp::SjisToUtf8Lossy(error));
     if (!kesttool::WriteFile(a[2], out.data(), out.size())) return kesttool::Fail("cannot write " + a[2]);
     const KestStxCounts counts = KestCountStx(info.get(), members);
     std::printf("%s: %d members, %d layers, %d faces\n", kp::EchoText(a[2]).c_str(), counts.members, counts.layers, counts.faces);
@@ -251,7 +251,7 @@ int Png(const kesttool::Args& a) {
     KestRegisterInstance(IID_KestCounterInstance, nullptr);
     if (!written) return kesttool::Fail(error);
     const KestStxData& data = sprite->GetData();
-    if (!data.base) return kesttool::Fail("cloth " + Utf8(cloth) + " and face " + std::to_string(face) + " do not compose");
+    if (!data.base) return kesttool::Fail("cloth " + kp::SjisToUtf8Lossy(cloth) + " and face " + std::to_string(face) + " do not compose");
     // The layer of the base: element 0 of the cloth's list on the face's base.
     std::string baseLayer = "-";
     IKCDBDataLong* base = file->GetInfo()->FindLong(("StxInfo/face/" + std::to_string(face)).c_str());

@@ -187,14 +187,7 @@ std::vector<std::string> KestScCommandRowLosses(const std::string& lowered, cons
 
 std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const KestCsvRead& t, IKCDBNode* tables) {
     std::vector<KestScTableLoss> out;
-    const auto find = [&](const char* column) {
-        int32_t found = -1;
-        const int32_t count = std::min<int32_t>(t.GetColumnCount(0), 100);
-        for (int32_t c = 0; c < count; ++c) {
-            if (KestScEqualNoCase(t.GetText(c, 0), column)) found = c;
-        }
-        return found;
-    };
+    const auto find = [&](const char* column) { return KestScFindColumn(t, column); };
     const auto numberCell = [&](int32_t column, int32_t r, const char* header) {
         if (column < 0) return;
         const std::string text = t.GetText(column, r);
@@ -214,6 +207,8 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
     if (name == "_bg" || name == "_cg" || name == "_music") {
         const int32_t no = find("%no%");
         if (no < 0) return out;
+        const int32_t volume = find("%volume%");
+        const int32_t pos = find("%pos%");
         for (int32_t r = 1; r < rows; ++r) {
             const std::string text = t.GetText(no, r);
             if (text.empty()) continue;
@@ -224,10 +219,9 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
             numberCell(no, r, "%no%");  // a number past the 32-bit range is read as its bound
             once(std::to_string(t.GetInt(no, r)), r, "the number " + std::to_string(t.GetInt(no, r)));
             if (name == "_music") {
-                numberCell(find("%volume%"), r, "%volume%");
-                numberCell(find("%pos%"), r, "%pos%");
+                numberCell(volume, r, "%volume%");
+                numberCell(pos, r, "%pos%");
                 // Kept in the table, read by no player: a track plays at its page's volume.
-                const int32_t volume = find("%volume%");
                 if (volume >= 0 && KestCsvParseInt(t.GetText(volume, r).c_str()) != 0) {
                     out.push_back({r, "the %volume% " + t.GetText(volume, r) + " is not used: the game plays a track at "
                                           "the volume of the page's %music% cell",
@@ -266,6 +260,7 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
         const int32_t column = find("%name%");
         const int32_t type = find("%type%");
         if (column < 0 || type < 0) return out;
+        const int32_t fallback = find("%default%");
         for (int32_t r = 1; r < rows; ++r) {
             const std::string variable = t.GetText(column, r);
             if (variable.empty()) continue;
@@ -276,7 +271,7 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
                 continue;
             }
             once(variable, r, "the variable " + variable);
-            numberCell(find("%default%"), r, "%default%");
+            numberCell(fallback, r, "%default%");
         }
     } else if (name == "_define") {
         const int32_t column = find("%name%");

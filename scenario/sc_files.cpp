@@ -5,6 +5,7 @@
 // ignored) and whose other rows are script lines. The first byte of a row's %seq% cell gives
 // its kind: '#' comment, '@' big label, '&' sub label, '*' small label under the big or sub
 // label above, '$' command, nothing a page.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,15 @@
 #include "scenario/sc_scenario.h"
 
 bool KestScEqualNoCase(const std::string& a, const std::string& b) { return kp::SameNameNoCase(a, b); }
+
+int32_t KestScFindColumn(const KestCsvRead& table, const char* name) {
+    int32_t found = -1;
+    const int32_t count = std::min<int32_t>(table.GetColumnCount(0), 100);
+    for (int32_t c = 0; c < count; ++c) {
+        if (KestScEqualNoCase(table.GetText(c, 0), name)) found = c;
+    }
+    return found;
+}
 
 namespace {
 

@@ -118,8 +118,10 @@ int32_t KestScenario::ExecSequenceCommand(bool checkOnly) {
     }
     call.given = call.params.size();
     call.lowered = KestScLowerWord(call.written);
-    // The row's page cells the word does not read are named with the row; the word runs as it is.
-    if (!checkOnly && currentFrame_ != nullptr && currentFrame_->file != nullptr) {
+    // The row's page cells the word does not read are named with the row, once for the run (a
+    // loop passes the row again and again; the cells do not change); the word runs as it is.
+    if (!checkOnly && currentFrame_ != nullptr && currentFrame_->file != nullptr &&
+        KestFirstTimeInRun("command row cells:" + FramePosition())) {
         const KestScScriptFile& file = *currentFrame_->file;
         const int32_t row = currentFrame_->row;
         const auto cell = [&](int32_t column, std::string& out) {
@@ -151,9 +153,12 @@ int32_t KestScenario::ExecSequenceCommand(bool checkOnly) {
         }
         call.params.resize(static_cast<size_t>(entry->max), entry->fallback);
     }
-    // What the word will read otherwise than written is named with the row; it runs as it is.
+    // What the word will read otherwise than written is named with the row, each line once for
+    // the run; it runs as it is.
     if (!checkOnly) {
-        for (const std::string& loss : KestScWordParamLosses(*this, call.lowered, call.params)) LogRowLoss(loss);
+        for (const std::string& loss : KestScWordParamLosses(*this, call.lowered, call.params)) {
+            if (KestFirstTimeInRun("word parameter:" + FramePosition() + ": " + loss)) LogRowLoss(loss);
+        }
     }
     return entry->run(call);
 }

@@ -55,6 +55,9 @@ struct KestScScriptFile {
 // Equal texts when single-byte ASCII letters are folded; a double-byte character compares
 // exactly (its trail byte may be a letter: "ア" 0x83 0x41 and "ヂ" 0x83 0x61 differ).
 bool KestScEqualNoCase(const std::string& a, const std::string& b);
+// The column of a table whose header cell (row 0) is `name` in any case, the last such among
+// the first 100; -1 when there is none. How every table's columns are found.
+int32_t KestScFindColumn(const KestCsvRead& table, const char* name);
 
 // Label kinds (type values of KestScLabel).
 enum : int32_t {

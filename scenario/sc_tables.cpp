@@ -28,14 +28,7 @@ public:
     explicit Columns(const KestCsvRead& table) : table_(table) {}
 
     // The column whose header cell is `name`, or -1.
-    int32_t Find(const char* name) const {
-        int32_t found = -1;
-        const int32_t count = std::min<int32_t>(table_.GetColumnCount(0), 100);
-        for (int32_t c = 0; c < count; ++c) {
-            if (KestScEqualNoCase(table_.GetText(c, 0), name)) found = c;
-        }
-        return found;
-    }
+    int32_t Find(const char* name) const { return KestScFindColumn(table_, name); }
 
 private:
     const KestCsvRead& table_;

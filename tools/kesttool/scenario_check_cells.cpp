@@ -116,10 +116,7 @@ void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::ve
 // The charts a "_music" row's %score% names (the easy and the hard one, "score/<name>_e.zbs"
 // and "_h.zbs", as the minigame opens them): one that does not open plays its song without notes.
 void ChartFindings(const KestCsvRead& table, const std::string& path, std::vector<std::string>& lines) {
-    int32_t score = -1;
-    for (int32_t c = 0; c < table.GetColumnCount(0) && c < 100; ++c) {
-        if (KestScEqualNoCase(table.GetText(c, 0), "%score%")) score = c;
-    }
+    const int32_t score = KestScFindColumn(table, "%score%");
     if (score < 0) return;
     for (int32_t r = 1; r < table.GetRows(); ++r) {
         const std::string name = table.GetText(score, r);

@@ -137,7 +137,10 @@ void KestScForEachCheckedRow(const KestScScriptFile& file,
 
 KestScLintResult KestScLintScripts(KestScenario& player) {
     KestScLintResult result;
-    for (const auto& [index, file] : player.GetFiles()) {
+    // Named, not a structured binding: the row visitor below captures it, which clang refuses
+    // for a binding.
+    for (const auto& entry : player.GetFiles()) {
+        const auto& file = entry.second;
         if (file == nullptr || file->table.get() == nullptr) continue;
         LintHeader(*file, result.findings, result.warnings);
         KestScLintEmptyLines(*file, result.findings);

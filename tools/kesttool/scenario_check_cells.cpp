@@ -72,7 +72,10 @@ std::vector<std::string> CommandFindings(KestScenario& player, const KestScComma
 }
 
 void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::vector<std::string>* warnings) {
-    for (const auto& [index, file] : player.GetFiles()) {
+    // Named, not a structured binding: the row visitor below captures it, which clang refuses
+    // for a binding.
+    for (const auto& entry : player.GetFiles()) {
+        const auto& file = entry.second;
         if (file == nullptr || file->table.get() == nullptr) continue;
         KestScForEachCheckedRow(*file, [&](int32_t r, int32_t line, const std::string& seq) {
             const std::string place = KestFormatMessage("[%s(%d):%d] ", file->name.c_str(), r, line);

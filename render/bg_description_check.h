@@ -3,11 +3,15 @@
 // loaded picture that has them in "log_system.txt" (the readers in sprite/bg_info.h would
 // otherwise cut or empty the cells and layers without saying which picture it was).
 //
-//   - "PgxInfo/num", "PgxInfo/width" or "PgxInfo/height" present but not a number;
+//   - "PgxInfo/num", "PgxInfo/width" or "PgxInfo/height" present but not a number, or a
+//     "PgxInfo/num" below 0 (0 or no value leaves the picture undivided);
 //   - a strip of num >= 1 cells whose cell size is under 1 x 1, whose cell is taller than the
 //     picture, or whose num cells are wider than the picture (the readers draw nothing or only
 //     the cells that fit);
-//   - a layer entry "LayerInfo/<name>/<n>/rect" that is not four numbers (the readers skip it).
+//   - a layer entry "LayerInfo/<name>/<n>/rect" that is not four numbers (the readers skip it);
+//   - a layer entry the readers never reach: they count a layer's entries 0, 1, 2, ... up to the
+//     first missing number, so an entry past a gap, or named otherwise than "%d" writes, is
+//     named (by its first value's path).
 //
 // A rectangle outside the picture is no fault here: its readers name it where they draw it.
 #pragma once

@@ -11,6 +11,7 @@
 #include "core/face_marks.h"
 #include "core/report.h"
 #include "data/cdb_depth.h"
+#include "data/file_stream.h"
 #include "data/seal_stream.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -59,12 +60,9 @@ KestScGlobalSaveRecord& KestScGlobalSaves() {
     return record;
 }
 
-namespace {
-
-// Why a global data file was refused; empty when it loaded.
-std::string ReadGlobalImage(const std::string& path, IKCDBNode* settings, ref_ptr<IKCDBNode>& tree) {
+std::string KestScReadGlobalImage(IKStream* file, IKCDBNode* settings, ref_ptr<IKCDBNode>& tree) {
     ref_ptr<KestSealStream> image(new KestSealStream());
-    if (!image->Open(path.c_str(), true)) return "it does not unseal (cut or damaged)";
+    if (file == nullptr || !image->ReadFrom(file)) return "it does not unseal (cut or damaged)";
     image->Seek(0);
     tree = KestCreateCDBNode();
     if (tree.get() == nullptr) return "its contents are not a whole data image";
@@ -76,6 +74,15 @@ std::string ReadGlobalImage(const std::string& path, IKCDBNode* settings, ref_pt
         return "it belongs to another application";
     }
     return {};
+}
+
+namespace {
+
+// Why a global data file was refused; empty when it loaded.
+std::string ReadGlobalImage(const std::string& path, IKCDBNode* settings, ref_ptr<IKCDBNode>& tree) {
+    ref_ptr<KestFileStream> file(new KestFileStream());
+    if (!file->Open(path.c_str(), "rb")) return "it does not unseal (cut or damaged)";
+    return KestScReadGlobalImage(file.get(), settings, tree);
 }
 
 }  // namespace

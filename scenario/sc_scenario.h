@@ -61,6 +61,11 @@ HRESULT KestRegisterScenarioFactory();
 // byte 0x5C of a double-byte character is not a separator.
 std::string KestScFolderOf(const std::string& path);
 
+// Reads global save data from an open file (a sealed "CDBD" image carrying the application's
+// "app/name" of settings) into a new tree: empty when it loaded, else why it was refused. The
+// player's LoadGlobalData reads its file through it; a tool reads a file of the host's with it.
+std::string KestScReadGlobalImage(IKStream* file, IKCDBNode* settings, ref_ptr<IKCDBNode>& tree);
+
 // Writes the text dump of a node to the debugger output (nothing for null).
 void KestDebugOutputNode(IKCDBNode* node);
 

@@ -74,4 +74,30 @@ TEST(KesttoolGallery, ListsWhatEachModeShows) {
     EXPECT_EQ(bad.status, 1);
 }
 
+// --global takes the global save data the game wrote, from wherever it lies: a run that marked
+// everything seen keeps its data in the folder, which is then moved out of it. A file that does
+// not load is named with its cause and left where it is.
+TEST(KesttoolGallery, GlobalTakesTheGamesOwnSaveData) {
+    kest_test::TempDir dir;
+    MakeGameFolder(dir);
+    const std::string game = GameDir(dir).string();
+    const std::string out = (dir / "out").string();
+    ASSERT_EQ(kest_test::Kesttool(dir, "game gallery '" + game + "' '" + out + "' --all-seen --keep-saves").status, 0);
+    const fs::path saved = dir / "data0000.sav";
+    fs::rename(GameDir(dir) / "save/data0000.sav", saved);
+    kest_test::ToolRun run = kest_test::Kesttool(dir, "game gallery '" + game + "' '" + out + "' --global " + saved.string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("pictures 9 groups 6 percent 100\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("scene 1 q47_event read\n"), std::string::npos) << run.out;
+
+    const std::string bytes = kest_test::ReadFile(saved);
+    kest_test::WriteFile(dir / "cut.sav", bytes.substr(0, bytes.size() / 2));
+    run = kest_test::Kesttool(dir, "game gallery '" + game + "' '" + out + "' --global " + (dir / "cut.sav").string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kesttool: the global save data does not load: " + (dir / "cut.sav").string() +
+                           ": it does not unseal (cut or damaged)\n");
+    EXPECT_TRUE(fs::exists(dir / "cut.sav"));
+    EXPECT_FALSE(fs::exists(dir / "cut.sav.damaged"));
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/interface_mng.h"
 #include "data/cdb.h"
@@ -27,6 +30,13 @@ std::string PgxDescriptionImage(const std::filesystem::path& file) {
     uint32_t size = 0;
     EXPECT_EQ(KestDecodePgx(bytes.data(), bytes.size(), picture, &description, &size), S_OK) << file;
     return description != nullptr ? std::string(description, description + size) : std::string();
+}
+
+// A value path of that many segments ("d/d/.../d").
+std::string DeepPath(int segments) {
+    std::string path = "d";
+    for (int i = 1; i < segments; ++i) path += "/d";
+    return path;
 }
 
 void WriteSourcePng(const std::filesystem::path& file, const kp::PictureData& picture) {
@@ -184,6 +194,21 @@ TEST(PgxDescription, MakeRefusesCellsAndRectsThatCannotHold) {
          "description line 4: LayerInfo/%btn/1/rect is not four numbers"},
         {"LayerInfo\\%btn\\0\\rect = 1, 2, 3\n", "description line 1: LayerInfo/%btn/0/rect is not four numbers"},
         {"LayerInfo/%btn/0/rect = \"0, 0, 10, 10\"\n", "description line 1: LayerInfo/%btn/0/rect is not four numbers"},
+        // What no reader takes: a count below 0, a layer entry past a gap (the readers count
+        // entries 0, 1, 2, ... to the first missing one) or not numbered as they number them.
+        {"PgxInfo/num = -5\n", "description line 1: PgxInfo/num -5 is below 0 (0, or no value, leaves the picture undivided)"},
+        {"LayerInfo/a/5/rect = 0, 0, 10, 10\n",
+         "description line 1: LayerInfo/a/5/rect is never read: the layer's entries are numbered 0, 1, 2, ... without gaps, "
+         "and it has no entry 0"},
+        {"LayerInfo/a/0/rect = 0, 0, 10, 10\nLayerInfo/a/01/option = \"x\"\n",
+         "description line 2: LayerInfo/a/01/option is never read: the layer's entries are numbered 0, 1, 2, ... without "
+         "gaps, and it has entries 0 to 0"},
+        // Paths the database would not keep as written: an empty segment reads as its top (and
+        // "pgx info --description" could not print the value back), a path past its depth bound
+        // would make nothing.
+        {"PgxInfo//num = 4\n", "description line 1: the path has an empty segment (a separator at its start or two in a row)"},
+        {"\\PgxInfo\\num = 4\n", "description line 1: the path has an empty segment"},
+        {DeepPath(258) + " = 1\n", "description line 1: a key is too deeply nested: more than 256 levels"},
     };
     for (const auto& [text, error] : cases) {
         kest_test::WriteFile(dir / "d.txt", text);
@@ -198,8 +223,11 @@ TEST(PgxDescription, MakeRefusesCellsAndRectsThatCannotHold) {
         "PgxInfo/num = 6\nPgxInfo/width = 10\nPgxInfo/height = 10\n",  // exactly the picture
         "PgxInfo/num = 0\nLayerInfo/%btn/0/rect = 0, 0, 60, 10\n",     // not divided
         "LayerInfo/%btn/0/rect = 50, 0, 70, 10\n",                      // outside: named where drawn
+        "LayerInfo/%btn/1/rect = 0, 0, 1, 1\nLayerInfo/%btn/0/rect = 0, 0, 2, 2\n",  // no gap, any order
     };
-    for (const char* text : kept) {
+    std::vector<std::string> keptTexts(std::begin(kept), std::end(kept));
+    keptTexts.push_back(DeepPath(257) + " = 1\n");  // 256 levels of nodes below the top: the bound
+    for (const std::string& text : keptTexts) {
         kest_test::WriteFile(dir / "d.txt", text);
         const ToolRun run = Kesttool(dir, "pgx make " + p + "/in.png " + p + "/x.pgx " + p + "/d.txt");
         EXPECT_EQ(run.status, 0) << text << run.err;

@@ -1,9 +1,11 @@
 // kesttool game gallery <game folder> <out-folder> [--global <file>] [--all-seen]: opens the
 // gallery screen in each mode on the game set-up, writes "pictures.png", "scenes.png" and
-// "music.png" after the opening fade, and prints what each window lists.
+// "music.png" after the opening fade, and prints what each window lists. --global shows the
+// global save data of a file of the host (as the game writes it) instead of the folder's own.
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/face_marks.h"
 #include "core/frame_wait.h"
@@ -12,10 +14,12 @@
 #include "core/singleton.h"
 #include "core/window.h"
 #include "data/cdb.h"
+#include "data/mem_stream.h"
 #include "platform/present.h"
 #include "platform/text.h"
 #include "render/fade_wait.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_scenario.h"
 #include "screens/memory_gallery.h"
 #include "screens/memory_screen.h"
 #include "tools/common/game_setup.h"
@@ -127,12 +131,15 @@ int RunGameGallery(const Args& a) {
         return Fail("the game's scenario player did not start in " + a[1]);
     }
     if (!globalFile.empty()) {
-        IKCDBDataString* name = player->GetSettingsNode()->GetString("global_savedata/filename");
-        const std::string kept = name->Get() != nullptr ? name->Get() : "";
-        name->Set(std::filesystem::absolute(globalFile).string().c_str());
-        const HRESULT loaded = player->LoadGlobalData();
-        name->Set(kept.c_str());
-        if (FAILED(loaded)) return Fail("the global save data does not load: " + globalFile);
+        // A file of the host, read as the player reads its own (the player's load takes names in
+        // the game folder only, and sets a refused file aside, which a preview must not do).
+        std::vector<uint8_t> bytes;
+        if (!ReadFile(globalFile, bytes)) return Fail(CannotRead(globalFile));
+        ref_ptr<KestMemStream> file(new KestMemStream(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        ref_ptr<IKCDBNode> tree;
+        const std::string why = KestScReadGlobalImage(file.get(), player->GetSettingsNode(), tree);
+        if (!why.empty()) return Fail("the global save data does not load: " + globalFile + ": " + why);
+        player->GetGlobalNode()->CopyFrom(tree.get());
     }
     if (allSeen) MarkAll(player);
     KestSkipFade();

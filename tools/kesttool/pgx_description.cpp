@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/cdb.h"
+#include "data/cdb_depth.h"
 #include "platform/text.h"
 #include "render/bg_description_check.h"
 
@@ -57,6 +58,18 @@ bool ParseQuotedAt(const std::string& value, size_t start, std::string& out, siz
     if (i >= value.size()) return false;
     end = i + 1;
     return true;
+}
+
+// Whether a code page 932 path has an empty segment: "/" or "\\" outside a double-byte
+// character at its start, or right after another.
+bool HasEmptySegment(const std::string& cp932) {
+    bool atStart = true;
+    for (size_t i = 0; i < cp932.size(); i += kp::SjisCharLen(cp932, i)) {
+        const bool separator = cp932[i] == '/' || cp932[i] == '\\';
+        if (separator && atStart) return true;
+        atStart = separator;
+    }
+    return false;
 }
 
 bool SetValue(IKCDBNode* root, const std::string& path, const std::string& value, std::string& why) {
@@ -172,6 +185,16 @@ int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& erro
         }
         if (!kp::Utf8ToSjis(path, cp932Path)) {
             error = where + "the path has characters outside code page 932";
+            return -1;
+        }
+        if (HasEmptySegment(cp932Path)) {
+            // The database reads an empty segment as its top, so the value would land at
+            // another path than the one written, and no line could print it back.
+            error = where + "the path has an empty segment (a separator at its start or two in a row)";
+            return -1;
+        }
+        if (KestCDBPathTooDeep(root, cp932Path)) {
+            error = where + KestCDBTooDeepText();
             return -1;
         }
         std::string why;

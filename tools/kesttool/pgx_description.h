@@ -5,8 +5,9 @@
 // backslash before a quote or a backslash stands for that character), or quoted texts separated
 // by commas (a StringArray; one text followed by a comma is a list of one; so is one number
 // followed by a comma, a LongArray). A path may be written in double quotes, as a text is: it must
-// be when it holds "=" or a quote, starts with "#" or begins or ends with a blank. Empty lines and
-// lines starting with "#" are skipped.
+// be when it holds "=" or a quote, starts with "#" or begins or ends with a blank. A path with an
+// empty segment ("PgxInfo//num", "/PgxInfo/num") or nested deeper than the database's bound is
+// refused. Empty lines and lines starting with "#" are skipped.
 #pragma once
 #include <cstdint>
 #include <map>

@@ -56,19 +56,6 @@ void CheckStrip(IKCDBNode* root, int64_t width, int64_t height, std::vector<Kest
     }
 }
 
-// The entry number n that "LayerInfo/<name>/%d" writes as this name; -1 for any other name
-// ("01", "x", "-1"), which no reader ever forms.
-int64_t EntryNumber(const char* name) {
-    const std::string s = name != nullptr ? name : "";
-    if (s.empty() || s.size() > 10 || (s.size() > 1 && s[0] == '0')) return -1;
-    int64_t n = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9') return -1;
-        n = n * 10 + (c - '0');
-    }
-    return n <= INT32_MAX ? n : -1;
-}
-
 // The first value of an entry, to name it by (an entry made by a path always holds one).
 std::string EntryValuePath(const std::string& entryPath, IKCDBNode* entry) {
     KestCDBDataEnum* values = entry->BeginDataEnum();
@@ -88,7 +75,7 @@ void CheckLayers(IKCDBNode* root, std::vector<KestDescFault>& out) {
         const std::string layerPath = std::string("LayerInfo/") + layer->GetName();
         std::vector<std::pair<int64_t, IKCDBNode*>> entries;
         KestCDBNodeEnum* list = layer->BeginNodeEnum();
-        while (IKCDBNode* entry = layer->NextNode(list)) entries.emplace_back(EntryNumber(entry->GetName()), entry);
+        while (IKCDBNode* entry = layer->NextNode(list)) entries.emplace_back(KestDescEntryNumber(entry->GetName()), entry);
         layer->EndEnum(list);
         // The count the readers reach: the entries 0, 1, ... that are all there.
         std::vector<bool> have(entries.size(), false);
@@ -124,4 +111,15 @@ std::vector<KestDescFault> KestCheckDescription(IKCDBNode* root, int32_t width, 
     CheckStrip(root, width, height, out);
     CheckLayers(root, out);
     return out;
+}
+
+int64_t KestDescEntryNumber(const char* name) {
+    const std::string s = name != nullptr ? name : "";
+    if (s.empty() || s.size() > 10 || (s.size() > 1 && s[0] == '0')) return -1;
+    int64_t n = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n <= INT32_MAX ? n : -1;
 }

@@ -28,3 +28,7 @@ struct KestDescFault {
 
 // The faults of the description root of a picture of width x height (none for a null root).
 std::vector<KestDescFault> KestCheckDescription(IKCDBNode* root, int32_t width, int32_t height);
+
+// The number n that "%d" writes as this name (a layer entry's, a face's), from 0; -1 for any
+// other name ("01", "x", "-1", one past 32 bits), which no reader ever forms.
+int64_t KestDescEntryNumber(const char* name);

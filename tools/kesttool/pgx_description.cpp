@@ -217,14 +217,19 @@ bool CheckDescription(IKCDBNode* root, int32_t width, int32_t height, const std:
                       std::string& error) {
     const std::vector<KestDescFault> faults = KestCheckDescription(root, width, height);
     if (faults.empty()) return true;
-    const KestDescFault& fault = faults.front();
     // A cell size left out is reported at the line that asked for cells.
+    error = DescriptionFaultText(faults.front(), lines, "PgxInfo/num");
+    return false;
+}
+
+std::string DescriptionFaultText(const KestDescFault& fault, const std::map<std::string, int>& lines,
+                                 const char* fallback) {
+    if (fault.path.empty()) return kp::SjisToUtf8Lossy(fault.cause);
     auto line = lines.find(fault.path);
-    if (line == lines.end()) line = lines.find("PgxInfo/num");
+    if (line == lines.end() && fallback != nullptr) line = lines.find(fallback);
     const std::string where =
         line != lines.end() ? "description line " + std::to_string(line->second) + ": " : "description: ";
-    error = where + kp::SjisToUtf8Lossy(fault.path) + " " + fault.cause;
-    return false;
+    return where + kp::SjisToUtf8Lossy(fault.path) + " " + kp::SjisToUtf8Lossy(fault.cause);
 }
 
 namespace {

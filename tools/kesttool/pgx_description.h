@@ -13,6 +13,8 @@
 #include <map>
 #include <string>
 
+#include "render/bg_description_check.h"
+
 class IKCDBNode;
 
 namespace kesttool {
@@ -29,6 +31,12 @@ int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& erro
 // fit the picture, a layer rect that is not four numbers). lines are ParseDescription's.
 bool CheckDescription(IKCDBNode* root, int32_t width, int32_t height, const std::map<std::string, int>& lines,
                       std::string& error);
+
+// A fault of a description as one line: "description line <n>: <path> <cause>" with the line
+// that set the path (else the line of `fallback`, else "description: "); the cause alone for
+// a fault of no path (path and cause in code page 932, the line in UTF-8).
+std::string DescriptionFaultText(const KestDescFault& fault, const std::map<std::string, int>& lines,
+                                 const char* fallback = nullptr);
 
 // The description under root as the lines ParseDescription reads back into an equal tree, one
 // value per line, by name, each node's values before its children (texts and names in UTF-8),

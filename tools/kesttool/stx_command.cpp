@@ -1,17 +1,20 @@
 // kesttool stx make <folder> <out.stx> [--raw]   a standing-picture file from a folder: its
-//     info.txt (the description syntax of "pgx make"; quoted texts separated by commas make a
-//     StringArray) becomes the member "info", every other file a member under its name;
-//     --raw skips the checks (for damaged fixtures)
+//     info.txt (director/STX.md: the description syntax of "pgx make", the keys the engine
+//     reads of a standing picture) becomes the member "info", every other file a member under
+//     its name; --raw skips the checks (for damaged fixtures)
 // kesttool stx info <file.stx>                   what the engine reads of a file
+// kesttool stx members <file.stx> <folder>       the folder back (stx_members.cpp)
 // kesttool stx png <file.stx> <out.png> --cloth <name> --face <n> [--tint RRGGBBAA] [--at <ms>]
 //     the stand drawn by the engine's stand sprite at that time of its eye schedule
 // kesttool defocus <in> <out.png> [--radius R | --stage]
 //     the defocus filter at radius R (default 7, at most 64), or the stage's whole defocused
 //     background
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,8 @@
 #include "tools/kesttool/pgx_description.h"
 #include "tools/kesttool/picture_file.h"
 #include "tools/kesttool/pixel_args.h"
+#include "tools/kesttool/stx_description.h"
+#include "tools/kesttool/stx_members.h"
 
 namespace {
 
@@ -49,6 +54,76 @@ std::string RectText(const RECT& r) {
            std::to_string(r.bottom);
 }
 
+constexpr const char* kInfoFile = "info.txt";
+
+// The first line that reads as what "stx info" prints ("canvas 0,0,800,600", "face 0 base 0",
+// ...) rather than a "path = value" line: a writer's natural first guess at info.txt, answered
+// with the form stx make reads. Empty when the text does not begin so.
+std::string InfoShapedLine(const std::string& text) {
+    size_t start = 0;
+    for (int lineNo = 1; start <= text.size(); ++lineNo) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        line.erase(0, first);
+        if (line.find('=') != std::string::npos) return {};
+        for (const char* word : {"canvas ", "face ", "base ", "layer "}) {
+            if (line.rfind(word, 0) == 0) {
+                return "description line " + std::to_string(lineNo) + ": \"" + line +
+                       "\" is a line of what stx info prints; stx make reads \"path = value\" lines such as "
+                       "StxInfo/rect = 0, 0, 800, 600 (director/STX.md), as stx members <file.stx> <folder> writes them";
+            }
+        }
+        return {};
+    }
+    return {};
+}
+
+// The files of a character folder by member name (code page 932, "/" between folders), in
+// byte order of the names; info.txt is the description, no member.
+bool ListFolder(const std::string& folder, std::vector<std::pair<std::string, fs::path>>& files, std::string& error) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (ec) break;
+        if (!it->is_regular_file(ec)) continue;
+        const std::string relative = fs::relative(it->path(), folder, ec).generic_string();
+        if (relative == kInfoFile) continue;
+        bool ok = false;
+        const std::string name = kesttool::HostToCp932(relative, ok);
+        if (!ok) {
+            error = "the name " + relative + " has no CP932 form";
+            return false;
+        }
+        files.emplace_back(name, it->path());
+    }
+    if (ec) {
+        error = "cannot list " + folder;
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    return true;
+}
+
+// The fault of the earliest line (one of no line only when none has a line): a writer mends
+// info.txt from its top.
+const KestDescFault& FirstByLine(const std::vector<KestDescFault>& faults, const std::map<std::string, int>& lines) {
+    const KestDescFault* best = &faults.front();
+    int bestLine = INT32_MAX;
+    for (const KestDescFault& fault : faults) {
+        const auto line = lines.find(fault.path);
+        if (line != lines.end() && line->second < bestLine) {
+            best = &fault;
+            bestLine = line->second;
+        }
+    }
+    return *best;
+}
+
 int Make(const kesttool::Args& a) {
     if (a.size() != 3 && !(a.size() == 4 && a[3] == "--raw")) return kesttool::UsageError("stx");
     const bool raw = a.size() == 4;
@@ -56,29 +131,24 @@ int Make(const kesttool::Args& a) {
     if (!kesttool::PrepareDataKeys(error)) return kesttool::Fail(error);
     std::error_code ec;
     if (!fs::is_directory(a[1], ec)) return kesttool::Fail(a[1] + " is not a folder");
-    std::vector<uint8_t> text;
-    if (!kesttool::ReadFile((fs::path(a[1]) / "info.txt").string(), text)) {
-        return kesttool::Fail(kesttool::CannotRead((fs::path(a[1]) / "info.txt").string()));
-    }
+    const std::string infoPath = (fs::path(a[1]) / kInfoFile).string();
+    std::vector<uint8_t> bytes;
+    if (!kesttool::ReadFile(infoPath, bytes)) return kesttool::Fail(kesttool::CannotRead(infoPath));
+    const std::string text(bytes.begin(), bytes.end());
+    if (const std::string shaped = InfoShapedLine(text); !shaped.empty()) return kesttool::Fail(infoPath + ": " + shaped);
     ref_ptr<IKCDBNode> info = KestCreateCDBNode();
     if (!info) return kesttool::Fail("the configuration tree class is not available");
-    if (kesttool::ParseDescription(std::string(text.begin(), text.end()), info.get(), error) < 0) {
-        return kesttool::Fail(error);
+    std::map<std::string, int> lines;
+    if (kesttool::ParseDescription(text, info.get(), error, &lines) < 0) return kesttool::Fail(infoPath + ": " + error);
+    std::vector<std::pair<std::string, fs::path>> files;
+    if (!ListFolder(a[1], files, error)) return kesttool::Fail(error);
+    if (!raw) {
+        std::vector<std::string> names;
+        for (const auto& file : files) names.push_back(file.first);
+        const std::vector<KestDescFault> faults = kesttool::CheckStxDescription(info.get(), names);
+        if (!faults.empty()) return kesttool::Fail(infoPath + ": " + kesttool::DescriptionFaultText(FirstByLine(faults, lines), lines));
     }
     std::vector<KestStxMember> members;
-    std::vector<std::pair<std::string, fs::path>> files;
-    for (auto it = fs::recursive_directory_iterator(a[1], ec); it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (ec) return kesttool::Fail("cannot list " + a[1]);
-        if (!it->is_regular_file(ec)) continue;
-        const std::string relative = fs::relative(it->path(), a[1], ec).generic_string();
-        if (relative == "info.txt") continue;
-        bool ok = false;
-        const std::string name = kesttool::HostToCp932(relative, ok);
-        if (!ok) return kesttool::Fail("the name " + relative + " has no CP932 form");
-        files.emplace_back(name, it->path());
-    }
-    std::sort(files.begin(), files.end());
     for (const auto& [name, path] : files) {
         KestStxMember m;
         m.name = name;
@@ -269,6 +339,7 @@ int Png(const kesttool::Args& a) {
 int RunStx(const kesttool::Args& a) {
     if (!a.empty() && a[0] == "make") return Make(a);
     if (!a.empty() && a[0] == "info") return Info(a);
+    if (!a.empty() && a[0] == "members") return kesttool::StxMembers(a);
     if (!a.empty() && a[0] == "png") return Png(a);
     return kesttool::UsageError("stx");
 }
@@ -306,14 +377,17 @@ int RunDefocus(const kesttool::Args& a) {
 }  // namespace
 
 KESTTOOL_COMMAND("stx",
-                 "stx make <folder> <out.stx> [--raw] | stx info <file.stx> | "
+                 "stx make <folder> <out.stx> [--raw] | stx info <file.stx> | stx members <file.stx> <folder> | "
                  "stx png <file.stx> <out.png> --cloth <name> --face <n> [--tint RRGGBBAA] [--at <ms>]",
-                 "Makes standing-picture files from a folder, says what one holds, or draws a stand as the engine does.\n"
-                 "make: Makes a standing-picture file from a folder of members.\n"
+                 "Makes standing-picture files from a folder, says what one holds, gives its folder back, or draws a stand as the engine does.\n"
+                 "make: Makes a standing-picture file from a folder of layer pictures and info.txt, the description director/STX.md "
+                 "sets out; refuses a key the engine does not read and a character no face or cloth can show.\n"
                  "info: Says what the engine reads of a standing-picture file.\n"
+                 "members: Writes a standing-picture file's layer pictures and info.txt into a new folder, from which stx make makes it again.\n"
                  "png: Draws a stand as the engine's stand sprite draws it at a time of its eye schedule.",
                  "stx make stand stand.stx\n"
                  "stx info stand.stx\n"
+                 "stx members stand.stx stand\n"
                  "stx png stand.stx stand.png --cloth uniform --face 1",
                  RunStx);
 KESTTOOL_COMMAND("defocus", "defocus <in> <out.png> [--radius R | --stage]",

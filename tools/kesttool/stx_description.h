@@ -1,0 +1,28 @@
+// The description of a standing character that "kesttool stx make" packs as a file's "info"
+// (director/STX.md): the keys the engine reads of a standing-picture file, each of its type,
+// and nothing else, so that every line a writer puts in info.txt shows on the stage or is
+// refused by its line. "stx members" checks a file's info the same way before it writes the
+// folder back, so that the folder it writes makes the file again.
+//
+//   std::vector<KestDescFault> faults = kesttool::CheckStxDescription(info, {"BODY.PNG"});
+//   if (!faults.empty()) error = kesttool::DescriptionFaultText(faults.front(), lines);
+#pragma once
+#include <string>
+#include <vector>
+
+#include "render/bg_description_check.h"
+
+class IKCDBNode;
+
+namespace kesttool {
+
+// The faults of a character's description against the names of the folder's files (code page
+// 932, the archive's case rule applies): a key the engine does not read or of the wrong type,
+// a face, cloth or layer that nothing shows, a character with no face or cloth to show, a
+// layer naming no file, a file no layer names. A fault's path is the value it is about, empty
+// for one that no line stands for (its cause then names what is missing). The faults come in
+// tiers, only the first tier that has any: the keys and types of values, then what the whole
+// character lacks (a canvas, any face or cloth), then the parts that show nothing.
+std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vector<std::string>& files);
+
+}  // namespace kesttool

@@ -108,7 +108,8 @@ TEST(KesttoolStx, MakeRefusesBrokenInfoUnlessRaw) {
     };
     const Case cases[] = {
         {"no rect", without("StxInfo/rect = 0,0,40,60\n"), "StxInfo/rect"},
-        {"filename naming no member", base + "LayerInfo/e3/0/filename = \"e3.png\"\n", "missing member e3.png"},
+        {"filename naming no member", without("LayerInfo/e2/0/filename = \"e2.png\"\n") + "LayerInfo/e2/0/filename = \"e3.png\"\n",
+         "LayerInfo/e2/0/filename names no file of the folder"},
     };
     for (const Case& k : cases) {
         kest_test::TempDir dir;
@@ -123,10 +124,10 @@ TEST(KesttoolStx, MakeRefusesBrokenInfoUnlessRaw) {
     // A face naming a layer that has no LayerInfo node.
     kest_test::TempDir dir;
     const std::string p = dir.str();
-    WriteFolder(dir, base + "StxInfo/base/0/face/1 = \"ghost\",\n");
+    WriteFolder(dir, base + "StxInfo/face/1 = 0\nStxInfo/base/0/face/1 = \"ghost\",\n");
     kest_test::ToolRun run = Kesttool(dir, "stx make " + p + "/chara " + p + "/a.stx");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("layer ghost has no LayerInfo/ghost/0"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("names the layer ghost, which has no LayerInfo/ghost/0/filename"), std::string::npos) << run.err;
     // Made anyway, then refused by the reader where it matters.
     ASSERT_EQ(Kesttool(dir, "stx make " + p + "/chara " + p + "/bad.stx --raw").status, 0);
     EXPECT_EQ(Kesttool(dir, "stx png " + p + "/bad.stx " + p + "/out.png --cloth casual --face 1").status, 1);

@@ -1,0 +1,238 @@
+// kesttool stx make from what director/STX.md describes: its worked example made and drawn as it
+// says, the refusals of an info.txt the engine would not read as meant, and stx members giving
+// back a folder that makes the demo's characters again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/picture_codec.h"
+#include "support/support.h"
+#include "tests/director/stx_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kest_test::Kesttool;
+using kest_test::ToolRun;
+
+std::string Doc() { return kest_test::ReadFile(fs::path(KEST_SOURCE_DIR) / "director/STX.md"); }
+
+// The fenced block that follows the first line starting with `after` in the text.
+std::string BlockAfter(const std::string& text, const std::string& after) {
+    const size_t at = text.find("\n" + after);
+    if (at == std::string::npos) return {};
+    const size_t open = text.find("```\n", at);
+    const size_t close = text.find("\n```", open + 4);
+    if (open == std::string::npos || close == std::string::npos) return {};
+    return text.substr(open + 4, close - open - 3);
+}
+
+// A kesttool run in the folder, so that the words and the lines printed are those of the doc.
+ToolRun KesttoolIn(const kest_test::TempDir& dir, const std::string& args) {
+    return Kesttool(dir, args, "cd '" + dir.str() + "' &&");
+}
+
+kp::PictureData ReadPicture(const fs::path& path) {
+    const std::string bytes = kest_test::ReadFile(path);
+    kp::PictureData picture;
+    EXPECT_TRUE(kp::DecodePng(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), picture)) << path;
+    return picture;
+}
+
+// The folder of the worked example: each picture the doc lists, of its size (each its own
+// pattern, seeded by its line), and the doc's info.txt.
+std::vector<std::string> WriteDocFolder(const kest_test::TempDir& dir) {
+    const std::string doc = Doc();
+    const std::string listing = BlockAfter(doc, "canvas. The folder `hana/`:");
+    const std::regex line(R"(hana/(\S+\.png)\s+(\d+) x (\d+))");
+    std::vector<std::string> names;
+    std::istringstream in(listing);
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (!std::regex_search(text, m, line)) continue;
+        const uint32_t seed = static_cast<uint32_t>(names.size() + 1);
+        const std::vector<uint8_t> png = stx_test::Png(stx_test::Picture(std::stoi(m[2]), std::stoi(m[3]), seed));
+        kest_test::WriteFile(dir / "hana" / m[1].str(), std::string(png.begin(), png.end()));
+        names.push_back(m[1]);
+    }
+    kest_test::WriteFile(dir / "hana/info.txt", BlockAfter(doc, "`hana/info.txt`:"));
+    return names;
+}
+
+// The doc's example, from PNGs to a character of two cloths and three faces: every command of
+// its "Made and drawn" block prints what the block says, and the pictures show the right layers.
+TEST(KesttoolStxDoc, WorkedExampleMakesAndDraws) {
+    kest_test::TempDir dir;
+    const std::vector<std::string> names = WriteDocFolder(dir);
+    ASSERT_EQ(names, (std::vector<std::string>{"uniform.png", "coat.png", "eyes_open.png", "eyes_half.png",
+                                               "eyes_shut.png", "smile.png", "cross.png"}));
+    const std::string session = BlockAfter(Doc(), "Made and drawn:");
+    ASSERT_NE(session.find("$ kesttool stx make hana hana.stx\n"), std::string::npos) << session;
+    std::istringstream in(session);
+    std::string command;
+    std::string expected;
+    auto check = [&]() {
+        if (command.empty()) return;
+        const ToolRun run = KesttoolIn(dir, command);
+        EXPECT_EQ(run.status, 0) << command << "\n" << run.err;
+        EXPECT_EQ(run.out, expected) << command;
+    };
+    for (std::string text; std::getline(in, text);) {
+        if (text.rfind("$ kesttool ", 0) == 0) {
+            check();
+            command = text.substr(11);
+            expected.clear();
+        } else {
+            expected += text + "\n";
+        }
+    }
+    check();
+
+    // The coat's body with face 1 (seed 6) drawn into it; the blink at its shut layer (seed 5)
+    // over the uniform (seed 1). Bodies at (300, 150), faces at (370, 210) of the canvas.
+    const struct {
+        const char* file;
+        uint32_t body, face;
+    } pictures[] = {{"coat-smile.png", 2, 6}, {"uniform-blink.png", 1, 5}};
+    for (const auto& k : pictures) {
+        const kp::PictureData out = ReadPicture(dir / k.file);
+        ASSERT_EQ(out.width, 800) << k.file;
+        ASSERT_EQ(out.height, 600) << k.file;
+        const kp::PictureData body = stx_test::Picture(200, 450, k.body);
+        const kp::PictureData face = stx_test::Picture(60, 50, k.face);
+        EXPECT_EQ(out.pixels[160 * 800 + 310], body.pixels[10 * 200 + 10]) << k.file;
+        EXPECT_EQ(out.pixels[220 * 800 + 380], face.pixels[10 * 60 + 10]) << k.file;
+    }
+}
+
+// What stx make refuses of an info.txt, by its line: what a writer tries first (keys of their
+// own, the lines stx info prints, a cloth without its list comma), a character nothing of which
+// can show, and parts that show nothing. Each is one line, status 1, and no file.
+TEST(KesttoolStxDoc, MakeRefusesWhatTheEngineWouldNotShow) {
+    kest_test::TempDir dir;
+    WriteDocFolder(dir);
+    const std::string info = kest_test::ReadFile(dir / "hana/info.txt");
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string s = info;
+        const size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? s : s.replace(at, from.size(), to);
+    };
+    const std::string prefix = "kesttool: hana/info.txt: ";
+    const struct {
+        std::string info;
+        std::string err;
+    } cases[] = {
+        {"face = \"smile.png\"\ncloth = \"coat.png\"\n",
+         prefix + "description line 1: face is not read by the engine (a standing picture's keys: StxInfo/rect, "
+                  "StxInfo/face/<f>, StxInfo/base/<b>/cloth/<cloth>, StxInfo/base/<b>/face/<f>, "
+                  "LayerInfo/<layer>/0/filename, rect and option, LayerInfo/%%set/0/rect; see director/STX.md)"},
+        {"# from stx info\ncanvas 0,0,800,600\nface 0 base 0\n",
+         prefix + "description line 2: \"canvas 0,0,800,600\" is a line of what stx info prints; stx make reads "
+                  "\"path = value\" lines such as StxInfo/rect = 0, 0, 800, 600 (director/STX.md), as stx members "
+                  "<file.stx> <folder> writes them"},
+        {replaced("cloth/coat = \"coat\",", "cloth/coat = \"coat\""),
+         prefix + "description line 11: StxInfo/base/0/cloth/coat is not a list: write the layer's name with a comma "
+                  "after it (\"body\",)"},
+        {replaced("LayerInfo/coat/0/rect", "LayerInfo/coat/1/rect"),
+         prefix + "description line 22: LayerInfo/coat/1/rect is never read: only picture 0 of a layer is "
+                  "(LayerInfo/<layer>/0/...)"},
+        {replaced("LayerInfo/smile/0/rect = 370, 210, 430, 260", "LayerInfo/smile/0/option = \"smile\""),
+         prefix + "description line 31: LayerInfo/smile/0/option is not \"eye\", the one option the engine reads (on "
+                  "a face's first layer)"},
+        {replaced("StxInfo/face/0 = 0\nStxInfo/face/1 = 0\nStxInfo/face/2 = 0\n", ""),
+         prefix + "the character has no face, so no face or cloth of it can show (a face is StxInfo/face/<f> = "
+                  "<base> with StxInfo/base/<b>/face/<f> = \"<layer>\", ...)"},
+        {replaced("StxInfo/base/0/cloth/uniform = \"uniform\",\nStxInfo/base/0/cloth/coat = \"coat\",\n", ""),
+         prefix + "the character has no cloth, so no face or cloth of it can show (a cloth is "
+                  "StxInfo/base/<b>/cloth/<cloth> = \"<layer>\",)"},
+        {replaced("StxInfo/face/2 = 0", "StxInfo/face/2 = 1"),
+         prefix + "description line 7: StxInfo/face/2 has no layers on base 1: StxInfo/base/1/face/2 is missing"},
+        {replaced("StxInfo/face/2 = 0\n", ""),
+         prefix + "description line 15: StxInfo/base/0/face/2 is never shown: no StxInfo/face/2 gives face 2 its base"},
+        {info + "StxInfo/base/1/cloth/coat = \"coat\",\n",
+         prefix + "description line 34: StxInfo/base/1/cloth/coat is never shown: no face is drawn on base 1"},
+        {replaced("\"eyes_open\", \"eyes_half\", \"eyes_shut\"", "\"eyes_open\", \"eyes_half\""),
+         prefix + "description line 28: LayerInfo/eyes_shut/0/filename is never shown: no cloth or face names the "
+                  "layer eyes_shut"},
+        {replaced("StxInfo/base/0/face/2 = \"cross\",", "StxInfo/base/0/face/2 = \"angry\","),
+         prefix + "description line 16: StxInfo/base/0/face/2 names the layer angry, which has no "
+                  "LayerInfo/angry/0/filename"},
+        {replaced("\"cross.png\"", "\"crossed.png\""),
+         prefix + "description line 32: LayerInfo/cross/0/filename names no file of the folder"},
+        {replaced("LayerInfo/coat/0/rect = 300, 150, 500, 600", "LayerInfo/coat/0/rect = 300, 150, 200, 600"),
+         prefix + "description line 22: LayerInfo/coat/0/rect is no rectangle the engine draws: right below left, "
+                  "bottom below top, or a side over 16384"},
+    };
+    for (const auto& k : cases) {
+        kest_test::WriteFile(dir / "hana/info.txt", k.info);
+        const ToolRun run = KesttoolIn(dir, "stx make hana hana.stx");
+        EXPECT_EQ(run.status, 1) << k.info;
+        EXPECT_EQ(run.err, k.err + "\n") << k.info;
+        EXPECT_FALSE(fs::exists(dir / "hana.stx")) << k.info;
+    }
+    // A file no layer names.
+    kest_test::WriteFile(dir / "hana/info.txt", info);
+    kest_test::WriteFile(dir / "hana/notes/todo.txt", "more faces");
+    const ToolRun run = KesttoolIn(dir, "stx make hana hana.stx");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, prefix + "the file notes/todo.txt is no layer's picture (no LayerInfo/<layer>/0/filename names it)\n");
+    EXPECT_EQ(KesttoolIn(dir, "stx make hana hana.stx --raw").status, 0);  // packed anyway on request
+}
+
+// The demo's characters given back as folders: stx make of such a folder makes a file with the
+// same members and description (its own folder given back is the same, byte for byte; the
+// archive's keys differ from run to run), and every stand draws the same from both files.
+TEST(KesttoolStxDoc, MembersGiveBackTheDemoCharacters) {
+    kest_test::TempDir dir;
+    const std::string stands = (fs::path(KEST_GAME_BUILD_DIR) / "data/pic/stand/").string();  // the build's demo
+    for (const char* name : {"akari", "l_minato"}) {
+        SCOPED_TRACE(name);
+        const std::string stx = stands + name + ".stx";
+        const std::string a = std::string(name) + "-a";
+        ToolRun run = KesttoolIn(dir, "stx members " + stx + " " + a);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, a + ": 7 members and info.txt\n");
+        run = KesttoolIn(dir, "stx make " + a + " " + name + ".stx");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, std::string(name) + ".stx: 8 members, 7 layers, 3 faces\n");
+        const std::string b = std::string(name) + "-b";
+        ASSERT_EQ(KesttoolIn(dir, "stx members " + std::string(name) + ".stx " + b).status, 0);
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(dir / a)) {
+            ++files;
+            EXPECT_EQ(kest_test::ReadFile(entry.path()), kest_test::ReadFile(dir / b / entry.path().filename()))
+                << entry.path();
+        }
+        EXPECT_EQ(files, 8u);
+        EXPECT_EQ(KesttoolIn(dir, "archive list " + stx).out, KesttoolIn(dir, "archive list " + std::string(name) + ".stx").out);
+        if (std::string(name) != "akari") continue;  // one character drawn in every cloth and face
+        for (const char* cloth : {"uniform", "casual"}) {
+            for (const char* face : {"0", "1", "2"}) {
+                const std::string args = std::string(" --cloth ") + cloth + " --face " + face + " --at 2100";
+                const ToolRun first = KesttoolIn(dir, "stx png " + stx + " first.png" + args);
+                const ToolRun again = KesttoolIn(dir, "stx png " + std::string(name) + ".stx again.png" + args);
+                ASSERT_EQ(first.status, 0) << first.err;
+                EXPECT_EQ(first.out, again.out);
+                EXPECT_EQ(kest_test::ReadFile(dir / "first.png"), kest_test::ReadFile(dir / "again.png")) << args;
+            }
+        }
+    }
+    // Written only into a new or empty folder; a file stx make would refuse is refused here too.
+    ToolRun run = KesttoolIn(dir, "stx members " + stands + "akari.stx akari-a");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kesttool: akari-a is not an empty folder (stx make would pack what else it holds)\n");
+    kest_test::WriteFile(dir / "akari-a/notes.txt", "x");
+    ASSERT_EQ(KesttoolIn(dir, "stx make akari-a odd.stx --raw").status, 0);
+    run = KesttoolIn(dir, "stx members odd.stx odd");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kesttool: odd.stx: the file NOTES.TXT is no layer's picture (no LayerInfo/<layer>/0/filename "
+                       "names it); stx make would refuse the folder\n");
+    EXPECT_FALSE(fs::exists(dir / "odd"));
+}
+
+}  // namespace

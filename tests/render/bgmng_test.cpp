@@ -254,6 +254,10 @@ TEST_F(BgMngTest, ADescriptionThatCannotHoldIsNamedOncePerPicture) {
         info->GetLong("PgxInfo/height")->Set(10);
         info->GetLongArray("LayerInfo/%btn/0/rect")->SetAt(5, 0);
     });
+    write("pic/gap.pgx", [](IKCDBNode* info) {  // entry 2 past a gap: never counted
+        info->GetLongArray("LayerInfo/%btn/0/rect")->SetAt(0, 3);
+        info->GetLongArray("LayerInfo/%btn/2/rect")->SetAt(0, 3);
+    });
     write("pic/good.pgx", [](IKCDBNode* info) {
         info->GetLong("PgxInfo/num")->Set(6);
         info->GetLong("PgxInfo/width")->Set(10);
@@ -262,7 +266,7 @@ TEST_F(BgMngTest, ADescriptionThatCannotHoldIsNamedOncePerPicture) {
     KestSystemLog().Close();
     std::filesystem::remove(dir_ / "log_system.txt");
     for (int round = 0; round < 2; ++round) {
-        for (const char* name : {"pic/cells.pgx", "pic/good.pgx"}) {
+        for (const char* name : {"pic/cells.pgx", "pic/gap.pgx", "pic/good.pgx"}) {
             ref_ptr<IKBg> bg;
             ASSERT_EQ(mng_->Load(name, reinterpret_cast<IKBg**>(bg.receive()), 0), S_OK) << name;
         }
@@ -273,6 +277,8 @@ TEST_F(BgMngTest, ADescriptionThatCannotHoldIsNamedOncePerPicture) {
               "picture \"pic/cells.pgx\": description PgxInfo/num 2147483647 cells of 10 x 10 do not fit the picture "
               "of 60 x 10 (room for 6)\n"
               "picture \"pic/cells.pgx\": description LayerInfo/%btn/0/rect is not four numbers (left, top, right, "
-              "bottom); the layer is not drawn\n");
+              "bottom); the layer is not drawn\n"
+              "picture \"pic/gap.pgx\": description LayerInfo/%btn/2/rect is never read: the layer's entries are "
+              "numbered 0, 1, 2, ... without gaps, and it has entries 0 to 0\n");
     EXPECT_TRUE(Boxes().empty());
 }

@@ -164,6 +164,9 @@ TEST(KesttoolStxDoc, MakeRefusesWhatTheEngineWouldNotShow) {
                   "LayerInfo/angry/0/filename"},
         {replaced("\"cross.png\"", "\"crossed.png\""),
          prefix + "description line 32: LayerInfo/cross/0/filename names no file of the folder"},
+        {replaced("LayerInfo/smile/0/rect = 370, 210, 430, 260", "LayerInfo/smile/0/rect = 370, 210, 440, 260"),
+         prefix + "description line 31: LayerInfo/smile/0/rect is 70 x 50, but smile.png is 60 x 50 (right - left and "
+                  "bottom - top are the picture's size)"},
         {replaced("LayerInfo/coat/0/rect = 300, 150, 500, 600", "LayerInfo/coat/0/rect = 300, 150, 200, 600"),
          prefix + "description line 22: LayerInfo/coat/0/rect is no rectangle the engine draws: right below left, "
                   "bottom below top, or a side over 16384"},
@@ -175,10 +178,17 @@ TEST(KesttoolStxDoc, MakeRefusesWhatTheEngineWouldNotShow) {
         EXPECT_EQ(run.err, k.err + "\n") << k.info;
         EXPECT_FALSE(fs::exists(dir / "hana.stx")) << k.info;
     }
-    // A file no layer names.
+    // A layer's file that is no picture; a file no layer names.
     kest_test::WriteFile(dir / "hana/info.txt", info);
+    const std::string cross = kest_test::ReadFile(dir / "hana/cross.png");
+    kest_test::WriteFile(dir / "hana/cross.png", "a drawing to come");
+    ToolRun run = KesttoolIn(dir, "stx make hana hana.stx");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, prefix + "description line 32: LayerInfo/cross/0/filename names cross.png, which is no picture "
+                                "the engine loads (PNG, JPEG, BMP or .pgx)\n");
+    kest_test::WriteFile(dir / "hana/cross.png", cross);
     kest_test::WriteFile(dir / "hana/notes/todo.txt", "more faces");
-    const ToolRun run = KesttoolIn(dir, "stx make hana hana.stx");
+    run = KesttoolIn(dir, "stx make hana hana.stx");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, prefix + "the file notes/todo.txt is no layer's picture (no LayerInfo/<layer>/0/filename names it)\n");
     EXPECT_EQ(KesttoolIn(dir, "stx make hana hana.stx --raw").status, 0);  // packed anyway on request

@@ -142,18 +142,16 @@ int Make(const kesttool::Args& a) {
     if (kesttool::ParseDescription(text, info.get(), error, &lines) < 0) return kesttool::Fail(infoPath + ": " + error);
     std::vector<std::pair<std::string, fs::path>> files;
     if (!ListFolder(a[1], files, error)) return kesttool::Fail(error);
-    if (!raw) {
-        std::vector<std::string> names;
-        for (const auto& file : files) names.push_back(file.first);
-        const std::vector<KestDescFault> faults = kesttool::CheckStxDescription(info.get(), names);
-        if (!faults.empty()) return kesttool::Fail(infoPath + ": " + kesttool::DescriptionFaultText(FirstByLine(faults, lines), lines));
-    }
     std::vector<KestStxMember> members;
     for (const auto& [name, path] : files) {
         KestStxMember m;
         m.name = name;
         if (!kesttool::ReadFile(path.string(), m.bytes)) return kesttool::Fail(kesttool::CannotRead(path.string()));
         members.push_back(std::move(m));
+    }
+    if (!raw) {
+        const std::vector<KestDescFault> faults = kesttool::CheckStxDescription(info.get(), members);
+        if (!faults.empty()) return kesttool::Fail(infoPath + ": " + kesttool::DescriptionFaultText(FirstByLine(faults, lines), lines));
     }
     std::vector<uint8_t> out;
     if (!KestWriteStx(info.get(), members, raw, out, error)) return kesttool::Fail(kp::SjisToUtf8Lossy(error));

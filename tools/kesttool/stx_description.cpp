@@ -1,6 +1,7 @@
 // The description check of "kesttool stx make" and "stx members" (see stx_description.h).
 #include "tools/kesttool/stx_description.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -8,6 +9,8 @@
 
 #include "data/archive.h"
 #include "data/cdb.h"
+#include "data/mem_stream.h"
+#include "data/picture_size.h"
 #include "director/stx_file.h"
 
 namespace kesttool {
@@ -149,9 +152,31 @@ std::string KeyFault(const Value& v, Character& c) {
     return std::string("is not read by the engine ") + kKeys;
 }
 
+// Whether the layer's file is a picture of its rectangle's size: the engine draws a picture
+// whole at its rectangle's top left, and a blinking face's patches are cut to the rectangle,
+// so a rectangle of another size is not what shows. No fault (an empty cause) when they agree.
+KestDescFault SizeFault(const KestStxMember& file, const Character::Layer& layer, IKCDBNode* info) {
+    int64_t w = 0;
+    int64_t h = 0;
+    // Only read: the stream's view never writes to the bytes.
+    ref_ptr<KestMemStream> stream(new KestMemStream(const_cast<uint8_t*>(file.bytes.data()),
+                                                    static_cast<uint32_t>(std::min<size_t>(file.bytes.size(), UINT32_MAX))));
+    if (!KestReadPictureSize(stream.get(), w, h)) {
+        return {layer.filenamePath, "names " + file.name + ", which is no picture the engine loads (PNG, JPEG, BMP or .pgx)"};
+    }
+    RECT r{};
+    if (layer.rectPath.empty() || !ReadRect(info->GetData(layer.rectPath.c_str()), r)) return {};
+    const int64_t rw = static_cast<int64_t>(r.right) - r.left;
+    const int64_t rh = static_cast<int64_t>(r.bottom) - r.top;
+    if (rw == w && rh == h) return {};
+    return {layer.rectPath, "is " + std::to_string(rw) + " x " + std::to_string(rh) + ", but " + file.name + " is " +
+                                std::to_string(w) + " x " + std::to_string(h) +
+                                " (right - left and bottom - top are the picture's size)"};
+}
+
 }  // namespace
 
-std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vector<std::string>& files) {
+std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vector<KestStxMember>& files) {
     std::vector<KestDescFault> out;
     if (info == nullptr) return out;
     Character c;
@@ -224,8 +249,8 @@ std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vecto
             out.push_back({path, "names the layer " + layer + ", which has no LayerInfo/" + layer + "/0/rect"});
         }
     }
-    std::set<std::string> fileNames;
-    for (const std::string& file : files) fileNames.insert(KestArchiveUpperName(file));
+    std::map<std::string, const KestStxMember*> fileNames;
+    for (const KestStxMember& file : files) fileNames.emplace(KestArchiveUpperName(file.name), &file);
     std::set<std::string> usedFiles;
     for (const auto& [name, layer] : c.layers) {
         if (named.count(name) == 0) {
@@ -241,11 +266,14 @@ std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vecto
             out.push_back({layer.filenamePath, "is the name of the description's own member: name the file otherwise"});
         } else if (fileNames.count(upper) == 0) {
             out.push_back({layer.filenamePath, "names no file of the folder"});
+        } else {
+            const KestDescFault fault = SizeFault(*fileNames[upper], layer, info);
+            if (!fault.cause.empty()) out.push_back(fault);
         }
     }
-    for (const std::string& file : files) {
-        if (usedFiles.count(KestArchiveUpperName(file)) == 0) {
-            out.push_back({"", "the file " + file + " is no layer's picture (no LayerInfo/<layer>/0/filename names it)"});
+    for (const KestStxMember& file : files) {
+        if (usedFiles.count(KestArchiveUpperName(file.name)) == 0) {
+            out.push_back({"", "the file " + file.name + " is no layer's picture (no LayerInfo/<layer>/0/filename names it)"});
         }
     }
     return out;

@@ -4,25 +4,27 @@
 // refused by its line. "stx members" checks a file's info the same way before it writes the
 // folder back, so that the folder it writes makes the file again.
 //
-//   std::vector<KestDescFault> faults = kesttool::CheckStxDescription(info, {"BODY.PNG"});
+//   std::vector<KestDescFault> faults = kesttool::CheckStxDescription(info, {{"body.png", png}});
 //   if (!faults.empty()) error = kesttool::DescriptionFaultText(faults.front(), lines);
 #pragma once
 #include <string>
 #include <vector>
 
 #include "render/bg_description_check.h"
+#include "tools/common/stx_writer.h"
 
 class IKCDBNode;
 
 namespace kesttool {
 
-// The faults of a character's description against the names of the folder's files (code page
-// 932, the archive's case rule applies): a key the engine does not read or of the wrong type,
-// a face, cloth or layer that nothing shows, a character with no face or cloth to show, a
-// layer naming no file, a file no layer names. A fault's path is the value it is about, empty
+// The faults of a character's description against the folder's files (names in code page 932,
+// the archive's case rule applies): a key the engine does not read or of the wrong type, a
+// face, cloth or layer that nothing shows, a character with no face or cloth to show, a layer
+// naming no file or a file that is no picture, a rectangle of another size than its picture, a
+// file no layer names. A fault's path is the value it is about, empty
 // for one that no line stands for (its cause then names what is missing). The faults come in
 // tiers, only the first tier that has any: the keys and types of values, then what the whole
 // character lacks (a canvas, any face or cloth), then the parts that show nothing.
-std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vector<std::string>& files);
+std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vector<KestStxMember>& files);
 
 }  // namespace kesttool

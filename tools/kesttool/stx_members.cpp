@@ -53,7 +53,7 @@ std::vector<std::string> MemberNames(IKArchive* archive) {
 // The name each member is written under: the "filename" a layer gives it (the archive keeps
 // names in capitals), in UTF-8. False with a reason for a name that has no safe form below the
 // folder or would come back otherwise.
-bool HostNames(IKCDBNode* info, const std::vector<std::string>& members, std::map<std::string, std::string>& out,
+bool HostNames(IKCDBNode* info, const std::vector<KestStxMember>& pictures, std::map<std::string, std::string>& out,
                std::string& error) {
     std::map<std::string, std::string> given;  // by the archive's name
     for (IKCDBNode* layer : KestCdbChildren(info->FindNode("LayerInfo"))) {
@@ -61,7 +61,8 @@ bool HostNames(IKCDBNode* info, const std::vector<std::string>& members, std::ma
         IKCDBDataString* file = first != nullptr ? first->FindString("filename") : nullptr;
         if (file != nullptr) given.emplace(KestArchiveUpperName(file->Get()), file->Get());
     }
-    for (const std::string& member : members) {
+    for (const KestStxMember& picture : pictures) {
+        const std::string& member = picture.name;
         const auto it = given.find(member);
         const std::string cp932 = it != given.end() ? it->second : member;
         std::string utf8;
@@ -116,32 +117,36 @@ int StxMembers(const Args& a) {
     if (image.empty() || info->Load(infoStream.get()) != image.size() || info->FindNode("StxInfo") == nullptr) {
         return Fail(file + ": its info is not a standing picture's description");
     }
-    const std::vector<std::string> members = MemberNames(archive.get());
-    const std::vector<KestDescFault> faults = CheckStxDescription(info.get(), members);
+    std::vector<KestStxMember> pictures;
+    for (const std::string& member : MemberNames(archive.get())) {
+        pictures.push_back({member, {}});
+        if (!ReadMember(archive.get(), member, pictures.back().bytes)) {
+            return Fail(file + ": cannot read the member " + kp::SjisToUtf8Lossy(member));
+        }
+    }
+    const std::vector<KestDescFault> faults = CheckStxDescription(info.get(), pictures);
     if (!faults.empty()) {
         return Fail(file + ": " + DescriptionFaultText(faults.front(), {}) + "; stx make would refuse the folder");
     }
     std::string text;
     if (!WriteDescription(info.get(), text, error)) return Fail(file + ": " + error);
     std::map<std::string, std::string> names;
-    if (!HostNames(info.get(), members, names, error)) return Fail(file + ": " + error);
+    if (!HostNames(info.get(), pictures, names, error)) return Fail(file + ": " + error);
 
     // A folder of its own: stx make packs every file in it.
     std::error_code ec;
     if (fs::exists(folder, ec) && !(fs::is_directory(folder, ec) && fs::is_empty(folder, ec))) {
         return Fail(folder.string() + " is not an empty folder (stx make would pack what else it holds)");
     }
-    for (const std::string& member : members) {
-        std::vector<uint8_t> picture;
-        if (!ReadMember(archive.get(), member, picture)) return Fail(file + ": cannot read the member " + names[member]);
-        const fs::path path = folder / names[member];
+    for (const KestStxMember& picture : pictures) {
+        const fs::path path = folder / names[picture.name];
         fs::create_directories(path.parent_path(), ec);
-        if (!WriteFile(path.string(), picture.data(), picture.size())) return Fail("cannot write " + path.string());
+        if (!WriteFile(path.string(), picture.bytes.data(), picture.bytes.size())) return Fail("cannot write " + path.string());
     }
     fs::create_directories(folder, ec);
     const fs::path infoPath = folder / "info.txt";
     if (!WriteFile(infoPath.string(), text.data(), text.size())) return Fail("cannot write " + infoPath.string());
-    std::printf("%s: %zu members and info.txt\n", kp::EchoText(folder.string()).c_str(), members.size());
+    std::printf("%s: %zu members and info.txt\n", kp::EchoText(folder.string()).c_str(), pictures.size());
     return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/csv_read.h"
@@ -120,9 +121,15 @@ bool KestCsvRead::EndCell(ParseState& st, const char* raw, uint32_t len) {
                 cell.value = static_cast<uint32_t>(KestCsvParseInt(copy.c_str()));
                 read = std::to_string(cell.AsInt());
             }
-            // The typed cell stays as it is; the text as written is kept beside it only where
-            // the number's text differs from it ("007" reads 7), for the reports of a loss.
-            if (st.pass == 1 && read != st.scratch) writtenNumbers_[st.cells] = st.scratch;
+            // The typed cell stays as it is; the text as written (quote pairs undone, as a string
+            // cell keeps them; else the characters classified) is kept beside it only where the
+            // number's text differs from it ("007" reads 7, a quoted ""7 reads 7), for the
+            // reports of a loss.
+            if (st.pass == 1) {
+                std::string written;
+                if (!Unquote(s, n, written)) written = st.scratch;
+                if (read != written) writtenNumbers_[st.cells] = std::move(written);
+            }
         } else {
             if (!Unquote(s, n, st.scratch)) return false;
             isString = true;

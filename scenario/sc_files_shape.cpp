@@ -38,21 +38,25 @@ std::vector<KestScTableLoss> KestScCellsPastHeader(const KestCsvRead& t) {
     for (int32_t r = 1; r < t.GetRows(); ++r) {
         const int32_t count = t.GetColumnCount(r);
         if (count <= columns) continue;
-        // Empty cells past the header lose nothing (a spreadsheet pads rows with them).
+        // What the row wrote past the last column, commas included: a text that ends in a comma
+        // leaves only empty cells there, and loses the comma all the same.
         std::string past;
-        bool text = false;
-        for (int32_t c = columns; c < count; ++c) {
-            const std::string cell = t.GetWrittenText(c, r);
-            text = text || !cell.empty();
-            past += "," + cell;
-        }
-        if (!text) continue;
-        while (!past.empty() && past.back() == ',') past.pop_back();
+        for (int32_t c = columns; c < count; ++c) past += "," + t.GetWrittenText(c, r);
+        std::string cells = past.substr(1);
+        while (!cells.empty() && cells.back() == ',') cells.pop_back();
         const std::string whole = t.GetWrittenText(columns - 1, r) + past;
-        out.push_back({r, KestFormatMessage("the row has %d cells where the header has %d columns: ", count, columns) +
-                              KestScQuoted(past.substr(1)) + " past the " + lastName +
+        const std::string head =
+            KestFormatMessage("the row has %d cells where the header has %d columns: ", count, columns);
+        const std::string cure = "; write that cell in double quotes: " + CsvQuoted(whole);
+        if (cells.empty()) {
+            out.push_back({r, head + "the comma after the " + lastName + " cell " + KestScQuoted(t.GetWrittenText(columns - 1, r)) +
+                                  " is read by nothing (an unquoted comma ends the cell there)" + cure +
+                                  ", or delete the comma"});
+            continue;
+        }
+        out.push_back({r, head + KestScQuoted(cells) + " past the " + lastName +
                               " cell is read by nothing (an unquoted comma in the " + lastName +
-                              " cell's text ends the cell there); write that cell in double quotes: " + CsvQuoted(whole)});
+                              " cell's text ends the cell there)" + cure});
     }
     return out;
 }

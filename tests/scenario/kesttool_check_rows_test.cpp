@@ -5,7 +5,13 @@
 // no mark, and the cures themselves check clean.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "kesttool_check_fixture.h"
 #include "support/support.h"
@@ -104,6 +110,81 @@ TEST_F(KesttoolCheckRows, TableRowsAndCellsTheReaderLosesAreNamedAtTheTableRow) 
               "text with the mark shows \"1.500000\"; write \\1.50 to show 1.50 (a backslash shows the character after "
               "it as it is, and makes the cell a text)\n")
         << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Pages of random text and names made of what writers type (ASCII and full-width commas, digits,
+// decimal points, signs, quotes, backslashes, blanks, marks, ruby, define marks), each cell
+// written quoted or bare as a writer might: every row either shows on the recording director's
+// page exactly what was written (blanks around a cell trimmed, define marks replaced, as the
+// page reads a cell), or the check names that row. A fixed seed and a bounded size keep it
+// repeatable and quick.
+TEST_F(KesttoolCheckRows, EveryGeneratedRowShowsAsWrittenOrIsNamed) {
+    const char* const pieces[] = {",",  "、", "，", "0",    "7",  "12",         ".",        "+",          "-",
+                                  "\"", "\\", " ",  "　",   "あ", "漢字",       "＜漢＝かん＞", "≪強≫",     "（汗）",
+                                  "＜湊＠名＞", "<!price>", "<!nodef>"};
+    std::mt19937 random(102);
+    const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    const auto cell = [&] {
+        std::string text;
+        for (uint32_t k = pick(5); k > 0; --k) text += pieces[pick(sizeof pieces / sizeof pieces[0])];
+        return text;
+    };
+    // As a spreadsheet writes a cell that needs it (a quote inside), or by hand either way.
+    const auto written = [&](const std::string& text) {
+        if (text.find('"') == std::string::npos && pick(2) == 0) return text;
+        std::string quoted = "\"";
+        for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return quoted + "\"";
+    };
+    // What the page makes of a cell: trimmed, then its define marks replaced.
+    const auto page = [](std::string text) {
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        while (!text.empty() && blank(text.front())) text.erase(0, 1);
+        while (!text.empty() && blank(text.back())) text.pop_back();
+        for (const auto& [mark, shown] : {std::pair<std::string, std::string>{"<!price>", "千円"},
+                                          std::pair<std::string, std::string>{"<!nodef>", "[置き換えエラー]"}}) {
+            for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + shown.size())) {
+                text.replace(at, mark.size(), shown);
+            }
+        }
+        return text;
+    };
+    constexpr int kRows = 80;
+    std::string script = "%line%,%seq%,%name%,%text%\n1,@start,,\n";
+    std::map<int, std::string> expected;  // row -> the director's page line
+    for (int r = 2; r < kRows + 2; ++r) {
+        const std::string name = pick(3) == 0 ? cell() : std::string();
+        const std::string text = cell();
+        script += std::to_string(r) + ",," + written(name) + "," + written(text) + "\n";
+        expected[r] = "page start:" + std::to_string(r) + " [" + page(name) + "] [" + page(text) + "]";
+    }
+    Write("scenario/main.csv", script);
+    Write("scenario/_define.csv", "%name%,%replace%\nprice,千円\n");
+
+    const kest_test::ToolRun check = Run("scenario check");
+    const kest_test::ToolRun trace = Run("scenario trace");
+    std::set<std::string> shown;
+    std::set<int> named;
+    std::istringstream traced(trace.out);
+    for (std::string line; std::getline(traced, line);) shown.insert(line);
+    std::istringstream checked(check.out);
+    for (std::string line; std::getline(checked, line);) {
+        if (line.compare(0, 13, "other: [main(") == 0) named.insert(std::atoi(line.c_str() + 13));
+    }
+    int lost = 0;
+    for (const auto& [row, line] : expected) {
+        if (shown.count(line) != 0) continue;
+        ++lost;
+        EXPECT_EQ(named.count(row), 1u) << "row " << row << " shows otherwise than written and is not named: " << line
+                                        << "\n" << trace.out << check.out;
+    }
+    // The generator makes both kinds.
+    EXPECT_GT(lost, 0);
+    EXPECT_LT(lost, kRows);
 }
 
 }  // namespace

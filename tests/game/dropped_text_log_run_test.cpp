@@ -49,10 +49,10 @@ TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
 
     const std::string log = kp::SjisToUtf8Lossy(kest_test::ReadFile(GameDir(dir) / "log_system.txt"));
     for (const std::string line : {
-             "zz(2): AVG_TextWindow: the name has a mark left open (＜ or ≪) or ends in a backslash; the rest is not "
-             "shown\n",
-             "zz(2): AVG_TextWindow: the text has a mark left open (＜ or ≪) or ends in a backslash; the rest is not "
-             "shown\n",
+             "zz(2): AVG_TextWindow: the name has a mark left open (＜ or ≪) or ends in a backslash: the game shows "
+             "nothing of it\n",
+             "zz(2): AVG_TextWindow: the text has a mark left open (＜ or ≪) or ends in a backslash: the game shows "
+             "\"（朝の駅前\" and drops the rest\n",
              "zz(2): KestScDirector: the music table (_music) has no piece 99; the music stops\n",
              "zz(5): タグの閉じ忘れです\n",
              // The effect word and the parameter name the engine does not have, the define mark

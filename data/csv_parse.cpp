@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/csv_read.h"
@@ -30,7 +31,8 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Classifies a cell text (enclosing quotes already removed). A quote at the first or last
 // position is ignored; any other quote is skipped and the character after it is classified
-// in its place. `classified` receives the characters that were classified (quotes left out).
+// in its place. `classified` receives the characters that were classified (quotes left out):
+// the number as written, of which the conversion reads at most kMaxNumberCopy.
 bool IsNumber(const char* s, uint32_t n, bool& real, std::string& classified) {
     uint32_t digits = 0;
     uint32_t dots = 0;
@@ -50,7 +52,7 @@ bool IsNumber(const char* s, uint32_t n, bool& real, std::string& classified) {
         } else {
             return false;
         }
-        if (classified.size() < kMaxNumberCopy) classified.push_back(static_cast<char>(c));
+        classified.push_back(static_cast<char>(c));
     }
     real = dots != 0;
     return digits > 0;
@@ -107,13 +109,26 @@ bool KestCsvRead::EndCell(ParseState& st, const char* raw, uint32_t len) {
     if (n > 0) {
         bool real = false;
         if (IsNumber(s, n, real, st.scratch)) {
+            const std::string copy = st.scratch.substr(0, kMaxNumberCopy);
+            std::string read;
             if (real) {
-                float f = ParseReal(st.scratch);
+                float f = ParseReal(copy);
                 cell.type = KestCsvCell::kReal;
                 std::memcpy(&cell.value, &f, sizeof f);
+                read = KestCsvFormatReal(f);
             } else {
                 cell.type = KestCsvCell::kInt;
-                cell.value = static_cast<uint32_t>(KestCsvParseInt(st.scratch.c_str()));
+                cell.value = static_cast<uint32_t>(KestCsvParseInt(copy.c_str()));
+                read = std::to_string(cell.AsInt());
+            }
+            // The typed cell stays as it is; the text as written (quote pairs undone, as a string
+            // cell keeps them; else the characters classified) is kept beside it only where the
+            // number's text differs from it ("007" reads 7, a quoted ""7 reads 7), for the
+            // reports of a loss.
+            if (st.pass == 1) {
+                std::string written;
+                if (!Unquote(s, n, written)) written = st.scratch;
+                if (read != written) writtenNumbers_[st.cells] = std::move(written);
             }
         } else {
             if (!Unquote(s, n, st.scratch)) return false;

@@ -30,6 +30,7 @@ void KestCsvRead::Clear() {
     rowTable_.clear();
     rowLines_.clear();
     cellTable_.clear();
+    writtenNumbers_.clear();
 }
 
 bool KestCsvRead::LoadFile(const char* name) {
@@ -127,6 +128,15 @@ std::string KestCsvRead::GetText(int32_t column, int32_t row) const {
     default:
         return {};
     }
+}
+
+std::string KestCsvRead::GetWrittenText(int32_t column, int32_t row) const {
+    const KestCsvCell* cell = GetCell(column, row);
+    if (cell != nullptr && !writtenNumbers_.empty()) {
+        const auto written = writtenNumbers_.find(static_cast<int32_t>(cell - cellTable_.data()));
+        if (written != writtenNumbers_.end()) return written->second;
+    }
+    return GetText(column, row);
 }
 
 int32_t KestCsvRead::GetInt(int32_t column, int32_t row) const {

@@ -6,6 +6,7 @@
 // string pool, each text followed by a zero byte).
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,11 @@ public:
     std::string GetText(int32_t column, int32_t row) const;
     // Integer as stored, real truncated toward zero, string read as a decimal integer.
     int32_t GetInt(int32_t column, int32_t row) const;
+    // A cell as its text table wrote it (enclosing and stretch quotes left out) where that
+    // differs from GetText: a number cell whose written form is not the number's own text
+    // ("007" is 7, "3.50" is 3.500000, "+1" is 1). Otherwise GetText; a binary table keeps no
+    // written form.
+    std::string GetWrittenText(int32_t column, int32_t row) const;
 
 private:
     struct ParseState;
@@ -120,6 +126,7 @@ private:
     std::vector<KestCsvRow> rowTable_;
     std::vector<int32_t> rowLines_;  // of a text table: the line each row begins on
     std::vector<KestCsvCell> cellTable_;
+    std::map<int32_t, std::string> writtenNumbers_;  // cell index -> the number as written (see GetWrittenText)
 };
 
 // Locale-free helpers shared with the tools: "%f" of a single-precision value, and a

@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
+#include "scenario/sc_lint.h"
 #include "scenario/sc_player.h"
 #include "scenario/sc_scenario.h"
 #include "sprite/bg_info.h"
@@ -53,10 +54,11 @@ bool ContainsAtCharacter(std::string_view text, std::string_view part) {
 
 
 // The marks stop at a mark left open or a trailing backslash: the window keeps what they read
-// before it, and the system log names the row that lost the rest (`what`: "name", "text").
-void LogMarksLoss(IKScPlayer* player, const char* what) {
-    const std::string message = std::string("AVG_TextWindow: the ") + what +
-                                kp::Lit(" has a mark left open (＜ or ≪) or ends in a backslash; the rest is not shown");
+// before it, and the system log names the row that lost the rest (`what`: "name", "text"), in
+// the check's words.
+void LogMarksLoss(IKScPlayer* player, const char* what, const std::string& text) {
+    const std::string message =
+        "AVG_TextWindow: " + KestScMarksStopLoss(what, text, player != nullptr ? player->GetLocalNode() : nullptr);
     if (auto* scenario = dynamic_cast<KestScenario*>(player)) {
         scenario->LogRowLoss(message);
     } else {
@@ -194,7 +196,7 @@ HRESULT AVG_TextWindow::SetName(const char* name, const char* trueName) {
         if (KestCutText(kept, KEST_LABEL_TEXT_LIMIT)) {
             KestSystemLog().Printf("AVG_TextWindow: a name past %zu bytes is cut", static_cast<size_t>(KEST_LABEL_TEXT_LIMIT));
         }
-        if (FAILED(KestScExpandNameMarks(nameSprite_.get(), kept.c_str(), Player()))) LogMarksLoss(Player(), "name");
+        if (FAILED(KestScExpandNameMarks(nameSprite_.get(), kept.c_str(), Player()))) LogMarksLoss(Player(), "name", kept);
     } else {
         nameWindow_->Close();
         if (frameType != nullptr && frameType->Get() != 0) {
@@ -218,7 +220,7 @@ HRESULT AVG_TextWindow::SetText(const char* text) {
     }
     heldBytes_ += kept.size();
     if (kept.empty()) return S_OK;
-    if (FAILED(KestScExpandNameMarks(textSprite_.get(), kept.c_str(), Player()))) LogMarksLoss(Player(), "text");
+    if (FAILED(KestScExpandNameMarks(textSprite_.get(), kept.c_str(), Player()))) LogMarksLoss(Player(), "text", kept);
     return S_OK;
 }
 

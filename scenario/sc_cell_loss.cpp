@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "core/report.h"
 #include "data/cdb.h"
@@ -124,8 +125,10 @@ KestScCellLosses KestScPageCellLosses(const KestScCellText& cell) {
         if (hasFace && face != down) {
             const std::vector<std::string> parts = KestSplitCommas(face.c_str());
             NumberPart(Column("face", n), parts[0], "face", losses);
-            // The mark is kept in the page but no standing picture draws it.
-            if (parts.size() > 1 && !KestTrim(parts[1]).empty()) {
+            // The mark is kept in the page but no standing picture draws it; mark 0 is no mark.
+            const bool noMark = parts.size() < 2 || KestTrim(parts[1]).empty() ||
+                                (KestScIsWholeNumber(parts[1]) && KestCsvParseInt(parts[1].c_str()) == 0);
+            if (!noMark) {
                 out.warnings.push_back("the " + Column("face", n) + " cell " + KestScQuoted(face) + " gives the mark " +
                                        KestScQuoted(parts[1]) + ", which the game does not draw");
                 NumberPart(Column("face", n), parts[1], "mark", losses);
@@ -186,7 +189,9 @@ std::vector<std::string> KestScCommandRowLosses(const std::string& lowered, cons
 }
 
 std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const KestCsvRead& t, IKCDBNode* tables) {
-    std::vector<KestScTableLoss> out;
+    // What the rows and the header lose before the table's own reading below.
+    std::vector<KestScTableLoss> out = KestScHeaderTwice(t, [](const std::string& header) { return header[0] == '%'; });
+    for (KestScTableLoss& loss : KestScCellsPastHeader(t)) out.push_back(std::move(loss));
     const auto find = [&](const char* column) { return KestScFindColumn(t, column); };
     const auto numberCell = [&](int32_t column, int32_t r, const char* header) {
         if (column < 0) return;
@@ -219,6 +224,11 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
             numberCell(no, r, "%no%");  // a number past the 32-bit range is read as its bound
             once(std::to_string(t.GetInt(no, r)), r, "the number " + std::to_string(t.GetInt(no, r)));
             if (name == "_music") {
+                const int32_t title = find("%title%");
+                const std::string shown = title >= 0 ? KestScNumberShapedText(t, title, r, "the %title% cell",
+                                                                                "the music room shows")
+                                                     : std::string();
+                if (!shown.empty()) out.push_back({r, shown});
                 numberCell(volume, r, "%volume%");
                 numberCell(pos, r, "%pos%");
                 // Kept in the table, read by no player: a track plays at its page's volume.
@@ -275,10 +285,16 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
         }
     } else if (name == "_define") {
         const int32_t column = find("%name%");
+        const int32_t replace = find("%replace%");
         if (column < 0) return out;
         for (int32_t r = 1; r < rows; ++r) {
             const std::string define = t.GetText(column, r);
             if (!define.empty()) once(define, r, "the define " + define);
+            const std::string shown = define.empty() || replace < 0
+                                          ? std::string()
+                                          : KestScNumberShapedText(t, replace, r, "the %replace% cell of <!" + define + ">",
+                                                                   "a text with the mark shows");
+            if (!shown.empty()) out.push_back({r, shown});
         }
     } else if (name == "_stand") {
         const int32_t sys = find("%sys%");
@@ -301,6 +317,27 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
             if (written) out.push_back({0, "the table has no %def_begin% or no %def_end% row in %sys%: the game reads no "
                                             "character"});
             return out;
+        }
+        // Rows outside %def_begin% ... %def_end% that give a character or a costume are not read.
+        for (int32_t r = 1; r < rows; ++r) {
+            if (r >= begin && r <= end) continue;
+            for (const auto& [column, what] : {std::pair<int32_t, const char*>{charId, "character"}, {clothId, "costume"}}) {
+                const std::string id = column >= 0 ? t.GetText(column, r) : std::string();
+                if (id.empty()) continue;
+                out.push_back({r, std::string("the ") + what + " " + id + " stands " + (r < begin ? "before" : "after") +
+                                      " the rows between %def_begin% and %def_end%, which are the only rows the game reads: "
+                                      "move the row between them"});
+                break;
+            }
+        }
+        // Face numbers right of %fe% (in columns the table does not name otherwise) are not read.
+        for (int32_t j = fe + 1; faceRow >= 0 && fe >= 0 && j < t.GetColumnCount(faceRow); ++j) {
+            const std::string header = t.GetText(j, 0);
+            if (!header.empty() && header[0] == '%') continue;
+            const std::string number = t.GetWrittenText(j, faceRow);
+            if (number.empty()) continue;
+            out.push_back({faceRow, "the face number " + number + " stands right of the %fe% column, where the game reads no "
+                                    "face: move %fe% over its column"});
         }
         bool character = false;
         for (int32_t r = begin; r <= end; ++r) {

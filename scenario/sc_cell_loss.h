@@ -56,6 +56,34 @@ struct KestScTableLoss {
     bool warning = false;  // kept but not used, which may be meant (a track's table volume)
 };
 
+// What the rows and cells of any table (a script file or a project table) lose before a reader
+// looks at them (sc_files_shape.cpp): cells past the header's columns that hold text (each row
+// once: nothing reads them; an unquoted comma in the last column's text makes them), and a
+// header that names one column twice (`named`: the header texts the table's reader looks up;
+// the reader takes the later cell).
+std::vector<KestScTableLoss> KestScCellsPastHeader(const KestCsvRead& t);
+std::vector<KestScTableLoss> KestScHeaderTwice(const KestCsvRead& t,
+                                               const std::function<bool(const std::string& header)>& named);
+// A text cell the table reader read as a number whose text differs from the one written
+// ("007" shows "7", "3.50" shows "3.500000"): `cell` names it ("the %text% cell"), `shows` says
+// where the text is shown ("the page shows"), with the cure that keeps it as written (a backslash
+// before it, which the text's marks read as "show the next character as it is"). Empty when the
+// cell reads as written.
+std::string KestScNumberShapedText(const KestCsvRead& t, int32_t column, int32_t row, const std::string& cell,
+                                   const char* shows);
+// A command row whose quoted parameter is followed right away by a comma: the comma makes an
+// empty parameter after it, and every later parameter moves one place on. Empty when there is
+// none. And two entries of one menu or jump table with the same id (`word` "$menu_item" or
+// "$jump_item", the rows of the file): the menu shows the later entry in both places.
+struct KestScCommandCell;
+std::string KestScCommaAfterQuoteLoss(const KestScCommandCell& cell);
+std::string KestScEntryIdTwiceLoss(const std::string& word, int32_t id, int32_t firstRow, int32_t row);
+// A define mark of a page cell that the tables lack, as the check and the log name it.
+std::string KestScMissingDefineLoss(const std::string& name);
+// The same for the speaker's and the shown name and the text of a script's page row.
+struct KestScScriptFile;
+std::vector<std::string> KestScPageTextNumberLosses(const KestScScriptFile& file, int32_t row);
+
 // The rows of a project table (`name` as "_bg", ...; `t` as read) that the table reader skips,
 // replaces by a later row or reads as 0, and cells it keeps that nothing reads (warnings).
 // `tables`, the table node loaded so far, lets "_event" name a picture number "_cg" lacks

@@ -28,6 +28,7 @@ HRESULT KestScParseCommandCell(IKScPlayer* player, const char* text, KestScComma
     if (text == nullptr || text[0] != '$') return E_FAIL;
     out.word.clear();
     out.params.clear();
+    out.emptyAfterQuote.clear();
     KestTextScanner s(text, false);
     while (!s.IsEnd() && s.PeekChar() != ' ') {
         out.word += s.GetChar();
@@ -58,6 +59,7 @@ HRESULT KestScParseCommandCell(IKScPlayer* player, const char* text, KestScComma
             // Back to "between" without a separator: a comma right here ends an empty
             // plain parameter.
             SkipSpaces(s);
+            if (!s.IsEnd() && s.PeekChar() == ',') out.emptyAfterQuote.push_back(out.params.size());
             continue;
         }
         for (;;) {

@@ -15,6 +15,9 @@ class IKScPlayer;
 struct KestScCommandCell {
     std::string word;                 // with its leading '$'
     std::vector<std::string> params;  // in order
+    // The empty parameters a comma right after a closing quote made (their indexes in params):
+    // the quote goes back to "between" and the comma ends an empty plain parameter.
+    std::vector<size_t> emptyAfterQuote;
 };
 
 // Splits a command cell into its word and parameters. E_FAIL (nothing reported, the record

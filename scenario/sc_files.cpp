@@ -13,6 +13,7 @@
 #include "data/stream_mng.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_scenario.h"
 
 bool KestScEqualNoCase(const std::string& a, const std::string& b) { return kp::SameNameNoCase(a, b); }
@@ -98,6 +99,19 @@ HRESULT KestScenario::AppendScript(IKStream* stream, const std::string& name, co
         NoteLoadFault(scriptFaults_, path,
                       table->IsDamagedBinary() ? "the binary table is damaged" : "the header row has no %seq% column");
         return E_FAIL;
+    }
+    // What the header and the rows lose before any row is read is named with the row, once, as
+    // the load is: a column named twice, cells past the header.
+    std::vector<KestScTableLoss> shape =
+        KestScHeaderTwice(*table, [](const std::string& header) { return KestScColumnOf(header) >= 0; });
+    const int32_t seq = file.columns[KEST_SC_COL_SEQ];
+    for (KestScTableLoss& loss : KestScCellsPastHeader(*table)) {
+        // A comment reads nothing of its row anyway.
+        const std::string kind = seq >= 0 ? table->GetText(seq, loss.row) : std::string();
+        if (kind.empty() || kind[0] != '#') shape.push_back(std::move(loss));
+    }
+    for (const KestScTableLoss& loss : shape) {
+        KestSystemLog().Print(KestFormatMessage("%s(%d): ", name.c_str(), loss.row) + loss.what);
     }
     // The record is complete before its rows are read: frames share it from now on.
     auto stored = std::make_shared<const KestScScriptFile>(std::move(file));

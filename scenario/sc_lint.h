@@ -63,6 +63,11 @@ void KestScForEachCheckedRow(const KestScScriptFile& file,
 
 // The parts of KestScLintScripts in sc_lint_loss.cpp: the name and text cells of one page row,
 // the entries of the menus and jump tables the rows give, and the gallery's scene labels.
+// A page's name or text (`what`: "name", "text") whose marks stop reading it (a mark left open,
+// a trailing backslash), as the check and the text window's log name it: what the window shows of
+// it (`local`: the play's node for the name marks, or null); empty when the marks read it whole.
+class IKCDBNode;
+std::string KestScMarksStopLoss(const char* what, const std::string& cell, IKCDBNode* local);
 void KestScLintPageMarks(const KestScScriptFile& file, int32_t row, const std::string& place,
                          std::vector<KestScLintFinding>& findings);
 void KestScLintEntryMarks(const KestScLintResult& lint, std::vector<KestScLintFinding>& findings);

@@ -17,16 +17,6 @@
 
 namespace {
 
-// True when the marks stop reading a page cell; `shown` then says what the text window shows of
-// it (the bases handed on before the stop).
-bool MarksStop(const std::string& cell, std::string& shown) {
-    std::string bases;
-    const HRESULT result = KestScExpandMarks([&bases](const char* text, const char*) { bases += text; }, cell.c_str(),
-                                             nullptr);
-    if (SUCCEEDED(result)) return false;
-    shown = bases.empty() ? std::string("nothing of it") : "\"" + bases + "\" and drops the rest";
-    return true;
-}
 
 // The column of a table's header named `name` (ASCII case ignored, the last of two counts, as
 // the tables are read), or -1.
@@ -41,15 +31,22 @@ int32_t TableColumn(const KestCsvRead& table, const char* name) {
 
 }  // namespace
 
+std::string KestScMarksStopLoss(const char* what, const std::string& cell, IKCDBNode* local) {
+    std::string bases;
+    const HRESULT result = KestScExpandMarks([&bases](const char* text, const char*) { bases += text; }, cell.c_str(),
+                                             local);
+    if (SUCCEEDED(result)) return std::string();
+    return std::string("the ") + what + kp::Lit(" has a mark left open (＜ or ≪) or ends in a backslash: the game shows ") +
+           (bases.empty() ? std::string("nothing of it") : "\"" + bases + "\" and drops the rest");
+}
+
 void KestScLintPageMarks(const KestScScriptFile& file, int32_t row, const std::string& place,
                          std::vector<KestScLintFinding>& findings) {
     for (const auto& [column, what] : {std::pair<int32_t, const char*>{KEST_SC_COL_NAME, "name"},
                                        std::pair<int32_t, const char*>{KEST_SC_COL_TEXT, "text"}}) {
         if (file.columns[column] < 0) continue;
-        std::string shown;
-        if (!MarksStop(file.Text(column, row), shown)) continue;
-        findings.push_back({place, std::string("the ") + what + kp::Lit(" has a mark left open (＜ or ≪) or ends in a ") +
-                                       "backslash: the game shows " + shown});
+        const std::string loss = KestScMarksStopLoss(what, file.Text(column, row), nullptr);
+        if (!loss.empty()) findings.push_back({place, loss});
     }
 }
 

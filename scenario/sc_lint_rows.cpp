@@ -9,6 +9,7 @@
 #include "data/csv_read.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_lint.h"
 #include "scenario/sc_scenario.h"
@@ -115,6 +116,9 @@ void KestScLintEmptyLines(const KestScScriptFile& file, std::vector<KestScLintFi
 
 void KestScLintReads(KestScenario& player, const KestScCommandCell& cell, const std::string& place,
                      std::vector<KestScLintFinding>& findings) {
+    // A comma after a closing quote moved the parameters: that cause is the row's finding
+    // (KestScCommaAfterQuoteLoss), not the values it moved into the reads' places.
+    if (!cell.emptyAfterQuote.empty()) return;
     const std::string word = KestScLowerWord(cell.word);
     for (const ReadParam& read : kReads) {
         if (word != read.word || read.param >= cell.params.size()) continue;
@@ -144,8 +148,7 @@ void KestScLintDefineMarks(KestScenario& player, const KestScScriptFile& file, i
             // A macro's parameters are set by the call that runs it.
             if (name.size() == 4 && name.compare(0, 3, "arg") == 0 && name[3] >= '1' && name[3] <= '9') continue;
             if (KestScFindString(tables, ("define/" + name).c_str()) != nullptr) continue;
-            findings.push_back({place, "the define mark <!" + name + "> is not in the _define table: the game shows " +
-                                           kp::Lit("[置き換えエラー]") + " in its place"});
+            findings.push_back({place, KestScMissingDefineLoss(name)});
         }
     }
 }

@@ -109,6 +109,10 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
     for (const std::string& loss : losses.losses) LogRowLoss(loss);
     for (const std::string& kept : losses.warnings) LogRowLoss(kept);
     for (const std::string& held : losses.held) LogRowLoss(held);
+    // A text the table reader typed as a number shows the number's text, not the one written.
+    if (file != nullptr) {
+        for (const std::string& loss : KestScPageTextNumberLosses(*file, frame->row)) LogRowLoss(loss);
+    }
 
     if (cell(KEST_SC_COL_BG, text) && !text.empty()) {
         plane->GetLong("bg/no")->Set(Number(text));
@@ -235,8 +239,7 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
     std::sort(missing.begin(), missing.end());
     missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
     for (const std::string& name : missing) {
-        LogRowLoss("the define mark <!" + name + "> is not in the _define table; the text shows " +
-                   kp::Lit("[置き換えエラー]"));
+        LogRowLoss(KestScMissingDefineLoss(name));
     }
 
     target->GetString("exec_ptr/label")->Set(frame != nullptr ? frame->label.key.c_str() : "");

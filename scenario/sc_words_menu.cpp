@@ -11,6 +11,7 @@
 // Two modes tie a menu to the gallery's scene replay ("%memory%" not 0): "mem_only" menus are
 // shown only in a replay and remember the choice without jumping; a later "mem_no" menu jumps
 // at once to the remembered item in a replay and is an ordinary menu in a play.
+#include <map>
 #include <string>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "data/csv_read.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_word_list.h"
 #include "scenario/sc_words.h"
@@ -112,6 +114,7 @@ void CheckScan(KestScenario& player, const Group& group) {
     const std::string down = kp::Lit("↓");
     const int32_t rows = frame->file->table->GetRows();
     bool cutNamed = false;
+    std::map<int32_t, int32_t> ids;  // an entry's id -> its first row
     for (int32_t row = frame->row + 1; row < rows; ++row) {
         const std::string line = frame->file->Text(KEST_SC_COL_LINE, row);
         if (line.empty()) break;
@@ -120,6 +123,11 @@ void CheckScan(KestScenario& player, const Group& group) {
         // Format faults are the checker's to report when it reaches the row itself.
         KestScParseCommandCell(nullptr, frame->file->Text(KEST_SC_COL_SEQ, row).c_str(), cell);
         if (cell.word == group.item) {
+            if (!cell.params.empty()) {
+                const int32_t id = KestCsvParseInt(cell.params[0].c_str());
+                const auto [first, fresh] = ids.emplace(id, row);
+                if (!fresh) player.LogError("%s", KestScEntryIdTwiceLoss(group.item, id, first->second, row).c_str());
+            }
             // An entry a play would cut (EntryText): named once per menu, as a play names it.
             std::string text = !cutNamed && cell.params.size() >= 2 ? cell.params[1] : std::string();
             if (KestScCutMenuEntry(text)) {
@@ -251,6 +259,27 @@ private:
     bool reported_ = false;
 };
 
+// What a play names of an entry row beside its text: a comma after a closing quote that moved
+// its parameters, an id an earlier entry of the menu has. Each with the entry's row.
+class EntryRows {
+public:
+    EntryRows(KestScenario& player, const char* word) : player_(player), word_(word) {}
+
+    void operator()(const KestScCommandCell& cell, int32_t id) {
+        const std::string moved = KestScCommaAfterQuoteLoss(cell);
+        if (!moved.empty()) player_.LogRowLoss(moved);
+        const KestScCallFrame* frame = player_.GetCurrentFrame();
+        const int32_t row = frame != nullptr ? frame->row : 0;
+        const auto [first, fresh] = ids_.emplace(id, row);
+        if (!fresh) player_.LogRowLoss(KestScEntryIdTwiceLoss(word_, id, first->second, row));
+    }
+
+private:
+    KestScenario& player_;
+    const char* word_;
+    std::map<int32_t, int32_t> ids_;
+};
+
 }  // namespace
 
 bool KestScCutMenuEntry(std::string& text) {
@@ -288,6 +317,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
     int32_t disabledAhead = 0;
     EntryBound bound(player, "$menu_begin", "a menu", "entries", player.FramePosition());
     EntryText entryText(player);
+    EntryRows entryRows(player, "$menu_item");
     IKCDBNode* global = player.GetGlobalNode();
     const RowStep end = ReadGroup(player, MenuGroup(), [&](const KestScCommandCell& cell) {
         if (cell.word == kMenuDisable) {
@@ -306,6 +336,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
         if (!bound.Room(count)) return;
         const bool replay2 = player.GetVariable("%memory%") == 2;
         const int32_t id = KestCsvParseInt(cell.params[0].c_str());
+        entryRows(cell, id);
         const std::string& label = cell.params[2];
         // The label as a go would find it: a small label of the current label first.
         const auto& labels = player.GetLabels();
@@ -380,6 +411,7 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
     // The bound counts the $jump_item rows: the fixed first entry comes on top of them.
     EntryBound bound(player, "$jump_begin", "a jump table", "$jump_item rows", player.FramePosition());
     EntryText entryText(player);
+    EntryRows entryRows(player, "$jump_item");
     const RowStep end = ReadGroup(player, JumpGroup(), [&](const KestScCommandCell& cell) {
         if (cell.word != "$jump_item") return;
         if (cell.params.size() != 3) {
@@ -388,6 +420,7 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
         }
         if (!bound.Room(count - 1)) return;
         const int32_t id = KestCsvParseInt(cell.params[0].c_str());
+        entryRows(cell, id);
         menu->GetString(ItemPath(id, "text").c_str())->Set(entryText(cell.params[1]).c_str());
         menu->GetString(ItemPath(id, "jump").c_str())->Set(cell.params[2].c_str());
         menu->GetLong(ItemPath(id, "show").c_str())->Set(1);
@@ -420,7 +453,17 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
 }
 
 int32_t KestScWords::MenuItem(KestScCall& call) {
-    if (call.checkOnly) call.player.GoTo(call.Param(2), true);
+    if (!call.checkOnly) return KEST_SC_SEQ_CONTINUE;
+    // A comma after a closing quote moved the label and the condition one place on: the row is
+    // named by that cause, not by the empty label it leaves.
+    KestScCommandCell cell;
+    KestScParseCommandCell(nullptr, KestScWords::Cell(call.player, KEST_SC_COL_SEQ, 0).c_str(), cell);
+    const std::string moved = KestScCommaAfterQuoteLoss(cell);
+    if (!moved.empty()) {
+        call.player.LogError("%s", moved.c_str());
+        return KEST_SC_SEQ_CONTINUE;
+    }
+    call.player.GoTo(call.Param(2), true);
     return KEST_SC_SEQ_CONTINUE;
 }
 

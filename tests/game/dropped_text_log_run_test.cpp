@@ -49,10 +49,10 @@ TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
 
     const std::string log = kp::SjisToUtf8Lossy(kest_test::ReadFile(GameDir(dir) / "log_system.txt"));
     for (const std::string line : {
-             "zz(2): AVG_TextWindow: the name has a mark left open (＜ or ≪) or ends in a backslash; the rest is not "
-             "shown\n",
-             "zz(2): AVG_TextWindow: the text has a mark left open (＜ or ≪) or ends in a backslash; the rest is not "
-             "shown\n",
+             "zz(2): AVG_TextWindow: the name has a mark left open (＜ or ≪) or ends in a backslash: the game shows "
+             "nothing of it\n",
+             "zz(2): AVG_TextWindow: the text has a mark left open (＜ or ≪) or ends in a backslash: the game shows "
+             "\"（朝の駅前\" and drops the rest\n",
              "zz(2): KestScDirector: the music table (_music) has no piece 99; the music stops\n",
              "zz(5): タグの閉じ忘れです\n",
              // The effect word and the parameter name the engine does not have, the define mark
@@ -61,7 +61,8 @@ TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
              "zz(2): effect line shake: unknown parameter \"tme\" ignored (shake takes id, target, time, x, y, edge)\n",
              "zz(2): effect line wait: skip \"TRUE\" is none of true, false: the game reads false: only skipping to "
              "the menu cuts the wait short\n",
-             "zz(3): the define mark <!lantern> is not in the _define table; the text shows [置き換えエラー]\n",
+             "zz(3): the define mark <!lantern> is not in the _define table: the game shows [置き換えエラー] in its "
+             "place\n",
              "zz(9): AvgDirector: $set_title reads 1 parameter and the row gives 2: \"The Festival\" is dropped (a "
              "comma meant as text is written inside double quotes)\n"}) {
         EXPECT_EQ(Occurrences(log, line), 1u) << line << log;

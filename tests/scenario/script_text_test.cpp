@@ -77,7 +77,7 @@ TEST(KestScParseCommandCell, NoLengthLimit) {
 TEST(KestScParseCommandCell, ACellWithoutDollarIsRefusedSilently) {
     LogCapture capture;
     for (const char* text : {"go a", "", " $go"}) {
-        KestScCommandCell cell{"$kept", {"p"}};
+        KestScCommandCell cell{"$kept", {"p"}, {}};
         EXPECT_EQ(KestScParseCommandCell(capture.player.get(), text, cell), E_FAIL) << text;
         EXPECT_EQ(cell.word, "$kept");
         EXPECT_EQ(cell.params.size(), 1u);

@@ -2,6 +2,8 @@
 // scenario_check_cells.h).
 #include "tools/kesttool/scenario_check_cells.h"
 
+#include <map>
+
 #include "core/face_marks.h"
 #include "core/report.h"
 #include "data/cdb.h"
@@ -59,6 +61,9 @@ std::vector<std::string> CommandFindings(KestScenario& player, const KestScComma
     const std::string lowered = KestScLowerWord(command.word);
     // Undeclared operands are the lint's (one finding per read, with its own words).
     std::vector<std::string> causes = KestScWordParamLosses(player, lowered, command.params, false);
+    // The report names it for the entries of menus and jump tables, whose rows the checker reads.
+    const std::string moved = KestScCommaAfterQuoteLoss(command);
+    if (!moved.empty() && lowered != "$menu_item" && lowered != "$jump_item") causes.push_back(moved);
     const size_t pathAt = lowered == "$fcdb_get_table" ? 1 : 0;
     if ((lowered == "$fcdb_get_table" || lowered == "$fcdb_set_table") && pathAt < command.params.size() &&
         command.params[pathAt].find("<!") == std::string::npos) {
@@ -77,8 +82,18 @@ void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::ve
     for (const auto& entry : player.GetFiles()) {
         const auto& file = entry.second;
         if (file == nullptr || file->table.get() == nullptr) continue;
+        // The header and the rows as the table reader left them, before any row is read.
+        const auto named = [](const std::string& header) { return KestScColumnOf(header) >= 0; };
+        for (const KestScTableLoss& loss : KestScHeaderTwice(*file->table, named)) {
+            lines.push_back(KestTextForPerson(KestFormatMessage("[%s(0)] ", file->name.c_str()) + loss.what));
+        }
+        std::map<int32_t, std::string> pastHeader;
+        for (const KestScTableLoss& loss : KestScCellsPastHeader(*file->table)) pastHeader[loss.row] = loss.what;
         KestScForEachCheckedRow(*file, [&](int32_t r, int32_t line, const std::string& seq) {
             const std::string place = KestFormatMessage("[%s(%d):%d] ", file->name.c_str(), r, line);
+            if (const auto past = pastHeader.find(r); past != pastHeader.end() && (seq.empty() || seq[0] != '#')) {
+                lines.push_back(KestTextForPerson(place + past->second));
+            }
             const auto cell = [&](int32_t column, std::string& out) {
                 if (file->columns[column] < 0) return false;
                 out = file->Text(column, r);
@@ -96,6 +111,7 @@ void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::ve
             // A page row, as the run tells rows apart: no label, command or comment.
             if (!seq.empty() && std::string("#@&*").find(seq[0]) != std::string::npos) return;
             KestScCellLosses losses = KestScPageCellLosses(cell);
+            for (const std::string& loss : KestScPageTextNumberLosses(*file, r)) losses.losses.push_back(loss);
             std::string text;
             if (cell(KEST_SC_COL_PAGEFLAG, text)) {
                 for (const std::string& loss : KestPageFlagLosses(text)) losses.losses.push_back(loss);
@@ -135,7 +151,7 @@ void ChartFindings(const KestCsvRead& table, const std::string& path, std::vecto
 
 // The tables are read again, in the form the player read (the table node keeps no rows).
 void TableFindings(KestScenario& player, std::vector<std::string>& lines, std::vector<std::string>* warnings) {
-    for (const char* name : {"_cg", "_bg", "_stand", "_music", "_event", "_variable", "_define"}) {
+    for (const char* name : {"_cg", "_bg", "_stand", "_music", "_event", "_variable", "_define", "_project"}) {
         for (const char* form : {".csv", ".bcs"}) {
             const std::string path = std::string("scenario/") + name + form;
             ref_ptr<IKStream> stream = KestOpenStream(path.c_str());

@@ -1,0 +1,136 @@
+// What a table's rows and cells lose before any reader looks at them (see sc_cell_loss.h): the
+// table reader makes a row of every cell a line holds and types every cell, and the script and
+// table loaders then read only the columns their header names. Cells past the header, a column
+// named twice and a text the reader typed as a number are named here, for the game's log (at
+// load, or with the page's row) and for `kesttool scenario check` alike.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/report.h"
+#include "data/csv_read.h"
+#include "platform/text.h"
+#include "scenario/sc_cell_loss.h"
+#include "scenario/sc_command_cell.h"
+#include "scenario/sc_scenario.h"
+
+namespace {
+
+// A cell as a spreadsheet writes it when it holds a comma or a quote: in double quotes, each
+// quote inside doubled.
+std::string CsvQuoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::vector<KestScTableLoss> KestScCellsPastHeader(const KestCsvRead& t) {
+    std::vector<KestScTableLoss> out;
+    const int32_t columns = t.GetColumnCount(0);
+    if (columns <= 0) return out;
+    const std::string last = t.GetText(columns - 1, 0);
+    const std::string lastName = last.empty() ? std::string("last") : last;
+    for (int32_t r = 1; r < t.GetRows(); ++r) {
+        const int32_t count = t.GetColumnCount(r);
+        if (count <= columns) continue;
+        // What the row wrote past the last column, commas included: a text that ends in a comma
+        // leaves only empty cells there, and loses the comma all the same.
+        std::string past;
+        for (int32_t c = columns; c < count; ++c) past += "," + t.GetWrittenText(c, r);
+        std::string cells = past.substr(1);
+        while (!cells.empty() && cells.back() == ',') cells.pop_back();
+        const std::string whole = t.GetWrittenText(columns - 1, r) + past;
+        const std::string head =
+            KestFormatMessage("the row has %d cells where the header has %d columns: ", count, columns);
+        const std::string cure = "; write that cell in double quotes: " + CsvQuoted(whole);
+        if (cells.empty()) {
+            out.push_back({r, head + "the comma after the " + lastName + " cell " + KestScQuoted(t.GetWrittenText(columns - 1, r)) +
+                                  " is read by nothing (an unquoted comma ends the cell there)" + cure +
+                                  ", or delete the comma"});
+            continue;
+        }
+        out.push_back({r, head + KestScQuoted(cells) + " past the " + lastName +
+                              " cell is read by nothing (an unquoted comma in the " + lastName +
+                              " cell's text ends the cell there)" + cure});
+    }
+    return out;
+}
+
+std::vector<KestScTableLoss> KestScHeaderTwice(const KestCsvRead& t,
+                                               const std::function<bool(const std::string& header)>& named) {
+    std::vector<KestScTableLoss> out;
+    std::map<std::string, int32_t> first;  // folded name -> its first cell
+    for (int32_t c = 0; c < t.GetColumnCount(0); ++c) {
+        const std::string header = t.GetText(c, 0);
+        if (header.empty() || !named(header)) continue;
+        std::string folded = header;
+        for (char& ch : folded) ch = ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+        const auto [at, fresh] = first.emplace(folded, c);
+        if (fresh) continue;
+        out.push_back({0, KestFormatMessage("the header names %s twice (cells %d and %d, from 1): the game reads the "
+                                            "later column only, and the cells under the earlier are not read",
+                                            header.c_str(), at->second + 1, c + 1)});
+    }
+    return out;
+}
+
+std::string KestScNumberShapedText(const KestCsvRead& t, int32_t column, int32_t row, const std::string& cell,
+                                   const char* shows) {
+    const int32_t type = t.GetType(column, row);
+    if (type != KestCsvCell::kInt && type != KestCsvCell::kReal) return std::string();
+    const std::string written = t.GetWrittenText(column, row);
+    const std::string read = t.GetText(column, row);
+    if (written == read) return std::string();
+    return cell + " " + written + " is read as the number " + read + ": " + shows + " " + KestScQuoted(read) +
+           "; write \\" + written + " to show " + written +
+           " (a backslash shows the character after it as it is, and makes the cell a text)";
+}
+
+std::string KestScCommaAfterQuoteLoss(const KestScCommandCell& cell) {
+    if (cell.emptyAfterQuote.empty()) return std::string();
+    std::string read;
+    for (const std::string& param : cell.params) read += (read.empty() ? "" : ", ") + KestScQuoted(param);
+    const size_t at = cell.emptyAfterQuote.front();
+    return cell.word + ": a comma right after the closing quote of " + KestScQuoted(KestScParamAt(cell.params, at - 1)) +
+           " makes an empty parameter, so the row reads " + read + " and every parameter after it moves one place on; "
+           "put a blank in place of that comma";
+}
+
+std::string KestScEntryIdTwiceLoss(const std::string& word, int32_t id, int32_t firstRow, int32_t row) {
+    return KestFormatMessage("%s: the id %d is given twice in one menu (rows %d and %d): the menu shows the later entry "
+                             "in both places and both go to its label; give each entry an id of its own",
+                             word.c_str(), id, firstRow, row);
+}
+
+std::string KestScMissingDefineLoss(const std::string& name) {
+    return "the define mark <!" + name + "> is not in the _define table: the game shows " + kp::Lit("[置き換えエラー]") +
+           " in its place";
+}
+
+std::vector<std::string> KestScPageTextNumberLosses(const KestScScriptFile& file, int32_t row) {
+    std::vector<std::string> out;
+    for (const int32_t column : {KEST_SC_COL_NAME, KEST_SC_COL_TEXT}) {
+        if (file.columns[column] < 0) continue;
+        const std::string loss = KestScNumberShapedText(*file.table, file.columns[column], row,
+                                                        "the " + KestScColumnName(column) + " cell", "the page shows");
+        if (!loss.empty()) out.push_back(loss);
+    }
+    // The speaker's name is compared, not drawn: a backslash would stay in it, a blank is trimmed.
+    const int32_t truename = file.columns[KEST_SC_COL_TRUENAME];
+    const int32_t type = truename >= 0 ? file.table->GetType(truename, row) : KestCsvCell::kEmpty;
+    if (type == KestCsvCell::kInt || type == KestCsvCell::kReal) {
+        const std::string written = file.table->GetWrittenText(truename, row);
+        const std::string read = file.table->GetText(truename, row);
+        if (written != read) {
+            out.push_back("the %truename% cell " + written + " is read as the number " + read +
+                          ": the speaker is taken for " + KestScQuoted(read) + "; write a blank before it ( " + written +
+                          "), which makes the cell a text and which the page trims");
+        }
+    }
+    return out;
+}

@@ -1,0 +1,190 @@
+// What the table reader makes of a row before any reader looks at it is a finding of `kesttool
+// scenario check` with its row and a cure: cells past the header (an unquoted comma in the last
+// column's text), a text the reader types as a number ("007" shows 7), a column named twice, two
+// entries of one menu with the same id, a comma right after a closing quote. A face's mark 0 is
+// no mark, and the cures themselves check clean.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "kesttool_check_fixture.h"
+#include "support/support.h"
+
+namespace {
+
+class KesttoolCheckRows : public KesttoolCheck {
+protected:
+    void SetUp() override {
+        KesttoolCheck::SetUp();
+        kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+        Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    }
+};
+
+TEST_F(KesttoolCheckRows, RowsAndCellsTheReaderLosesAreNamedWithTheirRowAndCure) {
+    const std::string head = "%line%,%seq%,%truename%,%name%,%text%\n1,@start,,,\n";
+    const std::string none = "0 findings (0 about words the game runs itself, 0 others)\n";
+    struct Case {
+        const char* name;
+        std::string script;  // main.csv
+        std::string closing;
+    } cases[] = {
+        {"an unquoted comma in the last column's text", head + "2,,蓮,蓮,「ああ, 今日は風が強いな」\n",
+         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "other: [main(2):2] the row has 6 cells where the header has 5 columns: \" 今日は風が強いな」\" past the %text% "
+         "cell is read by nothing (an unquoted comma in the %text% cell's text ends the cell there); write that cell in "
+         "double quotes: \"「ああ, 今日は風が強いな」\"\n"},
+        {"the comma quoted", head + "2,,蓮,蓮,\"「ああ, 今日は風が強いな」\"\n", none},
+        {"texts typed as numbers", head + "2,,,,007\n3,,007,+1,3.50\n",
+         "4 findings (0 about words the game runs itself, 4 others)\n"
+         "other: [main(2):2] the %text% cell 007 is read as the number 7: the page shows \"7\"; write \\007 to show 007 "
+         "(a backslash shows the character after it as it is, and makes the cell a text)\n"
+         "other: [main(3):3] the %name% cell +1 is read as the number 1: the page shows \"1\"; write \\+1 to show +1 (a "
+         "backslash shows the character after it as it is, and makes the cell a text)\n"
+         "other: [main(3):3] the %text% cell 3.50 is read as the number 3.500000: the page shows \"3.500000\"; write "
+         "\\3.50 to show 3.50 (a backslash shows the character after it as it is, and makes the cell a text)\n"
+         "other: [main(3):3] the %truename% cell 007 is read as the number 7: the speaker is taken for \"7\"; write a "
+         "blank before it ( 007), which makes the cell a text and which the page trims\n"},
+        // A face's mark 0 is no mark.
+        {"the cures", head + "2,,,,\\007\n3,, 007,\\+1,\\3.50\n4,,,,12\n", none},
+        {"a column named twice", "%line%,%seq%,%text%,%TEXT%\n1,@start,,\n2,,よし,\n",
+         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "other: [main(0)] the header names %TEXT% twice (cells 3 and 4, from 1): the game reads the later column "
+         "only, and the cells under the earlier are not read\n"},
+        {"a menu id given twice",
+         head + "2,$menu_begin,,,\n↓,\"$menu_item 1,公園,start\",,,\n↓,\"$menu_item 1,川辺,start\",,,\n↓,$menu_end,,,\n",
+         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "other: [main(2):2] $menu_item: the id 1 is given twice in one menu (rows 3 and 4): the menu shows the "
+         "later entry in both places and both go to its label; give each entry an id of its own\n"},
+        {"a comma after a closing quote",
+         head + "2,$menu_begin,,,\n↓,\"$menu_item 3,\"\"公園, 川辺\"\",start\",,,\n↓,$menu_end,,,\n",
+         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "other: [main(3):2] $menu_item: a comma right after the closing quote of \"公園, 川辺\" makes an empty "
+         "parameter, so the row reads \"3\", \"公園, 川辺\", \"\", \"start\" and every parameter after it moves one "
+         "place on; put a blank in place of that comma\n"},
+        {"the quote followed by a blank",
+         head + "2,$menu_begin,,,\n↓,\"$menu_item 3,\"\"公園, 川辺\"\" start\",,,\n↓,$menu_end,,,\n", none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("scenario/main.csv", c.script);
+        const kest_test::ToolRun run = Run("scenario check");
+        EXPECT_EQ(CheckClosingLines(run.out), c.closing) << run.err;
+        EXPECT_EQ(run.status, c.closing == none ? 0 : 1) << run.err;
+    }
+}
+
+// The tables: a define's replacement and a title typed as numbers, a column named twice, a
+// row past the header, the stand table's rows outside its definition rows and face numbers right
+// of %fe%; a face mark 0 on a page is no mark.
+TEST_F(KesttoolCheckRows, TableRowsAndCellsTheReaderLosesAreNamedAtTheTableRow) {
+    kest_test::WriteFile(Game() / "pic" / "akari.stx", "stx");
+    Write("scenario/main.csv", "%line%,%seq%,%st0_name%,%st0_face%,%text%\n1,@start,,,\n2,,akari,\"0,0\",<!price>\n");
+    Write("scenario/_define.csv", "%name%,%replace%\nprice,1.50\nkept,\\1.50\n");
+    Write("scenario/_music.csv", "%no%,%filename%,%title%,%info%,%INFO%\n4,none.wav,007,a,b\n5,none.wav,\\007,a,b,c\n");
+    Write("scenario/_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,%fe%,\n%face_no%,,,,0,1,2\n"
+                                 "%def_begin%,,,,,,\n,akari,akari.stx,uniform,@,@,\n%def_end%,,,,,,\n,,,casual,@,@,\n");
+    const kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(CheckClosingLines(run.out),
+              "6 findings (0 about words the game runs itself, 6 others)\n"
+              "other: [scenario/_stand.csv(5)] the costume casual stands after the rows between %def_begin% and "
+              "%def_end%, which are the only rows the game reads: move the row between them\n"
+              "other: [scenario/_stand.csv(1)] the face number 2 stands right of the %fe% column, where the game reads "
+              "no face: move %fe% over its column\n"
+              "other: [scenario/_music.csv(0)] the header names %INFO% twice (cells 4 and 5, from 1): the game reads "
+              "the later column only, and the cells under the earlier are not read\n"
+              "other: [scenario/_music.csv(2)] the row has 6 cells where the header has 5 columns: \"c\" past the "
+              "%INFO% cell is read by nothing (an unquoted comma in the %INFO% cell's text ends the cell there); write "
+              "that cell in double quotes: \"b,c\"\n"
+              "other: [scenario/_music.csv(1)] the %title% cell 007 is read as the number 7: the music room shows "
+              "\"7\"; write \\007 to show 007 (a backslash shows the character after it as it is, and makes the cell a "
+              "text)\n"
+              "other: [scenario/_define.csv(1)] the %replace% cell of <!price> 1.50 is read as the number 1.500000: a "
+              "text with the mark shows \"1.500000\"; write \\1.50 to show 1.50 (a backslash shows the character after "
+              "it as it is, and makes the cell a text)\n")
+        << run.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Pages of random text and names made of what writers type (ASCII and full-width commas, digits,
+// decimal points, signs, quotes, backslashes, blanks, marks, ruby, define marks), each cell
+// written quoted or bare as a writer might: every row either shows on the recording director's
+// page exactly what was written (blanks around a cell trimmed, define marks replaced, as the
+// page reads a cell), or the check names that row. A fixed seed and a bounded size keep it
+// repeatable and quick.
+TEST_F(KesttoolCheckRows, EveryGeneratedRowShowsAsWrittenOrIsNamed) {
+    const char* const pieces[] = {",",  "、", "，", "0",    "7",  "12",         ".",        "+",          "-",
+                                  "\"", "\\", " ",  "　",   "あ", "漢字",       "＜漢＝かん＞", "≪強≫",     "（汗）",
+                                  "＜湊＠名＞", "<!price>", "<!nodef>"};
+    std::mt19937 random(102);
+    const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    const auto cell = [&] {
+        std::string text;
+        for (uint32_t k = pick(5); k > 0; --k) text += pieces[pick(sizeof pieces / sizeof pieces[0])];
+        return text;
+    };
+    // As a spreadsheet writes a cell that needs it (a quote inside), or by hand either way.
+    const auto written = [&](const std::string& text) {
+        if (text.find('"') == std::string::npos && pick(2) == 0) return text;
+        std::string quoted = "\"";
+        for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return quoted + "\"";
+    };
+    // What the page makes of a cell: trimmed, then its define marks replaced.
+    const auto page = [](std::string text) {
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+        while (!text.empty() && blank(text.front())) text.erase(0, 1);
+        while (!text.empty() && blank(text.back())) text.pop_back();
+        for (const auto& [mark, shown] : {std::pair<std::string, std::string>{"<!price>", "千円"},
+                                          std::pair<std::string, std::string>{"<!nodef>", "[置き換えエラー]"}}) {
+            for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + shown.size())) {
+                text.replace(at, mark.size(), shown);
+            }
+        }
+        return text;
+    };
+    constexpr int kRows = 80;
+    std::string script = "%line%,%seq%,%name%,%text%\n1,@start,,\n";
+    std::map<int, std::string> expected;  // row -> the director's page line
+    for (int r = 2; r < kRows + 2; ++r) {
+        const std::string name = pick(3) == 0 ? cell() : std::string();
+        const std::string text = cell();
+        script += std::to_string(r) + ",," + written(name) + "," + written(text) + "\n";
+        expected[r] = "page start:" + std::to_string(r) + " [" + page(name) + "] [" + page(text) + "]";
+    }
+    Write("scenario/main.csv", script);
+    Write("scenario/_define.csv", "%name%,%replace%\nprice,千円\n");
+
+    const kest_test::ToolRun check = Run("scenario check");
+    const kest_test::ToolRun trace = Run("scenario trace");
+    std::set<std::string> shown;
+    std::set<int> named;
+    std::istringstream traced(trace.out);
+    for (std::string line; std::getline(traced, line);) shown.insert(line);
+    std::istringstream checked(check.out);
+    for (std::string line; std::getline(checked, line);) {
+        if (line.compare(0, 13, "other: [main(") == 0) named.insert(std::atoi(line.c_str() + 13));
+    }
+    int lost = 0;
+    for (const auto& [row, line] : expected) {
+        if (shown.count(line) != 0) continue;
+        ++lost;
+        EXPECT_EQ(named.count(row), 1u) << "row " << row << " shows otherwise than written and is not named: " << line
+                                        << "\n" << trace.out << check.out;
+    }
+    // The generator makes both kinds.
+    EXPECT_GT(lost, 0);
+    EXPECT_LT(lost, kRows);
+}
+
+}  // namespace

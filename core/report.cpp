@@ -201,7 +201,7 @@ void WriteErrorLine(const std::string& utf8) {
 
 void KestErrorLine(std::string_view cp932) { WriteErrorLine(KestTextForPerson(kp::LogLineText(cp932))); }
 
-void KestHostErrorLine(std::string_view utf8) { WriteErrorLine(kp::EchoText(kp::CapText(utf8, kp::ShownCode::Utf8))); }
+void KestHostErrorLine(std::string_view utf8) { WriteErrorLine(kp::EchoText(kp::CapLongNames(utf8, kp::ShownCode::Utf8))); }
 
 void KestTellUser(std::string_view cp932) {
     KestErrorLine(cp932);

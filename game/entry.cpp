@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 #include "scenario/sc_global_record.h"
 #include "scenario/sc_scenario.h"
@@ -86,11 +87,15 @@ bool CheckSettingsFile() {
         KestSystemLog().Print(named +
                               "starts with a UTF-8 byte-order mark: the mark is read past, the rest as code page 932");
     }
+    // A file the reader refuses (past its size bound) or cuts (a zero byte) is named for that
+    // cause, not for the keys that it then seems to lack.
+    const std::string fault = kp::ProfileFault(AVG_CONFIG_FILE);
+    if (!fault.empty()) ReportStartFault(named + fault);
     const ConfigInfo config(AVG_CONFIG_FILE);
     for (const char* key : kStartKeys) {
         if (!config.ReadSetting(key).empty()) return true;
     }
-    ReportStartFault(named + "is damaged or incomplete" + noKeys);
+    if (fault.empty()) ReportStartFault(named + "is damaged or incomplete" + noKeys);
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/echo_text.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/text.h"
@@ -116,8 +117,25 @@ std::string CapText(std::string_view text, ShownCode code, size_t limit) {
     return out + Ellipsis(code) + count;
 }
 
+std::string CapLongNames(std::string_view text, ShownCode code) {
+    // A run a cap has already made (its head and "…(<n>") stays as it is.
+    constexpr size_t kRunLimit = kShownTextBytes + 32;
+    std::string out;
+    out.reserve(std::min(text.size(), kShownLineBytes + 64));
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = text.find(' ', i);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view run = text.substr(i, end - i);
+        out += run.size() > kRunLimit ? CapText(run, code) : std::string(run);
+        if (end < text.size()) out += ' ';
+        i = end + 1;
+    }
+    return out.size() > kShownLineBytes ? CapText(out, code, kShownLineBytes) : out;
+}
+
 std::string LogLineText(std::string_view cp932) {
-    const std::string capped = CapText(cp932, ShownCode::Cp932);
+    const std::string capped = CapLongNames(cp932, ShownCode::Cp932);
     std::string out;
     out.reserve(capped.size());
     char buf[8];

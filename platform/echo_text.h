@@ -31,8 +31,16 @@ enum class ShownCode { Cp932, Utf8 };
 // its count stays the length of the whole text.
 std::string CapText(std::string_view text, ShownCode code, size_t limit = kShownTextBytes);
 
-// A line the game writes to its log (code page 932 bytes): capped, then every C0 control and
-// DEL written as \xNN (a double-byte character never holds one, so the pairs pass as they are).
+// A line as long as four capped names: a line longer than this is cut as a text is.
+constexpr size_t kShownLineBytes = 4 * kShownTextBytes;
+
+// `text` with every name in it capped (a run without a space longer than a cap leaves, so the
+// words around a name of megabytes stay), then cut at kShownLineBytes.
+std::string CapLongNames(std::string_view text, ShownCode code);
+
+// A line the game writes to its log (code page 932 bytes): its names capped, then every C0
+// control and DEL written as \xNN (a double-byte character never holds one, so the pairs pass
+// as they are).
 std::string LogLineText(std::string_view cp932);
 
 }  // namespace kp

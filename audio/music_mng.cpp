@@ -105,6 +105,8 @@ HRESULT KestMusicMng::StartCurrentTrack(int32_t fadeInMs) {
     HRESULT hr = track.source.get() != nullptr ? stream->Load(track.source.get(), nullptr)
                                                 : stream->LoadFile(track.fileName.c_str(), nullptr);
     if (FAILED(hr) && track.source.get() == nullptr) KestLogSoundFault("KestMusicMng", track.fileName);
+    // A stream opens without decoding: a file that plays nothing (or only a part) is named here.
+    if (SUCCEEDED(hr) && track.source.get() == nullptr) KestLogSilentSound("KestMusicMng", track.fileName);
     if (SUCCEEDED(hr)) {
         stream->SetVolume(KestCombineVolume(volume_, subVolume_));
         stream->SetFadeInTime(Ms(fadeInMs));

@@ -2,6 +2,7 @@
 #include "audio/sound_fault_log.h"
 
 #include <cstring>
+#include <vector>
 
 #include "audio/pcm_decorder.h"
 #include "core/report.h"
@@ -30,13 +31,48 @@ SoundFault FindSoundFault(const std::string& file) {
     return {"cannot be loaded", ""};
 }
 
+// The reason goes after the name, so that every line reads "<who>: <cause>: <file>" first.
+void LogFault(const char* who, const std::string& file, const SoundFault& fault) {
+    KestSystemLog().Print(std::string(who) + ": " + fault.cause + ": " + file +
+                          (fault.why.empty() ? "" : " (" + fault.why + ")"));
+}
+
 }  // namespace
 
 void KestLogSoundFault(const char* who, const std::string& file) {
     if (!KestFirstTimeInRun("sound:" + file)) return;
-    const SoundFault fault = FindSoundFault(file);
-    // The reason of an undecodable file goes after the name, so that every line reads
-    // "<who>: <cause>: <file>" first.
-    KestSystemLog().Print(std::string(who) + ": " + fault.cause + ": " + file +
-                          (fault.why.empty() ? "" : " (" + fault.why + ")"));
+    LogFault(who, file, FindSoundFault(file));
+}
+
+namespace {
+
+// Bytes decoded to tell a sound from none: a codec's first block gives more.
+constexpr int32_t kProbeBytes = 16384;
+
+// Why a sound that opened plays nothing or only a part: empty when it plays as written.
+SoundFault FindSilence(const std::string& file) {
+    ref_ptr<IKStream> stream = KestOpenStream(file.c_str());
+    if (stream.get() == nullptr) return {"not found", ""};
+    ref_ptr<KestPcmDecorder> decoder(new KestPcmDecorder());
+    if (decoder->Open(stream.get()) < 0) return {"cannot decode", decoder->LastError()};
+    const KestWavStream* wave = decoder->GetWavStream();
+    const uint32_t held = wave != nullptr ? wave->GetDataSize() : 0;
+    const uint32_t declared = wave != nullptr ? wave->GetDeclaredDataSize() : 0;
+    const std::string cut = declared > held ? "its data chunk holds " + std::to_string(held) + " of the " +
+                                                  std::to_string(declared) + " bytes it declares"
+                                            : std::string();
+    std::vector<uint8_t> probe(kProbeBytes);
+    if (decoder->Decode(probe.data(), kProbeBytes) <= 0)
+        return {"no sound", cut.empty() ? "its data decodes to nothing" : cut + ", and decodes to nothing"};
+    if (!cut.empty()) return {"cut short", cut + "; the part that is there plays"};
+    return {nullptr, ""};
+}
+
+}  // namespace
+
+void KestLogSilentSound(const char* who, const std::string& file) {
+    if (!KestFirstTimeInRun("sound-plays:" + file)) return;
+    const SoundFault fault = FindSilence(file);
+    if (fault.cause == nullptr || !KestFirstTimeInRun("sound:" + file)) return;
+    LogFault(who, file, fault);
 }

@@ -10,10 +10,18 @@
 //                                           format, no data, a codec it does not have)
 //   <who>: cannot be loaded: <file>         the file decodes, but the sound could not be made
 //                                           (longer than a sound in memory may be, no buffer)
+//   <who>: no sound: <file> (<why>)         a WAVE file that opens but whose data decodes to
+//                                           nothing (no frame, a stream cut before its first)
+//   <who>: cut short: <file> (<why>)        a WAVE file whose data chunk holds less than it
+//                                           declares: the part that is there plays
 //
 // The cause is found by opening the file again after the load failed, so that the loaders keep
-// their plain result codes and a sound that loads costs nothing more.
+// their plain result codes and a sound that loads costs nothing more. A streamed sound (the
+// music) opens without decoding anything, so the last two causes are looked for once per file
+// for the run after it opened (KestLogSilentSound).
 #pragma once
 #include <string>
 
 void KestLogSoundFault(const char* who, const std::string& file);
+// After a streamed sound opened: names it once for the run when it gives no sound or is cut.
+void KestLogSilentSound(const char* who, const std::string& file);

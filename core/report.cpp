@@ -4,10 +4,12 @@
 #include <mutex>
 #include <set>
 
+#include "core/face_marks.h"
 #include "core/guids.h"
 #include "core/singleton.h"
 #include "core/window.h"
 #include "platform/dialog.h"
+#include "platform/echo_text.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -75,7 +77,8 @@ void KestLogFile::SetFileOutput(bool on) {
     if (!on) Close();
 }
 
-int32_t KestLogFile::Print(std::string_view line) {
+int32_t KestLogFile::Print(std::string_view text) {
+    const std::string line = kp::LogLineText(text);
     if (file_ == nullptr && fileOutput_) {
         // Made anew (an older file replaced) by the first line of the run; a failed open
         // drops this line and is tried again by the next one.
@@ -86,7 +89,7 @@ int32_t KestLogFile::Print(std::string_view line) {
         std::fputc('\n', file_);
         std::fflush(file_);
     }
-    if (echo_) kp::DebugOutput(std::string(line).c_str());
+    if (echo_) kp::DebugOutput(line.c_str());
     return 0;
 }
 
@@ -141,7 +144,7 @@ void KestDebugTrace::Printf(const char* format, ...) {
 }
 
 void KestDebugTrace::Print(std::string_view text) {
-    kp::DebugOutput(std::string(text).c_str());
+    kp::DebugOutput(kp::LogLineText(text).c_str());
     kp::DebugOutput("\n");
 }
 
@@ -177,6 +180,32 @@ KestFatalError& KestFatal() {
 KestDebugTrace& KestTrace() {
     static KestDebugTrace trace;
     return trace;
+}
+
+namespace {
+std::string& ProgramName() {
+    static std::string name = "halvenne";
+    return name;
+}
+}  // namespace
+
+void KestSetProgramName(std::string_view name) { ProgramName() = std::string(name); }
+
+namespace {
+void WriteErrorLine(const std::string& utf8) {
+    const std::string line = ProgramName() + ": " + utf8 + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+}  // namespace
+
+void KestErrorLine(std::string_view cp932) { WriteErrorLine(KestTextForPerson(kp::LogLineText(cp932))); }
+
+void KestHostErrorLine(std::string_view utf8) { WriteErrorLine(kp::EchoText(kp::CapLongNames(utf8, kp::ShownCode::Utf8))); }
+
+void KestTellUser(std::string_view cp932) {
+    KestErrorLine(cp932);
+    KestSystemLog().Print(cp932);
 }
 
 void KestReportFileFault(std::string_view line) {

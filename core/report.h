@@ -26,6 +26,9 @@ std::string KestTrim(std::string_view text);
 // A log file in the game folder, made anew (kp::CreateFileForWriting: an older file or a link
 // there replaced, never written through) by the first line of the run. Each line is followed by
 // one line feed and flushed at once; a line that cannot make the file is dropped (the next tries).
+// Every line is written as kp::LogLineText shows it: control bytes escaped (a line feed in a
+// name cannot start a line of its own, an escape sequence cannot reach a terminal) and a long
+// line capped, whoever wrote it.
 class KestLogFile {
 public:
     KestLogFile(const char* path, bool echo);
@@ -91,6 +94,17 @@ KestDebugTrace& KestTrace();
 // lines that would otherwise repeat on every play or load (a sound that does not open, a
 // picture's description fault). Callers put their own kind before the key ("sound:<file>").
 bool KestFirstTimeInRun(const std::string& key);
+
+// The program's own lines on standard error: its name first ("halvenne" unless set; a tool that
+// runs the engine sets its own), then the line (code page 932) escaped and capped as the log
+// writes it, in UTF-8. Every line the game writes to standard error goes through it.
+void KestSetProgramName(std::string_view name);
+void KestErrorLine(std::string_view cp932);
+// The same for a line of the host's own text (UTF-8: a path, an environment variable).
+void KestHostErrorLine(std::string_view utf8);
+// The same line on standard error and in "log_system.txt": a fault whoever started the game
+// must see without opening the log.
+void KestTellUser(std::string_view cp932);
 
 // A file the program could not use: one line that names it and says why, written to
 // "log_system.txt" and to the debugger output. It goes beside the message the caller shows

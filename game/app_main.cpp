@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/counter.h"
-#include "core/face_marks.h"
 #include "core/frame_wait.h"
 #include "core/guids.h"
 #include "core/input.h"
@@ -31,8 +30,7 @@ constexpr int32_t kLogoMs = 1600;
 // Lines of the log that whoever started the game must see without opening it: a launcher or a
 // shell shows standard error.
 void TellOnStandardError(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) std::fprintf(stderr, "halvenne: %s\n", KestTextForPerson(line).c_str());
-    std::fflush(stderr);
+    for (const std::string& line : lines) KestErrorLine(line);
 }
 
 }  // namespace
@@ -92,7 +90,7 @@ int32_t AppClass::ReadDevMode() {
     if (mode == "receive") devModeCode_ = AVG_TITLE_DEBUG_RECEIVE;
     if (mode == "receive-name") devModeCode_ = AVG_TITLE_DEBUG_RECEIVE_ALT;
     if (devModeCode_ == 0) {
-        std::fprintf(stderr, "KEST_DEVMODE: \"%s\" is not check, receive or receive-name; ignored\n", kp::EchoText(mode).c_str());
+        KestHostErrorLine("KEST_DEVMODE: \"" + mode + "\" is not check, receive or receive-name; ignored");
         return 0;
     }
     KestSystemLog().Printf("developer mode %s: code %d in place of the first title", value, devModeCode_);

@@ -4,10 +4,8 @@
 // it: the title waits for input), by the rule kesttool's previews end by
 // (platform/script_idle.h). The first failed write of the global save data in the run is told
 // to the player on screen, once.
-#include <cstdio>
 #include <string>
 
-#include "core/face_marks.h"
 #include "core/report.h"
 #include "game/app_class.h"
 #include "game/common_dialog.h"
@@ -59,8 +57,7 @@ void AppClass::EndRunAfterScript() {
                              idle_.CountedFrom() + " the game still runs at " + std::to_string(now) + " ms; the play stood " +
                              PlayPlace(player_.get()) +
                              "; the run ends (a line at the end of the script, e.g. \"+60000 idle\", gives it longer)";
-    std::fprintf(stderr, "halvenne: %s\n", KestTextForPerson(line).c_str());
-    KestSystemLog().Print(line);
+    KestTellUser(line);
     RequestQuit(0);
 }
 

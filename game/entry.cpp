@@ -9,13 +9,13 @@
 #include "core/app.h"
 #include "core/app_config.h"
 #include "core/config_info.h"
-#include "core/face_marks.h"
 #include "core/interface_mng.h"
 #include "core/report.h"
 #include "game/app_class.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/process.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 #include "scenario/sc_global_record.h"
 #include "scenario/sc_scenario.h"
@@ -31,7 +31,7 @@ constexpr const char* kStartKeys[] = {"system/module", "archive/pic",   "archive
 // started it from a console sees it before the fatal box that follows (which names only the
 // step that failed), and in "log_system.txt" (where it can be written).
 void ReportStartFault(const std::string& line) {
-    std::fprintf(stderr, "halvenne: %s\n", KestTextForPerson(line).c_str());
+    KestErrorLine(line);
     KestReportFileFault(line);
 }
 
@@ -47,8 +47,8 @@ bool CheckGameFolder() {
                               (env != nullptr && *env != '\0' ? " (KEST_GAME_DIR)" : " (the program's own folder)");
     // The path is the host's own (UTF-8) text, and no log can be written in a folder that is not
     // there: standard error alone says it.
-    std::fprintf(stderr, "halvenne: %s %s: nothing of the game can be read\n", named.c_str(),
-                 kind == kp::PathKind::Missing ? "does not exist" : "is not a folder");
+    KestHostErrorLine(named + (kind == kp::PathKind::Missing ? " does not exist" : " is not a folder") +
+                      ": nothing of the game can be read");
     return false;
 }
 
@@ -87,11 +87,15 @@ bool CheckSettingsFile() {
         KestSystemLog().Print(named +
                               "starts with a UTF-8 byte-order mark: the mark is read past, the rest as code page 932");
     }
+    // A file the reader refuses (past its size bound) or cuts (a zero byte) is named for that
+    // cause, not for the keys that it then seems to lack.
+    const std::string fault = kp::ProfileFault(AVG_CONFIG_FILE);
+    if (!fault.empty()) ReportStartFault(named + fault);
     const ConfigInfo config(AVG_CONFIG_FILE);
     for (const char* key : kStartKeys) {
         if (!config.ReadSetting(key).empty()) return true;
     }
-    ReportStartFault(named + "is damaged or incomplete" + noKeys);
+    if (fault.empty()) ReportStartFault(named + "is damaged or incomplete" + noKeys);
     return true;
 }
 
@@ -219,8 +223,7 @@ int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandL
         const std::string line = "global save data: the last write of " + saves.file +
                                  " failed; the progress of this run is lost (" + std::to_string(saves.failures) +
                                  (saves.failures == 1 ? " failed write)" : " failed writes)");
-        std::fprintf(stderr, "halvenne: %s\n", KestTextForPerson(line).c_str());
-        KestSystemLog().Print(line);
+        KestTellUser(line);
         status = 1;
     }
     return status;

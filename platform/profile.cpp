@@ -252,6 +252,42 @@ bool WriteProfileStringHost(std::string_view section, std::string_view key, std:
     return WriteProfile(section, key, value, hostFile, detail::ReplaceScope::AnyFolder);
 }
 
+std::string ProfileFault(std::string_view cp932File) {
+    std::string host;
+    if (!MapPath(cp932File, host)) return std::string();
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
+    if (st.st_size > kMaxProfileSize) {
+        return "is larger than the settings reader's bound of 16 MiB (" + std::to_string(st.st_size) +
+               " bytes): none of it is read";
+    }
+    std::string file;
+    bool missing = false;
+    if (!ReadWholeFile(host, file, missing)) {
+        // Grown past the bound between the look and the read.
+        return missing ? std::string() : "is larger than the settings reader's bound of 16 MiB: none of it is read";
+    }
+    const size_t zero = file.find('\0');
+    if (zero == std::string::npos) return std::string();
+    // The line and the key of the first zero byte: the program's texts end at their first zero
+    // byte, so a value that holds one is cut there.
+    std::string_view section;
+    size_t number = 0;
+    for (const Line& line : Parse(file)) {
+        ++number;
+        if (line.kind == Kind::Section) section = line.name;
+        const size_t begin = static_cast<size_t>(line.text.data() - file.data());
+        if (zero >= begin + line.text.size() + line.eol.size()) continue;
+        std::string where = "holds a zero byte in line " + std::to_string(number);
+        if (line.kind == Kind::Key) {
+            where += ", in the value of [" + std::string(section) + "] " + std::string(line.name) + " (\"" +
+                     std::string(line.value) + "\")";
+        }
+        return where + ": a settings file is text, and a value ends at a zero byte";
+    }
+    return "holds a zero byte: a settings file is text";
+}
+
 uint32_t ReadProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,
                            std::string& out, std::string_view cp932File, uint32_t bufferSize) {
     std::string host;

@@ -32,6 +32,12 @@ int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t d
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view cp932File);
 
+// Why the settings reader cannot read the file as written, in words that follow its name:
+// larger than the reader's bound of 16 MiB (none of it is read), or holding a zero byte (named
+// with its line and key). Empty when neither is so, or when the file is missing or no regular
+// file (the caller names those).
+std::string ProfileFault(std::string_view cp932File);
+
 // The same on a host path (tools and tests that work outside the game folder).
 uint32_t ReadProfileStringHost(std::string_view section, std::string_view key, std::string_view defaultValue,
                                std::string& out, const std::string& hostFile, uint32_t bufferSize = 1024);

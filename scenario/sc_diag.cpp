@@ -5,6 +5,7 @@
 
 #include "data/file_stream.h"
 #include "data/mem_stream.h"
+#include "platform/echo_text.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 
@@ -42,16 +43,7 @@ std::string KestScenario::NoteError(std::string text) {
         errorStopPrefix_ = FramePrefix();
         errorStopPosition_ = FramePosition();
     }
-    if (text.size() <= kMessageTextBytes) return text;
-    const size_t full = text.size();
-    size_t cut = 0;
-    while (cut < full) {
-        const size_t next = cut + kp::SjisCharLen(text, cut);
-        if (next > kMessageTextBytes) break;
-        cut = next;
-    }
-    text.resize(cut);
-    return text + kp::Lit("…") + KestFormatMessage("(%zu bytes)", full);
+    return kp::CapText(text, kp::ShownCode::Cp932, kMessageTextBytes);
 }
 
 bool KestScenario::ErrorsStopRun() {

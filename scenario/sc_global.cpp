@@ -5,10 +5,8 @@
 // deeply) and carries this application's "app/name"; anything else leaves the global node as it
 // was, is kept beside the data as "<name>.damaged" (replacing an older one) and is reported
 // once in the system log.
-#include <cstdio>
 #include <string>
 
-#include "core/face_marks.h"
 #include "core/report.h"
 #include "data/cdb_depth.h"
 #include "data/file_stream.h"
@@ -44,8 +42,7 @@ HRESULT KestScenario::SaveGlobalData() {
             record.cause = image->SaveFailure();
             const std::string line = "global save data: cannot write " + path + ": " + record.cause +
                                      "; the read marks, settings and seen pictures of this run are not kept";
-            std::fprintf(stderr, "%s\n", KestTextForPerson(line).c_str());
-            KestSystemLog().Print(line);
+            KestTellUser(line);
         }
         record.lastFailed = true;
         return E_FAIL;

@@ -17,6 +17,7 @@
 #include "data/secure.h"
 #include "data/stream.h"
 #include "render/bg.h"
+#include "scenario/sc_save_check.h"
 
 const char kKestSaveMagic[KEST_SAVE_MAGIC_SIZE + 1] = "SAVEDATA_Ver_2.00 \r\n";
 
@@ -90,6 +91,37 @@ bool ThumbBytes(const uint8_t* header, uint32_t& bytes) {
     return true;
 }
 
+// A save that carries the check node: its sum over what follows the header's own sum, read
+// from the stream (the thumbnail and the body; the stream is put back after the info block).
+// A save written before saves carried one passes as it always did.
+HRESULT CheckBlocksAfterInfo(IKStream* in, const uint8_t* header, IKCDBNode* info, std::string* why) {
+    IKCDBDataLong* stored = nullptr;
+    if (IKCDBNode* node = info->FindNode(KEST_SAVE_CHECK_NODE)) stored = node->FindLong("sum");
+    if (stored == nullptr) return S_OK;
+    const uint32_t expected = static_cast<uint32_t>(stored->Get());
+    info->DeleteNode(KEST_SAVE_CHECK_NODE);
+    uint32_t thumb = 0;
+    if (!ThumbBytes(header, thumb)) return Refuse("bad thumbnail size", why);
+    const uint64_t rest = uint64_t{thumb} + KestGetLe32(header + KEST_SAVE_STORED_OFFSET);
+    if (rest > BytesLeft(in)) return Refuse(thumb > BytesLeft(in) ? "thumbnail past the end" : "body past the end", why);
+    KestSaveCheckSum sum;
+    if (!KestStartSaveCheck(sum, header, info)) return Refuse("damaged info image", why);
+    const uint32_t at = in->Tell();
+    uint8_t chunk[16384];
+    for (uint64_t left = rest; left > 0;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, sizeof chunk));
+        if (in->Read(chunk, n) != n) {
+            in->Seek(at);
+            return Refuse("body cut", why);
+        }
+        sum.Add(chunk, n);
+        left -= n;
+    }
+    in->Seek(at);
+    if (sum.Get() != expected) return Refuse("body checksum mismatch", why);
+    return S_OK;
+}
+
 }  // namespace
 
 uint32_t KestSaveChecksum(const uint8_t* header) {
@@ -132,19 +164,6 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
     if (plainSize == 0 || plain.get() == nullptr) return E_FAIL;
     KestPutLe32(header + KEST_SAVE_PLAIN_OFFSET, plainSize);
 
-    ref_ptr<IKCDBNode> emptyInfo;
-    IKCDBNode* infoTree = content.info;
-    if (infoTree == nullptr) {
-        emptyInfo = KestCreateCDBNode();
-        infoTree = emptyInfo.get();
-    }
-    raw = nullptr;
-    const uint32_t infoSize = infoTree != nullptr ? infoTree->SaveToBuffer(&raw) : 0;
-    ref_ptr<IKBuffer> info;
-    if (raw != nullptr) info.attach(raw);
-    if (infoSize == 0 || info.get() == nullptr) return E_FAIL;
-    KestPutLe32(header + KEST_SAVE_INFO_OFFSET, infoSize);
-
     int32_t cx = 0, cy = 0;
     if (content.thumbnail != nullptr && content.thumbnail->GetRowTable() != nullptr) {
         content.thumbnail->QuerySize(&cx, &cy);
@@ -152,6 +171,14 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
     }
     KestPutLe32(header + KEST_SAVE_CX_OFFSET, static_cast<uint32_t>(cx));
     KestPutLe32(header + KEST_SAVE_CY_OFFSET, static_cast<uint32_t>(cy));
+    std::vector<uint8_t> thumb(static_cast<size_t>(cx) * static_cast<size_t>(cy) * 4);
+    if (cx > 0) {
+        uint32_t* const* rows = static_cast<const IKBg*>(content.thumbnail)->GetRowTable();
+        for (int32_t y = 0; y < cy; ++y) {
+            for (int32_t x = 0; x < cx; ++x)
+                KestPutLe32(&thumb[(static_cast<size_t>(y) * static_cast<size_t>(cx) + static_cast<size_t>(x)) * 4], rows[y][x]);
+        }
+    }
 
     ref_ptr<IKBuffer> body;
     if (FAILED(KestLZSSEncodeToBuffer(body, plain->GetData(), plainSize)) || body.get() == nullptr) return E_FAIL;
@@ -164,15 +191,27 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
         if (!Transform(ciphers, slot, true, body)) return E_FAIL;
     }
 
-    if (!WriteAll(out, header, sizeof header) || !WriteAll(out, info->GetData(), infoSize)) return E_FAIL;
-    if (cx > 0) {
-        uint32_t* const* rows = static_cast<const IKBg*>(content.thumbnail)->GetRowTable();
-        std::vector<uint8_t> line(static_cast<size_t>(cx) * 4);
-        for (int32_t y = 0; y < cy; ++y) {
-            for (int32_t x = 0; x < cx; ++x) KestPutLe32(&line[static_cast<size_t>(x) * 4], rows[y][x]);
-            if (!WriteAll(out, line.data(), static_cast<uint32_t>(line.size()))) return E_FAIL;
-        }
-    }
+    // The info tree as given (a copy: the caller's stays as it was), without a check node it
+    // may hold, then with the sum of everything after the header's own sum.
+    ref_ptr<IKCDBNode> infoTree = KestCreateCDBNode();
+    if (infoTree.get() == nullptr) return E_FAIL;
+    if (content.info != nullptr) infoTree->CopyFrom(content.info);
+    infoTree->DeleteNode(KEST_SAVE_CHECK_NODE);
+    KestSaveCheckSum sum;
+    if (!KestStartSaveCheck(sum, header, infoTree.get())) return E_FAIL;
+    sum.Add(thumb.data(), thumb.size());
+    sum.Add(body->GetData(), body->GetSize());
+    infoTree->GetLong(KEST_SAVE_CHECK_SUM)->Set(static_cast<int32_t>(sum.Get()));
+    raw = nullptr;
+    const uint32_t infoSize = infoTree->SaveToBuffer(&raw);
+    ref_ptr<IKBuffer> info;
+    if (raw != nullptr) info.attach(raw);
+    if (infoSize == 0 || info.get() == nullptr) return E_FAIL;
+    KestPutLe32(header + KEST_SAVE_INFO_OFFSET, infoSize);
+
+    if (!WriteAll(out, header, sizeof header) || !WriteAll(out, info->GetData(), infoSize) ||
+        !WriteAll(out, thumb.data(), static_cast<uint32_t>(thumb.size())))
+        return E_FAIL;
     return WriteAll(out, body->GetData(), body->GetSize()) ? S_OK : E_FAIL;
 }
 
@@ -195,16 +234,15 @@ HRESULT KestReadSaveInfoBlock(IKStream* in, const uint8_t* header, bool skip, re
     info.release();
     const uint32_t size = KestGetLe32(header + KEST_SAVE_INFO_OFFSET);
     if (size > BytesLeft(in)) return Refuse("info block past the end", why);
-    if (skip || size == 0) {
-        in->Seek(in->Tell() + size);
-        return S_OK;
-    }
+    // Read even when skipped: the sum that checks the blocks after it is in it.
+    if (size == 0) return S_OK;
     ref_ptr<IKBuffer> bytes = KestCreateBuffer();
     if (bytes.get() == nullptr || FAILED(bytes->Alloc(size)) || in->Read(bytes->GetData(), size) != size)
         return Refuse("info block cut", why);
     ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
     if (tree.get() == nullptr || tree->LoadFromBuffer(bytes.get()) == 0) return RefuseImage("damaged info image", why);
-    info = tree;
+    if (FAILED(CheckBlocksAfterInfo(in, header, tree.get(), why))) return E_FAIL;
+    if (!skip) info = tree;
     return S_OK;
 }
 

@@ -75,9 +75,11 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
 // `appName` is null, the application name. E_FAIL otherwise, with the cause in plain words in
 // `why` when it is not null (nothing is logged: a listing of saves checks every header).
 HRESULT KestCheckSaveHeader(IKStream* in, uint8_t* header, const char* appName, std::string* why = nullptr);
-// The blocks after a checked header, read in order. With `skip` the block is passed over
-// (its size still checked against the stream). The info tree is null for an info size of 0,
-// the picture null without a thumbnail. A refused block is logged ("save file refused: ...")
+// The blocks after a checked header, read in order. With `skip` the block is not handed out
+// (its size still checked against the stream). The info block is always read: when it holds
+// the body check (sc_save_check.h), the bytes after it are summed and a save changed after it
+// was written is refused ("body checksum mismatch"); the tree handed out is without that node.
+// The info tree is null for an info size of 0, the picture null without a thumbnail. A refused block is logged ("save file refused: ...")
 // and its cause also goes to `why` when it is not null.
 HRESULT KestReadSaveInfoBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKCDBNode>& info,
                               std::string* why = nullptr);

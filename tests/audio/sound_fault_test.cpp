@@ -100,4 +100,39 @@ TEST_F(SoundFaultTest, EverySoundThatDoesNotOpenIsNamedOnceWithItsCause) {
     for (const std::string& logged : LogLines()) EXPECT_EQ(logged.find("fault_fine"), std::string::npos) << logged;
 }
 
+// A music file opens as a stream without decoding anything: one whose data decodes to nothing
+// or that was cut short is named once when it first plays, with the cause; a whole one says
+// nothing.
+TEST_F(SoundFaultTest, MusicThatPlaysNothingOrAPartIsNamedOnce) {
+    const kestwave::Bytes good = audio_test::ShortSound();
+    kestwave::Bytes noFrames(good.begin(), good.begin() + 44);  // the header of a PCM WAVE
+    noFrames[40] = noFrames[41] = noFrames[42] = noFrames[43] = 0;  // a data chunk of 0 bytes
+    noFrames[4] = 36;
+    noFrames[5] = noFrames[6] = noFrames[7] = 0;
+    const uint32_t declared = good[40] | good[41] << 8 | good[42] << 16 | static_cast<uint32_t>(good[43]) << 24;
+    const struct {
+        const char* name;
+        kestwave::Bytes bytes;
+        std::string line;  // "" for none
+    } cases[] = {
+        {"silent_none.wav", noFrames, "KestMusicMng: no sound: music/silent_none.wav (its data decodes to nothing)"},
+        {"silent_cut.wav", kestwave::Bytes(good.begin(), good.begin() + 100),
+         "KestMusicMng: cut short: music/silent_cut.wav (its data chunk holds 56 of the " + std::to_string(declared) +
+             " bytes it declares; the part that is there plays)"},
+        {"silent_fine.wav", good, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string file = std::string("music/") + c.name;
+        Put(file, c.bytes);
+        for (int play = 0; play < 3; ++play) {
+            music->PlayFile(file.c_str(), false, 0, 0, 0);
+            music->Update();
+        }
+        std::vector<std::string> named;
+        for (const std::string& logged : LogLines())
+            if (logged.find(c.name) != std::string::npos) named.push_back(logged);
+        EXPECT_EQ(named, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line}) << c.name;
+    }
+}
+
 }  // namespace

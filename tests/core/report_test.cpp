@@ -1,6 +1,7 @@
 // Reporters and logs: the text helpers, the file logs, the warning box and the fatal path.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/report.h"
@@ -87,6 +88,62 @@ TEST_F(LogFileTest, OutsideTextIsNeverAFormat) {
     KestLogFile log("log.txt", false);
     log.Print("100% %s %n");
     EXPECT_EQ(kest_test::ReadFile(dir / "log.txt"), "100% %s %n\n");
+}
+
+// Every line the log writer writes shows its outside text safely, whoever wrote it: control
+// bytes as escapes (an escape sequence never reaches a terminal, a line feed in a name never
+// starts a line of its own), code page 932 pairs as they are, and a long name capped as a
+// box's text is with the words around it kept.
+TEST_F(LogFileTest, EveryLineIsEscapedAndItsLongNamesCapped) {
+    const std::string longName = "scenario/" + std::string(5000000, 'a');
+    const std::string hyo = kp::Lit("表示");
+    const std::string ellipsis = kp::Lit("…");
+    struct Case {
+        const char* what;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"an escape sequence", "alias \"pic\" to \"data/p\x1b[31mic\" is refused",
+         "alias \"pic\" to \"data/p\\x1b[31mic\" is refused"},
+        {"a line feed, a carriage return, a tab, DEL and a zero byte", std::string("a\nb\rc\td\x7f\0e", 10),
+         "a\\x0ab\\x0dc\\x09d\\x7f\\x00e"},
+        {"code page 932 pairs (a trail byte 0x5C among them)", hyo + " \x95\x5c", hyo + " \x95\x5c"},
+        {"a name of 5,000,000 bytes", longName + ": the listed script file is missing",
+         "scenario/" + std::string(503, 'a') + ellipsis + "(5000010 bytes) the listed script file is missing"},
+        {"a name of 512 bytes stays whole", std::string(512, 'b') + " end", std::string(512, 'b') + " end"},
+    };
+    KestLogFile log("log.txt", false);
+    std::string expected;
+    for (const Case& c : cases) {
+        log.Print(c.in);
+        expected += c.out + "\n";
+    }
+    EXPECT_EQ(kest_test::ReadFile(dir / "log.txt"), expected);
+}
+
+// The program's own lines on standard error: its name first, then the line as the log shows
+// it, in UTF-8.
+TEST(ProcessReporters, ErrorLinesStartWithTheProgramsName) {
+    struct Case {
+        std::function<void()> write;
+        std::string err;
+    } cases[] = {
+        {[] { KestErrorLine(std::string("global save data: cannot write ") + kp::Lit("表") + "\x1b[2J"); },
+         "halvenne: global save data: cannot write 表\\x1b[2J\n"},
+        {[] { KestHostErrorLine("the game folder \"/tmp/\xe8\xa1\xa8\x1b\" does not exist"); },
+         "halvenne: the game folder \"/tmp/表\\x1b\" does not exist\n"},
+        {[] {
+             KestSetProgramName("kesttool");
+             KestErrorLine("x");
+             KestSetProgramName("halvenne");
+         },
+         "kesttool: x\n"},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        c.write();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err);
+    }
 }
 
 TEST(ProcessReporters, PathsAndCaption) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,6 +251,12 @@ TEST(RunEnd, ProgressThatCannotBeSavedIsToldOnceAndFailsTheRun) {
         EXPECT_EQ(Count(run.err, "global save data: cannot write "), 1u) << run.err;
         EXPECT_EQ(Count(run.err, first), 1u) << run.err;
         EXPECT_EQ(Count(run.err, "halvenne: global save data: the last write of save/data0000.sav failed"), 1u) << run.err;
+        // Every line of the program's own names it first (the boxes are the headless backend's
+        // record of what a window would show).
+        std::istringstream errLines(run.err);
+        for (std::string line; std::getline(errLines, line);) {
+            if (line.rfind("messagebox: ", 0) != 0) EXPECT_EQ(line.rfind("halvenne: ", 0), 0u) << line;
+        }
         if (c.readOnly) {
             EXPECT_EQ(log, "") << "no log in a read-only folder: standard error alone says it";
             continue;

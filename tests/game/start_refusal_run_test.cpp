@@ -138,6 +138,29 @@ TEST(StartRefusalRun, ASettingsFileOrAGameFolderThatCannotStartTheGameIsNamed) {
              fs::create_symlink("gone.cfg", game / "config.cfg");
          },
          "", kFatal, "settings: \"config.cfg\" is a link to nothing" + noFolders, true},
+        {"grown past the settings reader's bound by junk lines",
+         [](const fs::path& game) {
+             std::string bytes = kest_test::ReadFile(game / "config.cfg");
+             while (bytes.size() < (20u << 20)) bytes += "junk=1\n";
+             bytes.resize(20u << 20);
+             kest_test::WriteFile(game / "config.cfg", bytes);
+         },
+         "", kFatal,
+         "settings: \"config.cfg\" is larger than the settings reader's bound of 16 MiB (20971520 bytes): none of it is "
+         "read",
+         true},
+        {"a zero byte in the module path",
+         [](const fs::path& game) {
+             std::string bytes = kest_test::ReadFile(game / "config.cfg");
+             const size_t at = bytes.find("module=./module/");
+             ASSERT_NE(at, std::string::npos);
+             bytes.replace(at, 16, std::string("module=./mod\0ule/", 17));
+             kest_test::WriteFile(game / "config.cfg", bytes);
+         },
+         "", kFatal,
+         "settings: \"config.cfg\" holds a zero byte in line 2, in the value of [system] module (\"./mod\\x00ule/\"): a "
+         "settings file is text, and a value ends at a zero byte",
+         true},
         {"KEST_GAME_DIR naming nothing", [](const fs::path&) {}, "nothing", kFatal,
          "the game folder \"@/nothing\" (KEST_GAME_DIR) does not exist: nothing of the game can be read", false},
         {"KEST_GAME_DIR naming a file", [](const fs::path& game) { kest_test::WriteFile(game / "../a file", "x"); },

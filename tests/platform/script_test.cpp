@@ -109,6 +109,37 @@ TEST(EchoText, EscapesControlsAndBytesThatAreNotUtf8) {
     for (const auto& c : cases) EXPECT_EQ(kp::EchoText(c.in), c.out) << c.out;
 }
 
+// A shown text longer than its cap keeps its head, cut at a whole character, then the mark with
+// its full length; a text already capped keeps its own mark (and so the length of the whole).
+TEST(CapText, CutsAtAWholeCharacterAndNamesTheFullLength) {
+    const std::string sjisEllipsis = "\x81\x63", utf8Ellipsis = "\xe2\x80\xa6";
+    const std::string hyo = "\x95\x5c";           // 表 in code page 932
+    const std::string hyo8 = "\xe8\xa1\xa8";      // 表 in UTF-8
+    const struct {
+        const char* what;
+        std::string in;
+        kp::ShownCode code;
+        size_t limit;
+        std::string out;
+    } cases[] = {
+        {"fits", "abcd", kp::ShownCode::Cp932, 4, "abcd"},
+        {"single bytes", "abcde", kp::ShownCode::Cp932, 4, "abcd" + sjisEllipsis + "(5 bytes)"},
+        {"a pair across the cut", "abc" + hyo, kp::ShownCode::Cp932, 4, "abc" + sjisEllipsis + "(5 bytes)"},
+        {"a UTF-8 character across the cut", "ab" + hyo8, kp::ShownCode::Utf8, 4, "ab" + utf8Ellipsis + "(5 bytes)"},
+        {"already capped: its mark kept", "[a.csv(1):2] " + std::string(8, 'x') + sjisEllipsis + "(700 bytes)",
+         kp::ShownCode::Cp932, 16, "[a.csv(1):2] xxx" + sjisEllipsis + "(700 bytes)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kp::CapText(c.in, c.code, c.limit), c.out) << c.what;
+    // Names are capped one by one; a line of many names is cut at the line's bound.
+    const std::string names = std::string(600, 'a') + " and " + std::string(600, 'b');
+    EXPECT_EQ(kp::CapLongNames(names, kp::ShownCode::Utf8),
+              std::string(512, 'a') + utf8Ellipsis + "(600 bytes) and " + std::string(512, 'b') + utf8Ellipsis + "(600 bytes)");
+    std::string many;
+    for (int i = 0; i < 1000; ++i) many += "word ";
+    const std::string line = kp::CapLongNames(many, kp::ShownCode::Utf8);
+    EXPECT_EQ(line.size(), kp::kShownLineBytes + utf8Ellipsis.size() + std::string("(5000 bytes)").size());
+}
+
 // A script line with terminal controls is reported escaped: no control byte reaches standard
 // error. Before, the line was written raw.
 TEST(EchoText, TheScriptReaderReportsABadLineEscaped) {

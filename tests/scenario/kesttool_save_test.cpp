@@ -156,14 +156,20 @@ TEST_F(RealCipherSave, KesttoolInfoDumpAndThumb) {
     kest_test::WriteFile(dir / "magic.sav", magic);
     kest_test::WriteFile(dir / "sum.sav", sum);
     kest_test::WriteFile(dir / "cut.sav", good.substr(0, good.size() - 3));
+    std::string changed = good;
+    changed[good.size() - 10] ^= 1;  // in the body block
+    kest_test::WriteFile(dir / "changed.sav", changed);
     struct Case {
         std::string command;
         std::string error;
     } cases[] = {
         {"info " + at("magic.sav"), at("magic.sav") + ": not a save file (bad magic)"},
         {"info " + at("sum.sav"), at("sum.sav") + ": checksum mismatch"},
-        {"info " + at("cut.sav"), at("cut.sav") + ": body cut"},
-        {"dump " + at("cut.sav"), at("cut.sav") + ": body cut or damaged"},
+        {"info " + at("cut.sav"), at("cut.sav") + ": body past the end"},
+        {"dump " + at("cut.sav"), at("cut.sav") + ": body past the end"},
+        {"info " + at("changed.sav"), at("changed.sav") + ": body checksum mismatch"},
+        {"dump " + at("changed.sav"), at("changed.sav") + ": body checksum mismatch"},
+        {"thumb " + at("changed.sav") + " " + at("x.png"), at("changed.sav") + ": body checksum mismatch"},
         {"thumb " + at("sum.sav") + " " + at("x.png"), at("sum.sav") + ": checksum mismatch"},
     };
     for (const Case& c : cases) {

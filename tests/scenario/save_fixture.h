@@ -9,6 +9,7 @@
 #include "../data/cipher_fixture.h"
 #include "data/le_bytes.h"
 #include "data/lzss_buffer.h"
+#include "scenario/sc_save_check.h"
 #include "scenario/sc_save_file.h"
 #include "services_fixture.h"
 #include "tools/common/pass_cipher.h"
@@ -22,6 +23,26 @@ inline uint32_t Field(const std::string& save, uint32_t offset) {
 inline std::string WithField(std::string save, uint32_t offset, uint32_t value) {
     KestPutLe32(reinterpret_cast<uint8_t*>(save.data()) + offset, value);
     return save;
+}
+
+// The same save as one written before saves carried the body check: its info block without
+// the check node (the header's info size updated), every other byte as it was.
+inline std::string WithoutBodyCheck(const std::string& save) {
+    const uint32_t info = Field(save, KEST_SAVE_INFO_OFFSET);
+    ref_ptr<IKBuffer> bytes = KestCreateBuffer();
+    bytes->Alloc(info);
+    std::memcpy(bytes->GetData(), save.data() + KEST_SC_SAVE_HEADER_SIZE, info);
+    ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
+    EXPECT_NE(tree->LoadFromBuffer(bytes.get()), 0u);
+    EXPECT_EQ(tree->DeleteNode(KEST_SAVE_CHECK_NODE), S_OK);
+    IKBuffer* raw = nullptr;
+    const uint32_t size = tree->SaveToBuffer(&raw);
+    ref_ptr<IKBuffer> image;
+    image.attach(raw);
+    const std::string out = save.substr(0, KEST_SC_SAVE_HEADER_SIZE) +
+                            std::string(reinterpret_cast<const char*>(image->GetData()), size) +
+                            save.substr(KEST_SC_SAVE_HEADER_SIZE + info);
+    return WithField(out, KEST_SAVE_INFO_OFFSET, size);
 }
 
 class SaveTest : public ServicesTest {

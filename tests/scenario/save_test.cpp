@@ -324,7 +324,10 @@ std::string WithBody(const std::string& save, const std::string& plain) {
 
 TEST_F(PlainSave, HostileSavesAreRefusedWhole) {
     ThumbnailSavePoint(8, 6);
-    const std::string good = MakeSave();
+    // A save without the body check, as saves were written before: every block's own reader
+    // is what refuses it (a save with the check is refused by its sum first, see below).
+    const std::string checked = MakeSave();
+    const std::string good = WithoutBodyCheck(checked);
     const uint32_t info = Field(good, KEST_SAVE_INFO_OFFSET);
     const uint32_t body = 620 + info + 8 * 6 * 4;
     const uint32_t stored = Field(good, KEST_SAVE_STORED_OFFSET);
@@ -338,7 +341,7 @@ TEST_F(PlainSave, HostileSavesAreRefusedWhole) {
         const char* what;
         std::string bytes;
         bool infoReads;  // ReadSaveInfo succeeds (the damage is in the body only)
-        bool bodyReads = false;  // the body's readers pass the info image over
+        bool bodyReads = false;
     } cases[] = {
         {"cut in the header", good.substr(0, 619), false},
         {"cut in the info block", good.substr(0, 620 + info / 2), false},
@@ -361,7 +364,7 @@ TEST_F(PlainSave, HostileSavesAreRefusedWhole) {
              std::string b = good;
              b[620] ^= 0x20;
              return b;
-         }(), false, true},
+         }(), false},  // the body's readers read it too: the body's check is in it
         {"a damaged body image", WithBody(good, "XDBD" + plainImage.substr(4)), true},
         {"a body image cut short", WithBody(good, plainImage.substr(0, plain / 2)), true},
     };
@@ -380,10 +383,64 @@ TEST_F(PlainSave, HostileSavesAreRefusedWhole) {
         if (bodyTree != nullptr) bodyTree->Release();
         EXPECT_EQ(player->LoadFromStream(StreamOf(c.bytes).get()), c.bodyReads ? S_OK : E_FAIL) << c.what;
     }
-    // The unchanged save reads.
-    IKCDBNode* bodyTree = nullptr;
-    EXPECT_EQ(player->ReadSaveBody(StreamOf(good).get(), nullptr, &bodyTree), S_OK);
-    if (bodyTree != nullptr) bodyTree->Release();
+    // The unchanged saves read, the old one as the new.
+    for (const std::string* save : {&good, &checked}) {
+        IKCDBNode* bodyTree = nullptr;
+        EXPECT_EQ(player->ReadSaveBody(StreamOf(*save).get(), nullptr, &bodyTree), S_OK);
+        if (bodyTree != nullptr) bodyTree->Release();
+        EXPECT_EQ(player->LoadFromStream(StreamOf(*save).get()), S_OK);
+    }
+}
+
+// A save changed after it was written, anywhere its header's own sum does not reach (the sizes
+// and key blocks, the thumbnail, every part of the body block), is refused by every reader as
+// a damaged header is, with the cause named; the old save without the check is still read.
+TEST_F(Save, ASaveChangedAfterItWasWrittenIsRefused) {
+    ThumbnailSavePoint(4, 3);
+    player->DefineVariable("$v", true, 5, true);
+    player->UpdateSavePoint();
+    const std::string good = MakeSave();
+    const uint32_t info = Field(good, KEST_SAVE_INFO_OFFSET);
+    const size_t thumb = KEST_SC_SAVE_HEADER_SIZE + info;
+    const size_t body = thumb + 4 * 3 * 4;
+    ASSERT_EQ(good.size(), body + Field(good, KEST_SAVE_STORED_OFFSET));
+    struct Part {
+        const char* what;
+        size_t from, to, step;
+    } parts[] = {
+        {"the body's sizes and key blocks", KEST_SAVE_PLAIN_OFFSET, KEST_SAVE_INFO_OFFSET, 1},
+        {"the thumbnail's size", KEST_SAVE_CX_OFFSET, KEST_SC_SAVE_HEADER_SIZE, 1},
+        {"the thumbnail", thumb, body, 3},
+        {"the body block", body, good.size(), 5},
+    };
+    for (const Part& p : parts) {
+        for (size_t at = p.from; at < p.to; at += p.step) {
+            std::string bad = good;
+            bad[at] ^= 0x01;
+            const std::string where = std::string(p.what) + " at byte " + std::to_string(at);
+            uint8_t header[KEST_SC_SAVE_HEADER_SIZE];
+            IKBg* picture = nullptr;
+            IKCDBNode* infoTree = nullptr;
+            IKCDBNode* bodyTree = nullptr;
+            EXPECT_EQ(player->ReadSaveInfo(StreamOf(bad).get(), header, &picture, &infoTree), E_FAIL) << where;
+            EXPECT_EQ(player->ReadSaveBody(StreamOf(bad).get(), header, &bodyTree), E_FAIL) << where;
+            EXPECT_TRUE(picture == nullptr && infoTree == nullptr && bodyTree == nullptr) << where;
+            std::string cause;
+            EXPECT_EQ(player->CheckSaveLoads(StreamOf(bad).get(), &cause), E_FAIL) << where;
+            if (p.step != 1) EXPECT_EQ(cause, "body checksum mismatch") << where;
+            EXPECT_EQ(player->LoadFromStream(StreamOf(bad).get()), E_FAIL) << where;
+        }
+    }
+    // A save written before saves carried the check loads as it always did.
+    const std::string old = WithoutBodyCheck(good);
+    EXPECT_EQ(player->CheckSaveLoads(StreamOf(old).get(), nullptr), S_OK);
+    EXPECT_EQ(player->LoadFromStream(StreamOf(old).get()), S_OK);
+    // The info tree handed to the save screen is the one written, without the check.
+    IKCDBNode* infoTree = nullptr;
+    ASSERT_EQ(player->ReadSaveInfo(StreamOf(good).get(), nullptr, nullptr, &infoTree), S_OK);
+    ASSERT_NE(infoTree, nullptr);
+    EXPECT_EQ(infoTree->FindNode(KEST_SAVE_CHECK_NODE), nullptr);
+    infoTree->Release();
 }
 
 TEST_F(Save, AFailedWriteLeavesTheOldFile) {

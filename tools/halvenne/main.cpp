@@ -24,7 +24,7 @@ namespace {
 // Says why the game cannot run, where a player starting it from a console and a developer
 // reading the log both see it; the status of the refused run.
 int Refuse(const std::string& why) {
-    std::fprintf(stderr, "halvenne: %s\n", why.c_str());
+    KestHostErrorLine(why);
     KestSystemLog().Print(why);
     return 1;
 }

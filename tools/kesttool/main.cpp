@@ -10,6 +10,7 @@
 
 #include "core/interface_mng.h"
 #include "core/out_of_memory.h"
+#include "core/report.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/own_temp_folder.h"
@@ -40,6 +41,9 @@ void PrintUsage(std::FILE* to) {
 
 int main(int argc, char** argv) {
     KestEndOnOutOfMemory(EndOutOfMemory);
+    // The engine's own lines on standard error (a preview's failed global data write) name
+    // the program that runs it.
+    KestSetProgramName("kesttool");
     // An output cut by the file-size limit is a failed write (the old file kept), not a kill.
     kp::IgnoreFileSizeSignal();
     if (argc < 2) {

@@ -4,8 +4,9 @@
 //
 // Works on any application's save: the application name is shown, not compared. The body is
 // deciphered with the cipher module (module/secure.dll of the game folder, see cipher_setup.h).
-// A file that is no save, whose checksum does not match or whose blocks are cut or damaged
-// gives one "kesttool: ..." line and status 1 (a key nested past the database's bound: "<file>:
+// A file that is no save, whose checksum does not match (the header's, or the sum the info
+// block keeps of the blocks after it: "<file>: body checksum mismatch"), or whose blocks are cut
+// or damaged gives one "kesttool: ..." line and status 1 (a key nested past the database's bound: "<file>:
 // a key is too deeply nested: more than 256 levels"). Nothing is written but the answer (no log).
 #include <cstdio>
 #include <cstring>
@@ -44,10 +45,11 @@ void PrintDump(IKCDBNode* node) {
 }
 
 // The message for a block that did not read: the shape of a key in its image when that was the
-// cause (the same words as `cdb dump` gives), else what the block is.
-std::string BlockFault(const std::string& path, const char* damaged) {
+// cause (the same words as `cdb dump` gives), else the reader's cause (the game's words: "body
+// checksum mismatch" for a save changed after it was written).
+std::string BlockFault(const std::string& path, const std::string& cause) {
     const std::string refusal = KestCDBRefusal();
-    return path + ": " + (refusal.empty() ? std::string(damaged) : refusal);
+    return path + ": " + (refusal.empty() ? cause : refusal);
 }
 
 // A save file read into memory with its header checked (magic and checksum; any application).
@@ -81,19 +83,30 @@ bool OpenSave(const std::string& path, SaveFile& save, std::string& error) {
     return true;
 }
 
+// The info and thumbnail blocks as the game reads them (the info block's sum checks the blocks
+// after it); with `keepThumb` the thumbnail is made.
+bool ReadFront(const std::string& path, SaveFile& save, ref_ptr<IKCDBNode>& info, bool keepInfo, ref_ptr<IKBg>& thumb,
+               bool keepThumb, std::string& error) {
+    std::string why;
+    KestCDBClearRefusal();
+    if (FAILED(KestReadSaveInfoBlock(save.stream.get(), save.header, !keepInfo, info, &why)) ||
+        FAILED(KestReadSaveThumbBlock(save.stream.get(), save.header, !keepThumb, thumb, &why))) {
+        error = BlockFault(path, why.empty() ? "info or thumbnail block cut or damaged" : why);
+        return false;
+    }
+    return true;
+}
+
 bool ReadBody(const std::string& path, SaveFile& save, ref_ptr<IKCDBNode>& body, std::string& error) {
     ref_ptr<IKCDBNode> info;
     ref_ptr<IKBg> thumb;
-    if (FAILED(KestReadSaveInfoBlock(save.stream.get(), save.header, true, info)) ||
-        FAILED(KestReadSaveThumbBlock(save.stream.get(), save.header, true, thumb))) {
-        error = path + ": info or thumbnail block cut or damaged";
-        return false;
-    }
+    if (!ReadFront(path, save, info, false, thumb, false, error)) return false;
     if (!kesttool::PrepareDataKeys(error, true)) return false;
     ref_ptr<IKSecureMng> ciphers = KestCreateSaveCiphers();
     KestCDBClearRefusal();
-    if (FAILED(KestReadSaveBodyBlock(save.stream.get(), save.header, ciphers.get(), body))) {
-        error = BlockFault(path, "body cut or damaged");
+    std::string why;
+    if (FAILED(KestReadSaveBodyBlock(save.stream.get(), save.header, ciphers.get(), body, &why))) {
+        error = BlockFault(path, why.empty() ? "body cut or damaged" : why);
         return false;
     }
     return true;
@@ -105,13 +118,9 @@ int Info(const std::string& path) {
     if (!OpenSave(path, save, error)) return kesttool::Fail(error);
     ref_ptr<IKCDBNode> info;
     ref_ptr<IKBg> thumb;
-    KestCDBClearRefusal();
-    if (FAILED(KestReadSaveInfoBlock(save.stream.get(), save.header, false, info)) ||
-        FAILED(KestReadSaveThumbBlock(save.stream.get(), save.header, true, thumb))) {
-        return kesttool::Fail(BlockFault(path, "info or thumbnail block cut or damaged"));
-    }
+    if (!ReadFront(path, save, info, true, thumb, false, error)) return kesttool::Fail(error);
     const uint32_t left = save.stream->GetSize() - save.stream->Tell();
-    if (save.fields.storedSize > left) return kesttool::Fail(path + ": body cut");
+    if (save.fields.storedSize > left) return kesttool::Fail(path + ": body past the end");
     const KestSaveHeaderFields& f = save.fields;
     Print("app " + kp::SjisToUtf8Lossy(f.appName));
     Print("title " + KestTextForPerson(f.title));
@@ -138,10 +147,7 @@ int Thumb(const std::string& path, const std::string& out) {
     if (!OpenSave(path, save, error)) return kesttool::Fail(error);
     ref_ptr<IKCDBNode> info;
     ref_ptr<IKBg> thumb;
-    if (FAILED(KestReadSaveInfoBlock(save.stream.get(), save.header, true, info)) ||
-        FAILED(KestReadSaveThumbBlock(save.stream.get(), save.header, false, thumb))) {
-        return kesttool::Fail(path + ": info or thumbnail block cut or damaged");
-    }
+    if (!ReadFront(path, save, info, false, thumb, true, error)) return kesttool::Fail(error);
     if (!thumb) return kesttool::Fail(path + " has no thumbnail");
     if (!kesttool::WritePictureFile(thumb.get(), out, error)) return kesttool::Fail(error);
     return 0;

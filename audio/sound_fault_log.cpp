@@ -27,16 +27,21 @@ SoundFault FindSoundFault(const std::string& file) {
     }
     ref_ptr<KestPcmDecorder> decoder(new KestPcmDecorder());
     if (decoder->Open(stream.get()) < 0) return {"cannot decode", decoder->LastError()};
-    return {"cannot be loaded", ""};
+    return {nullptr, ""};  // opens and decodes: only the load itself can have failed
 }
 
 }  // namespace
 
-void KestLogSoundFault(const char* who, const std::string& file) {
-    if (!KestFirstTimeInRun("sound:" + file)) return;
+std::string KestSoundFaultLine(const char* who, const std::string& file, bool failed) {
     const SoundFault fault = FindSoundFault(file);
+    if (fault.cause == nullptr && !failed) return std::string();
     // The reason of an undecodable file goes after the name, so that every line reads
     // "<who>: <cause>: <file>" first.
-    KestSystemLog().Print(std::string(who) + ": " + fault.cause + ": " + file +
-                          (fault.why.empty() ? "" : " (" + fault.why + ")"));
+    return std::string(who) + ": " + (fault.cause != nullptr ? fault.cause : "cannot be loaded") + ": " + file +
+           (fault.why.empty() ? "" : " (" + fault.why + ")");
+}
+
+void KestLogSoundFault(const char* who, const std::string& file) {
+    if (!KestFirstTimeInRun("sound:" + file)) return;
+    KestSystemLog().Print(KestSoundFaultLine(who, file));
 }

@@ -28,20 +28,25 @@ SoundFault FindSoundFault(const std::string& file) {
     }
     ref_ptr<KestPcmDecorder> decoder(new KestPcmDecorder());
     if (decoder->Open(stream.get()) < 0) return {"cannot decode", decoder->LastError()};
-    return {"cannot be loaded", ""};
+    return {nullptr, ""};  // opens and decodes: only the load itself can have failed
 }
 
 // The reason goes after the name, so that every line reads "<who>: <cause>: <file>" first.
-void LogFault(const char* who, const std::string& file, const SoundFault& fault) {
-    KestSystemLog().Print(std::string(who) + ": " + fault.cause + ": " + file +
-                          (fault.why.empty() ? "" : " (" + fault.why + ")"));
+std::string FaultLine(const char* who, const std::string& file, const SoundFault& fault) {
+    return std::string(who) + ": " + fault.cause + ": " + file + (fault.why.empty() ? "" : " (" + fault.why + ")");
 }
 
 }  // namespace
 
+std::string KestSoundFaultLine(const char* who, const std::string& file, bool failed) {
+    const SoundFault fault = FindSoundFault(file);
+    if (fault.cause == nullptr && !failed) return std::string();
+    return FaultLine(who, file, fault.cause != nullptr ? fault : SoundFault{"cannot be loaded", ""});
+}
+
 void KestLogSoundFault(const char* who, const std::string& file) {
     if (!KestFirstTimeInRun("sound:" + file)) return;
-    LogFault(who, file, FindSoundFault(file));
+    KestSystemLog().Print(KestSoundFaultLine(who, file));
 }
 
 namespace {
@@ -74,5 +79,5 @@ void KestLogSilentSound(const char* who, const std::string& file) {
     if (!KestFirstTimeInRun("sound-plays:" + file)) return;
     const SoundFault fault = FindSilence(file);
     if (fault.cause == nullptr || !KestFirstTimeInRun("sound:" + file)) return;
-    LogFault(who, file, fault);
+    KestSystemLog().Print(FaultLine(who, file, fault));
 }

@@ -25,3 +25,8 @@
 void KestLogSoundFault(const char* who, const std::string& file);
 // After a streamed sound opened: names it once for the run when it gives no sound or is cut.
 void KestLogSilentSound(const char* who, const std::string& file);
+
+// The line itself, "<who>: <cause>: <file>", for a sound that did not load. With `failed` false
+// (a check asks before any play) the load is not known to have failed: empty when the file
+// opens and the decoder takes it. The check and the effect lines' play name a sound with it.
+std::string KestSoundFaultLine(const char* who, const std::string& file, bool failed = true);

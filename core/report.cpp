@@ -106,6 +106,10 @@ int32_t KestErrorBox::Printf(const char* format, ...) {
 }
 
 int32_t KestErrorBox::Print(std::string_view text) {
+    // Every box is in the log too (a player's report then names it), once for the run: a box
+    // that a loop raises again says nothing new. Its text carries the script row where it has one.
+    const std::string line = "messagebox: " + caption_ + ": " + std::string(text);
+    if (KestFirstTimeInRun("box:" + line)) KestSystemLog().Print(line);
     HWND owner = nullptr;
     if (IKWindow* window = KestIfSingleton<IKWindow>::Get(IID_KestWindowInstance)) owner = window->GetHandle();
     kp::MessageBox(owner, std::string(text).c_str(), caption_.c_str(), kp::MB_OK);
@@ -124,7 +128,8 @@ void KestFatalError::Printf(const char* format, ...) {
 
 void KestFatalError::Print(std::string_view text) {
     // The process ends without running destructors (engine objects may be half-built when a
-    // fatal error is raised), so the logs are flushed and closed here.
+    // fatal error is raised), so the logs are flushed and closed here, after the box's text.
+    KestSystemLog().Print(std::string("messagebox: ") + kp::Lit("システムエラー") + ": " + std::string(text));
     KestSystemLog().Close();
     KestDeviceLog().Close();
     const char* caption = kp::Lit("システムエラー");

@@ -95,6 +95,7 @@ HRESULT KestScScanEffectTags(IKScPlayer* player, const char* text, std::vector<K
                 }
                 if (fault != 0) return Fault(player, fault);
             }
+            if (tag.params.count(key) != 0) tag.repeated.push_back(key);
             tag.params[key] = value;
         }
         out.push_back(std::move(tag));

@@ -14,6 +14,8 @@ struct KestTag {
     std::string word;
     // Ordered by the bytes of the keys; a key given twice keeps the later value.
     std::map<std::string, std::string> params;
+    // The keys given more than once, in the order their repeats come (the later value is kept).
+    std::vector<std::string> repeated;
 };
 
 // Reads an effect line: tags `<word key=value key="quoted value" key='value' flag>` separated

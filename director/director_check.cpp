@@ -10,6 +10,7 @@
 #include "data/cdb.h"
 #include "data/stream_mng.h"
 #include "director/kest_sc_director.h"
+#include "director/sc_effect.h"
 #include "director/sc_voice_mng.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
@@ -47,7 +48,10 @@ HRESULT KestScDirector::CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream*
         KestCDBNodeEnum* it = lines->BeginNodeEnum();
         while (IKCDBNode* child = lines->NextNode(it)) children.emplace_back(child);
         lines->EndEnum(it);
-        for (auto& child : children) ExecEffectLine(child.get(), page, true);
+        for (auto& child : children) {
+            ExecEffectLine(child.get(), page, true);
+            for (const std::string& fault : KestEffectLineFileFaults(this, child.get())) ReportError("%s", fault.c_str());
+        }
     }
 
     // Name and text: only a text window can tell whether they fit.

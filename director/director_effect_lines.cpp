@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/se_mng.h"
+#include "audio/sound_fault_log.h"
 #include "core/app.h"
 #include "core/counter.h"
 #include "core/frame_wait.h"
@@ -16,7 +17,9 @@
 #include "core/report.h"
 #include "core/singleton.h"
 #include "data/cdb.h"
+#include "data/stream_mng.h"
 #include "director/effect_words.h"
+#include "director/missing_file_log.h"
 #include "director/page_cell_log.h"
 #include "director/kest_sc_director.h"
 #include "director/sc_shake.h"
@@ -44,9 +47,10 @@ bool HasSeparator(const std::string& name) {
 // The bounded numbers of one line; one log line for the whole line when any was held.
 class LineNumbers {
 public:
-    LineNumbers(const std::string& word, std::map<std::string, std::string>& params) : word_(word), params_(params) {}
+    LineNumbers(IKScPlayer* player, const std::string& word, std::map<std::string, std::string>& params)
+        : player_(player), word_(word), params_(params) {}
     ~LineNumbers() {
-        if (!held_.empty()) KestSystemLog().Printf("effect line %s: held %s", word_.c_str(), held_.c_str());
+        if (!held_.empty()) KestDirectorRowLoss(player_, "effect line " + word_ + ": held " + held_);
     }
     int32_t Get(const char* name, int32_t lo, int32_t hi) {
         const std::string& text = params_[name];
@@ -59,6 +63,7 @@ public:
     int32_t Ms(const char* name) { return Get(name, 0, kEffectMaxMs); }
 
 private:
+    IKScPlayer* player_;
     const std::string& word_;
     std::map<std::string, std::string>& params_;
     std::string held_;
@@ -159,17 +164,20 @@ HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::st
         node->EndEnum(position);
     }
     if (word.empty()) return 0;
-    // A word or a name the table does not have is passed over: the checker reports it, a play
-    // names it with the row in the system log (no box: what the play shows stays).
-    for (const std::string& unknown : KestEffectLineUnknowns(word, params)) {
+    // A word or a name the table does not have is passed over, a number read otherwise than
+    // written is read as it is: the checker reports it, a play names it with the row in the
+    // system log (no box: what the play shows stays).
+    const auto name = [director, checkOnly](const std::string& loss) {
         if (checkOnly) {
-            director->ReportError("%s", unknown.c_str());
+            director->ReportError("%s", loss.c_str());
         } else {
-            KestDirectorRowLoss(director->GetPlayer(), unknown);
+            KestDirectorRowLoss(director->GetPlayer(), loss);
         }
-    }
+    };
+    for (const std::string& unknown : KestEffectLineUnknowns(word, params)) name(unknown);
     const KestEffectWord* rule = KestFindEffectWord(word.c_str());
     if (rule == nullptr) return 0;
+    std::set<std::string> refused;  // lists the table's own messages name already
     for (const KestEffectParam& param : rule->params) {
         if (param.name == nullptr) break;
         auto found = params.find(param.name);
@@ -191,18 +199,40 @@ HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::st
         }
         if (param.flags & kKestEffectList) {
             std::vector<std::string> items;
-            if (FAILED(director->SplitList(value.c_str(), items))) {
+            const bool split = SUCCEEDED(director->SplitList(value.c_str(), items));
+            if (!split || items.size() > 3) refused.insert(param.name);
+            if (!split) {
                 director->ReportError(kp::Lit("パラメータの書式が異常です(%s=%s)"), word.c_str(), value.c_str());
-                KestSystemLog().Printf("effect line %s: bad list %s=\"%s\"", word.c_str(), param.name, value.c_str());
+                KestDirectorRowLoss(director->GetPlayer(), "effect line " + word + ": bad list " + param.name + "=\"" + value + "\"");
             } else if (items.size() > 3) {
                 director->ReportError(kp::Lit("パラメータの書式が異常です。要素が多すぎます(%s=%s)"), word.c_str(),
                                       value.c_str());
-                KestSystemLog().Printf("effect line %s: long list %s=\"%s\"", word.c_str(), param.name, value.c_str());
+                KestDirectorRowLoss(director->GetPlayer(), "effect line " + word + ": long list " + param.name + "=\"" + value + "\"");
             }
         }
     }
+    for (const std::string& reading : KestEffectLineReadings(word, params, refused)) name(reading);
     *action = static_cast<int32_t>(rule->action);
     return 0;
+}
+
+std::vector<std::string> KestEffectLineFileFaults(KestScDirector* director, IKCDBNode* line) {
+    std::vector<std::string> out;
+    const std::string word = KestEffectText(line, "command");
+    const auto text = [line](const char* name) { return KestEffectText(line, (std::string("param/") + name).c_str()); };
+    const std::string file = text("file");
+    if ((word == "se" || word == "se_loop") && !file.empty() && file.find("<!") == std::string::npos) {
+        const std::string fault = KestSoundFaultLine(("effect line " + word).c_str(), "se/" + file, false);
+        if (!fault.empty()) out.push_back(fault);
+    }
+    std::map<std::string, std::string> pairs;
+    const std::string type = KestEffectText(line, "param/type");
+    if (word == "s_fade" && (type.empty() || type == "cross") && text("param").find("<!") == std::string::npos &&
+        SUCCEEDED(director->ParseParamPairs(text("param").c_str(), pairs)) && !pairs["file"].empty() &&
+        !KestOpenStream(("pic/" + pairs["file"]).c_str())) {
+        out.push_back(KestMissingFileLine("KestScDirector", "pic/" + pairs["file"]));
+    }
+    return out;
 }
 
 HRESULT KestScDirector::ExecEffectLine(IKCDBNode* line, IKCDBNode* page, bool checkOnly) {
@@ -217,7 +247,7 @@ HRESULT KestScDirector::ExecEffectLine(IKCDBNode* line, IKCDBNode* page, bool ch
 HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, std::map<std::string, std::string>& params,
                                       IKCDBNode* line, IKCDBNode* page) {
     IKScPlayer* player = player_.get();
-    LineNumbers numbers(word, params);
+    LineNumbers numbers(player, word, params);
     const auto text = [&params](const char* name) -> const std::string& { return params[name]; };
     const auto skipMode = [player]() { return player != nullptr ? player->GetSkipMode() : 0; };
     switch (static_cast<Word>(action)) {
@@ -255,8 +285,7 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
             if (SUCCEEDED(se->PlayFile(file.c_str(), false, &sound))) {
                 se->SetSoundVolume(sound, numbers.Get("vol", -10000, 0));
             } else {
-                static std::set<std::string> logged;
-                if (logged.insert(file).second) KestSystemLog().Printf("effect line se: cannot play \"%s\"", file.c_str());
+                KestDirectorRowLoss(player, KestSoundFaultLine("effect line se", file));
             }
             break;
         }

@@ -59,15 +59,25 @@ KestOverlayText KestParseOverlayText(const std::string& text) {
     out.name = text.substr(0, first);
     int32_t* fields[3] = {&out.x, &out.y, &out.alpha};
     size_t pos = first + 1;
-    for (int32_t* field : fields) {
+    for (int k = 0; k < 3; ++k) {
         while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
         const size_t next = text.find(',', pos);
         if (next != std::string::npos && next > pos) {
-            *field = KestCsvParseInt(text.substr(pos, next - pos).c_str());
+            out.given[k] = text.substr(pos, next - pos);
+            *fields[k] = KestCsvParseInt(out.given[k].c_str());
             pos = next + 1;
+            if (k == 2) out.dropped = text.substr(pos);
             continue;
         }
-        if (pos < text.size()) *field = KestCsvParseInt(text.c_str() + pos);
+        if (next == pos) {
+            // An empty part: the reader takes the rest as its number (0) and stops there.
+            *fields[k] = KestCsvParseInt(text.c_str() + pos);
+            out.dropped = text.substr(pos + 1);
+            out.endedAtEmpty = true;
+        } else if (pos < text.size()) {
+            out.given[k] = text.substr(pos);
+            *fields[k] = KestCsvParseInt(out.given[k].c_str());
+        }
         break;
     }
     return out;

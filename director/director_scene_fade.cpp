@@ -58,7 +58,7 @@ ref_ptr<IKAlphaMap> KestLoadAlphaMap(const char* path) {
     return map;
 }
 
-KestSceneFadeChoice KestChooseSceneFade(IKCDBNode* page, uint32_t changeFlags, IKCDBNode* global) {
+KestSceneFadeChoice KestChooseSceneFade(IKCDBNode* page, uint32_t changeFlags, IKCDBNode* global, IKScPlayer* player) {
     KestSceneFadeChoice choice;
     if (page == nullptr) return choice;
     IKCDBDataString* typeValue = page->FindString("page_setting/scene_fade/type");
@@ -93,7 +93,7 @@ KestSceneFadeChoice KestChooseSceneFade(IKCDBNode* page, uint32_t changeFlags, I
         choice.easing = 4;  // the fallback's
         // A name that does not open falls back without the picture manager's warning box.
         if (!KestOpenStream(path.c_str())) {
-            KestLogMissingFileOnce("KestScDirector", path);
+            KestLogMissingFileOnce("KestScDirector", path, player);
             return choice;
         }
         if ((choice.map = KestLoadAlphaMap(path.c_str()))) {
@@ -158,7 +158,7 @@ ref_ptr<IKFaderPlugin> KestMakeSceneFade(const KestSceneFadeChoice& choice) {
 
 HRESULT KestScDirector::SceneFade(IKCDBNode* page, uint32_t flags) {
     IKScPlayer* player = player_.get();
-    const KestSceneFadeChoice choice = KestChooseSceneFade(page, flags, player != nullptr ? player->GetGlobalNode() : nullptr);
+    const KestSceneFadeChoice choice = KestChooseSceneFade(page, flags, player != nullptr ? player->GetGlobalNode() : nullptr, player);
     ref_ptr<IKFaderPlugin> transition = KestMakeSceneFade(choice);
     if (choice.wait) {
         KestFadeAndWait(transition.get(), choice.ms);

@@ -3,6 +3,11 @@
 
 #include <cstring>
 
+#include "core/report.h"
+#include "director/sc_effect.h"
+#include "director/stand_mng.h"
+#include "scenario/sc_cell_loss.h"
+
 namespace {
 
 constexpr uint8_t R = kKestEffectRequired;
@@ -122,3 +127,38 @@ std::vector<std::string> KestEffectLineUnknowns(const std::string& word, const s
     }
     return unknowns;
 }
+
+std::vector<std::string> KestEffectLineReadings(const std::string& word, const std::map<std::string, std::string>& params,
+                                                const std::set<std::string>& refused) {
+    std::vector<std::string> out;
+    const KestEffectWord* rule = KestFindEffectWord(word.c_str());
+    if (rule == nullptr) return out;
+    for (const KestEffectParam& param : rule->params) {
+        if (param.name == nullptr) break;
+        const auto found = params.find(param.name);
+        // A define mark inside the value is the run's to judge (the check sees it unexpanded).
+        if (found == params.end() || found->second.find("<!") != std::string::npos) continue;
+        const std::string& value = found->second;
+        const std::string head = "effect line " + word + ": " + param.name + " " + KestScQuoted(value);
+        if (param.flags & kKestEffectNumeric) {
+            const char c = value.empty() ? '\0' : value[0];
+            const bool startsAsNumber = c == '+' || c == '-' || (c >= '0' && c <= '9');
+            const std::string reading = startsAsNumber ? KestScNumberReading(value) : std::string();
+            if (!reading.empty()) out.push_back(head + " " + reading);
+        }
+        if ((param.flags & kKestEffectList) && refused.count(param.name) == 0) {
+            int32_t read[3];
+            const std::string unread = KestEffectTripleRead(value.c_str(), read);
+            if (!unread.empty()) {
+                out.push_back(head + KestFormatMessage(" is read as %d,%d,%d: the game drops ", read[0], read[1], read[2]) +
+                              KestScQuoted(unread));
+            }
+        }
+    }
+    const auto pos = params.find("pos");
+    if (word == "st_move" && pos != params.end() && pos->second.find("<!") == std::string::npos) {
+        for (const std::string& loss : KestStandMovePathLosses(pos->second)) out.push_back("effect line st_move: " + loss);
+    }
+    return out;
+}
+

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -49,3 +50,15 @@ const KestEffectWord* KestFindEffectWord(const char* word);
 // instead. The play logs them with
 // the line's row, the checker reports them, `kesttool scenario effect` prints them.
 std::vector<std::string> KestEffectLineUnknowns(const std::string& word, const std::map<std::string, std::string>& params);
+
+// The numbers of one line that the game reads otherwise than written, one message per item:
+// a number parameter that starts like a number but is no whole number ("2s" waits 2 ms, read as
+// KestCsvParseInt reads it) or lies past the 32-bit range, and a list ("shake" time, x, y) with
+// a part its "%d,%d,%d" reading leaves unread ("1.5" is 1), a move path with a point that is no
+// "x,y" (KestStandMovePathLosses). A value that does not start like a
+// number is the table check's own message. The checker reports them and the play logs them
+// with the row, from this one function.
+// `refused` names the list parameters the table's own messages refuse already.
+std::vector<std::string> KestEffectLineReadings(const std::string& word, const std::map<std::string, std::string>& params,
+                                                const std::set<std::string>& refused = {});
+

@@ -5,5 +5,10 @@
 #pragma once
 #include <string>
 
-// Writes "<who>: not found: <name>" unless the same line was written before in this run.
-void KestLogMissingFileOnce(const char* who, const std::string& name);
+class IKScPlayer;
+
+// Writes "<who>: not found: <name>" unless the same line was written before in this run; with
+// a scenario player, after the row the player stands at (once per row for the run).
+void KestLogMissingFileOnce(const char* who, const std::string& name, IKScPlayer* player = nullptr);
+// The line itself, for the check to name the same file in the same words.
+std::string KestMissingFileLine(const char* who, const std::string& name);

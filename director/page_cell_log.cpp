@@ -77,19 +77,22 @@ std::vector<std::string> KestOverlayLosses(const std::string& overlay) {
     std::vector<std::string> out;
     const size_t first = overlay.find(',');
     if (first == std::string::npos || first == 0) return out;  // the whole text is the name
-    const std::vector<std::string> parts = KestSplitCommas(overlay.c_str());
-    const char* names[3] = {"x", "y", "alpha"};
-    for (size_t i = 1; i < 4 && i < parts.size(); ++i) Number("%ov%", parts[i], names[i - 1], out);
+    // The overlay's own reader says what it took and left, so the lines follow the play.
     const KestOverlayText read = KestParseOverlayText(overlay);
+    const char* names[3] = {"x", "y", "alpha"};
+    for (int k = 0; k < 3; ++k) Number("%ov%", read.given[k], names[k], out);
     if (read.alpha < 0 || read.alpha > 255) {
         out.push_back(KestFormatMessage("the %%ov%% cell's alpha %d lies outside 0 to 255: the game shows it as %d",
                                         read.alpha, read.alpha & 0xFF));
     }
-    if (parts.size() > 4) {
-        std::string rest;
-        for (size_t i = 4; i < parts.size(); ++i) rest += (i > 4 ? "," : "") + parts[i];
+    if (KestTrim(read.dropped).empty()) return out;
+    if (read.endedAtEmpty) {
+        out.push_back("the %ov% cell " + KestScQuoted(overlay) +
+                      " has an empty part, which ends its reading: the game drops " + KestScQuoted(read.dropped) +
+                      " (write 0 for a number left as it is)");
+    } else {
         out.push_back("the %ov% cell " + KestScQuoted(overlay) + " has more parts than name,x,y,alpha: the game drops " +
-                      KestScQuoted(rest));
+                      KestScQuoted(read.dropped));
     }
     return out;
 }

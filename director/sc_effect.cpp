@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "audio/se_mng.h"
+#include "audio/sound_fault_log.h"
 #include "core/float_int.h"
 #include "core/guids.h"
 #include "core/report.h"
@@ -17,6 +18,7 @@
 #include "data/cdb.h"
 #include "data/csv_read.h"
 #include "director/kest_sc_director.h"
+#include "director/page_cell_log.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
 
@@ -49,6 +51,11 @@ bool ScanInt(std::string_view s, size_t& i, int32_t& out) {
     return true;
 }
 
+// An effect's own lines repeat whenever a loop plays its line again: once for the run.
+void EffectLog(const std::string& line) {
+    if (KestFirstTimeInRun("effect:" + line)) KestSystemLog().Print(line);
+}
+
 }  // namespace
 
 std::string KestEffectText(IKCDBNode* node, const char* path) {
@@ -61,7 +68,7 @@ int32_t KestEffectNumber(const char* text) { return KestCsvParseInt(text != null
 int32_t KestEffectClamp(const char* what, int32_t value, int32_t lo, int32_t hi) {
     if (value >= lo && value <= hi) return value;
     const int32_t held = value < lo ? lo : hi;
-    KestSystemLog().Printf("effect: %s %d held to %d", what, value, held);
+    EffectLog(KestFormatMessage("effect: %s %d held to %d", what, value, held));
     return held;
 }
 
@@ -69,11 +76,11 @@ int32_t KestEffectBounded(const char* what, const char* text, int32_t lo, int32_
     const int32_t value = KestEffectNumber(text);
     if (value >= lo && value <= hi) return value;
     const int32_t held = value < lo ? lo : hi;
-    KestSystemLog().Printf("effect: %s \"%s\" held to %d", what, text != nullptr ? text : "", held);
+    EffectLog(KestFormatMessage("effect: %s \"%s\" held to %d", what, text != nullptr ? text : "", held));
     return held;
 }
 
-void KestEffectReadTriple(const char* what, const char* text, int32_t out[3]) {
+std::string KestEffectTripleRead(const char* text, int32_t out[3]) {
     out[0] = out[1] = out[2] = 0;
     const std::string_view s = text != nullptr ? text : "";
     size_t i = 0;
@@ -84,9 +91,12 @@ void KestEffectReadTriple(const char* what, const char* text, int32_t out[3]) {
             ++i;
         }
     }
-    size_t rest = i;
-    while (rest < s.size() && std::isspace(static_cast<unsigned char>(s[rest]))) ++rest;
-    if (rest < s.size()) KestSystemLog().Printf("effect: %s \"%s\" read as %d,%d,%d", what, text, out[0], out[1], out[2]);
+    return KestTrim(s.substr(i));
+}
+
+void KestEffectReadTriple(const char* what, const char* text, int32_t out[3]) {
+    if (KestEffectTripleRead(text, out).empty()) return;
+    EffectLog(KestFormatMessage("effect: %s \"%s\" read as %d,%d,%d", what, text, out[0], out[1], out[2]));
 }
 
 HRESULT KestScEffect::SetName(const char* name, KestScDirector* director) {
@@ -171,10 +181,9 @@ void Effect_Se::OnFrame() {
             soundId_ = -1;
             if (se != nullptr) {
                 if (FAILED(se->PlayFile(file_.c_str(), loop_ != 0, &soundId_))) {
-                    static std::set<std::string> logged;
-                    if (logged.insert(file_).second) {
-                        KestSystemLog().Printf("Effect_Se: cannot play \"%s\"", file_.c_str());
-                    }
+                    // Named with the row that gave the line, in the words the check uses.
+                    KestDirectorRowLoss(director_ != nullptr ? director_->GetPlayer() : nullptr,
+                                        KestSoundFaultLine(loop_ != 0 ? "effect line se_loop" : "effect line se", file_));
                 }
                 se->SetSoundVolume(soundId_, kFloor);
             }

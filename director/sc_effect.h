@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/counter.h"
 #include "core/job.h"
@@ -96,8 +97,12 @@ int32_t KestEffectBounded(const char* what, const char* text, int32_t lo, int32_
 // A value already read, held to [lo, hi] with the same log line.
 int32_t KestEffectClamp(const char* what, int32_t value, int32_t lo, int32_t hi);
 // "%d,%d,%d" as sscanf reads it (the first field that is not a number stops the reading and
-// the rest stay 0), each number saturating. A text with something unread logs one line.
+// the rest stay 0), each number saturating. A text with something unread logs one line (once
+// for the run; the effect line's check names it with its row).
 void KestEffectReadTriple(const char* what, const char* text, int32_t out[3]);
+// The same reading without a log: the numbers in `out`, and the part of the text left unread
+// (blanks around it trimmed; empty when the whole text was read).
+std::string KestEffectTripleRead(const char* text, int32_t out[3]);
 
 constexpr int32_t kEffectMaxMs = 3600000;
 
@@ -111,7 +116,12 @@ void KestReadMacroArgs(const char* text, std::string out[9]);
 // values of "param" into word and params, applies the word's defaults, reports missing and
 // malformed parameters through the director. E_FAIL on a missing required parameter; action is
 // the word's place in the interpreter's table, -1 for an empty or unknown word. A word or a
-// parameter name the table lacks is reported through the director with checkOnly, else
-// logged with the player's row.
+// parameter name the table lacks, and a number read otherwise than written
+// (KestEffectLineReadings), is reported through the director with checkOnly, else logged with
+// the player's row.
 HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::string& word,
                               std::map<std::string, std::string>& params, int32_t* action, bool checkOnly);
+// The files a line names that the game folder cannot give, as a page check sees them before any
+// play: an "se" or "se_loop" sound (KestSoundFaultLine's causes), an "s_fade" rule picture. A
+// play names the one that fails where it fails, with its row, in the same words.
+std::vector<std::string> KestEffectLineFileFaults(KestScDirector* director, IKCDBNode* line);

@@ -12,6 +12,12 @@ struct KestOverlayText {
     int32_t x = 0;
     int32_t y = 0;
     int32_t alpha = 255;
+    // What the reading took and left, for the loss lines (KestOverlayLosses): the text each
+    // number was read from (empty when not given), and the text past the last one read, with
+    // whether an empty part ended the reading there.
+    std::string given[3];
+    std::string dropped;
+    bool endedAtEmpty = false;
 };
 
 // Fields separated by ",": the picture name, then x, y and alpha (blanks after a comma

@@ -17,6 +17,8 @@
 
 class IKCDBNode;
 
+class IKScPlayer;
+
 struct KestSceneFadeChoice {
     enum Kind : int32_t {
         kPlain,        // SfCrossFade(easing)
@@ -43,8 +45,10 @@ struct KestSceneFadeChoice {
 
 // The transition of a page: changeFlags are the plane change flags (0x01 event picture,
 // 0x02 background, 0x04 stands); global holds "config/screen/screen_effect". A rule file is
-// loaded here ("pic/" + its name): an "AMAP" map, else a picture, else the plain fade.
-KestSceneFadeChoice KestChooseSceneFade(IKCDBNode* page, uint32_t changeFlags, IKCDBNode* global);
+// loaded here ("pic/" + its name): an "AMAP" map, else a picture, else the plain fade; one that
+// does not open is logged, after the player's row when a player is given.
+KestSceneFadeChoice KestChooseSceneFade(IKCDBNode* page, uint32_t changeFlags, IKCDBNode* global,
+                                        IKScPlayer* player = nullptr);
 
 // A new transition object for the choice (the caller holds the first reference).
 ref_ptr<IKFaderPlugin> KestMakeSceneFade(const KestSceneFadeChoice& choice);

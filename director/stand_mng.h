@@ -20,6 +20,17 @@
 
 class KestSprite;
 
+// One point of a stand's move path "x,y|x,y|..." as AddMove reads it: the texts of its x and
+// y, or none when the piece has no "," (the point is then 0,0).
+struct KestStandMovePoint {
+    bool given = false;
+    std::string x, y;
+};
+std::vector<KestStandMovePoint> KestReadStandMovePath(const std::string& text);
+// What AddMove reads of a path otherwise than written (the effect line's check and its play
+// name them): a piece without "x,y", a number that is no whole number.
+std::vector<std::string> KestStandMovePathLosses(const std::string& text);
+
 class KestStandMng : public KestJob {
 public:
     // Move modes.

@@ -10,6 +10,7 @@
 #include "director/mv_curve.h"
 #include "director/stand_mng.h"
 #include "render/fade_wait.h"
+#include "scenario/sc_cell_loss.h"
 #include "render/scene_fader.h"
 
 namespace {
@@ -48,23 +49,15 @@ HRESULT KestStandMng::AddMove(const char* name, const char* path, const char* ti
     move->path = KestCreateCDBNode();
     if (!move->path) return E_FAIL;
     const int32_t t = KestCsvParseInt(time != nullptr ? time : "");
-    const std::string text = path != nullptr ? path : "";
-    int32_t pieces = 0;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = text.find('|', start);
-        const std::string piece = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
-        const size_t comma = piece.find(',');
-        if (comma != std::string::npos) {
-            const std::string node = "move/" + std::to_string(pieces);
-            IKCDBDataLongArray* pos = move->path->GetLongArray((node + "/pos").c_str());
-            pos->SetAt(KestCsvParseInt(piece.substr(0, comma).c_str()), 0);
-            pos->SetAt(KestCsvParseInt(piece.substr(comma + 1).c_str()), 1);
-            move->path->GetLong((node + "/time").c_str())->Set(t);
-        }
-        ++pieces;
-        if (bar == std::string::npos) break;
-        start = bar + 1;
+    const std::vector<KestStandMovePoint> points = KestReadStandMovePath(path != nullptr ? path : "");
+    const int32_t pieces = static_cast<int32_t>(points.size());
+    for (int32_t k = 0; k < pieces; ++k) {
+        if (!points[k].given) continue;
+        const std::string node = "move/" + std::to_string(k);
+        IKCDBDataLongArray* pos = move->path->GetLongArray((node + "/pos").c_str());
+        pos->SetAt(KestCsvParseInt(points[k].x.c_str()), 0);
+        pos->SetAt(KestCsvParseInt(points[k].y.c_str()), 1);
+        move->path->GetLong((node + "/time").c_str())->Set(t);
     }
     move->path->GetLong("move/num")->Set(pieces);
     move->duration = static_cast<int64_t>(t) * (pieces - 1);
@@ -72,6 +65,41 @@ HRESULT KestStandMng::AddMove(const char* name, const char* path, const char* ti
     move->life.Reset(0);
     moves_[name] = std::move(move);
     return 0;
+}
+
+std::vector<KestStandMovePoint> KestReadStandMovePath(const std::string& text) {
+    std::vector<KestStandMovePoint> points;
+    size_t start = 0;
+    while (true) {
+        const size_t bar = text.find('|', start);
+        const std::string piece = text.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        KestStandMovePoint point;
+        const size_t comma = piece.find(',');
+        if (comma != std::string::npos) {
+            point.given = true;
+            point.x = piece.substr(0, comma);
+            point.y = piece.substr(comma + 1);
+        }
+        points.push_back(std::move(point));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return points;
+}
+
+std::vector<std::string> KestStandMovePathLosses(const std::string& text) {
+    std::vector<std::string> out;
+    for (const KestStandMovePoint& point : KestReadStandMovePath(text)) {
+        if (!point.given) {
+            out.push_back("the move path " + KestScQuoted(text) + " has a point without x,y: the stand moves through 0,0 there");
+            break;
+        }
+        for (const std::string* number : {&point.x, &point.y}) {
+            const std::string reading = KestScNumberReading(*number);
+            if (!reading.empty()) out.push_back("the move path's number " + KestScQuoted(*number) + " " + reading);
+        }
+    }
+    return out;
 }
 
 KestStandMng::Move* KestStandMng::FindMove(const char* name) {

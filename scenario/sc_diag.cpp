@@ -72,8 +72,11 @@ void KestScenario::ReportCut(const std::string& message) {
 }
 
 void KestScenario::LogRowLoss(const std::string& message) {
+    // Once per row and cause for the run: a loop passes the same row again and again, and its
+    // cells and parameters say the same each time.
     const std::string where = FramePosition();
-    KestSystemLog().Print((where.empty() ? std::string("memory") : where) + ": " + message);
+    const std::string line = (where.empty() ? std::string("memory") : where) + ": " + message;
+    if (KestFirstTimeInRun("row loss:" + line)) KestSystemLog().Print(line);
 }
 
 std::string KestScenario::FramePosition() const {

@@ -157,7 +157,7 @@ int32_t KestScenario::ExecSequenceCommand(bool checkOnly) {
     // the run; it runs as it is.
     if (!checkOnly) {
         for (const std::string& loss : KestScWordParamLosses(*this, call.lowered, call.params)) {
-            if (KestFirstTimeInRun("word parameter:" + FramePosition() + ": " + loss)) LogRowLoss(loss);
+            LogRowLoss(loss);
         }
     }
     return entry->run(call);

@@ -14,6 +14,7 @@
 #include "data/csv_read.h"
 #include "platform/text.h"
 #include "scenario/sc_cell_loss.h"
+#include "scenario/sc_effect_cell_loss.h"
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_scenario.h"
 
@@ -174,6 +175,7 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
     if (cell(KEST_SC_COL_OV, text) && !text.empty()) plane->GetString("overlap/name")->Set(text.c_str());
 
     if (cell(KEST_SC_COL_EFFECT, text)) {
+        for (const std::string& loss : KestScEffectCellLosses(text)) LogRowLoss(loss);
         std::vector<KestTag> tags;
         if (SUCCEEDED(KestScScanEffectTags(this, text.c_str(), tags)) && !tags.empty()) {
             IKCDBDataLong* count = target->GetLong("effect/setting/uid_count");

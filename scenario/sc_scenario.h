@@ -369,7 +369,8 @@ public:
     void ReportCut(const std::string& message);
     // What the current row loses without a report of the run (a mark left open, a number no
     // table has): one line "<file>(<row>): <message>" in the system log ("memory" for text
-    // from memory), no box and no error of the run.
+    // from memory), no box and no error of the run. The one guard of such lines: each is
+    // written once for the run, however often a loop passes the row.
     void LogRowLoss(const std::string& message);
 
     // Read access for the developer tools and tests.

@@ -52,8 +52,14 @@ std::vector<std::string> KestScWordParamLosses(KestScenario& player, const std::
         NumberLike(lowered, params, 0, "value", out);
         NumberLike(lowered, params, 2, "value", out);
     } else if (Arithmetic(lowered)) {
+        // An operand that starts like a number is read as one unless a variable has its name
+        // (the lint passes over such values, so the check names it here as the log does); one
+        // that does not is an undeclared variable's name, which the lint names as a read.
         const std::string& operand = KestScParamAt(params, 1);
-        if (undeclaredOperands && !KestScIsWholeNumber(operand) && !player.IsVariableDefined(operand.c_str())) {
+        const bool declared = player.IsVariableDefined(operand.c_str());
+        if (!declared && StartsAsNumber(operand)) {
+            NumberLike(lowered, params, 1, "operand", out);
+        } else if (undeclaredOperands && !KestScIsWholeNumber(operand) && !declared) {
             out.push_back(lowered + ": the operand " + KestScQuoted(operand) +
                           " is neither a whole number nor a declared variable: the game reads " +
                           std::to_string(KestCsvParseInt(operand.c_str())));
@@ -76,6 +82,11 @@ std::vector<std::string> KestScWordParamLosses(KestScenario& player, const std::
                               " in the _stand table: its standing picture shows nobody until another $stand");
             }
         }
+    } else if (lowered == "$menu_item" || lowered == "$jump_item") {
+        // The id is always read as a number: a name there is read as 0.
+        const std::string& id = KestScParamAt(params, 0);
+        const std::string reading = KestScNumberReading(id);
+        if (!reading.empty()) out.push_back(lowered + ": the id " + KestScQuoted(id) + " " + reading);
     } else if (lowered == "$menu_begin") {
         const std::string& mode = KestScParamAt(params, 1);
         if (!mode.empty() && !KestScEqualNoCase(mode, "mem_only") && !KestScEqualNoCase(mode, "mem_no")) {

@@ -22,6 +22,7 @@
 #include "scenario/sc_cell_loss.h"
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_word_list.h"
+#include "scenario/sc_word_param_loss.h"
 #include "scenario/sc_words.h"
 #include "sprite/text_sprite.h"
 
@@ -104,6 +105,13 @@ const Group& JumpGroup() {
     return group;
 }
 
+// An item row's id as the menu reads it; an id read otherwise than written is named with the
+// item's row (the check names it from the same rule, KestScWordParamLosses).
+int32_t ItemId(KestScenario& player, const KestScCommandCell& cell) {
+    for (const std::string& loss : KestScWordParamLosses(player, cell.word, cell.params)) player.LogRowLoss(loss);
+    return KestCsvParseInt(cell.params[0].c_str());
+}
+
 // The check scan: looks at the rows after the begin row up to the group's end word without
 // moving the frame (so its reports name the begin row). It also stops, without a further report, where the script's rows end: at
 // the end of the file or at a row with an empty %line% cell, which ends every label in play
@@ -139,6 +147,11 @@ void CheckScan(KestScenario& player, const Group& group) {
         if (cell.word == group.end) return;
         player.LogError(group.foreign, cell.word.c_str());
     }
+    // The lines above name each row; this one names their cause.
+    std::string begin = group.end;
+    begin.replace(begin.size() - 3, 3, "begin");
+    player.LogError("%s", (begin + ": no " + group.end + " closes the block before its rows end: " + group.end +
+                           " is missing").c_str());
 }
 
 // Moves one row on and parses the new current row's command cell (a row that is no command
@@ -335,7 +348,7 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
         }
         if (!bound.Room(count)) return;
         const bool replay2 = player.GetVariable("%memory%") == 2;
-        const int32_t id = KestCsvParseInt(cell.params[0].c_str());
+        const int32_t id = ItemId(player, cell);
         entryRows(cell, id);
         const std::string& label = cell.params[2];
         // The label as a go would find it: a small label of the current label first.
@@ -419,7 +432,7 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
             return;
         }
         if (!bound.Room(count - 1)) return;
-        const int32_t id = KestCsvParseInt(cell.params[0].c_str());
+        const int32_t id = ItemId(player, cell);
         entryRows(cell, id);
         menu->GetString(ItemPath(id, "text").c_str())->Set(entryText(cell.params[1]).c_str());
         menu->GetString(ItemPath(id, "jump").c_str())->Set(cell.params[2].c_str());

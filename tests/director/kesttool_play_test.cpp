@@ -194,12 +194,14 @@ TEST_F(KesttoolPlay, PlaysThePagesWithTheirPictures) {
     for (auto [x, y] : {std::pair{359, 280}, {460, 280}, {410, 249}, {410, 310}}) {
         EXPECT_TRUE(Near(placed.At(x, y), kBg1)) << x << "," << y;
     }
-    // A missing background: nothing on the stage, one line in the system log, the run goes on.
+    // A missing background: nothing on the stage, the box's text and one line of the director
+    // in the system log, the run goes on.
     EXPECT_TRUE(Near(Read("page-0007.png").At(400, 300), 0));
     const std::string log = kest_test::ReadFile(Game() / "log_system.txt");
     size_t lines = 0;
     for (size_t at = log.find("none.pgx"); at != std::string::npos; at = log.find("none.pgx", at + 1)) ++lines;
-    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_EQ(lines, 2u) << log;
+    EXPECT_NE(log.find("messagebox: "), std::string::npos) << log;
     // A page without text: its last frame.
     EXPECT_TRUE(Near(Read("page-0008.png").At(400, 300), kBg2));
 

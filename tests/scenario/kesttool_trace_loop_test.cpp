@@ -42,15 +42,21 @@ TEST_F(KesttoolTraceLoop, ACountedStoryEndsWhenGivenLonger) {
         const char* env;
         int status;
         std::string last;  // the line before the flags
+        std::string named = "";  // the line that names a value the tool cannot use
     } cases[] = {
         {"", 1, stopped},
-        {"KEST_TOOL_LOOP_LIMIT=0", 1, stopped},
-        {"KEST_TOOL_LOOP_LIMIT=many", 1, stopped},
+        {"KEST_TOOL_LOOP_LIMIT=0", 1, stopped,
+         "kesttool: KEST_TOOL_LOOP_LIMIT \"0\" is no whole number from 1: the bound stays 1000\n"},
+        {"KEST_TOOL_LOOP_LIMIT=many", 1, stopped,
+         "kesttool: KEST_TOOL_LOOP_LIMIT \"many\" is no whole number from 1: the bound stays 1000\n"},
         {"KEST_TOOL_LOOP_LIMIT=2000", 0, "ended at $exit done after 1201 pages"},
         // Its last round's second page follows 1198 pages without a new row.
         {"KEST_TOOL_LOOP_LIMIT=1198", 0, "ended at $exit done after 1201 pages"},
         {"KEST_TOOL_LOOP_LIMIT=1197", 1,
          "stopped in a loop at page start:4 after 1197 pages and menus that showed no new row" + kLonger},
+        // The page bound's variable is read by the same reader.
+        {"KEST_TOOL_PAGE_LIMIT=abc", 1, stopped,
+         "kesttool: KEST_TOOL_PAGE_LIMIT \"abc\" is no whole number from 1: the bound stays 10000\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.env);
@@ -58,7 +64,7 @@ TEST_F(KesttoolTraceLoop, ACountedStoryEndsWhenGivenLonger) {
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.out.find("\n" + c.last + "\nflag "), std::string::npos)
             << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 300));
-        EXPECT_EQ(run.err, c.status == 0 ? "" : "kesttool: the run stopped in a loop at " + c.last.substr(21) + "\n");
+        EXPECT_EQ(run.err, c.named + (c.status == 0 ? "" : "kesttool: the run stopped in a loop at " + c.last.substr(21) + "\n"));
     }
 }
 
@@ -74,7 +80,8 @@ TEST_F(KesttoolTraceLoop, TheLoopBoundIsHeldToThePageBound) {
     const std::string stop = "page loop:2 after 10000 pages and menus that showed no new row";
     EXPECT_NE(run.out.find("\nstopped in a loop at " + stop + "\nflag "), std::string::npos)
         << run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 300));
-    EXPECT_EQ(run.err, "kesttool: the run stopped in a loop at " + stop + "\n");
+    EXPECT_EQ(run.err, "kesttool: KEST_TOOL_LOOP_LIMIT 50000 lies past 10000: the bound is 10000\n"
+                       "kesttool: the run stopped in a loop at " + stop + "\n");
 }
 
 // Every image hashes alike: the states are still told apart by what they hold, and a state

@@ -278,11 +278,20 @@ TEST_F(MenuWords, TheCheckersScans) {
                      "go:指定ラベルが見つからない:(x);", "未定義のシーケンスコマンドかも知れません:$menu_disable",
                      "go:指定ラベルが見つからない:(nowhere);"}));
 
-    // A table without its end is scanned to the end of the file.
+    // A table without its end is scanned to the end of the file, and one line says the end is missing.
     const Outcome jump = RunScript("1,@t,\n2,$jump_begin,\n↓,\"$jump_item 1,a,t\"\n↓,$menu_end,\n↓,$jump_item,\n");
     EXPECT_EQ(jump.checkMessages,
               (Lines{"$jump_begin...$jump_end 使用できないコマンドが存在します($menu_end)",
+                     "$jump_begin: no $jump_end closes the block before its rows end: $jump_end is missing",
                      "$jump_item:パラメータの数が不足しています"}));
+    // A forgotten $menu_end: the rows after the menu are named as before, and the cause once.
+    const Outcome open = RunScript("1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,t\"\n3,,after\n4,,more\n");
+    EXPECT_EQ(open.checkMessages,
+              (Lines{"$menu_begin:同一の行番号である必要があります",
+                     "$menu_begin...$menu_end 使用できないコマンドが存在します()",
+                     "$menu_begin:同一の行番号である必要があります",
+                     "$menu_begin...$menu_end 使用できないコマンドが存在します()",
+                     "$menu_begin: no $menu_end closes the block before its rows end: $menu_end is missing"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include "platform/echo_text.h"
 #include "platform/files.h"
@@ -509,8 +510,19 @@ bool ParseU32(const std::string& text, uint32_t& out) {
 
 uint32_t EnvBound(const char* name, uint32_t fallback, uint32_t most) {
     const char* env = std::getenv(name);
+    if (env == nullptr) return fallback;
+    // A value the tool cannot use is named once, not ignored: the writer meant a bound.
+    static std::set<std::string> named;
+    const auto say = [name](const std::string& why) {
+        if (!named.insert(name).second) return;
+        std::fprintf(stderr, "kesttool: %s %s\n", name, kp::EchoText(why).c_str());
+    };
     uint32_t value = 0;
-    if (env == nullptr || !ParseU32(env, value) || value == 0) return fallback;
+    if (!ParseU32(env, value) || value == 0) {
+        say("\"" + std::string(env) + "\" is no whole number from 1: the bound stays " + std::to_string(fallback));
+        return fallback;
+    }
+    if (value > most) say(std::to_string(value) + " lies past " + std::to_string(most) + ": the bound is " + std::to_string(most));
     return std::min(value, most);
 }
 

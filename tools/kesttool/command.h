@@ -139,7 +139,8 @@ bool UseHeadless();
 // Parses a decimal unsigned 32-bit number; false on anything else.
 bool ParseU32(const std::string& text, uint32_t& out);
 // A bound a run may be given in the environment variable `name`: its whole number from 1, held
-// to `most`; `fallback` without the variable or for any other value.
+// to `most`; `fallback` without the variable or for any other value, which is named on standard
+// error ("kesttool: <name> ...", once per name), as is a value held to `most`.
 uint32_t EnvBound(const char* name, uint32_t fallback, uint32_t most);
 
 }  // namespace kesttool

@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "scenario/sc_cell_loss.h"
 #include "scenario/sc_command_cell.h"
+#include "scenario/sc_effect_cell_loss.h"
 #include "scenario/sc_lint.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_word_list.h"
@@ -121,6 +122,9 @@ void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::ve
                 for (const std::string& loss : KestOverlayLosses(overlay)) losses.losses.push_back(loss);
             } else {
                 overlay.clear();
+            }
+            if (cell(KEST_SC_COL_EFFECT, text)) {
+                for (const std::string& loss : KestScEffectCellLosses(text)) losses.losses.push_back(loss);
             }
             std::string cg;
             if (!cell(KEST_SC_COL_CG, cg)) cg.clear();

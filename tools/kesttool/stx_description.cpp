@@ -200,13 +200,13 @@ std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vecto
     // base its face is not drawn on and a cloth of a base no face is drawn on show nothing.
     std::set<std::string> baseOfAFace;
     std::set<std::string> baseWithCloth;
+    std::set<std::pair<std::string, std::string>> listed;  // base, face
     for (const Character::Listing& cloth : c.cloths) baseWithCloth.insert(cloth.base);
+    for (const Character::Listing& list : c.faceLists) listed.emplace(list.base, list.name);
     for (const auto& [face, base] : c.faces) {
         const std::string b = std::to_string(base.first);
         baseOfAFace.insert(b);
-        bool listed = false;
-        for (const Character::Listing& list : c.faceLists) listed = listed || (list.base == b && list.name == face);
-        if (!listed) {
+        if (listed.count({b, face}) == 0) {
             out.push_back({base.second, "has no layers on base " + b + ": StxInfo/base/" + b + "/face/" + face +
                                             " is missing"});
         } else if (baseWithCloth.count(b) == 0) {

@@ -209,6 +209,36 @@ TEST(Table, BinaryRoundTripAddsOneEmptyRow) {
     }
 }
 
+// A number cell keeps its type and value; where its text differs from the one written, the text
+// as written is kept beside it (quote pairs undone), for the reports of what a page would show.
+TEST(Table, ANumberCellKeepsTheTextItWasWrittenAs) {
+    KestCsvRead t;
+    ASSERT_TRUE(LoadText(t, "007,3.50,+1,\"\"\"7\",12,1.5,-0,abc,\"08\",0\"0\"9\r\n"));
+    const struct {
+        int32_t type;
+        const char* text;
+        const char* written;
+    } cells[] = {
+        {KestCsvCell::kInt, "7", "007"},   {KestCsvCell::kReal, "3.500000", "3.50"}, {KestCsvCell::kInt, "1", "+1"},
+        {KestCsvCell::kInt, "7", "\"7"},   {KestCsvCell::kInt, "12", "12"},          {KestCsvCell::kReal, "1.500000", "1.5"},
+        {KestCsvCell::kInt, "0", "-0"},    {KestCsvCell::kString, "abc", "abc"},     {KestCsvCell::kInt, "8", "08"},
+        {KestCsvCell::kInt, "9", "009"},
+    };
+    ASSERT_EQ(t.GetColumnCount(0), 10);
+    for (int32_t c = 0; c < 10; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(t.GetType(c, 0), cells[c].type);
+        EXPECT_EQ(t.GetText(c, 0), cells[c].text);
+        EXPECT_EQ(t.GetWrittenText(c, 0), cells[c].written);
+    }
+    // The binary form holds the typed cells only.
+    KestCsvRead bin;
+    const std::vector<uint8_t> bcs = SaveBinary(t);
+    ref_ptr<KestMemStream> s(new KestMemStream(const_cast<uint8_t*>(bcs.data()), static_cast<uint32_t>(bcs.size())));
+    ASSERT_TRUE(bin.LoadStream(s.get()));
+    EXPECT_EQ(bin.GetWrittenText(0, 0), "7");
+}
+
 TEST(Table, DamagedBinaryFallsBackToTheTextParser) {
     KestCsvRead text;
     ASSERT_TRUE(LoadText(text, kExample));

@@ -100,27 +100,59 @@ inline typename V::R OverMix(typename V::R s, typename V::R d, typename V::R wsa
     return V::Or(lo, V::template Sll16<8>(hi));
 }
 
+// The weights OverMix takes: ws with A in the high half of each lane, and wd.
+template <class V>
+struct OverWeightPair {
+    typename V::R wsa, wd;
+};
+
+template <class V>
+inline OverWeightPair<V> OverWeightPairOf(typename V::R d, typename V::R w)
+{
+    const OverTerms<V> o = OverTermsOf<V>(d, w);
+    return {V::Or(o.ws, V::template Sll32<16>(o.a)), o.wd};
+}
+
 template <class V>
 inline typename V::R Over(typename V::R s, typename V::R d, typename V::R w)
 {
-    const OverTerms<V> o = OverTermsOf<V>(d, w);
-    return OverMix<V>(s, d, V::Or(o.ws, V::template Sll32<16>(o.a)), o.wd);
+    const OverWeightPair<V> t = OverWeightPairOf<V>(d, w);
+    return OverMix<V>(s, d, t.wsa, t.wd);
+}
+
+// Which vectors source-over runs through the rule. With Skip a vector whose pixels are all clear
+// keeps the destination, with Copy one whose pixels are all opaque takes the source (the rule's
+// results for weights 0 and 255). With both, one test (V::AlphaMixed) finds the vectors that
+// are neither, the only ones the rule has to run on.
+template <class V, bool Skip, bool Copy>
+inline bool OverRuns(typename V::R s)
+{
+    if constexpr (Skip && Copy) return V::AlphaMixed(s);
+    else if constexpr (Skip) return !V::AllAlphaZero(s);
+    else return true;
+}
+
+// The shortcut of a vector OverRuns turned away: the source where it is opaque, else nothing.
+template <class V, bool Copy>
+inline void OverShortcut(uint32_t* dst, typename V::R s)
+{
+    if (Copy && !V::AllAlphaZero(s)) V::Store(dst, s);
 }
 
 // Source-over rows, weight(s) giving the source weights, in blocks of up to 256 pixels and two
-// passes per block: first the terms of every vector (the division), then the mixes. In one pass
+// passes per block: first the weights of every vector (the division), then the mixes. In one pass
 // each vector's loads, division and mix form one long chain of dependent steps, longer than the
 // processor overlaps from one vector to the next; split, each loop's chains are short and
-// independent of each other. With Skip a vector whose pixels are all clear keeps the
-// destination, with Copy one whose pixels are all opaque takes the source (the rule's results
-// for weights 0 and 255); the first pass marks them and leaves out their division, and the
-// second runs without a test per vector when the block has none of them.
+// independent of each other. The first pass marks the vectors OverRuns turns away and leaves out
+// their division; the second runs without a test per vector when the block has none of them.
+// (Measured and dropped: one pass that divides for the next vector while it mixes this one, no
+// faster with AVX2 and slower with SSE2, whose sixteen registers do not hold both sets of terms.)
 template <class V, bool Skip, bool Copy, class Weight>
 inline void OverRows(uint32_t* dst, const uint32_t* src, int32_t count, Weight weight)
 {
     using R = typename V::R;
     constexpr int32_t kBlock = 256;  // 64 vectors at most: one bit each in `marked`
-    uint32_t wsa[kBlock], wd[kBlock];  // ws with A in the high half, wd
+    uint32_t wsa[kBlock], wd[kBlock];
     const int32_t whole = count - count % V::kN;
     for (int32_t i = 0; i < whole; i += kBlock) {
         const int32_t n = whole - i < kBlock ? whole - i : kBlock;
@@ -129,13 +161,13 @@ inline void OverRows(uint32_t* dst, const uint32_t* src, int32_t count, Weight w
         uint64_t marked = 0;
         for (int32_t k = 0; k < n; k += V::kN) {
             const R sv = V::Load(s + k);
-            if ((Skip && V::AllAlphaZero(sv)) || (Copy && V::AllAlphaFull(sv))) {
+            if (!OverRuns<V, Skip, Copy>(sv)) {
                 marked |= uint64_t(1) << (k / V::kN);
                 continue;
             }
-            const OverTerms<V> o = OverTermsOf<V>(V::Load(d + k), weight(sv));
-            V::Store(wsa + k, V::Or(o.ws, V::template Sll32<16>(o.a)));
-            V::Store(wd + k, o.wd);
+            const OverWeightPair<V> t = OverWeightPairOf<V>(V::Load(d + k), weight(sv));
+            V::Store(wsa + k, t.wsa);
+            V::Store(wd + k, t.wd);
         }
         const auto mix = [&](int32_t k, R sv) {
             V::Store(d + k, OverMix<V>(sv, V::Load(d + k), V::Load(wsa + k), V::Load(wd + k)));
@@ -147,7 +179,7 @@ inline void OverRows(uint32_t* dst, const uint32_t* src, int32_t count, Weight w
         for (int32_t k = 0; k < n; k += V::kN) {
             const R sv = V::Load(s + k);
             if (!(marked >> (k / V::kN) & 1)) mix(k, sv);
-            else if (Copy && !V::AllAlphaZero(sv)) V::Store(d + k, sv);
+            else OverShortcut<V, Copy>(d + k, sv);
         }
     }
     Rows2<V>(dst + whole, src + whole, count - whole, [&](R s, R d) { return Over<V>(s, d, weight(s)); });

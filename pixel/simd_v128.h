@@ -64,6 +64,14 @@ struct V128 {
         const R alpha = Set32(0xFF000000u);
         return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), alpha)) == 0xFFFF;
     }
+    // Whether the alpha bytes are neither all 0 nor all 255: the four bytes gathered into one
+    // word, which is then neither 0 nor all ones.
+    static bool AlphaMixed(R s)
+    {
+        const R a = _mm_packs_epi32(_mm_srli_epi32(s, 24), Zero());
+        const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(a, Zero())));
+        return bytes + 1 > 1;
+    }
 
     static R AddSatU8(R a, R b) { return _mm_adds_epu8(a, b); }
     static R SubSatU8(R a, R b) { return _mm_subs_epu8(a, b); }

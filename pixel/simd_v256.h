@@ -61,6 +61,8 @@ struct V256 {
     // Whether every pixel's alpha byte is 0, or 255.
     static bool AllAlphaZero(R s) { return _mm256_testz_si256(s, Set32(0xFF000000u)); }
     static bool AllAlphaFull(R s) { return _mm256_testc_si256(s, Set32(0xFF000000u)); }
+    // Whether the alpha bytes are neither all 0 nor all 255 (one test gives both).
+    static bool AlphaMixed(R s) { return _mm256_testnzc_si256(s, Set32(0xFF000000u)); }
 
     static R AddSatU8(R a, R b) { return _mm256_adds_epu8(a, b); }
     static R SubSatU8(R a, R b) { return _mm256_subs_epu8(a, b); }

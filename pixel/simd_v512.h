@@ -39,6 +39,7 @@ struct V512 {
     // Whether every pixel's alpha byte is 0, or 255 (an unsigned pixel at or above 0xFF000000).
     static bool AllAlphaZero(R s) { return _mm512_test_epi32_mask(s, Set32(0xFF000000u)) == 0; }
     static bool AllAlphaFull(R s) { return _mm512_cmpge_epu32_mask(s, Set32(0xFF000000u)) == 0xFFFF; }
+    static bool AlphaMixed(R s) { return !AllAlphaZero(s) && !AllAlphaFull(s); }
 
     // Source-over weights from n = 255 w and a = w + e (32-bit lanes): ws = trunc(q) and
     // wd = trunc(255 - q) with q = n / max(a, 1) in single precision (pixel/blit_rows_simd.h).

@@ -22,14 +22,24 @@ def read_pairs(path):
     return pairs
 
 
+def matches(result, name):
+    n = result.get("run_name", result["name"])
+    return n == name or n.startswith(name + "/")
+
+
+def only_errors(results, name):
+    """Whether every run of the benchmark reported an error (a level the processor lacks)."""
+    runs = [r for r in results if r.get("run_type") != "aggregate" and matches(r, name)]
+    return bool(runs) and all(r.get("error_occurred") for r in runs)
+
+
 def fastest(results, name):
     """Time per iteration in ns of the benchmark, or the fastest of its argument runs."""
     best = None
     for r in results:
-        n = r.get("run_name", r["name"])
         if r.get("run_type") == "aggregate" or r.get("error_occurred"):
             continue
-        if n == name or n.startswith(name + "/"):
+        if matches(r, name):
             t = r["real_time"] * SCALE[r.get("time_unit", "ns")]
             best = t if best is None else min(best, t)
     return best
@@ -82,6 +92,8 @@ def main():
 
     rows, floors = [], []
     for program, ours, peer, library, what in read_pairs(peers):
+        if only_errors(results(program), ours):
+            continue
         a, b = fastest(results(program), ours), fastest(results(program), peer)
         ratio = f"{a / b:.2f}" if a and b else "n/a"
         if library == "floor":

@@ -95,11 +95,10 @@ bool ThumbBytes(const uint8_t* header, uint32_t& bytes) {
 // from the stream (the thumbnail and the body; the stream is put back after the info block).
 // A save written before saves carried one passes as it always did.
 HRESULT CheckBlocksAfterInfo(IKStream* in, const uint8_t* header, IKCDBNode* info, std::string* why) {
-    IKCDBDataLong* stored = nullptr;
-    if (IKCDBNode* node = info->FindNode(KEST_SAVE_CHECK_NODE)) stored = node->FindLong("sum");
-    if (stored == nullptr) return S_OK;
-    const uint32_t expected = static_cast<uint32_t>(stored->Get());
-    info->DeleteNode(KEST_SAVE_CHECK_NODE);
+    uint32_t expected = 0;
+    bool differ = false;
+    if (!KestTakeSaveCheck(info, expected, differ)) return S_OK;
+    if (differ) return Refuse("body checksum mismatch", why);
     uint32_t thumb = 0;
     if (!ThumbBytes(header, thumb)) return Refuse("bad thumbnail size", why);
     const uint64_t rest = uint64_t{thumb} + KestGetLe32(header + KEST_SAVE_STORED_OFFSET);
@@ -196,12 +195,14 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
     ref_ptr<IKCDBNode> infoTree = KestCreateCDBNode();
     if (infoTree.get() == nullptr) return E_FAIL;
     if (content.info != nullptr) infoTree->CopyFrom(content.info);
-    infoTree->DeleteNode(KEST_SAVE_CHECK_NODE);
+    uint32_t given = 0;
+    bool differ = false;
+    KestTakeSaveCheck(infoTree.get(), given, differ);
     KestSaveCheckSum sum;
     if (!KestStartSaveCheck(sum, header, infoTree.get())) return E_FAIL;
     sum.Add(thumb.data(), thumb.size());
     sum.Add(body->GetData(), body->GetSize());
-    infoTree->GetLong(KEST_SAVE_CHECK_SUM)->Set(static_cast<int32_t>(sum.Get()));
+    KestPutSaveCheck(infoTree.get(), sum.Get());
     raw = nullptr;
     const uint32_t infoSize = infoTree->SaveToBuffer(&raw);
     ref_ptr<IKBuffer> info;

@@ -190,21 +190,27 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
         if (!Transform(ciphers, slot, true, body)) return E_FAIL;
     }
 
-    // The info tree as given (a copy: the caller's stays as it was), without a check node it
-    // may hold, then with the sum of everything after the header's own sum.
-    ref_ptr<IKCDBNode> infoTree = KestCreateCDBNode();
-    if (infoTree.get() == nullptr) return E_FAIL;
-    if (content.info != nullptr) infoTree->CopyFrom(content.info);
+    // The info tree without a check it may hold (a tree read from a save), then with the sum of
+    // everything after the header's own sum; the check is taken out again after the image is
+    // made, so the caller's tree is left as it was given (its image is written as it is).
+    ref_ptr<IKCDBNode> emptyInfo;
+    IKCDBNode* infoTree = content.info;
+    if (infoTree == nullptr) {
+        emptyInfo = KestCreateCDBNode();
+        infoTree = emptyInfo.get();
+    }
+    if (infoTree == nullptr) return E_FAIL;
     uint32_t given = 0;
     bool differ = false;
-    KestTakeSaveCheck(infoTree.get(), given, differ);
+    KestTakeSaveCheck(infoTree, given, differ);
     KestSaveCheckSum sum;
-    if (!KestStartSaveCheck(sum, header, infoTree.get())) return E_FAIL;
+    if (!KestStartSaveCheck(sum, header, infoTree)) return E_FAIL;
     sum.Add(thumb.data(), thumb.size());
     sum.Add(body->GetData(), body->GetSize());
-    KestPutSaveCheck(infoTree.get(), sum.Get());
+    KestPutSaveCheck(infoTree, sum.Get());
     raw = nullptr;
     const uint32_t infoSize = infoTree->SaveToBuffer(&raw);
+    KestTakeSaveCheck(infoTree, given, differ);
     ref_ptr<IKBuffer> info;
     if (raw != nullptr) info.attach(raw);
     if (infoSize == 0 || info.get() == nullptr) return E_FAIL;

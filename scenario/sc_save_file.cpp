@@ -102,6 +102,8 @@ HRESULT CheckBlocksAfterInfo(IKStream* in, const uint8_t* header, IKCDBNode* inf
     uint32_t thumb = 0;
     if (!ThumbBytes(header, thumb)) return Refuse("bad thumbnail size", why);
     const uint64_t rest = uint64_t{thumb} + KestGetLe32(header + KEST_SAVE_STORED_OFFSET);
+    // A cut file, or a size changed to claim more than the file holds, is a changed save too:
+    // refused here, so that the save screen does not show a picture read from the wrong bytes.
     if (rest > BytesLeft(in)) return Refuse(thumb > BytesLeft(in) ? "thumbnail past the end" : "body past the end", why);
     KestSaveCheckSum sum;
     if (!KestStartSaveCheck(sum, header, info)) return Refuse("damaged info image", why);

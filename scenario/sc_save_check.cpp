@@ -40,3 +40,25 @@ bool KestStartSaveCheck(KestSaveCheckSum& sum, const uint8_t* header, IKCDBNode*
     sum.Add(static_cast<const uint8_t*>(image->GetData()), size);
     return true;
 }
+
+bool KestTakeSaveCheck(IKCDBNode* info, uint32_t& sum, bool& differ) {
+    bool found = false;
+    differ = false;
+    for (const char* name : KEST_SAVE_CHECK_NODES) {
+        IKCDBNode* node = info->FindNode(name);
+        IKCDBDataLong* value = node != nullptr ? node->FindLong(KEST_SAVE_CHECK_VALUE) : nullptr;
+        if (value != nullptr) {
+            const auto stored = static_cast<uint32_t>(value->Get());
+            if (found && stored != sum) differ = true;
+            sum = stored;
+            found = true;
+        }
+        if (node != nullptr) info->DeleteNode(name);
+    }
+    return found;
+}
+
+void KestPutSaveCheck(IKCDBNode* info, uint32_t sum) {
+    for (const char* name : KEST_SAVE_CHECK_NODES)
+        info->CreateNode(name)->GetLong(KEST_SAVE_CHECK_VALUE)->Set(static_cast<int32_t>(sum));
+}

@@ -95,14 +95,15 @@ bool ThumbBytes(const uint8_t* header, uint32_t& bytes) {
 // from the stream (the thumbnail and the body; the stream is put back after the info block).
 // A save written before saves carried one passes as it always did.
 HRESULT CheckBlocksAfterInfo(IKStream* in, const uint8_t* header, IKCDBNode* info, std::string* why) {
-    IKCDBDataLong* stored = nullptr;
-    if (IKCDBNode* node = info->FindNode(KEST_SAVE_CHECK_NODE)) stored = node->FindLong("sum");
-    if (stored == nullptr) return S_OK;
-    const uint32_t expected = static_cast<uint32_t>(stored->Get());
-    info->DeleteNode(KEST_SAVE_CHECK_NODE);
+    uint32_t expected = 0;
+    bool differ = false;
+    if (!KestTakeSaveCheck(info, expected, differ)) return S_OK;
+    if (differ) return Refuse("body checksum mismatch", why);
     uint32_t thumb = 0;
     if (!ThumbBytes(header, thumb)) return Refuse("bad thumbnail size", why);
     const uint64_t rest = uint64_t{thumb} + KestGetLe32(header + KEST_SAVE_STORED_OFFSET);
+    // A cut file, or a size changed to claim more than the file holds, is a changed save too:
+    // refused here, so that the save screen does not show a picture read from the wrong bytes.
     if (rest > BytesLeft(in)) return Refuse(thumb > BytesLeft(in) ? "thumbnail past the end" : "body past the end", why);
     KestSaveCheckSum sum;
     if (!KestStartSaveCheck(sum, header, info)) return Refuse("damaged info image", why);
@@ -191,19 +192,27 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
         if (!Transform(ciphers, slot, true, body)) return E_FAIL;
     }
 
-    // The info tree as given (a copy: the caller's stays as it was), without a check node it
-    // may hold, then with the sum of everything after the header's own sum.
-    ref_ptr<IKCDBNode> infoTree = KestCreateCDBNode();
-    if (infoTree.get() == nullptr) return E_FAIL;
-    if (content.info != nullptr) infoTree->CopyFrom(content.info);
-    infoTree->DeleteNode(KEST_SAVE_CHECK_NODE);
+    // The info tree without a check it may hold (a tree read from a save), then with the sum of
+    // everything after the header's own sum; the check is taken out again after the image is
+    // made, so the caller's tree is left as it was given (its image is written as it is).
+    ref_ptr<IKCDBNode> emptyInfo;
+    IKCDBNode* infoTree = content.info;
+    if (infoTree == nullptr) {
+        emptyInfo = KestCreateCDBNode();
+        infoTree = emptyInfo.get();
+    }
+    if (infoTree == nullptr) return E_FAIL;
+    uint32_t given = 0;
+    bool differ = false;
+    KestTakeSaveCheck(infoTree, given, differ);
     KestSaveCheckSum sum;
-    if (!KestStartSaveCheck(sum, header, infoTree.get())) return E_FAIL;
+    if (!KestStartSaveCheck(sum, header, infoTree)) return E_FAIL;
     sum.Add(thumb.data(), thumb.size());
     sum.Add(body->GetData(), body->GetSize());
-    infoTree->GetLong(KEST_SAVE_CHECK_SUM)->Set(static_cast<int32_t>(sum.Get()));
+    KestPutSaveCheck(infoTree, sum.Get());
     raw = nullptr;
     const uint32_t infoSize = infoTree->SaveToBuffer(&raw);
+    KestTakeSaveCheck(infoTree, given, differ);
     ref_ptr<IKBuffer> info;
     if (raw != nullptr) info.attach(raw);
     if (infoSize == 0 || info.get() == nullptr) return E_FAIL;

@@ -67,8 +67,9 @@ struct KestSaveContent {
     IKBg* thumbnail = nullptr;
 };
 
-// Writes the whole save; the four key blocks come from `ciphers`. E_FAIL when any step or
-// any write fails (the stream may then hold a part of the save).
+// Writes the whole save; the four key blocks come from `ciphers`. The info block carries the
+// body check (sc_save_check.h), put into the given tree for the write and taken out after.
+// E_FAIL when any step or any write fails (the stream may then hold a part of the save).
 HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng* ciphers);
 
 // Reads the 620-byte header into `header` and checks the magic, the checksum and, unless

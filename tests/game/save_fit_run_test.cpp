@@ -114,9 +114,11 @@ TEST(SaveFitRun, OnlyACallStackThatDoesNotFitTheScriptsRefusesASave) {
 
     struct Case {
         const char* name;
-        std::function<void(IKCDBNode*)> change;
+        std::function<void(IKCDBNode*)> change;  // null: a bit of the stored body flipped
         const char* cause;  // a part of the cause both name
     } cases[] = {
+        // Changed after it was written: refused as a damaged header is, the slot shown empty.
+        {"changed", nullptr, "body checksum mismatch"},
         {"label", [](IKCDBNode* b) { TopFrame(b)->GetString("label")->Set("gone"); },
          "names the label \"gone\", which the loaded scripts do not hold"},
         {"file", [](IKCDBNode* b) { TopFrame(b)->GetString("label")->Set("__label_99__"); },
@@ -130,7 +132,12 @@ TEST(SaveFitRun, OnlyACallStackThatDoesNotFitTheScriptsRefusesASave) {
                               tour::Key(15000, "escape") + "17000 answer ok\n17000 close\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string bad = RewrittenSave(good, c.change);
+        std::string bad = good;
+        if (c.change) {
+            bad = RewrittenSave(good, c.change);
+        } else {
+            bad[bad.size() - 10] = static_cast<char>(bad[bad.size() - 10] ^ 0x01);  // in the body block
+        }
         ASSERT_FALSE(bad.empty());
         kest_test::WriteFile(dir / (std::string(c.name) + ".sav"), bad);
         kest_test::WriteFile(quick, bad);
@@ -149,15 +156,23 @@ TEST(SaveFitRun, OnlyACallStackThatDoesNotFitTheScriptsRefusesASave) {
         EXPECT_EQ(run.out.find("ended after "), std::string::npos) << run.out;
         const std::string events = kest_test::ReadFile(dir / "out" / "events.txt");
         size_t at = 0;
-        for (const std::string line : {"yesno クイックロードします。よろしいですか？ -> yes", "message ロードに失敗しました。\\nファイルが壊れている可能性があります",
-                                       "yesno ロードしてもよろしいですか？ -> yes", "message ロードに失敗しました。\\nファイルが壊れている可能性があります"}) {
+        std::vector<std::string> told = {"yesno クイックロードします。よろしいですか？ -> yes",
+                                         "message ロードに失敗しました。\\nファイルが壊れている可能性があります"};
+        if (c.change) told.insert(told.end(), {"yesno ロードしてもよろしいですか？ -> yes", told[1]});
+        for (const std::string& line : told) {
             const size_t found = events.find(" " + line, at);
             ASSERT_NE(found, std::string::npos) << line << "\n" << events;
             at = found + line.size();
         }
-        // The game and the trace name the same cause; the saves are left as they were.
+        // The game and the trace name the same cause; the saves are left as they were. A slot
+        // whose save changed after it was written shows empty, its save named as refused.
         const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");
+        if (!c.change) {
+            EXPECT_EQ(events.find("yesno ロードしてもよろしいですか？"), std::string::npos) << events;
+            EXPECT_NE(log.find("save file refused: body checksum mismatch\n"), std::string::npos) << log;
+        }
         for (const char* file : {"save/quick.sav", "save/data001.sav"}) {
+            if (!c.change && std::string(file) == "save/data001.sav") continue;
             EXPECT_NE(log.find(std::string("load refused: ") + file + ": " + cause + "; the play goes on\n"), std::string::npos)
                 << file << "\n" << log;
         }

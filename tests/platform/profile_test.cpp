@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/path.h"
@@ -44,6 +45,43 @@ protected:
     std::string File() { return kest_test::ReadFile(game / "config.cfg"); }
     kest_test::TempDir game;
 };
+
+// What the reader cannot read as written is named in words that follow the file's name: a
+// file past its bound (not read at all) and a zero byte (with its line and key); a whole file,
+// a cut one, a missing one or a folder gives nothing (they read as they are, or the caller
+// names them).
+TEST_F(ProfileTest, AFileTheReaderCannotReadAsWrittenIsNamed) {
+    const std::string good = "[system]\r\nmodule=./module/\r\n[archive]\r\npic=data/pic\r\n";
+    std::string big = good;
+    while (big.size() <= (16u << 20)) big += "junk=1\r\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string fault;
+    } cases[] = {
+        {"whole", [&] { kest_test::WriteFile(game / "config.cfg", good); }, ""},
+        {"cut short", [&] { kest_test::WriteFile(game / "config.cfg", good.substr(0, 20)); }, ""},
+        {"missing", [&] { std::filesystem::remove(game / "config.cfg"); }, ""},
+        {"a folder", [&] { std::filesystem::create_directory(game / "config.cfg"); }, ""},
+        {"a zero byte in a value",
+         [&] {
+             std::filesystem::remove_all(game / "config.cfg");
+             kest_test::WriteFile(game / "config.cfg", "[system]\r\nmodule=./mod" + std::string(1, '\0') + "ule/\r\n");
+         },
+         "holds a zero byte in line 2, in the value of [system] module (\"./mod" + std::string(1, '\0') +
+             "ule/\"): a settings file is text, and a value ends at a zero byte"},
+        {"a zero byte in a section line",
+         [&] { kest_test::WriteFile(game / "config.cfg", good + "[a" + std::string(1, '\0') + "]\r\n"); },
+         "holds a zero byte in line 5: a settings file is text, and a value ends at a zero byte"},
+        {"grown past the bound", [&] { kest_test::WriteFile(game / "config.cfg", big); },
+         "is larger than the settings reader's bound of 16 MiB (" + std::to_string(big.size()) +
+             " bytes): none of it is read"},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        EXPECT_EQ(kp::ProfileFault("config.cfg"), c.fault) << c.what;
+    }
+}
 
 TEST_F(ProfileTest, ReadsWithTheOriginalRules) {
     kest_test::WriteFile(game / "config.cfg", kForeign);

@@ -34,7 +34,9 @@ inline std::string WithoutBodyCheck(const std::string& save) {
     std::memcpy(bytes->GetData(), save.data() + KEST_SC_SAVE_HEADER_SIZE, info);
     ref_ptr<IKCDBNode> tree = KestCreateCDBNode();
     EXPECT_NE(tree->LoadFromBuffer(bytes.get()), 0u);
-    EXPECT_EQ(tree->DeleteNode(KEST_SAVE_CHECK_NODE), S_OK);
+    uint32_t sum = 0;
+    bool differ = false;
+    EXPECT_TRUE(KestTakeSaveCheck(tree.get(), sum, differ));
     IKBuffer* raw = nullptr;
     const uint32_t size = tree->SaveToBuffer(&raw);
     ref_ptr<IKBuffer> image;

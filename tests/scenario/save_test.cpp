@@ -439,7 +439,7 @@ TEST_F(Save, ASaveChangedAfterItWasWrittenIsRefused) {
     IKCDBNode* infoTree = nullptr;
     ASSERT_EQ(player->ReadSaveInfo(StreamOf(good).get(), nullptr, nullptr, &infoTree), S_OK);
     ASSERT_NE(infoTree, nullptr);
-    EXPECT_EQ(infoTree->FindNode(KEST_SAVE_CHECK_NODE), nullptr);
+    for (const char* name : KEST_SAVE_CHECK_NODES) EXPECT_EQ(infoTree->FindNode(name), nullptr);
     infoTree->Release();
 }
 

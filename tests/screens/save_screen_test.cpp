@@ -208,8 +208,10 @@ TEST_F(SaveScreenTest, ACutSaveIsNotLoadedAndTheScreenStays) {
     });
     EXPECT_TRUE(Run(1, ClickSlot(2, 800) + kYes + "+5000 key escape down\n+40 key escape up\n"));
     AvgSetUiEventSink(nullptr);
-    EXPECT_EQ(messages, std::vector<std::string>{"message ロードに失敗しました。\\nファイルが壊れている可能性があります"});
-    EXPECT_EQ(rec.asks.size(), 1u);
+    // The save's body check finds the cut when the slots are listed: the slot shows empty, as a
+    // save with a damaged header does, so the click asks nothing.
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    EXPECT_EQ(rec.asks.size(), 0u);
     EXPECT_FALSE(player->HasReturnStream());
     EXPECT_EQ(rec.streamPath, "");
 }

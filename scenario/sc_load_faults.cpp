@@ -76,6 +76,8 @@ void KestScenario::NoteLoadFault(std::vector<std::string>& faults, const std::st
 std::vector<KestScTableShape> KestScTableShapes(const std::string& path, const KestCsvRead& table) {
     std::vector<KestScTableShape> shapes;
     const auto atRow = [&](int32_t row) { return KestFormatMessage("%s(%d)", path.c_str(), row); };
+    // Read as text, a damaged binary table is its magic and nothing of its rows.
+    if (table.IsDamagedBinary()) shapes.push_back({path, "its binary (\"BCS\") form is damaged, so it was read as text"});
     // The mark's cause names the conversion of a UTF-8 text after it too.
     if (table.HasByteOrderMark()) shapes.push_back({path, KestCsvByteOrderMarkCause(table.GetUtf8Row())});
     // Kept, logged and shown as a fault is, but the table loads: code page 932 explains it.

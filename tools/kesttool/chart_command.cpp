@@ -201,6 +201,10 @@ int Keys(const kesttool::Args& a) {
     const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
     if (const std::string refusal = ChartRefusal(a[1], chart, bytes.size()); !refusal.empty())
         return kesttool::Fail(refusal);
+    if (chart.truncated) {
+        kesttool::Warn(a[1] + " is cut short: its count says " + std::to_string(chart.count) + " records and " +
+                       std::to_string(chart.records.size()) + " are there; presses for those");
+    }
     const KestChartKeyScript script = KestMakeChartKeys(chart, o);
     if (!kesttool::WriteFile(a[2], script.text.data(), script.text.size())) return kesttool::Fail("cannot write " + a[2]);
     std::printf("%s: %u presses, %u notes without a press\n", kp::EchoText(a[2]).c_str(), script.presses, script.unpressed);

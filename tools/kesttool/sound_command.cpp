@@ -165,6 +165,8 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
         std::string error;
         if (!OpenSound(in, bytes, decoder, stream, error) || !GivesSound(in, decoder.get(), error))
             return kesttool::Fail(error);
+        if (const std::string cut = CutWarning(decoder->GetWavStream()); !cut.empty())
+            kesttool::Warn(in + ": " + cut + "; rendered what is there");
     }
     if (!kp::headless::IsActive()) return kesttool::Fail("sound render needs the headless platform");
     ref_ptr<KestMemStream> file(new KestMemStream());

@@ -15,6 +15,7 @@
 
 #include "data/csv_read.h"
 #include "data/mem_stream.h"
+#include "platform/echo_text.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 #include "tools/kesttool/cipher_setup.h"
@@ -71,7 +72,8 @@ std::string Quoted(const std::string& cp932) {
         default: out += c;
         }
     }
-    return out + "\"";
+    // Other controls of the cell (an escape sequence, say) are shown escaped too.
+    return kp::EchoText(out + "\"");
 }
 
 int Dump(const std::string& path) {

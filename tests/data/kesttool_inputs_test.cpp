@@ -147,4 +147,43 @@ TEST(KesttoolInputs, EveryReaderEndsZeroOnlyWhenItCarriedItsInput) {
     }
 }
 
+// A text table that the game reads otherwise than an editor shows it is not converted, and its
+// dump says so after the rows the game reads: the cause is the game's and the check's load fault.
+TEST(KesttoolInputs, TablesTheGameReadsOtherwiseAreNamed) {
+    TempDir dir;
+    const std::string p = dir.str();
+    const std::string rows = "%no%,%filename%\r\n1,a.wav\r\n2,b.wav\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string fault;  // after "kesttool: <file>"
+    } cases[] = {
+        {"a zero byte", rows + std::string("3,c\0.wav\r\n4,d.wav\r\n", 20),
+         "(3): a zero byte ends the text (line 4); the rest of the file is not read"},
+        {"UTF-8", "%no%,%filename%\r\n1,\xE6\xAD\x8C\xE3\x81\xAE\xE3\x81\x86\xE3\x81\x9F.wav\r\n",
+         "(1): the text is UTF-8 (its first such character is in this row), where code page 932 is read; convert it "
+         "with iconv -f UTF-8 -t CP932 <file> -o <new file>, which stops at a character code page 932 lacks"},
+        {"CR CR LF", "%no%,%filename%\r\r\n1,a.wav\r\r\n",
+         "(0): this row ends in CR CR LF, which reads as one more empty row; save the file with CR LF line ends "
+         "throughout (for example: sed -i 's/\\r*$/\\r/' <file>)"},
+        {"line feeds only", "%no%,%filename%\n1,a.wav\n", ": its rows end in line feeds only; save it with CR LF line ends"},
+        {"a damaged binary table", std::string("BCS\0\x10\0\0\0junk", 12),
+         ": its binary (\"BCS\") form is damaged, so it was read as text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = p + "/t.csv";
+        kest_test::WriteFile(in, c.bytes);
+        fs::remove(dir / "t.bcs");
+        ToolRun run = Kesttool(dir, "table csv2bcs " + in + " " + p + "/t.bcs");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "kesttool: " + in + c.fault + "; the table is not converted\n");
+        EXPECT_FALSE(fs::exists(dir / "t.bcs"));
+        run = Kesttool(dir, "table dump " + in);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.rfind("rows ", 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "kesttool: " + in + c.fault + "; what is above is what the game reads\n");
+    }
+}
+
 }  // namespace

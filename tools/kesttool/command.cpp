@@ -497,6 +497,17 @@ int Fail(const std::string& message) {
 
 void Warn(const std::string& message) { PrintLine(message); }
 
+std::string EchoLines(const std::string& text) {
+    std::string out;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        out += kp::EchoText(std::string_view(text).substr(start, end - start));
+        if (end < text.size()) out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 int Misuse(const std::string& message) {
     PrintLine(message);
     return kStatusMisuse;

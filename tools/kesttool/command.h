@@ -110,6 +110,9 @@ int Fail(const std::string& message);
 // Prints "kesttool: <message>" as one line to standard error, as Fail does, for a command that
 // goes on (a warning: what it names is still done or left as the line says).
 void Warn(const std::string& message);
+// Text of several lines from outside (a dump of a file's tree) as shown on standard output:
+// each line as kp::EchoText shows it, the line feeds kept.
+std::string EchoLines(const std::string& text);
 // A usage mistake that has its own reason ("--digits takes 1 to 10"): prints
 // "kesttool: <message>" and returns kStatusMisuse.
 int Misuse(const std::string& message);

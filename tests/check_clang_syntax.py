@@ -7,14 +7,16 @@ structured binding, for one) would break only `scripts/fuzz`, which no test runs
 those sources with clang (-fsyntax-only: no code is generated, so it costs a fraction of a
 build) with each file's own flags from the GCC build's compile_commands.json, in parallel.
 
-Usage: tests/check_clang_syntax.py <build folder> [--shard I/N] [--jobs J]
---shard parses the I-th of N slices of the files (from 0), so that the tests can run the check
-as N short tests side by side; --jobs (default: the number of cores, 1 for a shard) parses that
-many files at a time.
+Usage: tests/check_clang_syntax.py <build folder> [--precompile | --shard I/N] [--jobs J]
+--precompile only writes the precompiled headers into <build folder>/clang-syntax/ (the tests'
+fixture); --shard parses the I-th of N slices of the files (from 0) with the headers found there,
+so that the tests can run the check as N short tests side by side; --jobs (default: the number
+of cores, 1 for a shard) parses that many files at a time. Without either it does all of it.
 Status 0 when clang accepts every file, 1 with each refused file's errors, 77 when clang++ is
 not installed (the test reports itself skipped; scripts/bootstrap installs it).
 """
 import argparse
+import hashlib
 import concurrent.futures
 import json
 import os
@@ -22,7 +24,6 @@ import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
 
 SKIPPED = 77
 # The standard headers most sources include, parsed once per set of flags into a precompiled
@@ -58,6 +59,7 @@ def main():
     parser = argparse.ArgumentParser(prog="tests/check_clang_syntax.py")
     parser.add_argument("build")
     parser.add_argument("--shard", default="0/1")
+    parser.add_argument("--precompile", action="store_true")
     parser.add_argument("--jobs", type=int)
     options = parser.parse_args()
     try:
@@ -98,28 +100,37 @@ def main():
     if not commands:
         print("clang-syntax: no source of the clang build in " + build, file=sys.stderr)
         return 1
-    mine = sorted(commands)[shard::shards]
-    commands = {source: commands[source] for source in mine}
-
     base = [clang, "-w", "-Wno-unknown-warning-option"]
     groups = {}
     for source, flags in commands.items():
         groups.setdefault(tuple(flags), []).append(source)
-    folder = tempfile.mkdtemp(prefix="clang-syntax-", dir=build)
+    folder = os.path.join(build, "clang-syntax")
     header = os.path.join(folder, "std.h")
-    with open(header, "w", encoding="utf-8") as f:
-        f.write("".join("#include <%s>\n" % name for name in PRECOMPILED))
 
-    def precompile(item):
-        index, flags = item
-        pch = os.path.join(folder, "std-%d.pch" % index)
-        run = subprocess.run(base + list(flags) + ["-x", "c++-header", header, "-o", pch],
+    def pch_path(flags):
+        return os.path.join(folder, hashlib.sha1("\0".join(flags).encode()).hexdigest() + ".pch")
+
+    def precompile(flags):
+        run = subprocess.run(base + list(flags) + ["-x", "c++-header", header, "-o", pch_path(flags)],
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        return flags, (["-include-pch", pch] if run.returncode == 0 else [])
+        return run.returncode == 0
 
-    shared = [flags for flags, sources in groups.items() if len(sources) >= PRECOMPILE_FROM]
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-        pch_of = dict(pool.map(precompile, enumerate(shared)))
+    if options.precompile or shards == 1:
+        os.makedirs(folder, exist_ok=True)
+        for name in os.listdir(folder):
+            os.remove(os.path.join(folder, name))
+        with open(header, "w", encoding="utf-8") as f:
+            f.write("".join("#include <%s>\n" % name for name in PRECOMPILED))
+        shared = [flags for flags, sources in groups.items() if len(sources) >= PRECOMPILE_FROM]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+            made = sum(pool.map(precompile, shared))
+        if options.precompile:
+            print("clang-syntax: %d precompiled headers in %s" % (made, folder))
+            return 0
+    # A header that is missing (a slice run without the fixture) costs time, not the verdict.
+    pch_of = {flags: ["-include-pch", pch_path(flags)] for flags in groups if os.path.exists(pch_path(flags))}
+    mine = sorted(commands)[shard::shards]
+    commands = {source: commands[source] for source in mine}
 
     def parse(source):
         flags = commands[source]
@@ -134,7 +145,6 @@ def main():
                 refused += 1
                 print("clang-syntax: clang refuses " + os.path.relpath(source, source_root))
                 print(output, end="")
-    shutil.rmtree(folder, ignore_errors=True)
     print("clang-syntax: %d files parsed, %d refused" % (len(commands), refused))
     return 1 if refused else 0
 

@@ -117,11 +117,6 @@ bool IsOptionWord(const std::string& word) {
     return word.size() > start && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[start]));
 }
 
-// The options a usage text names with the number of values each takes: the words after an
-// option up to the next option, bracket, parenthesis or " | " ("[--save-at <n> <out.sav>]": 2,
-// "[--frames N (2 to 10000)]": 1, "[--fix]": 0). A placeholder "<...>" is one word whatever its
-// spaces; a form that names an option twice counts the larger; "--alpha|--four" names two that
-// take none.
 // The words of a usage text: a placeholder "<...>" is one word whatever its spaces, and each
 // bracket and parenthesis is a word of its own.
 std::vector<std::string> UsageWords(const std::string& usage) {
@@ -150,6 +145,11 @@ std::vector<std::string> UsageWords(const std::string& usage) {
 
 bool IsGroupWord(const std::string& w) { return w == "[" || w == "]" || w == "(" || w == ")" || w == "|"; }
 
+// The options a usage text names with the number of values each takes: the words after an
+// option up to the next option, bracket, parenthesis or " | " ("[--save-at <n> <out.sav>]": 2,
+// "[--frames N (2 to 10000)]": 1, "[--fix]": 0). A placeholder "<...>" is one word whatever its
+// spaces; a form that names an option twice counts the larger; "--alpha|--four" names two that
+// take none.
 std::map<std::string, int> OptionValues(const std::string& usage) {
     const std::vector<std::string> words = UsageWords(usage);
     std::map<std::string, int> options;
@@ -169,7 +169,7 @@ std::map<std::string, int> OptionValues(const std::string& usage) {
             end();
             option = w;
             values = 0;
-        } else if (w == "[" || w == "]" || w == "(" || w == ")" || w == "|") {
+        } else if (IsGroupWord(w)) {
             end();
         } else if (!option.empty()) {
             ++values;

@@ -17,6 +17,16 @@ constexpr uint64_t kMaxPosition = 0xFFFFFFFFu;
 
 bool Is(const uint8_t* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
 
+// A chunk's id is four printable ASCII characters ("fmt ", "LIST"); other bytes where an id
+// should stand mostly mean that a size before them was wrong, and the walk is lost from there.
+// It goes on all the same (a sound whose format and data it still finds plays as before); one
+// it does not find is refused with that cause.
+bool IsChunkId(const uint8_t* id) {
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E) return false;
+    return true;
+}
+
 // Adds one dropped part of the cue or label lists to the text of the single log line.
 void Drop(std::string& dropped, const std::string& what) {
     if (!dropped.empty()) dropped += "; ";
@@ -76,6 +86,7 @@ int32_t KestWavStream::Open(IKStream* source) {
     std::vector<std::pair<uint32_t, int32_t>> cues;
     std::map<uint32_t, std::string> texts;
     std::string truncated;
+    std::string layout;   // where the walk met bytes that are no chunk
     std::string dropped;  // what a damaged cue list or label list lost
 
     uint64_t pos = 12;
@@ -89,6 +100,10 @@ int32_t KestWavStream::Open(IKStream* source) {
         if (source->Read(h, 8) != 8) {
             truncated = "the file ends before the RIFF size says";
             break;
+        }
+        if (!IsChunkId(h) && layout.empty()) {
+            layout = "the bytes at " + std::to_string(pos) +
+                     " are no chunk (a chunk before them declares a wrong size)";
         }
         const uint32_t size = KestGetLe32(h + 4);
         const uint64_t contents = pos + 8;
@@ -166,6 +181,11 @@ int32_t KestWavStream::Open(IKStream* source) {
     }
 
     if (!dropped.empty()) KestSystemLog().Print("KestWavStream: " + dropped + "; the sound plays without them");
+    // A walk that lost its way and found no format or data says where, not that a "data"
+    // chunk is missing.
+    if (!layout.empty() && (format_.empty() || !hasData_)) {
+        return Fail(layout + (format_.empty() ? ", before any \"fmt \" chunk" : ", before any \"data\" chunk"));
+    }
     if (!truncated.empty() && (format_.empty() || !hasData_)) return Fail(truncated);
     if (!format_.empty() && KestGetLe16(format_.data()) == kp::WAVE_FORMAT_IMA_ADPCM && !hasFact_) {
         KestWarning().Print(kp::Lit("異常なIMA ADPCMです"));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include "platform/dialog.h"
+#include "platform/echo_text.h"
 #include "platform/headless.h"
 #include "platform/internal.h"
 #include "platform/text.h"
@@ -52,7 +53,9 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
     const std::string c = caption ? caption : "";
     const std::string t8 = SjisToUtf8Lossy(t);
     const std::string c8 = SjisToUtf8Lossy(c);
-    std::fprintf(stderr, "messagebox: %s: %s\n", c8.c_str(), t8.c_str());
+    // The texts often hold outside bytes (a name from a script or the command line): shown
+    // escaped, so that the line stays one line and cannot drive the terminal.
+    std::fprintf(stderr, "messagebox: %s: %s\n", EchoText(c8).c_str(), EchoText(t8).c_str());
     std::fflush(stderr);
     int32_t answer;
     if (!Answers().empty()) {

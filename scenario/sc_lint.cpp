@@ -77,6 +77,10 @@ std::string NearestColumnName(const std::string& cell) {
 void LintHeader(const KestScScriptFile& file, std::vector<KestScLintFinding>& findings,
                 std::vector<KestScLintFinding>& warnings) {
     const KestCsvRead& table = *file.table;
+    // A header that swallowed the rows below it (rows that end in line feeds only, or a header
+    // row that ends in a lone line feed) is named once, as a load fault; its cells hold the
+    // next rows' text and say nothing of their own.
+    if (table.HasLineFeedsOnly() || table.GetBareLineFeedRow() == 0) return;
     const std::string place = KestFormatMessage("[%s(0)]", file.name.c_str());
     static const std::string mark = "\xEF\xBB\xBF";
     for (int32_t c = 0; c < table.GetColumnCount(0); ++c) {

@@ -73,27 +73,37 @@ void KestScenario::NoteLoadFault(std::vector<std::string>& faults, const std::st
     KestTrace().Print(line);
 }
 
-void KestScenario::NoteTableShape(std::vector<std::string>& faults, std::vector<std::string>& warnings,
-                                  const std::string& path, const KestCsvRead& table) {
+std::vector<KestScTableShape> KestScTableShapes(const std::string& path, const KestCsvRead& table) {
+    std::vector<KestScTableShape> shapes;
     const auto atRow = [&](int32_t row) { return KestFormatMessage("%s(%d)", path.c_str(), row); };
+    // Read as text, a damaged binary table is its magic and nothing of its rows.
+    if (table.IsDamagedBinary()) shapes.push_back({path, "its binary (\"BCS\") form is damaged, so it was read as text"});
     // The mark's cause names the conversion of a UTF-8 text after it too.
-    if (table.HasByteOrderMark()) NoteLoadFault(faults, path, KestCsvByteOrderMarkCause(table.GetUtf8Row()));
+    if (table.HasByteOrderMark()) shapes.push_back({path, KestCsvByteOrderMarkCause(table.GetUtf8Row())});
     // Kept, logged and shown as a fault is, but the table loads: code page 932 explains it.
-    if (table.GetUtf8OrCp932Row() >= 0) NoteLoadFault(warnings, atRow(table.GetUtf8OrCp932Row()), kKestCsvUtf8OrCp932);
+    if (table.GetUtf8OrCp932Row() >= 0) shapes.push_back({atRow(table.GetUtf8OrCp932Row()), kKestCsvUtf8OrCp932, true});
     // Read as code page 932, a UTF-8 text's bytes of 0x81-0x9F take the byte after them, a
     // carriage return among them: its row ends are not worth naming before it is converted.
     const bool utf8 = table.GetUtf8Row() >= 0;
-    if (utf8 && !table.HasByteOrderMark()) NoteLoadFault(faults, atRow(table.GetUtf8Row()), kKestCsvUtf8);
+    if (utf8 && !table.HasByteOrderMark()) shapes.push_back({atRow(table.GetUtf8Row()), kKestCsvUtf8});
     if (table.HasLineFeedsOnly()) {
-        NoteLoadFault(faults, path, kKestCsvLineFeedsOnly);
+        shapes.push_back({path, kKestCsvLineFeedsOnly});
     } else if (table.GetBareLineFeedRow() >= 0 && !utf8) {
-        NoteLoadFault(faults, atRow(table.GetBareLineFeedRow()), kKestCsvBareLineFeed);
+        shapes.push_back({atRow(table.GetBareLineFeedRow()), kKestCsvBareLineFeed});
     }
-    if (table.GetDoubleCrRow() >= 0 && !utf8) NoteLoadFault(faults, atRow(table.GetDoubleCrRow()), kKestCsvDoubleCr);
-    if (table.GetZeroByteRow() < 0 || table.IsDamagedBinary()) return;
-    NoteLoadFault(faults, KestFormatMessage("%s(%d)", path.c_str(), table.GetZeroByteRow()),
-                  KestFormatMessage("a zero byte ends the text (line %d); the rest of the file is not read",
-                                    table.GetZeroByteLine()));
+    if (table.GetDoubleCrRow() >= 0 && !utf8) shapes.push_back({atRow(table.GetDoubleCrRow()), kKestCsvDoubleCr});
+    if (table.GetZeroByteRow() >= 0 && !table.IsDamagedBinary()) {
+        shapes.push_back({atRow(table.GetZeroByteRow()),
+                          KestFormatMessage("a zero byte ends the text (line %d); the rest of the file is not read",
+                                            table.GetZeroByteLine())});
+    }
+    return shapes;
+}
+
+void KestScenario::NoteTableShape(std::vector<std::string>& faults, std::vector<std::string>& warnings,
+                                  const std::string& path, const KestCsvRead& table) {
+    for (const KestScTableShape& shape : KestScTableShapes(path, table))
+        NoteLoadFault(shape.warning ? warnings : faults, shape.where, shape.cause);
 }
 
 void KestScenario::NoteMissingAlias(const std::string& alias, const std::string& path) {

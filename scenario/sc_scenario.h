@@ -49,6 +49,18 @@ std::string KestScTableFault(const KestCsvRead& table, IKStream* stream);
 // The cause of a fault of one row of a table, with the line an editor shows the row on when
 // the table was read as text: "<cause> (line <n>)".
 std::string KestScRowCause(const KestCsvRead& table, int32_t row, const std::string& cause);
+// What a table that loaded holds otherwise than most editors show it, each as the place
+// ("<file>" or "<file>(<row>)") and its cause: a byte-order mark, UTF-8 text, rows that end in
+// line feeds only, in a lone line feed or in CR CR LF, a zero byte that ends the text (faults:
+// rows or cells are lost or moved); a text that reads as code page 932 and as UTF-8 alike
+// (a warning: it loads as code page 932). The player keeps them as load faults; the table
+// tools refuse a table with faults, so that a converted file never hides one.
+struct KestScTableShape {
+    std::string where;
+    std::string cause;
+    bool warning = false;
+};
+std::vector<KestScTableShape> KestScTableShapes(const std::string& path, const KestCsvRead& table);
 
 // The names of the define marks "<!name>" of a cell, as ExpandDefines reads them (trimmed; a
 // mark without its ">" is plain text and no mark).
@@ -460,8 +472,8 @@ private:
     std::string FramePosition() const;
     // Keeps a load fault and writes it to the system log and the debug output.
     static void NoteLoadFault(std::vector<std::string>& faults, const std::string& where, const std::string& cause);
-    // The faults of a table that loaded but not as it was meant: its rows ending in line feeds
-    // only (so that it reads as one row), a zero byte cutting it short; and its warnings.
+    // Notes the faults and warnings of a table that loaded but not as it was meant
+    // (KestScTableShapes).
     static void NoteTableShape(std::vector<std::string>& faults, std::vector<std::string>& warnings,
                                const std::string& path, const KestCsvRead& table);
 

@@ -36,6 +36,71 @@ TEST(KesttoolSound, DecodeLeaves16BitPcmUnchangedAndReducesOtherWidths) {
     EXPECT_EQ(kest_test::ReadFile(dir / "wide.wav"), Text(kestwave::PcmWave16({-32768, 0, 32512}, 1, 8000)));
 }
 
+// A sound that gives no sound is refused by info, decode and render alike, before anything is
+// written: a format whose samples the output cannot carry, data that decodes to nothing.
+TEST(KesttoolSound, ASoundThatGivesNoSoundIsRefusedByEveryCommand) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    // 5000 bytes of the program's generator under the Ogg Vorbis tag.
+    kestwave::Bytes noise;
+    uint32_t state = 1;
+    for (int i = 0; i < 5000; ++i) {
+        state = state * 214013u + 2531011u;
+        noise.push_back(static_cast<uint8_t>((state >> 16) & 0xFF));
+    }
+    kestwave::Bytes vorbis = kestwave::FmtPcm(2, 44100, 16);
+    vorbis[0] = 0x4F;
+    vorbis[1] = 0x67;
+    kest_test::WriteFile(dir / "vorbis.wav", Text(kestwave::Writer().Add("fmt ", vorbis).Add("data", noise).Build()));
+    const struct {
+        const char* name;
+        uint16_t bits;  // PCM
+    } widths[] = {{"pcm0.wav", 0}, {"pcm7.wav", 7}, {"pcm64.wav", 64}};
+    for (const auto& w : widths) {
+        kestwave::Bytes format = kestwave::FmtPcm(2, 44100, 16);
+        format[14] = static_cast<uint8_t>(w.bits);
+        kest_test::WriteFile(dir / w.name, Text(kestwave::Writer().Add("fmt ", format).Add("data", kestwave::Bytes(4000, 0)).Build()));
+    }
+    const struct {
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"vorbis.wav", "its data (5000 bytes) decodes to no sound"},
+        {"pcm0.wav", "the decoded format has no samples"},
+        {"pcm7.wav", "the decoded format has no samples"},
+        {"pcm64.wav", "the decoded format has no samples"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string command : {std::string("info @"), "decode @ " + p + "/out.wav", "render @ " + p + "/out.wav 2"}) {
+            std::string args = "sound " + command;
+            args.replace(args.find('@'), 1, p + "/" + c.file);
+            SCOPED_TRACE(args);
+            const ToolRun r = Kesttool(dir, args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "kesttool: " + p + "/" + c.file + ": " + c.why + "\n");
+            EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
+        }
+    }
+}
+
+// A chunk size that throws the walk off its chunks is the cause a file's data is not found,
+// named as such: not a "data" chunk said to be missing from a file that has one.
+TEST(KesttoolSound, AChunkWalkThatLosesItsWayNamesWhere) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    kestwave::Writer w;
+    w.Add("fmt ", kestwave::FmtIma(1, 22050, 1017));
+    w.Add("data", kestwave::ImaEncode(kestwave::Sine(2034, 1, 22050, 440, 9000), 1, 1017));
+    kestwave::Bytes file = w.Build();
+    file[16] -= 2;  // the "fmt " chunk declares 2 bytes fewer than it holds
+    kest_test::WriteFile(dir / "ima.wav", Text(file));
+    const ToolRun r = Kesttool(dir, "sound info " + p + "/ima.wav");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kesttool: " + p + "/ima.wav: the bytes at " + std::to_string(20 + file[16]) +
+                         " are no chunk (a chunk before them declares a wrong size), before any \"data\" chunk\n");
+}
+
 TEST(KesttoolSound, InfoListsTheFormatAndLabelsOrRefuses) {
     kest_test::TempDir dir;
     const std::string p = dir.str();

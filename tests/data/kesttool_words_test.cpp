@@ -234,6 +234,15 @@ TEST(KesttoolWords, ReportedEchoesAndTheEndOfOptions) {
         // handler: refused, never misread.
         {{"text", "render", p + "/style.png", "--", "--style"}, 2,
          "kesttool: --style after -- is one of the options of text: it would be read as that option"},
+        // A word after "--" where the command takes no more words would reach the handler in an
+        // option's place: a usage mistake that says so, never an unknown option or a missing value.
+        {{"mask", "rulemix", p + "/a.png", p + "/a.png", p + "/a.png", p + "/style.png", "--end", "100", "--width", "10",
+          "--", "--help"},
+         2, "kesttool: --help after -- is data, a word more than mask rulemix takes (4 besides its options)\nusage:"},
+        {{"sprite", "matrix", "--size", "10x10", "--", "--help"}, 2,
+         "kesttool: --help after -- is data, a word more than sprite matrix takes (0 besides its options)\nusage:"},
+        // The value of the option before "--" stands after it.
+        {{"sprite", "matrix", "--size", "--", "10x10"}, 0, "corners (0,0,0) (10,0,0)"},
     };
     for (const auto& c : cases) {
         const kest_test::ToolRun run = kest_test::Kesttool(dir, ShellLine(c.words));
@@ -249,6 +258,24 @@ TEST(KesttoolWords, ReportedEchoesAndTheEndOfOptions) {
             EXPECT_EQ(run.err.find("\\x1b.stx"), run.err.find("gone") + 4) << run.err;
         }
     }
+}
+
+// A picture description, a file's tree from outside: a name with an escape sequence is shown
+// escaped by `pgx info`, and `pgx info --description`, whose lines `pgx make` reads back as
+// they are, refuses it (an escaped name would not read back the same).
+TEST(KesttoolWords, ADescriptionsControlsAreNeverPrintedRaw) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    const std::string png = SmallPng(dir);
+    kest_test::WriteFile(dir / "d.txt", "PgxInfo/a" + std::string(1, kEsc) + "[31mb = 1\n");
+    ASSERT_EQ(kest_test::Kesttool(dir, ShellLine({"pgx", "make", png, p + "/e.pgx", p + "/d.txt"})).status, 0);
+    kest_test::ToolRun run = kest_test::Kesttool(dir, ShellLine({"pgx", "info", p + "/e.pgx"}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("a\\x1b[31mb=1\n"), std::string::npos) << run.out;
+    run = kest_test::Kesttool(dir, ShellLine({"pgx", "info", p + "/e.pgx", "--description"}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "kesttool: " + p + "/e.pgx: PgxInfo/a\\x1b[31mb: a control character has no form in a description\n");
 }
 
 // The game's text window: its output name is escaped, "--help" as a name asks for the help, and

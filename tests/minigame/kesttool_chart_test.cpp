@@ -91,7 +91,8 @@ TEST(KesttoolChart, Failures) {
     kest_test::WriteFile(dir / "bad.zbs", bad);
     auto info = Kesttool(dir, "chart info " + p + "/bad.zbs");
     EXPECT_EQ(info.status, 1);
-    EXPECT_EQ(info.out, "magic bad\n");
+    EXPECT_EQ(info.out, "");
+    EXPECT_EQ(info.err, "kesttool: " + p + "/bad.zbs is not a chart (it does not begin with \"ZBS\" and a zero byte)\n");
 
     const struct {
         const char* text;

@@ -54,6 +54,15 @@ TEST(MessageBox, RecordedAndAnsweredFromTheScript) {
     EXPECT_EQ(boxes[3].answer, kp::IDOK) << "the queued yes went to this OK box";
 }
 
+// The line on standard error shows the box's texts with their controls escaped (a name from a
+// script or a command line can hold an escape sequence); the record keeps them as given.
+TEST(MessageBox, TheLineOnStandardErrorIsOneLineWithoutControls) {
+    testing::internal::CaptureStderr();
+    kp::MessageBox(nullptr, "no picture a\x1b[31mb\nnext", "c\x07", kp::MB_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "messagebox: c\\x07: no picture a\\x1b[31mb\\x0anext\n");
+    EXPECT_EQ(kp::headless::MessageBoxes().back().text, "no picture a\x1b[31mb\nnext");
+}
+
 TEST(FatalExit, HookReplacesTheWayOut) {
     struct Ended {
         int32_t code;

@@ -261,13 +261,24 @@ TEST_F(KesttoolCheck, FilesWhoseRowsEndInLineFeedsOnlyAreNamed) {
         EXPECT_EQ(run.status, c.fails ? 1 : 0) << c.name << "\n" << run.err;
         EXPECT_EQ(run.err.find("kesttool: " + line) != std::string::npos, c.named) << c.name << "\n" << run.err;
         EXPECT_EQ(kest_test::ReadFile(Game() / "log_system.txt").find(line) != std::string::npos, c.named) << c.name;
+        // The header that swallowed the rows is not read for column names: the fault explains it.
+        EXPECT_EQ(run.out.find("no column has this name"), std::string::npos) << c.name << "\n" << run.out;
 
-        // csv2bcs converts it as it reads, with one warning line.
+        // csv2bcs refuses what the check fails, with the same cause: its binary form would hide
+        // the fault from the game and the check.
         const std::string in = (Game() / c.file).string();
+        std::filesystem::remove(dir / "out.bcs");
         const kest_test::ToolRun converted = kest_test::Kesttool(dir, "table csv2bcs " + in + " " + (dir / "out.bcs").string());
-        EXPECT_EQ(converted.status, 0) << c.name << "\n" << converted.err;
-        EXPECT_EQ(converted.err, c.named ? "kesttool: " + in + ": its rows end in line feeds only; save it with CR LF line ends\n" : "")
-            << c.name;
+        EXPECT_EQ(converted.status, c.fails ? 1 : 0) << c.name << "\n" << converted.err;
+        EXPECT_EQ(std::filesystem::exists(dir / "out.bcs"), !c.fails) << c.name;
+        if (c.named) {
+            EXPECT_EQ(converted.err, "kesttool: " + in + ": its rows end in line feeds only; save it with CR LF line ends; "
+                                     "the table is not converted\n") << c.name;
+        } else if (c.fails) {
+            EXPECT_EQ(converted.err.rfind("kesttool: " + in + "(1): this row ends in a line feed without", 0), 0u) << converted.err;
+        } else {
+            EXPECT_EQ(converted.err, "") << c.name;
+        }
         kest_test::WriteFile(Game() / "scenario/_music.csv", music);
     }
 }

@@ -61,7 +61,7 @@ TEST_F(KesttoolFt, Refusals) {
     kest_test::WriteFile(dir / "bad.ft", "KFNX and then some bytes past the header");
     const auto info = Kesttool(dir, "ft info " + p + "/bad.ft");
     EXPECT_EQ(info.status, 1);
-    EXPECT_EQ(info.err, "kesttool: refused: magic\n");
+    EXPECT_EQ(info.err, "kesttool: " + p + "/bad.ft is not a glyph font (magic)\n");
     EXPECT_EQ(Kesttool(dir, "ft png " + p + "/bad.ft " + p + "/x.png").status, 1);
     EXPECT_EQ(Kesttool(dir, "ft make 'ＭＳ ゴシック' 0 all " + p + "/x.ft").status, 2);  // usage mistakes
     EXPECT_EQ(Kesttool(dir, "ft make 'ＭＳ ゴシック' 24").status, 2);

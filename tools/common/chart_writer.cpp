@@ -27,7 +27,8 @@ namespace {
 bool ParseWhole(const std::string& word, int64_t lo, int64_t hi, int32_t& out) {
     char* end = nullptr;
     const long long v = std::strtoll(word.c_str(), &end, 10);
-    if (word.empty() || end == nullptr || *end != '\0' || v < lo || v > hi) return false;
+    // The whole word: a zero byte inside it would end the C string early and read as a number.
+    if (word.empty() || end != word.c_str() + word.size() || v < lo || v > hi) return false;
     out = static_cast<int32_t>(v);
     return true;
 }

@@ -73,7 +73,7 @@ int Dump(const std::string& path) {
     if (!root) return kesttool::Fail(error);
     ref_ptr<KestMemStream> text(new KestMemStream());
     root->Dump(text.get(), 1);
-    const std::string utf8 = kp::SjisToUtf8Lossy(StreamBytes(text.get()));
+    const std::string utf8 = kesttool::EchoLines(kp::SjisToUtf8Lossy(StreamBytes(text.get())));
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
 }

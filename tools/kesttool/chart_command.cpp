@@ -57,6 +57,16 @@ bool ParseNotes(const std::string& path, const std::string& text, std::vector<Ke
     return false;
 }
 
+// Why a file is no chart the game can read, for the commands' one line; empty for a chart.
+std::string ChartRefusal(const std::string& path, const KestChartRecords& chart, size_t size) {
+    if (chart.status == KestChartRecords::kBadMagic) return path + " is not a chart (it does not begin with \"ZBS\" and a zero byte)";
+    if (chart.status == KestChartRecords::kShortHeader) {
+        return path + " is not a chart: its header ends after " + std::to_string(size) + " of its " +
+               std::to_string(kKestChartHeaderSize) + " bytes";
+    }
+    return "";
+}
+
 int Make(const kesttool::Args& a) {
     if (a.size() != 3 && !(a.size() == 5 && a[3] == "--count")) return kesttool::UsageError("chart");
     std::optional<uint16_t> count;
@@ -82,9 +92,10 @@ int Info(const kesttool::Args& a) {
     std::vector<uint8_t> bytes;
     if (!kesttool::ReadFile(a[1], bytes)) return kesttool::Fail(kesttool::CannotRead(a[1]));
     const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
+    const std::string refusal = ChartRefusal(a[1], chart, bytes.size());
+    if (!refusal.empty()) return kesttool::Fail(refusal);
     for (const std::string& line : KestChartSummary(chart, a.size() == 3)) std::printf("%s\n", line.c_str());
-    if (std::fflush(stdout) != 0) return kesttool::Fail("cannot write to standard output");
-    return chart.status == KestChartRecords::kOk ? 0 : 1;
+    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
 }
 
 int Flight(const kesttool::Args& a) {
@@ -103,7 +114,8 @@ int Flight(const kesttool::Args& a) {
     std::vector<uint8_t> bytes;
     if (!kesttool::ReadFile(a[2], bytes)) return kesttool::Fail(kesttool::CannotRead(a[2]));
     const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
-    if (chart.status != KestChartRecords::kOk) return kesttool::Fail(a[2] + " is not a chart");
+    if (const std::string refusal = ChartRefusal(a[2], chart, bytes.size()); !refusal.empty())
+        return kesttool::Fail(refusal);
 
     // The layout comes from the game's pictures: a folder that is not a game gives no layout,
     // and positions computed without one would read as real.
@@ -187,7 +199,12 @@ int Keys(const kesttool::Args& a) {
     std::vector<uint8_t> bytes;
     if (!kesttool::ReadFile(a[1], bytes)) return kesttool::Fail(kesttool::CannotRead(a[1]));
     const KestChartRecords chart = KestReadChartRecords(bytes.data(), bytes.size());
-    if (chart.status != KestChartRecords::kOk) return kesttool::Fail(a[1] + " is not a chart");
+    if (const std::string refusal = ChartRefusal(a[1], chart, bytes.size()); !refusal.empty())
+        return kesttool::Fail(refusal);
+    if (chart.truncated) {
+        kesttool::Warn(a[1] + " is cut short: its count says " + std::to_string(chart.count) + " records and " +
+                       std::to_string(chart.records.size()) + " are there; presses for those");
+    }
     const KestChartKeyScript script = KestMakeChartKeys(chart, o);
     if (!kesttool::WriteFile(a[2], script.text.data(), script.text.size())) return kesttool::Fail("cannot write " + a[2]);
     std::printf("%s: %u presses, %u notes without a press\n", kp::EchoText(a[2]).c_str(), script.presses, script.unpressed);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -117,12 +118,9 @@ bool IsOptionWord(const std::string& word) {
     return word.size() > start && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word[start]));
 }
 
-// The options a usage text names with the number of values each takes: the words after an
-// option up to the next option, bracket, parenthesis or " | " ("[--save-at <n> <out.sav>]": 2,
-// "[--frames N (2 to 10000)]": 1, "[--fix]": 0). A placeholder "<...>" is one word whatever its
-// spaces; a form that names an option twice counts the larger; "--alpha|--four" names two that
-// take none.
-std::map<std::string, int> OptionValues(const std::string& usage) {
+// The words of a usage text: a placeholder "<...>" is one word whatever its spaces, and each
+// bracket and parenthesis is a word of its own.
+std::vector<std::string> UsageWords(const std::string& usage) {
     std::vector<std::string> words;
     std::string word;
     int angle = 0;
@@ -143,6 +141,18 @@ std::map<std::string, int> OptionValues(const std::string& usage) {
         }
     }
     flush();
+    return words;
+}
+
+bool IsGroupWord(const std::string& w) { return w == "[" || w == "]" || w == "(" || w == ")" || w == "|"; }
+
+// The options a usage text names with the number of values each takes: the words after an
+// option up to the next option, bracket, parenthesis or " | " ("[--save-at <n> <out.sav>]": 2,
+// "[--frames N (2 to 10000)]": 1, "[--fix]": 0). A placeholder "<...>" is one word whatever its
+// spaces; a form that names an option twice counts the larger; "--alpha|--four" names two that
+// take none.
+std::map<std::string, int> OptionValues(const std::string& usage) {
+    const std::vector<std::string> words = UsageWords(usage);
     std::map<std::string, int> options;
     std::string option;
     int values = 0;
@@ -160,7 +170,7 @@ std::map<std::string, int> OptionValues(const std::string& usage) {
             end();
             option = w;
             values = 0;
-        } else if (w == "[" || w == "]" || w == "(" || w == ")" || w == "|") {
+        } else if (IsGroupWord(w)) {
             end();
         } else if (!option.empty()) {
             ++values;
@@ -191,6 +201,68 @@ std::map<std::string, int> KnownOptions(const Command& command, const std::strin
         if (other != sub) options.merge(OptionValues(SubUsage(command, other)));
     }
     return options;
+}
+
+constexpr size_t kAnyNumber = SIZE_MAX;
+
+// The most words one form takes besides its options and their values (its first word, the
+// command's name, not counted when `own`); kAnyNumber for a list ("<label>" ...). A part of a
+// word ("NAME[,INDEX]", "gamma=G[,LOW,HIGH]|dither8") and a remark in parentheses without an
+// option ("(0 to 2047)") take none.
+size_t MostPlainWords(const std::string& form, bool own) {
+    const std::vector<std::string> words = UsageWords(form);
+    size_t most = 0;
+    bool option = false;  // the words that follow are an option's values
+    for (size_t i = own ? 1 : 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w == "(") {
+            size_t close = i;
+            bool options = false;
+            for (int depth = 0; close < words.size(); ++close) {
+                depth += words[close] == "(" ? 1 : words[close] == ")" ? -1 : 0;
+                options = options || IsOptionWord(words[close]);
+                if (depth == 0) break;
+            }
+            if (!options) {
+                i = close;
+                continue;
+            }
+        }
+        if (IsOptionWord(w)) {
+            option = true;
+        } else if (IsGroupWord(w)) {
+            option = false;
+        } else if (!option && w[0] != ',' && w[0] != '|') {
+            if (w.find("...") != std::string::npos) return kAnyNumber;
+            ++most;
+        }
+    }
+    return most;
+}
+
+// The most words the sub's forms (all forms without one) take besides their options, the sub's
+// own word counted: the largest of an own form with the most of the choices of options after it.
+size_t MostPlainWords(const Command& command, const std::string& sub) {
+    std::string usage = SubUsage(command, sub);
+    // "the options of sprite matrix" names options, no words.
+    const std::string refer = "the options of " + command.name + " ";
+    for (size_t at = usage.find(refer); at != std::string::npos; at = usage.find(refer)) {
+        usage.erase(at, usage.find_first_of("])", at + refer.size()) - at);
+    }
+    size_t most = 0, form = 0, choices = 0;
+    for (const std::string& part : SplitOutside(usage, " | ")) {
+        const bool own = OwnForm(command.name, part);
+        const size_t words = MostPlainWords(part, own);
+        if (own) {
+            form = words;
+            choices = 0;
+        } else {
+            choices = std::max(choices, words);
+        }
+        if (form == kAnyNumber || choices == kAnyNumber) return kAnyNumber;
+        most = std::max(most, form + choices);
+    }
+    return most;
 }
 
 // The words before the first "--": after it every word is data (a file, a text, a value).
@@ -333,6 +405,29 @@ std::string OptionAfterEnd(const Command& command, const Args& args) {
     return "";
 }
 
+std::string DataWithoutRoom(const Command& command, const Args& args) {
+    if (std::find(args.begin(), args.end(), std::string(kEndOfOptions)) == args.end()) return "";
+    const std::string sub = SubOf(command, args);
+    const size_t most = MostPlainWords(command, sub);
+    if (most == kAnyNumber) return "";
+    const std::map<std::string, int> options = KnownOptions(command, sub);
+    bool data = false;
+    size_t values = 0;  // of the option before, which may stand after "--" ("--name -- --help")
+    size_t plain = 0;
+    for (const std::string& word : args) {
+        if (!data && word == kEndOfOptions) {
+            data = true;
+        } else if (values > 0) {
+            --values;
+        } else if (auto it = options.find(word); !data && it != options.end()) {
+            values = static_cast<size_t>(it->second);
+        } else if (++plain > most && data) {
+            return word;
+        }
+    }
+    return "";
+}
+
 Args WithoutEndOfOptions(const Args& args) {
     Args out = args;
     const auto end = std::find(out.begin(), out.end(), std::string(kEndOfOptions));
@@ -401,6 +496,19 @@ int Fail(const std::string& message) {
     return kStatusFailed;
 }
 
+void Warn(const std::string& message) { PrintLine(message); }
+
+std::string EchoLines(const std::string& text) {
+    std::string out;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        out += kp::EchoText(std::string_view(text).substr(start, end - start));
+        if (end < text.size()) out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 int Misuse(const std::string& message) {
     PrintLine(message);
     return kStatusMisuse;
@@ -434,6 +542,13 @@ int UsageError(const char* name) {
             for (const auto& [option, values] : KnownOptions(*command, sub)) names.push_back(option);
             const std::string near = Closest(unknown, names);
             reason = "unknown option " + unknown + (near.empty() ? "" : " (did you mean " + near + "?)");
+        }
+    }
+    if (reason.empty()) {
+        if (const std::string data = DataWithoutRoom(*command, words); !data.empty()) {
+            const size_t most = MostPlainWords(*command, sub) - (sub.empty() ? 0 : 1);
+            reason = data + " after -- is data, a word more than " + command->name + (sub.empty() ? "" : " " + sub) +
+                     " takes (" + std::to_string(most) + " besides its options)";
         }
     }
     if (reason.empty()) reason = "the words do not fit the usage of " + command->name + (sub.empty() ? "" : " " + sub);

@@ -88,6 +88,11 @@ std::string UnknownOption(const Command& command, const Args& args);
 // the handlers read their options wherever they stand, so such a word would be taken for the
 // option, not for data; main refuses it as a usage mistake instead. Empty when there is none.
 std::string OptionAfterEnd(const Command& command, const Args& args);
+// The first word after "--" that no form of the command (of the sub's forms) has room for:
+// the handlers read a word past the places of their files and texts as an option, so such a
+// word ("mask rulemix a b c out --end 1 --width 1 -- --help") would be refused as an unknown
+// option or taken for one; main refuses it as a usage mistake instead. Empty when there is none.
+std::string DataWithoutRoom(const Command& command, const Args& args);
 // The words as the handler gets them: without the first "--".
 Args WithoutEndOfOptions(const Args& args);
 // The registered command of that name; null when there is none.
@@ -102,6 +107,12 @@ constexpr int kStatusMisuse = 2;
 
 // Prints "kesttool: <message>" as one line to standard error and returns kStatusFailed.
 int Fail(const std::string& message);
+// Prints "kesttool: <message>" as one line to standard error, as Fail does, for a command that
+// goes on (a warning: what it names is still done or left as the line says).
+void Warn(const std::string& message);
+// Text of several lines from outside (a dump of a file's tree) as shown on standard output:
+// each line as kp::EchoText shows it, the line feeds kept.
+std::string EchoLines(const std::string& text);
 // A usage mistake that has its own reason ("--digits takes 1 to 10"): prints
 // "kesttool: <message>" and returns kStatusMisuse.
 int Misuse(const std::string& message);

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "tools/kesttool/command.h"
+
 namespace kesttool {
 
 bool EventLog::Open(const std::string& path) {
     path_ = path;
     if (writer_.OpenHost(path)) return true;
-    std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+    kesttool::Warn("cannot write " + path);
     return false;
 }
 
@@ -52,7 +54,7 @@ bool EventLog::Close() {
     for (Held& held : held_) held.filled = true;
     Flush();
     if (!writer_.IsOpen() || writer_.Commit()) return true;
-    std::fprintf(stderr, "kesttool: cannot write %s\n", path_.c_str());
+    kesttool::Warn("cannot write " + path_);
     return false;
 }
 

@@ -57,7 +57,7 @@ bool ReadFt(const std::string& path, KestFontFileImage& image, std::string& erro
         return false;
     }
     if (const char* failed = KestReadFontFile(file.get(), image)) {
-        error = std::string("refused: ") + failed;
+        error = path + " is not a glyph font (" + failed + ")";
         return false;
     }
     return true;

@@ -39,6 +39,7 @@
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/game_screens.h"
 #include "tools/kesttool/preview.h"
+#include "tools/kesttool/command.h"
 #include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/scenario_trace.h"
 
@@ -144,7 +145,7 @@ int RunGameConfig(const Args& a) {
     KestSkipFade();  // the logo froze the screen
     IdleEnd idle(IdleEnd::Ending::kEscape);
     g_base = kp::headless::Now();
-    if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
+    if (!kp::headless::LoadScriptText(script)) kesttool::Warn("lines of " + scriptPath + " were skipped");
     idle.Start();
 
     std::map<std::string, std::string> before;

@@ -108,7 +108,7 @@ int RunGameSaveLoad(const Args& a) {
     std::string folder;
     if (const int status = EnterScenarioFolder(a[1], folder)) return status;
     IdleEnd idle;
-    if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
+    if (!kp::headless::LoadScriptText(script)) kesttool::Warn("lines of " + scriptPath + " were skipped");
 
     KestGameSetup game(folder, MakePreviewApp);
     if (const int status = StartGameRun(game)) return status;

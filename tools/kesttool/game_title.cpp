@@ -39,6 +39,7 @@
 #include "tools/kesttool/game_screens.h"
 #include "tools/kesttool/pixel_args.h"
 #include "tools/kesttool/preview.h"
+#include "tools/kesttool/command.h"
 #include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/scenario_trace.h"
 
@@ -84,7 +85,7 @@ int RunGameTitle(const Args& a) {
     KestSkipFade();
     IdleEnd idle;
     g_base = kp::headless::Now();
-    if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
+    if (!kp::headless::LoadScriptText(script)) kesttool::Warn("lines of " + scriptPath + " were skipped");
     idle.Start();
 
     AvgTitleEvents events;

@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
     // An option the command does not know is refused before anything runs, in every command
     // alike (it is never taken for a file, a text or a menu entry).
     if (!kesttool::UnknownOption(*command, words).empty()) return kesttool::UsageError(name.c_str());
+    // A word after "--" is data: one where the command takes no more words would reach the
+    // handler in the place of an option and be read as one.
+    if (!kesttool::DataWithoutRoom(*command, words).empty()) return kesttool::UsageError(name.c_str());
     // After "--" every word is data; one spelled as the command's own option cannot be given as
     // data (the handler would read it as the option), so it is refused rather than misread.
     if (const std::string option = kesttool::OptionAfterEnd(*command, words); !option.empty())

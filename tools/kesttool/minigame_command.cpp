@@ -106,7 +106,7 @@ private:
         for (uint32_t n = before + 1, presents = kp::headless::PresentCount(); n <= presents; ++n) {
             if (n % framesEvery != 0) continue;
             const std::string path = (std::filesystem::path(out) / Numbered(n)).string();
-            if (!kp::CaptureFrame(nullptr, path)) std::fprintf(stderr, "kesttool: cannot write %s\n", path.c_str());
+            if (!kp::CaptureFrame(nullptr, path)) kesttool::Warn("cannot write " + path);
         }
     }
 };
@@ -163,7 +163,7 @@ int Play(const kesttool::Args& words) {
     std::string folder;
     if (const int status = kesttool::EnterScenarioFolder(a[1], folder)) return status;
     kesttool::IdleEnd idle;
-    if (!kp::headless::LoadScriptText(script)) std::fprintf(stderr, "kesttool: lines of the script were skipped\n");
+    if (!kp::headless::LoadScriptText(script)) kesttool::Warn("lines of the script were skipped");
 
     KestGameSetup game(folder, [] { return new MinigamePlayApp(); });
     if (const int status = kesttool::StartGameRun(game)) return status;
@@ -217,7 +217,7 @@ int Play(const kesttool::Args& words) {
     }
     ZbSetEventSink(nullptr);
     const bool written = events.Close();
-    if (FAILED(player->SaveGlobalData())) std::fprintf(stderr, "kesttool: the global data was not saved\n");
+    if (FAILED(player->SaveGlobalData())) kesttool::Warn("the global data was not saved");
     if (std::fflush(stdout) != 0) return kesttool::Fail("cannot write to standard output");
     if (idle.GaveUp()) return kesttool::Fail(kesttool::IdleEnd::GaveUpLine());
     // The game itself goes on without notes (a box, an event line); a run meant to play a chart

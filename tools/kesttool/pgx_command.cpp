@@ -130,7 +130,7 @@ int Info(const std::string& path) {
         std::string cp932(text->GetSize(), '\0');
         text->Seek(0);
         text->Read(cp932.data(), static_cast<uint32_t>(cp932.size()));
-        const std::string utf8 = kp::SjisToUtf8Lossy(cp932);
+        const std::string utf8 = kesttool::EchoLines(kp::SjisToUtf8Lossy(cp932));
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     }
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");

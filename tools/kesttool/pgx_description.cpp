@@ -255,6 +255,19 @@ bool ToUtf8Exactly(const std::string& cp932, std::string& utf8, std::string& why
     return false;
 }
 
+// The lines are shown on a terminal as they are: a control character (an escape sequence
+// among them) would drive it, and an escaped one would not read back the same.
+bool NoControls(const std::string& cp932, std::string& why) {
+    for (size_t i = 0; i < cp932.size(); i += kp::SjisCharLen(cp932, i)) {
+        const auto c = static_cast<unsigned char>(cp932[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            why = "a control character has no form in a description";
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string Name(const char* name) { return name != nullptr ? name : ""; }
 
 template <typename T>
@@ -273,7 +286,7 @@ bool NameText(const std::string& cp932, std::string& utf8, std::string& why) {
             return false;
         }
     }
-    return ToUtf8Exactly(cp932, utf8, why);
+    return NoControls(cp932, why) && ToUtf8Exactly(cp932, utf8, why);
 }
 
 // A path plain where the reader takes it so, else quoted.
@@ -291,7 +304,7 @@ bool TextValue(const char* text, std::string& out, std::string& why) {
         return false;
     }
     std::string utf8;
-    if (!ToUtf8Exactly(cp932, utf8, why)) return false;
+    if (!NoControls(cp932, why) || !ToUtf8Exactly(cp932, utf8, why)) return false;
     out += Quoted(utf8);
     return true;
 }

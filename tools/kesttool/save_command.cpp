@@ -40,7 +40,7 @@ void PrintDump(IKCDBNode* node) {
     std::string bytes(text->GetSize(), '\0');
     text->Seek(0);
     text->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    const std::string utf8 = KestTextForPerson(bytes);
+    const std::string utf8 = kesttool::EchoLines(KestTextForPerson(bytes));
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
 

@@ -115,6 +115,7 @@
 #include "tools/common/page_sound_line.h"
 #include "tools/common/play_director.h"
 #include "tools/common/recording_director.h"
+#include "tools/kesttool/command.h"
 #include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/event_log.h"
 #include "tools/kesttool/menu_frames.h"
@@ -442,7 +443,7 @@ int RunScenarioPlay(const Args& args) {
     std::string folder;
     if (const int status = EnterScenarioFolder(args[1], folder)) return status;
     if (!script.empty() && !kp::headless::LoadScriptText(script)) {
-        std::fprintf(stderr, "kesttool: lines of %s were skipped\n", scriptPath.c_str());
+        kesttool::Warn("lines of " + scriptPath + " were skipped");
     }
 
     if (game) {

@@ -10,6 +10,12 @@
 //     the device's start: silence until the first timer tick, then the piece and its loops.
 //     The output goes to its file as it is mixed, so memory stays flat whatever the length.
 //
+// A sound that gives no sound (a format without samples, such as PCM of 0, 7 or 64 bits a
+// sample; data that holds bytes but decodes to nothing, such as random bytes under the Ogg
+// Vorbis tag) is refused by all three, before anything is written, with one line:
+// "kesttool: <file>: the decoded format has no samples" or "kesttool: <file>: its data (<n>
+// bytes) decodes to no sound".
+//
 // None of them writes a log file: a damaged sound's lines stay out of "log_system.txt" of the
 // folder the tool runs from or KEST_GAME_DIR names (the refusal is the command's own error).
 #include <charconv>
@@ -22,6 +28,7 @@
 #include "audio/pcm_device_impl.h"
 #include "core/report.h"
 #include "core/window.h"
+#include "platform/echo_text.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/sound.h"
@@ -50,6 +57,25 @@ bool OpenSound(const std::string& path, std::vector<uint8_t>& bytes, ref_ptr<Kes
     return true;
 }
 
+// Whether the opened decoder gives sound: a format whose samples the output can carry, and a
+// first piece of sound from data that holds bytes. The decoder stands after that piece.
+bool GivesSound(const std::string& path, KestPcmDecorder* decoder, std::string& error) {
+    const kp::WAVEFORMATEX out = *decoder->GetFormat();
+    const uint32_t bytesPerSample = out.wBitsPerSample / 8u;
+    if (out.nChannels == 0 || bytesPerSample == 0 || bytesPerSample > 4) {
+        error = path + ": the decoded format has no samples";
+        return false;
+    }
+    const uint32_t held = decoder->GetWavStream()->GetDataSize();
+    if (held == 0) return true;
+    std::vector<uint8_t> piece(static_cast<size_t>(bytesPerSample) * out.nChannels * 4096);
+    if (decoder->Decode(piece.data(), static_cast<int32_t>(piece.size())) >= static_cast<int32_t>(bytesPerSample)) {
+        return true;
+    }
+    error = path + ": its data (" + std::to_string(held) + " bytes) decodes to no sound";
+    return false;
+}
+
 // What was cut from the file, for a file shorter than its header says; empty for a whole one.
 std::string CutWarning(const KestWavStream* w) {
     if (w->GetDeclaredDataSize() > w->GetDataSize()) {
@@ -64,7 +90,8 @@ int Info(const std::string& path) {
     ref_ptr<KestPcmDecorder> decoder;
     ref_ptr<KestMemStream> stream;
     std::string error;
-    if (!OpenSound(path, bytes, decoder, stream, error)) return kesttool::Fail(error);
+    if (!OpenSound(path, bytes, decoder, stream, error) || !GivesSound(path, decoder.get(), error))
+        return kesttool::Fail(error);
     const KestWavStream* w = decoder->GetWavStream();
     const uint8_t* f = w->GetFormatBlock();
     const uint16_t tag = KestGetLe16(f);
@@ -87,7 +114,7 @@ int Info(const std::string& path) {
     std::printf("output: %u Hz, %u bits, %u channels\n", out->nSamplesPerSec, out->wBitsPerSample, out->nChannels);
     const std::string cut = CutWarning(w);
     if (!cut.empty()) std::printf("warning: %s\n", cut.c_str());
-    for (const auto& [text, position] : w->GetLabels()) std::printf("label: \"%s\" %d\n", text.c_str(), position);
+    for (const auto& [text, position] : w->GetLabels()) std::printf("label: \"%s\" %d\n", kp::EchoText(text).c_str(), position);
     return 0;
 }
 
@@ -96,12 +123,11 @@ int Decode(const std::string& in, const std::string& outPath) {
     ref_ptr<KestPcmDecorder> decoder;
     ref_ptr<KestMemStream> stream;
     std::string error;
-    if (!OpenSound(in, bytes, decoder, stream, error)) return kesttool::Fail(error);
+    if (!OpenSound(in, bytes, decoder, stream, error) || !GivesSound(in, decoder.get(), error))
+        return kesttool::Fail(error);
+    decoder->Seek(0);
     const kp::WAVEFORMATEX out = *decoder->GetFormat();
     const uint32_t bytesPerSample = out.wBitsPerSample / 8u;
-    if (out.nChannels == 0 || bytesPerSample == 0 || bytesPerSample > 4) {
-        return kesttool::Fail(in + ": the decoded format has no samples");
-    }
     std::vector<int16_t> samples;
     std::vector<uint8_t> chunk(65536 - 65536 % (bytesPerSample * out.nChannels));
     for (;;) {
@@ -118,7 +144,7 @@ int Decode(const std::string& in, const std::string& outPath) {
     if (!cut.empty() && frames == 0) return kesttool::Fail(in + ": " + cut + "; nothing was decoded");
     const kestwave::Bytes file = kestwave::PcmWave16(samples, out.nChannels, out.nSamplesPerSec);
     if (!kesttool::WriteFile(outPath, file.data(), file.size())) return kesttool::Fail("cannot write " + outPath);
-    if (!cut.empty()) std::fprintf(stderr, "kesttool: %s: %s; decoded what is there\n", in.c_str(), cut.c_str());
+    if (!cut.empty()) kesttool::Warn(in + ": " + cut + "; decoded what is there");
     std::printf("frames: %llu\n", static_cast<unsigned long long>(frames));
     std::printf("ms: %llu\n", static_cast<unsigned long long>(out.nSamplesPerSec ? frames * 1000 / out.nSamplesPerSec : 0));
     return 0;
@@ -132,7 +158,16 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
         return kesttool::Misuse("seconds must be 1 to 3600: " + secondsText);
     }
     std::vector<uint8_t> bytes;
-    if (!kesttool::ReadFile(in, bytes)) return kesttool::Fail(kesttool::CannotRead(in));
+    {
+        // Played as music, a sound that gives none would still write its seconds of silence.
+        ref_ptr<KestPcmDecorder> decoder;
+        ref_ptr<KestMemStream> stream;
+        std::string error;
+        if (!OpenSound(in, bytes, decoder, stream, error) || !GivesSound(in, decoder.get(), error))
+            return kesttool::Fail(error);
+        if (const std::string cut = CutWarning(decoder->GetWavStream()); !cut.empty())
+            kesttool::Warn(in + ": " + cut + "; rendered what is there");
+    }
     if (!kp::headless::IsActive()) return kesttool::Fail("sound render needs the headless platform");
     ref_ptr<KestMemStream> file(new KestMemStream());
     file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));

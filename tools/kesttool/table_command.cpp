@@ -1,16 +1,23 @@
 // kesttool table csv2bcs <in.csv> <out.bcs>  the binary form of a CSV table
 // kesttool table dump <table>                rows and typed cells as text (CSV or BCS)
 //
-// csv2bcs converts a text whose rows end in line feeds only as the game reads it (one row),
-// with one warning line on standard error: "kesttool: <in.csv>: its rows end in line feeds
-// only; save it with CR LF line ends".
+// A text table that the game would read otherwise than an editor shows it (a zero byte that
+// ends it, UTF-8 text, rows that end in line feeds only, in a lone line feed or in CR CR LF:
+// the load faults the game logs and `scenario check` names, found by the same function) is
+// not converted: its binary form would hide the fault from both. csv2bcs refuses it with one
+// line naming the first fault, "kesttool: <in.csv>(<row>): <cause>; the table is not converted";
+// dump prints what the game reads, then the same line with "what is above is what the game
+// reads", and ends with status 1. A text that reads as code page 932 and as UTF-8 alike is
+// converted (it loads as code page 932) with one warning line.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "data/csv_read.h"
 #include "data/mem_stream.h"
+#include "platform/echo_text.h"
 #include "platform/text.h"
+#include "scenario/sc_scenario.h"
 #include "tools/kesttool/cipher_setup.h"
 #include "tools/kesttool/command.h"
 
@@ -28,10 +35,28 @@ bool Load(const std::string& path, KestCsvRead& table, std::string& error) {
     }
     ref_ptr<KestMemStream> in(new KestMemStream(bytes.data(), static_cast<uint32_t>(bytes.size())));
     if (!table.LoadStream(in.get())) {
-        error = path + " is not a table (an unterminated or stray double quote?)";
+        error = path + ": " + KestScTableFault(table, in.get());
         return false;
     }
     return true;
+}
+
+// The first load fault of a loaded table as "<path>[(<row>)]: <cause>", with how many more
+// there are; the warnings go out as lines of their own. Empty for a table the game reads whole.
+std::string FirstFault(const std::string& path, const KestCsvRead& table) {
+    std::string first;
+    size_t more = 0;
+    for (const KestScTableShape& shape : KestScTableShapes(path, table)) {
+        if (shape.warning) {
+            kesttool::Warn(shape.where + ": " + shape.cause);
+        } else if (first.empty()) {
+            first = shape.where + ": " + shape.cause;
+        } else {
+            ++more;
+        }
+    }
+    if (more > 0) first += " (and " + std::to_string(more) + " more load fault" + (more == 1 ? ")" : "s)");
+    return first;
 }
 
 // A cell's text on one line: quotes, backslashes and line breaks escaped.
@@ -47,7 +72,8 @@ std::string Quoted(const std::string& cp932) {
         default: out += c;
         }
     }
-    return out + "\"";
+    // Other controls of the cell (an escape sequence, say) are shown escaped too.
+    return kp::EchoText(out + "\"");
 }
 
 int Dump(const std::string& path) {
@@ -69,7 +95,9 @@ int Dump(const std::string& path) {
         }
         std::printf("%s\n", line.c_str());
     }
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    if (std::fflush(stdout) != 0) return kesttool::Fail("cannot write to standard output");
+    const std::string fault = FirstFault(path, table);
+    return fault.empty() ? 0 : kesttool::Fail(fault + "; what is above is what the game reads");
 }
 
 int Csv2Bcs(const std::string& in, const std::string& outPath) {
@@ -77,7 +105,8 @@ int Csv2Bcs(const std::string& in, const std::string& outPath) {
     if (!kesttool::PrepareDataKeys(error, false)) return kesttool::Fail(error);
     KestCsvRead table;
     if (!Load(in, table, error)) return kesttool::Fail(error);
-    if (table.HasLineFeedsOnly()) std::fprintf(stderr, "kesttool: %s: %s\n", in.c_str(), kKestCsvLineFeedsOnly);
+    if (const std::string fault = FirstFault(in, table); !fault.empty())
+        return kesttool::Fail(fault + "; the table is not converted");
     ref_ptr<KestMemStream> out(new KestMemStream());
     if (!table.SaveBinary(out.get())) return kesttool::Fail("cannot make the binary table");
     std::vector<uint8_t> bytes(out->GetSize());

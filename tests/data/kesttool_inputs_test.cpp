@@ -1,0 +1,189 @@
+// Every kesttool command that reads a file, over each family of input: the file whole, empty,
+// cut short, with a zero byte inside, and a file of another kind. A command ends 0 only where
+// its output holds what its input holds (a warning line may name what it met, as a cut sound's
+// does); else it refuses with one "kesttool: " line on standard error, status 1, and writes no
+// output file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/picture_codec.h"
+#include "support/support.h"
+#include "tools/common/wave_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kest_test::Kesttool;
+using kest_test::TempDir;
+using kest_test::ToolRun;
+
+enum InputFamily { kInputWhole, kInputEmpty, kInputCut, kInputZeroByte, kInputOtherKind, kInputFamilies };
+const char* const kInputFamilyNames[kInputFamilies] = {"whole", "empty", "cut short", "a zero byte inside", "another kind"};
+
+// The family's bytes made from a whole file (`other`: a file of another kind).
+std::string MakeInput(InputFamily family, const std::string& whole, const std::string& other) {
+    switch (family) {
+        case kInputWhole: return whole;
+        case kInputEmpty: return "";
+        case kInputCut: return whole.substr(0, whole.size() / 2);
+        case kInputZeroByte: {
+            std::string bytes = whole;
+            bytes[bytes.size() / 2] = '\0';
+            return bytes;
+        }
+        default: return other;
+    }
+}
+
+struct InputReaderCase {
+    const char* args;   // "{}" the input, "@" the test's folder
+    const char* whole;  // the whole input's name in the folder
+    // The status for each family: 0 where the output holds what the input holds (the whole
+    // file; an empty table or text; a text cut short, which reads as a shorter one; a zero byte
+    // inside data that carries no check, such as samples, packed pixels or records), else 1.
+    int status[kInputFamilies];
+    // The families that end 0 with one warning line naming what the input lacks.
+    bool warns[kInputFamilies];
+};
+
+const InputReaderCase kInputReaders[] = {
+    // LZSS data carries no check: any bytes decode to something.
+    {"lzss decode {} @/out", "v.lz", {0, 1, 0, 0, 0}, {}},
+    {"unseal {} @/out", "v.sealed", {0, 1, 1, 1, 1}, {}},
+    {"archive list {}", "v.arc", {0, 1, 1, 0, 1}, {}},
+    {"archive extract {} a.csv @/out", "v.arc", {0, 1, 1, 1, 1}, {}},
+    {"table dump {}", "v.csv", {0, 0, 0, 1, 1}, {}},
+    {"table csv2bcs {} @/out", "v.csv", {0, 0, 0, 1, 1}, {}},
+    {"table dump {}", "v.bcs", {0, 0, 1, 0, 1}, {}},
+    {"chart make {} @/out", "v.txt", {0, 0, 0, 1, 1}, {}},
+    {"chart info {}", "v.zbs", {0, 1, 0, 0, 1}, {}},
+    {"chart keys {} @/out --start 0", "v.zbs", {0, 1, 0, 0, 1}, {false, false, true}},
+    {"sound info {}", "v.wav", {0, 1, 0, 0, 1}, {}},
+    {"sound decode {} @/out", "v.wav", {0, 1, 0, 0, 1}, {false, false, true}},
+    {"sound render {} @/out 1", "v.wav", {0, 1, 0, 0, 1}, {false, false, true}},
+    {"pgx info {}", "v.pgx", {0, 1, 1, 1, 1}, {}},
+    {"pgx png {} @/out", "v.pgx", {0, 1, 1, 1, 1}, {}},
+    {"sprite render {} @/out", "v.pgx", {0, 1, 1, 1, 1}, {}},
+    {"amap png {} @/out", "v.amap", {0, 1, 1, 0, 1}, {}},
+    {"ft info {}", "v.ft", {0, 1, 1, 0, 1}, {}},
+    {"png pixel {} 0 0", "v.png", {0, 1, 1, 1, 1}, {}},
+    {"convert grey {} @/out", "v.png", {0, 1, 1, 1, 1}, {}},
+    {"rowcodec roundtrip {}", "v.png", {0, 1, 1, 1, 1}, {}},
+    {"amap make {} @/out", "v.png", {0, 1, 1, 1, 1}, {}},
+    {"pgx make {} @/out", "v.png", {0, 1, 1, 1, 1}, {}},
+    {"blur {} @/out 1 1 1 1", "v.png", {0, 1, 1, 1, 1}, {}},
+    {"effect {} @/out", "v.png", {0, 1, 1, 1, 1}, {}},
+    {"defocus {} @/out --radius 2", "v.png", {0, 1, 1, 1, 1}, {}},
+    {"draw stretch {} @/out 4 4", "v.png", {0, 1, 1, 1, 1}, {}},
+};
+
+std::string InputExpand(std::string args, const std::string& input, const std::string& folder) {
+    if (const size_t at = args.find("{}"); at != std::string::npos) args.replace(at, 2, input);
+    for (size_t at = args.find('@'); at != std::string::npos; at = args.find('@', at + folder.size()))
+        args.replace(at, 1, folder);
+    return args;
+}
+
+size_t InputLines(const std::string& text) {
+    size_t n = 0;
+    for (char c : text) n += c == '\n' ? 1 : 0;
+    return n;
+}
+
+// The whole inputs: a picture, a sound, a table, a notes text, and what kesttool makes of them.
+void WriteWholeInputs(const TempDir& dir) {
+    kp::PictureData picture;
+    picture.width = picture.height = 8;
+    for (uint32_t i = 0; i < 64; ++i) picture.pixels.push_back(0xFF000000u | i * 0x030507u);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(kp::EncodePng(picture, png));
+    kest_test::WriteFile(dir / "v.png", std::string(png.begin(), png.end()));
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 800; ++i) samples.push_back(static_cast<int16_t>(i * 37));
+    const kestwave::Bytes wave = kestwave::PcmWave16(samples, 2, 22050);
+    kest_test::WriteFile(dir / "v.wav", std::string(wave.begin(), wave.end()));
+    kest_test::WriteFile(dir / "v.csv", "%no%,%filename%\r\n1,a.wav\r\n2,b.wav\r\n3,c.wav\r\n");
+    // Ten notes: half the chart holds its header and some of its records.
+    kest_test::WriteFile(dir / "v.txt", "100 1\n200 2\n300 3\n400 4\n500 5\n600 0\n700 1\n800 2\n900 3\n1000 4\n");
+    kest_test::WriteFile(dir / "chars.txt", "abc");
+    kest_test::WriteFile(dir / "folder/a.csv", "%no%\r\n1\r\n");
+    const std::string p = dir.str();
+    for (const std::string made : {"lzss encode @/v.csv @/v.lz", "seal @/v.csv @/v.sealed", "archive pack @/folder @/v.arc",
+                                   "table csv2bcs @/v.csv @/v.bcs", "chart make @/v.txt @/v.zbs",
+                                   "amap make @/v.png @/v.amap", "pgx make @/v.png @/v.pgx",
+                                   "ft make IPAGothic 12 @/chars.txt @/v.ft"}) {
+        const ToolRun run = Kesttool(dir, InputExpand(made, "", p));
+        ASSERT_EQ(run.status, 0) << made << "\n" << run.err;
+    }
+}
+
+TEST(KesttoolInputs, EveryReaderEndsZeroOnlyWhenItCarriedItsInput) {
+    TempDir dir;
+    WriteWholeInputs(dir);
+    if (HasFatalFailure()) return;
+    const std::string p = dir.str();
+    for (const InputReaderCase& c : kInputReaders) {
+        const std::string whole = kest_test::ReadFile(dir / c.whole);
+        const std::string other = kest_test::ReadFile(dir / (std::string(c.whole) == "v.wav" ? "v.png" : "v.wav"));
+        for (int f = 0; f < kInputFamilies; ++f) {
+            const std::string input = p + "/in-" + std::to_string(f) + "-" + c.whole;
+            kest_test::WriteFile(input, MakeInput(static_cast<InputFamily>(f), whole, other));
+            fs::remove(dir / "out");
+            const std::string args = InputExpand(c.args, input, p);
+            SCOPED_TRACE(args + " (" + kInputFamilyNames[f] + ")");
+            const ToolRun run = Kesttool(dir, args);
+            EXPECT_EQ(run.status, c.status[f]) << run.out << run.err;
+            if (run.status == 0) {
+                EXPECT_EQ(InputLines(run.err), c.warns[f] ? 1u : 0u) << run.err;
+            } else {
+                EXPECT_EQ(InputLines(run.err), 1u) << run.err;
+                EXPECT_FALSE(fs::exists(dir / "out"));
+            }
+            EXPECT_EQ(run.err.rfind("kesttool: ", 0), run.err.empty() ? std::string::npos : 0u) << run.err;
+        }
+    }
+}
+
+// A text table that the game reads otherwise than an editor shows it is not converted, and its
+// dump says so after the rows the game reads: the cause is the game's and the check's load fault.
+TEST(KesttoolInputs, TablesTheGameReadsOtherwiseAreNamed) {
+    TempDir dir;
+    const std::string p = dir.str();
+    const std::string rows = "%no%,%filename%\r\n1,a.wav\r\n2,b.wav\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string fault;  // after "kesttool: <file>"
+    } cases[] = {
+        {"a zero byte", rows + std::string("3,c\0.wav\r\n4,d.wav\r\n", 20),
+         "(3): a zero byte ends the text (line 4); the rest of the file is not read"},
+        {"UTF-8", "%no%,%filename%\r\n1,\xE6\xAD\x8C\xE3\x81\xAE\xE3\x81\x86\xE3\x81\x9F.wav\r\n",
+         "(1): the text is UTF-8 (its first such character is in this row), where code page 932 is read; convert it "
+         "with iconv -f UTF-8 -t CP932 <file> -o <new file>, which stops at a character code page 932 lacks"},
+        {"CR CR LF", "%no%,%filename%\r\r\n1,a.wav\r\r\n",
+         "(0): this row ends in CR CR LF, which reads as one more empty row; save the file with CR LF line ends "
+         "throughout (for example: sed -i 's/\\r*$/\\r/' <file>)"},
+        {"line feeds only", "%no%,%filename%\n1,a.wav\n", ": its rows end in line feeds only; save it with CR LF line ends"},
+        {"a damaged binary table", std::string("BCS\0\x10\0\0\0junk", 12),
+         ": its binary (\"BCS\") form is damaged, so it was read as text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = p + "/t.csv";
+        kest_test::WriteFile(in, c.bytes);
+        fs::remove(dir / "t.bcs");
+        ToolRun run = Kesttool(dir, "table csv2bcs " + in + " " + p + "/t.bcs");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "kesttool: " + in + c.fault + "; the table is not converted\n");
+        EXPECT_FALSE(fs::exists(dir / "t.bcs"));
+        run = Kesttool(dir, "table dump " + in);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.rfind("rows ", 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "kesttool: " + in + c.fault + "; what is above is what the game reads\n");
+    }
+}
+
+}  // namespace

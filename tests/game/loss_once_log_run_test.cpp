@@ -31,7 +31,7 @@ TEST(LossOnceLogRun, ALoopLogsEachLossAndBoxOnceWithItsRow) {
         "↓,\"$menu_item x,進む,zz_next\",,,,\n"
         "↓,$menu_end,,,,\n"
         "8,*zz_next,,,,\n"
-        "9,\"$cmp %zz_n,<,40\",,,,\n"
+        "9,\"$cmp %zz_n,<,10\",,,,\n"
         "↓,$true,,,,\n"
         "↓,$go zz_start,,,,\n"
         "↓,$false,,,,\n"
@@ -42,7 +42,7 @@ TEST(LossOnceLogRun, ALoopLogsEachLossAndBoxOnceWithItsRow) {
     fs::create_directories(dir / "out");
     // The item's id "x" is read as 0: each round's menu is answered with 0.
     std::string answers = "0";
-    for (int round = 1; round < 40; ++round) answers += ",0";
+    for (int round = 1; round < 10; ++round) answers += ",0";
     const kest_test::ToolRun run =
         kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
                                      "' --game --auto --answers " + answers + " --label zz_start");

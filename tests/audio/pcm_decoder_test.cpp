@@ -249,13 +249,7 @@ TEST(PcmDecoder, RefusesAFormatTheMixerCannotPlayWithOneLogLine) {
         const HRESULT opened = d->Open(StreamOf(c.file).get());
         KestSystemLog().Close();
         // The decoder's own line; a box it shows is in the log too, as every box is.
-        const std::string all = kest_test::ReadFile(dir / "log_system.txt");
-        std::string log;
-        for (size_t at = 0; at < all.size();) {
-            const size_t end = std::min(all.find('\n', at), all.size() - 1);
-            if (all.compare(at, 12, "messagebox: ") != 0) log += all.substr(at, end - at + 1);
-            at = end + 1;
-        }
+        const std::string log = kest_test::ReadLogWithoutBoxes(dir / "log_system.txt");
         if (c.logged == nullptr) {
             EXPECT_EQ(opened, 0) << d->LastError();
             EXPECT_EQ(log, "");

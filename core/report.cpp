@@ -95,6 +95,28 @@ int32_t KestLogFile::Print(std::string_view text) {
 
 // --- KestErrorBox ---
 
+namespace {
+
+// A box's text as one log line: its line breaks as " / ", other control bytes as \xNN (no
+// CP932 trail byte lies below 0x40, so no character is split).
+std::string BoxLogText(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (c == '\n' || c == '\r') {
+            out += " / ";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += KestFormatMessage("\\x%02X", c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 KestErrorBox::KestErrorBox(const char* caption) : caption_(caption ? caption : "") {}
 
 int32_t KestErrorBox::Printf(const char* format, ...) {
@@ -108,7 +130,7 @@ int32_t KestErrorBox::Printf(const char* format, ...) {
 int32_t KestErrorBox::Print(std::string_view text) {
     // Every box is in the log too (a player's report then names it), once for the run: a box
     // that a loop raises again says nothing new. Its text carries the script row where it has one.
-    const std::string line = "messagebox: " + caption_ + ": " + std::string(text);
+    const std::string line = "messagebox: " + caption_ + ": " + BoxLogText(text);
     if (KestFirstTimeInRun("box:" + line)) KestSystemLog().Print(line);
     HWND owner = nullptr;
     if (IKWindow* window = KestIfSingleton<IKWindow>::Get(IID_KestWindowInstance)) owner = window->GetHandle();
@@ -129,7 +151,7 @@ void KestFatalError::Printf(const char* format, ...) {
 void KestFatalError::Print(std::string_view text) {
     // The process ends without running destructors (engine objects may be half-built when a
     // fatal error is raised), so the logs are flushed and closed here, after the box's text.
-    KestSystemLog().Print(std::string("messagebox: ") + kp::Lit("システムエラー") + ": " + std::string(text));
+    KestSystemLog().Print(std::string("messagebox: ") + kp::Lit("システムエラー") + ": " + BoxLogText(text));
     KestSystemLog().Close();
     KestDeviceLog().Close();
     const char* caption = kp::Lit("システムエラー");

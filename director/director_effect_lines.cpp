@@ -71,7 +71,7 @@ private:
 
 }  // namespace
 
-void KestReadMacroArgs(const char* text, std::string out[9]) {
+std::string KestReadMacroArgs(const char* text, std::string out[9]) {
     for (int i = 0; i < 9; ++i) out[i].clear();
     const std::string s = text != nullptr ? text : "";
     // A field is cut at 1023 bytes, never inside a double-byte character.
@@ -88,15 +88,18 @@ void KestReadMacroArgs(const char* text, std::string out[9]) {
     for (int k = 0; k < 8; ++k) {
         const size_t end = s.find(',', i);
         const size_t stop = end == std::string::npos ? s.size() : end;
-        if (stop == i) return;  // an empty field ends the reading
+        if (stop == i) return KestTrim(s.substr(i));  // an empty field ends the reading
         out[k] = keep(s.substr(i, stop - i));
-        if (end == std::string::npos) return;
+        if (out[k].size() < stop - i) return s.substr(i + out[k].size(), stop - i - out[k].size());
+        if (end == std::string::npos) return std::string();
         i = end + 1;
     }
     while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
     size_t stop = i;
     while (stop < s.size() && !std::isspace(static_cast<unsigned char>(s[stop]))) ++stop;
     out[8] = keep(s.substr(i, stop - i));
+    if (out[8].size() < stop - i) return s.substr(i + out[8].size());
+    return KestTrim(s.substr(stop));
 }
 
 HRESULT KestScDirector::ParseParamPairs(const char* text, std::map<std::string, std::string>& out) {
@@ -212,6 +215,12 @@ HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::st
         }
     }
     for (const std::string& reading : KestEffectLineReadings(word, params, refused)) name(reading);
+    // The play reads s_fade's pairs only when it runs the line: the check reads them here, so a
+    // pair without "=" (the line fails) is in its report too.
+    if (checkOnly && rule->action == Word::SFade && params["param"].find("<!") == std::string::npos) {
+        std::map<std::string, std::string> pairs;
+        director->ParseParamPairs(params["param"].c_str(), pairs);
+    }
     *action = static_cast<int32_t>(rule->action);
     return 0;
 }
@@ -340,7 +349,7 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
                 auto name = params.find("name");
                 KestWarning().Printf(kp::Lit("パラメータ解析エラー(%s :&s)"),
                                      name != params.end() ? name->second.c_str() : "");
-                KestSystemLog().Printf("effect line s_fade: bad pairs \"%s\"", text("param").c_str());
+                KestDirectorRowLoss(player, "effect line s_fade: bad pairs \"" + text("param") + "\"");
                 return E_FAIL;
             }
             if (page == nullptr) break;
@@ -352,7 +361,7 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
             for (const auto& [name, value] : pairs) {
                 // A name with a separator would write elsewhere in the page (a leading "/" at its root).
                 if (name.empty() || HasSeparator(name)) {
-                    KestSystemLog().Printf("effect line s_fade: pair name \"%s\" not stored", name.c_str());
+                    KestDirectorRowLoss(player, "effect line s_fade: pair name \"" + name + "\" not stored");
                     continue;
                 }
                 page->GetString(("page_setting/scene_fade/param/" + name).c_str())->Set(value.c_str());
@@ -398,8 +407,8 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
             if (player == nullptr) break;
             // A macro calling itself would run until the stack is gone.
             if (macroDepth >= kMaxMacroDepth) {
-                KestSystemLog().Printf("effect line macro: \"%s\" nested deeper than %d, not called",
-                                       text("label").c_str(), kMaxMacroDepth);
+                KestDirectorRowLoss(player, KestFormatMessage("effect line macro: \"%s\" nested deeper than %d, not called",
+                                                              text("label").c_str(), kMaxMacroDepth));
                 break;
             }
             IKCDBNode* current = player->GetPageNode();

@@ -71,12 +71,10 @@ int32_t ReadWaitTime(const std::string& field) {
 int32_t KestBoundPageDuration(int32_t ms, const char* what) {
     if (ms >= 0 && ms <= kWaitMax) return ms;
     const int32_t held = ms < 0 ? 0 : kWaitMax;
-    // The page player reads a page's flow twice and its music times more than once: the same
-    // line right after itself is not written again.
-    static std::string last;
-    std::string line = KestFormatMessage("KestScDirector: %s %d ms held to %d ms", what, ms, held);
-    if (line != last) KestSystemLog().Print(line);
-    last = std::move(line);
+    // The page player reads a page's flow twice and its music times more than once, and a loop
+    // plays the page again: the line is written once for the run.
+    const std::string line = KestFormatMessage("KestScDirector: %s %d ms held to %d ms", what, ms, held);
+    if (KestFirstTimeInRun("held:" + line)) KestSystemLog().Print(line);
     return held;
 }
 

@@ -149,7 +149,7 @@ ref_ptr<KestSprite> KestScDirector::CreateStandSprite(const char* character, con
     if (FAILED(hr)) {
         const std::string text = kp::Lit("STXファイルがオープンできません(") + name + ")";
         KestErrorBox(kp::Lit("エラー")).Print(text);
-        KestSystemLog().Print(text);
+        KestDirectorRowLoss(player, text);
         return ref_ptr<KestSprite>();
     }
     sprite->SetStxFile(file.get());

@@ -155,6 +155,16 @@ std::vector<std::string> KestEffectLineReadings(const std::string& word, const s
             }
         }
     }
+    const auto macro = params.find("param");
+    if (word == "macro" && macro != params.end() && macro->second.find("<!") == std::string::npos) {
+        std::string args[9];
+        const std::string unread = KestReadMacroArgs(macro->second.c_str(), args);
+        if (!unread.empty()) {
+            out.push_back("effect line macro: param " + KestScQuoted(macro->second) +
+                          " is read up to an empty value, a value's 1023 bytes or the ninth value's first blank: the "
+                          "game drops " + KestScQuoted(unread));
+        }
+    }
     const auto pos = params.find("pos");
     if (word == "st_move" && pos != params.end() && pos->second.find("<!") == std::string::npos) {
         for (const std::string& loss : KestStandMovePathLosses(pos->second)) out.push_back("effect line st_move: " + loss);

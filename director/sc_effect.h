@@ -110,7 +110,9 @@ constexpr int32_t kEffectMaxMs = 3600000;
 // "%[^,],%[^,],%[^,],%[^,],%[^,],%[^,],%[^,],%[^,],%s" reads them (an empty field ends the
 // reading; the ninth takes the rest up to white space), each cut to 1023 bytes at a character
 // boundary. Unread arguments are empty.
-void KestReadMacroArgs(const char* text, std::string out[9]);
+// Answers the text it leaves unread (blanks around it trimmed; empty when all was read): after an
+// empty field, past a field's 1023 bytes, after the ninth value's first blank.
+std::string KestReadMacroArgs(const char* text, std::string out[9]);
 
 // The checks of one effect line, as both modes make them: reads "command" and the String
 // values of "param" into word and params, applies the word's defaults, reports missing and

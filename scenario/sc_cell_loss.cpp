@@ -374,3 +374,9 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
     }
     return out;
 }
+
+std::string KestScKeptFaceLoss(int32_t slot, const std::string& name) {
+    return KestFormatMessage("the %%st%d_face%% cell \"%s\" keeps the face of %s, who did not stand in slot %d on the "
+                             "page before: the slot shows nobody",
+                             slot, kp::Lit("↓"), name.c_str(), slot);
+}

@@ -89,3 +89,7 @@ std::vector<std::string> KestScPageTextNumberLosses(const KestScScriptFile& file
 // `tables`, the table node loaded so far, lets "_event" name a picture number "_cg" lacks
 // (nullptr: not looked at).
 std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const KestCsvRead& t, IKCDBNode* tables);
+
+// A "↓" face (keep the face) in `slot` for `name`, who did not stand there on the page before:
+// the slot shows nobody. One text for the page player's log and the check's lint.
+std::string KestScKeptFaceLoss(int32_t slot, const std::string& name);

@@ -152,6 +152,7 @@ KestScLintResult KestScLintScripts(KestScenario& player) {
             const std::string place = KestFormatMessage("[%s(%d):%d]", file->name.c_str(), r, line);
             if (seq.empty()) {
                 KestScLintPageMarks(*file, r, place, result.findings);
+                KestScLintKeptFaces(*file, r, place, result.findings);
                 KestScLintDefineMarks(player, *file, r, place, result.findings);
                 return;
             }

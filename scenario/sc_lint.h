@@ -70,6 +70,10 @@ class IKCDBNode;
 std::string KestScMarksStopLoss(const char* what, const std::string& cell, IKCDBNode* local);
 void KestScLintPageMarks(const KestScScriptFile& file, int32_t row, const std::string& place,
                          std::vector<KestScLintFinding>& findings);
+// In sc_lint_faces.cpp: a "↓" face on a page row whose row above, a page of the same label,
+// shows somebody else (or nobody) in that slot.
+void KestScLintKeptFaces(const KestScScriptFile& file, int32_t row, const std::string& place,
+                         std::vector<KestScLintFinding>& findings);
 void KestScLintEntryMarks(const KestScLintResult& lint, std::vector<KestScLintFinding>& findings);
 void KestScLintEventLabels(KestScenario& player, std::vector<KestScLintFinding>& findings);
 

@@ -147,9 +147,7 @@ HRESULT KestScenario::BuildPage(IKCDBNode* source, IKCDBNode* target) {
                     stand->GetLong("manpu")->Set(FindLong(target, last + "manpu"));
                 } else {
                     // "Keep the face" of somebody who was not there: the slot stays empty.
-                    LogRowLoss(KestFormatMessage("the %%st%d_face%% cell \"%s\" keeps the face of %s, who did not "
-                                                 "stand in slot %d on the page before: the slot shows nobody",
-                                                 n, down.c_str(), name.first.c_str(), n));
+                    LogRowLoss(KestScKeptFaceLoss(n, name.first));
                     stand->GetString("name")->Set("");
                     name = CellPair();
                 }

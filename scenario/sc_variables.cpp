@@ -53,6 +53,8 @@ void KestScenario::LogUndefinedVariable(const char* name, const char* what) {
     const std::string line = (place.empty() ? std::string("[outside the scripts] ") : place) + "the variable " +
                              (name != nullptr ? name : "") +
                              ", which the tables (_variable) do not declare, was " + what;
+    // Once per row for the run, as every loss line: a loop reads it again and again.
+    if (!KestFirstTimeInRun("row loss:" + line)) return;
     KestSystemLog().Print(line);
     KestTrace().Print(line);
 }

@@ -248,7 +248,8 @@ TEST(PcmDecoder, RefusesAFormatTheMixerCannotPlayWithOneLogLine) {
         ref_ptr<KestPcmDecorder> d(new KestPcmDecorder());
         const HRESULT opened = d->Open(StreamOf(c.file).get());
         KestSystemLog().Close();
-        const std::string log = kest_test::ReadFile(dir / "log_system.txt");
+        // The decoder's own line; a box it shows is in the log too, as every box is.
+        const std::string log = kest_test::ReadLogWithoutBoxes(dir / "log_system.txt");
         if (c.logged == nullptr) {
             EXPECT_EQ(opened, 0) << d->LastError();
             EXPECT_EQ(log, "");

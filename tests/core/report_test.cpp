@@ -206,7 +206,9 @@ TEST_F(FatalTest, ShowsTwoBoxesFlushesTheLogsAndExitsWith255) {
         },
         ::testing::ExitedWithCode(255),
         "messagebox: システムエラー: boom 7.*messagebox: システムエラー: システムを終了します");
-    EXPECT_EQ(kest_test::ReadFile(dir / "log_system.txt"), "before the end\n");
+    // The box's text is in the log too, before the logs close.
+    EXPECT_EQ(kest_test::ReadFile(dir / "log_system.txt"),
+              "before the end\nmessagebox: " + std::string(kp::Lit("システムエラー")) + ": boom 7\n");
     EXPECT_EQ(kest_test::ReadFile(dir / "log_device.txt"), "device line\n");
 }
 

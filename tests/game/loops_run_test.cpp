@@ -58,8 +58,10 @@ TEST(LoopsRun, APlayThatCannotGoOnEndsWithOneReportAndTheTitleReturns) {
         {"a recursion whose return label is missing", "2,\"$gosub rec,gone\"\r\n3,&rec\r\n4,\"$gosub rec,gone\"\r\n", 10, "",
          "[q47(4):4] 10 errors without a page: the play ends"},
         // Rounds of three rows after the start label's: the millionth row is the go.
+        // Its box is in the log too, as every box is.
         {"a loop without a page", "2,*spin\r\n3,\"$cmp 1,==,1\"\r\n4,$go spin\r\n", 1,
-         "[q47(4):4] a loop of commands without a page", ""},
+         "[q47(4):4] a loop of commands without a page",
+         "messagebox: " + Sjis("エラー") + ": [q47(4):4] a loop of commands without a page"},
         // The row's parameters are then missing: a second box.
         {"a row of two megabytes that does not parse", "2," + badRow + "\r\n3,$exit\r\n", 2,
          badBox.substr(0, 11 + 511) + Sjis("…") + "(" + std::to_string(badBox.size() - 11) + " bytes)", ""},

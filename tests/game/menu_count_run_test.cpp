@@ -112,7 +112,8 @@ TEST(MenuCountRun, TheTraceAndTheGameOfferTheBoundsEntries) {
     EXPECT_NE(play.out.find("正解の頁"), std::string::npos) << play.out;
     EXPECT_EQ(count(trace.err, report), 1u) << trace.err;
     EXPECT_EQ(count(play.err, report), 1u) << play.err;
-    EXPECT_EQ(count(kest_test::ReadFile(GameDir(dir) / "log_system.txt"), report), 1u);
+    // Its own line and the box's, which every box has in the log.
+    EXPECT_EQ(count(kest_test::ReadFile(GameDir(dir) / "log_system.txt"), report), 2u);
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ TEST_F(ChartLoadTest, NoNotes) {
     EXPECT_TRUE(Read("missing.zbs").empty());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("楽譜ファイルが開けません。"), std::string::npos);
     KestSystemLog().Close();
-    EXPECT_EQ(kest_test::ReadFile(dir / "log_system.txt"),
+    // Beside its box (which is in the log too), one line.
+    EXPECT_EQ(kest_test::ReadLogWithoutBoxes(dir / "log_system.txt"),
               "minigame: chart \"score/missing.zbs\" does not open: the song plays without notes\n");
 }
 

@@ -166,7 +166,8 @@ TEST_F(BgMngTest, AFailedLoadWarnsWithItsReason) {
         EXPECT_EQ(mng_->FindCached((std::string("pic/") + c.name).c_str(), &out), E_FAIL);
         KestSystemLog().Close();
         const bool logged = std::filesystem::exists(dir_ / "log_system.txt");
-        EXPECT_EQ(logged ? kest_test::ReadFile(dir_ / "log_system.txt") : std::string(), c.logged) << c.name;
+        // Beside the box (which is in the log too), the cause's line.
+        EXPECT_EQ(logged ? kest_test::ReadLogWithoutBoxes(dir_ / "log_system.txt") : std::string(), c.logged) << c.name;
     }
 }
 

@@ -194,5 +194,6 @@ TEST_F(DeviceDisplayTest, DriverInternalErrorAtPresentIsFatal) {
     kp::headless::QueuePresentResult(kp::D3DERR_DRIVERINTERNALERROR);
     const std::string box = "messagebox: システムエラー: 致命的エラーが発生しました。復旧できません。\\(88760827\\)";
     EXPECT_EXIT(display->Render(false), ::testing::ExitedWithCode(255), box);
-    EXPECT_EQ(Log("log_system.txt"), "PresentError(88760827)\n");
+    // The fatal box's text follows the cause in the log.
+    EXPECT_EQ(kest_test::ReadLogWithoutBoxes(dir / "log_system.txt"), "PresentError(88760827)\n");
 }

@@ -86,6 +86,17 @@ TEST_F(KesttoolCheckCells, PageCellsTheGameReadsPastAreNamedWithTheirRow) {
          "other: [main(4):4] the %pageflag% cell \"p,1000\" gives \"1000\" where p reads true or false: the game "
          "reads true\n"
          "other: [main(5):5] the %pageflag% cell \"w,500,auto\" gives more than w reads: the game drops \"auto\"\n"},
+        // The overlay's own reader stops at an empty part.
+        {"an overlay with an empty part", "2,,,,,,,,,,,,\"ov1.pgx,,100\",よし\n",
+         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "other: [main(2):2] the %ov% cell \"ov1.pgx,,100\" has an empty part, which ends its reading: the game drops "
+         "\"100\" (write 0 for a number left as it is)\n"},
+        // Where the row above is a page of the same label, the check sees who stood in the slot.
+        {"a kept face of somebody the page above did not show", "2,,,,akari,0,,,,,,,,よし\n3,,,,,,,,,,,,,よし\n"
+                                                               "4,,,,akari,↓,,,,,,,,よし\n",
+         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "other: [main(4):4] the %st0_face% cell \"↓\" keeps the face of akari, who did not stand in slot 0 on the "
+         "page before: the slot shows nobody\n"},
         // A volume held to the device's range plays (the game's log names it): no finding.
         {"pictures a cell names that do not open, an overlay's alpha",
          "2,,,\"1,z\",,,,,,\"4,80\",\"v.wav,-20000\",,gone.pgx,よし\n3,,,,,,,,,,,,\"ov1.pgx,0,0,-1\",よし\n",
@@ -184,6 +195,11 @@ TEST_F(KesttoolCheckCells, InterpreterWordParametersReadOtherwiseThanWrittenAreN
         {"an operand that is neither", "2,\"$fadd %letter,one\",\n",
          "other: [main(2):2] $fadd reads the variable one, which the tables (_variable) do not declare: it counts as 0 "
          "without a word\n"},
+        // The lint passes over a value that starts with a digit: named here, as the log names it.
+        {"an operand that starts as a number", "2,\"$fadd %letter,5x\",\n",
+         "other: [main(2):2] $fadd: the operand \"5x\" is no whole number: the game reads 5\n"},
+        {"a menu item's id that is no number", "2,$menu_begin,\n↓,\"$menu_item x,はい,start\",\n↓,$menu_end,\n",
+         "other: [main(3):2] $menu_item: the id \"x\" is no whole number: the game reads 0\n"},
         {"a menu mode", "2,\"$menu_begin 題,mem-only\",\n↓,\"$menu_item 1,はい,start\",\n↓,$menu_end,\n",
          "other: [main(2):2] $menu_begin: the mode \"mem-only\" is neither mem_only nor mem_no: the menu is shown as a "
          "plain menu\n"},

@@ -138,6 +138,26 @@ TEST_F(KesttoolCheck, WhatTheRowsLoseWithoutAWordIsNamedWithItsRow) {
                "skipping to the menu cuts the wait short\n"
                "other: [main(3):3] effect line s_fade: type \"crosss\" is none of cross, shadeoff, rotate, panel: the "
                "page fades with a plain cross fade\n"},
+        {"effect numbers and lists read otherwise than written, a parameter given twice",
+         head + "3,,<wait time=2s> <shake time=1.5>,二\n4,,<shake time=400 time=800>,三\n"
+                "5,,<st_move char=a pos='200|120'>,四\n6,,\"<wait time=+20> <shake time=\"\"100, 200\"\">\",五\n",
+         "3 findings (0 about words the game runs itself, 3 others)\n"
+         "other: [main(3):3] effect line wait: time \"2s\" is no whole number: the game reads 2\n"
+         "other: [main(3):3] effect line shake: time \"1.5\" is read as 1,0,0: the game drops \".5\"\n"
+         "other: [main(5):5] effect line st_move: the move path \"200|120\" has a point without x,y: the stand moves "
+         "through 0,0 there\n"
+         "other: [main(4):4] the %effect% cell's <shake> gives time more than once: the game reads the last, \"800\"\n"},
+        {"a format fault after a complete tag", head + "3,,<se file=a.wav> <wait time=,二\n",
+         "2 findings (0 about words the game runs itself, 2 others)\n"
+         "other: [main(3):3] コマンド書式エラー(10)\n"
+         "other: [main(3):3] the %effect% cell has a format fault after <se>: the whole cell is dropped, the complete "
+         "lines before the fault too\n"},
+        {"files effect lines name", head + "3,,<se file=lh_wav.wav> <se_loop file=gone.wav id=l>,二\n"
+                                          "4,,<s_fade param='file=rule_gone.pgx'>,三\n",
+         "2 findings (0 about words the game runs itself, 2 others)\n"
+         "other: [main(3):3] effect line se: not found: se/lh_wav.wav\n"
+         "other: [main(3):3] effect line se_loop: not found: se/gone.wav\n"
+         "other: [main(4):4] KestScDirector: not found: pic/rule_gone.pgx\n"},
         {"a define mark the table lacks", head + "3,,,（広場の<!lantern>が風に揺れている。）\n4,,,<!arg1>\n",
          one + "other: [main(3):3] the define mark <!lantern> is not in the _define table: the game shows "
                "[置き換えエラー] in its place\n"},

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "support/support.h"
 
 #include <sys/resource.h>
@@ -59,6 +60,17 @@ std::string ReadFile(const std::filesystem::path& p) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::string ReadLogWithoutBoxes(const std::filesystem::path& p) {
+    const std::string all = ReadFile(p);
+    std::string kept;
+    for (size_t at = 0; at < all.size();) {
+        const size_t end = std::min(all.find('\n', at), all.size() - 1);
+        if (all.compare(at, 12, "messagebox: ") != 0) kept += all.substr(at, end - at + 1);
+        at = end + 1;
+    }
+    return kept;
 }
 
 void WriteFile(const std::filesystem::path& p, const std::string& bytes) {

@@ -47,6 +47,9 @@ private:
 
 // Whole-file helpers.
 std::string ReadFile(const std::filesystem::path& p);
+// A log file without its "messagebox: " lines (every box the program shows is logged too), for
+// tests about the other lines a failure writes.
+std::string ReadLogWithoutBoxes(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 // A table or script given as UTF-8 lines ending in "\n", written as the tables are: code page
 // 932 with CR LF line ends. False (nothing written) when the text has no CP932 form.

@@ -120,7 +120,12 @@ void PrintEffectWords(std::vector<std::string>& faults) {
         "of `shake`, `skip` and `level` of the waits, `nw` and `wa`): another value is named too, with what the "
         "game reads instead (`skip=TRUE` is read as `false`). A parameter without a default "
         "must be given: without it the line does nothing and the checker reports it; a number starts with "
-        "a sign or a digit. Times are milliseconds, volumes hundredths of a decibel (0 full, -10000 "
+        "a sign or a digit and is read up to its first other character (`<wait time=2s>` waits 2 ms, "
+        "`<shake time=1.5>` shakes for 1 ms), a move path is `x,y` points joined by `|`, and a parameter "
+        "given twice in one tag keeps its last value: the check and the log name each of these with its row "
+        "(`effect line wait: time \"2s\" is no whole number: the game reads 2`). A format fault in the cell "
+        "(`<wait time=` left open) drops the whole cell, the complete lines before it too, and the check and "
+        "the log say so. Times are milliseconds, volumes hundredths of a decibel (0 full, -10000 "
         "silent). A running effect (a word given an `id`) lasts until `stop` or until the script enters "
         "another label or returns from the one that started it.\n\n"
         "| word | parameters | what it does |\n| --- | --- | --- |\n");

@@ -17,8 +17,10 @@ struct SoundFault {
     std::string why;
 };
 
-SoundFault FindSoundFault(const std::string& file) {
-    ref_ptr<IKStream> stream = KestOpenStream(file.c_str());
+// Opens `file` as the sound loaders do, keeping the stream and the decoder for a caller that
+// decodes on; the cause when it does not open.
+SoundFault OpenSound(const std::string& file, ref_ptr<IKStream>& stream, ref_ptr<KestPcmDecorder>& decoder) {
+    stream = KestOpenStream(file.c_str());
     if (stream.get() == nullptr) return {"not found", ""};
     if (stream->GetSize() == 0) return {"empty", ""};
     uint8_t head[12];
@@ -26,9 +28,15 @@ SoundFault FindSoundFault(const std::string& file) {
     if (stream->Read(head, 12) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) {
         return {"not a sound", ""};
     }
-    ref_ptr<KestPcmDecorder> decoder(new KestPcmDecorder());
+    decoder = new KestPcmDecorder();
     if (decoder->Open(stream.get()) < 0) return {"cannot decode", decoder->LastError()};
-    return {nullptr, ""};  // opens and decodes: only the load itself can have failed
+    return {nullptr, ""};
+}
+
+SoundFault FindSoundFault(const std::string& file) {
+    ref_ptr<IKStream> stream;
+    ref_ptr<KestPcmDecorder> decoder;
+    return OpenSound(file, stream, decoder);  // opens and decodes: only the load itself can have failed
 }
 
 // The reason goes after the name, so that every line reads "<who>: <cause>: <file>" first.
@@ -56,10 +64,10 @@ constexpr int32_t kProbeBytes = 16384;
 
 // Why a sound that opened plays nothing or only a part: empty when it plays as written.
 SoundFault FindSilence(const std::string& file) {
-    ref_ptr<IKStream> stream = KestOpenStream(file.c_str());
-    if (stream.get() == nullptr) return {"not found", ""};
-    ref_ptr<KestPcmDecorder> decoder(new KestPcmDecorder());
-    if (decoder->Open(stream.get()) < 0) return {"cannot decode", decoder->LastError()};
+    ref_ptr<IKStream> stream;
+    ref_ptr<KestPcmDecorder> decoder;
+    const SoundFault open = OpenSound(file, stream, decoder);
+    if (open.cause != nullptr) return open;
     const KestWavStream* wave = decoder->GetWavStream();
     const uint32_t held = wave != nullptr ? wave->GetDataSize() : 0;
     const uint32_t declared = wave != nullptr ? wave->GetDeclaredDataSize() : 0;

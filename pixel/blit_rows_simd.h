@@ -132,6 +132,17 @@ inline bool OverRuns(typename V::R s)
     else return true;
 }
 
+// The same for two vectors at once: whether either runs through the rule. Both run when one does
+// (the rule gives a clear or opaque vector the shortcut's own result), so the test is made once
+// per pair.
+template <class V, bool Skip, bool Copy>
+inline bool OverRunsPair(typename V::R s0, typename V::R s1)
+{
+    if constexpr (Skip && Copy) return V::AlphaMixedPair(s0, s1);
+    else if constexpr (Skip) return !V::AllAlphaZero(V::Or(s0, s1));
+    else return true;
+}
+
 // The shortcut of a vector OverRuns turned away: the source where it is opaque, else nothing.
 template <class V, bool Copy>
 inline void OverShortcut(uint32_t* dst, typename V::R s)
@@ -139,46 +150,77 @@ inline void OverShortcut(uint32_t* dst, typename V::R s)
     if (Copy && !V::AllAlphaZero(s)) V::Store(dst, s);
 }
 
+// Asks for the cache line at p + bytes ahead of its use; the address is only a hint, so one past
+// the row's end does no harm.
+inline void PrefetchAhead(const uint32_t* p, size_t bytes)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + bytes), _MM_HINT_T0);
+}
+
 // Source-over rows, weight(s) giving the source weights, in blocks of up to 256 pixels and two
 // passes per block: first the weights of every vector (the division), then the mixes. In one pass
 // each vector's loads, division and mix form one long chain of dependent steps, longer than the
 // processor overlaps from one vector to the next; split, each loop's chains are short and
-// independent of each other. The first pass marks the vectors OverRuns turns away and leaves out
-// their division; the second runs without a test per vector when the block has none of them.
-// (Measured and dropped: one pass that divides for the next vector while it mixes this one, no
-// faster with AVX2 and slower with SSE2, whose sixteen registers do not hold both sets of terms.)
+// independent of each other. The first pass takes two vectors a step with one test for both,
+// marks the pairs OverRunsPair turns away and leaves out their division; the second runs without
+// a test per vector when the block has none of them, two vectors a step, and asks for the pixels
+// two blocks on, so that the first pass of a later block finds them in the cache instead of
+// waiting for memory. (Measured and dropped: one pass that divides for the next vector while it
+// mixes this one, no faster with AVX2 and slower with SSE2, whose sixteen registers do not hold
+// both sets of terms.)
 template <class V, bool Skip, bool Copy, class Weight>
 inline void OverRows(uint32_t* dst, const uint32_t* src, int32_t count, Weight weight)
 {
     using R = typename V::R;
+    constexpr int32_t kN = V::kN;
     constexpr int32_t kBlock = 256;  // 64 vectors at most: one bit each in `marked`
     uint32_t wsa[kBlock], wd[kBlock];
-    const int32_t whole = count - count % V::kN;
+    const int32_t whole = count - count % kN;
     for (int32_t i = 0; i < whole; i += kBlock) {
         const int32_t n = whole - i < kBlock ? whole - i : kBlock;
         uint32_t* d = dst + i;
         const uint32_t* s = src + i;
         uint64_t marked = 0;
-        for (int32_t k = 0; k < n; k += V::kN) {
-            const R sv = V::Load(s + k);
-            if (!OverRuns<V, Skip, Copy>(sv)) {
-                marked |= uint64_t(1) << (k / V::kN);
-                continue;
-            }
+        const auto weigh = [&](int32_t k, R sv) {
             const OverWeightPair<V> t = OverWeightPairOf<V>(V::Load(d + k), weight(sv));
             V::Store(wsa + k, t.wsa);
             V::Store(wd + k, t.wd);
+        };
+        int32_t k = 0;
+        for (; k + 2 * kN <= n; k += 2 * kN) {
+            const R s0 = V::Load(s + k), s1 = V::Load(s + k + kN);
+            if (!OverRunsPair<V, Skip, Copy>(s0, s1)) {
+                marked |= uint64_t(3) << (k / kN);
+                continue;
+            }
+            weigh(k, s0);
+            weigh(k + kN, s1);
+        }
+        if (k < n) {
+            const R sv = V::Load(s + k);
+            if (OverRuns<V, Skip, Copy>(sv)) weigh(k, sv);
+            else marked |= uint64_t(1) << (k / kN);
         }
         const auto mix = [&](int32_t k, R sv) {
             V::Store(d + k, OverMix<V>(sv, V::Load(d + k), V::Load(wsa + k), V::Load(wd + k)));
         };
+        constexpr size_t kAhead = 2 * kBlock * sizeof(uint32_t);
         if (marked == 0) {
-            for (int32_t k = 0; k < n; k += V::kN) mix(k, V::Load(s + k));
+            k = 0;
+            for (; k + 2 * kN <= n; k += 2 * kN) {
+                for (size_t line = 0; line < 2 * kN * sizeof(uint32_t); line += 64) {
+                    PrefetchAhead(s + k, kAhead + line);
+                    PrefetchAhead(d + k, kAhead + line);
+                }
+                mix(k, V::Load(s + k));
+                mix(k + kN, V::Load(s + k + kN));
+            }
+            if (k < n) mix(k, V::Load(s + k));
             continue;
         }
-        for (int32_t k = 0; k < n; k += V::kN) {
+        for (k = 0; k < n; k += kN) {
             const R sv = V::Load(s + k);
-            if (!(marked >> (k / V::kN) & 1)) mix(k, sv);
+            if (!(marked >> (k / kN) & 1)) mix(k, sv);
             else OverShortcut<V, Copy>(d + k, sv);
         }
     }

@@ -72,6 +72,13 @@ struct V128 {
         const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(a, Zero())));
         return bytes + 1 > 1;
     }
+    // The same over two vectors: the eight bytes gathered into one 64-bit word.
+    static bool AlphaMixedPair(R s0, R s1)
+    {
+        const R a = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
+        const uint64_t bytes = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(a, Zero())));
+        return bytes + 1 > 1;
+    }
 
     static R AddSatU8(R a, R b) { return _mm_adds_epu8(a, b); }
     static R SubSatU8(R a, R b) { return _mm_subs_epu8(a, b); }

@@ -63,6 +63,8 @@ struct V256 {
     static bool AllAlphaFull(R s) { return _mm256_testc_si256(s, Set32(0xFF000000u)); }
     // Whether the alpha bytes are neither all 0 nor all 255 (one test gives both).
     static bool AlphaMixed(R s) { return _mm256_testnzc_si256(s, Set32(0xFF000000u)); }
+    // Whether either of two vectors is mixed.
+    static bool AlphaMixedPair(R s0, R s1) { return AlphaMixed(s0) || AlphaMixed(s1); }
 
     static R AddSatU8(R a, R b) { return _mm256_adds_epu8(a, b); }
     static R SubSatU8(R a, R b) { return _mm256_subs_epu8(a, b); }

@@ -40,6 +40,8 @@ struct V512 {
     static bool AllAlphaZero(R s) { return _mm512_test_epi32_mask(s, Set32(0xFF000000u)) == 0; }
     static bool AllAlphaFull(R s) { return _mm512_cmpge_epu32_mask(s, Set32(0xFF000000u)) == 0xFFFF; }
     static bool AlphaMixed(R s) { return !AllAlphaZero(s) && !AllAlphaFull(s); }
+    // Whether either of two vectors is mixed.
+    static bool AlphaMixedPair(R s0, R s1) { return AlphaMixed(s0) || AlphaMixed(s1); }
 
     // Source-over weights from n = 255 w and a = w + e (32-bit lanes): ws = trunc(q) and
     // wd = trunc(255 - q) with q = n / max(a, 1) in single precision (pixel/blit_rows_simd.h).

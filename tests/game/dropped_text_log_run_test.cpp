@@ -11,31 +11,25 @@
 #include "support/support.h"
 
 using namespace game_test;
-namespace fs = std::filesystem;
 
 namespace {
 
 TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
-    const fs::path scenario = GameDir(dir) / "data/scenario";
-    ASSERT_TRUE(kest_test::WriteTable(scenario / "zz.csv",
-                                      "%line%,%seq%,%music%,%effect%,%name%,%text%\n"
-                                      "1,@zz_start,,,,\n"
-                                      "2,,\"99,80\",<flash time=300> <shake tme=400> <wait time=10 skip=TRUE>,≪灯里,"
-                                      "（朝の駅前。＜潮＝しお の香りがする。）\n"
-                                      "3,,,,,続き（広場の<!lantern>が風に揺れている。）\n"
-                                      "4,$menu_begin,,,,\n"
-                                      "↓,\"$menu_item 1,手を＜引＝ひいて…,zz_end\",,,,\n"
-                                      "↓,$menu_end,,,,\n"
-                                      "5,*zz_end,,,,\n"
-                                      "6,,,,,おわり\n"
-                                      "7,\"$set_title Chapter 2, The Festival\",,,,\n"));
-    kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "zz,FALSE\r\n");
-    fs::create_directories(dir / "out");
-    const kest_test::ToolRun run =
-        kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
-                                     "' --game --auto --answers 1 --label zz_start");
+    ASSERT_TRUE(AddTestChapter(dir,
+                               "%line%,%seq%,%music%,%effect%,%name%,%text%\n"
+                               "1,@zz_start,,,,\n"
+                               "2,,\"99,80\",<flash time=300> <shake tme=400> <wait time=10 skip=TRUE>,≪灯里,"
+                               "（朝の駅前。＜潮＝しお の香りがする。）\n"
+                               "3,,,,,続き（広場の<!lantern>が風に揺れている。）\n"
+                               "4,$menu_begin,,,,\n"
+                               "↓,\"$menu_item 1,手を＜引＝ひいて…,zz_end\",,,,\n"
+                               "↓,$menu_end,,,,\n"
+                               "5,*zz_end,,,,\n"
+                               "6,,,,,おわり\n"
+                               "7,\"$set_title Chapter 2, The Festival\",,,,\n"));
+    const kest_test::ToolRun run = PlayGame(dir, "--auto --answers 1 --label zz_start");
     // The page shows what its marks read before the one left open, and its line says so.
     EXPECT_NE(run.out.find("page 1 zz_start:2 "), std::string::npos) << run.out << run.err;
     EXPECT_NE(run.out.find("[（朝の駅前]"), std::string::npos) << run.out;

@@ -87,6 +87,22 @@ inline void MakeToolDemoFolder(const kest_test::TempDir& dir) { CopyBuiltDemo(di
 // it, glyph fonts included, with the build's modules.
 inline void MakeLayoutFolder(const kest_test::TempDir& dir, const std::string& layout) { CopyBuiltDemo(dir, true, layout); }
 
+// A chapter of the test's own in the game folder: data/scenario/zz.csv holding `table` (its rows
+// start at @zz_start), listed in _project.csv. False when the table cannot be written.
+[[nodiscard]] inline bool AddTestChapter(const kest_test::TempDir& dir, const std::string& table) {
+    const std::filesystem::path scenario = GameDir(dir) / "data/scenario";
+    if (!kest_test::WriteTable(scenario / "zz.csv", table)) return false;
+    kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "zz,FALSE\r\n");
+    return true;
+}
+
+// `kesttool scenario play` of the game folder as the game plays it (--game) with `options`, its
+// output in <temp>/out (the tool makes the folder); `env` before the command.
+inline kest_test::ToolRun PlayGame(const kest_test::TempDir& dir, const std::string& options, const std::string& env = "") {
+    return kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() + "' --game " + options,
+                               env);
+}
+
 // Remakes a picture of the game folder (`file` under it, e.g. "data/pic/parts/title/title.pgx")
 // from its own pixels without a description, as `pgx make` does when none is given: the picture
 // then lacks every layer and cell the game reads of it. False when a step failed or the make

@@ -98,10 +98,6 @@ TEST(GameMenuRun, ScenarioPlayGameShowsTheMenuAndTakesTheBranch) {
     EXPECT_TRUE(menuShown);
 }
 
-kest_test::ToolRun PlayGame(const kest_test::TempDir& dir, const std::string& options) {
-    return kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() + "' --game" + options);
-}
-
 TEST(GameMenuRun, ScenarioPlayGamePlaysByAutoAndAnswersWithoutAScript) {
     kest_test::TempDir dir;
     Generate(dir, "folders");

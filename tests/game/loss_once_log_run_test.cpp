@@ -18,8 +18,8 @@ TEST(LossOnceLogRun, ALoopLogsEachLossAndBoxOnceWithItsRow) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
     const fs::path scenario = GameDir(dir) / "data/scenario";
-    ASSERT_TRUE(kest_test::WriteTable(
-        scenario / "zz.csv",
+    ASSERT_TRUE(AddTestChapter(
+        dir,
         "%line%,%seq%,%bg%,%ov%,%effect%,%text%\n"
         "1,@zz_start,,,,\n"
         "2,\"$fadd %zz_n,1\",,,,\n"
@@ -37,15 +37,11 @@ TEST(LossOnceLogRun, ALoopLogsEachLossAndBoxOnceWithItsRow) {
         "↓,$false,,,,\n"
         "10,,,,,おわり\n"
         "11,$exit,,,,\n"));
-    kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "zz,FALSE\r\n");
     kest_test::WriteFile(scenario / "_variable.csv", kest_test::ReadFile(scenario / "_variable.csv") + "%zz_n,l,0,\r\n");
-    fs::create_directories(dir / "out");
     // The item's id "x" is read as 0: each round's menu is answered with 0.
     std::string answers = "0";
     for (int round = 1; round < 10; ++round) answers += ",0";
-    const kest_test::ToolRun run =
-        kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
-                                     "' --game --auto --answers " + answers + " --label zz_start");
+    const kest_test::ToolRun run = PlayGame(dir, "--auto --answers " + answers + " --label zz_start");
     EXPECT_NE(run.out.find("おわり"), std::string::npos) << run.out << run.err;
     const std::string log = kp::SjisToUtf8Lossy(kest_test::ReadFile(GameDir(dir) / "log_system.txt"));
     for (const std::string& line : {

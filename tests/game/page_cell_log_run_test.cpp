@@ -26,32 +26,28 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
     const fs::path scenario = GameDir(dir) / "data/scenario";
-    ASSERT_TRUE(kest_test::WriteTable(scenario / "zz.csv",
-                                      "%line%,%seq%,%bg%,%cg%,%st0_name%,%st0_face%,%st0_pos%,%st1_name%,%pageflag%,"
-                                      "%ov%,%music%,%text%\n"
-                                      "1,@zz_start,,,,,,,,,,\n"
-                                      "2,,1a,,,,,,,,\"1,80\",一\n"
-                                      "3,,77,,灯里,0,\"0,0,300\",灯里,,,,二\n"
-                                      "4,,,,ヌエリ,↓,,,,,,三\n"
-                                      "5,,,77,,,,,pgae,ov_gone.pgx,,四\n"
-                                      "6,,,,誰か,0,,,,,,六\n"
-                                      "7,\"$ef_sentou UP,500\",,,,,,,,,,\n"
-                                      "8,$lg_DetermineRoute most,,,,,,,,,,\n"
-                                      "9,\"$frand %pt_mirado,%pt_lusane\",,,,,,,,,,メモ\n"
-                                      "10,\"$fcdb_get_local %route,no/such\",,,,,,,,,,\n"
-                                      "11,$request nmae,,,,,,,,,,\n"
-                                      "12,\"$stand 灯里,nosuch\",,,,,,,,,,\n"
-                                      "13,\"$fadd %pt_mirado,%pt_lookz\",,,,,,,,,,\n"
-                                      "14,,,,,,,,,,,おわり\n"));
-    kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "zz,FALSE\r\n");
+    ASSERT_TRUE(AddTestChapter(dir,
+                               "%line%,%seq%,%bg%,%cg%,%st0_name%,%st0_face%,%st0_pos%,%st1_name%,%pageflag%,"
+                               "%ov%,%music%,%text%\n"
+                               "1,@zz_start,,,,,,,,,,\n"
+                               "2,,1a,,,,,,,,\"1,80\",一\n"
+                               "3,,77,,灯里,0,\"0,0,300\",灯里,,,,二\n"
+                               "4,,,,ヌエリ,↓,,,,,,三\n"
+                               "5,,,77,,,,,pgae,ov_gone.pgx,,四\n"
+                               "6,,,,誰か,0,,,,,,六\n"
+                               "7,\"$ef_sentou UP,500\",,,,,,,,,,\n"
+                               "8,$lg_DetermineRoute most,,,,,,,,,,\n"
+                               "9,\"$frand %pt_mirado,%pt_lusane\",,,,,,,,,,メモ\n"
+                               "10,\"$fcdb_get_local %route,no/such\",,,,,,,,,,\n"
+                               "11,$request nmae,,,,,,,,,,\n"
+                               "12,\"$stand 灯里,nosuch\",,,,,,,,,,\n"
+                               "13,\"$fadd %pt_mirado,%pt_lookz\",,,,,,,,,,\n"
+                               "14,,,,,,,,,,,おわり\n"));
     const std::string bg = kest_test::ReadFile(scenario / "_bg.csv");
     const std::string variable = kest_test::ReadFile(scenario / "_variable.csv");
     kest_test::WriteFile(scenario / "_bg.csv", bg + "1,bg/bg001.png,dup\r\n");
     kest_test::WriteFile(scenario / "_variable.csv", variable + "%zz_flag,x,0,\r\n");
-    fs::create_directories(dir / "out");
-    const kest_test::ToolRun run =
-        kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
-                                     "' --game --auto --label zz_start");
+    const kest_test::ToolRun run = PlayGame(dir, "--auto --label zz_start");
     // The play is as before: every page plays to the end.
     EXPECT_NE(run.out.find("おわり"), std::string::npos) << run.out << run.err;
 

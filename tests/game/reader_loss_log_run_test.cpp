@@ -19,29 +19,25 @@ TEST(ReaderLossLogRun, TheGameLogsWhatTheReaderLosesAndTheCuresShowTheTextAsWrit
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
     const fs::path scenario = GameDir(dir) / "data/scenario";
-    ASSERT_TRUE(kest_test::WriteTable(scenario / "zz.csv",
-                                      "%line%,%seq%,%name%,%text%\n"
-                                      "1,@zz_start,,\n"
-                                      "2,,,007\n"
-                                      "3,,,\\007\n"
-                                      "4,,,値段<!zz_price>円\n"
-                                      "5,,,値段<!zz_kept>円\n"
-                                      "6,,蓮,「ああ, 今日は風が強いな」\n"
-                                      "7,$menu_begin,,\n"
-                                      "↓,\"$menu_item 1,公園,zz_end\",,\n"
-                                      "↓,\"$menu_item 1,川辺,zz_end\",,\n"
-                                      "↓,\"$menu_item 3,\"\"駅, 東口\"\",zz_end\",,\n"
-                                      "↓,$menu_end,,\n"
-                                      "8,*zz_end,,\n"
-                                      "9,,,おわり\n"));
-    kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "zz,FALSE\r\n");
+    ASSERT_TRUE(AddTestChapter(dir,
+                               "%line%,%seq%,%name%,%text%\n"
+                               "1,@zz_start,,\n"
+                               "2,,,007\n"
+                               "3,,,\\007\n"
+                               "4,,,値段<!zz_price>円\n"
+                               "5,,,値段<!zz_kept>円\n"
+                               "6,,蓮,「ああ, 今日は風が強いな」\n"
+                               "7,$menu_begin,,\n"
+                               "↓,\"$menu_item 1,公園,zz_end\",,\n"
+                               "↓,\"$menu_item 1,川辺,zz_end\",,\n"
+                               "↓,\"$menu_item 3,\"\"駅, 東口\"\",zz_end\",,\n"
+                               "↓,$menu_end,,\n"
+                               "8,*zz_end,,\n"
+                               "9,,,おわり\n"));
     const std::string define = kest_test::ReadFile(scenario / "_define.csv");
     const int defineRow = static_cast<int>(Occurrences(define, "\r\n"));
     kest_test::WriteFile(scenario / "_define.csv", define + "zz_price,1.50\r\nzz_kept,\\1.50\r\n");
-    fs::create_directories(dir / "out");
-    const kest_test::ToolRun run =
-        kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
-                                     "' --game --auto --answers 1 --label zz_start");
+    const kest_test::ToolRun run = PlayGame(dir, "--auto --answers 1 --label zz_start");
     EXPECT_NE(run.out.find("おわり"), std::string::npos) << run.out << run.err;
     // The page shows the number's text; the cure shows the text as written.
     // A page's line: "page <n> <label>:<line> <ms> ms -> <answer> [<name>] [<text>]".

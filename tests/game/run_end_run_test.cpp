@@ -255,7 +255,9 @@ TEST(RunEnd, ProgressThatCannotBeSavedIsToldOnceAndFailsTheRun) {
         // record of what a window would show).
         std::istringstream errLines(run.err);
         for (std::string line; std::getline(errLines, line);) {
-            if (line.rfind("messagebox: ", 0) != 0) EXPECT_EQ(line.rfind("halvenne: ", 0), 0u) << line;
+            if (line.rfind("messagebox: ", 0) != 0) {
+                EXPECT_EQ(line.rfind("halvenne: ", 0), 0u) << line;
+            }
         }
         if (c.readOnly) {
             EXPECT_EQ(log, "") << "no log in a read-only folder: standard error alone says it";

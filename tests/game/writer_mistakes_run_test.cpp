@@ -13,13 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-kest_test::ToolRun PlayGame(const kest_test::TempDir& dir, const std::string& options, const std::string& env = "") {
-    fs::create_directories(dir / "out");
-    return kest_test::Kesttool(dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "out").string() +
-                                        "' --game " + options,
-                               env);
-}
-
 TEST(WriterMistakesRun, AChapterWithLineFeedsOnlyIsNamedByPlayGame) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
@@ -39,20 +32,18 @@ TEST(WriterMistakesRun, AChapterWithLineFeedsOnlyIsNamedByPlayGame) {
 TEST(WriterMistakesRun, TheGameLogsTheWordsItSkipsAndTheUndeclaredWritesWithTheirRow) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
-    const fs::path scenario = GameDir(dir) / "data/scenario";
     // A chapter of its own: the mistyped word runs twice from one row (the loop goes round once
     // more), then a set of a mistyped variable, then a page.
-    ASSERT_TRUE(kest_test::WriteTable(scenario / "zz.csv",
-                                      "%line%,%seq%,%text%\n"
-                                      "1,@zz_start,\n"
-                                      "2,\"$fste %%q48_open,1\",\n"
-                                      "3,\"$fadd %zb_result,1\",\n"
-                                      "↓,\"$cmp %zb_result,<,2\",\n"
-                                      "↓,$true,\n"
-                                      "↓,$go zz_start,\n"
-                                      "4,\"$fset %lettr,2\",\n"
-                                      "5,,おわり\n"));
-    kest_test::WriteFile(scenario / "_project.csv", kest_test::ReadFile(scenario / "_project.csv") + "zz,FALSE\r\n");
+    ASSERT_TRUE(AddTestChapter(dir,
+                               "%line%,%seq%,%text%\n"
+                               "1,@zz_start,\n"
+                               "2,\"$fste %%q48_open,1\",\n"
+                               "3,\"$fadd %zb_result,1\",\n"
+                               "↓,\"$cmp %zb_result,<,2\",\n"
+                               "↓,$true,\n"
+                               "↓,$go zz_start,\n"
+                               "4,\"$fset %lettr,2\",\n"
+                               "5,,おわり\n"));
     const kest_test::ToolRun run = PlayGame(dir, "--auto --label zz_start", "KEST_DEBUG=1");
     EXPECT_NE(run.out.find("ended after 1 pages"), std::string::npos) << run.out << run.err;
     // The box keeps its own words; the run ends with status 1 for it.

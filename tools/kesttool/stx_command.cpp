@@ -404,7 +404,8 @@ KESTTOOL_COMMAND("stx",
                  "stx png <file.stx> <out.png> --cloth <name> --face <n> [--tint RRGGBBAA] [--at <ms>]",
                  "Makes standing-picture files from a folder, says what one holds, gives its folder back, or draws a stand as the engine does.\n"
                  "make: Makes a standing-picture file from a folder of layer pictures and info.txt, the description director/STX.md "
-                 "sets out; refuses a key the engine does not read and a character no face or cloth can show.\n"
+                 "sets out; refuses a key the engine does not read, a character no face or cloth can show, what never shows and a "
+                 "picture that does not decode whole.\n"
                  "info: Says what the engine reads of a standing-picture file.\n"
                  "members: Writes a standing-picture file's layer pictures and info.txt into a new folder, from which stx make makes it again.\n"
                  "png: Draws a stand as the engine's stand sprite draws it at a time of its eye schedule.",

@@ -151,6 +151,17 @@ HRESULT KestStxFile::LoadBg(const char* layer, int32_t n, IKBg** picture, RECT* 
     return 0;
 }
 
+HRESULT KestStxFile::ReadMember(const char* name, std::vector<uint8_t>& bytes) {
+    if (!archive_ || name == nullptr) return E_FAIL;
+    IKStream* raw = nullptr;
+    if (FAILED(archive_->OpenFile(name, &raw)) || raw == nullptr) return E_FAIL;
+    ref_ptr<IKStream> stream;
+    stream.attach(raw);
+    bytes.assign(stream->GetSize(), 0);
+    if (!bytes.empty() && stream->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) return E_FAIL;
+    return 0;
+}
+
 HRESULT KestStxFile::GetData(const char* cloth, int32_t face, KestStxData* out, bool flatten) {
     if (!info_ || cloth == nullptr) return E_FAIL;
     KestStxData data;

@@ -61,6 +61,11 @@ public:
     // rectangle). 0, or E_FAIL with *out untouched.
     HRESULT GetData(const char* cloth, int32_t face, KestStxData* out, bool flatten);
 
+    // The bytes of the member `name`, opened as LoadBg opens a layer's "filename" (for a check
+    // that decodes the file's pictures without showing them). E_FAIL when the file has no such
+    // member or it cannot be read whole.
+    HRESULT ReadMember(const char* name, std::vector<uint8_t>& bytes);
+
     IKCDBNode* GetInfo() { return info_.get(); }
     const RECT& GetCanvas() const { return canvas_; }
     const std::string& GetFileName() const { return name_; }

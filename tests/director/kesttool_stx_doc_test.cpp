@@ -170,6 +170,25 @@ TEST(KesttoolStxDoc, MakeRefusesWhatTheEngineWouldNotShow) {
         {replaced("LayerInfo/coat/0/rect = 300, 150, 500, 600", "LayerInfo/coat/0/rect = 300, 150, 200, 600"),
          prefix + "description line 22: LayerInfo/coat/0/rect is no rectangle the engine draws: right below left, "
                   "bottom below top, or a side over 16384"},
+        // What never shows: a face beside the canvas, a still face beside its body, layers a face
+        // never gets to, an option that does nothing.
+        {replaced("LayerInfo/smile/0/rect = 370, 210, 430, 260", "LayerInfo/smile/0/rect = 875, 245, 935, 295"),
+         prefix + "description line 31: LayerInfo/smile/0/rect lies wholly outside the canvas (0, 0, 800, 600, "
+                  "measured from the canvas's top left), so nothing of the layer shows"},
+        {replaced("LayerInfo/smile/0/rect = 370, 210, 430, 260", "LayerInfo/smile/0/rect = 600, 210, 660, 260"),
+         prefix + "description line 15: StxInfo/base/0/face/1 is drawn into the body of the cloth coat (layer "
+                  "coat at 300, 150, 500, 600), but its layer smile at 600, 210, 660, 260 lies wholly outside it: "
+                  "a face of one layer shows only over its body"},
+        {replaced("StxInfo/base/0/face/1 = \"smile\",", "StxInfo/base/0/face/1 = \"smile\", \"cross\""),
+         prefix + "description line 15: StxInfo/base/0/face/1 lists 2 layers, but only smile shows: the others show "
+                  "on a blinking face only (LayerInfo/smile/0/option = \"eye\", three layers: open, half, shut)"},
+        {replaced("\"eyes_open\", \"eyes_half\", \"eyes_shut\"", "\"eyes_open\", \"eyes_half\", \"eyes_shut\", \"cross\""),
+         prefix + "description line 14: StxInfo/base/0/face/0 lists 4 layers, but a blinking face shows its first "
+                  "three (open, half, shut): what comes after (cross) never shows"},
+        {replaced("LayerInfo/smile/0/rect = 370, 210, 430, 260", "LayerInfo/smile/0/rect = 370, 210, 430, 260\n"
+                                                                 "LayerInfo/smile/0/option = \"eye\""),
+         prefix + "description line 32: LayerInfo/smile/0/option does nothing: every face that begins with the layer "
+                  "smile has that one layer, so it never blinks (a blinking face lists three: open, half, shut)"},
     };
     for (const auto& k : cases) {
         kest_test::WriteFile(dir / "hana/info.txt", k.info);

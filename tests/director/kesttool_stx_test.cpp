@@ -138,6 +138,82 @@ TEST(KesttoolStx, MakeRefusesBrokenInfoUnlessRaw) {
     EXPECT_EQ(run.err, "kesttool: " + p + "/junk.stx is not a standing-picture file (or made with other keys)\n");
 }
 
+// The PNG chunk sum (CRC-32 of the chunk's type and data).
+uint32_t ChunkSum(const std::string& bytes, size_t from, size_t to) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = from; i < to; ++i) {
+        c ^= static_cast<uint8_t>(bytes[i]);
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+// A layer's picture with a good header and damaged picture data: packed on request only, and every
+// command that reads the file names the member instead of showing a box that names none. Nothing is
+// written: no file, no folder, an existing picture kept.
+TEST(KesttoolStx, DamagedPictureDataIsNamed) {
+    kest_test::TempDir source;
+    WriteFolder(source, kInfo);
+    const std::string png = kest_test::ReadFile(source / "chara/e1.png");
+    const size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const size_t data = idat + 4;
+    const size_t length = (size_t(uint8_t(png[idat - 4])) << 24) | (size_t(uint8_t(png[idat - 3])) << 16) |
+                          (size_t(uint8_t(png[idat - 2])) << 8) | size_t(uint8_t(png[idat - 1]));
+    ASSERT_GT(length, 8u);
+    const size_t middle = data + length / 2;
+    auto flipped = [&](size_t at, char to) {
+        std::string s = png;
+        s[at] = to;
+        return s;
+    };
+    std::string resummed = flipped(middle, char(~png[middle]));
+    const uint32_t sum = ChunkSum(resummed, idat, data + length);
+    for (int i = 0; i < 4; ++i) resummed[data + length + i] = char(sum >> (24 - 8 * i));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a byte inverted", flipped(middle, char(~png[middle]))},
+        {"a zero byte", flipped(png[middle] != 0 ? middle : middle + 1, 0)},
+        {"cut in its data", png.substr(0, middle)},
+        {"inverted under a good chunk sum", resummed},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        kest_test::TempDir dir;
+        const std::string p = dir.str();
+        WriteFolder(dir, kInfo);
+        kest_test::WriteFile(dir / "chara/e1.png", k.bytes);
+        kest_test::ToolRun run = Kesttool(dir, "stx make " + p + "/chara " + p + "/a.stx");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("kesttool: " + p + "/chara/info.txt: description line 10: LayerInfo/e1/0/filename "
+                                "names a picture that does not decode whole, so nothing of the layer shows: e1.png: "
+                                "the picture is damaged (PNG: ", 0), 0u) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "a.stx"));
+        ASSERT_EQ(Kesttool(dir, "stx make " + p + "/chara " + p + "/a.stx --raw").status, 0);
+
+        const std::string named = "kesttool: " + p + "/a.stx: the layer e1's picture does not decode whole: e1.png: "
+                                  "the picture is damaged (PNG: ";
+        run = Kesttool(dir, "stx info " + p + "/a.stx");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(named, 0), 0u) << run.err;
+        kest_test::WriteFile(dir / "keep.png", "kept");
+        run = Kesttool(dir, "stx png " + p + "/a.stx " + p + "/keep.png --cloth casual --face 0");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind(named, 0), 0u) << run.err;
+        EXPECT_EQ(kest_test::ReadFile(dir / "keep.png"), "kept");
+        run = Kesttool(dir, "stx members " + p + "/a.stx " + p + "/back");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("LayerInfo/e1/0/filename names a picture that does not decode whole, so nothing of the "
+                               "layer shows: E1.PNG: the picture is damaged (PNG: "),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "back"));
+    }
+}
+
 TEST(KesttoolStx, Defocus) {
     kest_test::TempDir dir;
     const std::string p = dir.str();
@@ -158,6 +234,36 @@ TEST(KesttoolStx, Defocus) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadPicture(dir / "r.png").pixels[0] & 0x00FFFFFFu, 0x00696969u);
     EXPECT_EQ(Kesttool(dir, "defocus " + p + "/in.png " + p + "/r.png --radius 65").status, 2);  // a usage mistake
+}
+
+}  // namespace
+
+namespace {
+
+// A layer whose name ends in a lead byte: a path joined from its name ("LayerInfo/f\x9a/0/rect")
+// finds nothing, since the lead byte takes the "/" after it. stx members names the layer rather
+// than following such a path.
+using KesttoolStxFile = stx_test::StxTest;
+
+TEST_F(KesttoolStxFile, MembersOfALayerNameEndingInALeadByte) {
+    stx_test::StxBuilder b;
+    b.Layer("body", {0, 0, 40, 60}, stx_test::Picture(40, 60, 1));
+    b.Layer("f0", {10, 10, 20, 20}, stx_test::Picture(10, 10, 3, true));
+    b.Cloth(0, "casual", "body");
+    b.Face(0, 0, {"f0"});
+    IKCDBNode* odd = b.info->CreateNode("LayerInfo")->CreateNode("f\x9a");
+    ASSERT_NE(odd, nullptr);
+    IKCDBNode* first = odd->CreateNode("0");
+    first->GetString("filename")->Set("odd.png");
+    IKCDBDataLongArray* rect = first->GetLongArray("rect");
+    for (int32_t i = 0; i < 4; ++i) rect->SetAt(i < 2 ? 10 : 20, i);
+    b.members.push_back({"odd.png", stx_test::Png(stx_test::Picture(10, 10, 11))});
+    WriteFile("odd.stx", b.Bytes(true));
+    const std::string p = dir.str();
+    const kest_test::ToolRun run = Kesttool(dir, "stx members " + p + "/odd.stx " + p + "/back");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("is never shown: no cloth or face names the layer f"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "back"));
 }
 
 }  // namespace

@@ -23,13 +23,16 @@ bool LoadPictureFile(const std::string& path, ref_ptr<IKBg>& out, std::string& e
         error = CannotRead(path);
         return false;
     }
-    const uint8_t* data = bytes.data();
-    const size_t size = bytes.size();
+    return DecodePicture(bytes.data(), bytes.size(), path, out, error);
+}
+
+bool DecodePicture(const uint8_t* data, size_t size, const std::string& path, ref_ptr<IKBg>& out, std::string& error) {
     // The engine's bound, named before any reader allocates (the BMP and ".pgx" readers would
     // otherwise call such a file unknown).
     int64_t declaredW = 0, declaredH = 0;
     if (size <= 0xFFFFFFFFu) {
-        ref_ptr<KestMemStream> head(new KestMemStream(bytes.data(), static_cast<uint32_t>(size)));
+        // Only read: the stream's view never writes to the bytes.
+        ref_ptr<KestMemStream> head(new KestMemStream(const_cast<uint8_t*>(data), static_cast<uint32_t>(size)));
         if (KestReadPictureSize(head.get(), declaredW, declaredH) &&
             (declaredW > kp::kMaxPictureSide || declaredH > kp::kMaxPictureSide)) {
             error = path + ": " + std::to_string(declaredW) + " x " + std::to_string(declaredH) +
@@ -45,20 +48,21 @@ bool LoadPictureFile(const std::string& path, ref_ptr<IKBg>& out, std::string& e
     int32_t w = 0, h = 0;
     bool alpha = false;
     bool ok = false;
+    std::string cause;  // the decoder's words, where it has some
     if (SUCCEEDED(KestReadPgxHeader(data, size, header))) {
         ok = SUCCEEDED(KestDecodePgx(data, size, picture, &info, &infoSize));
     } else if (SUCCEEDED(KestReadBmpHeader(data, size, false, w, h, alpha))) {
         ok = SUCCEEDED(KestDecodeBmp(data, size, picture));
     } else if (kp::IsJpegSignature(data, size)) {
-        ok = kp::DecodeJpeg(data, size, picture);
+        ok = kp::DecodeJpeg(data, size, picture, &cause);
     } else if (kp::IsPngSignature(data, size)) {
-        ok = kp::DecodePng(data, size, picture);
+        ok = kp::DecodePng(data, size, picture, &cause);
     } else {
         error = path + " is not a picture of a known format";
         return false;
     }
     if (!ok || picture.pixels.size() != size_t(picture.width) * size_t(picture.height)) {
-        error = path + ": the picture is damaged";
+        error = path + ": the picture is damaged" + (cause.empty() ? "" : " (" + cause + ")");
         return false;
     }
     ref_ptr<IKBg> bg = KestCreateBg();

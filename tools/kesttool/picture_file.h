@@ -2,6 +2,8 @@
 // (".pgx" with its description as the named data "info", ".bmp", ".jpg", ".png"; the format
 // is told by the file's first bytes, in the module's order), and a surface written as a PNG.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "core/object.h"
@@ -12,6 +14,10 @@ namespace kesttool {
 
 // The picture as a new surface; false with a one-line reason.
 bool LoadPictureFile(const std::string& path, ref_ptr<IKBg>& out, std::string& error);
+// A picture's bytes decoded whole as LoadPictureFile decodes a file (`path` names them in the
+// reason): what the loader module would refuse, a picture cut short or whose data is damaged
+// behind a good header included, is refused with the decoder's cause where it gives one.
+bool DecodePicture(const uint8_t* data, size_t size, const std::string& path, ref_ptr<IKBg>& out, std::string& error);
 // The surface as a PNG (with its alpha channel when the surface has one); false with a reason.
 bool WritePictureFile(IKBg* picture, const std::string& path, std::string& error);
 

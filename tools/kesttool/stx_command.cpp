@@ -6,6 +6,7 @@
 // kesttool stx members <file.stx> <folder>       the folder back (stx_members.cpp)
 // kesttool stx png <file.stx> <out.png> --cloth <name> --face <n> [--tint RRGGBBAA] [--at <ms>]
 //     the stand drawn by the engine's stand sprite at that time of its eye schedule
+// info and png refuse a file a layer's picture of which does not decode, naming its member.
 // kesttool defocus <in> <out.png> [--radius R | --stage]
 //     the defocus filter at radius R (default 7, at most 64), or the stage's whole defocused
 //     background
@@ -190,13 +191,36 @@ ref_ptr<KestStxFile> OpenStx(const std::string& path, std::string& error) {
     return file;
 }
 
+// The first layer whose picture (picture 0, the one the engine draws) is a member that cannot be
+// read or does not decode whole, with its member; empty when every one decodes. Decoded here,
+// quietly, the engine's load would only show a box that names no member.
+std::string UndecodableLayer(KestStxFile* file) {
+    for (IKCDBNode* layer : KestCdbChildren(file->GetInfo()->FindNode("LayerInfo"))) {
+        IKCDBNode* first = layer->FindNode("0");
+        IKCDBDataString* name = first != nullptr ? first->FindString("filename") : nullptr;
+        if (name == nullptr) continue;
+        KestStxMember member{name->Get(), {}};
+        const std::string what = "the layer " + Utf8(layer->GetName()) + "'s picture";
+        if (FAILED(file->ReadMember(member.name.c_str(), member.bytes))) {
+            return what + ", the member " + Utf8(member.name) + ", cannot be read from the file";
+        }
+        member.name = Utf8(member.name);  // the fault begins with it
+        if (const std::string fault = kesttool::MemberDecodeFault(member); !fault.empty()) {
+            return what + " does not decode whole: " + fault;
+        }
+    }
+    return {};
+}
+
 // The reading set-up and the file: 0, or the command's status (a refused file is one
-// "kesttool:" line on standard error, as every refusal is).
+// "kesttool:" line on standard error, as every refusal is). A file whose layer's picture does
+// not decode is refused, naming the member.
 int OpenForReading(const std::string& path, ref_ptr<KestBgMng>& pictures, ref_ptr<KestStxFile>& file) {
     std::string error;
     if (!PrepareReading(pictures, error)) return kesttool::Fail(error);
     file = OpenStx(path, error);
     if (!file) return kesttool::Fail(error);
+    if (const std::string fault = UndecodableLayer(file.get()); !fault.empty()) return kesttool::Fail(path + ": " + fault);
     return 0;
 }
 
@@ -313,13 +337,14 @@ int Png(const kesttool::Args& a) {
     root->SetDrawTarget(root->GetDrawTarget(), true);
     root->AddChild(sprite.get(), 0);
     root->FramePass();
+    // A stand that does not compose writes nothing: an existing output stays as it was.
+    const KestStxData& data = sprite->GetData();
     std::string error;
-    const bool written = kesttool::WritePictureFile(root->GetDrawTarget()->GetPicture(), a[2], error);
+    const bool written = data.base && kesttool::WritePictureFile(root->GetDrawTarget()->GetPicture(), a[2], error);
     root->RemoveAllChildren();
     KestRegisterInstance(IID_KestCounterInstance, nullptr);
-    if (!written) return kesttool::Fail(error);
-    const KestStxData& data = sprite->GetData();
     if (!data.base) return kesttool::Fail("cloth " + kp::SjisToUtf8Lossy(cloth) + " and face " + std::to_string(face) + " do not compose");
+    if (!written) return kesttool::Fail(error);
     // The layer of the base: element 0 of the cloth's list on the face's base.
     std::string baseLayer = "-";
     IKCDBDataLong* base = file->GetInfo()->FindLong(("StxInfo/face/" + std::to_string(face)).c_str());
@@ -379,7 +404,8 @@ KESTTOOL_COMMAND("stx",
                  "stx png <file.stx> <out.png> --cloth <name> --face <n> [--tint RRGGBBAA] [--at <ms>]",
                  "Makes standing-picture files from a folder, says what one holds, gives its folder back, or draws a stand as the engine does.\n"
                  "make: Makes a standing-picture file from a folder of layer pictures and info.txt, the description director/STX.md "
-                 "sets out; refuses a key the engine does not read and a character no face or cloth can show.\n"
+                 "sets out; refuses a key the engine does not read, a character no face or cloth can show, what never shows and a "
+                 "picture that does not decode whole.\n"
                  "info: Says what the engine reads of a standing-picture file.\n"
                  "members: Writes a standing-picture file's layer pictures and info.txt into a new folder, from which stx make makes it again.\n"
                  "png: Draws a stand as the engine's stand sprite draws it at a time of its eye schedule.",

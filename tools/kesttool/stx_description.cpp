@@ -12,6 +12,8 @@
 #include "data/mem_stream.h"
 #include "data/picture_size.h"
 #include "director/stx_file.h"
+#include "render/bg.h"
+#include "tools/kesttool/picture_file.h"
 
 namespace kesttool {
 namespace {
@@ -57,7 +59,7 @@ std::vector<Value> AllValues(IKCDBNode* root) {
 bool IsNumber(const std::string& name) { return KestDescEntryNumber(name.c_str()) >= 0; }
 
 bool ReadRect(IKCDBData* data, RECT& rect) {
-    if (data->GetType() != KEST_CDB_LONGARRAY) return false;
+    if (data == nullptr || data->GetType() != KEST_CDB_LONGARRAY) return false;
     auto* a = static_cast<IKCDBDataLongArray*>(data);
     if (a->GetCount() != 4) return false;
     rect = RECT{a->GetAt(0), a->GetAt(1), a->GetAt(2), a->GetAt(3)};
@@ -83,9 +85,22 @@ std::vector<std::string> List(IKCDBData* data) {
     return out;
 }
 
+// Whether two rectangles (right and bottom exclusive) share a pixel.
+bool Overlap(const RECT& a, const RECT& b) {
+    return int64_t{a.left} < b.right && int64_t{b.left} < a.right && int64_t{a.top} < b.bottom && int64_t{b.top} < a.bottom;
+}
+
+std::string RectWords(const RECT& r) {
+    return std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom);
+}
+
 // What the description says, gathered while each value's key and type are checked.
 struct Character {
     bool canvas = false;
+    // The canvas the reader keeps: StxInfo/rect, or LayerInfo/%%set/0/rect unless that is empty.
+    RECT canvasRect{0, 0, 0, 0};
+    bool canvasSet = false;
     std::map<std::string, std::pair<int32_t, std::string>> faces;  // face -> base, path
     struct Listing {
         std::string base, name, path;  // name: the cloth, or the face number
@@ -94,6 +109,9 @@ struct Character {
     std::vector<Listing> cloths, faceLists;
     struct Layer {
         std::string filename, filenamePath, rectPath, optionPath, firstPath;
+        // The rect value itself: a path joined from names need not find it again (a name
+        // ending in a lead byte swallows the "/" after it).
+        IKCDBData* rect = nullptr;
     };
     std::map<std::string, Layer> layers;
 };
@@ -105,6 +123,7 @@ std::string KeyFault(const Value& v, Character& c) {
     const int32_t type = v.data->GetType();
     if (s.size() == 2 && s[0] == "StxInfo" && s[1] == "rect") {
         c.canvas = true;
+        if (!c.canvasSet) ReadRect(v.data, c.canvasRect);
         return RectFault(v.data, true);
     }
     if (s.size() == 3 && s[0] == "StxInfo" && s[1] == "face" && IsNumber(s[2])) {
@@ -127,6 +146,11 @@ std::string KeyFault(const Value& v, Character& c) {
         return {};
     }
     if (s.size() == 4 && s[0] == "LayerInfo" && s[1] == "%%set" && s[2] == "0" && s[3] == "rect") {
+        RECT set{};
+        if (ReadRect(v.data, set) && set.left != set.right && set.top != set.bottom) {
+            c.canvasRect = set;
+            c.canvasSet = true;
+        }
         return RectFault(v.data, true);
     }
     if (s.size() == 4 && s[0] == "LayerInfo" && s[1] != "%%set") {
@@ -141,6 +165,7 @@ std::string KeyFault(const Value& v, Character& c) {
         }
         if (s[3] == "rect") {
             layer.rectPath = v.path;
+            layer.rect = v.data;
             return RectFault(v.data, false);
         }
         if (s[3] == "option") {
@@ -152,10 +177,11 @@ std::string KeyFault(const Value& v, Character& c) {
     return std::string("is not read by the engine ") + kKeys;
 }
 
-// Whether the layer's file is a picture of its rectangle's size: the engine draws a picture
-// whole at its rectangle's top left, and a blinking face's patches are cut to the rectangle,
-// so a rectangle of another size is not what shows. No fault (an empty cause) when they agree.
-KestDescFault SizeFault(const KestStxMember& file, const Character::Layer& layer, IKCDBNode* info) {
+// Whether the layer's file is a picture the engine loads, of its rectangle's size: the engine
+// draws a picture whole at its rectangle's top left, and a blinking face's patches are cut to
+// the rectangle, so a rectangle of another size is not what shows; a picture whose data does
+// not decode whole behind a good header shows nothing. No fault (an empty cause) when they agree.
+KestDescFault PictureFault(const KestStxMember& file, const Character::Layer& layer) {
     int64_t w = 0;
     int64_t h = 0;
     // Only read: the stream's view never writes to the bytes.
@@ -164,8 +190,11 @@ KestDescFault SizeFault(const KestStxMember& file, const Character::Layer& layer
     if (!KestReadPictureSize(stream.get(), w, h)) {
         return {layer.filenamePath, "names " + file.name + ", which is no picture the engine loads (PNG, JPEG, BMP or .pgx)"};
     }
+    if (const std::string fault = MemberDecodeFault(file); !fault.empty()) {
+        return {layer.filenamePath, "names a picture that does not decode whole, so nothing of the layer shows: " + fault};
+    }
     RECT r{};
-    if (layer.rectPath.empty() || !ReadRect(info->GetData(layer.rectPath.c_str()), r)) return {};
+    if (!ReadRect(layer.rect, r)) return {};
     const int64_t rw = static_cast<int64_t>(r.right) - r.left;
     const int64_t rh = static_cast<int64_t>(r.bottom) - r.top;
     if (rw == w && rh == h) return {};
@@ -174,7 +203,60 @@ KestDescFault SizeFault(const KestStxMember& file, const Character::Layer& layer
                                 " (right - left and bottom - top are the picture's size)"};
 }
 
+// Where the canvas shows its layers: a layer's rectangle is measured from its top left.
+RECT CanvasArea(const Character& c) {
+    return {0, 0, c.canvasRect.right - c.canvasRect.left, c.canvasRect.bottom - c.canvasRect.top};
+}
+
+// What a face's layer list shows of its layers: without the option "eye" on its first layer a
+// face shows that layer only; with it, the first three (open, half, shut); a face of one layer
+// is drawn into the body of each cloth of its base, so one lying wholly outside a body shows
+// nothing on that cloth.
+std::vector<KestDescFault> FaceFaults(const Character& c) {
+    std::vector<KestDescFault> out;
+    auto rectOf = [&](const std::string& name, RECT& r) {
+        const auto it = c.layers.find(name);
+        return it != c.layers.end() && ReadRect(it->second.rect, r) && r.right > r.left && r.bottom > r.top;
+    };
+    for (const Character::Listing& list : c.faceLists) {
+        if (list.layers.empty()) continue;
+        const std::string& first = list.layers.front();
+        const auto layer = c.layers.find(first);
+        const bool blinks = layer != c.layers.end() && !layer->second.optionPath.empty();
+        const size_t shown = blinks ? 3 : 1;
+        if (list.layers.size() > shown) {
+            std::string unseen;
+            for (size_t i = shown; i < list.layers.size(); ++i) unseen += (unseen.empty() ? "" : ", ") + list.layers[i];
+            out.push_back({list.path, blinks ? "lists " + std::to_string(list.layers.size()) +
+                                                   " layers, but a blinking face shows its first three (open, half, "
+                                                   "shut): what comes after (" + unseen + ") never shows"
+                                             : "lists " + std::to_string(list.layers.size()) + " layers, but only " +
+                                                   first + " shows: the others show on a blinking face only "
+                                                   "(LayerInfo/" + first + "/0/option = \"eye\", three layers: open, "
+                                                   "half, shut)"});
+        }
+        // A face outside the canvas is named as such, at its rectangle.
+        RECT face{};
+        if (list.layers.size() != 1 || !rectOf(first, face) || !Overlap(face, CanvasArea(c))) continue;
+        for (const Character::Listing& cloth : c.cloths) {
+            RECT body{};
+            if (cloth.base != list.base || !rectOf(cloth.layers.front(), body) || Overlap(face, body)) continue;
+            out.push_back({list.path, "is drawn into the body of the cloth " + cloth.name + " (layer " +
+                                          cloth.layers.front() + " at " + RectWords(body) + "), but its layer " + first +
+                                          " at " + RectWords(face) +
+                                          " lies wholly outside it: a face of one layer shows only over its body"});
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string MemberDecodeFault(const KestStxMember& member) {
+    ref_ptr<IKBg> picture;
+    std::string error;
+    return DecodePicture(member.bytes.data(), member.bytes.size(), member.name, picture, error) ? std::string() : error;
+}
 
 std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vector<KestStxMember>& files) {
     std::vector<KestDescFault> out;
@@ -231,15 +313,19 @@ std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vecto
     }
 
     // Layers: each one named is a picture with its place; each one there is named; the option
-    // counts on a face's first layer only.
+    // counts on a face's first layer only, and only where the face has more layers to blink
+    // through.
     std::set<std::string> named;
     std::set<std::string> firstOfAFace;
+    std::set<std::string> firstOfSeveral;
     std::vector<std::pair<std::string, std::string>> uses;  // layer, the list's path
     for (const Character::Listing& cloth : c.cloths) uses.emplace_back(cloth.layers.front(), cloth.path);
     for (const Character::Listing& list : c.faceLists) {
         if (!list.layers.empty()) firstOfAFace.insert(list.layers.front());
+        if (list.layers.size() > 1) firstOfSeveral.insert(list.layers.front());
         for (const std::string& layer : list.layers) uses.emplace_back(layer, list.path);
     }
+    for (const KestDescFault& fault : FaceFaults(c)) out.push_back(fault);
     for (const auto& [layer, path] : uses) {
         named.insert(layer);
         const auto it = c.layers.find(layer);
@@ -258,6 +344,10 @@ std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vecto
         }
         if (!layer.optionPath.empty() && firstOfAFace.count(name) == 0) {
             out.push_back({layer.optionPath, "is never read: the option counts on the first layer of a face only"});
+        } else if (!layer.optionPath.empty() && firstOfSeveral.count(name) == 0) {
+            out.push_back({layer.optionPath, "does nothing: every face that begins with the layer " + name +
+                                                 " has that one layer, so it never blinks (a blinking face lists three: "
+                                                 "open, half, shut)"});
         }
         if (layer.filenamePath.empty()) continue;
         const std::string upper = KestArchiveUpperName(layer.filename);
@@ -267,8 +357,13 @@ std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vecto
         } else if (fileNames.count(upper) == 0) {
             out.push_back({layer.filenamePath, "names no file of the folder"});
         } else {
-            const KestDescFault fault = SizeFault(*fileNames[upper], layer, info);
+            const KestDescFault fault = PictureFault(*fileNames[upper], layer);
             if (!fault.cause.empty()) out.push_back(fault);
+        }
+        RECT r{};
+        if (ReadRect(layer.rect, r) && r.right > r.left && r.bottom > r.top && !Overlap(r, CanvasArea(c))) {
+            out.push_back({layer.rectPath, "lies wholly outside the canvas (" + RectWords(CanvasArea(c)) +
+                                               ", measured from the canvas's top left), so nothing of the layer shows"});
         }
     }
     for (const KestStxMember& file : files) {

@@ -12,6 +12,7 @@
 #include "director/kest_sc_director.h"
 #include "director/sc_effect.h"
 #include "director/sc_voice_mng.h"
+#include "director/stand_faults.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
 
@@ -110,6 +111,14 @@ HRESULT KestScDirector::CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream*
                 ReportError(kp::Lit("未定義の服装ＩＤが使用されている:%s"), cloth.c_str());
             } else if (!hasLong(map + "/" + std::to_string(face))) {
                 ReportError(kp::Lit("未定義の表情番号が使用されている:%d"), face);
+            } else {
+                // The file as the page player opens it: a cloth or face it cannot compose shows nobody.
+                const int32_t mapped = table->FindLong((map + "/" + std::to_string(face)).c_str())->Get();
+                const std::string& fault =
+                    composeVerdicts_.Fault(std::string("pic/") + table->FindString((entry + "/stx").c_str())->Get(), cloth, mapped);
+                if (!fault.empty()) {
+                    ReportError("%s", KestStandComposeLoss(character, cloth, face, mapped, fault).c_str());
+                }
             }
         } else {
             IKCDBNode* maps = findNode(entry + "/face_map");

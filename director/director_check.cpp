@@ -1,8 +1,9 @@
 // KestScDirector::CheckPage: the developer mode's check of one built page without playing it.
 // Effect lines run in check mode, the text window measures the name and the text, and every
-// background, event picture, piece of music, standing picture (character, cloth, face) and voice
-// the page names is looked up in the project's tables and resources. Each problem is one line of
-// the checker's report through ReportError; script text goes in only as an argument.
+// background, event picture, piece of music, standing picture (character, cloth, face, and
+// whether its file composes them) and voice the page names is looked up in the project's tables
+// and resources. Each problem is one line of the checker's report through ReportError; script
+// text goes in only as an argument.
 #include <string>
 #include <vector>
 

@@ -1,8 +1,9 @@
 // KestScDirector::CheckPage: the developer mode's check of one built page without playing it.
 // Effect lines run in check mode, the text window measures the name and the text, and every
-// background, event picture, piece of music, standing picture (character, cloth, face) and voice
-// the page names is looked up in the project's tables and resources. Each problem is one line of
-// the checker's report through ReportError; script text goes in only as an argument.
+// background, event picture, piece of music, standing picture (character, cloth, face, and
+// whether its file composes them) and voice the page names is looked up in the project's tables
+// and resources. Each problem is one line of the checker's report through ReportError; script
+// text goes in only as an argument.
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "director/kest_sc_director.h"
 #include "director/sc_effect.h"
 #include "director/sc_voice_mng.h"
+#include "director/stand_faults.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
 
@@ -110,6 +112,14 @@ HRESULT KestScDirector::CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream*
                 ReportError(kp::Lit("未定義の服装ＩＤが使用されている:%s"), cloth.c_str());
             } else if (!hasLong(map + "/" + std::to_string(face))) {
                 ReportError(kp::Lit("未定義の表情番号が使用されている:%d"), face);
+            } else {
+                // The file as the page player opens it: a cloth or face it cannot compose shows nobody.
+                const int32_t mapped = table->FindLong((map + "/" + std::to_string(face)).c_str())->Get();
+                const std::string& fault =
+                    composeVerdicts_.Fault(std::string("pic/") + table->FindString((entry + "/stx").c_str())->Get(), cloth, mapped);
+                if (!fault.empty()) {
+                    ReportError("%s", KestStandComposeLoss(character, cloth, face, mapped, fault).c_str());
+                }
             }
         } else {
             IKCDBNode* maps = findNode(entry + "/face_map");

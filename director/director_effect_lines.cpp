@@ -25,6 +25,7 @@
 #include "director/sc_shake.h"
 #include "director/stand_mng.h"
 #include "platform/text.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_player.h"
 #include "scenario/sc_scenario.h"
 
@@ -215,6 +216,16 @@ HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::st
         }
     }
     for (const std::string& reading : KestEffectLineReadings(word, params, refused)) name(reading);
+    // A character no _stand row defines is nobody the line can reach (without tables, as in
+    // `kesttool scenario effect`, nothing is known of the characters).
+    IKScPlayer* player = director->GetPlayer();
+    if (IKCDBNode* tables = player != nullptr ? player->GetTableNode() : nullptr) {
+        for (const std::string& character : KestEffectLineCharacters(word, params)) {
+            if (tables->FindString(("stand/" + character + "/stx").c_str()) != nullptr) continue;
+            name("effect line " + word + ": the character " + KestScQuoted(character) +
+                 " is none the _stand table defines: the line moves nobody");
+        }
+    }
     // The play reads s_fade's pairs only when it runs the line: the check reads them here, so a
     // pair without "=" (the line fails) is in its report too.
     if (checkOnly && rule->action == Word::SFade && params["param"].find("<!") == std::string::npos) {
@@ -250,7 +261,30 @@ HRESULT KestScDirector::ExecEffectLine(IKCDBNode* line, IKCDBNode* page, bool ch
     int32_t action = -1;
     const HRESULT checked = KestScEffectLineCheck(this, line, word, params, &action, checkOnly);
     if (FAILED(checked) || action < 0 || checkOnly) return checked;
+    LogAbsentCharacters(word, params, page);
     return RunEffectWord(action, word, params, line, page);
+}
+
+void KestScDirector::LogAbsentCharacters(const std::string& word, const std::map<std::string, std::string>& params,
+                                         IKCDBNode* page) {
+    IKScPlayer* player = player_.get();
+    IKCDBNode* tables = player != nullptr ? player->GetTableNode() : nullptr;
+    KestStandMng* stands = standMng_.get();
+    for (const std::string& character : KestEffectLineCharacters(word, params)) {
+        // One the tables lack is named by the line's check already.
+        if (tables == nullptr || tables->FindString(("stand/" + character + "/stx").c_str()) == nullptr) continue;
+        if (stands != nullptr && stands->FindStand(character.c_str()) != nullptr) continue;
+        // The lines run before the page's planes: a character the page brings on stands then.
+        bool entering = false;
+        for (int32_t slot = 0; slot < 10 && page != nullptr && !entering; ++slot) {
+            IKCDBDataString* name = page->FindString(("plane/stand/" + std::to_string(slot) + "/name").c_str());
+            entering = name != nullptr && character == name->Get();
+        }
+        if (entering) continue;
+        KestDirectorRowLoss(player, "effect line " + word + ": the character " + character +
+                                        " does not stand on the stage when the line runs, nor comes on with its page: "
+                                        "the line moves nobody");
+    }
 }
 
 HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, std::map<std::string, std::string>& params,

@@ -9,6 +9,7 @@
 #include "director/bg_filter.h"
 #include "director/kest_sc_director.h"
 #include "director/page_cell_log.h"
+#include "director/stand_faults.h"
 #include "director/stx_sprite.h"
 #include "platform/text.h"
 #include "render/bg_mng.h"
@@ -158,12 +159,18 @@ ref_ptr<KestSprite> KestScDirector::CreateStandSprite(const char* character, con
         if (IKCDBDataString* standard = entry->FindString("default_cloth")) wear = standard->Get();
     }
     const std::string map = "stand/" + who + "/face_map/" + wear + "/" + std::to_string(face);
-    if (IKCDBDataLong* mapped = table->FindLong(map.c_str())) {
-        sprite->STX_SetStand(wear.c_str(), mapped->Get(), 0, tint);
-    } else {
-        KestDirectorRowLoss(player, "KestScDirector: the standing picture table (_stand) has no face " +
-                                        std::to_string(face) + " in the costume " + wear + " of " + who +
+    IKCDBDataLong* mapped = table->FindLong(map.c_str());
+    if (mapped == nullptr) {
+        KestDirectorRowLoss(player, "KestScDirector: " + KestStandTableFault(table, who, wear, face) +
                                         "; the slot shows nobody");
+        return ref_ptr<KestSprite>(sprite);
+    }
+    sprite->STX_SetStand(wear.c_str(), mapped->Get(), 0, tint);
+    // A new sprite shows a picture only once a composition succeeded: the stage stays as it is,
+    // the log says why.
+    if (!sprite->GetData().base) {
+        const std::string fault = KestStxComposeFault(*file, wear, mapped->Get(), true);
+        KestDirectorRowLoss(player, "KestScDirector: " + KestStandComposeLoss(who, wear, face, mapped->Get(), fault));
     }
     return ref_ptr<KestSprite>(sprite);
 }

@@ -14,6 +14,7 @@ constexpr uint8_t R = kKestEffectRequired;
 constexpr uint8_t D = kKestEffectDefault;
 constexpr uint8_t N = kKestEffectNumeric;
 constexpr uint8_t L = kKestEffectList;
+constexpr uint8_t C = kKestEffectCharacter;
 using A = KestEffectAction;
 
 const KestEffectWord kWords[] = {
@@ -36,7 +37,7 @@ const KestEffectWord kWords[] = {
       {"fadein_time", D | N, "0"},
       {"fadeout_time", D | N, "0"}}},
     // "time" defaults to the stand layout's own move time.
-    {"st_move", A::StMove, {{"id", D, ""}, {"char", R, nullptr}, {"pos", R, nullptr}, {"time", D | N, "700"}}},
+    {"st_move", A::StMove, {{"id", D, ""}, {"char", R | C, nullptr}, {"pos", R, nullptr}, {"time", D | N, "700"}}},
     {"wait_st_move", A::WaitStMove, {{"skip", D, "true"}, {"level", D, "pause"}}},
     {"s_fade", A::SFade,
      {{"time", D | N, "700"}, {"type", D, "cross"}, {"param", D, ""}, {"nw", D, "false"}, {"wa", D, "false"}}},
@@ -126,6 +127,21 @@ std::vector<std::string> KestEffectLineUnknowns(const std::string& word, const s
                            (takes.empty() ? std::string(" takes none)") : " takes " + takes + ")"));
     }
     return unknowns;
+}
+
+std::vector<std::string> KestEffectLineCharacters(const std::string& word, const std::map<std::string, std::string>& params) {
+    std::vector<std::string> out;
+    const KestEffectWord* rule = KestFindEffectWord(word.c_str());
+    if (rule == nullptr) return out;
+    for (const KestEffectParam& param : rule->params) {
+        if (param.name == nullptr) break;
+        if ((param.flags & kKestEffectCharacter) == 0) continue;
+        const auto found = params.find(param.name);
+        if (found != params.end() && !found->second.empty() && found->second.find("<!") == std::string::npos) {
+            out.push_back(found->second);
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> KestEffectLineReadings(const std::string& word, const std::map<std::string, std::string>& params,

@@ -16,6 +16,7 @@ enum : uint8_t {
     kKestEffectDefault = 2,   // missing: takes the default text (an empty one when the default is "")
     kKestEffectNumeric = 4,   // the value must start with '+', '-' or a digit (reported, not refused)
     kKestEffectList = 8,      // a list of at most three items, "a,b,c" (reported, not refused)
+    kKestEffectCharacter = 16,  // names a character of the _stand table (KestEffectLineCharacters)
 };
 
 struct KestEffectParam {
@@ -50,6 +51,12 @@ const KestEffectWord* KestFindEffectWord(const char* word);
 // instead. The play logs them with
 // the line's row, the checker reports them, `kesttool scenario effect` prints them.
 std::vector<std::string> KestEffectLineUnknowns(const std::string& word, const std::map<std::string, std::string>& params);
+
+// The characters one line names (its parameters marked kKestEffectCharacter: st_move's "char"),
+// as written; a value with a define mark is the run's to judge and left out. The check names a
+// name no _stand row defines (KestScEffectLineCheck, in play too); a play names a character that
+// does not stand when the line runs (KestScDirector::ExecEffectLine).
+std::vector<std::string> KestEffectLineCharacters(const std::string& word, const std::map<std::string, std::string>& params);
 
 // The numbers of one line that the game reads otherwise than written, one message per item:
 // a number parameter that starts like a number but is no whole number ("2s" waits 2 ms, read as

@@ -24,6 +24,7 @@
 #include "director/sc_layer.h"
 #include "director/sc_music_mng.h"
 #include "director/sc_voice_mng.h"
+#include "director/stand_faults.h"
 #include "director/stand_mng.h"
 #include "scenario/sc_player.h"
 #include "game/sc_window.h"
@@ -202,7 +203,12 @@ protected:
                           IKCDBNode* line, IKCDBNode* page);
     // The text window, or null after one log line.
     KestScTextWindow* TextWindowOrLog();
+    // One log line with the row for each character an effect line names (KestEffectLineCharacters)
+    // that the _stand table defines but that neither stands on the stage nor comes on with the page.
+    void LogAbsentCharacters(const std::string& word, const std::map<std::string, std::string>& params, IKCDBNode* page);
 
 private:
     bool loggedNoWindow_ = false;
+    // CheckPage's answers about the characters' files, each file opened once per check.
+    KestStxComposeVerdicts composeVerdicts_;
 };

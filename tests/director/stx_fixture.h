@@ -10,6 +10,7 @@
 
 #include "core/guids.h"
 #include "core/interface_mng.h"
+#include "core/report.h"
 #include "data/cdb.h"
 #include "data/mem_stream.h"
 #include "director/stx_file.h"
@@ -136,6 +137,8 @@ protected:
         kp::headless::ClearMessageBoxes();
     }
     void TearDown() override {
+        // The log opens in the game folder of its first line: the next test's lines go to its own.
+        KestSystemLog().Close();
         KestRegisterInstance(IID_KestBgMngInstance, nullptr);
         pictures = nullptr;
         DirectorTest::TearDown();

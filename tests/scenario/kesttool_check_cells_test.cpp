@@ -21,7 +21,7 @@ protected:
         KesttoolCheck::SetUp();
         kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
         kest_test::WriteFile(Game() / "voice" / "v.wav", "RIFF");
-        kest_test::WriteFile(Game() / "pic" / "akari.stx", "stx");
+        StandFile("akari.stx");
         Picture("pic/ov1.pgx");
         Picture("pic/cg1b.pgx");
         Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n1,cg1.pgx,cg1.pgx\n");

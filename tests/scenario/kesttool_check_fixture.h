@@ -10,6 +10,7 @@
 
 #include "platform/present.h"
 #include "support/support.h"
+#include "tests/scenario/stand_file_fixture.h"
 
 // The lines of a check's output from its count line on: the count, the other findings listed
 // again, the warnings.
@@ -61,6 +62,9 @@ protected:
         std::filesystem::create_directories((Game() / name).parent_path());
         ASSERT_EQ(kest_test::Kesttool(dir, "pgx make " + png + " " + (Game() / name).string()).status, 0);
     }
+
+    // A character's standing picture at pic/<name> (MakeStandFile).
+    void StandFile(const std::string& name) { MakeStandFile(dir, Game() / "pic" / name); }
 
     kest_test::ToolRun Run(const std::string& args) { return kest_test::Kesttool(dir, args + " " + Game().string()); }
 

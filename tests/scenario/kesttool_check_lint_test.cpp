@@ -146,6 +146,8 @@ TEST_F(KesttoolCheck, WhatTheRowsLoseWithoutAWordIsNamedWithItsRow) {
          "other: [main(3):3] effect line shake: time \"1.5\" is read as 1,0,0: the game drops \".5\"\n"
          "other: [main(5):5] effect line st_move: the move path \"200|120\" has a point without x,y: the stand moves "
          "through 0,0 there\n"
+         "other: [main(5):5] effect line st_move: the character \"a\" is none the _stand table defines: the line moves "
+         "nobody\n"
          "other: [main(4):4] the %effect% cell's <shake> gives time more than once: the game reads the last, \"800\"\n"},
         {"a format fault after a complete tag", head + "3,,<se file=a.wav> <wait time=,二\n",
          "2 findings (0 about words the game runs itself, 2 others)\n"

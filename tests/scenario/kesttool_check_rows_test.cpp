@@ -84,7 +84,7 @@ TEST_F(KesttoolCheckRows, RowsAndCellsTheReaderLosesAreNamedWithTheirRowAndCure)
 // row past the header, the stand table's rows outside its definition rows and face numbers right
 // of %fe%; a face mark 0 on a page is no mark.
 TEST_F(KesttoolCheckRows, TableRowsAndCellsTheReaderLosesAreNamedAtTheTableRow) {
-    kest_test::WriteFile(Game() / "pic" / "akari.stx", "stx");
+    StandFile("akari.stx");
     Write("scenario/main.csv", "%line%,%seq%,%st0_name%,%st0_face%,%text%\n1,@start,,,\n2,,akari,\"0,0\",<!price>\n");
     Write("scenario/_define.csv", "%name%,%replace%\nprice,1.50\nkept,\\1.50\n");
     Write("scenario/_music.csv", "%no%,%filename%,%title%,%info%,%INFO%\n4,none.wav,007,a,b\n5,none.wav,\\007,a,b,c\n");

@@ -1,6 +1,7 @@
 // kesttool scenario check: page cells and table rows the game reads past (see
 // scenario_check_cells.h).
 #include "tools/kesttool/scenario_check_cells.h"
+#include "tools/kesttool/scenario_check_stands.h"
 
 #include <map>
 
@@ -170,6 +171,7 @@ void TableFindings(KestScenario& player, std::vector<std::string>& lines, std::v
                 }
             }
             if (std::string(name) == "_music") ChartFindings(table, path, lines);
+            if (std::string(name) == "_stand") StandFileFindings(player, table, path, lines);
             break;
         }
     }

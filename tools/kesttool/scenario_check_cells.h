@@ -24,7 +24,8 @@ namespace kesttool {
 //     a chart row);
 //   - a table's rows ("[scenario/<table>.csv(<row>)]"): rows skipped, written twice, cells read
 //     as 0, a gallery scene whose picture "_cg" lacks, a minigame chart "%score%" names that
-//     does not open.
+//     does not open, a costume and face a character's standing-picture file cannot compose
+//     (scenario_check_stands.h).
 // `warnings`, when given, gets what is kept but not shown (a face's mark, a track's table
 // volume, a gallery scene's own thumbnail), in the same form.
 std::vector<std::string> CellFindings(KestScenario& player, std::vector<std::string>* warnings);

@@ -92,6 +92,16 @@ TEST(KesttoolStx, MakeInfoAndPng) {
         }
         EXPECT_EQ(out.pixels[0], body.pixels[0]);
     }
+
+    // A face or cloth the file lacks is named as the check and the game's log name it, with what
+    // the file has; the output is not written.
+    for (const char* asked : {"--cloth casual --face 2", "--cloth swim --face 0"}) {
+        run = Kesttool(dir, "stx png " + p + "/a.stx " + p + "/none.png " + asked);
+        EXPECT_EQ(run.status, 1) << asked;
+        EXPECT_NE(run.err.find(p + "/a.stx: the standing picture has no "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("(it has the cloths casual and the faces 0"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "none.png")) << asked;
+    }
 }
 
 TEST(KesttoolStx, MakeRefusesBrokenInfoUnlessRaw) {

@@ -27,6 +27,7 @@
 #include "data/cdb.h"
 #include "data/file_stream.h"
 #include "director/bg_filter.h"
+#include "director/stand_faults.h"
 #include "director/stx_sprite.h"
 #include "platform/picture_codec.h"
 #include "platform/random.h"
@@ -343,7 +344,8 @@ int Png(const kesttool::Args& a) {
     const bool written = data.base && kesttool::WritePictureFile(root->GetDrawTarget()->GetPicture(), a[2], error);
     root->RemoveAllChildren();
     KestRegisterInstance(IID_KestCounterInstance, nullptr);
-    if (!data.base) return kesttool::Fail("cloth " + kp::SjisToUtf8Lossy(cloth) + " and face " + std::to_string(face) + " do not compose");
+    // Why, in the words the script check and the game's log use: what the file lacks, and what it has.
+    if (!data.base) return kesttool::Fail(a[1] + ": " + kp::SjisToUtf8Lossy(KestStxComposeFault(*file, cloth, face, true)));
     if (!written) return kesttool::Fail(error);
     // The layer of the base: element 0 of the cloth's list on the face's base.
     std::string baseLayer = "-";

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/echo_text.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
@@ -51,9 +52,8 @@ namespace {
 // Parses the notes text; on a bad line names it in error.
 bool ParseNotes(const std::string& path, const std::string& text, std::vector<KestChartRecord>& out,
                 std::string& error) {
-    int bad = 0;
-    if (KestParseChartText(text, out, bad)) return true;
-    error = path + " line " + std::to_string(bad) + ": expected \"<time ms> <key>\" with a key from -128 to 127";
+    if (KestParseChartText(text, out, error)) return true;
+    error = path + " " + error;
     return false;
 }
 
@@ -80,7 +80,10 @@ int Make(const kesttool::Args& a) {
     std::vector<KestChartRecord> records;
     std::string error;
     if (!ParseNotes(a[1], std::string(text.begin(), text.end()), records, error)) return kesttool::Fail(error);
-    if (!count && records.size() > 65535) return kesttool::Fail(a[1] + " has more than 65535 records (give --count)");
+    if (!count && records.size() > 65535) {
+        return kesttool::Fail(a[1] + " has " + std::to_string(records.size()) +
+                              " records and the count field holds at most 65535 (give --count)");
+    }
     const std::vector<uint8_t> zbs = KestWriteChart(records, count);
     if (!kesttool::WriteFile(a[2], zbs.data(), zbs.size())) return kesttool::Fail("cannot write " + a[2]);
     std::printf("%s: %zu records, %zu bytes\n", kp::EchoText(a[2]).c_str(), records.size(), zbs.size());
@@ -206,6 +209,10 @@ int Keys(const kesttool::Args& a) {
                        std::to_string(chart.records.size()) + " are there; presses for those");
     }
     const KestChartKeyScript script = KestMakeChartKeys(chart, o);
+    if (!script.pastBound.empty()) {
+        kesttool::Warn(a[1] + ": " + script.pastBound + " would be pressed past the input script's bound of " +
+                       std::to_string(kp::kScriptTimeLimitMs) + " ms (24 h) from --start; left without a press");
+    }
     if (!kesttool::WriteFile(a[2], script.text.data(), script.text.size())) return kesttool::Fail("cannot write " + a[2]);
     std::printf("%s: %u presses, %u notes without a press\n", kp::EchoText(a[2]).c_str(), script.presses, script.unpressed);
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");

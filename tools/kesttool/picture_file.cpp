@@ -41,12 +41,12 @@ bool LoadPictureFile(const std::string& path, ref_ptr<IKBg>& out, std::string& e
     kp::PictureData picture;
     const uint8_t* info = nullptr;
     uint32_t infoSize = 0;
-    KestPgxHeader header;
     int32_t w = 0, h = 0;
     bool alpha = false;
     bool ok = false;
-    if (SUCCEEDED(KestReadPgxHeader(data, size, header))) {
-        ok = SUCCEEDED(KestDecodePgx(data, size, picture, &info, &infoSize));
+    std::string why;
+    if (KestIsPgxSignature(data, size)) {
+        ok = SUCCEEDED(KestDecodePgx(data, size, picture, &info, &infoSize, why));
     } else if (SUCCEEDED(KestReadBmpHeader(data, size, false, w, h, alpha))) {
         ok = SUCCEEDED(KestDecodeBmp(data, size, picture));
     } else if (kp::IsJpegSignature(data, size)) {
@@ -58,7 +58,7 @@ bool LoadPictureFile(const std::string& path, ref_ptr<IKBg>& out, std::string& e
         return false;
     }
     if (!ok || picture.pixels.size() != size_t(picture.width) * size_t(picture.height)) {
-        error = path + ": the picture is damaged";
+        error = path + ": the picture is damaged" + (why.empty() ? "" : ": " + why);
         return false;
     }
     ref_ptr<IKBg> bg = KestCreateBg();

@@ -140,7 +140,11 @@ HRESULT KestAlphaMap::Load(IKStream* stream) {
     std::vector<uint8_t> packed;
     ref_ptr<IKBuffer> plain;
     if (const uint32_t got = stream->Read(header, sizeof header); got != sizeof header) {
-        failed = "its header ends after " + std::to_string(got) + " of its " + std::to_string(sizeof header) + " bytes";
+        // A short file of another kind is named by what it is not.
+        failed = std::memcmp(header, kMagic, std::min<size_t>(got, sizeof kMagic)) != 0
+                     ? "it does not begin with \"AMAP\""
+                     : "its header ends after " + std::to_string(got) + " of its " + std::to_string(sizeof header) +
+                           " bytes";
     } else {
         const uint64_t used = start + kKestAlphaMapHeaderSize;
         failed = KestCheckAlphaMapHeader(header, total > used ? total - used : 0, w, h, packedSize);

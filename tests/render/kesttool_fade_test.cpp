@@ -106,6 +106,7 @@ TEST_F(KesttoolAmapFile, PngNamesWhatIsWrongWithTheFile) {
     const std::pair<std::string, std::string> cases[] = {
         {kest_test::ReadFile(dir / "picture.png"), "it does not begin with \"AMAP\""},
         {"AMAP", "its header ends after 4 of its 20 bytes"},
+        {"a short text\n", "it does not begin with \"AMAP\""},
         {with(4, std::string(2, '\0')), "its width is 0 (1 to 16384)"},
         {with(6, "\x01\x40"), "its height is 16385 (1 to 16384)"},
         {with(16, "\x0D"), "its plain size is 13 where its width x height is 12"},

@@ -16,7 +16,9 @@
 // up after the hold (default 50 ms; before that key's next press at the latest); the offsets
 // cycle over the notes and "x" leaves a note without a press; --stock presses Enter at those
 // music times. Keys default to game.ini's defaults. It prints
-// "<out.txt>: <n> presses, <m> notes without a press" (tools/common/chart_keys.h).
+// "<out.txt>: <n> presses, <m> notes without a press" (tools/common/chart_keys.h). A press
+// whose lines would fall past the last time a script line may name (24 h) is left out, and
+// the first such one is named on standard error.
 //
 // flight sets the game up on the folder (its pictures give the layout), makes the chart's notes
 // on a headless root job behind the key reader, and runs one frame at each music position in

@@ -68,10 +68,14 @@ public:
     virtual HRESULT Begin(IKStream* out);
     virtual HRESULT AddMemory(const char* name, const void* data, uint32_t count);
     // Adds the bytes from the input's position to its end; the input is put back where it was.
-    // E_FAIL when the input delivers fewer bytes than its size announced.
+    // E_FAIL when the input delivers fewer bytes than its size announced, and, before anything is
+    // written, for a name stored as an earlier member's (version 2.1 stores names upper-cased:
+    // "a.txt" after "A.TXT"), nested deeper than the index can hold, or ending past 4 GiB - 1
+    // (offsets are 32-bit fields).
     virtual HRESULT AddStream(const char* name, IKStream* input, uint32_t unused);
     virtual HRESULT Reserved(void* unused);
-    // Writes the index and the final header. E_FAIL when any write to the output fell short.
+    // Writes the index and the final header. E_FAIL when any write to the output fell short or
+    // the index would end past 4 GiB - 1.
     virtual HRESULT Finish();
 
 private:

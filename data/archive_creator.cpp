@@ -7,6 +7,7 @@
 #include "data/archive.h"
 #include "data/buffer.h"
 #include "data/cdb.h"
+#include "data/cdb_depth.h"
 #include "data/data_keys.h"
 #include "data/le_bytes.h"
 #include "data/mem_stream.h"
@@ -69,9 +70,16 @@ HRESULT KestArchive2Creator::AddMemory(const char* name, const void* data, uint3
 
 HRESULT KestArchive2Creator::AddStream(const char* name, IKStream* input, uint32_t) {
     if (name == nullptr || input == nullptr || out_.get() == nullptr) return E_FAIL;
+    const std::string path = legacy_ ? std::string(name) : KestArchiveUpperName(name);
+    // A second member stored at a name already taken would replace the first one's record, and
+    // a name nested past the index's bound would get none: either member would be lost from the
+    // archive without a word, so it is refused before any of its bytes are written.
+    if (index_->GetData(path.c_str()) != nullptr || KestCDBPathTooDeep(index_.get(), path)) return E_FAIL;
     const uint32_t start = input->Tell();
     const uint32_t total = input->GetSize();
     const uint32_t size = total > start ? total - start : 0;
+    // Offsets are 32-bit fields: a member that would end past them could not be found.
+    if (uint64_t{next_} + size > UINT32_MAX) return E_FAIL;
 
     uint8_t record[KestArchive2::kRecordSize] = {};
     KestPutLe32(record + 4, size);
@@ -111,7 +119,6 @@ HRESULT KestArchive2Creator::AddStream(const char* name, IKStream* input, uint32
     // Later members start after whatever reached the output.
     next_ += stored;
     if (SUCCEEDED(result)) {
-        const std::string path = legacy_ ? std::string(name) : KestArchiveUpperName(name);
         index_->GetBinary(path.c_str())->SetData(record, sizeof record);
     }
     input->Seek(start);
@@ -125,6 +132,7 @@ HRESULT KestArchive2Creator::Finish() {
     ref_ptr<KestMemStream> image(new KestMemStream());
     index_->Save(image.get());
     const uint32_t imageSize = image->GetSize();
+    if (uint64_t{next_} + imageSize > UINT32_MAX) return E_FAIL;  // the index must end within the 32-bit offsets
     ref_ptr<IKBuffer> buffer = KestCreateBuffer();
     if (buffer.get() == nullptr) return E_FAIL;
     buffer->Alloc(imageSize);

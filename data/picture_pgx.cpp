@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "data/le_bytes.h"
 #include "data/lzss.h"
@@ -19,37 +21,32 @@ bool KestIsPgxSignature(const uint8_t* data, size_t size) {
     return data != nullptr && size >= 4 && std::memcmp(data, kMagic, 4) == 0;
 }
 
-HRESULT KestReadPgxHeader(const uint8_t* data, size_t size, KestPgxHeader& out) {
-    if (!KestIsPgxSignature(data, size) || size < kKestPgxHeaderSize) return E_FAIL;
-    KestPgxHeader h;
-    h.version = KestGetLe32(data + 4);
-    const uint32_t width = KestGetLe32(data + 8);
-    const uint32_t height = KestGetLe32(data + 12);
-    h.flags = KestGetLe32(data + 16);
-    h.infoSize = KestGetLe32(data + 20);
-    h.pixelSize = KestGetLe32(data + 24);
-    if (h.version != kKestPgxVersion) return E_FAIL;
-    if ((h.flags & ~KEST_PGX_FLAG_ALPHA) != 0) return E_FAIL;
-    if (!kp::IsPictureSizeAllowed(width, height)) return E_FAIL;
-    h.width = static_cast<int32_t>(width);
-    h.height = static_cast<int32_t>(height);
-    const uint64_t plain = uint64_t{width} * height * 4;
-    if (uint64_t{h.pixelSize} * KestLZSS::kMaxExpansion < plain) return E_FAIL;
-    out = h;
-    return S_OK;
+namespace {
+
+// Sets the cause of a refusal when one is asked for, and answers E_FAIL.
+HRESULT Refuse(std::string* why, std::string cause) {
+    if (why != nullptr) *why = std::move(cause);
+    return E_FAIL;
 }
 
-HRESULT KestDecodePgx(const uint8_t* data, size_t size, kp::PictureData& picture, const uint8_t** info,
-                      uint32_t* infoSize) {
+HRESULT Decode(const uint8_t* data, size_t size, kp::PictureData& picture, const uint8_t** info, uint32_t* infoSize,
+               std::string* why) {
     if (info) *info = nullptr;
     if (infoSize) *infoSize = 0;
     KestPgxHeader h;
-    if (FAILED(KestReadPgxHeader(data, size, h))) return E_FAIL;
+    if (FAILED(KestReadPgxHeader(data, size, h, why))) return E_FAIL;
     const uint64_t infoEnd = uint64_t{kKestPgxHeaderSize} + h.infoSize;
     const uint64_t pixelEnd = infoEnd + h.pixelSize;
-    if (pixelEnd > size) return E_FAIL;
+    if (pixelEnd > size) {
+        return Refuse(why, "its description of " + std::to_string(h.infoSize) + " bytes and pixels of " +
+                               std::to_string(h.pixelSize) + " bytes end at " + std::to_string(pixelEnd) +
+                               ", past its " + std::to_string(size) + " bytes");
+    }
     const uint8_t* description = data + kKestPgxHeaderSize;
-    if (h.infoSize != 0 && (h.infoSize < 16 || std::memcmp(description, "CDBD", 4) != 0)) return E_FAIL;
+    if (h.infoSize != 0 && (h.infoSize < 16 || std::memcmp(description, "CDBD", 4) != 0)) {
+        return Refuse(why, "its description of " + std::to_string(h.infoSize) +
+                               " bytes is no configuration-database image");
+    }
 
     const uint32_t plain = static_cast<uint32_t>(uint64_t(h.width) * uint64_t(h.height) * 4);
     kp::PictureData result;
@@ -66,7 +63,8 @@ HRESULT KestDecodePgx(const uint8_t* data, size_t size, kp::PictureData& picture
     uint8_t* bytes = reinterpret_cast<uint8_t*>(result.pixels.data());
     uint32_t produced = plain;
     if (lz->DecodeSized(data + infoEnd, h.pixelSize, &bytes, &produced, false) != 0 || produced != plain) {
-        return E_FAIL;
+        return Refuse(why, "its packed pixels do not expand to the " + std::to_string(plain) + " bytes of " +
+                               std::to_string(h.width) + " x " + std::to_string(h.height));
     }
     for (uint32_t& p : result.pixels) {
         if constexpr (std::endian::native != std::endian::little) {
@@ -81,6 +79,53 @@ HRESULT KestDecodePgx(const uint8_t* data, size_t size, kp::PictureData& picture
         if (infoSize) *infoSize = h.infoSize;
     }
     return S_OK;
+}
+
+}  // namespace
+
+HRESULT KestReadPgxHeader(const uint8_t* data, size_t size, KestPgxHeader& out, std::string* why) {
+    if (!KestIsPgxSignature(data, size)) return Refuse(why, "it does not begin with \"KPGX\"");
+    if (size < kKestPgxHeaderSize) {
+        return Refuse(why, "its header ends after " + std::to_string(size) + " of its " +
+                               std::to_string(kKestPgxHeaderSize) + " bytes");
+    }
+    KestPgxHeader h;
+    h.version = KestGetLe32(data + 4);
+    const uint32_t width = KestGetLe32(data + 8);
+    const uint32_t height = KestGetLe32(data + 12);
+    h.flags = KestGetLe32(data + 16);
+    h.infoSize = KestGetLe32(data + 20);
+    h.pixelSize = KestGetLe32(data + 24);
+    if (h.version != kKestPgxVersion) {
+        return Refuse(why, "its version is " + std::to_string(h.version) + " (" + std::to_string(kKestPgxVersion) + ")");
+    }
+    if ((h.flags & ~KEST_PGX_FLAG_ALPHA) != 0) {
+        return Refuse(why, "its flags are " + std::to_string(h.flags) + " (0 or 1)");
+    }
+    if (!kp::IsPictureSizeAllowed(width, height)) {
+        return Refuse(why, "its size is " + std::to_string(width) + " x " + std::to_string(height) + " (1 to " +
+                               std::to_string(kp::kMaxPictureSide) + " each)");
+    }
+    h.width = static_cast<int32_t>(width);
+    h.height = static_cast<int32_t>(height);
+    const uint64_t plain = uint64_t{width} * height * 4;
+    if (uint64_t{h.pixelSize} * KestLZSS::kMaxExpansion < plain) {
+        return Refuse(why, "its packed pixels of " + std::to_string(h.pixelSize) + " bytes cannot expand to the " +
+                               std::to_string(plain) + " bytes of " + std::to_string(width) + " x " +
+                               std::to_string(height));
+    }
+    out = h;
+    return S_OK;
+}
+
+HRESULT KestDecodePgx(const uint8_t* data, size_t size, kp::PictureData& picture, const uint8_t** info,
+                      uint32_t* infoSize) {
+    return Decode(data, size, picture, info, infoSize, nullptr);
+}
+
+HRESULT KestDecodePgx(const uint8_t* data, size_t size, kp::PictureData& picture, const uint8_t** info,
+                      uint32_t* infoSize, std::string& why) {
+    return Decode(data, size, picture, info, infoSize, &why);
 }
 
 HRESULT KestEncodePgx(const kp::PictureData& picture, const uint8_t* info, uint32_t infoSize,

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/picture_codec.h"
@@ -41,8 +42,10 @@ bool KestIsPgxSignature(const uint8_t* data, size_t size);
 
 // Reads and checks the header from the first kKestPgxHeaderSize bytes: the magic, the version,
 // the size, the flags, and that the packed pixels could expand to the picture (the codec
-// expands at most 9 to 1). E_FAIL when any of them is wrong or the data is shorter.
-HRESULT KestReadPgxHeader(const uint8_t* data, size_t size, KestPgxHeader& out);
+// expands at most 9 to 1). E_FAIL when any of them is wrong or the data is shorter, with the
+// cause in `why` when given, naming the field and its value ("its size is 0 x 4 (1 to 8192
+// each)").
+HRESULT KestReadPgxHeader(const uint8_t* data, size_t size, KestPgxHeader& out, std::string* why = nullptr);
 
 // Decodes a whole file held in memory. The pixels go to `picture`; *info and *infoSize (when
 // not null) describe the description image inside `data` (null and 0 without one). E_FAIL for
@@ -51,6 +54,10 @@ HRESULT KestReadPgxHeader(const uint8_t* data, size_t size, KestPgxHeader& out);
 // pixels cannot be allocated. The description image itself is checked by whoever loads it.
 HRESULT KestDecodePgx(const uint8_t* data, size_t size, kp::PictureData& picture, const uint8_t** info,
                       uint32_t* infoSize);
+// The same, with the cause of an E_FAIL in `why`, naming the field and its value (the loaders'
+// table takes the form above).
+HRESULT KestDecodePgx(const uint8_t* data, size_t size, kp::PictureData& picture, const uint8_t** info,
+                      uint32_t* infoSize, std::string& why);
 
 // Builds a file from a picture and an optional description image (infoSize 0: none). The
 // alpha bytes of a picture without alpha are written as 0. E_INVALIDARG for a picture of a

@@ -1,7 +1,9 @@
 // KestAlphaMap: the rule map and its "AMAP" file (see alpha_map.h and AMAP.md).
 #include "render/alpha_map.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -31,18 +33,35 @@ ref_ptr<IKAlphaMap> KestCreateAlphaMap() {
     return map;
 }
 
-const char* KestCheckAlphaMapHeader(const uint8_t* header, uint64_t remaining, int32_t& width, int32_t& height,
+std::string KestCheckAlphaMapHeader(const uint8_t* header, uint64_t remaining, int32_t& width, int32_t& height,
                                     uint32_t& packedSize) {
-    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return "magic";
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return "it does not begin with \"AMAP\"";
     width = KestGetLe16(header + 4);
     height = KestGetLe16(header + 6);
-    if (!SideAllowed(width) || !SideAllowed(height)) return "size";
+    const std::string sides = " (1 to " + std::to_string(kKestAlphaMapMaxSide) + ")";
+    if (!SideAllowed(width)) return "its width is " + std::to_string(width) + sides;
+    if (!SideAllowed(height)) return "its height is " + std::to_string(height) + sides;
     packedSize = KestGetLe32(header + 12);
     const uint64_t plain = KestGetLe32(header + 16);
-    if (plain != uint64_t(width) * uint64_t(height)) return "plain size";
-    if (packedSize == 0 || packedSize > MaxPackedSize(plain)) return "packed size";
-    if (packedSize > remaining) return "short payload";
-    return nullptr;
+    const uint64_t values = uint64_t(width) * uint64_t(height);
+    if (plain != values) {
+        return "its plain size is " + std::to_string(plain) + " where its width x height is " + std::to_string(values);
+    }
+    if (packedSize == 0 || packedSize > MaxPackedSize(plain)) {
+        return "its packed size is " + std::to_string(packedSize) + " (1 to " + std::to_string(MaxPackedSize(plain)) +
+               " for " + std::to_string(plain) + " values)";
+    }
+    if (packedSize > remaining) {
+        return "its packed size is " + std::to_string(packedSize) + " where " + std::to_string(remaining) +
+               " bytes follow its header";
+    }
+    return "";
+}
+
+uint8_t KestAlphaMapGreyLevel(uint8_t value) {
+    // A grey level g gives g * 1023 >> 10, which is g - 1 for every g from 1: one level above the
+    // value comes back as the value, and black stays black.
+    return value == 0 ? 0 : static_cast<uint8_t>(std::min(value + 1, 255));
 }
 
 HRESULT KestAlphaMap::Create(int32_t width, int32_t height) {
@@ -115,29 +134,34 @@ HRESULT KestAlphaMap::Load(IKStream* stream) {
     const uint64_t start = stream->Tell();
     const uint64_t total = stream->GetSize();
     uint8_t header[kKestAlphaMapHeaderSize];
-    const char* failed = nullptr;
+    std::string failed;
     int32_t w = 0, h = 0;
     uint32_t packedSize = 0;
     std::vector<uint8_t> packed;
     ref_ptr<IKBuffer> plain;
-    if (stream->Read(header, sizeof header) != sizeof header) {
-        failed = "short header";
+    if (const uint32_t got = stream->Read(header, sizeof header); got != sizeof header) {
+        // A short file of another kind is named by what it is not.
+        failed = std::memcmp(header, kMagic, std::min<size_t>(got, sizeof kMagic)) != 0
+                     ? "it does not begin with \"AMAP\""
+                     : "its header ends after " + std::to_string(got) + " of its " + std::to_string(sizeof header) +
+                           " bytes";
     } else {
         const uint64_t used = start + kKestAlphaMapHeaderSize;
         failed = KestCheckAlphaMapHeader(header, total > used ? total - used : 0, w, h, packedSize);
     }
-    if (!failed) {
+    if (failed.empty()) {
         packed.resize(packedSize);
-        if (stream->Read(packed.data(), packedSize) != packedSize) failed = "short payload";
+        if (stream->Read(packed.data(), packedSize) != packedSize) failed = "its payload ends early";
     }
-    if (!failed) {
+    if (failed.empty()) {
         const uint32_t plainSize = uint32_t(w) * uint32_t(h);
         if (FAILED(KestLZSSDecodeToBuffer(plain, packed.data(), packedSize, plainSize)) || !plain ||
             plain->GetSize() != plainSize)
-            failed = "payload";
+            failed = "its payload does not expand to " + std::to_string(plainSize) + " values";
     }
-    if (failed) {
-        KestSystemLog().Printf("AlphaMap: refused a damaged file (%s)", failed);
+    refusal_ = failed;
+    if (!failed.empty()) {
+        KestSystemLog().Printf("AlphaMap: refused a damaged file: %s", failed.c_str());
         return E_FAIL;
     }
     packed = std::vector<uint8_t>();

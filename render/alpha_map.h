@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/object.h"
 #include "platform/types.h"
@@ -63,7 +64,12 @@ public:
     HRESULT Load(IKStream* stream) override;
     bool CanLoad(IKStream* stream) override;
 
+    // Why the last Load refused its file, naming the field and its value (as the log line
+    // does); empty after one that loaded.
+    const std::string& Refusal() const { return refusal_; }
+
 private:
+    std::string refusal_;
     std::unique_ptr<uint8_t[]> bytes_;
     SIZE size_{0, 0};
     int32_t pitch_ = 0;
@@ -73,7 +79,13 @@ private:
 // registered.
 ref_ptr<IKAlphaMap> KestCreateAlphaMap();
 
-// Checks a file header (20 bytes) and the bytes the stream still holds after it; null when it
-// can be read, else the name of the failed check. Sets the sides and the packed and plain sizes.
-const char* KestCheckAlphaMapHeader(const uint8_t* header, uint64_t remaining, int32_t& width, int32_t& height,
+// The grey level of a picture that CreateFromPicture (the grey rule, without alpha) turns into
+// `value`: every value from 0 to 254 comes back. The rule's weights give at most 254, so 255
+// has none and gives the level of 254.
+uint8_t KestAlphaMapGreyLevel(uint8_t value);
+
+// Checks a file header (20 bytes) and the bytes the stream still holds after it; empty when it
+// can be read, else the failed check naming the field and its value ("its width is 0 (1 to
+// 16384)"). Sets the sides and the packed size.
+std::string KestCheckAlphaMapHeader(const uint8_t* header, uint64_t remaining, int32_t& width, int32_t& height,
                                     uint32_t& packedSize);

@@ -2,7 +2,10 @@
 #include "sprite/font_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "data/buffer.h"
 #include "data/le_bytes.h"
@@ -61,8 +64,11 @@ bool WriteAll(IKStream* out, const uint8_t* data, size_t n) {
 
 const uint8_t* KestFontFileSignature() { return kSignature; }
 
-const char* KestReadFontFile(IKStream* stream, KestFontFileImage& image) {
+const char* KestReadFontFile(IKStream* stream, KestFontFileImage& image, std::string* detail) {
     image = KestFontFileImage{};
+    std::string unused;
+    std::string& why = detail != nullptr ? *detail : unused;
+    why.clear();
     uint8_t header[kKestFontFileHeaderSize];
     const uint64_t start = stream->Tell();
     const uint64_t total = stream->GetSize();
@@ -73,8 +79,16 @@ const char* KestReadFontFile(IKStream* stream, KestFontFileImage& image) {
     const uint64_t dataSize = KestGetLe32(header + 24);
     // Sizes are checked against what the stream holds before anything is allocated.
     const uint64_t rest = total > start + kKestFontFileHeaderSize ? total - start - kKestFontFileHeaderSize : 0;
-    if (count > rest / kKestFontFileEntrySize) return "glyph count";
-    if (dataSize > rest - count * kKestFontFileEntrySize) return "data size";
+    if (count > rest / kKestFontFileEntrySize) {
+        why = "its glyph count " + std::to_string(count) + " needs " + std::to_string(count * kKestFontFileEntrySize) +
+              " bytes of index where " + std::to_string(rest) + " follow the header";
+        return "glyph count";
+    }
+    if (dataSize > rest - count * kKestFontFileEntrySize) {
+        why = "its data size " + std::to_string(dataSize) + " is more than the " +
+              std::to_string(rest - count * kKestFontFileEntrySize) + " bytes that follow the index";
+        return "data size";
+    }
     std::vector<uint8_t> index(static_cast<size_t>(count * kKestFontFileEntrySize));
     if (!index.empty() && stream->Read(index.data(), static_cast<uint32_t>(index.size())) != index.size())
         return "short index";
@@ -87,10 +101,27 @@ const char* KestReadFontFile(IKStream* stream, KestFontFileImage& image) {
     for (uint64_t i = 0; i < count; ++i) {
         const KestFontFileIndex e = ParseEntry(index.data() + i * kKestFontFileEntrySize);
         if (e.code != 0) {
-            if (!SideAllowed(e.metrics.advance) || !SideAllowed(e.metrics.height)) return "glyph size";
-            if (uint64_t{e.offset} + e.size > dataSize) return "glyph range";
-            if (!(e.flags & kKestFontFilePacked) && e.size != uint32_t(e.metrics.advance) * uint32_t(e.metrics.height))
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%04X", e.code);
+            const std::string glyph = std::string("glyph ") + code + "'s ";
+            for (const auto& [field, value] : {std::pair{"advance", e.metrics.advance}, {"height", e.metrics.height}}) {
+                if (!SideAllowed(value)) {
+                    why = glyph + field + " is " + std::to_string(value) + " (1 to " +
+                          std::to_string(kKestFontFileMaxSide) + ")";
+                    return "glyph size";
+                }
+            }
+            if (uint64_t{e.offset} + e.size > dataSize) {
+                why = glyph + std::to_string(e.size) + " bytes at offset " + std::to_string(e.offset) +
+                      " end past the data block of " + std::to_string(dataSize) + " bytes";
+                return "glyph range";
+            }
+            if (!(e.flags & kKestFontFilePacked) && e.size != uint32_t(e.metrics.advance) * uint32_t(e.metrics.height)) {
+                why = glyph + "stored size is " + std::to_string(e.size) + " where its unpacked mask of " +
+                      std::to_string(e.metrics.advance) + " x " + std::to_string(e.metrics.height) + " takes " +
+                      std::to_string(uint32_t(e.metrics.advance) * uint32_t(e.metrics.height));
                 return "plain size";
+            }
         }
         image.entries.push_back(e);
     }

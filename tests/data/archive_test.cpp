@@ -309,6 +309,41 @@ TEST(Archive, WriterStopsOnShortInputAndRefusesCallsOutsideCreate) {
     EXPECT_EQ(ReadAll(Member(reader.get(), "ok").get()), std::vector<uint8_t>(data, data + 4));
 }
 
+// A member whose stored name an earlier one has (names are upper-cased, "\\" separates as "/"
+// does), or one nested deeper than the index holds, is refused before any of its bytes are
+// written: the first member stays whole, where the second used to take its place in the index.
+// Version 2.0 stores names as given, so names that differ in case are two members there.
+TEST(Archive, WriterRefusesASecondMemberAtAStoredName) {
+    ManagerScope scope(true);
+    const uint8_t one[3] = {'o', 'n', 'e'};
+    const uint8_t two[3] = {'t', 'w', 'o'};
+    std::string deep;
+    for (int i = 0; i < 258; ++i) deep += "d/";
+    deep += "x";
+    for (const bool version20 : {false, true}) {
+        SCOPED_TRACE(version20 ? "2.0" : "2.1");
+        ref_ptr<KestArchive2> archive(new KestArchive2());
+        archive->SetCreateVersion20ForTests(version20);
+        ref_ptr<KestMemStream> out(new KestMemStream());
+        ASSERT_EQ(archive->Create(out.get()), S_OK);
+        ASSERT_EQ(archive->AddMemory("bg/a.txt", one, 3), S_OK);
+        const uint32_t written = out->GetSize();
+        EXPECT_EQ(archive->AddMemory("bg/a.txt", two, 3), E_FAIL);
+        EXPECT_EQ(archive->AddMemory("bg\\a.txt", two, 3), E_FAIL);
+        EXPECT_EQ(archive->AddMemory(deep.c_str(), two, 3), E_FAIL);
+        EXPECT_EQ(archive->AddMemory("BG/A.TXT", two, 3), version20 ? S_OK : E_FAIL);
+        EXPECT_EQ(out->GetSize(), written + (version20 ? 3u : 0u));
+        ASSERT_EQ(archive->EndCreate(), S_OK);
+
+        std::vector<uint8_t> image(out->GetSize());
+        out->Seek(0);
+        out->Read(image.data(), static_cast<uint32_t>(image.size()));
+        ref_ptr<KestArchive2> reader = OpenImage(image);
+        EXPECT_EQ(ReadAll(Member(reader.get(), "bg/a.txt").get()), std::vector<uint8_t>(one, one + 3));
+        if (version20) EXPECT_EQ(ReadAll(Member(reader.get(), "BG/A.TXT").get()), std::vector<uint8_t>(two, two + 3));
+    }
+}
+
 TEST(Archive, NamesAreUpperCasedAsciiOnly) {
     EXPECT_EQ(KestArchiveUpperName("bg/a01.png"), "BG/A01.PNG");
     // A double-byte character keeps its trail byte, even one in the letter range.

@@ -63,6 +63,72 @@ TEST(KesttoolArchive, PackListExtractAndTheEngineReadsNestedArchives) {
     EXPECT_EQ(text, "inner x");
 }
 
+// Files the archive would store under one name (it keeps names upper-cased; a backslash in a
+// file's name separates there as "/" does) are refused, both named and nothing written, where
+// the second used to replace the first without a word.
+TEST(KesttoolArchive, PackRefusesTwoFilesStoredAsOneMember) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    std::filesystem::create_directories(dir / "case");
+    kest_test::WriteFile(dir / "case/case.txt", "lower");
+    kest_test::WriteFile(dir / "case/CASE.TXT", "upper");
+    std::filesystem::create_directories(dir / "slash/a");
+    kest_test::WriteFile(dir / "slash/a/b.txt", "in a folder");
+    kest_test::WriteFile(dir / "slash/A\\B.TXT", "one name");
+    const struct {
+        const char* folder;
+        std::string error;
+    } cases[] = {
+        {"case", p + "/case/CASE.TXT and " + p + "/case/case.txt would be one member CASE.TXT"},
+        {"slash", p + "/slash/A\\B.TXT and " + p + "/slash/a/b.txt would be one member A/B.TXT"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun pack = Kesttool(dir, "archive pack " + p + "/" + c.folder + " " + p + "/out.arc");
+        EXPECT_EQ(pack.status, 1) << c.folder;
+        EXPECT_EQ(pack.err, "kesttool: " + c.error + " (the archive stores names upper-cased)\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.arc")) << c.folder;
+    }
+}
+
+// A member name is shown through the one escaping writer: a control byte in it cannot drive
+// the terminal of whoever lists the archive.
+TEST(KesttoolArchive, ListEscapesMemberNames) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    std::filesystem::create_directories(dir / "odd");
+    kest_test::WriteFile(dir / "odd/na\x1Bme.txt", "x");
+    ASSERT_EQ(Kesttool(dir, "archive pack " + p + "/odd " + p + "/odd.arc").status, 0);
+    const ToolRun list = Kesttool(dir, "archive list " + p + "/odd.arc");
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, "1\tNA\\x1bME.TXT\n");
+}
+
+// The archive's sizes and offsets are 32-bit fields: a file of 4 GiB or more, or files that
+// together end past 4 GiB, are refused with their size before a byte is read (a member would
+// be stored cut, or found at another offset). The files are sparse: they take no disk.
+TEST(KesttoolArchive, PackRefusesWhatItsFieldsCannotHold) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    const auto sparse = [&](const std::filesystem::path& path, uintmax_t size) {
+        std::filesystem::create_directories(path.parent_path());
+        kest_test::WriteFile(path, "");
+        std::filesystem::resize_file(path, size);
+    };
+    sparse(dir / "one/big.bin", uintmax_t{1} << 32);
+    sparse(dir / "two/a.bin", uintmax_t{3} << 30);
+    sparse(dir / "two/b.bin", uintmax_t{1} << 30);
+    const std::pair<const char*, std::string> cases[] = {
+        {"one", p + "/one/big.bin is 4294967296 bytes; a member holds at most 4294967295"},
+        {"two", "the files up to " + p + "/two/b.bin come to 4294967388 bytes; an archive holds at most 4294967295"},
+    };
+    for (const auto& [folder, error] : cases) {
+        const ToolRun pack = Kesttool(dir, "archive pack " + p + "/" + folder + " " + p + "/out.arc");
+        EXPECT_EQ(pack.status, 1) << folder;
+        EXPECT_EQ(pack.err, "kesttool: " + error + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.arc")) << folder;
+    }
+}
+
 TEST(KesttoolArchive, SealUnsealAndTables) {
     kest_test::TempDir dir;
     const std::string p = dir.str();

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/interface_mng.h"
+#include "data/buffer.h"
+#include "data/cdb.h"
+#include "data/picture_pgx.h"
 #include "platform/picture_codec.h"
 #include "support/support.h"
 
@@ -262,14 +266,37 @@ TEST(KesttoolWords, ReportedEchoesAndTheEndOfOptions) {
 
 // A picture description, a file's tree from outside: a name with an escape sequence is shown
 // escaped by `pgx info`, and `pgx info --description`, whose lines `pgx make` reads back as
-// they are, refuses it (an escaped name would not read back the same).
+// they are, refuses it (an escaped name would not read back the same); `pgx make` refuses such
+// a line by the same rule, so the picture is made by the engine's writer here.
 TEST(KesttoolWords, ADescriptionsControlsAreNeverPrintedRaw) {
     kest_test::TempDir dir;
     const std::string p = dir.str();
     const std::string png = SmallPng(dir);
-    kest_test::WriteFile(dir / "d.txt", "PgxInfo/a" + std::string(1, kEsc) + "[31mb = 1\n");
-    ASSERT_EQ(kest_test::Kesttool(dir, ShellLine({"pgx", "make", png, p + "/e.pgx", p + "/d.txt"})).status, 0);
-    kest_test::ToolRun run = kest_test::Kesttool(dir, ShellLine({"pgx", "info", p + "/e.pgx"}));
+    const std::string name = "PgxInfo/a" + std::string(1, kEsc) + "[31mb";
+    kest_test::WriteFile(dir / "d.txt", name + " = 1\n");
+    kest_test::ToolRun run = kest_test::Kesttool(dir, ShellLine({"pgx", "make", png, p + "/e.pgx", p + "/d.txt"}));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kesttool: " + p + "/d.txt: description line 1: PgxInfo/a\\x1b[31mb: a control character has no "
+                       "form in a description\n");
+    {
+        KestInterfaceMng mng;
+        ref_ptr<IKCDBNode> root = KestCreateCDBNode();
+        ASSERT_TRUE(root.get());
+        root->GetLong(name.c_str())->Set(1);
+        IKBuffer* raw = nullptr;
+        root->SaveToBuffer(&raw);
+        ref_ptr<IKBuffer> image;
+        image.attach(raw);
+        ASSERT_TRUE(image.get());
+        kp::PictureData picture;
+        picture.width = 1;
+        picture.height = 1;
+        picture.pixels = {0};
+        std::vector<uint8_t> file;
+        ASSERT_EQ(KestEncodePgx(picture, image->GetData(), image->GetSize(), file), S_OK);
+        kest_test::WriteFile(dir / "e.pgx", std::string(file.begin(), file.end()));
+    }
+    run = kest_test::Kesttool(dir, ShellLine({"pgx", "info", p + "/e.pgx"}));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("a\\x1b[31mb=1\n"), std::string::npos) << run.out;
     run = kest_test::Kesttool(dir, ShellLine({"pgx", "info", p + "/e.pgx", "--description"}));

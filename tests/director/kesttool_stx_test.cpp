@@ -199,12 +199,12 @@ TEST(KesttoolStx, DamagedPictureDataIsNamed) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err.rfind("kesttool: " + p + "/chara/info.txt: description line 10: LayerInfo/e1/0/filename "
                                 "names a picture that does not decode whole, so nothing of the layer shows: e1.png: "
-                                "the picture is damaged (PNG: ", 0), 0u) << run.err;
+                                "the picture is damaged: PNG: ", 0), 0u) << run.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "a.stx"));
         ASSERT_EQ(Kesttool(dir, "stx make " + p + "/chara " + p + "/a.stx --raw").status, 0);
 
         const std::string named = "kesttool: " + p + "/a.stx: the layer e1's picture does not decode whole: e1.png: "
-                                  "the picture is damaged (PNG: ";
+                                  "the picture is damaged: PNG: ";
         run = Kesttool(dir, "stx info " + p + "/a.stx");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
@@ -217,7 +217,7 @@ TEST(KesttoolStx, DamagedPictureDataIsNamed) {
         run = Kesttool(dir, "stx members " + p + "/a.stx " + p + "/back");
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("LayerInfo/e1/0/filename names a picture that does not decode whole, so nothing of the "
-                               "layer shows: E1.PNG: the picture is damaged (PNG: "),
+                               "layer shows: E1.PNG: the picture is damaged: PNG: "),
                   std::string::npos)
             << run.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "back"));

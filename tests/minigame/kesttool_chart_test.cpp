@@ -94,19 +94,27 @@ TEST(KesttoolChart, Failures) {
     EXPECT_EQ(info.out, "");
     EXPECT_EQ(info.err, "kesttool: " + p + "/bad.zbs is not a chart (it does not begin with \"ZBS\" and a zero byte)\n");
 
+    // A bad line is named with the field and the value that are out of their range.
+    const std::string times = " is outside -2147483648 to 2147483647";
     const struct {
         const char* text;
-        const char* line;
+        std::string error;
     } lines[] = {
-        {"3000 0\n3000 128\n", "line 2"},      {"3000 0\n3000 -129\n", "line 2"},
-        {"3000\n", "line 1"},                  {"1 2 3\n", "line 1"},
-        {"0 0\n\n# x\n12x 0\n", "line 4"},     {"2147483648 0\n", "line 1"},
+        {"3000 0\n3000 128\n", "line 2: the key 128 is outside -128 to 127"},
+        {"3000 0\n3000 -129\n", "line 2: the key -129 is outside -128 to 127"},
+        {"3000\n", "line 1: expected \"<time ms> <key>\""},
+        {"1 2 3\n", "line 1: expected \"<time ms> <key>\""},
+        {"0 0\n\n# x\n12x 0\n", "line 4: the time 12x is not a whole number"},
+        {"0 k\n", "line 1: the key k is not a whole number"},
+        {"2147483648 0\n", "line 1: the time 2147483648" + times},
+        {"-2147483649 0\n", "line 1: the time -2147483649" + times},
+        {"99999999999999999999 0\n", "line 1: the time 99999999999999999999" + times},
     };
     for (const auto& c : lines) {
         kest_test::WriteFile(dir / "n.txt", c.text);
         const auto r = Kesttool(dir, "chart make " + p + "/n.txt " + p + "/x.zbs");
         EXPECT_EQ(r.status, 1) << c.text;
-        EXPECT_NE(r.err.find(std::string("n.txt ") + c.line), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "kesttool: " + p + "/n.txt " + c.error + "\n");
     }
     kest_test::WriteFile(dir / "n.txt", "1 1\n");
     // Usage mistakes answer 2, files that cannot be read 1.

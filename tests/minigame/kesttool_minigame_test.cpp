@@ -19,10 +19,13 @@ TEST(KesttoolChartKeys, PressesAtTheNotesTimes) {
     // Notes: lane 0 twice 100 ms apart, a special note of lane 1, a record outside the lanes.
     kest_test::WriteFile(dir / "notes.txt", "1000 0\n1100 0\n1500 11\n2000 9\n");
     ASSERT_EQ(Kesttool(dir, "chart make " + p + "/notes.txt " + p + "/a.zbs").status, 0);
+    const std::string pastBound = "kesttool: " + p + "/a.zbs: note 1 at 1100 ms would be pressed past the input script's "
+                                  "bound of 86400000 ms (24 h) from --start; left without a press\n";
     const struct {
         const char* options;
         const char* out;
         const char* script;
+        std::string err;
     } cases[] = {
         {"--start 500 --offsets -8,x,20 --hold 200 --stock 300", "3 presses, 1 notes without a press",
          "800 key 13 down\n1000 key 13 up\n1492 key 50 down\n1692 key 50 up\n2020 key 51 down\n2220 key 51 up\n"},
@@ -32,6 +35,10 @@ TEST(KesttoolChartKeys, PressesAtTheNotesTimes) {
         // Offsets cycle; a press before the script's start is no press.
         {"--start 0 --offsets -1100,0", "2 presses, 1 notes without a press",
          "400 key 51 down\n450 key 51 up\n1100 key 50 down\n1150 key 50 up\n"},
+        // A press whose key would go up past the last time a script line may name is named, not
+        // written as a line the script reader refuses.
+        {"--start 86398900", "1 presses, 2 notes without a press", "86399900 key 50 down\n86399950 key 50 up\n",
+         pastBound},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
@@ -39,6 +46,7 @@ TEST(KesttoolChartKeys, PressesAtTheNotesTimes) {
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, p + "/keys.txt: " + c.out + "\n");
         EXPECT_EQ(kest_test::ReadFile(dir / "keys.txt"), c.script);
+        EXPECT_EQ(run.err, c.err);
     }
     for (const char* bad : {"--offsets 1", "--start 0 --offsets 1,y", "--start 0 --keys 1,2,3", "--start 0 --hold 0"}) {
         const kest_test::ToolRun run = Kesttool(dir, "chart keys " + p + "/a.zbs " + p + "/keys.txt " + bad);

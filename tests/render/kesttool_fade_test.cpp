@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "data/mem_stream.h"
 #include "platform/picture_codec.h"
+#include "fade_fixture.h"
 #include "support/support.h"
 
 namespace {
@@ -29,6 +31,13 @@ void WritePicture(const kest_test::TempDir& dir, const std::string& name, int32_
     std::vector<uint8_t> png;
     ASSERT_TRUE(kp::EncodePng(picture, png));
     kest_test::WriteFile(dir / name, std::string(png.begin(), png.end()));
+}
+
+std::string StreamText(IKStream* stream) {
+    std::string out(stream->GetSize(), '\0');
+    stream->Seek(0);
+    stream->Read(out.data(), static_cast<uint32_t>(out.size()));
+    return out;
 }
 
 kp::PictureData ReadPicture(const std::filesystem::path& path) {
@@ -55,14 +64,61 @@ TEST(KesttoolAmap, MakeAndShow) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "4x3\n");
     const kp::PictureData back = ReadPicture(dir / "back.png");
-    const uint8_t expected[12] = {254, 0, 127, 76, 149, 29, 0, 0, 0, 0, 0, 254};
+    // The map holds 254, 0, 127, 76, 149, 29, ...: each shown one level up, which the grey rule
+    // takes back down; black stays black.
+    const uint8_t expected[12] = {255, 0, 128, 77, 150, 30, 0, 0, 0, 0, 0, 255};
     ASSERT_EQ(back.pixels.size(), 12u);
     for (size_t i = 0; i < 12; ++i) EXPECT_EQ(back.pixels[i] & 0xFFFFFF, expected[i] * 0x010101u) << i;
+}
 
-    kest_test::WriteFile(dir / "bad.amap", "AMAP and nothing sound");
-    run = Tool(dir, "amap png bad.amap x.png");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("kesttool: "), std::string::npos);
+// Rule-map files of the engine's own writer.
+using KesttoolAmapFile = kest_fade_test::EngineFixture;
+
+// "amap png" then "amap make" gives back the map wherever the grey rule can give the value:
+// every value from 0 to 254 (its weights give at most 254), so a second trip changes nothing.
+TEST_F(KesttoolAmapFile, PngThenMakeGivesTheMapBack) {
+    const ref_ptr<IKAlphaMap> map = kest_fade_test::MakeMap(16, 16, [](int x, int y) { return y * 16 + x; });
+    ref_ptr<KestMemStream> saved(new KestMemStream);
+    ASSERT_EQ(map->Save(saved.get()), S_OK);
+    kest_test::WriteFile(dir / "all.amap", StreamText(saved.get()));
+
+    ASSERT_EQ(Tool(dir, "amap png all.amap one.png").status, 0);
+    ASSERT_EQ(Tool(dir, "amap make one.png one.amap").status, 0);
+    ASSERT_EQ(Tool(dir, "amap png one.amap two.png").status, 0);
+    ASSERT_EQ(Tool(dir, "amap make two.png two.amap").status, 0);
+    const std::string once = kest_test::ReadFile(dir / "one.amap");
+    ref_ptr<KestAlphaMap> back(new KestAlphaMap);
+    ref_ptr<KestMemStream> in(new KestMemStream(const_cast<char*>(once.data()), static_cast<uint32_t>(once.size())));
+    ASSERT_EQ(back->Load(in.get()), S_OK);
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(back->GetBits()[v], v == 255 ? 254 : v) << v;
+    EXPECT_EQ(kest_test::ReadFile(dir / "two.amap"), once);
+    EXPECT_NE(Tool(dir, "amap png --help").out.find("a value of 255 comes back as 254"), std::string::npos);
+}
+
+// A file that is not a rule map is named as such, with the field and value that failed.
+TEST_F(KesttoolAmapFile, PngNamesWhatIsWrongWithTheFile) {
+    const ref_ptr<IKAlphaMap> map = kest_fade_test::MakeMap(4, 3, [](int x, int) { return x; });
+    ref_ptr<KestMemStream> saved(new KestMemStream);
+    ASSERT_EQ(map->Save(saved.get()), S_OK);
+    const std::string good = StreamText(saved.get());
+    const auto with = [&](size_t at, std::string bytes) { return good.substr(0, at) + bytes + good.substr(at + bytes.size()); };
+    WritePicture(dir, "picture.png", 4, 3, 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {kest_test::ReadFile(dir / "picture.png"), "it does not begin with \"AMAP\""},
+        {"AMAP", "its header ends after 4 of its 20 bytes"},
+        {"a short text\n", "it does not begin with \"AMAP\""},
+        {with(4, std::string(2, '\0')), "its width is 0 (1 to 16384)"},
+        {with(6, "\x01\x40"), "its height is 16385 (1 to 16384)"},
+        {with(16, "\x0D"), "its plain size is 13 where its width x height is 12"},
+        {good.substr(0, good.size() - 1), "its packed size is " + std::to_string(good.size() - 20) + " where " +
+                                              std::to_string(good.size() - 21) + " bytes follow its header"},
+    };
+    for (const auto& [bytes, cause] : cases) {
+        kest_test::WriteFile(dir / "bad.amap", bytes);
+        const auto run = Tool(dir, "amap png bad.amap x.png");
+        EXPECT_EQ(run.status, 1) << cause;
+        EXPECT_EQ(run.err, "kesttool: bad.amap is not an AMAP rule map: " + cause + "\n");
+    }
 }
 
 TEST(KesttoolFade, EveryTypeWritesItsFrames) {

@@ -172,6 +172,41 @@ TEST(PgxDescription, MakeRefusesBrokenQuotedPathsAndLists) {
     EXPECT_FALSE(std::filesystem::exists(dir / "x.pgx"));
 }
 
+// What "pgx info --description" cannot print back is refused by make by the same rule (a
+// control character in a path or a text), and a number is held to the 32 bits of a value and
+// named with its path where it is not.
+TEST(PgxDescription, MakeRefusesControlsAndNumbersOutOfRange) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    WriteSourcePng(dir / "in.png", Pattern(8, 8, false));
+    const std::string control = ": a control character has no form in a description";
+    const std::string range = " is outside -2147483648 to 2147483647";
+    const std::pair<std::string, std::string> cases[] = {
+        {"LayerInfo/na\x1Bme/0/rect = 1, 1, 5, 5\n", "description line 1: LayerInfo/na\\x1bme/0/rect" + control},
+        {"\"Layer\x7FInfo/%a/0/rect\" = 1, 1, 5, 5\n", "description line 1: Layer\\x7fInfo/%a/0/rect" + control},
+        {"LayerInfo/%a/0/option = \"a\x07" "b\"\n", "description line 1: LayerInfo/%a/0/option" + control},
+        {"LayerInfo/%a/0/option = \"a\", \"b\rc\"\n", "description line 1: LayerInfo/%a/0/option" + control},
+        {"PgxInfo/num = 2147483648\n", "description line 1: PgxInfo/num: the number 2147483648" + range},
+        {"# far\nLayerInfo/%a/0/rect = 1, -2147483649, 5, 5\n",
+         "description line 2: LayerInfo/%a/0/rect: the number -2147483649" + range},
+        {"PgxInfo/num = 99999999999999999999999\n", "description line 1: PgxInfo/num: the number 99999999999999999999999" + range},
+    };
+    for (const auto& [text, error] : cases) {
+        kest_test::WriteFile(dir / "d.txt", text);
+        const ToolRun run = Kesttool(dir, "pgx make " + p + "/in.png " + p + "/x.pgx " + p + "/d.txt");
+        EXPECT_EQ(run.status, 1) << text;
+        EXPECT_EQ(run.err, "kesttool: " + p + "/d.txt: " + error + "\n") << text;
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.pgx")) << text;
+    }
+    // The bounds themselves and a tab are values a description holds both ways.
+    kest_test::WriteFile(dir / "d.txt", "LayerInfo/%a/0/rect = -2147483648, 0, 2147483647, 8\nLayerInfo/%a/0/option = \"a\tb\"\n");
+    const ToolRun made = Kesttool(dir, "pgx make " + p + "/in.png " + p + "/x.pgx " + p + "/d.txt");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ToolRun info = Kesttool(dir, "pgx info " + p + "/x.pgx --description");
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out, "LayerInfo/%a/0/option = \"a\tb\"\nLayerInfo/%a/0/rect = -2147483648, 0, 2147483647, 8\n");
+}
+
 // A description that cannot hold for its picture is refused with the line that asked for it:
 // cells that do not fit the picture (the game would draw only those that fit, or nothing) and a
 // layer rect that is not four numbers (the game would skip the layer). What the readers take as

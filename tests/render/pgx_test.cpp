@@ -154,3 +154,38 @@ TEST(PgxFormat, KesttoolWithoutDescriptionAndItsFailures) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "x.pgx"));
 }
+
+// A damaged file is named with the field and value that no picture can have.
+TEST(PgxFormat, KesttoolNamesTheFieldOfADamagedFile) {
+    kest_test::TempDir dir;
+    std::vector<uint8_t> good;
+    ASSERT_EQ(KestEncodePgx(Pattern(3, 3, false), nullptr, 0, good), S_OK);
+    const auto with = [&](size_t at, uint32_t v) {
+        std::vector<uint8_t> b = good;
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        return b;
+    };
+    const std::string packed = std::to_string(good.size() - 32);
+    const std::pair<std::vector<uint8_t>, std::string> cases[] = {
+        {std::vector<uint8_t>(good.begin(), good.begin() + 20), "its header ends after 20 of its 32 bytes"},
+        {with(4, 2), "its version is 2 (1)"},
+        {with(16, 6), "its flags are 6 (0 or 1)"},
+        {with(8, 0), "its size is 0 x 3 (1 to 8192 each)"},
+        {with(12, 9000), "its size is 3 x 9000 (1 to 8192 each)"},
+        {with(24, 3), "its packed pixels of 3 bytes cannot expand to the 36 bytes of 3 x 3"},
+        {with(20, 100), "its description of 100 bytes and pixels of " + packed + " bytes end at " +
+                            std::to_string(132 + good.size() - 32) + ", past its " + std::to_string(good.size()) + " bytes"},
+    };
+    const std::string p = dir.str();
+    for (const auto& [bytes, cause] : cases) {
+        kest_test::WriteFile(dir / "d.pgx", Str(bytes));
+        const ToolRun png = Kesttool(dir, "pgx png " + p + "/d.pgx " + p + "/x.png");
+        EXPECT_EQ(png.status, 1) << cause;
+        EXPECT_EQ(png.err, "kesttool: " + p + "/d.pgx is not a valid .pgx picture: " + cause + "\n");
+    }
+    // The commands that take any picture name it too.
+    kest_test::WriteFile(dir / "d.pgx", Str(with(4, 2)));
+    const ToolRun shrink = Kesttool(dir, "pgx shrink " + p + "/d.pgx " + p + "/x.png 2x2");
+    EXPECT_EQ(shrink.status, 1);
+    EXPECT_EQ(shrink.err, "kesttool: " + p + "/d.pgx: the picture is damaged: its version is 2 (1)\n");
+}

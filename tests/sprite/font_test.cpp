@@ -316,30 +316,39 @@ TEST_F(FontTest, DamagedFilesAreRefusedAndTheFontReset) {
     badId[19] ^= 1;
     std::vector<uint8_t> shortData = MakeFt({good}, six);
     shortData.pop_back();
+    // A refused number is named with its field and value.
     const struct {
         const char* check;
         std::vector<uint8_t> bytes;
+        const char* detail;
     } cases[] = {
-        {"short header", std::vector<uint8_t>(badMagic.begin(), badMagic.begin() + 27)},
-        {"magic", badMagic},
-        {"identifier", badId},
-        {"glyph count", MakeFt({good}, six, 0x7FFFFFFF)},
-        {"glyph count", MakeFt({good}, six, 2)},
-        {"data size", MakeFt({good}, six, 1, 0x7FFFFFFF)},
-        {"data size", shortData},
-        {"glyph size", with({0x41, 0, 3, 2, 0, 2, 0, 6, 0})},
-        {"glyph size", with({0x41, 2, 1025, 2, 0, 2, 0, 6, 0})},
-        {"glyph size", with({0x41, -2, 3, 2, 0, 2, 0, 6, 0})},
-        {"glyph range", with({0x41, 2, 3, 2, 0, 2, 1, 6, 0})},
-        {"glyph range", with({0x41, 2, 3, 2, 0, 2, 0xFFFFFFFF, 6, 1})},
-        {"plain size", with({0x41, 2, 2, 2, 0, 2, 0, 6, 0})},
+        {"short header", std::vector<uint8_t>(badMagic.begin(), badMagic.begin() + 27), ""},
+        {"magic", badMagic, ""},
+        {"identifier", badId, ""},
+        {"glyph count", MakeFt({good}, six, 0x7FFFFFFF),
+         "its glyph count 2147483647 needs 42949672940 bytes of index where 26 follow the header"},
+        {"glyph count", MakeFt({good}, six, 2), "its glyph count 2 needs 40 bytes of index where 26 follow the header"},
+        {"data size", MakeFt({good}, six, 1, 0x7FFFFFFF),
+         "its data size 2147483647 is more than the 6 bytes that follow the index"},
+        {"data size", shortData, "its data size 6 is more than the 5 bytes that follow the index"},
+        {"glyph size", with({0x41, 0, 3, 2, 0, 2, 0, 6, 0}), "glyph 0x0041's advance is 0 (1 to 1024)"},
+        {"glyph size", with({0x41, 2, 1025, 2, 0, 2, 0, 6, 0}), "glyph 0x0041's height is 1025 (1 to 1024)"},
+        {"glyph size", with({0x41, -2, 3, 2, 0, 2, 0, 6, 0}), "glyph 0x0041's advance is -2 (1 to 1024)"},
+        {"glyph range", with({0x41, 2, 3, 2, 0, 2, 1, 6, 0}),
+         "glyph 0x0041's 6 bytes at offset 1 end past the data block of 6 bytes"},
+        {"glyph range", with({0x41, 2, 3, 2, 0, 2, 0xFFFFFFFF, 6, 1}),
+         "glyph 0x0041's 6 bytes at offset 4294967295 end past the data block of 6 bytes"},
+        {"plain size", with({0x41, 2, 2, 2, 0, 2, 0, 6, 0}),
+         "glyph 0x0041's stored size is 6 where its unpacked mask of 2 x 2 takes 4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.check);
         KestFontFileImage image;
-        const char* failed = KestReadFontFile(StreamOf(c.bytes).get(), image);
+        std::string detail = "left over";
+        const char* failed = KestReadFontFile(StreamOf(c.bytes).get(), image, &detail);
         ASSERT_NE(failed, nullptr);
         EXPECT_STREQ(failed, c.check);
+        EXPECT_EQ(detail, c.detail);
         ref_ptr<KestFont> font(new KestFont());
         ASSERT_EQ(font->LoadFromStream(StreamOf(MakeFt({good}, six)).get()), S_OK);
         EXPECT_EQ(font->LoadFromStream(StreamOf(c.bytes).get()), E_FAIL);

@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "platform/backend.h"
+
 namespace {
 
 struct Press {
@@ -22,6 +24,12 @@ bool ParseInt(const std::string& word, int32_t& out) {
     if (end == nullptr || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
     out = static_cast<int32_t>(v);
     return true;
+}
+
+// Whether a press going down at `at` would put its lines past the latest time a script line may
+// name: the script reader would refuse them, and the key would never go up.
+bool PastBound(int64_t at, const KestChartKeyOptions& options) {
+    return at + std::max(options.hold, 1) > int64_t{kp::kScriptTimeLimitMs};
 }
 
 }  // namespace
@@ -52,7 +60,10 @@ KestChartKeyScript KestMakeChartKeys(const KestChartRecords& chart, const KestCh
             options.offsets.empty() ? std::optional<int32_t>(0) : options.offsets[note % options.offsets.size()];
         ++note;
         const int64_t at = d ? options.start + r.time + *d : -1;
-        if (!d || at < 0) {
+        if (!d || at < 0 || PastBound(at, options)) {
+            if (d && at >= 0 && script.pastBound.empty()) {
+                script.pastBound = "note " + std::to_string(note - 1) + " at " + std::to_string(r.time) + " ms";
+            }
             ++script.unpressed;
             continue;
         }
@@ -60,7 +71,12 @@ KestChartKeyScript KestMakeChartKeys(const KestChartRecords& chart, const KestCh
     }
     for (int32_t t : options.stock) {
         const int64_t at = options.start + t;
-        if (at >= 0) presses.push_back({at, 13});
+        if (at < 0) continue;
+        if (PastBound(at, options)) {
+            if (script.pastBound.empty()) script.pastBound = "the stock press at " + std::to_string(t) + " ms";
+            continue;
+        }
+        presses.push_back({at, 13});
     }
     std::stable_sort(presses.begin(), presses.end(), [](const Press& a, const Press& b) { return a.down < b.down; });
 

@@ -29,7 +29,11 @@ struct KestChartKeyOptions {
 struct KestChartKeyScript {
     std::string text;
     uint32_t presses = 0;    // key presses written (stock presses included)
-    uint32_t unpressed = 0;  // notes without a press ("x", or a time before the script's 0)
+    uint32_t unpressed = 0;  // notes without a press ("x", a time before the script's 0 or past its bound)
+    // The first press left out because its lines would fall past the latest time a script line
+    // may name (kp::kScriptTimeLimitMs): "note <i> at <time> ms" or "the stock press at <t> ms";
+    // empty when there is none.
+    std::string pastBound;
 };
 
 KestChartKeyScript KestMakeChartKeys(const KestChartRecords& chart, const KestChartKeyOptions& options);

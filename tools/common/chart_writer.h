@@ -17,5 +17,6 @@ std::vector<uint8_t> KestWriteChart(const std::vector<KestChartRecord>& records,
 
 // The chart text of the demo sources and `kesttool chart make`: one record per line, the time
 // in ms (signed 32-bit) and the key byte as stored (-128 to 127); blank lines and text after
-// "#" are ignored. On a bad line: false, with its line number in `badLine`.
-bool KestParseChartText(const std::string& text, std::vector<KestChartRecord>& out, int& badLine);
+// "#" are ignored. On a bad line: false, with "line <n>: <cause>" in `error`, the cause naming
+// the field and its value as written ("the time 2147483648 is outside -2147483648 to 2147483647").
+bool KestParseChartText(const std::string& text, std::vector<KestChartRecord>& out, std::string& error);

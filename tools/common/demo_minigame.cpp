@@ -350,10 +350,13 @@ bool KestDemoMakeMinigameData(const std::string& sources, std::vector<KestDemoFi
         std::ifstream in(path, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<KestChartRecord> records;
-        int bad = 0;
-        if (!in.good() && !in.eof()) bad = -1;
-        if (bad != 0 || !KestParseChartText(text, records, bad)) {
-            error = path.string() + " line " + std::to_string(bad) + ": expected \"<time ms> <key>\"";
+        std::string why;
+        if (!in.good() && !in.eof()) {
+            error = "cannot read " + path.string();
+            return false;
+        }
+        if (!KestParseChartText(text, records, why)) {
+            error = path.string() + " " + why;
             return false;
         }
         if (path.stem() == "zb_song01_h") songNotes = records;

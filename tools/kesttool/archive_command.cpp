@@ -4,8 +4,10 @@
 // kesttool archive list <archive>                    member names and sizes
 // kesttool archive extract <archive> <member> <out>  one member's bytes
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "data/cdb.h"
 #include "data/file_stream.h"
 #include "data/le_bytes.h"
+#include "platform/echo_text.h"
 #include "platform/text.h"
 #include "tools/kesttool/cipher_setup.h"
 #include "tools/kesttool/command.h"
@@ -30,15 +33,66 @@ bool IsInside(const fs::path& path, const fs::path& root) {
     return true;
 }
 
+// A file to pack: its member name (code page 932), the path it was found at below the folder
+// (for messages) and the path to read.
+struct Member {
+    std::string name;
+    fs::path found;
+    fs::path source;
+    uintmax_t size = 0;
+};
+
+// The archive's sizes and offsets are 32-bit fields: a member of 4 GiB or more would be stored
+// cut, and one that ends past 4 GiB would be found at another offset.
+constexpr uintmax_t kMostArchiveBytes = UINT32_MAX;
+
+// The first file the archive's 32-bit fields cannot hold, as one line naming its size; empty
+// when all of them fit.
+std::string TooLarge(const std::vector<Member>& files) {
+    uintmax_t end = KestArchive2::kHeaderSize;
+    for (const Member& file : files) {
+        if (file.size > kMostArchiveBytes) {
+            return file.found.string() + " is " + std::to_string(file.size) + " bytes; a member holds at most " +
+                   std::to_string(kMostArchiveBytes);
+        }
+        end += file.size;
+        if (end > kMostArchiveBytes) {
+            return "the files up to " + file.found.string() + " come to " + std::to_string(end) +
+                   " bytes; an archive holds at most " + std::to_string(kMostArchiveBytes);
+        }
+    }
+    return "";
+}
+
+// The first two files whose names the archive would store as one (version 2.1 keeps names
+// upper-cased: "case.txt" and "CASE.TXT"), as one line naming both; empty when there are none.
+// The second would take the first one's place in the index, so the archive would lose a file.
+// The names are put in a tree the way the archive's index holds them, so that whatever the
+// index takes for one name (a backslash in a file's name is a separator there too) is found.
+std::string StoredNameClash(const std::vector<Member>& files) {
+    ref_ptr<IKCDBNode> stored = KestCreateCDBNode();
+    if (!stored) return "the configuration database is not available";
+    std::map<const IKCDBData*, const Member*> owners;
+    for (const Member& file : files) {
+        const std::string path = KestArchiveUpperName(file.name);
+        if (const IKCDBData* taken = stored->GetData(path.c_str())) {
+            return owners[taken]->found.string() + " and " + file.found.string() + " would be one member " +
+                   kp::SjisToUtf8Lossy(path) + " (the archive stores names upper-cased)";
+        }
+        owners[stored->GetBinary(path.c_str())] = &file;
+    }
+    return "";
+}
+
 // The files to pack, by member name (their path below the folder, never resolved through a
 // link) and the path to read. A symbolic link is taken only when what it leads to lies inside
 // the folder: a file there is packed under the link's own name, a folder there is not entered
 // (its files are packed under their own names), one that leads nowhere holds nothing; a link
 // that leads outside is refused, so that a folder someone else made cannot pack a file of this
-// disk. Empty `error` on success.
-std::vector<std::pair<std::string, fs::path>> ListMembers(const std::string& folder, const fs::path& out,
-                                                         std::string& error) {
-    std::vector<std::pair<std::string, fs::path>> files;
+// disk. Two files the archive would store under one name are refused, and so are files its
+// 32-bit fields cannot hold. Empty `error` on success.
+std::vector<Member> ListMembers(const std::string& folder, const fs::path& out, std::string& error) {
+    std::vector<Member> files;
     std::error_code ec;
     const fs::path root = fs::canonical(folder, ec);
     if (ec) {
@@ -75,14 +129,22 @@ std::vector<std::pair<std::string, fs::path>> ListMembers(const std::string& fol
             error = "the name " + relative + " has no CP932 form";
             return {};
         }
-        files.emplace_back(name, source);
+        const uintmax_t size = fs::file_size(source, ec);
+        if (ec) {
+            error = "cannot read " + source.string();
+            return {};
+        }
+        files.push_back({name, it->path(), source, size});
     }
     if (ec) {
         error = "cannot list " + folder;
         return {};
     }
     // Members in byte order of their names, so the same folder always packs the same way.
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(), [](const Member& a, const Member& b) { return a.name < b.name; });
+    error = StoredNameClash(files);
+    if (error.empty()) error = TooLarge(files);
+    if (!error.empty()) return {};
     return files;
 }
 
@@ -103,10 +165,11 @@ int Pack(const std::string& folder, const std::string& outPath) {
     };
     ref_ptr<KestArchive2> archive(new KestArchive2());
     if (FAILED(archive->Create(target.get()))) return fail("the cipher manager is not available");
-    for (const auto& [name, path] : files) {
+    for (const Member& file : files) {
+        const std::string path = file.source.string();
         ref_ptr<KestFileStream> input(new KestFileStream());
-        if (!input->OpenHostPath(path.string(), "rb")) return fail("cannot read " + path.string());
-        if (FAILED(archive->AddStream(name.c_str(), input.get(), 0))) return fail("cannot add " + path.string());
+        if (!input->OpenHostPath(path, "rb")) return fail("cannot read " + path);
+        if (FAILED(archive->AddStream(file.name.c_str(), input.get(), 0))) return fail("cannot add " + path);
     }
     if (FAILED(archive->EndCreate())) return fail("cannot write " + outPath);
     if (!target->Commit()) return kesttool::Fail("cannot write " + outPath);
@@ -158,7 +221,7 @@ int List(const std::string& path) {
     CollectMembers(index.get(), "", members);
     std::sort(members.begin(), members.end());
     for (const auto& [name, size] : members) {
-        std::printf("%u\t%s\n", size, kp::SjisToUtf8Lossy(name).c_str());
+        std::printf("%u\t%s\n", size, kp::EchoText(kp::SjisToUtf8Lossy(name)).c_str());
     }
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
 }

@@ -16,7 +16,9 @@
 // up after the hold (default 50 ms; before that key's next press at the latest); the offsets
 // cycle over the notes and "x" leaves a note without a press; --stock presses Enter at those
 // music times. Keys default to game.ini's defaults. It prints
-// "<out.txt>: <n> presses, <m> notes without a press" (tools/common/chart_keys.h).
+// "<out.txt>: <n> presses, <m> notes without a press" (tools/common/chart_keys.h). A press
+// whose lines would fall past the last time a script line may name (24 h) is left out, and
+// the first such one is named on standard error.
 //
 // flight sets the game up on the folder (its pictures give the layout), makes the chart's notes
 // on a headless root job behind the key reader, and runs one frame at each music position in
@@ -29,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/echo_text.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
@@ -51,9 +54,8 @@ namespace {
 // Parses the notes text; on a bad line names it in error.
 bool ParseNotes(const std::string& path, const std::string& text, std::vector<KestChartRecord>& out,
                 std::string& error) {
-    int bad = 0;
-    if (KestParseChartText(text, out, bad)) return true;
-    error = path + " line " + std::to_string(bad) + ": expected \"<time ms> <key>\" with a key from -128 to 127";
+    if (KestParseChartText(text, out, error)) return true;
+    error = path + " " + error;
     return false;
 }
 
@@ -80,7 +82,10 @@ int Make(const kesttool::Args& a) {
     std::vector<KestChartRecord> records;
     std::string error;
     if (!ParseNotes(a[1], std::string(text.begin(), text.end()), records, error)) return kesttool::Fail(error);
-    if (!count && records.size() > 65535) return kesttool::Fail(a[1] + " has more than 65535 records (give --count)");
+    if (!count && records.size() > 65535) {
+        return kesttool::Fail(a[1] + " has " + std::to_string(records.size()) +
+                              " records and the count field holds at most 65535 (give --count)");
+    }
     const std::vector<uint8_t> zbs = KestWriteChart(records, count);
     if (!kesttool::WriteFile(a[2], zbs.data(), zbs.size())) return kesttool::Fail("cannot write " + a[2]);
     std::printf("%s: %zu records, %zu bytes\n", kp::EchoText(a[2]).c_str(), records.size(), zbs.size());
@@ -206,6 +211,10 @@ int Keys(const kesttool::Args& a) {
                        std::to_string(chart.records.size()) + " are there; presses for those");
     }
     const KestChartKeyScript script = KestMakeChartKeys(chart, o);
+    if (!script.pastBound.empty()) {
+        kesttool::Warn(a[1] + ": " + script.pastBound + " would be pressed past the input script's bound of " +
+                       std::to_string(kp::kScriptTimeLimitMs) + " ms (24 h) from --start; left without a press");
+    }
     if (!kesttool::WriteFile(a[2], script.text.data(), script.text.size())) return kesttool::Fail("cannot write " + a[2]);
     std::printf("%s: %u presses, %u notes without a press\n", kp::EchoText(a[2]).c_str(), script.presses, script.unpressed);
     return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");

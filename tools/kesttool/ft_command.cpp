@@ -56,8 +56,9 @@ bool ReadFt(const std::string& path, KestFontFileImage& image, std::string& erro
         error = "cannot read " + path;
         return false;
     }
-    if (const char* failed = KestReadFontFile(file.get(), image)) {
-        error = path + " is not a glyph font (" + failed + ")";
+    std::string detail;
+    if (const char* failed = KestReadFontFile(file.get(), image, &detail)) {
+        error = path + " is not a glyph font (" + failed + (detail.empty() ? "" : ": " + detail) + ")";
         return false;
     }
     return true;
@@ -152,7 +153,11 @@ int Png(const kesttool::Args& a) {
     kp::PictureData sheet;
     sheet.width = cellW * std::min(n, kPerRow);
     sheet.height = cellH * ((n + kPerRow - 1) / kPerRow);
-    if (!kp::IsPictureSizeAllowed(sheet.width, sheet.height)) return kesttool::Fail("the sheet would be too large");
+    if (!kp::IsPictureSizeAllowed(sheet.width, sheet.height)) {
+        return kesttool::Fail("the sheet of " + std::to_string(n) + " glyphs would be " + std::to_string(sheet.width) +
+                              " x " + std::to_string(sheet.height) + ", larger than the picture bound of " +
+                              std::to_string(kp::kMaxPictureSide) + " x " + std::to_string(kp::kMaxPictureSide));
+    }
     sheet.pixels.assign(size_t(sheet.width) * sheet.height, 0xFF000000u);
     int32_t i = 0;
     for (uint16_t code : codes) {

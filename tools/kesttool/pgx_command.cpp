@@ -38,8 +38,14 @@ bool ReadPgx(const std::string& path, kp::PictureData& picture, std::vector<uint
     if (!ReadAll(path, bytes, error)) return false;
     const uint8_t* description = nullptr;
     uint32_t size = 0;
-    if (FAILED(KestDecodePgx(bytes.data(), bytes.size(), picture, &description, &size))) {
-        error = path + " is not a valid .pgx picture";
+    std::string why;
+    const HRESULT decoded = KestDecodePgx(bytes.data(), bytes.size(), picture, &description, &size, why);
+    if (decoded == E_OUTOFMEMORY) {
+        error = path + ": the picture's pixels cannot be had";
+        return false;
+    }
+    if (FAILED(decoded)) {
+        error = path + " is not a valid .pgx picture: " + why;
         return false;
     }
     info.assign(description, description + size);

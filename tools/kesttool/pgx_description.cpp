@@ -23,20 +23,37 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// A decimal integer with an optional sign that fits in 32 bits.
-bool ParseNumber(const std::string& text, int32_t& out) {
+// A decimal integer with an optional sign that fits in 32 bits (a Long of the database); a
+// number outside that range is named in `why`.
+bool ParseNumber(const std::string& text, int32_t& out, std::string& why) {
     size_t i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    if (i == text.size() || text.size() - i > 11) return false;
+    if (i == text.size()) return false;
     int64_t v = 0;
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') return false;
-        v = v * 10 + (text[i] - '0');
+        if (v <= INT64_C(1) << 32) v = v * 10 + (text[i] - '0');  // past the range already: stop growing
     }
     if (negative) v = -v;
-    if (v < INT32_MIN || v > INT32_MAX) return false;
+    if (v < INT32_MIN || v > INT32_MAX) {
+        why = "the number " + text + " is outside " + std::to_string(INT32_MIN) + " to " + std::to_string(INT32_MAX);
+        return false;
+    }
     out = static_cast<int32_t>(v);
+    return true;
+}
+
+// The lines are shown on a terminal as they are: a control character (an escape sequence
+// among them) would drive it, and an escaped one would not read back the same.
+bool NoControls(const std::string& cp932, std::string& why) {
+    for (size_t i = 0; i < cp932.size(); i += kp::SjisCharLen(cp932, i)) {
+        const auto c = static_cast<unsigned char>(cp932[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
+            why = "a control character has no form in a description";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -95,6 +112,7 @@ bool SetValue(IKCDBNode* root, const std::string& path, const std::string& value
                 why = "the text has characters outside code page 932";
                 return false;
             }
+            if (!NoControls(cp932, why)) return false;
             texts.push_back(cp932);
             const std::string rest = Trim(value.substr(end));
             if (rest.empty()) break;
@@ -124,8 +142,9 @@ bool SetValue(IKCDBNode* root, const std::string& path, const std::string& value
         const std::string piece = Trim(value.substr(start, comma - start));
         if (list && comma == std::string::npos && piece.empty()) break;  // "5,": a list of one
         int32_t n = 0;
-        if (!ParseNumber(piece, n)) {
-            why = "a value is a number, numbers separated by commas, or a quoted text";
+        why.clear();
+        if (!ParseNumber(piece, n, why)) {
+            if (why.empty()) why = "a value is a number, numbers separated by commas, or a quoted text";
             return false;
         }
         numbers.push_back(n);
@@ -187,6 +206,11 @@ int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& erro
             error = where + "the path has characters outside code page 932";
             return -1;
         }
+        std::string why;
+        if (!NoControls(cp932Path, why)) {
+            error = where + path + ": " + why;
+            return -1;
+        }
         if (HasEmptySegment(cp932Path)) {
             // The database reads an empty segment as its top, so the value would land at
             // another path than the one written, and no line could print it back.
@@ -197,9 +221,8 @@ int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& erro
             error = where + KestCDBTooDeepText();
             return -1;
         }
-        std::string why;
         if (!SetValue(root, cp932Path, value, why)) {
-            error = where + why;
+            error = where + path + ": " + why;
             return -1;
         }
         if (lines != nullptr) {
@@ -253,19 +276,6 @@ bool ToUtf8Exactly(const std::string& cp932, std::string& utf8, std::string& why
     if (kp::SjisToUtf8(cp932, utf8) && kp::Utf8ToSjis(utf8, back) && back == cp932) return true;
     why = "the text's code page 932 bytes would not come back the same from UTF-8";
     return false;
-}
-
-// The lines are shown on a terminal as they are: a control character (an escape sequence
-// among them) would drive it, and an escaped one would not read back the same.
-bool NoControls(const std::string& cp932, std::string& why) {
-    for (size_t i = 0; i < cp932.size(); i += kp::SjisCharLen(cp932, i)) {
-        const auto c = static_cast<unsigned char>(cp932[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            why = "a control character has no form in a description";
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string Name(const char* name) { return name != nullptr ? name : ""; }

@@ -44,13 +44,12 @@ bool DecodePicture(const uint8_t* data, size_t size, const std::string& path, re
     kp::PictureData picture;
     const uint8_t* info = nullptr;
     uint32_t infoSize = 0;
-    KestPgxHeader header;
     int32_t w = 0, h = 0;
     bool alpha = false;
     bool ok = false;
     std::string cause;  // the decoder's words, where it has some
-    if (SUCCEEDED(KestReadPgxHeader(data, size, header))) {
-        ok = SUCCEEDED(KestDecodePgx(data, size, picture, &info, &infoSize));
+    if (KestIsPgxSignature(data, size)) {
+        ok = SUCCEEDED(KestDecodePgx(data, size, picture, &info, &infoSize, cause));
     } else if (SUCCEEDED(KestReadBmpHeader(data, size, false, w, h, alpha))) {
         ok = SUCCEEDED(KestDecodeBmp(data, size, picture));
     } else if (kp::IsJpegSignature(data, size)) {
@@ -62,7 +61,7 @@ bool DecodePicture(const uint8_t* data, size_t size, const std::string& path, re
         return false;
     }
     if (!ok || picture.pixels.size() != size_t(picture.width) * size_t(picture.height)) {
-        error = path + ": the picture is damaged" + (cause.empty() ? "" : " (" + cause + ")");
+        error = path + ": the picture is damaged" + (cause.empty() ? "" : ": " + cause);
         return false;
     }
     ref_ptr<IKBg> bg = KestCreateBg();

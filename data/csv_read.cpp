@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/report.h"
@@ -30,7 +31,7 @@ void KestCsvRead::Clear() {
     rowTable_.clear();
     rowLines_.clear();
     cellTable_.clear();
-    writtenNumbers_.clear();
+    writtenNumbers_.Clear();
 }
 
 bool KestCsvRead::LoadFile(const char* name) {
@@ -132,9 +133,9 @@ std::string KestCsvRead::GetText(int32_t column, int32_t row) const {
 
 std::string KestCsvRead::GetWrittenText(int32_t column, int32_t row) const {
     const KestCsvCell* cell = GetCell(column, row);
-    if (cell != nullptr && !writtenNumbers_.empty()) {
-        const auto written = writtenNumbers_.find(static_cast<int32_t>(cell - cellTable_.data()));
-        if (written != writtenNumbers_.end()) return written->second;
+    std::string_view written;
+    if (cell != nullptr && writtenNumbers_.Find(static_cast<uint32_t>(cell - cellTable_.data()), written)) {
+        return std::string(written);
     }
     return GetText(column, row);
 }

@@ -6,11 +6,11 @@
 // string pool, each text followed by a zero byte).
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "core/object.h"
+#include "data/csv_written.h"
 
 class IKStream;
 
@@ -126,7 +126,7 @@ private:
     std::vector<KestCsvRow> rowTable_;
     std::vector<int32_t> rowLines_;  // of a text table: the line each row begins on
     std::vector<KestCsvCell> cellTable_;
-    std::map<int32_t, std::string> writtenNumbers_;  // cell index -> the number as written (see GetWrittenText)
+    KestCsvWrittenTexts writtenNumbers_;  // of a text table: the numbers written otherwise (see GetWrittenText)
 };
 
 // Locale-free helpers shared with the tools: "%f" of a single-precision value, and a

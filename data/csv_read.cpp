@@ -91,6 +91,10 @@ bool KestCsvRead::LoadStream(IKStream* stream) {
     return true;
 }
 
+int32_t KestCsvRead::GetTextRows() const {
+    return rows_ > 0 && GetColumnCount(rows_ - 1) == 0 ? rows_ - 1 : rows_;
+}
+
 int32_t KestCsvRead::GetColumnCount(int32_t row) const {
     if (row < 0 || row >= rows_ || static_cast<size_t>(row) >= rowTable_.size()) return 0;
     return rowTable_[row].count;

@@ -87,6 +87,11 @@ public:
 
     int32_t GetColumns() const { return columns_; }  // the largest cell count of any row
     int32_t GetRows() const { return rows_; }
+    // The rows of the text the table was made from, for what the tools show. The binary form
+    // keeps the row record the text parser adds after the last row (no cells, its first cell the
+    // cell count), and a binary table reads it as one more row, as the engine does; every row of
+    // a text holds a cell at least, so a last row without cells is that record, not a row.
+    int32_t GetTextRows() const;
     int32_t GetCells() const { return cells_; }
 
     int32_t GetColumnCount(int32_t row) const;

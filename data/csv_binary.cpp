@@ -91,29 +91,31 @@ bool KestCsvRead::LoadBinary(const void* data, uint32_t length) {
 
 bool KestCsvRead::SaveBinary(IKStream* stream) {
     if (stream == nullptr) return false;
-    ref_ptr<KestMemStream> body(new KestMemStream());
-    uint8_t record[kRecordSize];
-    for (const KestCsvRow& row : rowTable_) {
-        KestPutLe32(record, static_cast<uint32_t>(row.count));
-        KestPutLe32(record + 4, static_cast<uint32_t>(row.first));
-        body->Write(record, kRecordSize);
-    }
-    for (const KestCsvCell& cell : cellTable_) {
-        std::memset(record, 0, kRecordSize);
-        record[0] = cell.type;
-        KestPutLe32(record + 4, cell.value);
-        body->Write(record, kRecordSize);
-    }
+    // The pool's sealed image is made first, so that the records are laid out once, straight
+    // into the payload (a table of millions of cells would otherwise hold them twice).
+    ref_ptr<KestMemStream> image(new KestMemStream());
     {
         ref_ptr<KestSealStream> sealed(new KestSealStream());
         if (!pool_.empty()) sealed->Write(pool_.data(), static_cast<uint32_t>(pool_.size()));
-        sealed->WriteTo(body.get());
+        sealed->WriteTo(image.get());
     }
-
-    const uint32_t payloadSize = body->GetSize();
-    std::vector<uint8_t> payload(payloadSize);
-    body->Seek(0);
-    body->Read(payload.data(), payloadSize);
+    const uint64_t recordBytes = (uint64_t{rowTable_.size()} + cellTable_.size()) * kRecordSize;
+    if (recordBytes + image->GetSize() > UINT32_MAX) return false;
+    const auto payloadSize = static_cast<uint32_t>(recordBytes + image->GetSize());
+    std::vector<uint8_t> payload(payloadSize);  // zeros: the cells' padding bytes stay 0
+    uint8_t* p = payload.data();
+    for (const KestCsvRow& row : rowTable_) {
+        KestPutLe32(p, static_cast<uint32_t>(row.count));
+        KestPutLe32(p + 4, static_cast<uint32_t>(row.first));
+        p += kRecordSize;
+    }
+    for (const KestCsvCell& cell : cellTable_) {
+        p[0] = cell.type;
+        KestPutLe32(p + 4, cell.value);
+        p += kRecordSize;
+    }
+    image->Seek(0);
+    if (image->Read(p, image->GetSize()) != image->GetSize()) return false;
 
     uint8_t header[kBinaryHeaderSize];
     std::memcpy(header, kMagic, 4);

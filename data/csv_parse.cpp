@@ -20,7 +20,10 @@ struct KestCsvRead::ParseState {
     uint32_t poolBytes = 0;
     int32_t bareLineFeedRow = -1;  // see KestCsvRead::GetBareLineFeedRow
     int32_t doubleCrRow = -1;
+    uint32_t writtenNumbers = 0;  // number cells written otherwise than the number's own text
+    size_t writtenBytes = 0;      // and the bytes of their written texts
     std::string scratch;  // a string cell's text with its quote pairs undone
+    std::string written;  // a number cell's text as written, where it holds quotes
 };
 
 namespace {
@@ -124,11 +127,18 @@ bool KestCsvRead::EndCell(ParseState& st, const char* raw, uint32_t len) {
             // The typed cell stays as it is; the text as written (quote pairs undone, as a string
             // cell keeps them; else the characters classified) is kept beside it only where the
             // number's text differs from it ("007" reads 7, a quoted ""7 reads 7), for the
-            // reports of a loss.
-            if (st.pass == 1) {
-                std::string written;
-                if (!Unquote(s, n, written)) written = st.scratch;
-                if (read != written) writtenNumbers_[st.cells] = std::move(written);
+            // reports of a loss. Pass 0 counts them, so that pass 1 keeps them without growing.
+            std::string_view written(s, n);  // without quotes, the text is what was classified
+            if (std::memchr(s, '"', n) != nullptr) {
+                written = Unquote(s, n, st.written) ? std::string_view(st.written) : std::string_view(st.scratch);
+            }
+            if (written != read) {
+                if (st.pass == 0) {
+                    ++st.writtenNumbers;
+                    st.writtenBytes += written.size();
+                } else if (!writtenNumbers_.Add(static_cast<uint32_t>(st.cells), written)) {
+                    return false;
+                }
             }
         } else {
             if (!Unquote(s, n, st.scratch)) return false;
@@ -246,6 +256,7 @@ bool KestCsvRead::ParseText(const char* text, int32_t pass) {
         pool_.assign(st.poolBytes, '\0');
         rowTable_.assign(static_cast<size_t>(st.rows) + 1, KestCsvRow{});
         cellTable_.assign(static_cast<size_t>(st.cells), KestCsvCell{});
+        writtenNumbers_.Reserve(static_cast<uint32_t>(st.cells), st.writtenNumbers, st.writtenBytes);
     } else {
         if (st.cells != static_cast<int32_t>(cellTable_.size()) ||
             static_cast<size_t>(st.rows) + 1 != rowTable_.size()) {

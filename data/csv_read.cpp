@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/report.h"
@@ -30,7 +31,7 @@ void KestCsvRead::Clear() {
     rowTable_.clear();
     rowLines_.clear();
     cellTable_.clear();
-    writtenNumbers_.clear();
+    writtenNumbers_.Clear();
 }
 
 bool KestCsvRead::LoadFile(const char* name) {
@@ -90,6 +91,10 @@ bool KestCsvRead::LoadStream(IKStream* stream) {
     return true;
 }
 
+int32_t KestCsvRead::GetTextRows() const {
+    return rows_ > 0 && GetColumnCount(rows_ - 1) == 0 ? rows_ - 1 : rows_;
+}
+
 int32_t KestCsvRead::GetColumnCount(int32_t row) const {
     if (row < 0 || row >= rows_ || static_cast<size_t>(row) >= rowTable_.size()) return 0;
     return rowTable_[row].count;
@@ -132,9 +137,9 @@ std::string KestCsvRead::GetText(int32_t column, int32_t row) const {
 
 std::string KestCsvRead::GetWrittenText(int32_t column, int32_t row) const {
     const KestCsvCell* cell = GetCell(column, row);
-    if (cell != nullptr && !writtenNumbers_.empty()) {
-        const auto written = writtenNumbers_.find(static_cast<int32_t>(cell - cellTable_.data()));
-        if (written != writtenNumbers_.end()) return written->second;
+    std::string_view written;
+    if (cell != nullptr && writtenNumbers_.Find(static_cast<uint32_t>(cell - cellTable_.data()), written)) {
+        return std::string(written);
     }
     return GetText(column, row);
 }

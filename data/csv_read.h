@@ -6,11 +6,11 @@
 // string pool, each text followed by a zero byte).
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "core/object.h"
+#include "data/csv_written.h"
 
 class IKStream;
 
@@ -87,6 +87,11 @@ public:
 
     int32_t GetColumns() const { return columns_; }  // the largest cell count of any row
     int32_t GetRows() const { return rows_; }
+    // The rows of the text the table was made from, for what the tools show. The binary form
+    // keeps the row record the text parser adds after the last row (no cells, its first cell the
+    // cell count), and a binary table reads it as one more row, as the engine does; every row of
+    // a text holds a cell at least, so a last row without cells is that record, not a row.
+    int32_t GetTextRows() const;
     int32_t GetCells() const { return cells_; }
 
     int32_t GetColumnCount(int32_t row) const;
@@ -126,7 +131,7 @@ private:
     std::vector<KestCsvRow> rowTable_;
     std::vector<int32_t> rowLines_;  // of a text table: the line each row begins on
     std::vector<KestCsvCell> cellTable_;
-    std::map<int32_t, std::string> writtenNumbers_;  // cell index -> the number as written (see GetWrittenText)
+    KestCsvWrittenTexts writtenNumbers_;  // of a text table: the numbers written otherwise (see GetWrittenText)
 };
 
 // Locale-free helpers shared with the tools: "%f" of a single-precision value, and a

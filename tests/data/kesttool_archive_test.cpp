@@ -157,16 +157,46 @@ TEST(KesttoolArchive, SealUnsealAndTables) {
     KestCsvRead table;
     const std::string bcs = kest_test::ReadFile(dir / "t.bcs");
     ASSERT_TRUE(table.LoadBinary(bcs.data(), static_cast<uint32_t>(bcs.size())));
-    EXPECT_EQ(table.GetRows(), 4);
+    EXPECT_EQ(table.GetRows(), 4);  // the engine reads the row record after the rows as a row
     EXPECT_EQ(table.GetText(2, 0), "a,\"b\"");
     ToolRun dump = Kesttool(dir, "table dump " + p + "/t.bcs");
     ASSERT_EQ(dump.status, 0) << dump.err;
     EXPECT_EQ(dump.out,
-              "rows 4, columns 4, cells 6\n"
+              "rows 3, columns 4, cells 6\n"
               "0: int 1, real 4.500000, str \"a,\\\"b\\\"\", empty\n"
               "1: str \"x\"\n"
-              "2: empty\n"
-              "3:\n");
+              "2: empty\n");
     kest_test::WriteFile(dir / "bad.csv", "\"open");
     EXPECT_EQ(Kesttool(dir, "table dump " + p + "/bad.csv").status, 1);
+}
+
+// A binary table dumps as the text it was made from: the rows its text has, whatever the text's
+// last row is (an empty row after the last line end, no line end at all, an empty file, a row of
+// empty cells, quoted line ends).
+TEST(KesttoolArchive, ABinaryTableDumpsAsItsText) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"ends in a line end", "a,1\r\nb,2.5\r\n"},
+        {"an empty row after the last line end", "a,1\r\n\r\n"},
+        {"no line end at the end", "a,1\r\nb"},
+        {"an empty file", ""},
+        {"one line end", "\r\n"},
+        {"a last row of empty cells", "a\r\n,,"},
+        {"a quoted line end in the last cell", "a,\"x\r\ny\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::WriteFile(dir / "t.csv", c.text);
+        std::filesystem::remove(dir / "t.bcs");
+        ASSERT_EQ(Kesttool(dir, "table csv2bcs " + p + "/t.csv " + p + "/t.bcs").status, 0);
+        const ToolRun text = Kesttool(dir, "table dump " + p + "/t.csv");
+        const ToolRun binary = Kesttool(dir, "table dump " + p + "/t.bcs");
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(binary.status, 0) << binary.err;
+        EXPECT_EQ(binary.out, text.out);
+    }
 }

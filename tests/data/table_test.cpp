@@ -239,6 +239,38 @@ TEST(Table, ANumberCellKeepsTheTextItWasWrittenAs) {
     EXPECT_EQ(bin.GetWrittenText(0, 0), "7");
 }
 
+// The written texts are kept by cell position across a table of many cells: cells written
+// otherwise at the start, on both sides of each 64-cell boundary, after a long gap and last, with
+// number cells of their own text between them, in rows of one size and of another, and a reload
+// forgets the texts of the table before.
+TEST(Table, WrittenTextsAreFoundByCellAcrossALargeTable) {
+    const std::vector<int32_t> otherwise = {0, 1, 63, 64, 65, 127, 128, 191, 500, 998, 999};
+    std::string text;
+    std::vector<std::string> written;
+    for (int32_t i = 0; i < 1000; ++i) {
+        const bool other = std::find(otherwise.begin(), otherwise.end(), i) != otherwise.end();
+        written.push_back(other ? "0" + std::to_string(i) : std::to_string(i));
+        text += written.back();
+        // Rows of 7 cells, then one of 300, then rows of 9.
+        const bool rowEnds = i < 700 ? (i < 399 ? (i + 1) % 7 == 0 : i == 699) : (i - 699) % 9 == 0;
+        text += i == 999 ? "\r\n" : rowEnds ? "\r\n" : ",";
+    }
+    KestCsvRead t;
+    ASSERT_TRUE(LoadText(t, text));
+    ASSERT_EQ(t.GetCells(), 1001);
+    int32_t cell = 0;
+    for (int32_t r = 0; r + 1 < t.GetRows(); ++r) {
+        for (int32_t c = 0; c < t.GetColumnCount(r); ++c, ++cell) {
+            ASSERT_EQ(t.GetWrittenText(c, r), written[static_cast<size_t>(cell)]) << "cell " << cell;
+            EXPECT_EQ(t.GetInt(c, r), cell);
+        }
+    }
+    EXPECT_EQ(cell, 1000);
+    ASSERT_TRUE(LoadText(t, "1,2\r\n"));
+    EXPECT_EQ(t.GetWrittenText(0, 0), "1");
+    EXPECT_EQ(t.GetWrittenText(1, 0), "2");
+}
+
 TEST(Table, DamagedBinaryFallsBackToTheTextParser) {
     KestCsvRead text;
     ASSERT_TRUE(LoadText(text, kExample));

@@ -1,6 +1,9 @@
 // kesttool table csv2bcs <in.csv> <out.bcs>  the binary form of a CSV table
 // kesttool table dump <table>                rows and typed cells as text (CSV or BCS)
 //
+// A binary table is dumped with the rows of the text it was made from: its last row record, which
+// the game reads as one more row without cells, is the record the text parser keeps after the rows.
+//
 // A text table that the game would read otherwise than an editor shows it (a zero byte that
 // ends it, UTF-8 text, rows that end in line feeds only, in a lone line feed or in CR CR LF:
 // the load faults the game logs and `scenario check` names, found by the same function) is
@@ -81,8 +84,10 @@ int Dump(const std::string& path) {
     if (!kesttool::PrepareDataKeys(error, false)) return kesttool::Fail(error);
     KestCsvRead table;
     if (!Load(path, table, error)) return kesttool::Fail(error);
-    std::printf("rows %d, columns %d, cells %d\n", table.GetRows(), table.GetColumns(), table.GetCells());
-    for (int32_t r = 0; r < table.GetRows(); ++r) {
+    // The rows as the text has them: a binary table's dump is its text's.
+    const int32_t rows = table.GetTextRows();
+    std::printf("rows %d, columns %d, cells %d\n", rows, table.GetColumns(), table.GetCells());
+    for (int32_t r = 0; r < rows; ++r) {
         std::string line = std::to_string(r) + ":";
         for (int32_t c = 0; c < table.GetColumnCount(r); ++c) {
             line += c == 0 ? " " : ", ";
@@ -127,7 +132,7 @@ int RunTable(const kesttool::Args& a) {
 KESTTOOL_COMMAND("table", "table csv2bcs <in.csv> <out.bcs> | table dump <table>",
                  "Converts a CSV table to its binary form, or prints a table's rows and typed cells.\n"
                  "csv2bcs: Converts a CSV table to its binary form.\n"
-                 "dump: Prints a table's rows and typed cells.",
+                 "dump: Prints a table's rows and typed cells (a binary table's rows as its text has them).",
                  "table csv2bcs music.csv music.bcs\n"
                  "table dump music.bcs",
                  RunTable);

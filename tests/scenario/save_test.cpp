@@ -500,6 +500,8 @@ TEST_F(Save, AFailedWriteLeavesTheOldFile) {
     for (const Case& c : cases) {
         kp::SetReplaceFaultForTest(c.fault, c.bytes);
         EXPECT_EQ(player->SaveToFile("a.sav", "new"), E_FAIL) << c.what;
+        EXPECT_EQ(player->GetSaveFailure(), kp::LastReplaceFailure()) << c.what << ": the replace's cause";
+        EXPECT_FALSE(player->GetSaveFailure().empty()) << c.what;
         kp::SetReplaceFaultForTest(kp::ReplaceFault::None);
         EXPECT_TRUE(kest_test::ReadFile(dir / "a.sav") == old) << c.what;
         size_t files = 0;
@@ -509,12 +511,23 @@ TEST_F(Save, AFailedWriteLeavesTheOldFile) {
         EXPECT_EQ(files, 1u) << c.what << ": no temporary file stays";
     }
     EXPECT_EQ(player->SaveToFile("a.sav", "new"), S_OK);
+    EXPECT_EQ(player->GetSaveFailure(), "");
     uint8_t header[KEST_SC_SAVE_HEADER_SIZE];
     EXPECT_EQ(player->ReadSaveInfoFromFile("a.sav", header, nullptr, nullptr), S_OK);
     EXPECT_EQ(KestParseSaveHeader(header).title, "new");
     EXPECT_EQ(player->SaveToFile("../outside.sav", nullptr), E_FAIL);
+    EXPECT_EQ(player->GetSaveFailure(), kp::LastReplaceFailure());
+    EXPECT_FALSE(player->GetSaveFailure().empty());
     EXPECT_EQ(player->SaveToFile("save/slot1.sav", nullptr), S_OK) << "a missing folder is made";
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "save" / "slot1.sav"));
+    // A file in the folder's place: the system's own words.
+    kest_test::WriteFile(dir / "file", "x");
+    EXPECT_EQ(player->SaveToFile("file/slot1.sav", nullptr), E_FAIL);
+    EXPECT_NE(player->GetSaveFailure().find("Not a directory"), std::string::npos) << player->GetSaveFailure();
+    // Nothing to save: said as such, not as the last write's cause.
+    player->Restart(nullptr);
+    EXPECT_EQ(player->SaveToFile("a.sav", nullptr), E_FAIL);
+    EXPECT_EQ(player->GetSaveFailure(), kKestSaveNotMade);
 }
 
 TEST_F(Save, AWriterKilledAtAnyMomentLeavesAReadableSave) {

@@ -522,7 +522,7 @@ TEST(SaveRun, AFileInPlaceOfTheSaveFolderIsNamedAndEachSaveSaysWhy) {
     EXPECT_EQ(Occurrences(log, "save folder: \"save\" is a file, not a folder: the saves kept there can be neither read nor written\n"), 1u)
         << log;
     EXPECT_EQ(log.find("archive \"save\""), std::string::npos) << log;
-    for (const std::string& unwritten : {"quick save: cannot write save/quick.sav: ", "save: cannot write save/data003.sav: "}) {
+    for (const std::string unwritten : {"quick save: cannot write save/quick.sav: ", "save: cannot write save/data003.sav: "}) {
         const size_t at = log.find(unwritten);
         ASSERT_NE(at, std::string::npos) << unwritten << "\n" << log;
         EXPECT_NE(log.substr(at, log.find('\n', at) - at).find("(Not a directory)"), std::string::npos) << log;

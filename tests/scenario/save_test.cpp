@@ -467,7 +467,9 @@ TEST_F(Save, ASaveChangedAfterItWasWrittenIsRefused) {
         EXPECT_TRUE(picture == nullptr && infoTree == nullptr && bodyTree == nullptr) << c.where;
         std::string cause;
         EXPECT_EQ(player->CheckSaveLoads(StreamOf(c.bytes).get(), &cause), E_FAIL) << c.where;
-        if (!c.cause.empty()) EXPECT_EQ(cause, c.cause) << c.where;
+        if (!c.cause.empty()) {
+            EXPECT_EQ(cause, c.cause) << c.where;
+        }
         EXPECT_EQ(player->LoadFromStream(StreamOf(c.bytes).get()), E_FAIL) << c.where;
     }
     // Saves written before the check, or with it before the mark, load as they always did.

@@ -37,8 +37,9 @@ KEST_SC_SEQ_RESULT KestScDirector::RunChoiceMenu(IKCDBNode* menu) {
     if (player != nullptr) {
         const int32_t line = LongOrZero(player->GetPageNode(), "/exec_ptr/lineno");
         const int32_t loaded = LongOrZero(player->GetLocalNode(), "/autosave/lastload_lineno");
-        if (line != loaded && LongOrZero(player->GetSettingsNode(), "avg/memory/ismemory") == 0) {
-            player->SaveToFolder("autosave");
+        if (line != loaded && LongOrZero(player->GetSettingsNode(), "avg/memory/ismemory") == 0 &&
+            FAILED(player->SaveToFolder("autosave"))) {
+            KestSystemLog().Print("autosave: the save was not written: " + player->GetSaveFailure());
         }
     }
 

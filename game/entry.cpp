@@ -116,6 +116,17 @@ void RemoveSaveLeftovers() {
     }
 }
 
+// Says once at start when a save folder's name is taken by something that is not a folder (a
+// file left there): every save in it then can be neither read nor written, and the reads that
+// look through the name would otherwise call it a damaged archive or say nothing.
+void CheckSaveFolders() {
+    for (const char* folder : kSaveFolders) {
+        if (kp::GetPathKind(folder) != kp::PathKind::File) continue;
+        KestReportFileFault(std::string("save folder: \"") + folder +
+                            "\" is a file, not a folder: the saves kept there can be neither read nor written");
+    }
+}
+
 // Says once at start when "game.ini" (the minigame settings, which the settings program writes)
 // is still missing or is no file the game can read: the minigames then run on their defaults.
 void CheckGameIni() {
@@ -175,6 +186,7 @@ int KestGameEntry(const std::function<KestApp*()>& makeApp, const char* commandL
     if (gameFolder) {
         if (!kp::PathExists(AVG_GAME_INI)) kp::RunProgramAndWait(AVG_SETTINGS_PROGRAM);
         CheckGameIni();
+        CheckSaveFolders();
         if (lock != nullptr) RemoveSaveLeftovers();
     }
     int status = 0;

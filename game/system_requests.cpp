@@ -61,19 +61,11 @@ KEST_SC_SEQ_RESULT AvgHandleRequestRCsys(const char*, const char*, IKScPlayer*) 
     return KEST_SC_SEQ_CONTINUE;
 }
 
-namespace {
-
-// The quick save's copy in the save folder ("savestream/path") is what the "history" page lists:
-// one that was not written is logged with why. The player answers S_FALSE without writing when
-// it has no save folder (the name is taken by a file) or the title keeps no saves.
-void LogHistoryCopy(IKScPlayer* player, HRESULT copied) {
+void AvgLogHistoryCopy(IKScPlayer* player, HRESULT copied, const char* who) {
     std::string why;
     if (FAILED(copied)) {
-        // The player's own record: the replace's would still hold an earlier write's cause
-        // when the copy failed before any replace.
-        const auto* scenario = dynamic_cast<const KestScenario*>(player);
-        why = scenario != nullptr && !scenario->GetSaveFolderFailure().empty() ? scenario->GetSaveFolderFailure()
-                                                                                : "the save could not be written";
+        why = player->GetSaveFailure();
+        if (why.empty()) why = "the save could not be written";
     } else if (copied == S_FALSE) {
         IKCDBNode* settings = player->GetSettingsNode();
         IKCDBData* value = settings != nullptr ? settings->GetData("savestream/path") : nullptr;
@@ -84,10 +76,14 @@ void LogHistoryCopy(IKScPlayer* player, HRESULT copied) {
     } else {
         return;
     }
-    KestSystemLog().Print("quick save: the \"history\" copy was not written: " + why);
+    KestSystemLog().Print(std::string(who) + ": the \"history\" copy was not written: " + why);
 }
 
-}  // namespace
+void AvgLogUnwrittenSave(IKScPlayer* player, const std::string& path, const char* who) {
+    std::string why = player != nullptr ? player->GetSaveFailure() : std::string();
+    if (why.empty()) why = "the save could not be written";
+    KestSystemLog().Print(std::string(who) + ": cannot write " + path + ": " + why);
+}
 
 KEST_SC_SEQ_RESULT AvgHandleRequestQuickSave(const char*, const char* param, IKScPlayer*) {
     IKScPlayer* player = AvgGetScPlayer();
@@ -99,12 +95,13 @@ KEST_SC_SEQ_RESULT AvgHandleRequestQuickSave(const char*, const char* param, IKS
     // The save is written to a temporary file and renamed over the old one, so a failure
     // leaves the previous quick save whole; the notice says which happened.
     const HRESULT saved = player->SaveToFile(AVG_QUICK_SAVE_PATH, nullptr);
-    LogHistoryCopy(player, player->SaveToFolder("history"));
+    // Said before the copy: the player keeps the cause of its last save only.
+    if (FAILED(saved)) AvgLogUnwrittenSave(player, AVG_QUICK_SAVE_PATH, "quick save");
+    AvgLogHistoryCopy(player, player->SaveToFolder("history"), "quick save");
     player->ClearPendingRequest();
     if (SUCCEEDED(saved)) {
         AvgShowMessage(kp::Lit("クイックセーブしました"), 0, kNoticeMs, kNoticeOrder);
     } else {
-        KestSystemLog().Print(std::string("quick save: cannot write ") + AVG_QUICK_SAVE_PATH);
         AvgShowMessage(kp::Lit("クイックセーブに失敗しました"), 0, kNoticeMs, kNoticeOrder);
     }
     return KEST_SC_SEQ_CONTINUE;
@@ -134,7 +131,10 @@ bool AvgSaveLoadsHere(IKScPlayer* player, IKStream* stream, const std::string& n
 }
 
 ref_ptr<IKStream> AvgOpenQuickSave() {
-    ref_ptr<IKStream> stream = KestOpenStream(AVG_QUICK_SAVE_PATH);
+    // Only a file on the disk: the stream manager would take a file in the save folder's place
+    // for an archive to look into.
+    ref_ptr<IKStream> stream;
+    if (kp::PathExists(AVG_QUICK_SAVE_PATH)) stream = KestOpenStream(AVG_QUICK_SAVE_PATH);
     static bool toldSpecial = false;
     if (stream.get() == nullptr && !toldSpecial && kp::IsSpecialFile(AVG_QUICK_SAVE_PATH)) {
         toldSpecial = true;  // said once: the toolbar asks on every visit

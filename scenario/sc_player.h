@@ -75,6 +75,9 @@ public:
     virtual HRESULT SaveToFile(const char* path, const char* title) = 0;
     virtual HRESULT SaveToStream(IKStream* stream, const char* title) = 0;
     virtual HRESULT SaveToFolder(const char* title) = 0;
+    // Why the last SaveToFile or SaveToFolder wrote no save, in words (the system's cause when
+    // the file could not be written); empty when it wrote one or had nothing to do.
+    virtual std::string GetSaveFailure() = 0;
     virtual HRESULT SetSaveFilter(const char* title) = 0;
     virtual bool FindNextSave(KestScSaveListing* record) = 0;
     virtual HRESULT EndFindSave() = 0;

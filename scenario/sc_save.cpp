@@ -107,13 +107,24 @@ HRESULT KestScenario::SaveToStream(IKStream* stream, const char* title) {
 }
 
 HRESULT KestScenario::SaveToFile(const char* path, const char* title) {
-    if (path == nullptr) return E_FAIL;
+    saveFailure_.clear();
+    if (path == nullptr) {
+        saveFailure_ = "no file is named";
+        return E_FAIL;
+    }
     HRESULT result = S_OK;
     const std::vector<uint8_t> bytes = BuildSaveBytes(title, result);
-    if (FAILED(result)) return E_FAIL;
+    if (FAILED(result)) {
+        saveFailure_ = kKestSaveNotMade;
+        return E_FAIL;
+    }
     const std::string folder = KestScFolderOf(path);
     if (!folder.empty() && !kp::PathExists(folder)) kp::MakeDirectory(folder);
-    return kp::ReplaceFileAtomic(path, bytes.data(), bytes.size()) ? S_OK : E_FAIL;
+    if (kp::ReplaceFileAtomic(path, bytes.data(), bytes.size())) return S_OK;
+    // Taken at once: the replace's record names the cause of the last write only.
+    saveFailure_ = kp::LastReplaceFailure();
+    if (saveFailure_.empty()) saveFailure_ = "the file could not be written";
+    return E_FAIL;
 }
 
 HRESULT KestScenario::CheckSaveHeader(IKStream* stream, uint8_t* header, std::string* why) {

@@ -28,9 +28,17 @@ void KestSaveCheckSum::Add(const uint8_t* data, size_t size) {
     crc_ = c;
 }
 
+bool KestSaveHeaderMarked(const uint8_t* header) {
+    return header[KEST_SAVE_MARK_OFFSET - 1] == 0 && header[KEST_SAVE_MARK_OFFSET] == KEST_SAVE_MARK;
+}
+
 bool KestStartSaveCheck(KestSaveCheckSum& sum, const uint8_t* header, IKCDBNode* info) {
-    sum.Add(header + KEST_SAVE_PLAIN_OFFSET, KEST_SAVE_INFO_OFFSET - KEST_SAVE_PLAIN_OFFSET);
-    sum.Add(header + KEST_SAVE_CX_OFFSET, KEST_SC_SAVE_HEADER_SIZE - KEST_SAVE_CX_OFFSET);
+    if (KestSaveHeaderMarked(header)) {
+        sum.Add(header + KEST_SAVE_PLAIN_OFFSET, KEST_SC_SAVE_HEADER_SIZE - KEST_SAVE_PLAIN_OFFSET);
+    } else {
+        sum.Add(header + KEST_SAVE_PLAIN_OFFSET, KEST_SAVE_INFO_OFFSET - KEST_SAVE_PLAIN_OFFSET);
+        sum.Add(header + KEST_SAVE_CX_OFFSET, KEST_SC_SAVE_HEADER_SIZE - KEST_SAVE_CX_OFFSET);
+    }
     if (info == nullptr) return false;
     IKBuffer* raw = nullptr;
     const uint32_t size = info->SaveToBuffer(&raw);
@@ -46,14 +54,17 @@ bool KestTakeSaveCheck(IKCDBNode* info, uint32_t& sum, bool& differ) {
     differ = false;
     for (const char* name : KEST_SAVE_CHECK_NODES) {
         IKCDBNode* node = info->FindNode(name);
-        IKCDBDataLong* value = node != nullptr ? node->FindLong(KEST_SAVE_CHECK_VALUE) : nullptr;
-        if (value != nullptr) {
+        if (node == nullptr) continue;
+        IKCDBDataLong* value = node->FindLong(KEST_SAVE_CHECK_VALUE);
+        if (value == nullptr) {
+            differ = true;
+        } else {
             const auto stored = static_cast<uint32_t>(value->Get());
             if (found && stored != sum) differ = true;
             sum = stored;
-            found = true;
         }
-        if (node != nullptr) info->DeleteNode(name);
+        found = true;
+        info->DeleteNode(name);
     }
     return found;
 }

@@ -91,13 +91,20 @@ bool ThumbBytes(const uint8_t* header, uint32_t& bytes) {
     return true;
 }
 
+// A save without the check: one written before it, read as it always was, unless its header
+// says it was written with the check (its info block or info size is then damaged).
+HRESULT MissingCheck(const uint8_t* header, std::string* why) {
+    if (!KestSaveHeaderMarked(header)) return S_OK;
+    return Refuse("the save's check is missing (its info block or the info size is damaged)", why);
+}
+
 // A save that carries the check node: its sum over what follows the header's own sum, read
 // from the stream (the thumbnail and the body; the stream is put back after the info block).
 // A save written before saves carried one passes as it always did.
 HRESULT CheckBlocksAfterInfo(IKStream* in, const uint8_t* header, IKCDBNode* info, std::string* why) {
     uint32_t expected = 0;
     bool differ = false;
-    if (!KestTakeSaveCheck(info, expected, differ)) return S_OK;
+    if (!KestTakeSaveCheck(info, expected, differ)) return MissingCheck(header, why);
     if (differ) return Refuse("body checksum mismatch", why);
     uint32_t thumb = 0;
     if (!ThumbBytes(header, thumb)) return Refuse("bad thumbnail size", why);
@@ -155,7 +162,8 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
     uint8_t header[KEST_SC_SAVE_HEADER_SIZE] = {};
     std::memcpy(header, kKestSaveMagic, KEST_SAVE_MAGIC_SIZE);
     PutText(header + KEST_SAVE_APP_OFFSET, content.appName, KEST_SAVE_NAME_SIZE);
-    PutText(header + KEST_SAVE_TITLE_OFFSET, content.title, KEST_SAVE_NAME_SIZE);
+    PutText(header + KEST_SAVE_TITLE_OFFSET, content.title, KEST_SAVE_TITLE_ROOM);
+    header[KEST_SAVE_MARK_OFFSET] = KEST_SAVE_MARK;
     KestPutLe32(header + KEST_SAVE_CHECKSUM_OFFSET, KestSaveChecksum(header));
 
     IKBuffer* raw = nullptr;
@@ -194,7 +202,9 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
 
     // The info tree without a check it may hold (a tree read from a save), then with the sum of
     // everything after the header's own sum; the check is taken out again after the image is
-    // made, so the caller's tree is left as it was given (its image is written as it is).
+    // made, so the caller's tree is left as it was given (its image is written as it is). The
+    // sum covers the info size, so that size is taken first, from an image with a sum of 0 (the
+    // sum's number has a fixed size in the image).
     ref_ptr<IKCDBNode> emptyInfo;
     IKCDBNode* infoTree = content.info;
     if (infoTree == nullptr) {
@@ -205,18 +215,24 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
     uint32_t given = 0;
     bool differ = false;
     KestTakeSaveCheck(infoTree, given, differ);
+    const auto checkedImage = [&](uint32_t value, ref_ptr<IKBuffer>& image) {
+        KestPutSaveCheck(infoTree, value);
+        IKBuffer* made = nullptr;
+        const uint32_t size = infoTree->SaveToBuffer(&made);
+        KestTakeSaveCheck(infoTree, given, differ);
+        image.release();
+        if (made != nullptr) image.attach(made);
+        return image.get() != nullptr ? size : 0u;
+    };
+    ref_ptr<IKBuffer> info;
+    const uint32_t infoSize = checkedImage(0, info);
+    if (infoSize == 0) return E_FAIL;
+    KestPutLe32(header + KEST_SAVE_INFO_OFFSET, infoSize);
     KestSaveCheckSum sum;
     if (!KestStartSaveCheck(sum, header, infoTree)) return E_FAIL;
     sum.Add(thumb.data(), thumb.size());
     sum.Add(body->GetData(), body->GetSize());
-    KestPutSaveCheck(infoTree, sum.Get());
-    raw = nullptr;
-    const uint32_t infoSize = infoTree->SaveToBuffer(&raw);
-    KestTakeSaveCheck(infoTree, given, differ);
-    ref_ptr<IKBuffer> info;
-    if (raw != nullptr) info.attach(raw);
-    if (infoSize == 0 || info.get() == nullptr) return E_FAIL;
-    KestPutLe32(header + KEST_SAVE_INFO_OFFSET, infoSize);
+    if (checkedImage(sum.Get(), info) != infoSize) return E_FAIL;
 
     if (!WriteAll(out, header, sizeof header) || !WriteAll(out, info->GetData(), infoSize) ||
         !WriteAll(out, thumb.data(), static_cast<uint32_t>(thumb.size())))
@@ -226,6 +242,11 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
 
 HRESULT KestCheckSaveHeader(IKStream* in, uint8_t* header, const char* appName, std::string* why) {
     if (in == nullptr || header == nullptr) return Unfit("no file", why);
+    if (const uint32_t size = in->GetSize(); size > KEST_SAVE_MAX_FILE) {
+        return Unfit("larger than any save (" + std::to_string(size) + " bytes; the bound is " +
+                         std::to_string(KEST_SAVE_MAX_FILE >> 20) + " MiB)",
+                     why);
+    }
     if (in->Read(header, KEST_SC_SAVE_HEADER_SIZE) != KEST_SC_SAVE_HEADER_SIZE)
         return Unfit("shorter than a save's header", why);
     if (std::memcmp(header, kKestSaveMagic, KEST_SAVE_MAGIC_SIZE) != 0) return Unfit("not a save file (bad magic)", why);
@@ -244,7 +265,7 @@ HRESULT KestReadSaveInfoBlock(IKStream* in, const uint8_t* header, bool skip, re
     const uint32_t size = KestGetLe32(header + KEST_SAVE_INFO_OFFSET);
     if (size > BytesLeft(in)) return Refuse("info block past the end", why);
     // Read even when skipped: the sum that checks the blocks after it is in it.
-    if (size == 0) return S_OK;
+    if (size == 0) return MissingCheck(header, why);
     ref_ptr<IKBuffer> bytes = KestCreateBuffer();
     if (bytes.get() == nullptr || FAILED(bytes->Alloc(size)) || in->Read(bytes->GetData(), size) != size)
         return Refuse("info block cut", why);

@@ -35,10 +35,14 @@ constexpr uint32_t KEST_SAVE_INFO_OFFSET = 608;
 constexpr uint32_t KEST_SAVE_CX_OFFSET = 612;
 constexpr uint32_t KEST_SAVE_CY_OFFSET = 616;
 
-// Limits of the readers: a thumbnail side, and the body's plain size (the LZSS codec expands
-// at most nine times).
+// Limits of the readers: a thumbnail side, the body's plain size (the LZSS codec expands at
+// most nine times), and the whole file. No save the game writes comes near the last (its
+// thumbnail holds at most 64 MiB, its body at most 64 MiB before packing): a larger file is
+// refused by its size before anything of it is read, and the previews' copy of the saves
+// leaves such a file's bytes where they are.
 constexpr int32_t KEST_SAVE_MAX_THUMB_SIDE = 4096;
 constexpr uint32_t KEST_SAVE_MAX_PLAIN = 64u << 20;
+constexpr uint64_t KEST_SAVE_MAX_FILE = 256u << 20;
 
 extern const char kKestSaveMagic[KEST_SAVE_MAGIC_SIZE + 1];  // "SAVEDATA_Ver_2.00 \r\n"
 
@@ -72,14 +76,18 @@ struct KestSaveContent {
 // E_FAIL when any step or any write fails (the stream may then hold a part of the save).
 HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng* ciphers);
 
-// Reads the 620-byte header into `header` and checks the magic, the checksum and, unless
-// `appName` is null, the application name. E_FAIL otherwise, with the cause in plain words in
-// `why` when it is not null (nothing is logged: a listing of saves checks every header).
+// Reads the 620-byte header into `header` and checks the file's size, the magic, the checksum
+// and, unless `appName` is null, the application name. E_FAIL otherwise, with the cause in
+// plain words in `why` when it is not null (nothing is logged: a listing of saves checks every
+// header).
 HRESULT KestCheckSaveHeader(IKStream* in, uint8_t* header, const char* appName, std::string* why = nullptr);
 // The blocks after a checked header, read in order. With `skip` the block is not handed out
 // (its size still checked against the stream). The info block is always read: when it holds
 // the body check (sc_save_check.h), the bytes after it are summed and a save changed after it
-// was written is refused ("body checksum mismatch"); the tree handed out is without that node.
+// was written is refused ("body checksum mismatch"), and so is a save whose header says it was
+// written with the check when its info block holds none; the tree handed out is without the
+// check. This is the one decision of every reader: the save and load screens, the quick load,
+// the restore and kesttool's save and trace commands.
 // The info tree is null for an info size of 0, the picture null without a thumbnail. A refused block is logged ("save file refused: ...")
 // and its cause also goes to `why` when it is not null.
 HRESULT KestReadSaveInfoBlock(IKStream* in, const uint8_t* header, bool skip, ref_ptr<IKCDBNode>& info,

@@ -48,7 +48,7 @@ int64_t KestScenario::SaveLimit(const char* title) {
 }
 
 HRESULT KestScenario::SaveToFolder(const char* title) {
-    saveFolderFailure_.clear();
+    saveFailure_.clear();
     if (saveFolder_.empty()) return S_FALSE;
     const int64_t limit = SaveLimit(title);
     if (limit != kInfinite && limit < 1) return S_FALSE;
@@ -57,7 +57,7 @@ HRESULT KestScenario::SaveToFolder(const char* title) {
     HRESULT built = S_OK;
     const std::vector<uint8_t> bytes = BuildSaveBytes(title, built);
     if (FAILED(built)) {
-        saveFolderFailure_ = "the save could not be made (no save point, or its data did not build)";
+        saveFailure_ = kKestSaveNotMade;
         return E_FAIL;
     }
 
@@ -75,10 +75,10 @@ HRESULT KestScenario::SaveToFolder(const char* title) {
         kp::Sleep(1);
         written = kp::ReplaceFileAtomic(path, bytes.data(), bytes.size());
         // The cause of the last name tried, taken before anything else writes.
-        if (!written) saveFolderFailure_ = kp::LastReplaceFailure();
+        if (!written) saveFailure_ = kp::LastReplaceFailure();
     }
     if (!written) {
-        if (saveFolderFailure_.empty()) saveFolderFailure_ = "the ten names it can take in this second are taken";
+        if (saveFailure_.empty()) saveFailure_ = "the ten names it can take in this second are taken";
         return E_FAIL;
     }
     if (limit == kInfinite) return S_OK;

@@ -98,6 +98,9 @@ struct KestScSavePoint {
     uint8_t capturePending = 0;              // the thumbnail is taken at the next chance
 };
 
+// The cause of a save that was not written because its bytes could not be made.
+inline constexpr const char* kKestSaveNotMade = "the save could not be made (no save point, or its data did not build)";
+
 class KestScenario : public KestUnknown<IKScPlayer> {
 public:
     // The player's per-frame watcher in the job tree (sc_observe.cpp): the skip mode, the
@@ -145,6 +148,7 @@ public:
     HRESULT SaveToFile(const char* path, const char* title) override;
     HRESULT SaveToStream(IKStream* stream, const char* title) override;
     HRESULT SaveToFolder(const char* title) override;
+    std::string GetSaveFailure() override { return saveFailure_; }
     HRESULT SetSaveFilter(const char* title) override;
     bool FindNextSave(KestScSaveListing* record) override;
     HRESULT EndFindSave() override;
@@ -390,8 +394,6 @@ public:
     const std::map<std::string, KestScLabel>& GetLabels() const { return labels_; }
     int32_t GetNextFileIndex() const { return nextFileIndex_; }
     const std::string& GetSaveFolder() const { return saveFolder_; }
-    // Why the last SaveToFolder wrote no save (empty when it wrote one or had nothing to do).
-    const std::string& GetSaveFolderFailure() const { return saveFolderFailure_; }
     // The script checker: the text of the last summary (CP932, "\n" for line breaks), and
     // the number of attempts to open "debug.txt" (0, the default: no limit; a tool makes one).
     const std::string& GetCheckSummary() const { return checkSummary_; }
@@ -540,7 +542,7 @@ private:
     uint8_t continuation_ = 0;
     int32_t skipMode_ = 0;
     std::string saveFolder_;
-    std::string saveFolderFailure_;
+    std::string saveFailure_;  // GetSaveFailure
     std::string saveFilter_;
     kp::HFIND saveSearch_ = nullptr;
     kp::FindData saveFound_;

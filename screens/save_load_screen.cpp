@@ -249,7 +249,7 @@ bool AVGSaveLoadScreen::Run(int32_t mode) {
                     if (player->SaveToFile(path.c_str(), nullptr) >= 0) {
                         const bool history = !historySaved;
                         if (history) {
-                            player->SaveToFolder("history");
+                            AvgLogHistoryCopy(player, player->SaveToFolder("history"), "save");
                             historySaved = true;
                         }
                         chosen->changed = true;
@@ -257,7 +257,7 @@ bool AVGSaveLoadScreen::Run(int32_t mode) {
                         if (observer != nullptr) observer->OnSave(path.c_str(), true, history);
                     } else {
                         // The slot, the history copy and the last-saved number stay as they were.
-                        KestSystemLog().Print("save failed: " + path);
+                        AvgLogUnwrittenSave(player, path, "save");
                         if (observer != nullptr) observer->OnSave(path.c_str(), false, false);
                         AvgShowMessage(kp::Lit("セーブに失敗しました"), 0, 3000, kDialogOrder);
                     }

@@ -493,4 +493,40 @@ TEST(SaveRun, PipesInPlaceOfSavesAreTreatedAsMissing) {
     EXPECT_NE(log.find("save/quick.sav is not a regular file"), std::string::npos) << log;
 }
 
+// A file named "save" where the save folder goes: the start says so once, and the quick save
+// and the slot save that cannot be written each name the system's cause; nothing calls the file
+// a damaged archive. The global data cannot be written either: its notice comes first (the
+// name query waits for it) and the run ends with status 1.
+TEST(SaveRun, AFileInPlaceOfTheSaveFolderIsNamedAndEachSaveSaysWhy) {
+    kest_test::TempDir dir;
+    MakeGameFolder(dir);
+    if (HasFatalFailure()) return;
+    const fs::path game = GameDir(dir);
+    fs::remove_all(game / "save");
+    kest_test::WriteFile(game / "save", "not a folder");
+
+    // The notice of the global data goes with the first click; "keep" is clicked again after it.
+    constexpr int32_t kNoticeMs = 2000;
+    std::string body = "3000 move 400 300\n" + ClickBarButton(4000, 6) + "4950 move 400 300\n";
+    body += Key(5500, "f5") + ClickSlot(6500, 3) + Yes(7000) + Key(8000, "escape");
+    body += "10000 answer ok\n10000 close\n";
+    const std::string script = TitleNewGameLines() + ShiftScript(NameQueryKeepLines(), kNameQueryMs) +
+                               ShiftScript("0 move 460 350\n30 move 464 350\n100 button left down\n150 button left up\n", kNameQueryMs + kNoticeMs - 500) +
+                               ShiftScript(body, kNewGameMs + kNoticeMs);
+    kest_test::WriteFile(dir / "script.txt", script);
+    const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(kest_test::ReadFile(game / "save"), "not a folder");
+
+    const std::string log = kest_test::ReadFile(game / "log_system.txt");
+    EXPECT_EQ(Occurrences(log, "save folder: \"save\" is a file, not a folder: the saves kept there can be neither read nor written\n"), 1u)
+        << log;
+    EXPECT_EQ(log.find("archive \"save\""), std::string::npos) << log;
+    for (const std::string unwritten : {"quick save: cannot write save/quick.sav: ", "save: cannot write save/data003.sav: "}) {
+        const size_t at = log.find(unwritten);
+        ASSERT_NE(at, std::string::npos) << unwritten << "\n" << log;
+        EXPECT_NE(log.substr(at, log.find('\n', at) - at).find("(Not a directory)"), std::string::npos) << log;
+    }
+}
+
 }  // namespace

@@ -151,7 +151,7 @@ TEST_F(SystemRequestsTest, AFailedQuickSaveKeepsTheOldFileAndSaysSo) {
     EXPECT_FALSE(Pending());
     KestSystemLog().Close();
     const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");
-    EXPECT_NE(log.find("quick save: cannot write save/quick.sav"), std::string::npos) << log;
+    EXPECT_NE(log.find("quick save: cannot write save/quick.sav: a fault made for a test\n"), std::string::npos) << log;
 }
 
 TEST_F(SystemRequestsTest, QuickLoadWithoutTheFileOrAskedFirst) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "save_fixture.h"
@@ -57,13 +58,38 @@ std::vector<Damaged> DamagedCopies(const std::string& good, const std::vector<Pa
     return out;
 }
 
+// The damaged copies of a save whose header fields are changed in each of their bits (from the
+// header's own sum to its end: the body's sizes, the key blocks, the info size, the thumbnail's
+// size), and whose info block is given every other length up to 16 bytes past its own, the
+// info size set to match (a shorter block, or one that takes in the bytes after it).
+std::vector<Damaged> DamagedHeaderFields(const std::string& good) {
+    std::vector<Damaged> out;
+    for (uint32_t at = KEST_SAVE_CHECKSUM_OFFSET; at < KEST_SC_SAVE_HEADER_SIZE; at += 4) {
+        for (uint32_t bit = 0; bit < 32; ++bit) {
+            out.push_back({"bit " + std::to_string(bit) + " of the header's field at byte " + std::to_string(at),
+                           WithField(good, at, Field(good, at) ^ (1u << bit))});
+        }
+    }
+    const uint32_t info = Field(good, KEST_SAVE_INFO_OFFSET);
+    const std::string before = good.substr(0, KEST_SC_SAVE_HEADER_SIZE);
+    const std::string after = good.substr(KEST_SC_SAVE_HEADER_SIZE + info);
+    for (uint32_t length = 0; length <= info + 16; ++length) {
+        if (length == info) continue;
+        const std::string block = length < info ? good.substr(KEST_SC_SAVE_HEADER_SIZE, length)
+                                                : good.substr(KEST_SC_SAVE_HEADER_SIZE, info) + std::string(length - info, '\0');
+        out.push_back({"an info block of " + std::to_string(length) + " bytes, not " + std::to_string(info),
+                       WithField(before, KEST_SAVE_INFO_OFFSET, length) + block + after});
+    }
+    return out;
+}
+
 class DamagedFiles : public SaveTest {};
 
 TEST_F(DamagedFiles, ASaveIsRefusedWithItsCauseOrReadAsWritten) {
     ThumbnailSavePoint(4, 3);
     player->DefineVariable("$v", true, 5, true);
     player->UpdateSavePoint();
-    const std::string good = MakeSave("slot");
+    const std::string good = MakeSaveWithPageInfo();
     const auto read = [&](const std::string& bytes, std::string& info, std::string& body, std::string& cause) {
         IKCDBNode* infoTree = nullptr;
         IKCDBNode* bodyTree = nullptr;
@@ -97,8 +123,10 @@ TEST_F(DamagedFiles, ASaveIsRefusedWithItsCauseOrReadAsWritten) {
         {"the thumbnail", infoEnd, thumbEnd},
         {"the body block", thumbEnd, good.size()},
     };
+    std::vector<Damaged> damaged = DamagedCopies(good, parts, 24);
+    for (Damaged& d : DamagedHeaderFields(good)) damaged.push_back(std::move(d));
     size_t refused = 0;
-    for (const Damaged& d : DamagedCopies(good, parts, 24)) {
+    for (const Damaged& d : damaged) {
         std::string dInfo, dBody, dCause;
         if (!read(d.bytes, dInfo, dBody, dCause)) {
             EXPECT_FALSE(dCause.empty()) << d.what;

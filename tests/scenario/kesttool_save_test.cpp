@@ -91,6 +91,14 @@ TEST_F(KesttoolSave, ALoadResumesWhereTheSaveWasMade) {
         EXPECT_NE(run.err.find("kesttool: the save did not load: " + At(c.name) + ": " + c.cause + "\n"), std::string::npos)
             << run.err;
     }
+    // Each bit of the info size flipped: the trace does not load the save.
+    const uint32_t info = Field(good, KEST_SAVE_INFO_OFFSET);
+    for (uint32_t bit = 0; bit < 32; ++bit) {
+        kest_test::WriteFile(dir / "bit.sav", WithField(good, KEST_SAVE_INFO_OFFSET, info ^ (1u << bit)));
+        const kest_test::ToolRun run = Trace(" --load " + At("bit.sav"));
+        EXPECT_EQ(run.status, 1) << "bit " << bit;
+        EXPECT_NE(run.err.find("kesttool: the save did not load: " + At("bit.sav") + ": "), std::string::npos) << run.err;
+    }
     Write("scn/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,first\n");
     const kest_test::ToolRun stale = Trace(" --load " + At("a.sav"));
     EXPECT_EQ(stale.status, 1) << "the label of the save is gone";
@@ -178,6 +186,20 @@ TEST_F(RealCipherSave, KesttoolInfoDumpAndThumb) {
         EXPECT_EQ(run.err, "kesttool: " + c.error + "\n") << c.command;
         EXPECT_EQ(run.out, "") << c.command;
     }
+
+    // Each bit of the info size flipped: refused by every command, with the file named (never a
+    // thumbnail read from other bytes, nor a save taken for one written before the check).
+    const uint32_t info = Field(good, KEST_SAVE_INFO_OFFSET);
+    for (uint32_t bit = 0; bit < 32; ++bit) {
+        kest_test::WriteFile(dir / "bit.sav", WithField(good, KEST_SAVE_INFO_OFFSET, info ^ (1u << bit)));
+        for (const std::string command : {"info", "dump", "thumb"}) {
+            run = kest_test::Kesttool(dir, "save " + command + " " + at("bit.sav") + (command == "thumb" ? " " + at("x.png") : ""));
+            EXPECT_EQ(run.status, 1) << command << ", bit " << bit;
+            EXPECT_EQ(run.err.rfind("kesttool: " + at("bit.sav") + ": ", 0), 0u) << command << ", bit " << bit << ": " << run.err;
+            EXPECT_EQ(run.out, "") << command << ", bit " << bit;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(SaveFolder, AnUnwrittenSaveNamesItsOwnCause) {
     const struct {
         const char* what;
         void (*spoil)(KestScenario& player);
-        std::string cause;  // what GetSaveFolderFailure begins with ("": the save is written)
+        std::string cause;  // what GetSaveFailure begins with ("": the save is written)
     } cases[] = {
         {"no save point: it fails before any replace", [](KestScenario& p) { p.Restart(nullptr); },
          "the save could not be made"},
@@ -151,15 +151,15 @@ TEST_F(SaveFolder, AnUnwrittenSaveNamesItsOwnCause) {
         c.spoil(*player);
         EXPECT_EQ(player->SaveToFolder("history"), c.cause.empty() ? S_OK : E_FAIL);
         kp::SetReplaceFaultForTest(kp::ReplaceFault::None);
-        EXPECT_EQ(player->GetSaveFolderFailure().rfind(c.cause, 0), 0u) << player->GetSaveFolderFailure();
-        EXPECT_EQ(player->GetSaveFolderFailure().empty(), c.cause.empty()) << player->GetSaveFolderFailure();
+        EXPECT_EQ(player->GetSaveFailure().rfind(c.cause, 0), 0u) << player->GetSaveFailure();
+        EXPECT_EQ(player->GetSaveFailure().empty(), c.cause.empty()) << player->GetSaveFailure();
     }
     // The ten names of one second all taken (the writes take 1 ms each on the virtual clock).
     kp::headless::Advance(1000);
     for (int i = 0; i < 10; ++i) ASSERT_EQ(player->SaveToFolder("history"), S_OK) << i;
     ASSERT_FALSE(kp::ReplaceFileAtomic("a folder", "x", 1));
     EXPECT_EQ(player->SaveToFolder("history"), E_FAIL);
-    EXPECT_EQ(player->GetSaveFolderFailure(), "the ten names it can take in this second are taken");
+    EXPECT_EQ(player->GetSaveFailure(), "the ten names it can take in this second are taken");
 }
 
 TEST_F(SaveFolder, LimitsOfTitles) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -157,15 +158,19 @@ using Save = SaveTest;
 
 TEST_F(Save, TitleAndHeaderChecks) {
     player->UpdateSavePoint();
+    // A title is kept to 254 bytes: the field's last byte holds the mark of a save written
+    // with the check, after a zero byte.
+    const std::string longTitle(300, 'x');
     struct Title {
         const char* given;
-        const char* stored;
-    } titles[] = {{nullptr, "SaveData"}, {"history", "history"}};
+        std::string stored;
+    } titles[] = {{nullptr, "SaveData"}, {"history", "history"}, {longTitle.c_str(), longTitle.substr(0, 254)}};
     for (const Title& t : titles) {
         const std::string save = MakeSave(t.given);
         const KestSaveHeaderFields f = KestParseSaveHeader(reinterpret_cast<const uint8_t*>(save.data()));
         EXPECT_EQ(f.title, t.stored);
         EXPECT_EQ(f.appName, "kest-test");
+        EXPECT_TRUE(KestSaveHeaderMarked(reinterpret_cast<const uint8_t*>(save.data())));
     }
 
     const std::string good = MakeSave("t");
@@ -273,7 +278,8 @@ TEST_F(PlainSave, ByteLayoutWithAPassThroughCipher) {
     EXPECT_EQ(save.substr(0, 20), std::string("SAVEDATA_Ver_2.00 \r\n"));
     EXPECT_EQ(save.substr(20, 10), std::string("kest-test\0", 10));
     EXPECT_EQ(save.substr(276, 7), std::string("layout\0", 7));
-    EXPECT_EQ(save.substr(283, 532 - 283), std::string(532 - 283, '\0')) << "padding";
+    EXPECT_EQ(save.substr(283, 531 - 283), std::string(531 - 283, '\0')) << "padding";
+    EXPECT_EQ(b[531], 1) << "the mark of a save written with the check";
     uint32_t sum = 0;
     for (uint32_t i = 0; i < 532; ++i) sum += i * b[i];
     EXPECT_EQ(Field(save, 532), sum);
@@ -392,18 +398,29 @@ TEST_F(PlainSave, HostileSavesAreRefusedWhole) {
     }
 }
 
-// A save changed after it was written, anywhere its header's own sum does not reach (the sizes
-// and key blocks, the thumbnail, every part of the body block), is refused by every reader as
-// a damaged header is, with the cause named; the old save without the check is still read.
+// A save changed after it was written, anywhere its header's own sum does not reach (the sizes,
+// key blocks and info size, the thumbnail, every part of the body block), is refused by every
+// reader as a damaged header is, with the cause named; so is one whose info block lost the
+// check while its header says it was written with it. Saves written before the check, and
+// those written with it before the header carried the mark, are still read.
 TEST_F(Save, ASaveChangedAfterItWasWrittenIsRefused) {
     ThumbnailSavePoint(4, 3);
     player->DefineVariable("$v", true, 5, true);
     player->UpdateSavePoint();
-    const std::string good = MakeSave();
+    // An info tree like the game's: a smaller info size cuts numbers off the end of its image,
+    // the check's among them.
+    const std::string good = MakeSaveWithPageInfo();
+    const std::string beforeTheMark = WithCheckBeforeTheMark(good);
     const uint32_t info = Field(good, KEST_SAVE_INFO_OFFSET);
     const size_t thumb = KEST_SC_SAVE_HEADER_SIZE + info;
     const size_t body = thumb + 4 * 3 * 4;
     ASSERT_EQ(good.size(), body + Field(good, KEST_SAVE_STORED_OFFSET));
+    struct Case {
+        std::string where;
+        std::string bytes;
+        std::string cause;  // "": any
+    };
+    std::vector<Case> cases;
     struct Part {
         const char* what;
         size_t from, to, step;
@@ -415,26 +432,51 @@ TEST_F(Save, ASaveChangedAfterItWasWrittenIsRefused) {
     };
     for (const Part& p : parts) {
         for (size_t at = p.from; at < p.to; at += p.step) {
-            std::string bad = good;
-            bad[at] ^= 0x01;
-            const std::string where = std::string(p.what) + " at byte " + std::to_string(at);
-            uint8_t header[KEST_SC_SAVE_HEADER_SIZE];
-            IKBg* picture = nullptr;
-            IKCDBNode* infoTree = nullptr;
-            IKCDBNode* bodyTree = nullptr;
-            EXPECT_EQ(player->ReadSaveInfo(StreamOf(bad).get(), header, &picture, &infoTree), E_FAIL) << where;
-            EXPECT_EQ(player->ReadSaveBody(StreamOf(bad).get(), header, &bodyTree), E_FAIL) << where;
-            EXPECT_TRUE(picture == nullptr && infoTree == nullptr && bodyTree == nullptr) << where;
-            std::string cause;
-            EXPECT_EQ(player->CheckSaveLoads(StreamOf(bad).get(), &cause), E_FAIL) << where;
-            if (p.step != 1) EXPECT_EQ(cause, "body checksum mismatch") << where;
-            EXPECT_EQ(player->LoadFromStream(StreamOf(bad).get()), E_FAIL) << where;
+            for (const auto& [kind, save] : {std::pair<const char*, const std::string*>{"", &good}, {" (before the mark)", &beforeTheMark}}) {
+                std::string bad = *save;
+                bad[at] ^= 0x01;
+                cases.push_back({std::string(p.what) + " at byte " + std::to_string(at) + kind, bad,
+                                 p.step != 1 ? "body checksum mismatch" : ""});
+            }
         }
     }
-    // A save written before saves carried the check loads as it always did.
-    const std::string old = WithoutBodyCheck(good);
-    EXPECT_EQ(player->CheckSaveLoads(StreamOf(old).get(), nullptr), S_OK);
-    EXPECT_EQ(player->LoadFromStream(StreamOf(old).get()), S_OK);
+    // Every bit of the info size: a smaller one can make a shorter info block parse without
+    // the check, which must not pass the save off as one written before the check.
+    for (uint32_t bit = 0; bit < 32; ++bit)
+        cases.push_back({"bit " + std::to_string(bit) + " of the info size", WithField(good, KEST_SAVE_INFO_OFFSET, info ^ (1u << bit)), ""});
+    {
+        ref_ptr<IKCDBNode> tree = InfoTreeOf(good);
+        uint32_t sum = 0;
+        bool differ = false;
+        KestTakeSaveCheck(tree.get(), sum, differ);
+        cases.push_back({"a marked save without the check", WithInfoTree(good, tree.get()),
+                         "the save's check is missing (its info block or the info size is damaged)"});
+        // Both names damaged: the nodes stay in the tree under other names.
+        std::string renamed = good;
+        for (size_t at = renamed.find("save_check"); at != std::string::npos; at = renamed.find("save_check", at))
+            renamed[at] = 'S';
+        cases.push_back({"both check nodes renamed", renamed, ""});
+    }
+    for (const Case& c : cases) {
+        uint8_t header[KEST_SC_SAVE_HEADER_SIZE];
+        IKBg* picture = nullptr;
+        IKCDBNode* infoTree = nullptr;
+        IKCDBNode* bodyTree = nullptr;
+        EXPECT_EQ(player->ReadSaveInfo(StreamOf(c.bytes).get(), header, &picture, &infoTree), E_FAIL) << c.where;
+        EXPECT_EQ(player->ReadSaveBody(StreamOf(c.bytes).get(), header, &bodyTree), E_FAIL) << c.where;
+        EXPECT_TRUE(picture == nullptr && infoTree == nullptr && bodyTree == nullptr) << c.where;
+        std::string cause;
+        EXPECT_EQ(player->CheckSaveLoads(StreamOf(c.bytes).get(), &cause), E_FAIL) << c.where;
+        if (!c.cause.empty()) {
+            EXPECT_EQ(cause, c.cause) << c.where;
+        }
+        EXPECT_EQ(player->LoadFromStream(StreamOf(c.bytes).get()), E_FAIL) << c.where;
+    }
+    // Saves written before the check, or with it before the mark, load as they always did.
+    for (const std::string& old : {WithoutBodyCheck(good), beforeTheMark}) {
+        EXPECT_EQ(player->CheckSaveLoads(StreamOf(old).get(), nullptr), S_OK);
+        EXPECT_EQ(player->LoadFromStream(StreamOf(old).get()), S_OK);
+    }
     // The info tree handed to the save screen is the one written, without the check.
     IKCDBNode* infoTree = nullptr;
     ASSERT_EQ(player->ReadSaveInfo(StreamOf(good).get(), nullptr, nullptr, &infoTree), S_OK);
@@ -460,6 +502,8 @@ TEST_F(Save, AFailedWriteLeavesTheOldFile) {
     for (const Case& c : cases) {
         kp::SetReplaceFaultForTest(c.fault, c.bytes);
         EXPECT_EQ(player->SaveToFile("a.sav", "new"), E_FAIL) << c.what;
+        EXPECT_EQ(player->GetSaveFailure(), kp::LastReplaceFailure()) << c.what << ": the replace's cause";
+        EXPECT_FALSE(player->GetSaveFailure().empty()) << c.what;
         kp::SetReplaceFaultForTest(kp::ReplaceFault::None);
         EXPECT_TRUE(kest_test::ReadFile(dir / "a.sav") == old) << c.what;
         size_t files = 0;
@@ -469,12 +513,23 @@ TEST_F(Save, AFailedWriteLeavesTheOldFile) {
         EXPECT_EQ(files, 1u) << c.what << ": no temporary file stays";
     }
     EXPECT_EQ(player->SaveToFile("a.sav", "new"), S_OK);
+    EXPECT_EQ(player->GetSaveFailure(), "");
     uint8_t header[KEST_SC_SAVE_HEADER_SIZE];
     EXPECT_EQ(player->ReadSaveInfoFromFile("a.sav", header, nullptr, nullptr), S_OK);
     EXPECT_EQ(KestParseSaveHeader(header).title, "new");
     EXPECT_EQ(player->SaveToFile("../outside.sav", nullptr), E_FAIL);
+    EXPECT_EQ(player->GetSaveFailure(), kp::LastReplaceFailure());
+    EXPECT_FALSE(player->GetSaveFailure().empty());
     EXPECT_EQ(player->SaveToFile("save/slot1.sav", nullptr), S_OK) << "a missing folder is made";
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "save" / "slot1.sav"));
+    // A file in the folder's place: the system's own words.
+    kest_test::WriteFile(dir / "file", "x");
+    EXPECT_EQ(player->SaveToFile("file/slot1.sav", nullptr), E_FAIL);
+    EXPECT_NE(player->GetSaveFailure().find("Not a directory"), std::string::npos) << player->GetSaveFailure();
+    // Nothing to save: said as such, not as the last write's cause.
+    player->Restart(nullptr);
+    EXPECT_EQ(player->SaveToFile("a.sav", nullptr), E_FAIL);
+    EXPECT_EQ(player->GetSaveFailure(), kKestSaveNotMade);
 }
 
 TEST_F(Save, AWriterKilledAtAnyMomentLeavesAReadableSave) {

@@ -54,14 +54,30 @@ protected:
         f.seekp(0);
         f.write(header, sizeof header);
     }
+    // Flips one bit of a save's info size (header bytes 608..611, outside the header's sum).
+    void FlipInfoSizeBit(const std::string& relative, uint32_t bit) {
+        std::fstream f(Host(relative), std::ios::in | std::ios::out | std::ios::binary);
+        char byte = 0;
+        f.seekg(608 + bit / 8);
+        f.read(&byte, 1);
+        byte = static_cast<char>(byte ^ (1 << (bit % 8)));
+        f.seekp(608 + bit / 8);
+        f.write(&byte, 1);
+    }
 };
 
 TEST_F(SaveListTest, SlotPageNumbersNewestAndUnreadableFiles) {
-    Write({Slot(11, kMar5), Slot(13, kMar5 + 60), Slot(15, kMar5 + 60), Slot(17, kMar5), Slot(18, kMar5)});
+    Write({Slot(11, kMar5), Slot(13, kMar5 + 60), Slot(14, kMar5), Slot(15, kMar5 + 60), Slot(16, kMar5), Slot(17, kMar5),
+           Slot(18, kMar5)});
     std::filesystem::resize_file(Host("save/data017.sav"), 300);  // cut inside the header
     std::ofstream(Host("save/data019.sav"), std::ios::binary) << "not a save";
     MakeForeign("save/data018.sav");
-    for (const char* f : {"save/data017.sav", "save/data018.sav", "save/data019.sav"}) KestSetFileUnixTime(Host(f), kMar5);
+    // A high bit of the info size's first byte, and its top bit: the info block is not where
+    // the header says, and the save's check is not taken for missing.
+    FlipInfoSizeBit("save/data014.sav", 5);
+    FlipInfoSizeBit("save/data016.sav", 31);
+    for (const char* f : {"save/data014.sav", "save/data016.sav", "save/data017.sav", "save/data018.sav", "save/data019.sav"})
+        KestSetFileUnixTime(Host(f), kMar5);
 
     for (const bool allEnabled : {false, true}) {
         ref_ptr<AVGSaveDataList> list = Attach(new AVGSaveDataList(Names(1), 1));
@@ -71,7 +87,8 @@ TEST_F(SaveListTest, SlotPageNumbersNewestAndUnreadableFiles) {
         const struct {
             int32_t id;
             bool exists;
-        } cases[] = {{0, true}, {1, false}, {2, true}, {4, true}, {6, false}, {7, false}, {8, false}, {9, false}};
+        } cases[] = {{0, true},  {1, false}, {2, true},  {3, false}, {4, true},
+                     {5, false}, {6, false}, {7, false}, {8, false}, {9, false}};
         for (const auto& c : cases) {
             AVGSaveDataInfo* e = list->GetJob()->GetEntry(c.id);
             ASSERT_NE(e, nullptr);

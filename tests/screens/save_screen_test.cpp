@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/frame_wait.h"
+#include "core/report.h"
 #include "data/cdb.h"
 #include "game/ui_events.h"
 #include "platform/headless.h"
@@ -165,7 +166,8 @@ TEST_F(SaveScreenTest, SavingAsksWritesAndCopiesToHistoryOncePerVisit) {
 TEST_F(SaveScreenTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
     Write({Slot(3, kMar5, kp::Lit("第一話"))});
     const std::string before = Bytes("save/data003.sav");
-    kp::SetReplaceFaultForTest(kp::ReplaceFault::Write);
+    KestSystemLog().Close();  // the next line opens the log of this game folder
+    kp::SetReplaceFaultForTest(kp::ReplaceFault::Write, 0, 1);  // the slot's write only
     const uint32_t start = kp::headless::Now();
     EXPECT_TRUE(Run(0, ClickSlot(2, 800) + kYes + "+5000 key escape down\n+40 key escape up\n"));
     kp::SetReplaceFaultForTest(kp::ReplaceFault::None);
@@ -175,6 +177,20 @@ TEST_F(SaveScreenTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
     EXPECT_EQ(LastSave(), nullptr);
     // The notice stays for its 3 seconds before the screen takes input again.
     EXPECT_GE(kp::headless::Now() - start, 4500u);
+
+    // The slot written, its "history" copy not (a file where its folder was): each failure is
+    // in the log with the system's cause.
+    std::filesystem::remove_all(Host("savestream"));
+    kest_test::WriteFile(Host("savestream"), "x");
+    rec = Recorder();
+    EXPECT_TRUE(Run(0, ClickSlot(2, 800) + kYes + kEscape));
+    EXPECT_EQ(rec.saves, std::vector<std::string>{"save/data003.sav ok history"});
+    KestSystemLog().Close();
+    const std::string log = kest_test::ReadFile(Host("log_system.txt"));
+    EXPECT_NE(log.find("save: cannot write save/data003.sav: a fault made for a test\n"), std::string::npos) << log;
+    const size_t copy = log.find("save: the \"history\" copy was not written: ");
+    ASSERT_NE(copy, std::string::npos) << log;
+    EXPECT_NE(log.substr(copy, log.find('\n', copy) - copy).find("(Not a directory)"), std::string::npos) << log;
 }
 
 TEST_F(SaveScreenTest, LoadingParksTheChosenSave) {

@@ -9,8 +9,10 @@
 #include "core/app_config.h"
 #include "core/interface_mng.h"
 #include "game/entry.h"
+#include "platform/copy_file.h"
 #include "platform/own_temp_folder.h"
 #include "platform/path.h"
+#include "scenario/sc_save_file.h"
 #include "scenario/sc_scenario.h"
 #include "tools/common/tool_modules.h"
 
@@ -32,9 +34,11 @@ KestGameSetup::KestGameSetup(const std::string& folder, AppMaker make)
 
 // Makes the temporary folder (its name carries the process id, so that the copy of a run killed
 // outright is swept by the next; a fatal end and an interrupt remove it, see
-// platform/own_temp_folder.h) and copies into it the folder's "game.ini" and the regular files
-// of its save folders (found as the game finds them, ASCII case ignored). Links are neither
-// followed nor copied, so nothing from outside the game folder lands in the copy.
+// platform/own_temp_folder.h) and puts into it what the game reads of the folder's saves: its
+// "game.ini" and the regular files of its save folders that the game reads (found as the game
+// finds them, ASCII case ignored), each copied with its holes kept or linked (see SaveCopyKind).
+// Links in the game folder are neither followed nor copied, so nothing from outside the game
+// folder lands in the copy.
 bool KestGameSetup::CopySaves(std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -44,6 +48,25 @@ bool KestGameSetup::CopySaves(std::string& error) {
         error = "cannot make a temporary folder for a copy of the saves (" + why + ")";
         return false;
     }
+    // One file into the copy; false with `error` set when it could not be put there.
+    const auto put = [&](const fs::path& from, const fs::path& to, bool inSaveFolder) {
+        const uintmax_t size = fs::file_size(from, ec);
+        if (ec) {
+            error = "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();
+            return false;
+        }
+        const SaveCopyKind kind = KestSaveCopyKind(from.filename().string(), size, inSaveFolder);
+        if (kind == SaveCopyKind::kLeftOut) return true;
+        if (kind == SaveCopyKind::kLinked) {
+            fs::create_symlink(fs::absolute(from, ec), to, ec);
+            if (!ec) return true;
+            error = "cannot link " + to.string() + " to " + from.string() + ": " + ec.message();
+            return false;
+        }
+        if (kp::CopyHostFileKeepingHoles(from.string(), to.string(), why)) return true;
+        error = "cannot copy " + from.string() + " to " + to.string() + ": " + why;
+        return false;
+    };
     for (const std::string& name : kSaveNames) {
         std::string host;
         if (!kp::MapPath(name, host)) continue;
@@ -55,11 +78,11 @@ bool KestGameSetup::CopySaves(std::string& error) {
             continue;
         }
         if (fs::is_regular_file(status)) {
-            fs::copy_file(from, to, ec);
+            if (!put(from, to, false)) return false;
         } else if (fs::is_directory(status) && fs::create_directory(to, ec)) {
             for (fs::directory_iterator entry(from, ec), end; !ec && entry != end; entry.increment(ec)) {
                 if (entry->is_symlink(ec) || !entry->is_regular_file(ec)) continue;
-                if (!fs::copy_file(entry->path(), to / entry->path().filename(), ec)) break;
+                if (!put(entry->path(), to / entry->path().filename(), true)) return false;
             }
         }
         if (ec) {
@@ -69,6 +92,19 @@ bool KestGameSetup::CopySaves(std::string& error) {
     }
     kp::SetSavesShadow(copy_, kSaveNames);
     return true;
+}
+
+SaveCopyKind KestSaveCopyKind(const std::string& name, uint64_t size, bool inSaveFolder) {
+    static constexpr char kSaveExtension[] = ".sav";
+    constexpr size_t kExtension = sizeof kSaveExtension - 1;
+    if (inSaveFolder) {
+        if (name.size() <= kExtension) return SaveCopyKind::kLeftOut;
+        for (size_t i = 0; i < kExtension; ++i) {
+            const char c = name[name.size() - kExtension + i];
+            if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kSaveExtension[i]) return SaveCopyKind::kLeftOut;
+        }
+    }
+    return size > KEST_SAVE_MAX_FILE ? SaveCopyKind::kLinked : SaveCopyKind::kCopied;
 }
 
 bool KestGameSetup::Prepare(std::string& error) {

@@ -7,9 +7,10 @@
 //
 // The saves ("save/", "savestream/", the global data in "save/") and "game.ini" are the
 // folder's own, or (Saves::kCopy, what kesttool's previews use) a copy in a temporary folder,
-// seeded with the folder's regular files there so that the screens show them, and thrown away
-// at the end: the folder's own stay byte for byte as they were. The copy is a folder of
-// platform/own_temp_folder.h, so that a fatal end or an interrupt removes it too.
+// seeded with what the game reads of the folder's regular files there so that the screens show
+// them (KestSaveCopyKind), and thrown away at the end: the folder's own stay byte for byte as
+// they were. The copy is a folder of platform/own_temp_folder.h, so that a fatal end or an
+// interrupt removes it too.
 //
 //   KestGameSetup game("/tmp/demo");            // a folder with module/ and the demo data
 //   if (!game.Start(error)) ...;
@@ -23,6 +24,16 @@
 #include "game/app_class.h"
 
 class KestInterfaceMng;
+
+// What the copy of the saves does with a regular file of `size` bytes named `name`, in a save
+// folder or (`inSaveFolder` false) "game.ini": the game reads only "*.sav" in its save folders
+// (ASCII case ignored), so anything else there is left out; a file larger than any save the
+// game reads (KEST_SAVE_MAX_FILE, above the settings reader's bound too) is linked, not copied:
+// the game refuses it by its size, or reads it through the link as it would read the original,
+// and a write replaces the link, never its target; every other file is copied with its holes
+// kept (a sparse file stays sparse).
+enum class SaveCopyKind { kCopied, kLinked, kLeftOut };
+SaveCopyKind KestSaveCopyKind(const std::string& name, uint64_t size, bool inSaveFolder);
 
 class KestGameSetup {
 public:

@@ -75,8 +75,9 @@ bool OpenSave(const std::string& path, SaveFile& save, std::string& error) {
         return false;
     }
     save.stream = new KestMemStream(save.bytes.data(), static_cast<uint32_t>(save.bytes.size()));
-    if (FAILED(KestCheckSaveHeader(save.stream.get(), save.header, nullptr))) {
-        error = path + ": checksum mismatch";
+    std::string why;
+    if (FAILED(KestCheckSaveHeader(save.stream.get(), save.header, nullptr, &why))) {
+        error = path + ": " + why;
         return false;
     }
     save.fields = KestParseSaveHeader(save.header);

@@ -11,9 +11,9 @@ namespace {
 
 // A setting read as a word. `fallback` is the word whose meaning the game gives a text that is
 // none of `words` (empty: the game changes nothing, as `instead` says). A `step` setting holds a
-// small number as text ("1", "0", "-1"): another number is held to the nearer end, other text
-// reads as 0. A value that is no text reads as a missing one: the fallback's meaning, or for a
-// step setting nothing changes.
+// small number as text ("1", "0", "-1"): another text is read as the number it starts with (0
+// without one) and given to its user as it is. A value that is no text reads as a missing one:
+// the fallback's meaning, or for a step setting nothing changes.
 struct WordSetting {
     const char* key;  // below the global node, without a leading "/"
     std::vector<const char*> words;
@@ -134,9 +134,8 @@ const CountSetting* FindCount(std::string_view key) {
 // (empty: nothing changes), and how the log says so.
 std::string FallbackOf(const WordSetting& s, bool isText, std::string_view value, std::string& instead) {
     if (s.step && isText) {
-        const int64_t n = std::clamp<int64_t>(ReadDecimal(value), -1, 1);
-        instead = "\"" + std::to_string(n) + "\"";
-        return std::to_string(n);
+        instead = "its number, " + std::to_string(ReadDecimal(value)) + " (the opacity 48 times it plus 207, held to 0 to 255)";
+        return std::string(value);
     }
     const std::string fallback = s.step ? "" : s.fallback;
     instead = fallback.empty() ? s.instead : "\"" + fallback + "\"";

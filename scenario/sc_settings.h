@@ -20,8 +20,9 @@ inline constexpr int64_t KEST_SC_NO_SAVE_LIMIT = -1;
 
 // The word of a setting (a leading "/" allowed): the value when it is one of the setting's words,
 // else the word whose meaning the game gives it (empty where the game then changes nothing:
-// the screen mode, the cursor's hide delay, the frame intervals, an unbound mouse button).
-// Empty when the setting is missing (or the node null).
+// the screen mode, the cursor's hide delay, the frame intervals, an unbound mouse button; the
+// text window's opacity keeps the text, which its user reads as a number). Empty when the
+// setting is missing (or the node null).
 std::string KestScSettingWord(IKCDBNode* global, const char* key);
 
 // The number of a setting ("config/volume/bgm", "config/volume/name/<speaker>"): the value held

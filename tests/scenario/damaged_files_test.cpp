@@ -177,7 +177,7 @@ TEST_F(DamagedGlobalData, EverySettingTheGameCannotUseIsNamedOnceAndKeptAsWritte
         {"config/screen/screen_effect", kWord, "fast", {}, "is none of high, normal, none: the game uses \"normal\"", "normal"},
         {"config/screen/mouse_move", kWord, "on", {}, "is none of enable, disable: the game uses \"disable\"", "disable"},
         {"config/screen/mouse_hide", kWord, "4sec", {}, "is none of 2sec, 5sec, 10sec, disable: the game uses nothing: the cursor's hide delay in use stays", ""},
-        {"config/screen/textwindow_alpha", kWord, "-7", {}, "is none of 1, 0, -1: the game uses \"-1\"", "-1"},
+        {"config/screen/textwindow_alpha", kWord, "-7", {}, "is none of 1, 0, -1: the game uses its number, -7 (the opacity 48 times it plus 207, held to 0 to 255)", "-7"},
         {"config/avg/message_skip", kWord, "read", {}, "is none of readonly, all: the game uses \"all\"", "all"},
         {"config/avg/music_over_voice", kWord, "up", {}, "is none of down_more, down, disable: the game uses \"disable\"", "disable"},
         {"config/history/screen_replay", kWord, "yes", {}, "is none of enable, disable: the game uses \"disable\"", "disable"},

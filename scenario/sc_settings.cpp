@@ -134,7 +134,8 @@ const CountSetting* FindCount(std::string_view key) {
 // (empty: nothing changes), and how the log says so.
 std::string FallbackOf(const WordSetting& s, bool isText, std::string_view value, std::string& instead) {
     if (s.step && isText) {
-        instead = "its number, " + std::to_string(ReadDecimal(value)) + " (the opacity 48 times it plus 207, held to 0 to 255)";
+        instead = "its number, " + std::to_string(ReadDecimal(value)) +
+                  " (the opacity 48 times it plus 207, held to 0 to 255)";
         return std::string(value);
     }
     const std::string fallback = s.step ? "" : s.fallback;
@@ -155,9 +156,9 @@ std::string KestScSettingWord(IKCDBNode* global, const char* key) {
     if (isText && std::find(s->words.begin(), s->words.end(), value) != s->words.end()) return value;
     std::string instead;
     const std::string fallback = FallbackOf(*s, isText, value, instead);
+    const std::string words = KestSettingWordList(s->words);
     KestNameUnusableSetting(kSource + std::string(k), value,
-                            isText ? "is none of " + KestSettingWordList(s->words) : "is not a word (" + KestSettingWordList(s->words) + ")",
-                            instead);
+                            isText ? "is none of " + words : "is not a word (" + words + ")", instead);
     return fallback;
 }
 

@@ -6,26 +6,31 @@
 #include "core/app.h"
 #include "core/config_info.h"
 #include "core/report.h"
+#include "core/setting_value.h"
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+// A setting of the file as the log names it: "config.cfg [setting] screen".
+std::string SettingName(const std::string& fileName, const char* key) {
+    std::string section;
+    std::string name;
+    ConfigInfo::SplitKey(key, section, name);
+    return fileName + " [" + section + "] " + name;
+}
+
+constexpr const char* kModes[] = {"window", "full16", "full32"};
+constexpr const char* kSwitch[] = {"true", "false"};
+
+const char* ModeWord(const KestAppPlacement& placement) {
+    return !placement.fullScreen ? "window" : (placement.bitsPerPixel == 16 ? "full16" : "full32");
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // One "%d" conversion at `pos`: blanks, an optional sign, at least one digit (a value beyond
-// the 32-bit range is held at its limit). False, with pos unchanged, when there is no number.
-bool ScanInt(std::string_view text, size_t& pos, int32_t& out) {
+// the 32-bit range is held at its limit, and `held` set). False, with pos unchanged, when there
+// is no number.
+bool ScanInt(std::string_view text, size_t& pos, int32_t& out, bool& held) {
     size_t i = pos;
     while (i < text.size() && IsSpace(text[i])) ++i;
     bool negative = false;
@@ -38,6 +43,7 @@ bool ScanInt(std::string_view text, size_t& pos, int32_t& out) {
     }
     if (i == digits) return false;
     if (negative) value = -value;
+    held = held || value > INT32_MAX || value < INT32_MIN;
     if (value > INT32_MAX) value = INT32_MAX;
     if (value < INT32_MIN) value = INT32_MIN;
     out = static_cast<int32_t>(value);
@@ -67,30 +73,42 @@ HRESULT KestApp::LoadSettings(const char* fileName) {
     // the folder is empty and the modules are looked up by their bare names in the game folder.
     config_.moduleFolder = info.ReadSetting(KEST_KEY_MODULE);
 
-    const std::string screen = info.ReadSetting(KEST_KEY_SCREEN);
-    if (EqualsNoCase(screen, "window")) {
-        placement_.fullScreen = false;
-        placement_.bitsPerPixel = 32;
-    } else if (EqualsNoCase(screen, "full16")) {
-        placement_.fullScreen = true;
-        placement_.bitsPerPixel = 16;
-    } else if (EqualsNoCase(screen, "full32")) {
-        placement_.fullScreen = true;
-        placement_.bitsPerPixel = 32;
+    // A value the game cannot use is named once, with what the game makes of it.
+    const std::string file = info.GetPath();
+    const std::string mode = ModeWord(placement_);
+    const std::string screen =
+        KestSettingWord(SettingName(file, KEST_KEY_SCREEN), info.ReadSetting(KEST_KEY_SCREEN),
+                        kModes, "", true, "the screen mode in use (\"" + mode + "\")");
+    if (!screen.empty()) {
+        placement_.fullScreen = screen != "window";
+        placement_.bitsPerPixel = screen == "full16" ? 16 : 32;
     }
 
-    config_.useSse = !EqualsNoCase(info.ReadSetting(KEST_KEY_USE_SSE), "false");
-    config_.useD3d = EqualsNoCase(info.ReadSetting(KEST_KEY_USE_D3D), "true");
-    config_.noResolutionChangeFullscreen = EqualsNoCase(info.ReadSetting(KEST_KEY_NO_RESOLUTION_CHANGE), "true");
+    // Only "true" turns a switch on, and only "false" turns use_sse off.
+    const auto flag = [&](const char* key, bool unset) {
+        return KestSettingWord(SettingName(file, key), info.ReadSetting(key), kSwitch,
+                               unset ? "true" : "false", true) == "true";
+    };
+    config_.useSse = flag(KEST_KEY_USE_SSE, true);
+    config_.useD3d = flag(KEST_KEY_USE_D3D, false);
+    config_.noResolutionChangeFullscreen = flag(KEST_KEY_NO_RESOLUTION_CHANGE, false);
 
-    // "x,y": both start from 0, and the scan stops at the first thing that does not fit.
+    // "x,y": both start from 0, and the scan stops at the first thing that does not fit; a value
+    // that is not two whole numbers is named with what the scan made of it.
     const std::string pos = info.ReadSetting(KEST_KEY_POS);
     int32_t x = 0;
     int32_t y = 0;
     size_t at = 0;
-    if (ScanInt(pos, at, x) && at < pos.size() && pos[at] == ',') {
+    bool held = false;
+    bool both = false;
+    if (ScanInt(pos, at, x, held) && at < pos.size() && pos[at] == ',') {
         ++at;
-        ScanInt(pos, at, y);
+        both = ScanInt(pos, at, y, held);
+    }
+    while (at < pos.size() && IsSpace(pos[at])) ++at;
+    if (!pos.empty() && (!both || held || at != pos.size())) {
+        KestNameUnusableSetting(SettingName(file, KEST_KEY_POS), pos, "is not two whole numbers x,y",
+                                std::to_string(x) + "," + std::to_string(y));
     }
     placement_.x = x;
     placement_.y = y;
@@ -100,7 +118,6 @@ HRESULT KestApp::LoadSettings(const char* fileName) {
 HRESULT KestApp::SaveSettings(const char* fileName) {
     const ConfigInfo info(fileName);
     info.WriteSetting(KEST_KEY_POS, KestFormatMessage("%d,%d", placement_.x, placement_.y));
-    const char* screen = !placement_.fullScreen ? "window" : (placement_.bitsPerPixel == 16 ? "full16" : "full32");
-    info.WriteSetting(KEST_KEY_SCREEN, screen);
+    info.WriteSetting(KEST_KEY_SCREEN, ModeWord(placement_));
     return S_OK;
 }

@@ -1,6 +1,9 @@
 // Settings keys over INI files.
 #include "core/config_info.h"
 
+#include <cstdint>
+
+#include "core/setting_value.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 
@@ -58,8 +61,14 @@ std::string ConfigInfo::ReadSetting(const char* key) const {
     std::string section;
     std::string name;
     if (path_.empty() || key == nullptr || !SplitKey(key, section, name)) return value;
-    kp::ReadProfileString(section, name, "", value, path_, kValueBuffer);
-    return value;
+    // Read whole, so that a value past the bound is named rather than cut without a word.
+    kp::ReadProfileString(section, name, "", value, path_, UINT32_MAX);
+    if (value.size() < kValueBuffer) return value;
+    const std::string cut(CutTo(value, kValueBuffer - 1));
+    KestNameUnusableSetting(path_ + " [" + section + "] " + name, value,
+                            "is longer than " + std::to_string(kValueBuffer - 1) + " bytes",
+                            "its first " + std::to_string(cut.size()) + " bytes");
+    return cut;
 }
 
 void ConfigInfo::WriteSetting(const char* key, std::string_view value) const {

@@ -16,7 +16,8 @@ public:
 
     // The value of "section/name": the section is the text before the first "/", the name the
     // text after it up to the first white-space character (each at most 255 bytes). Values
-    // are at most 1023 bytes; a missing key or file reads as an empty text.
+    // are at most 1023 bytes (a longer one is cut, and named once in the log); a missing key or
+    // file reads as an empty text.
     std::string ReadSetting(const char* key) const;
     // Sets the value of "section/name" (same split). Nothing happens with an empty file name;
     // write failures are not reported.

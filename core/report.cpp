@@ -1,6 +1,8 @@
 #include "core/report.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -78,19 +80,37 @@ void KestLogFile::SetFileOutput(bool on) {
 }
 
 int32_t KestLogFile::Print(std::string_view text) {
-    const std::string line = kp::LogLineText(text);
-    if (file_ == nullptr && fileOutput_) {
-        // Made anew (an older file replaced) by the first line of the run; a failed open
-        // drops this line and is tried again by the next one.
-        if (!path_.empty()) file_ = kp::CreateFileForWriting(path_);
-    }
-    if (file_ != nullptr) {
-        std::fwrite(line.data(), 1, line.size(), file_);
-        std::fputc('\n', file_);
-        std::fflush(file_);
-    }
-    if (echo_) kp::DebugOutput(line.c_str());
+    if (!PrintToFile(text)) KestErrorLine(text);
+    if (echo_) kp::DebugOutput(kp::LogLineText(text).c_str());
     return 0;
+}
+
+bool KestLogFile::PrintToFile(std::string_view text) {
+    // Off, or no name: the lines are meant for no file, and none is lost.
+    if (!fileOutput_ || path_.empty()) return true;
+    if (file_ == nullptr && !writeFailed_) {
+        // Made anew (an older file replaced) by the first line of the run; a failed open is
+        // tried again by the next line.
+        file_ = kp::CreateFileForWriting(path_);
+        if (file_ == nullptr) TellCannotWrite(kp::LastReplaceFailure(), "while it cannot be written");
+    }
+    if (file_ == nullptr) return false;
+    const std::string line = kp::LogLineText(text) + "\n";
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0) return true;
+    const std::string cause = errno != 0 ? std::strerror(errno) : "a write failed";
+    std::fclose(file_);
+    file_ = nullptr;
+    writeFailed_ = true;
+    TellCannotWrite(cause, "from here on");
+    return false;
+}
+
+void KestLogFile::TellCannotWrite(const std::string& cause, const char* from) {
+    if (told_) return;
+    told_ = true;
+    KestErrorLine(path_ + " cannot be written (" + (cause.empty() ? "the system gives no cause" : cause) +
+                  "): its lines go to standard error " + from);
 }
 
 // --- KestErrorBox ---
@@ -130,8 +150,10 @@ int32_t KestErrorBox::Printf(const char* format, ...) {
 int32_t KestErrorBox::Print(std::string_view text) {
     // Every box is in the log too (a player's report then names it), once for the run: a box
     // that a loop raises again says nothing new. Its text carries the script row where it has one.
+    // The box shows its text itself: a log that cannot be written does not repeat it on
+    // standard error.
     const std::string line = "messagebox: " + caption_ + ": " + BoxLogText(text);
-    if (KestFirstTimeInRun("box:" + line)) KestSystemLog().Print(line);
+    if (KestFirstTimeInRun("box:" + line)) KestSystemLog().PrintToFile(line);
     HWND owner = nullptr;
     if (IKWindow* window = KestIfSingleton<IKWindow>::Get(IID_KestWindowInstance)) owner = window->GetHandle();
     kp::MessageBox(owner, std::string(text).c_str(), caption_.c_str(), kp::MB_OK);
@@ -151,7 +173,7 @@ void KestFatalError::Printf(const char* format, ...) {
 void KestFatalError::Print(std::string_view text) {
     // The process ends without running destructors (engine objects may be half-built when a
     // fatal error is raised), so the logs are flushed and closed here, after the box's text.
-    KestSystemLog().Print(std::string("messagebox: ") + kp::Lit("システムエラー") + ": " + BoxLogText(text));
+    KestSystemLog().PrintToFile(std::string("messagebox: ") + kp::Lit("システムエラー") + ": " + BoxLogText(text));
     KestSystemLog().Close();
     KestDeviceLog().Close();
     const char* caption = kp::Lit("システムエラー");
@@ -232,7 +254,7 @@ void KestHostErrorLine(std::string_view utf8) { WriteErrorLine(kp::EchoText(kp::
 
 void KestTellUser(std::string_view cp932) {
     KestErrorLine(cp932);
-    KestSystemLog().Print(cp932);
+    KestSystemLog().PrintToFile(cp932);
 }
 
 void KestReportFileFault(std::string_view line) {

@@ -25,10 +25,16 @@ std::string KestTrim(std::string_view text);
 
 // A log file in the game folder, made anew (kp::CreateFileForWriting: an older file or a link
 // there replaced, never written through) by the first line of the run. Each line is followed by
-// one line feed and flushed at once; a line that cannot make the file is dropped (the next tries).
-// Every line is written as kp::LogLineText shows it: control bytes escaped (a line feed in a
-// name cannot start a line of its own, an escape sequence cannot reach a terminal) and a long
-// line capped, whoever wrote it.
+// one line feed and flushed at once. Every line is written as kp::LogLineText shows it: control
+// bytes escaped (a line feed in a name cannot start a line of its own, an escape sequence cannot
+// reach a terminal) and a long line capped, whoever wrote it.
+//
+// No line is lost without a word. When the file cannot be made (a folder, a FIFO or a device has
+// its name: none is opened, so nothing blocks; its folder is gone or read-only), standard error
+// says so once for the run, with the cause, and the line goes to standard error instead; the
+// next line tries the file again. When a write fails (a full disk), standard error says so the
+// same way and every later line of the run goes there: making the file anew would lose the
+// lines it holds.
 class KestLogFile {
 public:
     KestLogFile(const char* path, bool echo);
@@ -38,6 +44,9 @@ public:
 
     int32_t Printf(const char* format, ...) KEST_PRINTF_LIKE(2, 3);
     int32_t Print(std::string_view line);
+    // The line to the file only, for a line its caller shows by itself (on standard error, in a
+    // box): false when the file did not take it (said once on standard error, as above).
+    bool PrintToFile(std::string_view line);
     // Flushes and closes the file; a later line makes it anew.
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
@@ -48,10 +57,15 @@ public:
     void SetFileOutput(bool on);
 
 private:
+    // Says once for the run, on standard error, that the file cannot be written and why.
+    void TellCannotWrite(const std::string& cause, const char* from);
+
     std::FILE* file_ = nullptr;  // the open log, null until the first line
     std::string path_;
     bool echo_;
     bool fileOutput_ = true;
+    bool told_ = false;        // standard error said that the file cannot be written
+    bool writeFailed_ = false;  // a write failed: the file is not made anew for the rest of the run
 };
 
 // The warning box: a modal message box with an OK button over the main window (no owner

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/setting_value.h"
 #include "platform/profile.h"
 
 namespace {
@@ -106,13 +107,35 @@ void KestSetDataKeys(const KestDataKeys& keys) {
     Current() = keys;
 }
 
-bool KestLoadDataKeys(const std::function<std::string(const char* key)>& read) {
-    KestDataKeys keys = kDefaults;
+namespace {
+
+// What a malformed value of each key should have been, as the log says it.
+struct KeyForm {
+    const char* key;
+    const char* form;
+};
+constexpr KeyForm kForms[] = {
+    {"archive/header_key", "is not 32 hexadecimal digits"},
+    {"seal/tag", "is not 3 printable characters"},
+    {"seal/order", "is not the 12 numbers 4 to 15, each once, separated by commas"},
+    {"seal/mask", "is not 2 hexadecimal digits"},
+    {"seal/modulus", "is not a number 1 to 65535"},
+};
+
+bool LoadKeys(const std::function<std::string(const char* key)>& read,
+              const std::function<void(const char* key, const std::string& value, const char* form)>& malformed) {
+    // Copied byte for byte, padding included: callers compare the values with memcmp.
+    KestDataKeys keys;
+    std::memcpy(&keys, &kDefaults, sizeof keys);
     bool ok = true;
     auto apply = [&](const char* key, auto&& parse) {
         std::string text = read(key);
         if (Trim(text).empty()) return;
-        if (!parse(text)) ok = false;
+        if (parse(text)) return;
+        ok = false;
+        if (!malformed) return;
+        for (const KeyForm& f : kForms)
+            if (std::string_view(f.key) == key) malformed(key, text, f.form);
     };
     apply("archive/header_key", [&](const std::string& t) { return ParseHexBytes(t, keys.archiveHeaderKey, 16); });
     apply("seal/tag", [&](const std::string& t) { return ParseTag(Trim(t), keys.sealTag); });
@@ -125,16 +148,33 @@ bool KestLoadDataKeys(const std::function<std::string(const char* key)>& read) {
         return true;
     });
     g_loaded = true;
-    Current() = keys;
+    std::memcpy(&Current(), &keys, sizeof keys);
     return ok;
 }
 
+}  // namespace
+
+bool KestLoadDataKeys(const std::function<std::string(const char* key)>& read) { return LoadKeys(read, nullptr); }
+
 bool KestLoadDataKeysFromConfig() {
-    return KestLoadDataKeys([](const char* key) {
-        std::string_view name(key);
+    const auto split = [](std::string_view name, std::string_view& section, std::string_view& key) {
         const size_t slash = name.find('/');
-        std::string value;
-        kp::ReadProfileString(name.substr(0, slash), name.substr(slash + 1), "", value, "config.cfg");
-        return value;
-    });
+        section = name.substr(0, slash);
+        key = name.substr(slash + 1);
+    };
+    return LoadKeys(
+        [&](const char* name) {
+            std::string_view section, key;
+            split(name, section, key);
+            std::string value;
+            kp::ReadProfileString(section, key, "", value, "config.cfg");
+            return value;
+        },
+        // The game reads these once, at their first use: a malformed value is named then.
+        [&](const char* name, const std::string& value, const char* form) {
+            std::string_view section, key;
+            split(name, section, key);
+            KestNameUnusableSetting("config.cfg [" + std::string(section) + "] " + std::string(key), value, form,
+                                    "the built-in value");
+        });
 }

@@ -34,6 +34,7 @@ void KestSetDataKeys(const KestDataKeys& keys);
 // An absent or malformed value keeps its default. Returns false when any value present was
 // malformed (those keep their defaults).
 bool KestLoadDataKeys(const std::function<std::string(const char* key)>& read);
-// The same, reading config.cfg in the game folder. The game's start-up calls it before
-// archives are mounted (to see a malformed value); otherwise the first use does.
+// The same, reading config.cfg in the game folder, and naming each malformed value once in
+// "log_system.txt" (core/setting_value.h). The first use calls it when nothing loaded or set the
+// values yet; tools call it to refuse a malformed value.
 bool KestLoadDataKeysFromConfig();

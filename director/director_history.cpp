@@ -18,6 +18,7 @@
 #include "render/sf_cross_fade.h"
 #include "render/sprite_effector.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_settings.h"
 
 namespace {
 
@@ -80,8 +81,7 @@ HRESULT KestScDirector::ShowHistory(IKCDBNode* history, int32_t) {
 
         IKScPlayer* player = player_.get();
         IKCDBNode* global = player != nullptr ? player->GetGlobalNode() : nullptr;
-        IKCDBDataString* replay = global != nullptr ? global->FindString("config/history/screen_replay") : nullptr;
-        if (replay == nullptr || std::string(replay->Get()) != "enable") {
+        if (KestScSettingWord(global, "config/history/screen_replay") != "enable") {
             while (!job->IsFinished()) {
                 if (FAILED(KestRunFrame())) break;
             }

@@ -18,6 +18,7 @@
 #include "render/scene_fader.h"
 #include "render/sf_cross_fade.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_settings.h"
 
 namespace {
 
@@ -159,8 +160,7 @@ KEST_SC_SEQ_RESULT KestScDirector::PlayPage() {
             window->SetText(text.c_str());
             window->SetState("text_effect");
             IKCDBNode* global = player->GetGlobalNode();
-            const char* speed = global != nullptr ? global->GetString("config/screen/text_speed")->Get() : "";
-            if (skipAllowed_ && speed != nullptr && std::string(speed) == "high") window->RequestFinish(3);
+            if (skipAllowed_ && KestScSettingWord(global, "config/screen/text_speed") == "high") window->RequestFinish(3);
         }
         if (autoWait_) waitTime_ = CalcAutoWait(text.c_str());
     }

@@ -13,6 +13,7 @@
 #include "director/page_flow.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_settings.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ void KestScDirector::ReadPageFlow(IKCDBNode* page) {
     IKScPlayer* player = player_.get();
     IKCDBNode* global = player != nullptr ? player->GetGlobalNode() : nullptr;
     if (global != nullptr && page != nullptr &&
-        std::string(global->GetString("config/avg/message_skip")->Get()) == "readonly" &&
+        KestScSettingWord(global, "config/avg/message_skip") == "readonly" &&
         page->GetLong("page_setting/page_skip/readflag")->Get() == 0) {
         limit = 2;
     }
@@ -145,8 +146,7 @@ void KestScDirector::ReadPageFlow(IKCDBNode* page) {
 int32_t KestScDirector::CalcAutoWait(const char* text) {
     IKScPlayer* player = player_.get();
     IKCDBNode* global = player != nullptr ? player->GetGlobalNode() : nullptr;
-    int32_t s = global != nullptr ? global->GetLong("config/avg/autoplay_speed")->Get() : 0;
-    s = s < -5 ? -5 : (s > 5 ? 5 : s);
+    const int32_t s = KestScSettingNumber(global, "config/avg/autoplay_speed", 0);
     const int64_t r1 = 5 * s + 40;
     const int64_t r2 = 5 * s + 50;
     const int64_t r3 = 10 * s + 70;

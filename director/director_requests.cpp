@@ -15,6 +15,7 @@
 #include "data/file_stream.h"
 #include "director/kest_sc_director.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_settings.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void KestScDirector::ManagerJob::OnFrame() {
     IKMusicMng* music = KestIfSingleton<IKMusicMng>::Get(IID_KestMusicMngInstance);
     if (music == nullptr) return;
     IKCDBNode* global = player->GetGlobalNode();
-    const std::string mode = global != nullptr ? global->GetString("config/avg/music_over_voice")->Get() : "";
+    const std::string mode = KestScSettingWord(global, "config/avg/music_over_voice");
     const bool voice = (mode == "down_more" || mode == "down") && director_->voiceMng_.get() != nullptr &&
                        director_->voiceMng_->IsPlaying();
     const int32_t t = counter_.GetTime();

@@ -21,6 +21,7 @@
 #include "render/sf_rotate_fade.h"
 #include "render/sf_shading_off_fade.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_settings.h"
 
 namespace {
 
@@ -69,8 +70,7 @@ KestSceneFadeChoice KestChooseSceneFade(IKCDBNode* page, uint32_t changeFlags, I
     int32_t time = KestBoundPageDuration(timeValue != nullptr ? timeValue->Get() : 0, "scene fade time");
     if (time == 0) time = (changeFlags & 0x03) != 0 ? 1200 : ((changeFlags & 0x04) != 0 ? 600 : 1000);
 
-    IKCDBDataString* effectValue = global != nullptr ? global->FindString("config/screen/screen_effect") : nullptr;
-    const std::string effect = effectValue != nullptr ? effectValue->Get() : "";
+    const std::string effect = KestScSettingWord(global, "config/screen/screen_effect");
     if (effect == "none") {
         choice.ms = 0;  // every change at once
         return choice;

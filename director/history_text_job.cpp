@@ -18,6 +18,7 @@
 #include "render/bg.h"
 #include "render/bg_mng.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_settings.h"
 #include "sprite/bg_builders.h"
 #include "sprite/bg_info.h"
 #include "sprite/slider.h"
@@ -294,9 +295,7 @@ void HisotryTextJob::Scroll() {
         scrollCounter_.SetUserValue(1);
         if (HasVoice(selected_)) {
             IKCDBNode* global = player_ != nullptr ? player_->GetGlobalNode() : nullptr;
-            IKCDBDataString* autoReplay =
-                global != nullptr ? global->FindString("config/history/voice_auto_replay") : nullptr;
-            if (autoReplay != nullptr && std::string(autoReplay->Get()) == "enable") PlayVoice(selected_);
+            if (KestScSettingWord(global, "config/history/voice_auto_replay") == "enable") PlayVoice(selected_);
             if (playButton_ && playButton_->IsVisible()) playButton_->SetEnabled(true);
         } else if (playButton_) {
             playButton_->SetEnabled(false);

@@ -10,6 +10,7 @@
 #include "data/cdb.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_settings.h"
 
 std::vector<std::string> KestSplitText(const char* text, const char* sep) {
     std::vector<std::string> items;
@@ -65,9 +66,9 @@ int32_t KestScVoiceMng::SpeakerSetting(const std::string& speaker) {
     IKCDBNode* global = player_ != nullptr ? player_->GetGlobalNode() : nullptr;
     if (global == nullptr) return 0;
     const std::string key = "config/volume/name/" + speaker;
-    if (IKCDBDataLong* own = global->FindLong(key.c_str())) return own->Get();
+    if (global->FindLong(key.c_str()) != nullptr) return KestScSettingNumber(global, key.c_str(), 0);
     static const std::string other = std::string("config/volume/name/") + kp::Lit("その他");
-    return global->GetLong(other.c_str())->Get();
+    return KestScSettingNumber(global, other.c_str(), 0);
 }
 
 HRESULT KestScVoiceMng::Load(const char* voices, const char* speakers, int32_t volume) {
@@ -78,7 +79,7 @@ HRESULT KestScVoiceMng::Load(const char* voices, const char* speakers, int32_t v
     const int32_t pageVolume = volume > 0 ? 0 : (volume < -10000 ? -10000 : volume);
     IKCDBNode* global = player_ != nullptr ? player_->GetGlobalNode() : nullptr;
     IKCDBNode* local = player_ != nullptr ? player_->GetLocalNode() : nullptr;
-    const int32_t general = global != nullptr ? global->GetLong("config/volume/voice")->Get() : 0;
+    const int32_t general = KestScSettingNumber(global, "config/volume/voice", 0);
     const bool nameMod = local != nullptr && local->GetLong("namemod/enable")->Get() != 0;
     IKPcmDevice* device = KestIfSingleton<IKPcmDevice>::Get(IID_KestPcmDeviceInstance);
     for (size_t i = 0; i < items.size(); ++i) {

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/app.h"
 #include "core/app_config.h"
 #include "core/config_info.h"
 #include "core/interface_mng.h"
 #include "core/report.h"
+#include "core/setting_value.h"
 #include "game/app_class.h"
 #include "platform/files.h"
 #include "platform/path.h"
@@ -27,12 +29,50 @@ namespace {
 constexpr const char* kStartKeys[] = {"system/module", "archive/pic",   "archive/scenario", "archive/se",
                                       "archive/voice", "archive/music", "archive/score"};
 
+// The same keys by section, with what the start does without them. A file cut before a section
+// (or in it) lacks its keys: an empty value names the game folder on purpose, a missing key does
+// not.
+struct StartSection {
+    const char* section;
+    std::vector<const char*> keys;
+    const char* without;
+};
+const std::vector<StartSection>& StartSections() {
+    static const std::vector<StartSection> sections = {
+        {"system", {"module"}, "the modules are looked for in the game folder itself"},
+        {"archive",
+         {"pic", "scenario", "se", "voice", "music", "score"},
+         "the game looks for those folders' files in the game folder itself"},
+    };
+    return sections;
+}
+
 // A fault that keeps the game from starting: said on standard error, where a player who
 // started it from a console sees it before the fatal box that follows (which names only the
 // step that failed), and in "log_system.txt" (where it can be written).
 void ReportStartFault(const std::string& line) {
-    KestErrorLine(line);
-    KestReportFileFault(line);
+    KestTellUser(line);
+    KestTrace().Print(line);
+}
+
+// Names each section the start needs that the file lacks, or the keys a present one lacks,
+// before the faults they lead to (missing fonts and pictures, no script file).
+void CheckStartSections(const std::string& named) {
+    for (const StartSection& s : StartSections()) {
+        const std::string section = std::string("[") + s.section + "]";
+        if (!kp::ProfileHasKey(s.section, "", AVG_CONFIG_FILE)) {
+            ReportStartFault(named + "has no " + section + " section (" + KestSettingWordList(s.keys) + "): " +
+                             s.without);
+            continue;
+        }
+        std::vector<const char*> lacking;
+        for (const char* key : s.keys) {
+            if (!kp::ProfileHasKey(s.section, key, AVG_CONFIG_FILE)) lacking.push_back(key);
+        }
+        if (lacking.empty()) continue;
+        ReportStartFault(named + section + " lacks " + (lacking.size() == 1 ? "the key " : "the keys ") +
+                         KestSettingWordList(lacking) + ": " + s.without);
+    }
 }
 
 // The game folder (KEST_GAME_DIR, else the program's own folder) must be a folder: with nothing
@@ -93,7 +133,9 @@ bool CheckSettingsFile() {
     if (!fault.empty()) ReportStartFault(named + fault);
     const ConfigInfo config(AVG_CONFIG_FILE);
     for (const char* key : kStartKeys) {
-        if (!config.ReadSetting(key).empty()) return true;
+        if (config.ReadSetting(key).empty()) continue;
+        if (fault.empty()) CheckStartSections(named);
+        return true;
     }
     if (fault.empty()) ReportStartFault(named + "is damaged or incomplete" + noKeys);
     return true;

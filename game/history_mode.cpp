@@ -15,6 +15,7 @@
 #include "game/ui_events.h"
 #include "platform/text.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_settings.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ void HistoyScreenJob::ShowEntry(int32_t index) {
     textWindow_->SetText(Text(entry, "text/text").c_str());
     const bool voiced = !Text(entry, "text/voice").empty();
     IKCDBNode* global = player_ != nullptr ? player_->GetGlobalNode() : nullptr;
-    if (Text(global, "config/history/voice_auto_replay") == "enable" && voiced) QueueEntryVoices(entry);
+    if (KestScSettingWord(global, "config/history/voice_auto_replay") == "enable" && voiced) QueueEntryVoices(entry);
     if (IKCDBDataLong* value = LocalLong("/system/history/enable/voice")) value->Set(voiced ? 1 : 0);
     Event("show " + std::to_string(index) + " line " + std::to_string(Long(entry, "exec_ptr/lineno")));
 }

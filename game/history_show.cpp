@@ -20,6 +20,7 @@
 #include "render/scene_fader.h"
 #include "render/sf_cross_fade.h"
 #include "render/sprite_effector.h"
+#include "scenario/sc_settings.h"
 #include "sprite/sprite_bg.h"
 
 namespace {
@@ -44,8 +45,7 @@ void SetActive(IKScPlayer* player, int32_t value) {
 
 bool ReplayOn(IKScPlayer* player) {
     IKCDBNode* global = player != nullptr ? player->GetGlobalNode() : nullptr;
-    IKCDBDataString* value = global != nullptr ? global->FindString("config/history/screen_replay") : nullptr;
-    return value != nullptr && value->Get() != nullptr && std::string(value->Get()) == "enable";
+    return KestScSettingWord(global, "config/history/screen_replay") == "enable";
 }
 
 int32_t LineOf(IKCDBNode* page) {

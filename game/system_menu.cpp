@@ -20,6 +20,7 @@
 #include "platform/message.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "scenario/sc_settings.h"
 
 namespace {
 
@@ -70,9 +71,8 @@ using Placer = void (*)(AvgCommonMenu* menu, IKScPlayer* player);
 void PlaceAtBar(AvgCommonMenu* menu, IKScPlayer* player) {
     const int32_t h = menu->GetSize()[1];
     ref_ptr<IKBg> layout = AvgLoadPartsPicture(kToolbarLayout);
-    std::string position;
-    if (player != nullptr && player->GetGlobalNode() != nullptr)
-        position = player->GetGlobalNode()->GetString("/config/screen/toolbar_position")->Get();
+    const std::string position =
+        KestScSettingWord(player != nullptr ? player->GetGlobalNode() : nullptr, "/config/screen/toolbar_position");
     if (position == "up" || position == "top") {
         // Below a bar at the top, where the toolbar puts it for "up".
         const RECT bar = AvgLayerRect(layout.get(), "%bar", 1);

@@ -9,6 +9,7 @@
 #include "render/bg.h"
 #include "render/bg_mng.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_settings.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ void AVG_TextWindow::UpdateState(int32_t elapsedMs) {
     KestTextSprite* name = nameSprite_.get();
 
     // 1. Opacity of the background and the plate; the characters keep their own.
-    if (IKCDBDataString* setting = global != nullptr ? global->FindString("/config/screen/textwindow_alpha") : nullptr) {
-        const uint8_t alpha = AvgTextWindowAlpha(setting->Get());
+    if (const std::string setting = KestScSettingWord(global, "/config/screen/textwindow_alpha"); !setting.empty()) {
+        const uint8_t alpha = AvgTextWindowAlpha(setting.c_str());
         windowPicture_->SetAlpha(alpha);
         nameWindow_->SetAlpha(alpha);
     }
@@ -100,7 +101,6 @@ void AVG_TextWindow::UpdateState(int32_t elapsedMs) {
 
     // 7. The fixed toolbar. Looked up every frame: restoring the configuration replaces the
     // value objects of the "config" tree, so a kept one would go stale.
-    IKCDBDataString* toolbar = global != nullptr ? global->FindString("/config/screen/toolbar_fix") : nullptr;
-    const bool fixed = toolbar != nullptr && std::string_view(toolbar->Get()) == "fix";
+    const bool fixed = KestScSettingWord(global, "/config/screen/toolbar_fix") == "fix";
     group_->SetPosition(0, fixed ? -kToolbarRaise : 0, 0);
 }

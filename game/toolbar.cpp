@@ -14,6 +14,7 @@
 #include "game/pattern_button.h"
 #include "game/system_requests.h"
 #include "game/ui_events.h"
+#include "scenario/sc_settings.h"
 #include "sprite/sprite_pattern.h"
 
 namespace {
@@ -59,9 +60,8 @@ AvgToolBar::AvgToolBar() {
     IKScPlayer* player = AvgGetScPlayer();
     IKCDBNode* global = player != nullptr ? player->GetGlobalNode() : nullptr;
     if (global != nullptr) {
-        const std::string where = global->GetString("/config/screen/toolbar_position")->Get();
-        if (where == "up") position_ = 0;
-        fixed_ = std::string(global->GetString("/config/screen/toolbar_fix")->Get()) == "fix" ? 1 : 0;
+        if (KestScSettingWord(global, "/config/screen/toolbar_position") == "up") position_ = 0;
+        fixed_ = KestScSettingWord(global, "/config/screen/toolbar_fix") == "fix" ? 1 : 0;
     }
     const bool bottom = position_ == 1;
 
@@ -198,7 +198,7 @@ void AvgToolBar::HandleButtons(const Flags& f, IKScPlayer* player, IKCDBNode* gl
             if (button->GetButtonFlags() & KestUIButton::kChanged)
                 mute->Set(button->IsOn() ? 0 : 1);
             else
-                button->SetOn(mute->Get() == 0);
+                button->SetOn(KestScSettingNumber(global, "config/volume/mute", 0) == 0);
             continue;
         }
         if (n == kPin) {
@@ -238,9 +238,9 @@ void AvgToolBar::StepVolume(int32_t delta, IKCDBNode* global) {
     IKCDBDataLong* mute = global->GetLong("config/volume/mute");
     IKCDBDataLong* master = global->GetLong("config/volume/master");
     int32_t value = slider_->GetValueXInt();
-    if (mute->Get() == 1) {
+    if (KestScSettingNumber(global, "config/volume/mute", 0) != 0) {
         // A step unmutes, starting from the stored volume.
-        value = master->Get();
+        value = KestScSettingNumber(global, "config/volume/master", 0);
         mute->Set(0);
     }
     value = std::clamp(value + delta, kVolumeMin, kVolumeMax);
@@ -258,7 +258,9 @@ void AvgToolBar::HandleSlider(IKCDBNode* global) {
         mute->Set(0);
         master->Set(value);
     } else {
-        slider_->SetValueXInt(mute->Get() != 0 ? kVolumeMin : master->Get());
+        slider_->SetValueXInt(KestScSettingNumber(global, "config/volume/mute", 0) != 0
+                                  ? kVolumeMin
+                                  : KestScSettingNumber(global, "config/volume/master", 0));
     }
 }
 

@@ -100,6 +100,16 @@ size_t FindSection(const std::vector<Line>& lines, std::string_view section) {
     return std::string::npos;
 }
 
+// Index of the line of `key` in the first section named `section`, or npos.
+size_t FindKey(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+    const size_t s = FindSection(lines, section);
+    if (s == std::string::npos) return s;
+    for (size_t i = s + 1; i < lines.size() && lines[i].kind != Kind::Section; ++i) {
+        if (lines[i].kind == Kind::Key && SameNameNoCase(lines[i].name, key)) return i;
+    }
+    return std::string::npos;
+}
+
 bool ReadWholeFile(const std::string& host, std::string& out, bool& missing) {
     out.clear();
     missing = false;
@@ -162,16 +172,9 @@ uint32_t ReadProfileStringHost(std::string_view section, std::string_view key, s
     bool missing = false;
     std::string_view result = defaultValue;
     if (ReadWholeFile(hostFile, file, missing)) {
-        std::vector<Line> lines = Parse(file);
-        size_t s = FindSection(lines, section);
-        if (s != std::string::npos) {
-            for (size_t i = s + 1; i < lines.size() && lines[i].kind != Kind::Section; ++i) {
-                if (lines[i].kind == Kind::Key && SameNameNoCase(lines[i].name, key)) {
-                    result = Unquote(lines[i].value);
-                    break;
-                }
-            }
-        }
+        const std::vector<Line> lines = Parse(file);
+        const size_t at = FindKey(lines, section, key);
+        if (at != std::string::npos) result = Unquote(lines[at].value);
     }
     CopyLimited(result, bufferSize, out);
     return static_cast<uint32_t>(out.size());
@@ -286,6 +289,16 @@ std::string ProfileFault(std::string_view cp932File) {
         return where + ": a settings file is text, and a value ends at a zero byte";
     }
     return "holds a zero byte: a settings file is text";
+}
+
+bool ProfileHasKey(std::string_view section, std::string_view key, std::string_view cp932File) {
+    std::string host;
+    std::string file;
+    bool missing = false;
+    if (!MapPath(cp932File, host) || !ReadWholeFile(host, file, missing)) return false;
+    const std::vector<Line> lines = Parse(file);
+    if (Trim(key).empty()) return FindSection(lines, Trim(section)) != std::string::npos;
+    return FindKey(lines, Trim(section), Trim(key)) != std::string::npos;
 }
 
 uint32_t ReadProfileString(std::string_view section, std::string_view key, std::string_view defaultValue,

@@ -38,6 +38,11 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
 // file (the caller names those).
 std::string ProfileFault(std::string_view cp932File);
 
+// Whether the file holds the section, compared as the reader compares names; with a non-empty
+// `key`, whether that section (its first occurrence, the one the reader reads) holds the key.
+// False for a file the reader cannot read.
+bool ProfileHasKey(std::string_view section, std::string_view key, std::string_view cp932File);
+
 // The same on a host path (tools and tests that work outside the game folder).
 uint32_t ReadProfileStringHost(std::string_view section, std::string_view key, std::string_view defaultValue,
                                std::string& out, const std::string& hostFile, uint32_t bufferSize = 1024);

@@ -326,6 +326,7 @@ std::FILE* CreateHostFile(const std::string& host, detail::ReplaceScope scope) {
     std::FILE* file = MakeTemporary(folder, base, mode, temp);
     if (file == nullptr) return nullptr;
     if (rename(temp.c_str(), Join(folder, base).c_str()) != 0) {
+        FailedErrno("the new file cannot take its name");
         std::fclose(file);
         unlink(temp.c_str());
         ForgetTemporary(temp);
@@ -339,7 +340,10 @@ std::FILE* CreateHostFile(const std::string& host, detail::ReplaceScope scope) {
 
 std::FILE* CreateFileForWriting(std::string_view cp932Path) {
     std::string host;
-    if (!MapPath(cp932Path, host)) return nullptr;
+    if (!MapPath(cp932Path, host)) {
+        Failed("the name is refused (it leaves the game folder)");
+        return nullptr;
+    }
     return CreateHostFile(host, detail::ReplaceScope::GameFolder);
 }
 

@@ -13,6 +13,7 @@
 #include "scenario/sc_actions.h"
 #include "scenario/sc_cdb_find.h"
 #include "scenario/sc_scenario.h"
+#include "scenario/sc_settings.h"
 
 namespace {
 
@@ -107,8 +108,8 @@ HRESULT KestScenario::BindInputActions() {
         }
     }
     IKCDBNode* global = global_.get();
-    if (const uint32_t right = ButtonAction(KestScStringAt(global, "config/key_config/right_button"))) input->AddKey(right, 2);
-    if (const uint32_t middle = ButtonAction(KestScStringAt(global, "config/key_config/middle_button")))
+    if (const uint32_t right = ButtonAction(KestScSettingWord(global, "config/key_config/right_button"))) input->AddKey(right, 2);
+    if (const uint32_t middle = ButtonAction(KestScSettingWord(global, "config/key_config/middle_button")))
         input->AddKey(middle, 4);
     return S_OK;
 }
@@ -138,7 +139,7 @@ HRESULT KestScenario::ApplyConfig(bool restore) {
         global->CreateNode("config")->CopyFrom(configBackup_.get());
     BindInputActions();
 
-    const std::string hide = KestScStringAt(global, "/config/screen/mouse_hide");
+    const std::string hide = KestScSettingWord(global, "/config/screen/mouse_hide");
     int32_t hideMs = -1;
     if (hide == "2sec") hideMs = 2000;
     else if (hide == "5sec") hideMs = 5000;
@@ -149,7 +150,7 @@ HRESULT KestScenario::ApplyConfig(bool restore) {
 
     int32_t active = 0;
     int32_t inactive = 0;
-    if (KestCpuShareIntervals(KestScStringAt(global, "/config/system/cpu_share"), active, inactive)) {
+    if (KestCpuShareIntervals(KestScSettingWord(global, "/config/system/cpu_share"), active, inactive)) {
         if (auto* app = dynamic_cast<KestApp*>(KestGetCurrentApp())) {
             app->activeFrameInterval = active;
             app->inactiveFrameInterval = inactive;
@@ -162,7 +163,7 @@ HRESULT KestScenario::ApplyConfig(bool restore) {
         int32_t bits = 0;
         bool full = false;
         display->GetMode(&width, &height, &bits, &full);
-        const std::string screen = KestScStringAt(global, "config/screen/screen");
+        const std::string screen = KestScSettingWord(global, "config/screen/screen");
         if (screen == "full16") {
             if (!(full && bits == 16)) display->SetMode(width, height, 16, true);
         } else if (screen == "full32") {

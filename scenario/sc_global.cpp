@@ -16,6 +16,7 @@
 #include "scenario/sc_cdb_find.h"
 #include "scenario/sc_global_record.h"
 #include "scenario/sc_scenario.h"
+#include "scenario/sc_settings.h"
 
 std::string KestScFolderOf(const std::string& path) {
     size_t cut = std::string::npos;
@@ -102,6 +103,7 @@ HRESULT KestScenario::LoadGlobalData() {
     const std::string why = ReadGlobalImage(path, settings_.get(), tree);
     if (why.empty()) {
         global_->CopyFrom(tree.get());
+        KestScNameUnusableSettings(global_.get());
         return S_OK;
     }
     // The refused file is kept beside the data, under a name no save has, so that the next

@@ -21,16 +21,14 @@
 #include "scenario/sc_actions.h"
 #include "scenario/sc_cdb_find.h"
 #include "scenario/sc_scenario.h"
+#include "scenario/sc_settings.h"
 #include "sprite/sprite_base.h"
 
 namespace {
 
 // A volume setting (0 full, -10 and below silent) as hundredths of a decibel: -50 × v².
 int32_t VolumeLevel(IKCDBNode* global, const char* path) {
-    IKCDBDataLong* value = KestScFindLong(global, path);
-    int32_t v = value != nullptr ? value->Get() : 0;
-    if (v > 0) v = 0;
-    if (v < -10) v = -10;
+    const int32_t v = KestScSettingNumber(global, path, 0);
     return -50 * v * v;
 }
 
@@ -101,7 +99,7 @@ void KestScenario::ObserveJob::OnFrame() {
 
     // A sound service that does not exist (no sound device) is passed over.
     if (IKPcmDevice* device = KestIfSingleton<IKPcmDevice>::Get(IID_KestPcmDeviceInstance)) {
-        device->SetMasterVolume(LongSetting(global, "config/volume/mute") != 0
+        device->SetMasterVolume(KestScSettingNumber(global, "config/volume/mute", 0) != 0
                                     ? -10000
                                     : VolumeLevel(global, "config/volume/master"));
     }
@@ -112,7 +110,7 @@ void KestScenario::ObserveJob::OnFrame() {
 
     IKMouse* mouse = KestIfSingleton<IKMouse>::Get(IID_KestMouseInstance);
     if (mouse != nullptr && focus != nullptr && focus != previousFocus &&
-        KestScStringAt(global, "config/screen/mouse_move") == "enable") {
+        KestScSettingWord(global, "config/screen/mouse_move") == "enable") {
         IKDisplay* display = KestIfSingleton<IKDisplay>::Get(IID_KestDisplayInstance);
         IKSceneFader* fader = display != nullptr ? display->GetSceneFader() : nullptr;
         IKApp* app = KestGetCurrentApp();
@@ -128,7 +126,7 @@ void KestScenario::ObserveJob::OnFrame() {
     previousFocus = static_cast<KestSprite*>(focus);
 
     if (mouse != nullptr) {
-        const std::string hide = KestScStringAt(global, "config/screen/mouse_hide");
+        const std::string hide = KestScSettingWord(global, "config/screen/mouse_hide");
         if (hide == "2sec") mouse->SetCursorHideDelay(2000);
         else if (hide == "5sec") mouse->SetCursorHideDelay(5000);
         else if (hide == "10sec") mouse->SetCursorHideDelay(10000);

@@ -17,41 +17,21 @@
 #include "platform/trash.h"
 #include "scenario/sc_save_file.h"
 #include "scenario/sc_scenario.h"
-
-namespace {
-
-constexpr int64_t kInfinite = -1;
-
-// A decimal number as the C runtime's atoi reads it (leading white space, a sign, digits; 0
-// without digits), locale-free and saturating at 32 bits.
-int64_t ReadLimit(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
-    }
-    return negative ? std::max<int64_t>(-value, INT32_MIN) : std::min<int64_t>(value, INT32_MAX);
-}
-
-}  // namespace
+#include "scenario/sc_settings.h"
 
 int64_t KestScenario::SaveLimit(const char* title) {
     IKCDBNode* global = global_.get();
     if (global == nullptr) return 0;
     const std::string path = std::string("config/system/max_save/") + (title != nullptr ? title : "");
-    IKCDBDataString* value = global->GetString(path.c_str());
-    const std::string text = value != nullptr ? value->Get() : "";
-    return text == "infinite" ? kInfinite : ReadLimit(text);
+    global->GetString(path.c_str());  // a missing count is made empty (none is kept)
+    return KestScSaveCount(global, path.c_str());
 }
 
 HRESULT KestScenario::SaveToFolder(const char* title) {
     saveFailure_.clear();
     if (saveFolder_.empty()) return S_FALSE;
     const int64_t limit = SaveLimit(title);
-    if (limit != kInfinite && limit < 1) return S_FALSE;
+    if (limit != KEST_SC_NO_SAVE_LIMIT && limit < 1) return S_FALSE;
 
     // Built before any name is taken: a save that cannot be built creates nothing.
     HRESULT built = S_OK;
@@ -81,7 +61,7 @@ HRESULT KestScenario::SaveToFolder(const char* title) {
         if (saveFailure_.empty()) saveFailure_ = "the ten names it can take in this second are taken";
         return E_FAIL;
     }
-    if (limit == kInfinite) return S_OK;
+    if (limit == KEST_SC_NO_SAVE_LIMIT) return S_OK;
 
     std::vector<std::string> paths = ListSaves(title != nullptr ? title : "");
     // The names carry the time stamp: byte order is age order.

@@ -1,11 +1,13 @@
 // Reporters and logs: the text helpers, the file logs, the warning box and the fatal path.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
 
 #include "core/report.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "support/support.h"
 
@@ -82,6 +84,57 @@ TEST_F(LogFileTest, FailedOpenIsRetriedAtTheNextLine) {
     log.Print("kept");
     EXPECT_TRUE(log.IsOpen());
     EXPECT_EQ(kest_test::ReadFile(dir / "logs" / "log.txt"), "kept\n");
+}
+
+// A log that cannot be written loses no line without a word: standard error says so once, with
+// the cause, and takes the lines instead. A FIFO at the name is never opened (nothing blocks).
+TEST_F(LogFileTest, ALogThatCannotBeWrittenIsNamedOnceAndItsLinesGoToStandardError) {
+    const std::string notice = "halvenne: log.txt cannot be written (";
+    const std::string meanwhile = "): its lines go to standard error while it cannot be written\n";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string cause;
+    } cases[] = {
+        {"a folder at the name", [&] { std::filesystem::create_directory(dir / "log.txt"); }, "a folder has its name"},
+        {"a FIFO at the name", [&] { ASSERT_EQ(mkfifo((dir / "log.txt").c_str(), 0600), 0); },
+         "something that is not a regular file has its name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "log.txt");
+        c.make();
+        KestLogFile log("log.txt", false);
+        ::testing::internal::CaptureStderr();
+        log.Print("load refused: save/quick.sav: body checksum mismatch");
+        log.Printf("second \x1b[2J");
+        // A line its caller shows by itself is not repeated.
+        EXPECT_FALSE(log.PrintToFile("shown in a box"));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  notice + c.cause + meanwhile + "halvenne: load refused: save/quick.sav: body checksum mismatch\n" +
+                      "halvenne: second \\x1b[2J\n");
+    }
+}
+
+// A write that fails (past the file-size limit here, as on a full disk) is said the same way;
+// the file is not made anew (that would lose its lines), and the rest of the run goes to
+// standard error.
+TEST_F(LogFileTest, AFailedWriteIsNamedAndTheRestGoesToStandardError) {
+    kp::IgnoreFileSizeSignal();
+    KestLogFile log("log.txt", false);
+    // The limit is the log's size after its first line: the captured standard error stays below it.
+    const std::string first(400, 'k');
+    log.Print(first);
+    ::testing::internal::CaptureStderr();
+    {
+        kest_test::FileSizeLimit limit(first.size() + 1);
+        log.Print("past the limit");
+    }
+    log.Print("after");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "halvenne: log.txt cannot be written (File too large): its lines go to standard error from here on\n"
+              "halvenne: past the limit\nhalvenne: after\n");
+    EXPECT_EQ(kest_test::ReadFile(dir / "log.txt"), first + "\n");
 }
 
 TEST_F(LogFileTest, OutsideTextIsNeverAFormat) {

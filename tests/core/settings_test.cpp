@@ -1,11 +1,15 @@
-// Settings: the key split of ConfigInfo, the path separator helper, and the frame's keys in
-// "config.cfg" (LoadSettings, SaveSettings).
+// Settings: the key split of ConfigInfo, the path separator helper, the frame's keys in
+// "config.cfg" (LoadSettings, SaveSettings), and the values of the file the game cannot use.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/app.h"
 #include "core/config_info.h"
+#include "core/report.h"
+#include "data/data_keys.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "support/support.h"
@@ -172,6 +176,76 @@ TEST_F(SettingsTest, PositionAndModuleFolder) {
         EXPECT_EQ(app->GetPlacement().y, c.y) << c.file;
         EXPECT_EQ(app->GetAppConfig().moduleFolder, c.module) << c.file;
     }
+}
+
+// Every value of the file the game cannot use is named once in the log, with its key, the
+// value (escaped) and what the game uses instead; the values it writes back stay as they were.
+// Each case has values of its own: the once-per-run guard spans the test program.
+TEST_F(SettingsTest, AValueTheGameCannotUseIsNamedOnceWithWhatItUsesInstead) {
+    const std::string cut = std::string(1030, 'm');
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string line;  // "" : no line
+    } cases[] = {
+        {"an escape sequence for a mode", "[setting]\nscreen=\x1b[31mbig\n",
+         "settings: config.cfg [setting] screen \"\\x1b[31mbig\" is none of window, full16, full32: the game uses the "
+         "screen mode in use (\"window\")"},
+        {"a switch that is no word of its", "[config]\nuse_sse=maybe\n",
+         "settings: config.cfg [config] use_sse \"maybe\" is none of true, false: the game uses \"true\""},
+        {"yes for true", "[config]\nuse_d3d=yes please\n",
+         "settings: config.cfg [config] use_d3d \"yes please\" is none of true, false: the game uses \"false\""},
+        {"a position past 32 bits and a word", "[setting]\npos=-99999999999,abc\n",
+         "settings: config.cfg [setting] pos \"-99999999999,abc\" is not two whole numbers x,y: the game uses "
+         "-2147483648,0"},
+        {"a position of one number", "[setting]\npos=55\n",
+         "settings: config.cfg [setting] pos \"55\" is not two whole numbers x,y: the game uses 55,0"},
+        {"a blank before the comma ends the scan", "[setting]\npos=56 ,4\n",
+         "settings: config.cfg [setting] pos \"56 ,4\" is not two whole numbers x,y: the game uses 56,0"},
+        {"a module folder past the value's bound", "[system]\nmodule=" + cut + "\n",
+         "is longer than 1023 bytes: the game uses its first 1023 bytes"},
+        {"usable values in any letter case", "[setting]\nscreen=Full16\npos= -3, 4 \n[config]\nuse_sse=FALSE\n", ""},
+        {"empty values are unset ones", "[setting]\nscreen=\npos=\n[config]\nuse_d3d=\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(c.file);
+        KestSystemLog().Close();
+        std::filesystem::remove(dir / "log_system.txt");
+        const std::string before = Read();
+        for (int run = 0; run < 2; ++run) Load();
+        KestSystemLog().Close();
+        const std::string log = kest_test::ReadFile(dir / "log_system.txt");
+        if (c.line.empty()) {
+            EXPECT_EQ(log, "");
+            continue;
+        }
+        EXPECT_NE(log.find(c.line + "\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line, once: " << log;
+        EXPECT_EQ(Read(), before) << "reading changes nothing";
+    }
+    Write("[system]\nmodule=" + cut + "\n");
+    EXPECT_EQ(Load()->GetAppConfig().moduleFolder, cut.substr(0, 1023));
+}
+
+// The data keys of the file (read at their first use) name a malformed value the same way; it
+// keeps the built-in value.
+TEST_F(SettingsTest, AMalformedDataKeyIsNamedAndKeepsTheBuiltInValue) {
+    Write("[seal]\nmask=zz\nmodulus=0\n[archive]\nheader_key=12\n");
+    KestSystemLog().Close();
+    std::filesystem::remove(dir / "log_system.txt");
+    EXPECT_FALSE(KestLoadDataKeysFromConfig());
+    const KestDataKeys& keys = KestGetDataKeys();
+    EXPECT_EQ(std::memcmp(keys.archiveHeaderKey, KestDefaultDataKeys().archiveHeaderKey, 16), 0);
+    EXPECT_EQ(keys.sealMask, KestDefaultDataKeys().sealMask);
+    EXPECT_EQ(keys.sealModulus, KestDefaultDataKeys().sealModulus);
+    KestSystemLog().Close();
+    EXPECT_EQ(kest_test::ReadFile(dir / "log_system.txt"),
+              "settings: config.cfg [archive] header_key \"12\" is not 32 hexadecimal digits: the game uses the built-in "
+              "value\n"
+              "settings: config.cfg [seal] mask \"zz\" is not 2 hexadecimal digits: the game uses the built-in value\n"
+              "settings: config.cfg [seal] modulus \"0\" is not a number 1 to 65535: the game uses the built-in value\n");
+    KestSetDataKeys(KestDefaultDataKeys());
 }
 
 TEST_F(SettingsTest, SetAppConfigCopiesTheRecordAndThePlacement) {

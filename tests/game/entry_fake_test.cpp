@@ -86,7 +86,7 @@ TEST(EntryInProcess, AMissingOrDamagedSettingsFileIsNamedOnce) {
         {"missing", nullptr, missing, false},
         {"damaged", "\x89PNG garbage\n\x01\x02", damaged, true},
         {"window keys only", "[setting]\npos=0,0\nscreen=window\n", damaged, true},
-        {"good", "[system]\nmodule=./module/\n", "", true},
+        {"good", "[system]\nmodule=./module/\n[archive]\npic=p\nscenario=s\nse=e\nvoice=v\nmusic=m\nscore=c\n", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -94,7 +94,8 @@ TEST(StartRefusalRun, WithoutAWindowOrAScriptTheGameSaysWhyAndEnds) {
 // The settings file that cannot give the modules' folder, and a game folder that is not there:
 // one line on standard error (and in the log, where there is a folder for it) names the file
 // or the folder and why, before the fatal box of the module that then cannot be loaded, which
-// stays as it is (status 255). A byte-order mark is read past: the game starts.
+// stays as it is (status 255); without a folder for the log, standard error says so and takes
+// the log's lines. A byte-order mark is read past: the game starts.
 TEST(StartRefusalRun, ASettingsFileOrAGameFolderThatCannotStartTheGameIsNamed) {
     constexpr int kFatal = 255;
     const std::string noFolders =
@@ -108,7 +109,7 @@ TEST(StartRefusalRun, ASettingsFileOrAGameFolderThatCannotStartTheGameIsNamed) {
         std::function<void(const fs::path& game)> make;  // spoils the copy of the demo
         std::string folder;  // KEST_GAME_DIR, under the test's folder ("": the demo's copy)
         int status;
-        std::string line;  // the line of standard error, without "halvenne: "
+        std::string line;  // the lines of standard error, without the first "halvenne: "
         bool logged;       // also in "log_system.txt"
     } cases[] = {
         {"a byte-order mark",
@@ -161,10 +162,19 @@ TEST(StartRefusalRun, ASettingsFileOrAGameFolderThatCannotStartTheGameIsNamed) {
          "settings: \"config.cfg\" holds a zero byte in line 2, in the value of [system] module (\"./mod\\x00ule/\"): a "
          "settings file is text, and a value ends at a zero byte",
          true},
+        // No log can be written there: standard error says so, and takes its lines.
         {"KEST_GAME_DIR naming nothing", [](const fs::path&) {}, "nothing", kFatal,
-         "the game folder \"@/nothing\" (KEST_GAME_DIR) does not exist: nothing of the game can be read", false},
+         "the game folder \"@/nothing\" (KEST_GAME_DIR) does not exist: nothing of the game can be read\n"
+         "halvenne: log_system.txt cannot be written (its folder cannot be reached (No such file or directory)): its "
+         "lines go to standard error while it cannot be written\n"
+         "halvenne: module \"loader.dll\" cannot be loaded: its folder is missing or is not a folder",
+         false},
         {"KEST_GAME_DIR naming a file", [](const fs::path& game) { kest_test::WriteFile(game / "../a file", "x"); },
-         "a file", kFatal, "the game folder \"@/a file\" (KEST_GAME_DIR) is not a folder: nothing of the game can be read",
+         "a file", kFatal,
+         "the game folder \"@/a file\" (KEST_GAME_DIR) is not a folder: nothing of the game can be read\n"
+         "halvenne: log_system.txt cannot be written (no file can be made in its folder (Not a directory)): its lines "
+         "go to standard error while it cannot be written\n"
+         "halvenne: module \"loader.dll\" cannot be loaded: its folder is missing or is not a folder",
          false},
     };
     for (const auto& c : cases) {

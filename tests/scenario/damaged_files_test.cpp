@@ -2,17 +2,22 @@
 // folder's slots are the same file) and the global save data. Every damaged copy (a bit flipped
 // in each part, a zero byte in each part, cut short in each part, grown past its end) is either
 // refused with its cause named, or read as it was written: nothing reads otherwise.
-// (The settings file's own faults are in tests/platform/profile_test.cpp; the game never reads
-// its log back.)
+// The global data's settings that the game cannot use are named (the settings file's own faults
+// are in tests/platform/profile_test.cpp and tests/core/settings_test.cpp; the game never reads
+// its log back).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/text.h"
 #include "save_fixture.h"
+#include "scenario/sc_cdb_find.h"
+#include "scenario/sc_settings.h"
 
 using namespace kest_scenario_test;
 
@@ -164,6 +169,83 @@ TEST_F(DamagedGlobalData, TheGlobalDataIsRefusedAndNamedOrReadAsWritten) {
         EXPECT_EQ(DumpOf(player->GetGlobalNode()), written) << d.what;
     }
     EXPECT_GT(refused, 0u);
+}
+
+// The global data's settings, validly sealed, holding every setting with a value the game cannot
+// use: each is named once as the data loads, with its key, the value (escaped) and what the game
+// uses instead, which is what the setting's reader gives every user of it; the data keeps the
+// values as written. The values are this test's own: the once-per-run guard spans the program.
+TEST_F(DamagedGlobalData, EverySettingTheGameCannotUseIsNamedOnceAndKeptAsWritten) {
+    const std::string kSpeaker = std::string("config/volume/name/") + kp::Lit("ルサネ");
+    const auto Count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    const std::string kButtons = "message_skip, system_menu, window_hide, skip_to_menu, autoplay, mute_switch";
+    enum Kind { kWord, kNumber, kCount };
+    struct Case {
+        std::string key;
+        Kind kind;
+        std::string text;  // the stored text; a number when `number` is set
+        std::optional<int32_t> number;
+        std::string named;  // the line after the key and the quoted value
+        std::string uses;   // what the setting's reader gives
+    } cases[] = {
+        {"config/key_config/right_button", kWord, "system_menX", {}, "is none of " + kButtons +
+         ": the game uses nothing: the right button is bound to no action", ""},
+        {"config/key_config/middle_button", kWord, "Autoplay", {}, "is none of " + kButtons +
+         ": the game uses nothing: the middle button is bound to no action", ""},
+        {"config/system/max_save/autosave", kCount, "-01", {}, "is none of infinite, 100, 30, 20, 10, 0: the game uses 0: no save is kept", "0"},
+        {"config/system/max_save/history", kCount, "999", {}, "is none of infinite, 500, 200, 100, 50, 0: the game uses 999 saves", "999"},
+        {"config/screen/toolbar_position", kWord, "\x1b[2Jtop", {}, "is none of up, bottom, top: the game uses \"bottom\"", "bottom"},
+        {"config/screen/toolbar_fix", kWord, "fixed", {}, "is none of fix, free: the game uses \"free\"", "free"},
+        {"config/screen/screen", kWord, "full24", {}, "is none of window, full16, full32: the game uses nothing: the screen mode in use stays", ""},
+        {"config/screen/text_speed", kWord, "", 3, "is not a word (high, normal): the game uses \"normal\"", ""},
+        {"config/screen/screen_effect", kWord, "fast", {}, "is none of high, normal, none: the game uses \"normal\"", "normal"},
+        {"config/screen/mouse_move", kWord, "on", {}, "is none of enable, disable: the game uses \"disable\"", "disable"},
+        {"config/screen/mouse_hide", kWord, "4sec", {}, "is none of 2sec, 5sec, 10sec, disable: the game uses nothing: the cursor's hide delay in use stays", ""},
+        {"config/screen/textwindow_alpha", kWord, "-7", {}, "is none of 1, 0, -1: the game uses its number, -7 (the opacity 48 times it plus 207, held to 0 to 255)", "-7"},
+        {"config/avg/message_skip", kWord, "read", {}, "is none of readonly, all: the game uses \"all\"", "all"},
+        {"config/avg/music_over_voice", kWord, "up", {}, "is none of down_more, down, disable: the game uses \"disable\"", "disable"},
+        {"config/history/screen_replay", kWord, "yes", {}, "is none of enable, disable: the game uses \"disable\"", "disable"},
+        {"config/history/voice_auto_replay", kWord, "no", {}, "is none of enable, disable: the game uses \"disable\"", "disable"},
+        {"config/system/cpu_share", kWord, "7", {}, "is none of -2, -1, 0, 1, 2, max: the game uses nothing: the frame intervals in use stay", ""},
+        {"config/avg/autoplay_speed", kNumber, "", 9, "is outside -5 to 5: the game uses 5", "5"},
+        {"config/volume/master", kNumber, "", 2, "is outside -10 to 0: the game uses 0", "0"},
+        {"config/volume/bgm", kNumber, "", -11, "is outside -10 to 0: the game uses -10", "-10"},
+        {"config/volume/se", kNumber, "loud", {}, "is not a number: the game uses 0", "0"},
+        {"config/volume/voice", kNumber, "", 40, "is outside -10 to 0: the game uses 0", "0"},
+        {kSpeaker, kNumber, "", -30, "is outside -10 to 0: the game uses -10", "-10"},
+        {"config/volume/mute", kNumber, "", -4, "is outside 0 to 1: the game uses 1 (any value but 0 is on)", "1"},
+    };
+    IKCDBNode* global = player->GetGlobalNode();
+    for (const Case& c : cases) {
+        global->DeleteData(c.key.c_str());
+        if (c.number) global->GetLong(c.key.c_str())->Set(*c.number);
+        else global->GetString(c.key.c_str())->Set(c.text.c_str());
+    }
+    ASSERT_EQ(player->SaveGlobalData(), S_OK);
+    const std::string written = DumpOf(global);
+    KestSystemLog().Close();
+    std::filesystem::remove(dir / "log_system.txt");
+    ASSERT_EQ(player->LoadGlobalData(), S_OK);
+    ASSERT_EQ(player->LoadGlobalData(), S_OK);  // named once for the run
+    KestSystemLog().Close();
+    const std::string log = kest_test::ReadFile(dir / "log_system.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::string shown = c.number ? std::to_string(*c.number) : c.text;
+        if (const size_t esc = shown.find('\x1b'); esc != std::string::npos) shown.replace(esc, 1, "\\x1b");
+        const std::string line = "settings: global save data " + c.key + " \"" + shown + "\" " + c.named + "\n";
+        EXPECT_EQ(Count(log, line), 1u) << log;
+        const std::string uses = c.kind == kWord     ? KestScSettingWord(global, c.key.c_str())
+                                 : c.kind == kCount  ? std::to_string(KestScSaveCount(global, c.key.c_str()))
+                                                     : std::to_string(KestScSettingNumber(global, c.key.c_str(), 0));
+        EXPECT_EQ(uses, c.uses);
+    }
+    EXPECT_EQ(Count(log, "\n"), std::size(cases)) << log;
+    EXPECT_EQ(DumpOf(global), written) << "kept as written";
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ TEST_F(SaveFolder, LimitsOfTitles) {
         HRESULT result;
         size_t added;
     } cases[] = {{"infinite", S_OK, 1}, {"0", S_FALSE, 0}, {"", S_FALSE, 0}, {nullptr, S_FALSE, 0},
-                 {"-2", S_FALSE, 0}, {" +99999999999", S_OK, 1}};
+                 {"-2", S_FALSE, 0}, {"-1", S_FALSE, 0}, {" +99999999999", S_OK, 1}};
     for (const Case& c : cases) {
         Limit("autosave", c.limit);
         const size_t before = Names().size();

@@ -35,6 +35,11 @@ void Starting() { g_lastFailure.clear(); }
 void Failed(std::string why) { g_lastFailure = std::move(why); }
 void FailedErrno(const char* what) { Failed(std::string(what) + " (" + std::strerror(errno) + ")"); }
 
+// A name longer than its folder's file system takes: said as such, not as a missing file.
+// `forTemporary`: the name fits, but the temporary beside it (the name and kTempMark and six
+// letters) does not.
+void FailedNameTooLong(const std::string& base, bool forTemporary = false);
+
 // A temporary file is the target's name, this mark and six random letters or digits: never
 // named like a save (nothing ends in ".sav"), and told apart from the player's own files.
 constexpr char kTempMark[] = ".tmp";
@@ -94,6 +99,12 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 // Whether `name` is a temporary file's name: a target's name, the mark and the random letters
 // or digits. `base` names the target; empty for any target ("." and ".." never are one).
+void FailedNameTooLong(const std::string& base, bool forTemporary) {
+    Failed("its name is too long: " + std::to_string(base.size()) + " bytes" +
+           (forTemporary ? ", and its temporary beside it takes " + std::to_string(kTempMarkSize + kTempRandom) + " more"
+                         : ""));
+}
+
 bool IsTemporaryName(std::string_view name, std::string_view base) {
     const size_t tail = kTempMarkSize + kTempRandom;
     if (name.size() <= tail) return false;
@@ -160,7 +171,11 @@ bool ResolveWriteTarget(const std::string& host, detail::ReplaceScope scope, std
     }
     mode = 0644;
     struct stat st;
-    if (lstat(Join(folder, base).c_str(), &st) != 0) return true;
+    if (lstat(Join(folder, base).c_str(), &st) != 0) {
+        if (errno != ENAMETOOLONG) return true;
+        FailedNameTooLong(base);
+        return false;
+    }
     if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
     if (S_ISDIR(st.st_mode)) Failed("a folder has its name");
     else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) Failed("something that is not a regular file has its name");
@@ -181,7 +196,9 @@ std::FILE* MakeTemporary(const std::string& folder, const std::string& base, mod
         if (fd >= 0) RecordTemporary(name.data());
     }
     if (fd < 0) {
-        FailedErrno("no file can be made in its folder");
+        // A name that fits its folder may leave no room for the temporary's mark after it.
+        if (errno == ENAMETOOLONG) FailedNameTooLong(base, true);
+        else FailedErrno("no file can be made in its folder");
         return nullptr;
     }
     temp = name.data();
@@ -326,6 +343,7 @@ std::FILE* CreateHostFile(const std::string& host, detail::ReplaceScope scope) {
     std::FILE* file = MakeTemporary(folder, base, mode, temp);
     if (file == nullptr) return nullptr;
     if (rename(temp.c_str(), Join(folder, base).c_str()) != 0) {
+        FailedErrno("the new file cannot take its name");
         std::fclose(file);
         unlink(temp.c_str());
         ForgetTemporary(temp);

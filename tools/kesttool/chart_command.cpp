@@ -82,9 +82,9 @@ int Make(const kesttool::Args& a) {
     if (!ParseNotes(a[1], std::string(text.begin(), text.end()), records, error)) return kesttool::Fail(error);
     if (!count && records.size() > 65535) return kesttool::Fail(a[1] + " has more than 65535 records (give --count)");
     const std::vector<uint8_t> zbs = KestWriteChart(records, count);
-    if (!kesttool::WriteFile(a[2], zbs.data(), zbs.size())) return kesttool::Fail("cannot write " + a[2]);
+    if (!kesttool::WriteFile(a[2], zbs.data(), zbs.size())) return kesttool::Fail(kesttool::CannotWrite(a[2]));
     std::printf("%s: %zu records, %zu bytes\n", kp::EchoText(a[2]).c_str(), records.size(), zbs.size());
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int Info(const kesttool::Args& a) {
@@ -95,7 +95,7 @@ int Info(const kesttool::Args& a) {
     const std::string refusal = ChartRefusal(a[1], chart, bytes.size());
     if (!refusal.empty()) return kesttool::Fail(refusal);
     for (const std::string& line : KestChartSummary(chart, a.size() == 3)) std::printf("%s\n", line.c_str());
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int Flight(const kesttool::Args& a) {
@@ -148,7 +148,7 @@ int Flight(const kesttool::Args& a) {
             }
         }
         root->RemoveAllChildren();
-        if (std::fflush(stdout) != 0) status = kesttool::Fail("cannot write to standard output");
+        if (const int failed = kesttool::FlushOutput()) status = failed;
     }
     KestRegisterInstance(IID_KestMusicMngInstance, real.get());
     return status;
@@ -206,9 +206,9 @@ int Keys(const kesttool::Args& a) {
                        std::to_string(chart.records.size()) + " are there; presses for those");
     }
     const KestChartKeyScript script = KestMakeChartKeys(chart, o);
-    if (!kesttool::WriteFile(a[2], script.text.data(), script.text.size())) return kesttool::Fail("cannot write " + a[2]);
+    if (!kesttool::WriteFile(a[2], script.text.data(), script.text.size())) return kesttool::Fail(kesttool::CannotWrite(a[2]));
     std::printf("%s: %u presses, %u notes without a press\n", kp::EchoText(a[2]).c_str(), script.presses, script.unpressed);
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int RunChart(const kesttool::Args& a) {

@@ -7,10 +7,8 @@
 // be written (a folder in its place, the file-size limit, a device, a name too long, standard
 // output on a full disk): its line names the system's cause.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kest_test::Kesttool;
+using kest_test::KesttoolThroughPipe;
 using kest_test::TempDir;
 using kest_test::ToolRun;
 
@@ -151,20 +150,6 @@ TEST(KesttoolInputs, EveryReaderEndsZeroOnlyWhenItCarriedItsInput) {
             EXPECT_EQ(run.err.rfind("kesttool: ", 0), run.err.empty() ? std::string::npos : 0u) << run.err;
         }
     }
-}
-
-// kesttool after the shell words `setup` (a limit for the tool alone), its standard output sent
-// to `out`, its standard error read through a pipe: neither the file-size limit nor a full
-// device cuts a pipe, so the tool's lines arrive whatever its outputs meet.
-ToolRun KesttoolThroughPipe(const std::string& setup, const std::string& args, const std::string& out) {
-    const std::string command = "(" + setup + " exec " + std::string(KEST_BIN_DIR) + "/kesttool " + args + " >" + out + ") 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {-1, "", "popen failed"};
-    std::string err;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) err.append(chunk, n);
-    const int raw = pclose(pipe);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", err};
 }
 
 std::string LastLine(std::string text) {

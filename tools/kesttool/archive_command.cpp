@@ -108,7 +108,10 @@ int Pack(const std::string& folder, const std::string& outPath) {
         if (!input->OpenHostPath(path.string(), "rb")) return fail("cannot read " + path.string());
         if (FAILED(archive->AddStream(name.c_str(), input.get(), 0))) return fail("cannot add " + path.string());
     }
-    if (FAILED(archive->EndCreate())) return fail(kesttool::CannotWrite(outPath));
+    if (FAILED(archive->EndCreate())) {
+        target->Discard();  // first, so that the line names the cause of the write that failed
+        return kesttool::Fail(kesttool::CannotWrite(outPath));
+    }
     if (!kesttool::CommitOutput(*target)) return kesttool::Fail(kesttool::CannotWrite(outPath));
     return 0;
 }

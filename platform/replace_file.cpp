@@ -35,11 +35,6 @@ void Starting() { g_lastFailure.clear(); }
 void Failed(std::string why) { g_lastFailure = std::move(why); }
 void FailedErrno(const char* what) { Failed(std::string(what) + " (" + std::strerror(errno) + ")"); }
 
-// A name longer than its folder's file system takes: said as such, not as a missing file.
-// `forTemporary`: the name fits, but the temporary beside it (the name and kTempMark and six
-// letters) does not.
-void FailedNameTooLong(const std::string& base, bool forTemporary = false);
-
 // A temporary file is the target's name, this mark and six random letters or digits: never
 // named like a save (nothing ends in ".sav"), and told apart from the player's own files.
 constexpr char kTempMark[] = ".tmp";
@@ -97,14 +92,17 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// Whether `name` is a temporary file's name: a target's name, the mark and the random letters
-// or digits. `base` names the target; empty for any target ("." and ".." never are one).
-void FailedNameTooLong(const std::string& base, bool forTemporary) {
+// A name longer than its folder's file system takes: said as such, not as a missing file.
+// `forTemporary`: the name fits, but the temporary beside it (the name, kTempMark and the random
+// letters) does not.
+void FailedNameTooLong(const std::string& base, bool forTemporary = false) {
     Failed("its name is too long: " + std::to_string(base.size()) + " bytes" +
            (forTemporary ? ", and its temporary beside it takes " + std::to_string(kTempMarkSize + kTempRandom) + " more"
                          : ""));
 }
 
+// Whether `name` is a temporary file's name: a target's name, the mark and the random letters
+// or digits. `base` names the target; empty for any target ("." and ".." never are one).
 bool IsTemporaryName(std::string_view name, std::string_view base) {
     const size_t tail = kTempMarkSize + kTempRandom;
     if (name.size() <= tail) return false;

@@ -257,7 +257,21 @@ void KestTellUser(std::string_view cp932) {
     KestSystemLog().PrintToFile(cp932);
 }
 
+namespace {
+std::mutex g_faultLock;
+std::string g_lastFault;
+}  // namespace
+
 void KestReportFileFault(std::string_view line) {
+    {
+        std::lock_guard<std::mutex> hold(g_faultLock);
+        g_lastFault = line;
+    }
     KestSystemLog().Print(line);
     KestTrace().Print(line);
+}
+
+std::string KestLastFileFault() {
+    std::lock_guard<std::mutex> hold(g_faultLock);
+    return g_lastFault;
 }

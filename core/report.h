@@ -124,6 +124,9 @@ void KestTellUser(std::string_view cp932);
 // "log_system.txt" and to the debugger output. It goes beside the message the caller shows
 // (whose text stays as it is), so a player's report and a developer's run both name the file.
 void KestReportFileFault(std::string_view line);
+// The last line KestReportFileFault gave in this process (empty before the first): a tool that
+// ran the engine names with it, after its work, what the boxes it showed were about.
+std::string KestLastFileFault();
 
 // The engine's trace log: compiled to nothing.
 #define KEST_TRACE(...) ((void)0)

@@ -82,6 +82,8 @@ uint32_t KestFileStream::Read(void* dst, uint32_t n) {
 
 uint32_t KestFileStream::Write(const void* src, uint32_t n) {
     if (file_ == nullptr || n == 0) return 0;
+    // A new file's bytes go through its writer, which names the cause of a write that fails.
+    if (writer_ != nullptr) return writer_->Write(src, n) ? n : 0;
     return static_cast<uint32_t>(std::fwrite(src, 1, n, file_));
 }
 

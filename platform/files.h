@@ -70,9 +70,13 @@ bool RenameFile(std::string_view cp932From, std::string_view cp932To);
 // new file (the link's target is untouched), and a folder on the way that leads out of the
 // game folder through a link makes it fail. True on success.
 bool ReplaceFileAtomic(std::string_view cp932Path, const void* data, size_t size);
-// Why the last replace failed (e.g. "no file can be made in its folder (Read-only file
-// system)"): cleared when a replace (or an AtomicFileWriter's Open, or CreateFileForWriting)
-// starts, so it is empty after a success and never names an earlier failure's cause.
+// Why the last replace failed, the system's cause in words that can follow the file's name:
+// "no file can be made in its folder (Read-only file system)", "writing it failed (No space
+// left on device)", "writing it failed (File too large)" (the file-size limit), "a folder has
+// its name", "its name is too long: 300 bytes". Cleared when a replace (or an
+// AtomicFileWriter's Open, or CreateFileForWriting) starts, so it is empty after a success and
+// never names an earlier failure's cause. The one text of a write's cause: the game's saves
+// and the tool's outputs both name it.
 const std::string& LastReplaceFailure();
 
 // The same for a host path outside the game folder's names (the tool's output files): written

@@ -92,6 +92,15 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// A name longer than its folder's file system takes: said as such, not as a missing file.
+// `forTemporary`: the name fits, but the temporary beside it (the name, kTempMark and the random
+// letters) does not.
+void FailedNameTooLong(const std::string& base, bool forTemporary = false) {
+    Failed("its name is too long: " + std::to_string(base.size()) + " bytes" +
+           (forTemporary ? ", and its temporary beside it takes " + std::to_string(kTempMarkSize + kTempRandom) + " more"
+                         : ""));
+}
+
 // Whether `name` is a temporary file's name: a target's name, the mark and the random letters
 // or digits. `base` names the target; empty for any target ("." and ".." never are one).
 bool IsTemporaryName(std::string_view name, std::string_view base) {
@@ -160,7 +169,11 @@ bool ResolveWriteTarget(const std::string& host, detail::ReplaceScope scope, std
     }
     mode = 0644;
     struct stat st;
-    if (lstat(Join(folder, base).c_str(), &st) != 0) return true;
+    if (lstat(Join(folder, base).c_str(), &st) != 0) {
+        if (errno != ENAMETOOLONG) return true;
+        FailedNameTooLong(base);
+        return false;
+    }
     if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
     if (S_ISDIR(st.st_mode)) Failed("a folder has its name");
     else if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) Failed("something that is not a regular file has its name");
@@ -181,7 +194,9 @@ std::FILE* MakeTemporary(const std::string& folder, const std::string& base, mod
         if (fd >= 0) RecordTemporary(name.data());
     }
     if (fd < 0) {
-        FailedErrno("no file can be made in its folder");
+        // A name that fits its folder may leave no room for the temporary's mark after it.
+        if (errno == ENAMETOOLONG) FailedNameTooLong(base, true);
+        else FailedErrno("no file can be made in its folder");
         return nullptr;
     }
     temp = name.data();

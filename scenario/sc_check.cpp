@@ -16,6 +16,7 @@
 #include "core/singleton.h"
 #include "data/file_stream.h"
 #include "data/stream_mng.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
 #include "sprite/sprite_base.h"
@@ -95,7 +96,10 @@ bool KestScenario::OpenCheckReport(KestFileStream* report, KestSprite* sprite) {
             Summary(sprite, checkSummary_).Add(kp::Lit("debug.txtがオープンできません。開いている場合は閉じてください。\n"));
             told = true;
         }
-        if (reportOpenAttempts_ > 0 && attempt >= reportOpenAttempts_) return false;
+        if (reportOpenAttempts_ > 0 && attempt >= reportOpenAttempts_) {
+            KestReportFileFault("\"debug.txt\" cannot be written (" + kp::LastReplaceFailure() + "); the older file is kept");
+            return false;
+        }
         KestWaitTime(1000);
     }
 }
@@ -302,7 +306,7 @@ HRESULT KestScenario::CheckScripts(IKScDirector* director) {
 
     // The report takes the place of an older "debug.txt" only when it was written whole.
     if (!report->Commit()) {
-        KestReportFileFault("\"debug.txt\" cannot be written; the older file is kept");
+        KestReportFileFault("\"debug.txt\" cannot be written (" + kp::LastReplaceFailure() + "); the older file is kept");
         return E_FAIL;
     }
     return S_OK;

@@ -236,7 +236,8 @@ TEST(KesttoolSound, RenderStreamsALongOutputWithTheRightBytes) {
     // A file that cannot be written is named, and nothing is left behind.
     ToolRun bad = Kesttool(dir, "sound render " + p + "/loop.wav " + p + "/missing/out.wav 1");
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(bad.err, "kesttool: cannot write " + p + "/missing/out.wav\n");
+    EXPECT_EQ(bad.err, "kesttool: cannot write " + p +
+                           "/missing/out.wav (its folder cannot be reached (No such file or directory))\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 

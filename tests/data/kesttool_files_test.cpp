@@ -1,9 +1,9 @@
 // How kesttool treats the files named on its command line: a folder or a device given where a
 // file is read is refused with one line (never an abort, never an endless read); the save
 // inspection commands write nothing (no log in any game folder); every output file is replaced
-// the way the game replaces its saves (a write that fails leaves the old file whole, a link at
-// the output's name is replaced and its target kept); the usage text keeps an option's own
-// alternatives on its form's line.
+// the way the game replaces its saves (a write that fails leaves the old file whole and names
+// its cause, a link at the output's name is replaced and its target kept); the usage text keeps
+// an option's own alternatives on its form's line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,6 +36,7 @@ TEST(KesttoolFiles, FoldersAndDevicesAreRefusedWithOneLine) {
         std::string why;
     } inputs[] = {{(dir / "folder").string(), "not a regular file"},
                   {"/dev/zero", "not a regular file"},
+                  {(dir / std::string(300, 'n')).string(), "its name is too long"},
                   {(dir / "missing").string(), "no such file"}};
     for (const char* reader : kReaders) {
         for (const auto& input : inputs) {
@@ -84,7 +85,7 @@ TEST(KesttoolFiles, OutputsAreReplacedWhole) {
     ToolRun run = Kesttool(dir, "lzss encode " + (dir / "plain.bin").string() + " " + (dir / "out.lz").string(),
                            "trap '' XFSZ; ulimit -f 64;");
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err, "kesttool: cannot write " + (dir / "out.lz").string() + "\n");
+    EXPECT_EQ(run.err, "kesttool: cannot write " + (dir / "out.lz").string() + " (writing it failed (File too large))\n");
     EXPECT_EQ(kest_test::ReadFile(dir / "out.lz"), "the old output");
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());

@@ -1,10 +1,14 @@
 // Every kesttool command that reads a file, over each family of input: the file whole, empty,
 // cut short, with a zero byte inside, and a file of another kind. A command ends 0 only where
 // its output holds what its input holds (a warning line may name what it met, as a cut sound's
-// does); else it refuses with one "kesttool: " line on standard error, status 1, and writes no
-// output file.
+// does); else it refuses with one "kesttool: " line on standard error, status 1, and leaves an
+// existing output as it was. So does a command whose input makes the engine show an error box
+// (its last line names the box and what the engine logged with it), and one whose output cannot
+// be written (a folder in its place, the file-size limit, a device, a name too long, standard
+// output on a full disk): its line names the system's cause.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kest_test::Kesttool;
+using kest_test::KesttoolThroughPipe;
 using kest_test::TempDir;
 using kest_test::ToolRun;
 
@@ -131,7 +136,7 @@ TEST(KesttoolInputs, EveryReaderEndsZeroOnlyWhenItCarriedItsInput) {
         for (int f = 0; f < kInputFamilies; ++f) {
             const std::string input = p + "/in-" + std::to_string(f) + "-" + c.whole;
             kest_test::WriteFile(input, MakeInput(static_cast<InputFamily>(f), whole, other));
-            fs::remove(dir / "out");
+            kest_test::WriteFile(dir / "out", "the older output");
             const std::string args = InputExpand(c.args, input, p);
             SCOPED_TRACE(args + " (" + kInputFamilyNames[f] + ")");
             const ToolRun run = Kesttool(dir, args);
@@ -140,11 +145,145 @@ TEST(KesttoolInputs, EveryReaderEndsZeroOnlyWhenItCarriedItsInput) {
                 EXPECT_EQ(InputLines(run.err), c.warns[f] ? 1u : 0u) << run.err;
             } else {
                 EXPECT_EQ(InputLines(run.err), 1u) << run.err;
-                EXPECT_FALSE(fs::exists(dir / "out"));
+                EXPECT_EQ(kest_test::ReadFile(dir / "out"), "the older output");
             }
             EXPECT_EQ(run.err.rfind("kesttool: ", 0), run.err.empty() ? std::string::npos : 0u) << run.err;
         }
     }
+}
+
+std::string LastLine(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+bool HasTemporaries(const TempDir& dir) {
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().find(".tmp") != std::string::npos) return true;
+    return false;
+}
+
+// Every writing command of the table, on its whole input, over each way a write fails: the
+// command ends 1 with "cannot write <output> (<the system's cause>)" as its last line, what
+// stood at the output's name is as it was, and nothing is left beside it.
+TEST(KesttoolInputs, AWriteThatFailsNamesItsCauseAndKeepsTheOlderOutput) {
+    TempDir dir;
+    WriteWholeInputs(dir);
+    if (HasFatalFailure()) return;
+    const std::string p = dir.str();
+    const std::string longName = p + "/" + std::string(300, 'n');
+    const struct {
+        const char* what;
+        std::string setup;   // shell words before the tool
+        std::string output;  // in the place of "@/out"
+        std::string cause;   // the end of the line, inside its parentheses
+    } failures[] = {
+        {"a folder in the way", "", p + "/out", "a folder has its name"},
+        {"the file-size limit", "ulimit -f 0;", p + "/out", "(File too large)"},
+        {"a device in the way", "", "/dev/full", "something that is not a regular file has its name"},
+        {"a name too long", "", longName, "its name is too long: 300 bytes"},
+    };
+    for (const InputReaderCase& c : kInputReaders) {
+        std::string args = InputExpand(c.args, p + "/" + c.whole, p);
+        const size_t at = args.find(p + "/out");
+        if (at == std::string::npos) continue;
+        for (const auto& f : failures) {
+            SCOPED_TRACE(std::string(c.args) + " with " + f.what);
+            fs::remove_all(dir / "out");
+            if (f.setup.empty() && f.output == p + "/out") {
+                kest_test::WriteFile(dir / "out/older", "the older output");
+            } else {
+                kest_test::WriteFile(dir / "out", "the older output");
+            }
+            std::string command = args;
+            command.replace(at, p.size() + 4, f.output);
+            const ToolRun run = KesttoolThroughPipe(f.setup, command, "/dev/null");
+            EXPECT_EQ(run.status, 1) << run.err;
+            const std::string line = LastLine(run.err);
+            EXPECT_EQ(line.rfind("kesttool: cannot write " + f.output + " (", 0), 0u) << run.err;
+            const std::string end = f.cause + ")";
+            EXPECT_TRUE(line.size() > end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0) << run.err;
+            if (fs::is_directory(dir / "out")) {
+                EXPECT_EQ(kest_test::ReadFile(dir / "out/older"), "the older output");
+            } else {
+                EXPECT_EQ(kest_test::ReadFile(dir / "out"), "the older output");
+            }
+            EXPECT_FALSE(HasTemporaries(dir));
+        }
+    }
+}
+
+// Every command of the table that prints what it read, with its standard output on a full
+// device: results lost are no success, and the line names the cause.
+TEST(KesttoolInputs, ResultsPrintedOntoAFullDiskFailWithTheCause) {
+    TempDir dir;
+    WriteWholeInputs(dir);
+    if (HasFatalFailure()) return;
+    const std::string p = dir.str();
+    for (const InputReaderCase& c : kInputReaders) {
+        const std::string args = InputExpand(c.args, p + "/" + c.whole, p);
+        if (args.find(p + "/out") != std::string::npos) continue;
+        SCOPED_TRACE(args);
+        const ToolRun run = KesttoolThroughPipe("", args, "/dev/full");
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, "kesttool: cannot write to standard output (No space left on device)\n");
+    }
+}
+
+// Inputs the engine shows an error box for, where the command would otherwise go on: a standing
+// picture whose member pictures are cut, and an IMA ADPCM sound without its "fact" chunk. The
+// command ends 1, an existing output stays as it was, and the last line names the box and
+// what the engine logged with it.
+TEST(KesttoolInputs, AnErrorBoxFailsTheCommandAndNamesWhatFailed) {
+    TempDir dir;
+    const std::string p = dir.str();
+    // The demo's standing picture given back as a folder, its member pictures cut in half.
+    const std::string stx = std::string(KEST_GAME_BUILD_DIR) + "/data/pic/stand/akari.stx";
+    ASSERT_EQ(Kesttool(dir, "stx members " + stx + " " + p + "/m").status, 0);
+    for (const auto& e : fs::directory_iterator(dir / "m")) {
+        if (e.path().extension() != ".png") continue;
+        const std::string bytes = kest_test::ReadFile(e.path());
+        kest_test::WriteFile(e.path(), bytes.substr(0, bytes.size() / 2));
+    }
+    ASSERT_EQ(Kesttool(dir, "stx make " + p + "/m " + p + "/cut.stx").status, 0);
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 4000; ++i) samples.push_back(static_cast<int16_t>((i % 100) * 300));
+    const kestwave::Bytes ima = kestwave::Writer()
+                                    .Add("fmt ", kestwave::FmtIma(1, 22050, 505))
+                                    .Add("data", kestwave::ImaEncode(samples, 1, 505))
+                                    .Build();
+    kest_test::WriteFile(dir / "nofact.wav", std::string(ima.begin(), ima.end()));
+
+    const std::string load = "ロード失敗 Load (80004005); the engine logged: picture ";
+    const struct {
+        std::string args;  // "@" the test's folder
+        std::string box;   // the start of the box's text on the last line
+    } cases[] = {
+        {"stx info @/cut.stx", load},
+        {"stx png @/cut.stx @/keep --cloth casual --face 0", load},
+        {"sound info @/nofact.wav", "異常なIMA ADPCMです"},
+        {"sound decode @/nofact.wav @/keep", "異常なIMA ADPCMです"},
+        {"sound render @/nofact.wav @/keep 1", "異常なIMA ADPCMです"},
+    };
+    for (const auto& c : cases) {
+        const std::string args = InputExpand(c.args, "", p);
+        SCOPED_TRACE(args);
+        kest_test::WriteFile(dir / "keep", "the older output");
+        const ToolRun run = Kesttool(dir, args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        // One box, or the count and the last ("the command showed 7 error boxes, the last: ").
+        const std::string line = LastLine(run.err);
+        const size_t text = std::min(line.find(" error box: "), line.find(" error boxes, the last: "));
+        EXPECT_EQ(line.rfind("kesttool: the command showed ", 0), 0u) << run.err;
+        EXPECT_EQ(text == std::string::npos ? "" : line.substr(line.find(": ", text) + 2, c.box.size()), c.box) << run.err;
+        EXPECT_EQ(kest_test::ReadFile(dir / "keep"), "the older output");
+        EXPECT_FALSE(HasTemporaries(dir));
+    }
+    // What the engine logged names the fault in words where the box gives a code.
+    const ToolRun info = Kesttool(dir, "stx info " + p + "/cut.stx");
+    EXPECT_NE(LastLine(info.err).find("damaged or cut short, its loader cannot decode it (Load 80004005)"), std::string::npos)
+        << info.err;
 }
 
 // A text table that the game reads otherwise than an editor shows it is not converted, and its

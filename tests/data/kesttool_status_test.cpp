@@ -126,6 +126,7 @@ TEST(KesttoolStatus, OddOptionValuesAreRefusedWithTheirRange) {
         {"sprite render @/a.png @/o.png --cell 99999", 2, "--cell takes 0 to 0"},
         {"sprite render @/a.png @/o.png --cell -1", 2, "--cell takes 0 to 0"},
         {"sprite render @/a.png @/o.png --cell 0", 0, "source 0,0,8,8"},
+        {"sprite render @/a.png @/o.png --layer eyes", 2, "--layer takes a layer, and @/a.png has none: eyes"},
         {"sprite render @/a.png @/o.png --rect 0,0,-5,-5", 2, "--rect takes L,T,R,B with R above L"},
         {"sprite render @/a.png @/o.png --rect 4,0,4,8", 2, "--rect takes L,T,R,B with R above L"},
         {"sprite render @/a.png @/o.png --rect 2,2,6,6", 0, "source 2,2,6,6"},

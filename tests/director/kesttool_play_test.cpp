@@ -572,7 +572,9 @@ TEST_F(KesttoolPlay, APageThatCannotBeWrittenFailsTheRun) {
     const kest_test::ToolRun run = Play("1500 close\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("closed at "), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("kesttool: cannot write " + (Out() / "page-0001.png").string() + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("kesttool: cannot write " + (Out() / "page-0001.png").string() + " (a folder has its name)\n"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST_F(KesttoolPlay, ARunThatShowedErrorBoxesEndsWithTheirCount) {

@@ -166,10 +166,10 @@ TEST(KesttoolPreviews, NameWhatCannotBeDone) {
         std::string line;
     } cases[] = {
         {"a save onto a folder", "scenario trace {g} --save-at 1 {d}/'a folder'",
-         "kesttool: cannot write " + (dir / "a folder").string() + ": it is a folder\n"},
+         "kesttool: cannot write " + (dir / "a folder").string() + " (a folder has its name)\n"},
         {"a save into a missing folder", "scenario trace {g} --save-at 1 {d}/missing/out.sav",
-         "kesttool: cannot write " + (dir / "missing/out.sav").string() + ": its folder " + (dir / "missing").string() +
-             " does not exist\n"},
+         "kesttool: cannot write " + (dir / "missing/out.sav").string() +
+             " (its folder cannot be reached (No such file or directory))\n"},
         {"a song without a chart", "minigame play {g} {d}/mini --mode 0 --song 999999",
          "kesttool: song 999999 has no chart: the game's music table has no entry naming one\n"},
     };

@@ -2,7 +2,7 @@
 // at an output's name (a page, a capture, an event log, the check's report, an archive, the
 // demo's files) is replaced by the new file and its target keeps every byte; a write cut by the
 // file-size limit keeps the older file and leaves nothing beside it, and the tool is not killed
-// for it; `archive pack` takes a link that stays inside the packed folder and refuses one that
+// for it but names the cause; `archive pack` takes a link that stays inside the packed folder and refuses one that
 // leads out of it.
 #include <sys/stat.h>
 
@@ -172,10 +172,13 @@ TEST(KesttoolWrites, AWriteCutByTheFileSizeLimitKeepsTheOlderFile) {
         kest_test::WriteFile(c.output, "the older file");
         kest_test::ToolRun run{};
         {
+            // Its lines read through a pipe, which the limit does not cut.
             kest_test::FileSizeLimit limit(c.limit);
-            run = kest_test::Kesttool(dir, c.args);
+            run = kest_test::KesttoolThroughPipe("", c.args);
         }
         EXPECT_EQ(run.status, c.status) << run.err;
+        // A line names the output's failed write and the system's cause.
+        EXPECT_NE(run.err.find("(File too large))"), std::string::npos) << run.err;
         EXPECT_EQ(kest_test::ReadFile(c.output), "the older file");
         EXPECT_EQ(TemporariesBeside(c.output), std::vector<std::string>{});
     }

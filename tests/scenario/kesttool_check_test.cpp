@@ -654,7 +654,7 @@ TEST_F(KesttoolCheck, FailuresEndWithStatus1) {
     kest_test::ToolRun run = Run("scenario check");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("debug.txtがオープンできません"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("kesttool: debug.txt cannot be opened"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("kesttool: \"debug.txt\" cannot be written (a folder has its name)"), std::string::npos) << run.err;
     std::filesystem::remove(Game() / "debug.txt");
 
     Write("scenario/_bg.csv", "%nono%\n1\n");  // a required column missing: the tables do not load

@@ -59,7 +59,6 @@ TEST_F(KesttoolPicture, SpriteRenderPrintsTheSourceSizeAndPath) {
         {"strip.pgx", "--cell 3", "source 192,0,256,32 size 64x32 path blt\n"},
         {"strip.pgx", "", "source 0,0,64,32 size 64x32 path blt\n"},
         {"strip.pgx", "--layer %parts", "source 4,2,20,10 size 16x8 path blt\n"},
-        {"strip.pgx", "--layer %parts,1", "source 0,0,0,0 size 0x0 path none\n"},
         {"strip.pgx", "--rect 10,0,30,32 --size 80x64 --pos 5,6", "source 10,0,30,32 size 80x64 path blt\n"},
         {"plain.png", "--rotate 0.5,0,0 --pos 100,100", "source 0,0,200,100 size 200x100 path affine\n"},
         {"plain.png", "--matrix 1,0,0.5,1,100,100", "source 0,0,200,100 size 200x100 path affine\n"},
@@ -76,6 +75,15 @@ TEST_F(KesttoolPicture, SpriteRenderPrintsTheSourceSizeAndPath) {
     const auto past = Kesttool(dir, "sprite render " + Path("strip.pgx") + " " + Path("frame.png") + " --cell 4");
     EXPECT_EQ(past.status, 2);
     EXPECT_NE(past.err.find("--cell takes 0 to 3"), std::string::npos) << past.err;
+    // So are a layer the picture lacks and an entry past its layer's, which would draw nothing.
+    for (const auto& [options, said] :
+         {std::pair<std::string, std::string>{"--layer %parts,1", "--layer %parts takes the entries 0 to 0 (" + Path("strip.pgx") +
+                                                                      " has 1 entry of %parts): %parts,1"},
+          {"--layer %eyes", "--layer takes one of the layers of " + Path("strip.pgx") + " (%parts): %eyes"}}) {
+        const auto run = Kesttool(dir, "sprite render " + Path("strip.pgx") + " " + Path("frame.png") + " " + options);
+        EXPECT_EQ(run.status, 2) << options;
+        EXPECT_EQ(run.err, "kesttool: " + said + "\n");
+    }
     // The frame of the last cell: the cell at the top-left corner of a black screen.
     ASSERT_EQ(Kesttool(dir, "sprite render " + Path("strip.pgx") + " " + Path("frame.png") + " --cell 3 --pos 10,5").status, 0);
     const kp::PictureData frame = Read("frame.png");

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -53,6 +54,17 @@ ToolRun Kesttool(const TempDir& dir, const std::string& args, const std::string&
     const std::string cmd = (env.empty() ? std::string() : env + " ") + std::string(KEST_BIN_DIR) + "/kesttool " + args + " >" + out + " 2>" + err;
     const int raw = std::system(cmd.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+}
+
+ToolRun KesttoolThroughPipe(const std::string& setup, const std::string& args, const std::string& out) {
+    const std::string command = "(" + setup + " exec " + std::string(KEST_BIN_DIR) + "/kesttool " + args + " >" + out + ") 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {-1, "", "popen failed"};
+    std::string err;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) err.append(chunk, n);
+    const int raw = pclose(pipe);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", err};
 }
 
 std::string ReadFile(const std::filesystem::path& p) {

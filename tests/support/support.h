@@ -30,6 +30,11 @@ struct ToolRun {
     std::string err;
 };
 ToolRun Kesttool(const TempDir& dir, const std::string& args, const std::string& env = "");
+// The same run after the shell words `setup` (a limit for the tool alone: "ulimit -f 0;"), its
+// standard output sent to `out` (not kept), its standard error read through a pipe: neither the
+// file-size limit nor a full device cuts a pipe, so the tool's lines arrive whatever its
+// outputs meet.
+ToolRun KesttoolThroughPipe(const std::string& setup, const std::string& args, const std::string& out = "/dev/null");
 
 // A file-size limit (RLIMIT_FSIZE, soft) on this process while the object lives, so that the
 // programs it starts (the game, kesttool) inherit it: a write of theirs past `bytes` fails. The

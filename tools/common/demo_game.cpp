@@ -342,7 +342,7 @@ bool KestWriteDemoGame(const std::string& folder, const KestDemoOptions& options
     }
     for (const auto& [name, bytes] : out) {
         if (!WriteHost(root / fs::u8path(kp::SjisToUtf8Lossy(name)), bytes)) {
-            error = "cannot write " + (root / name).string();
+            error = "cannot write " + (root / name).string() + " (" + kp::LastReplaceFailure() + ")";
             return false;
         }
         result.lines.push_back(name + " " + std::to_string(bytes.size()));

@@ -39,7 +39,7 @@ int MakeMap(const std::string& in, const std::string& out) {
     std::vector<uint8_t> bytes(stream->GetSize());
     stream->Seek(0);
     stream->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (!kesttool::WriteFile(out, bytes.data(), bytes.size())) return kesttool::Fail("cannot write " + out);
+    if (!kesttool::WriteFile(out, bytes.data(), bytes.size())) return kesttool::Fail(kesttool::CannotWrite(out));
     std::printf("%dx%d, %u bytes packed\n", map->GetSize()->cx, map->GetSize()->cy,
                 static_cast<unsigned>(bytes.size() - kKestAlphaMapHeaderSize));
     return 0;

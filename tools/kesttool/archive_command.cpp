@@ -158,7 +158,7 @@ int Pack(const std::string& folder, const std::string& outPath) {
 
     // The archive is written beside its name and takes its place only when whole.
     ref_ptr<KestFileStream> target(new KestFileStream());
-    if (!target->OpenHostPath(outPath, "wb")) return kesttool::Fail("cannot write " + outPath);
+    if (!target->OpenHostPath(outPath, "wb")) return kesttool::Fail(kesttool::CannotWrite(outPath));
     auto fail = [&target](const std::string& message) {
         target->Discard();
         return kesttool::Fail(message);
@@ -171,8 +171,11 @@ int Pack(const std::string& folder, const std::string& outPath) {
         if (!input->OpenHostPath(path, "rb")) return fail("cannot read " + path);
         if (FAILED(archive->AddStream(file.name.c_str(), input.get(), 0))) return fail("cannot add " + path);
     }
-    if (FAILED(archive->EndCreate())) return fail("cannot write " + outPath);
-    if (!target->Commit()) return kesttool::Fail("cannot write " + outPath);
+    if (FAILED(archive->EndCreate())) {
+        target->Discard();  // first, so that the line names the cause of the write that failed
+        return kesttool::Fail(kesttool::CannotWrite(outPath));
+    }
+    if (!kesttool::CommitOutput(*target)) return kesttool::Fail(kesttool::CannotWrite(outPath));
     return 0;
 }
 
@@ -223,7 +226,7 @@ int List(const std::string& path) {
     for (const auto& [name, size] : members) {
         std::printf("%u\t%s\n", size, kp::EchoText(kp::SjisToUtf8Lossy(name)).c_str());
     }
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int Extract(const std::string& path, const std::string& member, const std::string& outPath) {
@@ -242,7 +245,7 @@ int Extract(const std::string& path, const std::string& member, const std::strin
     if (stream->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size()) {
         return kesttool::Fail("cannot read " + member);
     }
-    if (!kesttool::WriteFile(outPath, bytes.data(), bytes.size())) return kesttool::Fail("cannot write " + outPath);
+    if (!kesttool::WriteFile(outPath, bytes.data(), bytes.size())) return kesttool::Fail(kesttool::CannotWrite(outPath));
     return 0;
 }
 

@@ -75,7 +75,7 @@ int Dump(const std::string& path) {
     root->Dump(text.get(), 1);
     const std::string utf8 = kesttool::EchoLines(kp::SjisToUtf8Lossy(StreamBytes(text.get())));
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int Roundtrip(const std::string& path, const std::string& outPath) {
@@ -85,7 +85,7 @@ int Roundtrip(const std::string& path, const std::string& outPath) {
     ref_ptr<KestMemStream> image(new KestMemStream());
     if (root->Save(image.get()) == 0) return kesttool::Fail("saving the image failed");
     const std::string bytes = StreamBytes(image.get());
-    if (!kesttool::WriteFile(outPath, bytes.data(), bytes.size())) return kesttool::Fail("cannot write " + outPath);
+    if (!kesttool::WriteFile(outPath, bytes.data(), bytes.size())) return kesttool::Fail(kesttool::CannotWrite(outPath));
     return 0;
 }
 

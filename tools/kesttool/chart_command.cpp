@@ -87,9 +87,9 @@ int Make(const kesttool::Args& a) {
                               " records and the count field holds at most 65535 (give --count)");
     }
     const std::vector<uint8_t> zbs = KestWriteChart(records, count);
-    if (!kesttool::WriteFile(a[2], zbs.data(), zbs.size())) return kesttool::Fail("cannot write " + a[2]);
+    if (!kesttool::WriteFile(a[2], zbs.data(), zbs.size())) return kesttool::Fail(kesttool::CannotWrite(a[2]));
     std::printf("%s: %zu records, %zu bytes\n", kp::EchoText(a[2]).c_str(), records.size(), zbs.size());
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int Info(const kesttool::Args& a) {
@@ -100,7 +100,7 @@ int Info(const kesttool::Args& a) {
     const std::string refusal = ChartRefusal(a[1], chart, bytes.size());
     if (!refusal.empty()) return kesttool::Fail(refusal);
     for (const std::string& line : KestChartSummary(chart, a.size() == 3)) std::printf("%s\n", line.c_str());
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int Flight(const kesttool::Args& a) {
@@ -153,7 +153,7 @@ int Flight(const kesttool::Args& a) {
             }
         }
         root->RemoveAllChildren();
-        if (std::fflush(stdout) != 0) status = kesttool::Fail("cannot write to standard output");
+        if (const int failed = kesttool::FlushOutput()) status = failed;
     }
     KestRegisterInstance(IID_KestMusicMngInstance, real.get());
     return status;
@@ -215,9 +215,9 @@ int Keys(const kesttool::Args& a) {
         kesttool::Warn(a[1] + ": " + script.pastBound + " would be pressed past the input script's bound of " +
                        std::to_string(kp::kScriptTimeLimitMs) + " ms (24 h) from --start; left without a press");
     }
-    if (!kesttool::WriteFile(a[2], script.text.data(), script.text.size())) return kesttool::Fail("cannot write " + a[2]);
+    if (!kesttool::WriteFile(a[2], script.text.data(), script.text.size())) return kesttool::Fail(kesttool::CannotWrite(a[2]));
     std::printf("%s: %u presses, %u notes without a press\n", kp::EchoText(a[2]).c_str(), script.presses, script.unpressed);
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int RunChart(const kesttool::Args& a) {

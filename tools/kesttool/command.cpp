@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <set>
@@ -561,10 +563,19 @@ int UsageError(const char* name) {
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
     out.clear();
     g_readFailure.clear();
+    errno = 0;
     std::FILE* file = kp::OpenRegularFile(path);
     if (file == nullptr) {
-        // Said apart so that a folder or a device named by mistake is not taken for a lost file.
-        g_readFailure = kp::GetHostPathKind(path) == kp::PathKind::Missing ? "no such file" : "not a regular file";
+        // Said apart so that a folder or a device named by mistake is not taken for a lost file,
+        // and a name too long or a file the user may not read for neither.
+        const int error = errno;
+        if (error == ENAMETOOLONG) {
+            g_readFailure = "its name is too long";
+        } else if (error == EACCES) {
+            g_readFailure = std::strerror(error);
+        } else {
+            g_readFailure = kp::GetHostPathKind(path) == kp::PathKind::Missing ? "no such file" : "not a regular file";
+        }
         return false;
     }
     uint8_t chunk[65536];
@@ -605,10 +616,6 @@ bool UseHeadless() {
     setenv("KEST_PLATFORM", "headless", 1);
     unsetenv("KEST_SCRIPT");
     return kp::headless::IsActive();
-}
-
-bool WriteFile(const std::string& path, const void* data, size_t size) {
-    return kp::ReplaceHostFileAtomic(path, data, size);
 }
 
 bool ParseU32(const std::string& text, uint32_t& out) {

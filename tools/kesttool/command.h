@@ -26,6 +26,11 @@
 #include <string>
 #include <vector>
 
+namespace kp {
+class AtomicFileWriter;
+}
+class KestFileStream;
+
 namespace kesttool {
 
 using Args = std::vector<std::string>;
@@ -133,13 +138,31 @@ constexpr size_t kMaxInputFileSize = size_t{1} << 30;
 
 // Whole files by host path (the paths named on the command line). ReadFile reads regular
 // files only (a folder, a pipe or a device is refused) and at most kMaxInputFileSize bytes;
-// CannotRead is the error line for its last failure ("cannot read <path> (<why>)").
+// CannotRead is the error line for its last failure ("cannot read <path> (<why>)": no such
+// file, not a regular file, its name is too long, the system's refusal).
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
 std::string CannotRead(const std::string& path);
-// WriteFile replaces the file the way the game replaces its saves: a temporary file beside it,
-// flushed to the disk and renamed over it, so that a failed or killed write leaves the old
-// file whole. A link at the path is replaced by the new file, never written through.
+
+// The outputs of a command (outputs.cpp). Every file a command names as its output is put in
+// place through WriteFile (whole) or CommitOutput (written in pieces), the way the game replaces
+// its saves: a temporary file beside it, flushed to the disk and renamed over it, so that a
+// failed or killed write leaves the old file whole; a link at the path is replaced by the new
+// file, never written through. A command that has shown an error box has failed (main ends it
+// with 1): from then on neither puts an output in place, so an existing one stays as it was.
+// A run's own record (the pages and events a preview captures as it goes) is not such an
+// output: it is written through the platform's captures and event logs.
 bool WriteFile(const std::string& path, const void* data, size_t size);
+bool CommitOutput(kp::AtomicFileWriter& writer);
+bool CommitOutput(KestFileStream& stream);
+// The error line of the last output that was not written, with its cause: "cannot write <path>
+// (<cause>)", the cause as the atomic replace names it (kp::LastReplaceFailure: no space left,
+// a file too large for the file-size limit, a folder in its place, a name too long), or the
+// error box that keeps it from being written.
+std::string CannotWrite(const std::string& path);
+// Flushes standard output: 0, else "cannot write to standard output (<the system's cause>)"
+// as Fail prints it and 1. Every command's printed results end through it (main flushes once
+// more after the command), so that output lost on a full disk is never a success.
+int FlushOutput();
 // A whole input script (the file of a --script option) as text.
 bool ReadScriptFile(const std::string& path, std::string& script);
 

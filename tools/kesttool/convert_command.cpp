@@ -129,7 +129,7 @@ int RunConvert(const kesttool::Args& a)
     pic.alpha = true;
     std::vector<uint8_t> png;
     if (!kp::EncodePng(pic, png)) return kesttool::Fail("the PNG cannot be made");
-    if (!kesttool::WriteFile(a[2], png.data(), png.size())) return kesttool::Fail("cannot write " + a[2]);
+    if (!kesttool::WriteFile(a[2], png.data(), png.size())) return kesttool::Fail(kesttool::CannotWrite(a[2]));
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/echo_text.h"
+#include "platform/files.h"
 #include "tools/common/demo_game.h"
 #include "tools/common/tool_modules.h"
 #include "tools/kesttool/cipher_setup.h"
@@ -45,7 +46,7 @@ bool CopyBuiltModules(const std::string& folder, KestDemoResult& result, std::st
             continue;
         }
         if (!kesttool::WriteFile(target, bytes.data(), bytes.size())) {
-            error = "cannot write " + target;
+            error = kesttool::CannotWrite(target);
             return false;
         }
         result.lines.push_back(name + " " + std::to_string(bytes.size()));
@@ -69,7 +70,8 @@ int CheckTarget(const std::string& folder) {
     if (!fs::exists(target) && !fs::create_directories(folder, ec))
         return kesttool::Fail("cannot make " + folder + (ec ? " (" + ec.message() + ")" : ""));
     const std::string probe = (fs::path(folder) / ".kesttool-demo-probe").string();
-    if (!kesttool::WriteFile(probe, "", 0)) return kesttool::Fail("cannot write in " + folder);
+    if (!kesttool::WriteFile(probe, "", 0))
+        return kesttool::Fail("cannot write in " + folder + " (" + kp::LastReplaceFailure() + ")");
     fs::remove(probe, ec);
     return 0;
 }

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "core/face_marks.h"
 #include "core/report.h"
+#include "platform/echo_text.h"
 #include "platform/headless.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
@@ -32,6 +34,24 @@ int StatusAfterErrorBoxes(int status, size_t before) {
     if (now == g_countedAt) return kStatusFailed;
     g_countedAt = now;
     return Fail("the run showed " + std::to_string(shown) + (shown == 1 ? " error box" : " error boxes"));
+}
+
+int StatusAtCommandEnd(int status) {
+    const size_t now = ErrorBoxCount();
+    const size_t counted = g_countedAt == SIZE_MAX ? 0 : g_countedAt;
+    if (now <= counted) return status;
+    const std::string& caption = KestWarning().GetCaption();
+    std::string last;
+    for (const kp::headless::MessageBoxRecord& box : kp::headless::MessageBoxes())
+        if (box.caption == caption) last = box.text;
+    const size_t shown = now - counted;
+    const auto person = [](const std::string& cp932) { return KestTextForPerson(kp::LogLineText(cp932)); };
+    std::string line = shown == 1 ? "the command showed an error box: "
+                                  : "the command showed " + std::to_string(shown) + " error boxes, the last: ";
+    line += person(last);
+    if (const std::string fault = KestLastFileFault(); !fault.empty()) line += "; the engine logged: " + person(fault);
+    g_countedAt = now;
+    return Fail(line);
 }
 
 int StartGameRun(KestGameSetup& game) {

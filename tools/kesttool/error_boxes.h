@@ -24,6 +24,16 @@ size_t ErrorBoxCount();
 // at its start, then its command's end), the status is 1 without another line.
 int StatusAfterErrorBoxes(int status, size_t before);
 
+// The rule every command ends through (main): a command that showed error boxes no line of it
+// has counted (StatusAfterErrorBoxes) has failed, whatever it returned. Its last line names what
+// failed in words: "kesttool: the command showed an error box: <the box's text>", with the count
+// and "the last:" before the text when there were more, and "; the engine logged: <line>" after
+// it with the last file fault the engine named (KestReportFileFault: the file and why, where the
+// box itself gives only a code, as a picture's "Load (80004005)" does). Both texts are shown
+// as the log shows them (converted for a person, control bytes escaped, long names capped).
+// Returns 1 then (no output of the command was put in place: command.h), else the status.
+int StatusAtCommandEnd(int status);
+
 // The start of a run on a game folder: the game set up on it (KestGameSetup::Start), the folder
 // checked first as `chart flight` checks it (EnterScenarioFolder: "not a folder: <folder>", or
 // malformed data keys in its config.cfg). A folder whose start showed error boxes is not a game

@@ -9,7 +9,7 @@ namespace kesttool {
 bool EventLog::Open(const std::string& path) {
     path_ = path;
     if (writer_.OpenHost(path)) return true;
-    kesttool::Warn("cannot write " + path);
+    kesttool::Warn(kesttool::CannotWrite(path));
     return false;
 }
 
@@ -54,7 +54,7 @@ bool EventLog::Close() {
     for (Held& held : held_) held.filled = true;
     Flush();
     if (!writer_.IsOpen() || writer_.Commit()) return true;
-    kesttool::Warn("cannot write " + path_);
+    kesttool::Warn(kesttool::CannotWrite(path_));
     return false;
 }
 

@@ -90,10 +90,10 @@ int Make(const kesttool::Args& a) {
     KestFontFileBuild build;
     if (FAILED(KestBuildFontFile(font.get(), codes, build))) return kesttool::Fail("no glyph could be made");
     ref_ptr<KestFileStream> out(new KestFileStream());
-    if (!out->OpenHostPath(a[4], "wb")) return kesttool::Fail("cannot write " + a[4]);
+    if (!out->OpenHostPath(a[4], "wb")) return kesttool::Fail(kesttool::CannotWrite(a[4]));
     const bool written = SUCCEEDED(KestWriteFontFile(build, out.get()));
     if (!written) out->Discard();
-    if (!written || !out->Commit()) return kesttool::Fail("cannot write " + a[4]);
+    if (!written || !kesttool::CommitOutput(*out)) return kesttool::Fail(kesttool::CannotWrite(a[4]));
     std::printf("%s: %u glyphs, %zu data bytes, %zu codes left out\n", kp::EchoText(a[4]).c_str(), build.count, build.data.size(),
                 build.leftOut.size());
     for (uint16_t code : build.leftOut) std::printf("0x%04X\n", code);
@@ -179,7 +179,7 @@ int Png(const kesttool::Args& a) {
     }
     std::vector<uint8_t> png;
     if (!kp::EncodePng(sheet, png) || !kesttool::WriteFile(a[2], png.data(), png.size()))
-        return kesttool::Fail("cannot write " + a[2]);
+        return kesttool::Fail(kesttool::CannotWrite(a[2]));
     std::printf("%s: %d x %d, %d glyphs\n", kp::EchoText(a[2]).c_str(), sheet.width, sheet.height, n);
     return 0;
 }

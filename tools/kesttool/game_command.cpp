@@ -95,9 +95,9 @@ int RunTextWin(const std::string& folderArg, const std::string& png, const TextW
     const bool written = main != nullptr && kp::CaptureFrame(main->GetHandle(), png);
     window->RemoveFromParent();
     director->Term();
-    if (!written) return kesttool::Fail("cannot write " + png);
+    if (!written) return kesttool::Fail(kesttool::CannotWrite(png));
     std::printf("%s: style %d, %zu lines, fits %s\n", kp::EchoText(png).c_str(), window->GetStyle(), lines, fits ? "yes" : "no");
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int RunGameForm(const kesttool::Args& words) {

@@ -55,7 +55,7 @@ std::string EditText(HWND dialog, int32_t id) {
     return kp::SjisToUtf8Lossy(buffer);
 }
 
-int Flush() { return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output"); }
+int Flush() { return kesttool::FlushOutput(); }
 
 }  // namespace
 
@@ -122,7 +122,7 @@ int RunGameNameQuery(const Args& a) {
     while (query->IsBusy()) KestRunFrame();
     KestRunFrame();
     IKWindow* main = game.App()->GetWindow();
-    if (main == nullptr || !kp::CaptureFrame(main->GetHandle(), a[2])) return Fail("cannot write " + a[2]);
+    if (main == nullptr || !kp::CaptureFrame(main->GetHandle(), a[2])) return Fail(CannotWrite(a[2]));
     std::printf("window %dx%d at %d,%d\n", w, h, x, y);
     static const int32_t parts[3] = {2, 8, 6};
     for (int32_t i = 0; i < 3; ++i) {
@@ -179,7 +179,7 @@ int RunGameFin(const Args& a) {
         while (kp::headless::Now() - start < ms) KestRunFrame();
         KestRunFrame();
         const std::string png = (std::filesystem::path(a[2]) / ("fin-" + std::to_string(ms) + ".png")).string();
-        if (main == nullptr || !kp::CaptureFrame(main->GetHandle(), png)) return Fail("cannot write " + png);
+        if (main == nullptr || !kp::CaptureFrame(main->GetHandle(), png)) return Fail(CannotWrite(png));
         for (int32_t i = 0; i < 5; ++i) {
             KestSpriteBg* flake = flakes[i]->GetFlake();
             std::printf("flake %d x %d y %d alpha %d\n", i, static_cast<int32_t>(flake->GetPosition()[0]),

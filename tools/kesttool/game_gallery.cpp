@@ -157,9 +157,9 @@ int RunGameGallery(const Args& a) {
         if (mode == 2) PrintMusic(*screen);
         screen->Close();
         KestRunFrame();
-        if (!written) return Fail("cannot write " + png);
+        if (!written) return Fail(CannotWrite(png));
     }
-    return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
+    return FlushOutput();
 }
 
 }  // namespace kesttool

@@ -64,7 +64,7 @@ bool RunWhileBusy(KestScWindow* w) {
     return true;
 }
 
-int Done() { return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output"); }
+int Done() { return FlushOutput(); }
 
 // The picture name without its folders.
 std::string Leaf(const std::string& path) {
@@ -110,7 +110,7 @@ int RunGameMenu(const Args& a) {
         menu->SetPosition(x, y, 0);
     menu->SetState("open");
     if (!RunWhileBusy(menu.get())) return Fail("the menu did not open");
-    if (!shell.Capture(a[2])) return Fail("cannot write " + a[2]);
+    if (!shell.Capture(a[2])) return Fail(CannotWrite(a[2]));
     std::printf("window %s %s at %s\n", Leaf(menu->GetWindowPictureName()).c_str(),
                 Pair(menu->GetSize()[0], menu->GetSize()[1], 'x').c_str(), Pair(At(menu.get(), 0), At(menu.get(), 1), ',').c_str());
     for (const auto& item : menu->GetItems()) {
@@ -140,7 +140,7 @@ int RunGameDialog(const Args& a) {
         shell.root->AddChild(box.get(), 300);
         box->SetState("open");
         if (!RunWhileBusy(box.get())) return Fail("the message box did not open");
-        if (!shell.Capture(a[2])) return Fail("cannot write " + a[2]);
+        if (!shell.Capture(a[2])) return Fail(CannotWrite(a[2]));
         std::printf("window %s %s at %s\n", Leaf(box->GetFramePicture()).c_str(),
                     Pair(box->GetSize()[0], box->GetSize()[1], 'x').c_str(), Pair(At(box.get(), 0), At(box.get(), 1), ',').c_str());
         return Done();
@@ -156,7 +156,7 @@ int RunGameDialog(const Args& a) {
     dialog->SetVisible(true);
     dialog->SetState("open");
     if (!RunWhileBusy(dialog.get())) return Fail("the dialog did not open");
-    if (!shell.Capture(a[2])) return Fail("cannot write " + a[2]);
+    if (!shell.Capture(a[2])) return Fail(CannotWrite(a[2]));
     std::printf("window cmn_window_yesno.pgx %s at %s\n", Pair(dialog->GetSize()[0], dialog->GetSize()[1], 'x').c_str(),
                 Pair(At(dialog.get(), 0), At(dialog.get(), 1), ',').c_str());
     std::printf("yes %s no %s\n", Pair(At(dialog->GetYesButton(), 0), At(dialog->GetYesButton(), 1), ',').c_str(),
@@ -204,7 +204,7 @@ int RunGameToolbar(const Args& a) {
         // The zoom grows over 40 ms; the tip shows from the frame after the focus.
         for (int i = 0; i < 20; ++i) KestRunFrame();
     }
-    if (!shell.Capture(a[2])) return Fail("cannot write " + a[2]);
+    if (!shell.Capture(a[2])) return Fail(CannotWrite(a[2]));
     std::printf("shown %s hidden %s\n", Pair(bar->GetShownPosition()[0], bar->GetShownPosition()[1], ',').c_str(),
                 Pair(bar->GetHiddenPosition()[0], bar->GetHiddenPosition()[1], ',').c_str());
     for (int32_t n = 0; n < AvgToolBar::kButtons; ++n) {

@@ -182,8 +182,8 @@ int RunGameNumber(const Args& a) {
         std::printf("digit %d x %d\n", i, static_cast<int32_t>(digits[i]->GetPosition()[0]));
     }
     number->RemoveFromParent();
-    if (!written) return Fail("cannot write " + a[2]);
-    return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
+    if (!written) return Fail(CannotWrite(a[2]));
+    return FlushOutput();
 }
 
 int RunGameListFrame(const Args& a) {
@@ -226,8 +226,8 @@ int RunGameListFrame(const Args& a) {
     std::printf("zoom %s select %s built %ldx%ld\n", RectText(box->GetZoomMargins()).c_str(),
                 RectText(box->GetSelectMargins()).c_str(), size != nullptr ? static_cast<long>(size->cx) : 0L,
                 size != nullptr ? static_cast<long>(size->cy) : 0L);
-    if (!written) return Fail("cannot write " + a[2] + (error.empty() ? "" : ": " + error));
-    return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
+    if (!written) return Fail(error.empty() ? CannotWrite(a[2]) : error);
+    return FlushOutput();
 }
 
 }  // namespace kesttool

@@ -20,7 +20,7 @@ int RunKernels(const kesttool::Args& a)
         std::printf("%s: %s, %s\n", KestKernelSlotName(id), KestKernelRoleName(KestKernelSlotRole(id)),
                     KestKernelSlotImplementation(id));
     }
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ int Encode(const std::string& inPath, const std::string& outPath) {
     std::vector<uint8_t> out(len);
     uint8_t* block = out.data();
     if (lz->EncodeInto(in.data(), n, &block, &len, false) != 0) return kesttool::Fail("encoding failed");
-    if (!kesttool::WriteFile(outPath, out.data(), len)) return kesttool::Fail("cannot write " + outPath);
+    if (!kesttool::WriteFile(outPath, out.data(), len)) return kesttool::Fail(kesttool::CannotWrite(outPath));
     return 0;
 }
 
@@ -52,7 +52,7 @@ int Decode(const std::string& inPath, const std::string& outPath, const std::str
     } else if (lz->DecodeSized(in.data(), n, &block, &plain, false) != 0) {
         return kesttool::Fail(inPath + " is not complete LZSS data");
     }
-    if (!kesttool::WriteFile(outPath, out.data(), plain)) return kesttool::Fail("cannot write " + outPath);
+    if (!kesttool::WriteFile(outPath, out.data(), plain)) return kesttool::Fail(kesttool::CannotWrite(outPath));
     return 0;
 }
 

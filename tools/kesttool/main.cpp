@@ -1,7 +1,8 @@
 // kesttool: the developer command line. Subcommands register themselves (command.h);
-// this file dispatches on the first word, and sets up what every command shares: the copy of
-// the saves, and the ends it cannot see coming (an interrupt, the game's fatal box, memory that
-// cannot be had).
+// this file dispatches on the first word, sets up what every command shares (the copy of the
+// saves, and the ends it cannot see coming: an interrupt, the game's fatal box, memory that
+// cannot be had), and ends every command through the same rules (its error boxes, its printed
+// results).
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -17,6 +18,7 @@
 #include "platform/process.h"
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/error_boxes.h"
 
 namespace {
 
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
     std::string sub;
     if (kesttool::AsksForHelp(*command, words, sub)) {
         for (const std::string& line : kesttool::HelpLines(*command, sub)) std::printf("%s\n", line.c_str());
-        return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+        return kesttool::FlushOutput();
     }
     kesttool::SetCommandWords(name, words);
     // An option the command does not know is refused before anything runs, in every command
@@ -100,16 +102,21 @@ int main(int argc, char** argv) {
     // Engine objects are made through the interface manager, alive for the whole command.
     KestInterfaceMng mng;
     // Memory that cannot be had ends the command with its line, not with an abort.
+    int status = 0;
     try {
-        const int status = command->run(kesttool::WithoutEndOfOptions(words));
-        // A picture the input script asked for and did not get is a failed run, whatever
-        // the command made of the rest (a capture that ran out of memory, say).
-        const size_t lost = kp::headless::ScriptCaptureFailures();
-        if (status == 0 && lost > 0) {
-            return kesttool::Fail(std::to_string(lost) + " capture line(s) of the input script could not be written");
-        }
-        return status;
+        status = command->run(kesttool::WithoutEndOfOptions(words));
     } catch (const std::bad_alloc&) {
-        return kesttool::Fail("out of memory");
+        status = kesttool::Fail("out of memory");
     }
+    // What every command ends through, so that none can forget it. A picture the input script
+    // asked for and did not get is a failed run, whatever the command made of the rest (a
+    // capture that ran out of memory, say).
+    const size_t lost = kp::headless::ScriptCaptureFailures();
+    if (status == 0 && lost > 0) {
+        status = kesttool::Fail(std::to_string(lost) + " capture line(s) of the input script could not be written");
+    }
+    // Results printed but lost (standard output on a full disk) are no success.
+    if (status == 0) status = kesttool::FlushOutput();
+    // An error box shown while the command worked is a failure, named last in words.
+    return kesttool::StatusAtCommandEnd(status);
 }

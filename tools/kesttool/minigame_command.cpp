@@ -106,7 +106,7 @@ private:
         for (uint32_t n = before + 1, presents = kp::headless::PresentCount(); n <= presents; ++n) {
             if (n % framesEvery != 0) continue;
             const std::string path = (std::filesystem::path(out) / Numbered(n)).string();
-            if (!kp::CaptureFrame(nullptr, path)) kesttool::Warn("cannot write " + path);
+            if (!kp::CaptureFrame(nullptr, path)) kesttool::Warn(kesttool::CannotWrite(path));
         }
     }
 };
@@ -218,7 +218,7 @@ int Play(const kesttool::Args& words) {
     ZbSetEventSink(nullptr);
     const bool written = events.Close();
     if (FAILED(player->SaveGlobalData())) kesttool::Warn("the global data was not saved");
-    if (std::fflush(stdout) != 0) return kesttool::Fail("cannot write to standard output");
+    if (const int failed = kesttool::FlushOutput()) return failed;
     if (idle.GaveUp()) return kesttool::Fail(kesttool::IdleEnd::GaveUpLine());
     // The game itself goes on without notes (a box, an event line); a run meant to play a chart
     // has failed.

@@ -85,7 +85,7 @@ int Make(const kesttool::Args& a) {
     if (FAILED(KestEncodePgx(picture, info.data(), static_cast<uint32_t>(info.size()), out))) {
         return kesttool::Fail("the picture cannot be stored as .pgx");
     }
-    if (!kesttool::WriteFile(a[2], out.data(), out.size())) return kesttool::Fail("cannot write " + a[2]);
+    if (!kesttool::WriteFile(a[2], out.data(), out.size())) return kesttool::Fail(kesttool::CannotWrite(a[2]));
     return 0;
 }
 
@@ -117,7 +117,7 @@ int InfoDescription(const std::string& path) {
     std::string text;
     if (!kesttool::WriteDescription(root.get(), text, error)) return kesttool::Fail(path + ": " + error);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int Info(const std::string& path) {
@@ -139,7 +139,7 @@ int Info(const std::string& path) {
         const std::string utf8 = kesttool::EchoLines(kp::SjisToUtf8Lossy(cp932));
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     }
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int ToPng(const std::string& in, const std::string& outPath) {
@@ -149,7 +149,7 @@ int ToPng(const std::string& in, const std::string& outPath) {
     if (!ReadPgx(in, picture, info, error)) return kesttool::Fail(error);
     std::vector<uint8_t> png;
     if (!kp::EncodePng(picture, png)) return kesttool::Fail("the PNG cannot be made");
-    if (!kesttool::WriteFile(outPath, png.data(), png.size())) return kesttool::Fail("cannot write " + outPath);
+    if (!kesttool::WriteFile(outPath, png.data(), png.size())) return kesttool::Fail(kesttool::CannotWrite(outPath));
     return 0;
 }
 
@@ -189,7 +189,7 @@ int Build(const kesttool::Args& a) {
         if (!out) return kesttool::Fail("the picture cannot be resized to " + a[3]);
     }
     if (!kesttool::WritePictureFile(out.get(), a[2], error)) return kesttool::Fail(error);
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int RunPgx(const kesttool::Args& a) {

@@ -85,7 +85,7 @@ bool WritePng(const std::string& path, const kp::PictureData& picture, std::stri
         return false;
     }
     if (!WriteFile(path, png.data(), png.size())) {
-        error = "cannot write " + path;
+        error = CannotWrite(path);
         return false;
     }
     return true;

@@ -35,7 +35,7 @@ int Roundtrip(const std::string& inPath, const std::string* outPath)
         decoded.pixels = back;
         std::vector<uint8_t> png;
         if (!kp::EncodePng(decoded, png)) return kesttool::Fail("the PNG cannot be made");
-        if (!kesttool::WriteFile(*outPath, png.data(), png.size())) return kesttool::Fail("cannot write " + *outPath);
+        if (!kesttool::WriteFile(*outPath, png.data(), png.size())) return kesttool::Fail(kesttool::CannotWrite(*outPath));
     }
     std::printf("%dx%d: residual pools %llu bytes, window-packed %zu, decoded identical\n", pic.width, pic.height,
                 static_cast<unsigned long long>(rows.PoolBytes()), rows.packed.size());

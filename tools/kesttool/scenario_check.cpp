@@ -54,6 +54,7 @@
 
 #include "core/app.h"
 #include "core/face_marks.h"
+#include "core/report.h"
 #include "core/guids.h"
 #include "core/input.h"
 #include "core/interface_mng.h"
@@ -298,7 +299,11 @@ int RunGameCheck(const std::string& folder) {
     }
     if (app->keyDown) kp::headless::InjectKey(kp::VK_RETURN, false);
     PrintUtf8(stderr, player->GetCheckSummary());
-    if (FAILED(result)) return Fail("debug.txt cannot be opened");
+    // The check's one failure: its report not written (the engine's line names the cause).
+    if (FAILED(result)) {
+        const std::string fault = KestLastFileFault();
+        return Fail(fault.empty() ? "debug.txt cannot be written" : KestTextForPerson(fault));
+    }
     ref_ptr<KestFileStream> report(new KestFileStream());
     if (!report->Open("debug.txt", "rb")) return Fail("debug.txt cannot be read back");
     std::string text(report->GetSize(), '\0');

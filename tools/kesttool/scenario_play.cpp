@@ -318,7 +318,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
 
 void PlayApp::Capture(const std::string& file) {
     const std::string path = (std::filesystem::path(options_.out) / file).string();
-    if (!kp::CaptureFrame(nullptr, path)) status_ = Fail("cannot write " + path);
+    if (!kp::CaptureFrame(nullptr, path)) status_ = Fail(CannotWrite(path));
 }
 
 // The page through CheckPage with the player's reports caught in a memory stream; the player

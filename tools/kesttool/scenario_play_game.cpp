@@ -276,7 +276,7 @@ public:
 private:
     void Capture(const std::string& file) {
         const std::string path = (std::filesystem::path(out) / file).string();
-        if (!kp::CaptureFrame(nullptr, path)) status = Fail("cannot write " + path);
+        if (!kp::CaptureFrame(nullptr, path)) status = Fail(CannotWrite(path));
     }
 
     std::string pending_;

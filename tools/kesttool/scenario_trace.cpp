@@ -52,7 +52,6 @@
 #include "tools/kesttool/scenario_trace.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,22 +134,6 @@ void PrintFlags(IKCDBNode* node, const char* kind) {
     }
 }
 
-// Why a file could not be written at `path`, read from what lies there and at its folder, else
-// from the error the write left (`error`, an errno value).
-std::string WriteFailureCause(const std::string& path, int error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const fs::file_status at = fs::symlink_status(target, ec);
-    if (fs::is_directory(at)) return "it is a folder";
-    const fs::file_status in = fs::status(folder, ec);
-    if (!fs::exists(in)) return "its folder " + folder.string() + " does not exist";
-    if (!fs::is_directory(in)) return folder.string() + " is not a folder";
-    if (fs::exists(at) && !fs::is_regular_file(at) && !fs::is_symlink(at)) return "it is not a regular file";
-    return error != 0 ? std::strerror(error) : "the write failed";
-}
-
 // The recording director that also writes the player's save point after one page, and cuts
 // each page's text as the game's director does before it plays the page.
 class SavingDirector : public KestRecordingDirector {
@@ -170,9 +153,8 @@ public:
                 bytes->Read(out.data(), static_cast<uint32_t>(out.size()));
             }
             if (out.empty()) return result;
-            errno = 0;
             saved = WriteFile(savePath, out.data(), out.size());
-            if (!saved) writeError = "cannot write " + savePath + ": " + WriteFailureCause(savePath, errno);
+            if (!saved) writeError = CannotWrite(savePath);
         }
         return result;
     }

@@ -28,7 +28,7 @@ int Seal(const kesttool::Args& a) {
     std::vector<uint8_t> out(image->GetSize());
     image->Seek(0);
     image->Read(out.data(), static_cast<uint32_t>(out.size()));
-    if (!kesttool::WriteFile(a[1], out.data(), out.size())) return kesttool::Fail("cannot write " + a[1]);
+    if (!kesttool::WriteFile(a[1], out.data(), out.size())) return kesttool::Fail(kesttool::CannotWrite(a[1]));
     return 0;
 }
 
@@ -43,7 +43,7 @@ int Unseal(const kesttool::Args& a) {
     std::vector<uint8_t> out(sealed->PlainSize());
     sealed->Seek(0);
     sealed->Read(out.data(), static_cast<uint32_t>(out.size()));
-    if (!kesttool::WriteFile(a[1], out.data(), out.size())) return kesttool::Fail("cannot write " + a[1]);
+    if (!kesttool::WriteFile(a[1], out.data(), out.size())) return kesttool::Fail(kesttool::CannotWrite(a[1]));
     return 0;
 }
 

@@ -143,7 +143,7 @@ int Decode(const std::string& in, const std::string& outPath) {
     const std::string cut = CutWarning(decoder->GetWavStream());
     if (!cut.empty() && frames == 0) return kesttool::Fail(in + ": " + cut + "; nothing was decoded");
     const kestwave::Bytes file = kestwave::PcmWave16(samples, out.nChannels, out.nSamplesPerSec);
-    if (!kesttool::WriteFile(outPath, file.data(), file.size())) return kesttool::Fail("cannot write " + outPath);
+    if (!kesttool::WriteFile(outPath, file.data(), file.size())) return kesttool::Fail(kesttool::CannotWrite(outPath));
     if (!cut.empty()) kesttool::Warn(in + ": " + cut + "; decoded what is there");
     std::printf("frames: %llu\n", static_cast<unsigned long long>(frames));
     std::printf("ms: %llu\n", static_cast<unsigned long long>(out.nSamplesPerSec ? frames * 1000 / out.nSamplesPerSec : 0));
@@ -182,7 +182,7 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
     kp::AtomicFileWriter out;
     const kestwave::Bytes header = kestwave::PcmWave16({}, 2, 44100);
     if (!out.OpenHost(outPath) || !out.Write(header.data(), header.size())) {
-        return kesttool::Fail("cannot write " + outPath);
+        return kesttool::Fail(kesttool::CannotWrite(outPath));
     }
     uint64_t samples = 0;
     std::vector<uint8_t> piece;
@@ -219,8 +219,8 @@ int Render(const std::string& in, const std::string& outPath, const std::string&
     KestPutLe32(sizes, static_cast<uint32_t>(36 + samples * 2));
     bool written = std::fseek(out.Stream(), 4, SEEK_SET) == 0 && out.Write(sizes, 4);
     KestPutLe32(sizes, static_cast<uint32_t>(samples * 2));
-    written = written && std::fseek(out.Stream(), 40, SEEK_SET) == 0 && out.Write(sizes, 4) && out.Commit();
-    if (!written) return kesttool::Fail("cannot write " + outPath);
+    written = written && std::fseek(out.Stream(), 40, SEEK_SET) == 0 && out.Write(sizes, 4) && kesttool::CommitOutput(out);
+    if (!written) return kesttool::Fail(kesttool::CannotWrite(outPath));
     std::printf("frames: %llu\n", static_cast<unsigned long long>(samples / 2));
     return 0;
 }

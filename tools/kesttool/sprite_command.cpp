@@ -23,13 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "core/face_marks.h"
 #include "core/root_job.h"
+#include "data/cdb.h"
 #include "platform/text.h"
 #include "render/bg.h"
 #include "render/draw_target.h"
 #include "sprite/bg_info.h"
 #include "sprite/sprite_base.h"
 #include "sprite/sprite_bg.h"
+#include "tools/common/stx_writer.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/picture_file.h"
 #include "tools/kesttool/pixel_args.h"
@@ -186,6 +189,15 @@ bool ParseInts(const std::string& text, size_t n, int32_t* out) {
     return true;
 }
 
+// "one of the layers of <path> (a, b)", or "a layer, and <path> has none", for a refused --layer.
+std::string LayerNames(IKBg* picture, const std::string& path) {
+    IKCDBNode* info = picture->GetInfo();
+    std::string names;
+    for (IKCDBNode* layer : KestCdbChildren(info != nullptr ? info->FindNode("LayerInfo") : nullptr))
+        names += (names.empty() ? "" : ", ") + KestTextForPerson(layer->GetName());
+    return names.empty() ? "a layer, and " + path + " has none" : "one of the layers of " + path + " (" + names + ")";
+}
+
 int RunRender(const kesttool::Args& a) {
     if (a.size() < 3 || a.size() % 2 == 0) return kesttool::UsageError("sprite");
     ref_ptr<IKBg> picture;
@@ -224,6 +236,19 @@ int RunRender(const kesttool::Args& a) {
             if (comma != std::string::npos && ParseInts(value.substr(comma + 1), 1, &index)) name = value.substr(0, comma);
             std::string cp932;
             ok = !name.empty() && kp::Utf8ToSjis(name, cp932);
+            // The sprite draws nothing for a layer or an entry the picture lacks: name the
+            // layers there are, as --cell names the cells.
+            KestBgInfo info(picture.get());
+            const int32_t entries = ok ? info.GetLayerCount(cp932.c_str()) : 0;
+            if (ok && entries == 0) return kesttool::Misuse("--layer takes " + LayerNames(picture.get(), a[1]) + ": " + value);
+            if (ok && (index < 0 || index >= entries))
+                return kesttool::Misuse("--layer " + name + " takes the entries 0 to " + std::to_string(entries - 1) + " (" +
+                                        a[1] + " has " + std::to_string(entries) + (entries == 1 ? " entry" : " entries") +
+                                        " of " + name + "): " + value);
+            RECT r{0, 0, 0, 0};
+            if (ok && FAILED(info.GetLayerRect(cp932.c_str(), index, &r)))
+                return kesttool::Fail(a[1] + ": layer " + name + " entry " + std::to_string(index) +
+                                      " does not lie inside the picture");
             if (ok) sprite->SelectLayer(cp932.c_str(), index);
         } else if (option == "--rect") {
             ok = ParseInts(value, 4, n);
@@ -279,7 +304,7 @@ int RunRender(const kesttool::Args& a) {
     if (!written) return kesttool::Fail(error);
     std::printf("source %d,%d,%d,%d size %dx%d path %s\n", source.left, source.top, source.right, source.bottom, w, h,
                 KestBgDrawPathName(path));
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int RunSprite(const kesttool::Args& a) {

@@ -157,7 +157,7 @@ int Make(const kesttool::Args& a) {
     }
     std::vector<uint8_t> out;
     if (!KestWriteStx(info.get(), members, raw, out, error)) return kesttool::Fail(kp::SjisToUtf8Lossy(error));
-    if (!kesttool::WriteFile(a[2], out.data(), out.size())) return kesttool::Fail("cannot write " + a[2]);
+    if (!kesttool::WriteFile(a[2], out.data(), out.size())) return kesttool::Fail(kesttool::CannotWrite(a[2]));
     const KestStxCounts counts = KestCountStx(info.get(), members);
     std::printf("%s: %d members, %d layers, %d faces\n", kp::EchoText(a[2]).c_str(), counts.members, counts.layers, counts.faces);
     return 0;
@@ -276,7 +276,7 @@ int Info(const kesttool::Args& a) {
         std::printf("layer %s member %s rect %s size %s\n", Utf8(layer->GetName()).c_str(),
                     member != nullptr ? Utf8(member->Get()).c_str() : "-", RectText(rect).c_str(), size.c_str());
     }
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int Png(const kesttool::Args& a) {
@@ -358,7 +358,7 @@ int Png(const kesttool::Args& a) {
     }
     std::printf("canvas %s base %s faces %zu option %s shows %d\n", RectText(canvas).c_str(), baseLayer.c_str(), data.faces.size(), data.option.empty() ? "-" : Utf8(data.option).c_str(),
                 data.faces.empty() ? 0 : static_cast<int32_t>(state % static_cast<int32_t>(data.faces.size())));
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 int RunStx(const kesttool::Args& a) {
@@ -396,7 +396,7 @@ int RunDefocus(const kesttool::Args& a) {
         std::printf("radius %d size %dx%d\n", radius, out->GetSize()->cx, out->GetSize()->cy);
     }
     if (!out || !kesttool::WritePictureFile(out.get(), a[1], error)) return kesttool::Fail(error);
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 }  // namespace

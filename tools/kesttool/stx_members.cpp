@@ -141,13 +141,13 @@ int StxMembers(const Args& a) {
     for (const KestStxMember& picture : pictures) {
         const fs::path path = folder / names[picture.name];
         fs::create_directories(path.parent_path(), ec);
-        if (!WriteFile(path.string(), picture.bytes.data(), picture.bytes.size())) return Fail("cannot write " + path.string());
+        if (!WriteFile(path.string(), picture.bytes.data(), picture.bytes.size())) return Fail(CannotWrite(path.string()));
     }
     fs::create_directories(folder, ec);
     const fs::path infoPath = folder / "info.txt";
-    if (!WriteFile(infoPath.string(), text.data(), text.size())) return Fail("cannot write " + infoPath.string());
+    if (!WriteFile(infoPath.string(), text.data(), text.size())) return Fail(CannotWrite(infoPath.string()));
     std::printf("%s: %zu members and info.txt\n", kp::EchoText(folder.string()).c_str(), pictures.size());
-    return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
+    return FlushOutput();
 }
 
 }  // namespace kesttool

@@ -100,7 +100,7 @@ int Dump(const std::string& path) {
         }
         std::printf("%s\n", line.c_str());
     }
-    if (std::fflush(stdout) != 0) return kesttool::Fail("cannot write to standard output");
+    if (const int failed = kesttool::FlushOutput()) return failed;
     const std::string fault = FirstFault(path, table);
     return fault.empty() ? 0 : kesttool::Fail(fault + "; what is above is what the game reads");
 }
@@ -117,7 +117,7 @@ int Csv2Bcs(const std::string& in, const std::string& outPath) {
     std::vector<uint8_t> bytes(out->GetSize());
     out->Seek(0);
     out->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (!kesttool::WriteFile(outPath, bytes.data(), bytes.size())) return kesttool::Fail("cannot write " + outPath);
+    if (!kesttool::WriteFile(outPath, bytes.data(), bytes.size())) return kesttool::Fail(kesttool::CannotWrite(outPath));
     return 0;
 }
 

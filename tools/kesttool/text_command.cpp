@@ -115,7 +115,7 @@ int RunText(const kesttool::Args& a) {
     root->RemoveAllChildren();
     if (!written) return kesttool::Fail(error);
     std::printf("%s: %zu characters, %zu lines\n", kp::EchoText(a[1]).c_str(), characters, lines);
-    return std::fflush(stdout) == 0 ? 0 : kesttool::Fail("cannot write to standard output");
+    return kesttool::FlushOutput();
 }
 
 }  // namespace

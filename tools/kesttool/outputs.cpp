@@ -1,0 +1,61 @@
+// The outputs of a command (see command.h): every file a command names as its output is put in
+// place here, through the platform's atomic replace, and not at all once the command has shown
+// an error box; the error line of one that was not written names its cause.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "data/file_stream.h"
+#include "platform/files.h"
+#include "tools/kesttool/command.h"
+#include "tools/kesttool/error_boxes.h"
+
+namespace kesttool {
+
+namespace {
+
+// Why the last output was kept from its place by this file's own rule; empty when the replace
+// itself failed (its cause is kp::LastReplaceFailure) or nothing was refused.
+std::string g_refusal;
+
+// False, with the refusal, when the command has shown an error box: it ends 1 (main), and a
+// failed command leaves its outputs as they were.
+bool MayPutInPlace() {
+    g_refusal.clear();
+    if (ErrorBoxCount() == 0) return true;
+    g_refusal = "not written: the command showed an error box";
+    return false;
+}
+
+}  // namespace
+
+bool WriteFile(const std::string& path, const void* data, size_t size) {
+    return MayPutInPlace() && kp::ReplaceHostFileAtomic(path, data, size);
+}
+
+bool CommitOutput(kp::AtomicFileWriter& writer) {
+    if (MayPutInPlace()) return writer.Commit();
+    writer.Discard();
+    return false;
+}
+
+bool CommitOutput(KestFileStream& stream) {
+    if (MayPutInPlace()) return stream.Commit();
+    stream.Discard();
+    return false;
+}
+
+std::string CannotWrite(const std::string& path) {
+    const std::string& cause = g_refusal.empty() ? kp::LastReplaceFailure() : g_refusal;
+    return "cannot write " + path + (cause.empty() ? "" : " (" + cause + ")");
+}
+
+int FlushOutput() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+    const int error = errno;
+    return Fail(std::string("cannot write to standard output") + (error != 0 ? std::string(" (") + std::strerror(error) + ")" : ""));
+}
+
+}  // namespace kesttool

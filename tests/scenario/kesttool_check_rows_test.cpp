@@ -60,8 +60,14 @@ TEST_F(KesttoolCheckRows, RowsAndCellsTheReaderLosesAreNamedWithTheirRowAndCure)
         {"a menu id given twice",
          head + "2,$menu_begin,,,\n↓,\"$menu_item 1,公園,start\",,,\n↓,\"$menu_item 1,川辺,start\",,,\n↓,$menu_end,,,\n",
          "1 findings (0 about words the game runs itself, 1 others)\n"
-         "other: [main(2):2] $menu_item: the id 1 is given twice in one menu (rows 3 and 4): the menu shows the "
+         "other: [main(4):2] $menu_item: the id 1 is given twice in one menu (rows 3 and 4): the menu shows the "
          "later entry in both places and both go to its label; give each entry an id of its own\n"},
+        {"a jump table's id given twice",
+         head + "2,$jump_begin,,,\n↓,\"$jump_item 1,公園,start\",,,\n↓,\"$jump_item 1,川辺,start\",,,\n↓,$jump_end,,,\n",
+         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "other: [main(4):2] $jump_item: the id 1 is given twice in one jump table (rows 3 and 4): %jump% 1 goes to the "
+         "later entry's label, the earlier entry is never reached, and the debug menu shows the later entry in both "
+         "places; give each entry an id of its own\n"},
         {"a comma after a closing quote",
          head + "2,$menu_begin,,,\n↓,\"$menu_item 3,\"\"公園, 川辺\"\",start\",,,\n↓,$menu_end,,,\n",
          "1 findings (0 about words the game runs itself, 1 others)\n"

@@ -15,6 +15,7 @@
 #include "platform/picture_codec.h"
 #include "platform/present.h"
 #include "support/support.h"
+#include "tests/director/play_folder_fixture.h"
 #include "tests/director/stx_fixture.h"
 
 namespace {
@@ -258,11 +259,7 @@ TEST(KesttoolStxDoc, TheStageExamplePlacesMovesAndHoldsAsTheTableSays) {
     const fs::path game = dir / "game";
     kest_test::CopyBuiltModules(game);
     constexpr uint32_t kBg = 0x286428;
-    auto solid = [](const fs::path& path, int32_t w, int32_t h, uint32_t rgb) {
-        fs::create_directories(path.parent_path());
-        const std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0xFF000000u | rgb);
-        ASSERT_TRUE(kp::WritePng(path.string(), pixels.data(), w, h));
-    };
+    const auto solid = director_test::WriteSolidPng;
     solid(dir / "bg.png", 800, 600, kBg);
     fs::create_directories(game / "pic/stand");
     ASSERT_EQ(Kesttool(dir, "pgx make " + (dir / "bg.png").string() + " " + (game / "pic/bg1.pgx").string()).status, 0);

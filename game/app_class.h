@@ -73,6 +73,16 @@ public:
     // E_FAIL, before the logo and the global data's reads; the developer tools set the game up
     // all the same and report it.
     int32_t InitGame(bool endWithoutScript = false);
+    // The game's start decision, once the player is set up (`initialized`: its Initialize
+    // result): the start ends before the title when the tables did not load or no listed script
+    // loaded whole, since the title would lead nowhere. The negative result the start ends with,
+    // else 0. The game's start and the developer tools' previews decide by this one rule.
+    static int32_t StartEnds(IKScPlayer* player, int32_t initialized);
+    // What a start that ends (`result`: StartEnds's) says, each line once (CP932): the player's
+    // load and start faults, then "the game ends before its title: the scripts and tables could
+    // not be loaded (<result>)". The game writes the last line in the log (the others are there
+    // already) and all of them on standard error.
+    static std::vector<std::string> StartEndLines(IKScPlayer* player, int32_t result);
     void SetupFonts();
     int32_t RegisterSystemSounds();
     // The player's Terminate, then the player is let go of. 0.

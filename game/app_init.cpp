@@ -104,15 +104,13 @@ int32_t AppClass::InitGame(bool endWithoutScript) {
     // The new game's first label missing is named at the start (a load fault, so the script
     // check names it too); the title stays reachable: saves, the gallery and the configuration
     // need no label. A project of which no script loaded ends the game's start (MainProcedure).
-    if (auto* scenario = dynamic_cast<KestScenario*>(player); scenario != nullptr) {
-        if (scenario->HasLoadedScript()) {
-            scenario->NoteStartLabel(AVG_START_LABEL, "where a new game starts");
-        } else if (endWithoutScript && result >= 0) {
-            // Nothing could be played: the start ends here, before the logo and the reads of
-            // variables that no table declares (boxes that would say nothing of the cause).
-            return E_FAIL;
-        }
+    if (auto* scenario = dynamic_cast<KestScenario*>(player); scenario != nullptr && scenario->HasLoadedScript()) {
+        scenario->NoteStartLabel(AVG_START_LABEL, "where a new game starts");
     }
+    // Nothing could be played: the start ends here, before the logo and the reads of variables
+    // that no table declares (boxes that would say nothing of the cause). Tables that did not
+    // load end it in MainProcedure, after the step.
+    if (const int32_t ends = StartEnds(player, result); endWithoutScript && result >= 0 && ends < 0) return ends;
     player->Restart(nullptr);
     ShowLogo();
 

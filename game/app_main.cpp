@@ -37,6 +37,25 @@ void TellOnStandardError(const std::vector<std::string>& lines) {
 
 void AppClass::Main() { mainResult_ = MainProcedure(); }
 
+int32_t AppClass::StartEnds(IKScPlayer* player, int32_t initialized) {
+    if (initialized < 0) return initialized;
+    const auto* scenario = dynamic_cast<const KestScenario*>(player);
+    return scenario != nullptr && !scenario->HasLoadedScript() ? E_FAIL : 0;
+}
+
+std::vector<std::string> AppClass::StartEndLines(IKScPlayer* player, int32_t result) {
+    const auto* scenario = dynamic_cast<const KestScenario*>(player);
+    std::vector<std::string> why = scenario != nullptr ? scenario->GetLoadFaults() : std::vector<std::string>();
+    if (scenario != nullptr) {
+        for (const std::string& line : scenario->GetStartFaults()) {
+            if (std::find(why.begin(), why.end(), line) == why.end()) why.push_back(line);
+        }
+    }
+    why.push_back(KestFormatMessage("the game ends before its title: the scripts and tables could not be loaded (%08x)",
+                                    static_cast<uint32_t>(result)));
+    return why;
+}
+
 int32_t AppClass::MainProcedure() {
     KestTimeCounter since;
     since.Reset(0, 0);
@@ -45,17 +64,9 @@ int32_t AppClass::MainProcedure() {
     const int32_t init = InitGame(true);
     auto* scenario = dynamic_cast<KestScenario*>(player_.get());
     if (init < 0) {
-        // The boxes shown so far name no file; the lines above this one do.
-        const std::string end = KestFormatMessage(
-            "the game ends before its title: the scripts and tables could not be loaded (%08x)", static_cast<uint32_t>(init));
-        KestSystemLog().Print(end);
-        std::vector<std::string> why = scenario != nullptr ? scenario->GetLoadFaults() : std::vector<std::string>();
-        if (scenario != nullptr) {
-            for (const std::string& line : scenario->GetStartFaults()) {
-                if (std::find(why.begin(), why.end(), line) == why.end()) why.push_back(line);
-            }
-        }
-        why.push_back(end);
+        // The boxes shown so far name no file; the lines before the last one do.
+        const std::vector<std::string> why = StartEndLines(player_.get(), init);
+        KestSystemLog().Print(why.back());
         TellOnStandardError(why);
         return init;
     }

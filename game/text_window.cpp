@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/guids.h"
 #include "core/page_text.h"
@@ -53,17 +54,26 @@ bool ContainsAtCharacter(std::string_view text, std::string_view part) {
 }
 
 
-// The marks stop at a mark left open or a trailing backslash: the window keeps what they read
-// before it, and the system log names the row that lost the rest (`what`: "name", "text"), in
-// the check's words.
-void LogMarksLoss(IKScPlayer* player, const char* what, const std::string& text) {
-    const std::string message =
-        "AVG_TextWindow: " + KestScMarksStopLoss(what, text, player != nullptr ? player->GetLocalNode() : nullptr);
+// One line of the system log naming the row that lost part of its name or text.
+void LogTextLoss(IKScPlayer* player, const std::string& loss) {
+    const std::string message = "AVG_TextWindow: " + loss;
     if (auto* scenario = dynamic_cast<KestScenario*>(player)) {
         scenario->LogRowLoss(message);
     } else {
         KestSystemLog().Print(message);
     }
+}
+
+// The marks of the name or text (`what`: "name", "text") into the sprite. They stop at a mark
+// left open or a trailing backslash: the window keeps what they read before it; a mark that
+// draws nothing of what it holds ("≪≫") draws nothing. The system log names the row of each, in
+// the check's words.
+void ExpandMarks(KestTextSprite* sprite, IKScPlayer* player, const char* what, const std::string& text) {
+    std::vector<KestScBlankMark> blanks;
+    if (FAILED(KestScExpandNameMarks(sprite, text.c_str(), player, &blanks))) {
+        LogTextLoss(player, KestScMarksStopLoss(what, text, player != nullptr ? player->GetLocalNode() : nullptr));
+    }
+    if (!blanks.empty()) LogTextLoss(player, KestScBlankMarksLoss(what, blanks));
 }
 
 }  // namespace
@@ -196,7 +206,7 @@ HRESULT AVG_TextWindow::SetName(const char* name, const char* trueName) {
         if (KestCutText(kept, KEST_LABEL_TEXT_LIMIT)) {
             KestSystemLog().Printf("AVG_TextWindow: a name past %zu bytes is cut", static_cast<size_t>(KEST_LABEL_TEXT_LIMIT));
         }
-        if (FAILED(KestScExpandNameMarks(nameSprite_.get(), kept.c_str(), Player()))) LogMarksLoss(Player(), "name", kept);
+        ExpandMarks(nameSprite_.get(), Player(), "name", kept);
     } else {
         nameWindow_->Close();
         if (frameType != nullptr && frameType->Get() != 0) {
@@ -220,7 +230,7 @@ HRESULT AVG_TextWindow::SetText(const char* text) {
     }
     heldBytes_ += kept.size();
     if (kept.empty()) return S_OK;
-    if (FAILED(KestScExpandNameMarks(textSprite_.get(), kept.c_str(), Player()))) LogMarksLoss(Player(), "text", kept);
+    ExpandMarks(textSprite_.get(), Player(), "text", kept);
     return S_OK;
 }
 

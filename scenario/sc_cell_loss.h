@@ -74,7 +74,8 @@ std::string KestScNumberShapedText(const KestCsvRead& t, int32_t column, int32_t
 // A command row whose quoted parameter is followed right away by a comma: the comma makes an
 // empty parameter after it, and every later parameter moves one place on. Empty when there is
 // none. And two entries of one menu or jump table with the same id (`word` "$menu_item" or
-// "$jump_item", the rows of the file): the menu shows the later entry in both places.
+// "$jump_item", the rows of the file): the menu shows the later entry in both places; a jump
+// table's id goes to the later entry only (worded for each).
 struct KestScCommandCell;
 std::string KestScCommaAfterQuoteLoss(const KestScCommandCell& cell);
 std::string KestScEntryIdTwiceLoss(const std::string& word, int32_t id, int32_t firstRow, int32_t row);

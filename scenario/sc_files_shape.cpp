@@ -102,6 +102,14 @@ std::string KestScCommaAfterQuoteLoss(const KestScCommandCell& cell) {
 }
 
 std::string KestScEntryIdTwiceLoss(const std::string& word, int32_t id, int32_t firstRow, int32_t row) {
+    // A jump table is no menu a player sees: %jump% picks its entry by id, and only the debug
+    // mode shows it.
+    if (word == "$jump_item") {
+        return KestFormatMessage("%s: the id %d is given twice in one jump table (rows %d and %d): %%jump%% %d goes to "
+                                 "the later entry's label, the earlier entry is never reached, and the debug menu shows "
+                                 "the later entry in both places; give each entry an id of its own",
+                                 word.c_str(), id, firstRow, row, id);
+    }
     return KestFormatMessage("%s: the id %d is given twice in one menu (rows %d and %d): the menu shows the later entry "
                              "in both places and both go to its label; give each entry an id of its own",
                              word.c_str(), id, firstRow, row);

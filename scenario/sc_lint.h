@@ -16,7 +16,8 @@
 //     the rows above run on in, before rows that only running on reaches (sc_lint_rows.cpp);
 //   - a define mark of a page cell that the _define table lacks (the page shows an error mark);
 //   - what a play drops without the script's log saying so (sc_lint_loss.cpp): a page's name
-//     or text that the marks stop reading (a "＜" or "≪" left open, a trailing backslash), a
+//     or text that the marks stop reading (a "＜" or "≪" left open, a trailing backslash) or
+//     that holds a mark drawing nothing of what it holds ("≪≫", "＜＞", a reading over nothing), a
 //     choice or jump table entry whose markup stops at a tag left open, and a gallery scene of
 //     the "_event" table whose label no script file has (named by the table's file and row).
 // Rows between "#macro_begin" and "#macro_end" are passed over as the checker passes them, and
@@ -68,6 +69,11 @@ void KestScForEachCheckedRow(const KestScScriptFile& file,
 // it (`local`: the play's node for the name marks, or null); empty when the marks read it whole.
 class IKCDBNode;
 std::string KestScMarksStopLoss(const char* what, const std::string& cell, IKCDBNode* local);
+// The marks of a page's name or text that draw nothing of what they hold (KestScBlankMark, as
+// the marks' expansion found them), as the check and the text window's log name them; empty
+// when there are none.
+struct KestScBlankMark;
+std::string KestScBlankMarksLoss(const char* what, const std::vector<KestScBlankMark>& blanks);
 void KestScLintPageMarks(const KestScScriptFile& file, int32_t row, const std::string& place,
                          std::vector<KestScLintFinding>& findings);
 // In sc_lint_faces.cpp: a "↓" face on a page row whose row above, a page of the same label,

@@ -40,13 +40,30 @@ std::string KestScMarksStopLoss(const char* what, const std::string& cell, IKCDB
            (bases.empty() ? std::string("nothing of it") : "\"" + bases + "\" and drops the rest");
 }
 
+std::string KestScBlankMarksLoss(const char* what, const std::vector<KestScBlankMark>& blanks) {
+    if (blanks.empty()) return std::string();
+    std::string marks;
+    for (const KestScBlankMark& blank : blanks) {
+        marks += (marks.empty() ? "" : ", ") + blank.mark + " (" + blank.lacks + ")";
+    }
+    const bool one = blanks.size() == 1;
+    return std::string("the ") + what + " has " + (one ? "a mark that draws" : "marks that draw") + " nothing of what " +
+           (one ? "it holds: " : "they hold: ") + marks + "; write what the mark lacks, or a backslash before it to show " +
+           "it as typed (\\" + blanks.front().mark + ")";
+}
+
 void KestScLintPageMarks(const KestScScriptFile& file, int32_t row, const std::string& place,
                          std::vector<KestScLintFinding>& findings) {
     for (const auto& [column, what] : {std::pair<int32_t, const char*>{KEST_SC_COL_NAME, "name"},
                                        std::pair<int32_t, const char*>{KEST_SC_COL_TEXT, "text"}}) {
         if (file.columns[column] < 0) continue;
-        const std::string loss = KestScMarksStopLoss(what, file.Text(column, row), nullptr);
+        const std::string cell = file.Text(column, row);
+        const std::string loss = KestScMarksStopLoss(what, cell, nullptr);
         if (!loss.empty()) findings.push_back({place, loss});
+        std::vector<KestScBlankMark> blanks;
+        KestScExpandMarks([](const char*, const char*) {}, cell.c_str(), nullptr, &blanks);
+        const std::string blank = KestScBlankMarksLoss(what, blanks);
+        if (!blank.empty()) findings.push_back({place, blank});
     }
 }
 

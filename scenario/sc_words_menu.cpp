@@ -87,20 +87,22 @@ std::string EntryCutMessage() {
 
 // What a group's row loop and check scan need to know of their words.
 struct Group {
-    const char* item;    // "$menu_item" / "$jump_item"
-    const char* end;     // "$menu_end" / "$jump_end"
-    const char* offLine; // a row of another script line
-    const char* foreign; // check: a row that is not an item (with "%s" for its word)
+    const char* begin;    // "$menu_begin" / "$jump_begin"
+    const char* item;     // "$menu_item" / "$jump_item"
+    const char* end;      // "$menu_end" / "$jump_end"
+    const char* block;    // "menu" / "jump table"
+    const char* none;     // what the game does of a group its end word does not close
+    const char* foreign;  // check: a row that is not an item (with "%s" for its word)
 };
 
 const Group& MenuGroup() {
-    static const Group group{"$menu_item", "$menu_end", kp::Lit("$menu_begin:同一の行番号である必要があります"),
+    static const Group group{"$menu_begin", "$menu_item", "$menu_end", "menu", "shows no menu",
                              kp::Lit("$menu_begin...$menu_end 使用できないコマンドが存在します(%s)")};
     return group;
 }
 
 const Group& JumpGroup() {
-    static const Group group{"$jump_item", "$jump_end", kp::Lit("$jump_begin:同一の行番号である必要があります"),
+    static const Group group{"$jump_begin", "$jump_item", "$jump_end", "jump table", "makes no jump",
                              kp::Lit("$jump_begin...$jump_end 使用できないコマンドが存在します(%s)")};
     return group;
 }
@@ -112,59 +114,133 @@ int32_t ItemId(KestScenario& player, const KestScCommandCell& cell) {
     return KestCsvParseInt(cell.params[0].c_str());
 }
 
-// The check scan: looks at the rows after the begin row up to the group's end word without
-// moving the frame (so its reports name the begin row). It also stops, without a further report, where the script's rows end: at
-// the end of the file or at a row with an empty %line% cell, which ends every label in play
-// too (a file that ends with a line break has such a row last).
+// The word of a row's %seq% cell (format faults are reported where the row itself is read).
+std::string RowWord(const KestScScriptFile& file, int32_t row) {
+    KestScCommandCell cell;
+    KestScParseCommandCell(nullptr, file.Text(KEST_SC_COL_SEQ, row).c_str(), cell);
+    return cell.word;
+}
+
+// True when `row` continues the group's script line ("↓"), so that a play reads it as the
+// group's.
+bool ContinuesLine(const KestScScriptFile& file, int32_t row) {
+    return row < file.table->GetRows() && file.Text(KEST_SC_COL_LINE, row) == kp::Lit("↓");
+}
+
+// The row of the group's end word, read as a play reads the group's rows from its begin row:
+// -1 when a row of another script line, or the end of the script's rows, comes first. `last`
+// is then the group's last row.
+int32_t GroupEndRow(const KestScScriptFile& file, const Group& group, int32_t begin, int32_t& last) {
+    last = begin;
+    for (int32_t row = begin + 1; ContinuesLine(file, row); ++row) {
+        if (RowWord(file, row) == group.end) return row;
+        last = row;
+    }
+    return -1;
+}
+
+// The one line that names a group its end word does not close, its cause first and then the
+// rows it takes in: the group's rows stop at `last` (GroupEndRow), before a row of another
+// script line (the play of the group stops there and the run goes on at that row) or where the
+// script's rows end (an empty %line% cell or the end of the file, which end the label). When
+// the end word stands a few rows on, before the next label or group, the row between is named
+// as the cause instead. The check and the play's log both say this line.
+std::string UnclosedGroupMessage(const KestScScriptFile& file, const Group& group, int32_t begin, int32_t last) {
+    auto place = [&file](int32_t row) { return KestFormatMessage("%s(%d)", file.name.c_str(), row); };
+    // "the menu's rows a(2) to a(4) end", "the jump table's row a(2) ends"
+    const std::string rows = last == begin
+                                 ? KestFormatMessage("the %s's row %s ends", group.block, place(begin).c_str())
+                                 : KestFormatMessage("the %s's rows %s to %s end", group.block, place(begin).c_str(),
+                                                     place(last).c_str());
+    const int32_t next = last + 1;
+    const int32_t count = file.table->GetRows();
+    const std::string nextLine = next < count ? file.Text(KEST_SC_COL_LINE, next) : std::string();
+    if (nextLine.empty()) {
+        return std::string(group.begin) + ": " + group.end + " is missing: " + rows +
+               " where the script's rows end (an empty %line% cell or the end of the file, which ends the label), "
+               "so the game " + group.none + " here; write " + kp::Lit("↓") + "," + group.end + " after its last row";
+    }
+    const std::string cut = place(next) + ", a row of script line " + KestScQuoted(nextLine);
+    // The end word a few rows on: a row between broke the group (its own label or group ends
+    // the search, so that an end word of a later group is not taken for this one's).
+    for (int32_t row = next; row < count && !file.Text(KEST_SC_COL_LINE, row).empty(); ++row) {
+        const std::string seq = file.Text(KEST_SC_COL_SEQ, row);
+        if (!seq.empty() && (seq[0] == '@' || seq[0] == '&' || seq[0] == '*')) break;
+        const std::string word = RowWord(file, row);
+        if (row > next && (word == "$menu_begin" || word == "$jump_begin")) break;
+        if (word != group.end) continue;
+        return std::string(group.begin) + ": " + cut + ", stands before the " + group.block + "'s " + group.end +
+               " at " + place(row) + ": " + rows + " there, so the game " + group.none + " here and goes on at " +
+               place(next) + "; write " + kp::Lit("↓") + " in its %line% cell, or move it after the " + group.end;
+    }
+    return std::string(group.begin) + ": " + group.end + " is missing: " + rows + " at " + cut +
+           ", so the game " + group.none + " here and goes on at " + place(next) + "; write " + kp::Lit("↓") + "," + group.end +
+           " after its last row";
+}
+
+// Logs `message` with the position of the group's begin row, as the check names it, and moves
+// the frame back to where it stood.
+void LogAtRow(KestScenario& player, int32_t row, const std::string& message) {
+    KestScCallFrame* frame = player.GetCurrentFrame();
+    const int32_t at = frame->row;
+    frame->row = row;
+    player.LogError("%s", message.c_str());
+    frame->row = at;
+}
+
+// The check scan: looks at the group's rows as a play reads them (GroupEndRow) without moving
+// the frame. A group its end word does not close is named first, in one line (the rows after
+// it are the checker's to read, as a play runs them); then every row of the group that is no
+// item, an id two entries share (at the later entry's row, as the play's log names it) and
+// the first entry a play would cut.
 void CheckScan(KestScenario& player, const Group& group) {
-    const KestScCallFrame* frame = player.GetCurrentFrame();
+    KestScCallFrame* frame = player.GetCurrentFrame();
     if (frame == nullptr || frame->file == nullptr) return;
-    const std::string down = kp::Lit("↓");
-    const int32_t rows = frame->file->table->GetRows();
+    const KestScScriptFile& file = *frame->file;
+    const int32_t begin = frame->row;
+    int32_t last = begin;
+    if (GroupEndRow(file, group, begin, last) < 0) player.LogError("%s", UnclosedGroupMessage(file, group, begin, last).c_str());
     bool cutNamed = false;
     std::map<int32_t, int32_t> ids;  // an entry's id -> its first row
-    for (int32_t row = frame->row + 1; row < rows; ++row) {
-        const std::string line = frame->file->Text(KEST_SC_COL_LINE, row);
-        if (line.empty()) break;
-        if (line != down) player.LogError("%s", group.offLine);
+    for (int32_t row = begin + 1; row <= last; ++row) {
         KestScCommandCell cell;
         // Format faults are the checker's to report when it reaches the row itself.
-        KestScParseCommandCell(nullptr, frame->file->Text(KEST_SC_COL_SEQ, row).c_str(), cell);
-        if (cell.word == group.item) {
-            if (!cell.params.empty()) {
-                const int32_t id = KestCsvParseInt(cell.params[0].c_str());
-                const auto [first, fresh] = ids.emplace(id, row);
-                if (!fresh) player.LogError("%s", KestScEntryIdTwiceLoss(group.item, id, first->second, row).c_str());
-            }
-            // An entry a play would cut (EntryText): named once per menu, as a play names it.
-            std::string text = !cutNamed && cell.params.size() >= 2 ? cell.params[1] : std::string();
-            if (KestScCutMenuEntry(text)) {
-                cutNamed = true;
-                player.LogError("%s", EntryCutMessage().c_str());
-            }
+        KestScParseCommandCell(nullptr, file.Text(KEST_SC_COL_SEQ, row).c_str(), cell);
+        if (cell.word != group.item) {
+            player.LogError(group.foreign, cell.word.c_str());
             continue;
         }
-        if (cell.word == group.end) return;
-        player.LogError(group.foreign, cell.word.c_str());
+        if (!cell.params.empty()) {
+            const int32_t id = KestCsvParseInt(cell.params[0].c_str());
+            const auto [first, fresh] = ids.emplace(id, row);
+            if (!fresh) LogAtRow(player, row, KestScEntryIdTwiceLoss(group.item, id, first->second, row));
+        }
+        // An entry a play would cut (EntryText): named once per menu, as a play names it.
+        std::string text = !cutNamed && cell.params.size() >= 2 ? cell.params[1] : std::string();
+        if (KestScCutMenuEntry(text)) {
+            cutNamed = true;
+            player.LogError("%s", EntryCutMessage().c_str());
+        }
     }
-    // The lines above name each row; this one names their cause.
-    std::string begin = group.end;
-    begin.replace(begin.size() - 3, 3, "begin");
-    player.LogError("%s", (begin + ": no " + group.end + " closes the block before its rows end: " + group.end +
-                           " is missing").c_str());
 }
 
 // Moves one row on and parses the new current row's command cell (a row that is no command
-// has an empty word). kEnded when the call stack became empty; kOffLine (reported) when the
-// row is on another script line: the run goes on at that row.
+// has an empty word). kEnded when the call stack became empty; kOffLine when the row is on
+// another script line: the run goes on at that row. A group whose rows stop before its end
+// word is named first (UnclosedGroupMessage), at its begin row `begin`.
 enum class RowStep { kRow, kEnded, kOffLine };
 
-RowStep NextGroupRow(KestScenario& player, const Group& group, KestScCommandCell& cell) {
-    if (player.AdvanceRow() == 2) return RowStep::kEnded;
-    if (KestScWords::Cell(player, KEST_SC_COL_LINE, 0) != kp::Lit("↓")) {
-        player.LogError("%s", group.offLine);
-        return RowStep::kOffLine;
+RowStep NextGroupRow(KestScenario& player, const Group& group, int32_t begin, KestScCommandCell& cell) {
+    const KestScCallFrame* frame = player.GetCurrentFrame();
+    if (frame == nullptr) return RowStep::kEnded;
+    if (frame->file == nullptr) {
+        // Text from memory has no rows after its own.
+        player.LogError("%s", (std::string(group.begin) + ": " + group.end + " is missing: the game " + group.none).c_str());
+    } else if (!ContinuesLine(*frame->file, frame->row + 1)) {
+        LogAtRow(player, begin, UnclosedGroupMessage(*frame->file, group, begin, frame->row));
     }
+    if (player.AdvanceRow() == 2) return RowStep::kEnded;
+    if (KestScWords::Cell(player, KEST_SC_COL_LINE, 0) != kp::Lit("↓")) return RowStep::kOffLine;
     cell = KestScCommandCell();
     KestScParseCommandCell(&player, KestScWords::Cell(player, KEST_SC_COL_SEQ, 0).c_str(), cell);
     return RowStep::kRow;
@@ -174,9 +250,11 @@ RowStep NextGroupRow(KestScenario& player, const Group& group, KestScCommandCell
 // the end word was reached (it is the current row then), else how the rows ended.
 template <typename F>
 RowStep ReadGroup(KestScenario& player, const Group& group, F onRow) {
+    const KestScCallFrame* frame = player.GetCurrentFrame();
+    const int32_t begin = frame != nullptr ? frame->row : 0;
     for (;;) {
         KestScCommandCell cell;
-        const RowStep step = NextGroupRow(player, group, cell);
+        const RowStep step = NextGroupRow(player, group, begin, cell);
         if (step != RowStep::kRow) return step;
         if (cell.word == group.end) return RowStep::kRow;
         onRow(cell);

@@ -99,7 +99,8 @@ void KestScConvertFaceMarks(char* text) {
     std::memcpy(text, out.c_str(), out.size() + 1);  // never longer than the source
 }
 
-HRESULT KestScExpandMarks(const KestScAppendFn& sink, const char* text, IKCDBNode* local) {
+HRESULT KestScExpandMarks(const KestScAppendFn& sink, const char* text, IKCDBNode* local,
+                          std::vector<KestScBlankMark>* blanks) {
     if (text == nullptr) return S_OK;
     // What the marks make of a text is bounded as a page's text is: a name mark puts a whole name
     // in for each of its characters and an emphasis mark a dot over each character, so a page of
@@ -142,6 +143,10 @@ HRESULT KestScExpandMarks(const KestScAppendFn& sink, const char* text, IKCDBNod
     std::string p, s;
     size_t searchFrom = 0;  // S before this position came from a name replacement
     bool k = false;
+    // A mark (written from `from` to `to`) that draws nothing of what it holds.
+    auto blank = [&](size_t from, size_t to, const char* lacks) {
+        if (blanks != nullptr) blanks->push_back({copy.substr(from, to - from), lacks});
+    };
     auto put = [&](std::string& t) {
         if (!t.empty()) append(t.c_str(), nullptr);
         t.clear();
@@ -165,14 +170,20 @@ HRESULT KestScExpandMarks(const KestScAppendFn& sink, const char* text, IKCDBNod
             const size_t end = FindMark(copy, markClose.c_str(), i + markOpen.size());
             if (end == std::string::npos) return E_FAIL;
             const std::string m = copy.substr(i + markOpen.size(), end - i - markOpen.size());
+            const size_t from = i;
             i = end + markClose.size();
             const size_t eq = FindMark(m, equal);
             const size_t nm = eq == std::string::npos ? FindMark(m, at) : std::string::npos;
             if (eq != std::string::npos) {
                 put(s);
-                append(m.substr(0, eq).c_str(), m.substr(eq + std::strlen(equal)).c_str());
+                const std::string base = m.substr(0, eq), ruby = m.substr(eq + std::strlen(equal));
+                if (base.empty()) blank(from, i, "a ruby mark without its base draws nothing");
+                if (!base.empty() && ruby.empty()) blank(from, i, "a ruby mark without its reading draws its base alone");
+                append(base.c_str(), ruby.c_str());
             } else if (nm != std::string::npos) {
                 put(s);
+                if (nm == 0) blank(from, i, "a name mark without its default text draws nothing while the player keeps the default name");
+                if (nm + std::strlen(at) == m.size()) blank(from, i, "a name mark without its pattern draws nothing once the player changes the name");
                 if (sw.on) {
                     const std::string pattern = m.substr(nm + std::strlen(at));
                     for (size_t j = 0; j < pattern.size();) {
@@ -185,6 +196,12 @@ HRESULT KestScExpandMarks(const KestScAppendFn& sink, const char* text, IKCDBNod
                     append(m.substr(0, nm).c_str(), nullptr);
                 }
             } else {
+                if (m.empty()) {
+                    blank(from, i, "an empty reading draws nothing");
+                } else if (s.empty()) {
+                    blank(from, i, "a reading with no character before it to stand over (the start of the text or "
+                                   "another mark) draws nothing");
+                }
                 append(s.c_str(), m.c_str());
                 s.clear();
             }
@@ -198,6 +215,7 @@ HRESULT KestScExpandMarks(const KestScAppendFn& sink, const char* text, IKCDBNod
             const size_t end = FindMark(copy, emClose, i + emOpen.size());
             if (end == std::string::npos) return E_FAIL;
             const std::string m = copy.substr(i + emOpen.size(), end - i - emOpen.size());
+            if (m.empty()) blank(i, end + std::strlen(emClose), "an emphasis around no character draws nothing");
             i = end + std::strlen(emClose);
             for (size_t j = 0; j < m.size();) {
                 const size_t len = kp::SjisCharLen(m, j);
@@ -228,8 +246,22 @@ HRESULT KestScExpandMarks(const KestScAppendFn& sink, const char* text, IKCDBNod
     return S_OK;
 }
 
-HRESULT KestScExpandNameMarks(KestTextSprite* sprite, const char* text, IKScPlayer* player) {
+HRESULT KestScExpandNameMarks(KestTextSprite* sprite, const char* text, IKScPlayer* player,
+                              std::vector<KestScBlankMark>* blanks) {
     if (sprite == nullptr) return E_FAIL;
     return KestScExpandMarks([sprite](const char* t, const char* ruby) { sprite->AppendText(t, ruby); }, text,
-                             player != nullptr ? player->GetLocalNode() : nullptr);
+                             player != nullptr ? player->GetLocalNode() : nullptr, blanks);
+}
+
+std::string KestScDrawnText(const char* text, IKCDBNode* local) {
+    std::string drawn;
+    const std::string open = kp::Lit("《"), close = kp::Lit("》");
+    KestScExpandMarks(
+        [&](const char* base, const char* ruby) {
+            drawn += base;
+            // KestTextSprite::AppendText draws the ruby's characters only over a base.
+            if (ruby != nullptr && ruby[0] != '\0' && base[0] != '\0') drawn += open + ruby + close;
+        },
+        text, local);
+    return drawn;
 }

@@ -424,20 +424,23 @@ TEST_F(KesttoolPlay, ARunThePlayerStopsSaysItStopped) {
 
 // The page line shows the name and text as the page shows them: the marks applied by the
 // game's own rules (a ruby over its base, an emphasis dot over each character, the name mark's
-// default name, a line feed), and nothing of what an unclosed mark leaves out.
+// default name, a line feed), nothing of what an unclosed mark leaves out, and no ruby where the
+// page draws none (an empty reading, a reading over nothing).
 TEST_F(KesttoolPlay, ThePageLineShowsTheTextAsThePageShowsIt) {
     Write("scenario/main.csv",
           "%line%,%seq%,%name%,%text%\n1,@start,,\n"
           "2,,＜ミオ＠名＞,＜漢字＝かんじ＞と≪強≫\\n次\n"
           "3,,,前＜閉じない\n"
-          "4,,,\\＜そのまま\n");
+          "4,,,\\＜そのまま\n"
+          "5,,,＜＞空≪≫漢＜＞＜よみ＞\n");
     const kest_test::ToolRun run = Play("", " --auto");
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> pages = Lines(WithoutDurations(run.out), "page ");
-    ASSERT_EQ(pages.size(), 3u) << run.out;
+    ASSERT_EQ(pages.size(), 4u) << run.out;
     EXPECT_NE(pages[0].find(" [ミオ] [漢字《かんじ》と強《●》\\n次] "), std::string::npos) << pages[0];
     EXPECT_NE(pages[1].find(" [] [] "), std::string::npos) << pages[1];
     EXPECT_NE(pages[2].find(" [] [＜そのまま] "), std::string::npos) << pages[2];
+    EXPECT_NE(pages[3].find(" [] [空漢] "), std::string::npos) << pages[3];
 }
 
 // Ten errors without a page in a page's macro (a nested run) end that run alone: the log says

@@ -12,6 +12,7 @@
 #include "platform/present.h"
 #include "platform/text.h"
 #include "support/support.h"
+#include "tests/director/play_folder_fixture.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ protected:
     std::filesystem::path Game() const { return dir / "game"; }
 
     static void Solid(const std::filesystem::path& path, int32_t w, int32_t h, uint32_t rgb) {
-        std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0xFF000000u | rgb);
-        ASSERT_TRUE(kp::WritePng(path.string(), pixels.data(), w, h));
+        director_test::WriteSolidPng(path, w, h, rgb);
     }
 
     void Character(const std::string& id, uint32_t rgb) {

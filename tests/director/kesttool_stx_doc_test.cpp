@@ -1,16 +1,21 @@
 // kesttool stx make from what director/STX.md describes: its worked example made and drawn as it
-// says, the refusals of an info.txt the engine would not read as meant, and stx members giving
-// back a folder that makes the demo's characters again.
+// says, the refusals of an info.txt the engine would not read as meant, stx members giving back
+// a folder that makes the demo's characters again, and its stage example played as its table
+// says.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/picture_codec.h"
+#include "platform/present.h"
 #include "support/support.h"
+#include "tests/director/play_folder_fixture.h"
 #include "tests/director/stx_fixture.h"
 
 namespace {
@@ -262,6 +267,72 @@ TEST(KesttoolStxDoc, MembersGiveBackTheDemoCharacters) {
     EXPECT_EQ(run.err, "kesttool: odd.stx: the file NOTES.TXT is no layer's picture (no LayerInfo/<layer>/0/filename "
                        "names it); stx make would refuse the folder\n");
     EXPECT_FALSE(fs::exists(dir / "odd"));
+}
+
+// The doc's stage example played as written: a character of the doc's shape (an 800 x 600
+// canvas, its figure from x 300) placed by %st0_pos%, moved by st_move, held there over a page
+// that changes her face, and walked back; each page whose row the doc's table gives one left
+// edge shows the figure there once its wait mark shows.
+TEST(KesttoolStxDoc, TheStageExamplePlacesMovesAndHoldsAsTheTableSays) {
+    kest_test::TempDir dir;
+    const fs::path game = dir / "game";
+    kest_test::CopyBuiltModules(game);
+    constexpr uint32_t kBg = 0x286428;
+    const auto solid = director_test::WriteSolidPng;
+    solid(dir / "bg.png", 800, 600, kBg);
+    fs::create_directories(game / "pic/stand");
+    ASSERT_EQ(Kesttool(dir, "pgx make " + (dir / "bg.png").string() + " " + (game / "pic/bg1.pgx").string()).status, 0);
+    solid(dir / "akari/body.png", 200, 450, 0xE01010);
+    solid(dir / "akari/f0.png", 60, 50, 0xFFFFFF);
+    solid(dir / "akari/f1.png", 60, 50, 0xFFFF00);
+    kest_test::WriteFile(dir / "akari/info.txt",
+                         "StxInfo/rect = 0, 0, 800, 600\nStxInfo/face/0 = 0\nStxInfo/face/1 = 0\n"
+                         "StxInfo/base/0/cloth/uniform = \"body\",\nStxInfo/base/0/face/0 = \"f0\",\n"
+                         "StxInfo/base/0/face/1 = \"f1\",\n"
+                         "LayerInfo/body/0/filename = \"body.png\"\nLayerInfo/body/0/rect = 300, 150, 500, 600\n"
+                         "LayerInfo/f0/0/filename = \"f0.png\"\nLayerInfo/f0/0/rect = 370, 210, 430, 260\n"
+                         "LayerInfo/f1/0/filename = \"f1.png\"\nLayerInfo/f1/0/rect = 370, 210, 430, 260\n");
+    ToolRun run = Kesttool(dir, "stx make " + (dir / "akari").string() + " " + (game / "pic/stand/akari.stx").string());
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& [name, table] : std::vector<std::pair<std::string, std::string>>{
+             {"_project.csv", "%filename%\nq47\n"},
+             {"_bg.csv", "%no%,%filename%\n1,bg1.pgx\n"},
+             {"_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,%fe%\n%face_no%,,,,0,1\n%def_begin%,,,,,\n"
+                            ",灯里,stand/akari.stx,uniform,@,@\n%def_end%,,,,,\n"},
+             {"q47.csv", BlockAfter(Doc(), "right, moved 200 further, held over a page that changes her face, and "
+                                           "walked back:")}}) {
+        ASSERT_FALSE(table.empty()) << name;
+        ASSERT_TRUE(kest_test::WriteTable(game / "scenario" / name, table)) << name;
+    }
+    run = Kesttool(dir, "scenario play " + game.string() + " " + (dir / "out").string() + " --auto");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+    // The table's rows "| <row> | <layer> | <place> | <left edge> |" in page order.
+    const std::string doc = Doc();
+    const size_t table = doc.find("| page (row) | layer | place | the figure's left edge |");
+    ASSERT_NE(table, std::string::npos);
+    std::istringstream rows(doc.substr(table, doc.find("\n\n", table) - table));
+    const std::regex row(R"(^\| \d+ \| .* \| (\d+)( to \d+)? \|$)");
+    int page = 0;
+    int checked = 0;
+    for (std::string line; std::getline(rows, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, row)) continue;
+        ++page;
+        if (m[2].matched) continue;  // a page that shows the move under way
+        char name[32];
+        std::snprintf(name, sizeof name, "page-%04d.png", page);
+        std::vector<uint32_t> pixels;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(kp::ReadPng((dir / "out" / name).string(), pixels, w, h)) << name;
+        ASSERT_EQ(w, 800);
+        int32_t left = 0;
+        while (left < w && (pixels[size_t(300) * 800 + size_t(left)] & 0xFFFFFFu) == kBg) ++left;
+        EXPECT_EQ(left, std::stoi(m[1])) << name << ": " << line;
+        ++checked;
+    }
+    EXPECT_EQ(page, 5);
+    EXPECT_EQ(checked, 4);
 }
 
 }  // namespace

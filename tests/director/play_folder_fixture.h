@@ -1,6 +1,7 @@
 // A game folder for end-to-end runs of `kesttool scenario play`: the build's modules copied in,
 // tables and scripts written in code page 932, pictures made by `kesttool pgx make` (with an
-// optional description file), and the tool run on the folder with an input script.
+// optional description file), and the tool run on the folder with an input script; and PNGs of
+// one colour.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,6 +15,14 @@
 #include "support/support.h"
 
 namespace director_test {
+
+// A PNG of one opaque colour (0xRRGGBB), its folder made first: a background or a stand's layer
+// whose place a test reads off the frames.
+inline void WriteSolidPng(const std::filesystem::path& path, int32_t w, int32_t h, uint32_t rgb) {
+    std::filesystem::create_directories(path.parent_path());
+    const std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0xFF000000u | rgb);
+    ASSERT_TRUE(kp::WritePng(path.string(), pixels.data(), w, h)) << path;
+}
 
 class PlayFolderTest : public ::testing::Test {
 protected:

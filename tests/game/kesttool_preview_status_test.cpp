@@ -136,4 +136,29 @@ TEST(KesttoolPreviewStatus, MinigameRefusesASongWithoutItsChartBeforeTheRun) {
     }
 }
 
+// A project the game's start ends on before its title (its first chapter defines a label twice,
+// so no listed script loads whole) is played by no tool either: the scenario runs and the
+// previews on the game's set-up say the game's lines, "the game ends before its title" last,
+// show no page and end with the game's status 1 (the count line of the box after it).
+TEST(KesttoolPreviewStatus, AProjectTheGameEndsBeforeItsTitleIsNotPlayed) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    const fs::path chapter = GameDir(dir) / "data/scenario/q47.csv";
+    kest_test::WriteFile(chapter, kest_test::ReadFile(chapter) + "200,@q47_start,,,,,,,\r\n");
+    const std::string ends =
+        "kesttool: scenario/_project: no listed script file loaded whole (4 listed): there is no script to start\n"
+        "kesttool: the game ends before its title: the scripts and tables could not be loaded (80004005)\n"
+        "kesttool: the run showed 1 error box\n";
+    for (const char* args : {"scenario play {g} {d}/play --game --auto", "scenario play {g} {d}/plain --auto",
+                             "scenario trace {g}", "game title {g}"}) {
+        SCOPED_TRACE(args);
+        const kest_test::ToolRun run = RunTool(dir, Fill(args, dir));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        ASSERT_GE(run.err.size(), ends.size()) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - ends.size()), ends) << run.err;
+    }
+}
+
 }  // namespace preview_status_test

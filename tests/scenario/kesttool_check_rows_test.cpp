@@ -12,8 +12,12 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "core/face_marks.h"
 #include "kesttool_check_fixture.h"
+#include "platform/text.h"
+#include "sprite/sc_text_marks.h"
 #include "support/support.h"
 
 namespace {
@@ -60,8 +64,14 @@ TEST_F(KesttoolCheckRows, RowsAndCellsTheReaderLosesAreNamedWithTheirRowAndCure)
         {"a menu id given twice",
          head + "2,$menu_begin,,,\n↓,\"$menu_item 1,公園,start\",,,\n↓,\"$menu_item 1,川辺,start\",,,\n↓,$menu_end,,,\n",
          "1 findings (0 about words the game runs itself, 1 others)\n"
-         "other: [main(2):2] $menu_item: the id 1 is given twice in one menu (rows 3 and 4): the menu shows the "
+         "other: [main(4):2] $menu_item: the id 1 is given twice in one menu (rows 3 and 4): the menu shows the "
          "later entry in both places and both go to its label; give each entry an id of its own\n"},
+        {"a jump table's id given twice",
+         head + "2,$jump_begin,,,\n↓,\"$jump_item 1,公園,start\",,,\n↓,\"$jump_item 1,川辺,start\",,,\n↓,$jump_end,,,\n",
+         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "other: [main(4):2] $jump_item: the id 1 is given twice in one jump table (rows 3 and 4): %jump% 1 goes to the "
+         "later entry's label, the earlier entry is never reached, and the debug menu shows the later entry in both "
+         "places; give each entry an id of its own\n"},
         {"a comma after a closing quote",
          head + "2,$menu_begin,,,\n↓,\"$menu_item 3,\"\"公園, 川辺\"\",start\",,,\n↓,$menu_end,,,\n",
          "1 findings (0 about words the game runs itself, 1 others)\n"
@@ -112,25 +122,98 @@ TEST_F(KesttoolCheckRows, TableRowsAndCellsTheReaderLosesAreNamedAtTheTableRow) 
         << run.err;
 }
 
+// A mark that draws nothing of what it holds is named at its row, each with what it lacks; a mark
+// that draws what it holds, or one after a backslash (shown as typed), is not.
+TEST_F(KesttoolCheckRows, MarksThatDrawNothingOfWhatTheyHoldAreNamed) {
+    const struct {
+        const char* text;
+        const char* named;  // the finding's marks and what each lacks; empty: none
+    } cases[] = {
+        {"強く≪≫", "≪≫ (an emphasis around no character draws nothing)"},
+        {"＜＞", "＜＞ (an empty reading draws nothing)"},
+        {"漢字＜＞", "＜＞ (an empty reading draws nothing)"},
+        {"＜よみ＞です", "＜よみ＞ (a reading with no character before it to stand over (the start of the text or "
+                      "another mark) draws nothing)"},
+        {"≪強≫＜よみ＞", "＜よみ＞ (a reading with no character before it to stand over (the start of the text or "
+                       "another mark) draws nothing)"},
+        {"＜＝よみ＞", "＜＝よみ＞ (a ruby mark without its base draws nothing)"},
+        {"＜漢＝＞", "＜漢＝＞ (a ruby mark without its reading draws its base alone)"},
+        {"＜＠名＞", "＜＠名＞ (a name mark without its default text draws nothing while the player keeps the "
+                   "default name)"},
+        {"＜湊＠＞", "＜湊＠＞ (a name mark without its pattern draws nothing once the player changes the name)"},
+        {"漢字＜かんじ＞≪強≫＜湊＠名＞あ＜よみ＞", ""},
+        {"\\≪≫\\＜＞", ""},
+    };
+    std::string script = "%line%,%seq%,%text%\n1,@start,\n";
+    std::string expected;
+    int row = 2;
+    for (const auto& c : cases) {
+        script += std::to_string(row) + ",," + c.text + "\n";
+        if (c.named[0] != '\0') {
+            const std::string mark(c.named, std::string(c.named).find(' '));
+            expected += "other: [main(" + std::to_string(row) + "):" + std::to_string(row) +
+                        "] the text has a mark that draws nothing of what it holds: " + c.named +
+                        "; write what the mark lacks, or a backslash before it to show it as typed (\\" + mark + ")\n";
+        }
+        ++row;
+    }
+    Write("scenario/main.csv", script);
+    const kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(CheckClosingLines(run.out), "9 findings (0 about words the game runs itself, 9 others)\n" + expected);
+}
+
 }  // namespace
 
 namespace {
 
 // Pages of random text and names made of what writers type (ASCII and full-width commas, digits,
-// decimal points, signs, quotes, backslashes, blanks, marks, ruby, define marks), each cell
-// written quoted or bare as a writer might: every row either shows on the recording director's
-// page exactly what was written (blanks around a cell trimmed, define marks replaced, as the
-// page reads a cell), or the check names that row. A fixed seed and a bounded size keep it
-// repeatable and quick.
+// decimal points, signs, quotes, backslashes, blanks, ruby, emphasis, face, name and define
+// marks, and the empty marks "≪≫" and "＜＞"), each cell written quoted or bare as a writer might:
+// every row either draws on the page what its writer meant (blanks around a cell trimmed; each
+// mark drawn as the mark it is, a mark after a backslash as typed), or the check names that row.
+// What the page draws of a cell is taken from the trace's page line (the cell as the page reads
+// it, define marks replaced) with the engine's own marks (KestScDrawnText: a ruby as
+// "base《ruby》"). A fixed seed and a bounded size keep it repeatable and quick.
 TEST_F(KesttoolCheckRows, EveryGeneratedRowShowsAsWrittenOrIsNamed) {
-    const char* const pieces[] = {",",  "、", "，", "0",    "7",  "12",         ".",        "+",          "-",
-                                  "\"", "\\", " ",  "　",   "あ", "漢字",       "＜漢＝かん＞", "≪強≫",     "（汗）",
-                                  "＜湊＠名＞", "<!price>", "<!nodef>"};
+    struct Piece {
+        const char* written;
+        const char* meant;  // what the writer meant the page to draw
+        bool mark;          // after a backslash it shows as typed
+    };
+    const Piece pieces[] = {{",", ",", false},  {"、", "、", false},   {"，", "，", false},
+                            {"0", "0", false},  {"7", "7", false},     {"12", "12", false},
+                            {".", ".", false},  {"+", "+", false},     {"-", "-", false},
+                            {"\"", "\"", false}, {"\\", "", false},   {" ", " ", false},
+                            {"　", "　", false}, {"あ", "あ", false},   {"漢字", "漢字", false},
+                            {"＜漢＝かん＞", "漢《かん》", true}, {"≪強≫", "強《●》", true},
+                            {"（汗）", "（汗）", false}, {"＜湊＠名＞", "湊", true},
+                            {"<!price>", "千円", false}, {"<!nodef>", "<!nodef>", false},
+                            {"≪≫", "≪≫", true}, {"＜＞", "＜＞", true}};
+    const Piece& backslash = pieces[10];
     std::mt19937 random(102);
     const auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
-    const auto cell = [&] {
+    // A cell as written and what its writer meant the page to draw of it. The page trims the
+    // cell's blanks (the " " pieces at its ends); a backslash shows the character after it as it
+    // is, so a mark after it shows as typed.
+    const auto cell = [&](std::string& meant) {
+        std::vector<const Piece*> chosen;
+        for (uint32_t k = pick(5); k > 0; --k) chosen.push_back(&pieces[pick(sizeof pieces / sizeof pieces[0])]);
+        while (!chosen.empty() && std::string(chosen.front()->written) == " ") chosen.erase(chosen.begin());
+        while (!chosen.empty() && std::string(chosen.back()->written) == " ") chosen.pop_back();
         std::string text;
-        for (uint32_t k = pick(5); k > 0; --k) text += pieces[pick(sizeof pieces / sizeof pieces[0])];
+        bool escaped = false;
+        for (const Piece* piece : chosen) {
+            text += piece->written;
+            if (escaped) {
+                meant += piece->mark || piece == &backslash ? piece->written : piece->meant;
+                escaped = false;
+            } else if (piece == &backslash) {
+                escaped = true;
+            } else {
+                meant += piece->meant;
+            }
+        }
         return text;
     };
     // As a spreadsheet writes a cell that needs it (a quote inside), or by hand either way.
@@ -140,47 +223,52 @@ TEST_F(KesttoolCheckRows, EveryGeneratedRowShowsAsWrittenOrIsNamed) {
         for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         return quoted + "\"";
     };
-    // What the page makes of a cell: trimmed, then its define marks replaced.
-    const auto page = [](std::string text) {
-        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-        while (!text.empty() && blank(text.front())) text.erase(0, 1);
-        while (!text.empty() && blank(text.back())) text.pop_back();
-        for (const auto& [mark, shown] : {std::pair<std::string, std::string>{"<!price>", "千円"},
-                                          std::pair<std::string, std::string>{"<!nodef>", "[置き換えエラー]"}}) {
-            for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + shown.size())) {
-                text.replace(at, mark.size(), shown);
-            }
-        }
-        return text;
+    // What the page draws of a cell the trace shows (UTF-8, face marks as their text).
+    const auto drawn = [](const std::string& shown) {
+        std::string cp932;
+        EXPECT_TRUE(kp::Utf8ToSjis(shown, cp932)) << shown;
+        return KestTextForPerson(KestScDrawnText(cp932.c_str(), nullptr));
     };
     constexpr int kRows = 80;
     std::string script = "%line%,%seq%,%name%,%text%\n1,@start,,\n";
-    std::map<int, std::string> expected;  // row -> the director's page line
+    std::map<int, std::pair<std::string, std::string>> meant;  // row -> the name and text meant
     for (int r = 2; r < kRows + 2; ++r) {
-        const std::string name = pick(3) == 0 ? cell() : std::string();
-        const std::string text = cell();
-        script += std::to_string(r) + ",," + written(name) + "," + written(text) + "\n";
-        expected[r] = "page start:" + std::to_string(r) + " [" + page(name) + "] [" + page(text) + "]";
+        std::string name, text;
+        const std::string nameCell = pick(3) == 0 ? cell(name) : std::string();
+        const std::string textCell = cell(text);
+        script += std::to_string(r) + ",," + written(nameCell) + "," + written(textCell) + "\n";
+        meant[r] = {name, text};
     }
     Write("scenario/main.csv", script);
     Write("scenario/_define.csv", "%name%,%replace%\nprice,千円\n");
 
     const kest_test::ToolRun check = Run("scenario check");
     const kest_test::ToolRun trace = Run("scenario trace");
-    std::set<std::string> shown;
-    std::set<int> named;
+    // "page start:<row> [<name>] [<text>]": no name the generator makes holds "] [".
+    std::map<int, std::pair<std::string, std::string>> shown;
     std::istringstream traced(trace.out);
-    for (std::string line; std::getline(traced, line);) shown.insert(line);
+    for (std::string line; std::getline(traced, line);) {
+        const std::string head = "page start:";
+        const size_t split = line.find("] [");
+        if (line.compare(0, head.size(), head) != 0 || split == std::string::npos || line.back() != ']') continue;
+        const size_t open = line.find(" [");
+        shown[std::atoi(line.c_str() + head.size())] = {drawn(line.substr(open + 2, split - open - 2)),
+                                                        drawn(line.substr(split + 3, line.size() - split - 4))};
+    }
+    std::set<int> named;
     std::istringstream checked(check.out);
     for (std::string line; std::getline(checked, line);) {
         if (line.compare(0, 13, "other: [main(") == 0) named.insert(std::atoi(line.c_str() + 13));
     }
     int lost = 0;
-    for (const auto& [row, line] : expected) {
-        if (shown.count(line) != 0) continue;
+    for (const auto& [row, page] : meant) {
+        const auto at = shown.find(row);
+        if (at != shown.end() && at->second == page) continue;
         ++lost;
-        EXPECT_EQ(named.count(row), 1u) << "row " << row << " shows otherwise than written and is not named: " << line
-                                        << "\n" << trace.out << check.out;
+        EXPECT_EQ(named.count(row), 1u) << "row " << row << " draws otherwise than meant and is not named: ["
+                                        << page.first << "] [" << page.second << "] drawn as ["
+                                        << (at != shown.end() ? at->second.first + "] [" + at->second.second : "-")
+                                        << "]\n" << trace.out << check.out;
     }
     // The generator makes both kinds.
     EXPECT_GT(lost, 0);

@@ -62,11 +62,12 @@ TEST_F(MenuWords, ChoiceMenusInPlay) {
          {},
          {"label t", "page t:2 [] [before]", "menu [1:1:a] -> 1", "label t.y", "page t.y:24 [] [Y]"},
          {"$menu_begin:このコマンドはライントップである必要があります"}},
-        {"a menu row on the next line",
+        {"a menu row on the next line: the cause first, and the rows it takes in",
          "1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,x\"\n↓,$cmd skipped,\n3,$cmd runs,\n4,,after\n",
          {},
          {"label t", "command $cmd [runs]", "page t:4 [] [after]", "label t.x", "page t.x:21 [] [X]"},
-         {"$menu_begin:同一の行番号である必要があります"}},
+         {"$menu_begin: $menu_end is missing: the menu's rows t(2) to t(4) end at t(5), a row of script line \"3\", so "
+          "the game shows no menu here and goes on at t(5); write ↓,$menu_end after its last row"}},
         {"no label for the answer", "1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,x\"\n↓,$menu_end,\n3,,after\n",
          {5},
          {"label t", stage, "menu [1:1:a] -> 5", "page t:3 [] [after]", "label t.x", "page t.x:21 [] [X]"},
@@ -90,11 +91,22 @@ TEST_F(MenuWords, EmptyMenusAndMenusOffTheEnd) {
     Outcome out = RunScript("1,@t,\n2,$menu_begin,\n↓,$menu_end,\n3,,after\n");
     EXPECT_EQ(out.lines, (Lines{"init", "label t", "term"}));
     EXPECT_EQ(TextAt(settings.get(), "exit/code"), "");
-    // Rows that run off the end of the file end the run.
-    for (const char* rows : {"1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,t\"\n", "1,@t,\n2,$jump_begin,\n"}) {
+    // Rows that run off the end of the file end the run, and the missing end word is named.
+    const std::pair<const char*, const char*> offTheEnd[] = {
+        {"1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,t\"\n",
+         "$menu_begin: $menu_end is missing: the menu's rows t(2) to t(3) end where the script's rows end (an empty "
+         "%line% cell or the end of the file, which ends the label), so the game shows no menu here; write ↓,$menu_end "
+         "after its last row"},
+        {"1,@t,\n2,$jump_begin,\n",
+         "$jump_begin: $jump_end is missing: the jump table's row t(2) ends where the script's rows end (an empty "
+         "%line% cell or the end of the file, which ends the label), so the game makes no jump here; write ↓,$jump_end "
+         "after its last row"},
+    };
+    for (const auto& [rows, message] : offTheEnd) {
         out = RunScript(rows);
         EXPECT_EQ(out.lines, (Lines{"init", "label t", "term"})) << rows;
-        EXPECT_TRUE(out.messages.empty()) << rows;
+        EXPECT_EQ(out.messages, Lines{message}) << rows;
+        EXPECT_EQ(out.checkMessages, Lines{message}) << rows;
     }
 }
 
@@ -266,32 +278,37 @@ TEST_F(MenuWords, AMenuHoldsAtMostItsBoundOfEntries) {
 }
 
 TEST_F(MenuWords, TheCheckersScans) {
-    const Outcome menu = RunScript("1,@t,\n2,,page\n↓,$menu_begin,\n↓,\"$menu_item 1,a,t\"\n3,$go x,\n↓,,text\n"
+    // A row of another script line before the $menu_end: one line names it first; the rows after
+    // it are the checker's own, since a play runs them.
+    const Outcome menu = RunScript("1,@t,\n2,,page\n↓,$menu_begin,\n↓,\"$menu_item 1,a,t\"\n↓,$go y,\n3,$go x,\n↓,,text\n"
                                    "↓,$menu_disable 1,\n↓,$menu_end,\n↓,\"$menu_item 2,b,nowhere\"\n");
     EXPECT_EQ(menu.checkMessages,
               (Lines{"$menu_begin:このコマンドはライントップである必要があります",
-                     "$menu_begin:同一の行番号である必要があります",
+                     "$menu_begin: t(6), a row of script line \"3\", stands before the menu's $menu_end at t(9): the "
+                     "menu's rows t(3) to t(5) end there, so the game shows no menu here and goes on at t(6); write ↓ in "
+                     "its %line% cell, or move it after the $menu_end",
                      "$menu_begin...$menu_end 使用できないコマンドが存在します($go)",
-                     "$menu_begin...$menu_end 使用できないコマンドが存在します()",
-                     "$menu_begin...$menu_end 使用できないコマンドが存在します($menu_disable)",
                      // the rows themselves
-                     "go:指定ラベルが見つからない:(x);", "未定義のシーケンスコマンドかも知れません:$menu_disable",
-                     "go:指定ラベルが見つからない:(nowhere);"}));
+                     "go:指定ラベルが見つからない:(y);", "go:指定ラベルが見つからない:(x);",
+                     "未定義のシーケンスコマンドかも知れません:$menu_disable", "go:指定ラベルが見つからない:(nowhere);"}));
 
-    // A table without its end is scanned to the end of the file, and one line says the end is missing.
+    // A table without its end: one line says the end is missing, then the table's own rows.
     const Outcome jump = RunScript("1,@t,\n2,$jump_begin,\n↓,\"$jump_item 1,a,t\"\n↓,$menu_end,\n↓,$jump_item,\n");
     EXPECT_EQ(jump.checkMessages,
-              (Lines{"$jump_begin...$jump_end 使用できないコマンドが存在します($menu_end)",
-                     "$jump_begin: no $jump_end closes the block before its rows end: $jump_end is missing",
+              (Lines{"$jump_begin: $jump_end is missing: the jump table's rows t(2) to t(5) end where the script's rows "
+                     "end (an empty %line% cell or the end of the file, which ends the label), so the game makes no "
+                     "jump here; write ↓,$jump_end after its last row",
+                     "$jump_begin...$jump_end 使用できないコマンドが存在します($menu_end)",
                      "$jump_item:パラメータの数が不足しています"}));
-    // A forgotten $menu_end: the rows after the menu are named as before, and the cause once.
-    const Outcome open = RunScript("1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,t\"\n3,,after\n4,,more\n");
+    // A forgotten $menu_end before the next label: one line, however many rows follow, and the
+    // end word of a later menu is not taken for this one's.
+    const Outcome open =
+        RunScript("1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,t\"\n3,,after\n4,,more\n5,*s,\n6,$menu_begin,\n"
+                  "↓,\"$menu_item 1,b,e\"\n↓,$menu_end,\n7,*e,\n8,$exit,\n");
     EXPECT_EQ(open.checkMessages,
-              (Lines{"$menu_begin:同一の行番号である必要があります",
-                     "$menu_begin...$menu_end 使用できないコマンドが存在します()",
-                     "$menu_begin:同一の行番号である必要があります",
-                     "$menu_begin...$menu_end 使用できないコマンドが存在します()",
-                     "$menu_begin: no $menu_end closes the block before its rows end: $menu_end is missing"}));
+              (Lines{"$menu_begin: $menu_end is missing: the menu's rows t(2) to t(3) end at t(4), a row of script line "
+                     "\"3\", so the game shows no menu here and goes on at t(4); write ↓,$menu_end after its last row"}));
+    EXPECT_EQ(open.messages, open.checkMessages);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/face_marks.h"
 #include "core/report.h"
+#include "game/app_class.h"
 #include "platform/echo_text.h"
 #include "platform/headless.h"
 #include "tools/common/game_setup.h"
@@ -58,7 +59,14 @@ int StartGameRun(KestGameSetup& game) {
     const size_t before = ErrorBoxCount();
     std::string error;
     if (!game.Start(error)) return Fail(error);
-    return StatusAfterErrorBoxes(0, before);
+    return StatusAfterErrorBoxes(RefuseWhatTheGameEnds(AvgGetScPlayer(), game.InitResult()), before);
+}
+
+int RefuseWhatTheGameEnds(IKScPlayer* player, int32_t initialized) {
+    const int32_t ends = AppClass::StartEnds(player, initialized);
+    if (ends >= 0) return 0;
+    for (const std::string& line : AppClass::StartEndLines(player, ends)) Fail(KestTextForPerson(line));
+    return kStatusFailed;
 }
 
 }  // namespace kesttool

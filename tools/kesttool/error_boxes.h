@@ -11,6 +11,8 @@
 // game before the run.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+class IKScPlayer;
 class KestGameSetup;
 
 namespace kesttool {
@@ -38,7 +40,15 @@ int StatusAtCommandEnd(int status);
 // checked first as `chart flight` checks it (EnterScenarioFolder: "not a folder: <folder>", or
 // malformed data keys in its config.cfg). A folder whose start showed error boxes is not a game
 // (the settings, tables and pictures the game opens at its start are not there): it is refused
-// before the run with the count line. 0, or the status of the failure line.
+// before the run with the count line; so is one the game's own start ends on before its title
+// (RefuseWhatTheGameEnds). 0, or the status of the failure line.
 int StartGameRun(KestGameSetup& game);
+
+// The game's own start decision (AppClass::StartEnds) on a set-up player (`initialized`: its
+// Initialize result, KestGameSetup::InitResult): a start the game ends before its title (the
+// tables did not load, no listed script loaded whole) is no run of a tool either. Then one
+// failure line per line the game says (AppClass::StartEndLines: the load faults, then "the game
+// ends before its title: ...") and the failure status, the game's own status then; else 0.
+int RefuseWhatTheGameEnds(IKScPlayer* player, int32_t initialized);
 
 }  // namespace kesttool

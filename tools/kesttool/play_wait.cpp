@@ -42,14 +42,7 @@ bool IdleLimitReached(uint32_t now, uint32_t& last, AvgRunActivity& activity) {
 }
 
 std::string ShownText(const std::string& cp932, IKScPlayer* player) {
-    std::string shown;
-    const std::string open = kp::Lit("《"), close = kp::Lit("》");
-    KestScExpandMarks(
-        [&](const char* text, const char* ruby) {
-            shown += text;
-            if (ruby != nullptr) shown += open + ruby + close;
-        },
-        cp932.c_str(), player != nullptr ? player->GetLocalNode() : nullptr);
+    const std::string shown = KestScDrawnText(cp932.c_str(), player != nullptr ? player->GetLocalNode() : nullptr);
     // One page, one line: a line feed of the text stays visible without breaking it.
     std::string line;
     for (size_t i = 0; i < shown.size(); i += kp::SjisCharLen(shown, i)) {

@@ -26,9 +26,9 @@ constexpr uint32_t kIdleLimitMs = kp::kScriptIdleLimitMs;
 // script is a line left: it ends by its thing or its own time-out first.
 bool IdleLimitReached(uint32_t now, uint32_t& last, AvgRunActivity& activity);
 
-// A page's name or text as the page shows it (UTF-8 on one line): the text marks applied as the
-// game's text window applies them (sprite/sc_text_marks.h, with the player's names), a ruby as
-// "<base>《<ruby>》", a line feed as "\n"; what an unclosed mark leaves out is not there.
+// A page's name or text as the page shows it (UTF-8 on one line): what the game's text window
+// draws of it (KestScDrawnText, with the player's names), a ruby as "<base>《<ruby>》" where one
+// is drawn, a line feed as "\n"; what an unclosed mark leaves out is not there.
 std::string ShownText(const std::string& cp932, IKScPlayer* player);
 
 // "<screen> in <file>(<row>)" (UTF-8). The screen is the topmost that takes input: "name

@@ -72,7 +72,8 @@
 //                                         neither a page ended nor a script line ran (the
 //                                         screen and row as tools/kesttool/play_wait.h says)
 //
-// and status 0; status 1 when the project or the label does not load, the application cannot
+// and status 0; status 1 when the project or the label does not load (a project the game's own
+// start ends on before its title ends with the game's lines, as `scenario trace` says), the application cannot
 // start, a picture or events.txt cannot be written ("kesttool: cannot write <path>", the run
 // goes on), the loop rule, the page bound, a loop of rows without a page, ten errors without a page or a
 // full call stack stopped the play ("kesttool: the run stopped ...", e.g. "the run stopped at

@@ -27,8 +27,12 @@
 // A picture or events.txt that cannot be written is told ("kesttool: cannot write <path>") and
 // makes the status 1; the run goes on. Error boxes shown by the run (script errors: the run goes
 // on as the game's does) end it with "kesttool: the run showed <n> error box(es)" and status 1.
-// A table or script file that did not load whole is named before the run ("kesttool:
-// <file>(<row>): <cause>", as trace and play name it); the run goes on and the status is 1.
+// A project the game's start ends on before its title (AppClass::StartEnds: the tables did not
+// load, or no listed script loaded whole) is not played: the game's lines, each as "kesttool:
+// <line>" (the load faults, then "the game ends before its title: ..."), and status 1, the
+// game's own status then. A table or script file that did not load whole in a project the
+// game starts is named before the run ("kesttool: <file>(<row>): <cause>", as trace and play
+// name it); the run goes on and the status is 1.
 // The session's toolbar runs with it. --label starts at that label instead of the new game's.
 // With --events, out/events.txt holds, in time order, "<ms> post <name>" for each newly posted
 // request, one "<ms> menu [<id>:<show>:<text>] ... -> <id>|none" per choice menu (stamped when it
@@ -341,11 +345,15 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     if (!game.Start(error)) return Fail(error);
     auto* app = static_cast<GamePlayApp*>(game.App());
     IKScPlayer* player = AvgGetScPlayer();
+    if (player == nullptr) return Fail("the game's scenario player did not start in " + folder);
+    // A start the game ends before its title plays nothing here either: the game's lines.
+    if (const int status = RefuseWhatTheGameEnds(player, game.InitResult())) {
+        return StatusAfterErrorBoxes(status, boxesBefore);
+    }
     // A file that did not load whole shows in the run only by its symptom elsewhere (a `$go`
     // "label not found" in another file): each is named first, as trace and play name them.
     // The run goes on as the game's does; the status tells.
     const bool loadFaults = PrintLoadFaults(dynamic_cast<KestScenario*>(player)) > 0;
-    if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + folder);
     if (loadFaults) app->status = 1;
     app->out = options.out;
     app->framesEvery = options.framesEvery;

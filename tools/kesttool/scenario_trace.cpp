@@ -33,7 +33,9 @@
 // resource folders; no save data is read or written. Page text past the page bound is cut as
 // the game's director cuts it, with the same report. Messages of the player go to standard
 // error as message boxes do headless. Status 0 when the run ended, 1 when the project or the
-// label did not load (each table or listed script that did not load named on its own line),
+// label did not load (each table or listed script that did not load named on its own line; a
+// project the game's own start ends on before its title, as when no listed script loaded
+// whole, ends with the game's lines, "kesttool: the game ends before its title: ..." last),
 // the loop rule, the page limit, a loop of command rows without a page, ten errors without a page or a full
 // call stack stopped the run ("kesttool: the run stopped ..."; such a stop inside a page's
 // macro ends only the macro's run and is no stop), an answer was refused, or the run showed
@@ -260,12 +262,12 @@ size_t PrintLoadFaults(const KestScenario* player) {
 
 int LoadScenarioProject(KestScenario* player) {
     ref_ptr<IKCDBNode> settings = TraceSettings();
-    if (FAILED(player->Initialize(settings.get(), false))) return Fail("the project tables did not load");
-    const HRESULT loaded = player->LoadProject(false);
+    // The tables and the project's scripts load as at the game's start, which then decides
+    // whether there is a game to play.
+    if (const int status = RefuseWhatTheGameEnds(player, player->Initialize(settings.get(), true))) return status;
     // A table or a listed script that did not load would leave a run that silently starts or
     // goes on elsewhere: each is named, and the project is refused.
     const size_t faults = PrintLoadFaults(player);
-    if (FAILED(loaded)) return Fail("the project's script files did not load");
     return faults == 0 ? 0 : Fail("the project did not load whole");
 }
 

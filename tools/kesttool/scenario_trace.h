@@ -43,8 +43,9 @@ int ReadMenuAnswers(const std::string& arg, std::vector<int32_t>& answers);
 size_t PrintLoadFaults(const KestScenario* player);
 // Initialises an uninitialised player on the current game folder as the game's start-up
 // does, without save data (the settings node holds the game's application name and the
-// resource folders of config.cfg), and loads the script files. 0, or the status of the failure
-// lines: one per table or listed script that did not load, then the project's.
+// resource folders of config.cfg), with the script files. 0, or the status of the failure
+// lines: those of RefuseWhatTheGameEnds (error_boxes.h), else one per table or listed script that did not
+// load, then the project's.
 int LoadScenarioProject(KestScenario* player);
 // LoadScenarioProject, then a restart at the label: the given one, else the first big label
 // (lowest file index, then lowest row; a file's implicit label only when no big label is

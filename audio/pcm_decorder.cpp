@@ -18,9 +18,12 @@ constexpr uint32_t kOutputChunkGoal = 100000;
 // plays, a tenth of this.
 constexpr size_t kMaxKeptLoopBytes = size_t{1} << 20;
 
+std::string Channels(uint32_t channels) { return std::to_string(channels) + (channels == 1 ? " channel" : " channels"); }
+
 // Why the mixer could not play a sound of this format, or empty: its buffers take 1 to
 // kSoundMaxChannels channels at DSBFREQUENCY_MIN to DSBFREQUENCY_MAX samples a second, and a
-// decoder's output keeps the source's channels and rate.
+// decoder's output keeps the source's channels and rate; PCM passed through keeps its samples
+// too, which the buffers take as 8, 16, 24 or 32 bits in frames of one sample a channel.
 std::string UnplayableFormat(const uint8_t* format) {
     const uint32_t channels = KestGetLe16(format + 2), rate = KestGetLe32(format + 4);
     if (channels < 1 || channels > kp::kSoundMaxChannels) {
@@ -30,18 +33,44 @@ std::string UnplayableFormat(const uint8_t* format) {
         return std::to_string(rate) + " samples a second (a sound has " + std::to_string(kp::DSBFREQUENCY_MIN) +
                " to " + std::to_string(kp::DSBFREQUENCY_MAX) + ")";
     }
+    if (KestGetLe16(format) != kp::WAVE_FORMAT_PCM) return {};
+    const uint32_t align = KestGetLe16(format + 12), bits = KestGetLe16(format + 14);
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        return "PCM of " + std::to_string(bits) + " bits a sample (a sound has 8, 16, 24 or 32)";
+    }
+    if (align != channels * bits / 8) {
+        return "block align " + std::to_string(align) + " (a frame of " + Channels(channels) + " of " +
+               std::to_string(bits) + " bits is " + std::to_string(channels * bits / 8) + " bytes)";
+    }
     return {};
 }
 
-// The IMA ADPCM format checks: a block of at least 20 bytes, 1 or 2 channels of 4-bit codes,
-// samples per block 1 + a multiple of 8, and the block align those give.
-bool ImaFormatValid(const KestWavStream& w) {
-    if (w.GetFormatSize() < 20) return false;
+// Why an IMA ADPCM format cannot be decoded, or empty: a format block of at least 20 bytes, 1
+// or 2 channels of 4-bit codes, samples per block 1 + a multiple of 8, as many as a block's
+// output within the chunk the decoder converts at a time, and the block align those give.
+std::string ImaFormatFault(const KestWavStream& w) {
+    if (w.GetFormatSize() < 20) {
+        return "its \"fmt \" chunk ends before the samples per block (IMA ADPCM's takes 20 bytes)";
+    }
     const uint8_t* f = w.GetFormatBlock();
     const uint32_t channels = KestGetLe16(f + 2), align = KestGetLe16(f + 12), bits = KestGetLe16(f + 14);
     const uint32_t spb = KestGetLe16(f + 18);
-    if (spb == 0 || (spb - 1) % 8 != 0 || channels < 1 || channels > 2 || bits != 4) return false;
-    return align == 4 * channels + (spb - 1) * channels / 2;
+    if (channels > 2) return Channels(channels) + " (IMA ADPCM has 1 or 2)";
+    if (bits != 4) return std::to_string(bits) + " bits a sample (IMA ADPCM has 4)";
+    if (spb == 0 || (spb - 1) % 8 != 0) {
+        return std::to_string(spb) + " samples per block (IMA ADPCM has 1 + a multiple of 8)";
+    }
+    const uint32_t most = kOutputChunkGoal / (2 * channels);
+    if (spb > most) {
+        return std::to_string(spb) + " samples per block (a block of " + Channels(channels) + " holds at most " +
+               std::to_string(most - (most - 1) % 8) + ")";
+    }
+    const uint32_t expected = 4 * channels + (spb - 1) * channels / 2;
+    if (align != expected) {
+        return "block align " + std::to_string(align) + " (a block of " + Channels(channels) + " and " +
+               std::to_string(spb) + " samples is " + std::to_string(expected) + " bytes)";
+    }
+    return {};
 }
 
 }  // namespace
@@ -79,7 +108,7 @@ HRESULT KestPcmDecorder::Open(IKStream* stream) {
     }
     ima_ = tag == kp::WAVE_FORMAT_IMA_ADPCM;
     if (ima_) {
-        if (!ImaFormatValid(*wave_)) return Fail("not a valid IMA ADPCM format");
+        if (const std::string why = ImaFormatFault(*wave_); !why.empty()) return Fail("not a valid IMA ADPCM format: " + why);
         samplesPerBlock_ = KestGetLe16(wave_->GetFormatBlock() + 18);
         imaFrames_ = wave_->FrameCount();
     }
@@ -100,6 +129,10 @@ HRESULT KestPcmDecorder::Open(IKStream* stream) {
         if (!opened) acm_ = nullptr;
     }
     if (!opened) return Fail("no codec converts format tag " + std::to_string(tag));
+    // The codec sizes a compressed stream's chunks by the rate the format block gives it.
+    if (!ima_ && srcFormat_->nAvgBytesPerSec == 0) {
+        return Fail("0 average bytes a second (a compressed stream's rate is 1 or more)");
+    }
 
     // A size query answering 0 would make Decode go round without ever producing data.
     if (kp::acmStreamSize(acm_, kOutputChunkGoal, &srcChunk_, kp::ACM_STREAMSIZEF_DESTINATION) !=

@@ -67,13 +67,7 @@ void ReadAndRewrite(const Bytes& file) {
     kestwave::Writer again;
     again.Add("fmt ", Bytes(w->GetFormatBlock(), w->GetFormatBlock() + w->GetFormatSize()));
     if (w->HasFact()) again.Add("fact", kestwave::Fact(w->GetFactCount()));
-    std::vector<std::pair<uint32_t, uint32_t>> points;
-    std::vector<std::pair<uint32_t, std::string>> texts;
-    for (const auto& [text, position] : w->GetLabels()) {
-        points.emplace_back(static_cast<uint32_t>(points.size() + 1), static_cast<uint32_t>(position));
-        texts.emplace_back(static_cast<uint32_t>(texts.size() + 1), text);
-    }
-    again.Add("cue ", kestwave::Cue(points)).Add("LIST", kestwave::AdtlLabels(texts)).Add("data", data);
+    again.AddLabels({w->GetLabels().begin(), w->GetLabels().end()}).Add("data", data);
     ref_ptr<KestWavStream> back(new KestWavStream());
     if (back->Open(StreamOf(again.Build()).get()) != 1 || back->GetLabels() != w->GetLabels()) __builtin_trap();
     Bytes data2(back->GetDataSize());

@@ -142,14 +142,14 @@ HRESULT KestPcmDecorder::Open(IKStream* stream) {
         outChunk_ == 0 || outChunk_ > 0x3FFFFFFF) {
         return Fail("the codec cannot size its chunks");
     }
-    srcBuffer_.assign(srcChunk_, 0);
-    outBuffer_.assign(outChunk_, 0);
+    srcBuffer_.reset(new uint8_t[srcChunk_]);
+    outBuffer_.reset(new uint8_t[outChunk_]);
     ring_ = new KestRingBuffer(static_cast<int32_t>(outChunk_ * 2));
     header_ = kp::ACMSTREAMHEADER{};
     header_.cbStruct = sizeof header_;
-    header_.pbSrc = srcBuffer_.data();
+    header_.pbSrc = srcBuffer_.get();
     header_.cbSrcLength = srcChunk_;
-    header_.pbDst = outBuffer_.data();
+    header_.pbDst = outBuffer_.get();
     header_.cbDstLength = outChunk_;
     return 1;
 }
@@ -166,10 +166,8 @@ HRESULT KestPcmDecorder::Close() {
     if (wave_) wave_->ReleaseSource();
     wave_ = nullptr;
     srcFormat_ = nullptr;
-    srcBuffer_.clear();
-    srcBuffer_.shrink_to_fit();
-    outBuffer_.clear();
-    outBuffer_.shrink_to_fit();
+    srcBuffer_.reset();
+    outBuffer_.reset();
     srcChunk_ = outChunk_ = 0;
     ring_ = nullptr;
     inRing_ = nullptr;
@@ -266,7 +264,7 @@ bool KestPcmDecorder::ConvertStep(uint32_t bytes, bool end) {
     // The ring is empty whenever a step runs, so the codec writes straight into it; the
     // output buffer only serves a ring that cannot take a whole chunk in one piece.
     inRing_ = ring_->BeginWrite(static_cast<int32_t>(outChunk_));
-    header_.pbDst = inRing_ ? inRing_ : outBuffer_.data();
+    header_.pbDst = inRing_ ? inRing_ : outBuffer_.get();
     header_.cbSrcLength = bytes;
     header_.cbDstLength = outChunk_;
     header_.cbSrcLengthUsed = header_.cbDstLengthUsed = 0;
@@ -280,9 +278,9 @@ bool KestPcmDecorder::ConvertStep(uint32_t bytes, bool end) {
 bool KestPcmDecorder::ConvertChunk(bool& end) {
     const uint32_t align = srcFormat_->nBlockAlign;
     const uint32_t start = wave_->Tell();
-    uint32_t got = wave_->Read(srcBuffer_.data(), srcChunk_);
+    uint32_t got = wave_->Read(srcBuffer_.get(), srcChunk_);
     // Zeros after the data read pad a short last block.
-    std::fill(srcBuffer_.begin() + got, srcBuffer_.begin() + std::min<uint64_t>(uint64_t{got} + align, srcChunk_), 0);
+    std::fill(srcBuffer_.get() + got, srcBuffer_.get() + std::min<uint64_t>(uint64_t{got} + align, srcChunk_), 0);
     bool last = got < srcChunk_;
     if (ima_) last = last || uint64_t{wave_->Tell() / align} * samplesPerBlock_ >= imaFrames_;
     // The last read is converted as whole blocks (the zeroed rest pads a short block).
@@ -313,7 +311,7 @@ bool KestPcmDecorder::ConvertChunk(bool& end) {
 
 void KestPcmDecorder::Keep(uint32_t bytes) {
     if (keptLoop_ == KeptLoop::kRecording) {
-        const uint8_t* from = inRing_ ? inRing_ : outBuffer_.data();
+        const uint8_t* from = inRing_ ? inRing_ : outBuffer_.get();
         if (loopBytes_.size() + bytes > kMaxKeptLoopBytes) {
             keptLoop_ = KeptLoop::kTooLong;
             loopBytes_.clear();
@@ -325,7 +323,7 @@ void KestPcmDecorder::Keep(uint32_t bytes) {
     if (inRing_) {
         ring_->CommitWrite(static_cast<int32_t>(bytes));
     } else {
-        ring_->AddData(outBuffer_.data(), static_cast<int32_t>(bytes));
+        ring_->AddData(outBuffer_.get(), static_cast<int32_t>(bytes));
     }
 }
 

@@ -123,8 +123,8 @@ std::vector<std::string> Shortfalls(KestPcmDecorder* decoder) {
         notes.push_back("its \"fact\" count " + std::to_string(w->GetFactCount()) + " is more than the " +
                         std::to_string(frames) + " frames its data holds");
     }
-    // The game's length of a sound is its data size over this number; the format gives it as
-    // rate × block align a sample frame (rounded either way for IMA ADPCM's blocks).
+    // The game's length of a sound is its data size over this number, which the format fixes:
+    // rate × block align, ÷ samples per block for IMA ADPCM (rounded either way).
     if ((tag == kp::WAVE_FORMAT_PCM || tag == kp::WAVE_FORMAT_IMA_ADPCM) &&
         (average * spb + spb <= rate * align || average * spb >= rate * align + spb)) {
         notes.push_back("its average bytes a second " + std::to_string(average) + " is not " +

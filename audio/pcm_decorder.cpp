@@ -18,9 +18,12 @@ constexpr uint32_t kOutputChunkGoal = 100000;
 // plays, a tenth of this.
 constexpr size_t kMaxKeptLoopBytes = size_t{1} << 20;
 
+std::string Channels(uint32_t channels) { return std::to_string(channels) + (channels == 1 ? " channel" : " channels"); }
+
 // Why the mixer could not play a sound of this format, or empty: its buffers take 1 to
 // kSoundMaxChannels channels at DSBFREQUENCY_MIN to DSBFREQUENCY_MAX samples a second, and a
-// decoder's output keeps the source's channels and rate.
+// decoder's output keeps the source's channels and rate; PCM passed through keeps its samples
+// too, which the buffers take as 8, 16, 24 or 32 bits in frames of one sample a channel.
 std::string UnplayableFormat(const uint8_t* format) {
     const uint32_t channels = KestGetLe16(format + 2), rate = KestGetLe32(format + 4);
     if (channels < 1 || channels > kp::kSoundMaxChannels) {
@@ -30,18 +33,44 @@ std::string UnplayableFormat(const uint8_t* format) {
         return std::to_string(rate) + " samples a second (a sound has " + std::to_string(kp::DSBFREQUENCY_MIN) +
                " to " + std::to_string(kp::DSBFREQUENCY_MAX) + ")";
     }
+    if (KestGetLe16(format) != kp::WAVE_FORMAT_PCM) return {};
+    const uint32_t align = KestGetLe16(format + 12), bits = KestGetLe16(format + 14);
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        return "PCM of " + std::to_string(bits) + " bits a sample (a sound has 8, 16, 24 or 32)";
+    }
+    if (align != channels * bits / 8) {
+        return "block align " + std::to_string(align) + " (a frame of " + Channels(channels) + " of " +
+               std::to_string(bits) + " bits is " + std::to_string(channels * bits / 8) + " bytes)";
+    }
     return {};
 }
 
-// The IMA ADPCM format checks: a block of at least 20 bytes, 1 or 2 channels of 4-bit codes,
-// samples per block 1 + a multiple of 8, and the block align those give.
-bool ImaFormatValid(const KestWavStream& w) {
-    if (w.GetFormatSize() < 20) return false;
+// Why an IMA ADPCM format cannot be decoded, or empty: a format block of at least 20 bytes, 1
+// or 2 channels of 4-bit codes, samples per block 1 + a multiple of 8, as many as a block's
+// output within the chunk the decoder converts at a time, and the block align those give.
+std::string ImaFormatFault(const KestWavStream& w) {
+    if (w.GetFormatSize() < 20) {
+        return "its \"fmt \" chunk ends before the samples per block (IMA ADPCM's takes 20 bytes)";
+    }
     const uint8_t* f = w.GetFormatBlock();
     const uint32_t channels = KestGetLe16(f + 2), align = KestGetLe16(f + 12), bits = KestGetLe16(f + 14);
     const uint32_t spb = KestGetLe16(f + 18);
-    if (spb == 0 || (spb - 1) % 8 != 0 || channels < 1 || channels > 2 || bits != 4) return false;
-    return align == 4 * channels + (spb - 1) * channels / 2;
+    if (channels > 2) return Channels(channels) + " (IMA ADPCM has 1 or 2)";
+    if (bits != 4) return std::to_string(bits) + " bits a sample (IMA ADPCM has 4)";
+    if (spb == 0 || (spb - 1) % 8 != 0) {
+        return std::to_string(spb) + " samples per block (IMA ADPCM has 1 + a multiple of 8)";
+    }
+    const uint32_t most = kOutputChunkGoal / (2 * channels);
+    if (spb > most) {
+        return std::to_string(spb) + " samples per block (a block of " + Channels(channels) + " holds at most " +
+               std::to_string(most - (most - 1) % 8) + ")";
+    }
+    const uint32_t expected = 4 * channels + (spb - 1) * channels / 2;
+    if (align != expected) {
+        return "block align " + std::to_string(align) + " (a block of " + Channels(channels) + " and " +
+               std::to_string(spb) + " samples is " + std::to_string(expected) + " bytes)";
+    }
+    return {};
 }
 
 }  // namespace
@@ -79,7 +108,7 @@ HRESULT KestPcmDecorder::Open(IKStream* stream) {
     }
     ima_ = tag == kp::WAVE_FORMAT_IMA_ADPCM;
     if (ima_) {
-        if (!ImaFormatValid(*wave_)) return Fail("not a valid IMA ADPCM format");
+        if (const std::string why = ImaFormatFault(*wave_); !why.empty()) return Fail("not a valid IMA ADPCM format: " + why);
         samplesPerBlock_ = KestGetLe16(wave_->GetFormatBlock() + 18);
         imaFrames_ = wave_->FrameCount();
     }
@@ -100,6 +129,10 @@ HRESULT KestPcmDecorder::Open(IKStream* stream) {
         if (!opened) acm_ = nullptr;
     }
     if (!opened) return Fail("no codec converts format tag " + std::to_string(tag));
+    // The codec sizes a compressed stream's chunks by the rate the format block gives it.
+    if (!ima_ && srcFormat_->nAvgBytesPerSec == 0) {
+        return Fail("0 average bytes a second (a compressed stream's rate is 1 or more)");
+    }
 
     // A size query answering 0 would make Decode go round without ever producing data.
     if (kp::acmStreamSize(acm_, kOutputChunkGoal, &srcChunk_, kp::ACM_STREAMSIZEF_DESTINATION) !=
@@ -109,14 +142,14 @@ HRESULT KestPcmDecorder::Open(IKStream* stream) {
         outChunk_ == 0 || outChunk_ > 0x3FFFFFFF) {
         return Fail("the codec cannot size its chunks");
     }
-    srcBuffer_.assign(srcChunk_, 0);
-    outBuffer_.assign(outChunk_, 0);
+    srcBuffer_.reset(new uint8_t[srcChunk_]);
+    outBuffer_.reset(new uint8_t[outChunk_]);
     ring_ = new KestRingBuffer(static_cast<int32_t>(outChunk_ * 2));
     header_ = kp::ACMSTREAMHEADER{};
     header_.cbStruct = sizeof header_;
-    header_.pbSrc = srcBuffer_.data();
+    header_.pbSrc = srcBuffer_.get();
     header_.cbSrcLength = srcChunk_;
-    header_.pbDst = outBuffer_.data();
+    header_.pbDst = outBuffer_.get();
     header_.cbDstLength = outChunk_;
     return 1;
 }
@@ -133,10 +166,8 @@ HRESULT KestPcmDecorder::Close() {
     if (wave_) wave_->ReleaseSource();
     wave_ = nullptr;
     srcFormat_ = nullptr;
-    srcBuffer_.clear();
-    srcBuffer_.shrink_to_fit();
-    outBuffer_.clear();
-    outBuffer_.shrink_to_fit();
+    srcBuffer_.reset();
+    outBuffer_.reset();
     srcChunk_ = outChunk_ = 0;
     ring_ = nullptr;
     inRing_ = nullptr;
@@ -233,7 +264,7 @@ bool KestPcmDecorder::ConvertStep(uint32_t bytes, bool end) {
     // The ring is empty whenever a step runs, so the codec writes straight into it; the
     // output buffer only serves a ring that cannot take a whole chunk in one piece.
     inRing_ = ring_->BeginWrite(static_cast<int32_t>(outChunk_));
-    header_.pbDst = inRing_ ? inRing_ : outBuffer_.data();
+    header_.pbDst = inRing_ ? inRing_ : outBuffer_.get();
     header_.cbSrcLength = bytes;
     header_.cbDstLength = outChunk_;
     header_.cbSrcLengthUsed = header_.cbDstLengthUsed = 0;
@@ -247,9 +278,9 @@ bool KestPcmDecorder::ConvertStep(uint32_t bytes, bool end) {
 bool KestPcmDecorder::ConvertChunk(bool& end) {
     const uint32_t align = srcFormat_->nBlockAlign;
     const uint32_t start = wave_->Tell();
-    uint32_t got = wave_->Read(srcBuffer_.data(), srcChunk_);
+    uint32_t got = wave_->Read(srcBuffer_.get(), srcChunk_);
     // Zeros after the data read pad a short last block.
-    std::fill(srcBuffer_.begin() + got, srcBuffer_.begin() + std::min<uint64_t>(uint64_t{got} + align, srcChunk_), 0);
+    std::fill(srcBuffer_.get() + got, srcBuffer_.get() + std::min<uint64_t>(uint64_t{got} + align, srcChunk_), 0);
     bool last = got < srcChunk_;
     if (ima_) last = last || uint64_t{wave_->Tell() / align} * samplesPerBlock_ >= imaFrames_;
     // The last read is converted as whole blocks (the zeroed rest pads a short block).
@@ -280,7 +311,7 @@ bool KestPcmDecorder::ConvertChunk(bool& end) {
 
 void KestPcmDecorder::Keep(uint32_t bytes) {
     if (keptLoop_ == KeptLoop::kRecording) {
-        const uint8_t* from = inRing_ ? inRing_ : outBuffer_.data();
+        const uint8_t* from = inRing_ ? inRing_ : outBuffer_.get();
         if (loopBytes_.size() + bytes > kMaxKeptLoopBytes) {
             keptLoop_ = KeptLoop::kTooLong;
             loopBytes_.clear();
@@ -292,7 +323,7 @@ void KestPcmDecorder::Keep(uint32_t bytes) {
     if (inRing_) {
         ring_->CommitWrite(static_cast<int32_t>(bytes));
     } else {
-        ring_->AddData(outBuffer_.data(), static_cast<int32_t>(bytes));
+        ring_->AddData(outBuffer_.get(), static_cast<int32_t>(bytes));
     }
 }
 

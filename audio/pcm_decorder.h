@@ -14,6 +14,7 @@
 // (channels, rate) is refused at Open with one line in the system log.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "audio/pcm_decoder.h"
@@ -75,9 +76,11 @@ private:
     kp::WAVEFORMATEX outFormat_{};
     kp::ACMSTREAMHEADER header_{};
     uint32_t srcChunk_ = 0;
-    std::vector<uint8_t> srcBuffer_;
+    // Neither buffer is filled when made (see ring_buffer.h): the source bytes a step converts
+    // are read or zeroed first, and the output is read only where the codec wrote it.
+    std::unique_ptr<uint8_t[]> srcBuffer_;
     uint32_t outChunk_ = 0;
-    std::vector<uint8_t> outBuffer_;
+    std::unique_ptr<uint8_t[]> outBuffer_;
     uint8_t* inRing_ = nullptr;  // where the last step wrote inside the ring, else null
     ref_ptr<KestRingBuffer> ring_;
     bool ima_ = false;

@@ -1,8 +1,13 @@
 // KestRingBuffer: converted sound data waiting to be handed out by the PCM decoder. A fixed
 // capacity; AddData takes what fits (warning when it is full), GetData gives what is there.
+//
+// The storage is not filled when it is made: a byte is given only after it was written, and a
+// codec's size for a file whose header lies (a Vorbis stream claiming a few bytes a second) can
+// make the ring megabytes long for a sound that fills a sliver of it. Untouched, that memory
+// costs nothing; zeroing it cost every open of such a sound tens of milliseconds.
 #pragma once
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "core/object.h"
 
@@ -20,7 +25,7 @@ public:
     // bytes asked for).
     uint8_t* BeginWrite(int32_t bytes);
     void CommitWrite(int32_t bytes);
-    // Empties the buffer (read position and fill count 0, storage zeroed).
+    // Empties the buffer (read position and fill count 0, every byte ever written zeroed).
     void Clear();
     int32_t GetFill() const { return fill_; }
     int32_t GetCapacity() const { return capacity_; }
@@ -29,5 +34,6 @@ private:
     int32_t capacity_;
     int32_t read_ = 0;
     int32_t fill_ = 0;
-    std::vector<uint8_t> storage_;
+    int32_t written_ = 0;  // storage bytes from the front that have held data
+    std::unique_ptr<uint8_t[]> storage_;
 };

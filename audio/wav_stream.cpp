@@ -2,6 +2,7 @@
 #include "audio/wav_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -51,6 +52,12 @@ int32_t KestWavStream::Fail(std::string why) {
 }
 
 uint64_t KestWavStream::FrameCount() const {
+    const uint64_t frames = DataFrameCount();
+    const bool ima = !format_.empty() && KestGetLe16(format_.data()) == kp::WAVE_FORMAT_IMA_ADPCM;
+    return ima && hasFact_ ? std::min<uint64_t>(frames, factCount_) : frames;
+}
+
+uint64_t KestWavStream::DataFrameCount() const {
     if (format_.empty()) return 0;
     const uint16_t tag = KestGetLe16(format_.data());
     const uint16_t align = KestGetLe16(format_.data() + 12);
@@ -62,7 +69,7 @@ uint64_t KestWavStream::FrameCount() const {
         // A short last block holds its header sample and the whole groups of codes present.
         const uint32_t rest = dataSize_ % align;
         if (rest >= 4 * channels) frames += 1 + (channels == 1 ? (rest - 4) * 2 : (rest - 8) / 8 * 8);
-        return hasFact_ ? std::min<uint64_t>(frames, factCount_) : frames;
+        return frames;
     }
     return 0;
 }
@@ -74,6 +81,8 @@ int32_t KestWavStream::Open(IKStream* source) {
     hasFact_ = hasData_ = playable_ = false;
     labels_.clear();
     error_.clear();
+    boxCause_.clear();
+    dropped_.clear();
     if (!source) return Fail("no stream");
 
     uint8_t head[12];
@@ -83,22 +92,24 @@ int32_t KestWavStream::Open(IKStream* source) {
     }
     const uint64_t end = uint64_t{KestGetLe32(head + 4)} + 8;
     const uint64_t fileSize = source->GetSize();
-    std::vector<std::pair<uint32_t, int32_t>> cues;
+    std::vector<std::pair<uint32_t, uint32_t>> cues;
     std::map<uint32_t, std::string> texts;
     std::string truncated;
     std::string layout;   // where the walk met bytes that are no chunk
     std::string dropped;  // what a damaged cue list or label list lost
+    std::string factFault;  // why the last "fact" chunk was not taken
 
     uint64_t pos = 12;
     while (pos < end) {
         uint8_t h[8];
         if (pos + 8 > kMaxPosition) {
-            truncated = "a chunk lies beyond 4 GiB";
+            truncated = "the chunk at " + std::to_string(pos) + " lies beyond 4 GiB";
             break;
         }
         source->Seek(static_cast<uint32_t>(pos));
         if (source->Read(h, 8) != 8) {
-            truncated = "the file ends before the RIFF size says";
+            truncated = "the file ends at " + std::to_string(fileSize) + " bytes, before the " + std::to_string(end) +
+                        " its RIFF size " + std::to_string(end - 8) + " declares";
             break;
         }
         if (!IsChunkId(h) && layout.empty()) {
@@ -109,8 +120,10 @@ int32_t KestWavStream::Open(IKStream* source) {
         const uint64_t contents = pos + 8;
         const uint64_t next = contents + size + (size & 1u);
         if (Is(h, "fmt ")) {
-            if (size < 14) return Fail("\"fmt \" chunk under 14 bytes");
-            if (size > kMaxFormatBytes) return Fail("\"fmt \" chunk over 64 KiB");
+            if (size < 14 || size > kMaxFormatBytes) {
+                return Fail("\"fmt \" chunk of " + std::to_string(size) + " bytes (a format takes 14 to " +
+                            std::to_string(kMaxFormatBytes) + ")");
+            }
             format_.assign(std::max<uint32_t>(size, 18), 0);
             if (source->Read(format_.data(), size) != size) {
                 format_.clear();
@@ -123,7 +136,13 @@ int32_t KestWavStream::Open(IKStream* source) {
             hasData_ = true;
         } else if (Is(h, "fact")) {
             uint8_t b[4];
-            if (size == 4 && !format_.empty() && source->Read(b, 4) == 4) {
+            if (format_.empty()) {
+                factFault = "a \"fact\" chunk before the \"fmt \" chunk";
+            } else if (size != 4) {
+                factFault = "a \"fact\" chunk of " + std::to_string(size) + " bytes (a frame count takes 4)";
+            } else if (source->Read(b, 4) != 4) {
+                factFault = "a \"fact\" chunk cut short by the end of the file";
+            } else {
                 factCount_ = KestGetLe32(b);
                 hasFact_ = true;
             }
@@ -146,7 +165,7 @@ int32_t KestWavStream::Open(IKStream* source) {
                         Drop(dropped, "\"cue \" points cut short by the end of the file");
                         break;
                     }
-                    cues.emplace_back(KestGetLe32(b), static_cast<int32_t>(KestGetLe32(b + 4)));
+                    cues.emplace_back(KestGetLe32(b), KestGetLe32(b + 4));
                 }
             }
         } else if (Is(h, "LIST")) {
@@ -180,17 +199,24 @@ int32_t KestWavStream::Open(IKStream* source) {
         pos = next;
     }
 
-    if (!dropped.empty()) KestSystemLog().Print("KestWavStream: " + dropped + "; the sound plays without them");
     // A walk that lost its way and found no format or data says where, not that a "data"
     // chunk is missing.
+    std::string refusal;
     if (!layout.empty() && (format_.empty() || !hasData_)) {
-        return Fail(layout + (format_.empty() ? ", before any \"fmt \" chunk" : ", before any \"data\" chunk"));
+        refusal = layout + (format_.empty() ? ", before any \"fmt \" chunk" : ", before any \"data\" chunk");
+    } else if (!truncated.empty() && (format_.empty() || !hasData_)) {
+        refusal = truncated;
     }
-    if (!truncated.empty() && (format_.empty() || !hasData_)) return Fail(truncated);
-    if (!format_.empty() && KestGetLe16(format_.data()) == kp::WAVE_FORMAT_IMA_ADPCM && !hasFact_) {
-        KestWarning().Print(kp::Lit("異常なIMA ADPCMです"));
+    if (refusal.empty()) {
+        if (!format_.empty() && KestGetLe16(format_.data()) == kp::WAVE_FORMAT_IMA_ADPCM && !hasFact_) {
+            boxCause_ = factFault.empty() ? "no \"fact\" chunk" : factFault;
+            KestWarning().Print(kp::Lit("異常なIMA ADPCMです"));
+        }
+        FinishLabels(cues, texts, dropped);
     }
-    FinishLabels(cues, texts);
+    dropped_ = dropped;
+    if (!dropped.empty()) KestSystemLog().Print("KestWavStream: " + dropped + "; the sound plays without them");
+    if (!refusal.empty()) return Fail(refusal);
     Seek(0);
     playable_ = true;
     if (!truncated.empty()) {
@@ -201,17 +227,27 @@ int32_t KestWavStream::Open(IKStream* source) {
     return 1;
 }
 
-void KestWavStream::FinishLabels(const std::vector<std::pair<uint32_t, int32_t>>& cues,
-                                 const std::map<uint32_t, std::string>& texts) {
+void KestWavStream::FinishLabels(const std::vector<std::pair<uint32_t, uint32_t>>& cues,
+                                 const std::map<uint32_t, std::string>& texts, std::string& dropped) {
     for (const auto& [id, position] : cues) {
         auto it = texts.find(id);
         if (it == texts.end() || it->second.empty()) continue;
-        labels_[it->second] = position;
+        // A label's position is a signed 32-bit number: one past it names no sample of any sound.
+        if (position > uint32_t{INT32_MAX}) {
+            Drop(dropped, "the label \"" + it->second + "\" at " + std::to_string(position) +
+                              " lies past any sound (a position is below 2^31)");
+            continue;
+        }
+        labels_[it->second] = static_cast<int32_t>(position);
     }
     // A loop point at or past the end of the sound would wrap to nothing.
     auto loop = labels_.find("loop");
     const uint64_t frames = FrameCount();
-    if (loop != labels_.end() && frames && static_cast<uint32_t>(loop->second) >= frames) labels_.erase(loop);
+    if (loop != labels_.end() && frames && static_cast<uint32_t>(loop->second) >= frames) {
+        Drop(dropped, "the \"loop\" label at " + std::to_string(loop->second) + " lies past the sound's " +
+                          std::to_string(frames) + " frames");
+        labels_.erase(loop);
+    }
 }
 
 int32_t KestWavStream::FindLabel(const char* name) const {

@@ -5,7 +5,9 @@
 //
 // The file is outside input: positions are computed in 64 bits, the data size is clamped to
 // the source, a "fmt " over 64 KiB is refused, cue counts and "labl" sub-chunks are bounded
-// by their chunks. A refusal says why (LastError, and the debugger trace).
+// by their chunks, a label position is a signed 32-bit number and a "loop" label lies inside
+// the sound. A refusal says why (LastError, and the debugger trace); what a damaged label list
+// loses is one line in the system log (Dropped).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -53,16 +55,29 @@ public:
     bool IsPlayable() const { return playable_; }
     // Why the last Open failed (empty after a success).
     const std::string& LastError() const { return error_; }
+    // Why the last Open showed the engine's error box, in words: an IMA ADPCM file without a
+    // usable "fact" chunk ("no "fact" chunk", "a "fact" chunk of 8 bytes (a frame count takes
+    // 4)"), which then plays all its blocks. Empty when it showed none.
+    const std::string& BoxCause() const { return boxCause_; }
+    // What the last Open dropped of the labels and why, as its log line says it ("; " between
+    // the parts; label texts as the file has them); empty when it dropped nothing.
+    const std::string& Dropped() const { return dropped_; }
     // Releases the source and the format block (the decoder's Close).
     void ReleaseSource();
     // Sample frames in the data as far as the format tells (PCM: whole frames; IMA ADPCM: the
-    // fact count when usable, else the whole blocks); 0 when unknown.
+    // fact count when usable and no more than the data holds, else what the blocks hold); 0
+    // when unknown.
     uint64_t FrameCount() const;
+    // The frames the data holds whatever the "fact" count says (IMA ADPCM: the whole blocks, and
+    // of a short last block its header sample and the whole groups of codes present).
+    uint64_t DataFrameCount() const;
 
 private:
     int32_t Fail(std::string why);
-    void FinishLabels(const std::vector<std::pair<uint32_t, int32_t>>& cues,
-                      const std::map<uint32_t, std::string>& texts);
+    // Builds the label map from the cue points and their texts; what it leaves out goes to
+    // `dropped`.
+    void FinishLabels(const std::vector<std::pair<uint32_t, uint32_t>>& cues,
+                      const std::map<uint32_t, std::string>& texts, std::string& dropped);
 
     ref_ptr<IKStream> source_;
     std::vector<uint8_t> format_;
@@ -76,4 +91,6 @@ private:
     uint32_t position_ = 0;
     std::map<std::string, int32_t> labels_;
     std::string error_;
+    std::string boxCause_;
+    std::string dropped_;
 };

@@ -37,7 +37,7 @@ TEST(KesttoolSound, DecodeLeaves16BitPcmUnchangedAndReducesOtherWidths) {
 }
 
 // A sound that gives no sound is refused by info, decode and render alike, before anything is
-// written: a format whose samples the output cannot carry, data that decodes to nothing.
+// written: a format the mixer cannot play (named with its number), data that decodes to nothing.
 TEST(KesttoolSound, ASoundThatGivesNoSoundIsRefusedByEveryCommand) {
     kest_test::TempDir dir;
     const std::string p = dir.str();
@@ -66,12 +66,12 @@ TEST(KesttoolSound, ASoundThatGivesNoSoundIsRefusedByEveryCommand) {
         const char* why;
     } cases[] = {
         {"vorbis.wav", "its data (5000 bytes) decodes to no sound"},
-        {"pcm0.wav", "the decoded format has no samples"},
-        {"pcm7.wav", "the decoded format has no samples"},
-        {"pcm64.wav", "the decoded format has no samples"},
+        {"pcm0.wav", "the mixer cannot play PCM of 0 bits a sample (a sound has 8, 16, 24 or 32)"},
+        {"pcm7.wav", "the mixer cannot play PCM of 7 bits a sample (a sound has 8, 16, 24 or 32)"},
+        {"pcm64.wav", "the mixer cannot play PCM of 64 bits a sample (a sound has 8, 16, 24 or 32)"},
     };
     for (const auto& c : cases) {
-        for (const std::string command : {std::string("info @"), "decode @ " + p + "/out.wav", "render @ " + p + "/out.wav 2"}) {
+        for (const std::string& command : {std::string("info @"), "decode @ " + p + "/out.wav", "render @ " + p + "/out.wav 2"}) {
             std::string args = "sound " + command;
             args.replace(args.find('@'), 1, p + "/" + c.file);
             SCOPED_TRACE(args);
@@ -283,6 +283,169 @@ TEST(KesttoolSound, NoSoundCommandWritesALogFile) {
         for (const std::string& path : written) {
             ADD_FAILURE() << "written: " << path;
             std::filesystem::remove(path);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::string Labels(const std::string& info) {
+    std::string out;
+    for (size_t at = info.find("label: "); at != std::string::npos; at = info.find("label: ", at + 1))
+        out += info.substr(at, info.find('\n', at) + 1 - at);
+    return out;
+}
+
+std::string LastLine(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const size_t start = text.rfind('\n');
+    return start == std::string::npos ? text : text.substr(start + 1);
+}
+
+// Decoding keeps the labels the game reads ("cue " points and their "labl" texts): `sound info`
+// of the output shows what the input's shows, so the music loops where the file's does, whatever
+// the codec (the demo's music is Vorbis with its "loop" label after the data). A label the PCM
+// output cannot keep (a "loop" past the frames a Vorbis stream gave) is named.
+TEST(KesttoolSound, DecodeKeepsTheLabelsSoInfoOfTheOutputShowsTheInputs) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    const std::vector<int16_t> music = kestwave::Sine(20000, 2, 22050, 330.0, 8000.0);
+    const kestwave::Bytes ogg = kestwave::VorbisEncode(music, 2, 22050, 0.1f);
+    ASSERT_FALSE(ogg.empty());
+    auto vorbis = [&](uint32_t loop) {
+        const kestwave::Bytes wave = kestwave::VorbisWave(ogg, 2, 22050, 20000);
+        return kestwave::Writer().AddRaw(kestwave::Bytes(wave.begin() + 12, wave.end())).AddLabels({{"loop", loop}}).Build();
+    };
+    kestwave::Writer ima;
+    ima.Add("fmt ", kestwave::FmtIma(1, 22050, 1017)).Add("fact", kestwave::Fact(4000));
+    ima.AddLabels({{"loop", 2500}, {"end", 3999}}).Add("data", kestwave::ImaEncode(kestwave::Sine(4000, 1, 22050, 440, 9000), 1, 1017));
+    const struct {
+        const char* name;
+        kestwave::Bytes file;
+        std::string labels;   // what info shows of both
+        std::string warning;  // decode's warning line, if any
+    } cases[] = {
+        {"PCM", audio_test::PcmWithLabels(audio_test::Ramp(3000, 2), 2, {{"loop", 1000}, {"verse", 2000}, {"a\x1b[2J", 5}}),
+         "label: \"a\\x1b[2J\" 5\nlabel: \"loop\" 1000\nlabel: \"verse\" 2000\n", ""},
+        {"IMA ADPCM", ima.Build(), "label: \"end\" 3999\nlabel: \"loop\" 2500\n", ""},
+        {"Vorbis", vorbis(8000), "label: \"loop\" 8000\n", ""},
+        {"Vorbis with its loop past the end", vorbis(30000), "",
+         "kesttool: " + p + "/in.wav: labels the output cannot keep: the \"loop\" label at 30000 lies past the sound's 20000 frames; "
+         "decoded what the game plays\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::WriteFile(dir / "in.wav", Text(c.file));
+        const ToolRun in = Kesttool(dir, "sound info " + p + "/in.wav");
+        ASSERT_EQ(in.status, 0) << in.err;
+        const ToolRun decode = Kesttool(dir, "sound decode " + p + "/in.wav " + p + "/out.wav");
+        ASSERT_EQ(decode.status, 0) << decode.err;
+        EXPECT_EQ(decode.err, c.warning);
+        const ToolRun out = Kesttool(dir, "sound info " + p + "/out.wav");
+        ASSERT_EQ(out.status, 0) << out.err;
+        EXPECT_EQ(Labels(out.out), c.labels);
+        if (c.warning.empty()) {
+            EXPECT_EQ(Labels(in.out), c.labels);
+        }
+    }
+}
+
+// An IMA ADPCM sound without a usable "fact" chunk makes the game show its error box and play
+// all its blocks (48,816 frames where the voice has 48,510): every command fails on it, with a
+// last line that names the chunk in words, and writes nothing (an existing output stays).
+TEST(KesttoolSound, AnImaSoundWithoutItsFactCountFailsNamingTheChunk) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    const kestwave::Bytes fmt = kestwave::FmtIma(1, 44100, 1017);
+    const kestwave::Bytes data = kestwave::ImaEncode(kestwave::Sine(48510, 1, 44100, 196, 9000), 1, 1017);
+    const struct {
+        const char* name;
+        kestwave::Bytes file;
+        const char* cause;
+    } cases[] = {
+        {"renamed", kestwave::Writer().Add("fmt ", fmt).Add("FACT", kestwave::Fact(48510)).Add("data", data).Build(),
+         "no \"fact\" chunk"},
+        {"of 8 bytes", kestwave::Writer().Add("fmt ", fmt).Add("fact", kestwave::Bytes(8, 0)).Add("data", data).Build(),
+         "a \"fact\" chunk of 8 bytes (a frame count takes 4)"},
+        {"before fmt", kestwave::Writer().Add("fact", kestwave::Fact(48510)).Add("fmt ", fmt).Add("data", data).Build(),
+         "a \"fact\" chunk before the \"fmt \" chunk"},
+    };
+    kest_test::WriteFile(dir / "out.wav", "kept");
+    for (const auto& c : cases) {
+        kest_test::WriteFile(dir / "voice.wav", Text(c.file));
+        for (const std::string command : {"info @/voice.wav", "decode @/voice.wav @/out.wav", "render @/voice.wav @/out.wav 1"}) {
+            std::string args = "sound " + command;
+            for (size_t at = args.find('@'); at != std::string::npos; at = args.find('@')) args.replace(at, 1, p);
+            SCOPED_TRACE(std::string(c.name) + ": " + args);
+            const ToolRun r = Kesttool(dir, args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(LastLine(r.err), "kesttool: " + p + "/voice.wav: " + c.cause +
+                                           ": an IMA ADPCM sound's length is its \"fact\" frame count (the game shows its "
+                                           "error box and plays all 48816 frames of its blocks)");
+            // info shows what it read before its failure line.
+            if (command.rfind("info", 0) == 0) {
+                EXPECT_NE(r.out.find("fact: none\n"), std::string::npos) << r.out;
+            }
+            EXPECT_EQ(kest_test::ReadFile(dir / "out.wav"), "kept");
+        }
+    }
+}
+
+// A number of the file out of the range its format allows is named with its value: a refusal
+// where the game cannot play the sound, a warning line where it plays it all the same.
+TEST(KesttoolSound, InfoNamesANumberOutOfItsRangeWithItsValue) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    using kestwave::Writer;
+    const kestwave::Bytes pcm = kestwave::Pcm16(audio_test::Ramp(1000, 2));
+    auto fmtWith = [](kestwave::Bytes fmt, size_t at, uint32_t value, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i) fmt[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        return fmt;
+    };
+    const kestwave::Bytes stereo = kestwave::FmtPcm(2, 22050, 16);
+    const kestwave::Bytes imaData = kestwave::ImaEncode(kestwave::Sine(4000, 1, 22050, 440, 9000), 1, 1017);
+    const struct {
+        const char* name;
+        kestwave::Bytes file;
+        int status;
+        std::string line;  // status 0: a "warning: " line of the output; 1: the failure line
+    } cases[] = {
+        {"PCM of 12 bits", Writer().Add("fmt ", fmtWith(stereo, 14, 12, 2)).Add("data", pcm).Build(), 1,
+         "the mixer cannot play PCM of 12 bits a sample (a sound has 8, 16, 24 or 32)"},
+        {"block align 3", Writer().Add("fmt ", fmtWith(stereo, 12, 3, 2)).Add("data", pcm).Build(), 1,
+         "the mixer cannot play block align 3 (a frame of 2 channels of 16 bits is 4 bytes)"},
+        {"IMA of 1000 samples a block",
+         Writer().Add("fmt ", fmtWith(kestwave::FmtIma(1, 22050, 1017), 18, 1000, 2)).Add("fact", kestwave::Fact(4000)).Add("data", imaData).Build(), 1, "not a valid IMA ADPCM format: 1000 samples per block (IMA ADPCM has 1 + a multiple of 8)"},
+        {"fmt of 12 bytes", Writer().Add("fmt ", kestwave::Bytes(stereo.begin(), stereo.begin() + 12)).Add("data", pcm).Build(), 1,
+         "\"fmt \" chunk of 12 bytes (a format takes 14 to 65536)"},
+        {"RIFF size past the file", Writer().Add("fmt ", stereo).Add("data", pcm).Build(5000), 0,
+         "the file ends at 4044 bytes, before the 5008 its RIFF size 5000 declares"},
+        {"fact past the data", Writer().Add("fmt ", kestwave::FmtIma(1, 22050, 1017)).Add("fact", kestwave::Fact(5000)).Add("data", imaData).Build(),
+         0, "its \"fact\" count 5000 is more than the 4068 frames its data holds"},
+        {"average bytes a second", Writer().Add("fmt ", fmtWith(stereo, 8, 1000, 4)).Add("data", pcm).Build(), 0,
+         "its average bytes a second 1000 is not 88200 (rate × block align), and the game's length of it is 4000 ms"},
+        {"IMA average bytes a second", Writer().Add("fmt ", fmtWith(kestwave::FmtIma(1, 22050, 1017), 8, 22050, 4))
+                                          .Add("fact", kestwave::Fact(4000)).Add("data", imaData).Build(),
+         0, "its average bytes a second 22050 is not 11100 (rate × block align ÷ samples per block), and the game's length of it is 92 ms"},
+        {"data inside a frame", Writer().Add("fmt ", stereo).Add("data", kestwave::Bytes(pcm.begin(), pcm.end() - 1)).Build(), 0,
+         "its data of 3999 bytes ends inside a frame of 4 bytes, which does not play"},
+        {"cue point past any sound", audio_test::PcmWithLabels(audio_test::Ramp(1000, 2), 2, {{"far", 3000000000u}}), 0,
+         "labels dropped: the label \"far\" at 3000000000 lies past any sound (a position is below 2^31)"},
+        {"loop past the end", audio_test::PcmWithLabels(audio_test::Ramp(1000, 2), 2, {{"loop", 1000}}), 0,
+         "labels dropped: the \"loop\" label at 1000 lies past the sound's 1000 frames"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::WriteFile(dir / "v.wav", Text(c.file));
+        const ToolRun r = Kesttool(dir, "sound info " + p + "/v.wav");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == 0) {
+            EXPECT_NE(r.out.find("\nwarning: " + c.line + "\n"), std::string::npos) << r.out;
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err, "kesttool: " + p + "/v.wav: " + c.line + "\n");
         }
     }
 }

@@ -164,36 +164,51 @@ TEST(PcmDecoder, ImaLoopsAndSeeksStartAtTheBlockHoldingTheSample) {
     EXPECT_TRUE(std::equal(after.begin(), after.end(), reference.begin() + 1017 * 2));
 }
 
+// A refusal names the number that is out of its range, with its value.
 TEST(PcmDecoder, RefusesWhatItCannotDecode) {
-    Bytes badAlign = kestwave::FmtIma(1, 22050, 1017);
-    badAlign[12] = 1;  // block align 513 for 1017 samples a block
-    Bytes spbZero = kestwave::FmtIma(1, 22050, 1017);
-    spbZero[18] = spbZero[19] = 0;
+    auto ima = [](uint16_t channels, uint16_t spb, size_t at, uint16_t value) {
+        Bytes fmt = kestwave::FmtIma(channels, 22050, spb);
+        KestPutLe16(&fmt[at], value);
+        return fmt;
+    };
     Bytes short18 = kestwave::FmtIma(1, 22050, 1017);
     short18.resize(18);
-    Bytes threeChannels = kestwave::FmtIma(1, 22050, 1017);
-    threeChannels[2] = 3;
     Bytes unknownTag = kestwave::FmtPcm(1, 22050, 16);
     unknownTag[0] = 0x55;
     auto file = [](const Bytes& fmt) { return kestwave::Writer().Add("fmt ", fmt).Add("data", Bytes(1024, 0)).Build(); };
     struct Case {
         const char* name;
         Bytes file;
+        const char* reason;
     } cases[] = {
-        {"IMA block align", file(badAlign)},
-        {"IMA samples per block 0", file(spbZero)},
-        {"IMA format under 20 bytes", file(short18)},
-        {"IMA with 3 channels", file(threeChannels)},
-        {"no codec for the tag", file(unknownTag)},
-        {"no fmt", kestwave::Writer().Add("data", Bytes(10, 0)).Build()},
-        {"no data", kestwave::Writer().Add("fmt ", kestwave::FmtPcm(1, 22050, 16)).Build()},
-        {"cut before data", kestwave::Writer().Add("fmt ", kestwave::FmtPcm(1, 22050, 16)).Build(9000)},
-        {"not a WAVE file", Bytes(100, 'x')},
+        {"IMA block align", file(ima(1, 1017, 12, 513)),
+         "not a valid IMA ADPCM format: block align 513 (a block of 1 channel and 1017 samples is 512 bytes)"},
+        {"IMA samples per block 0", file(ima(1, 1017, 18, 0)),
+         "not a valid IMA ADPCM format: 0 samples per block (IMA ADPCM has 1 + a multiple of 8)"},
+        {"IMA samples per block 1000", file(ima(1, 1017, 18, 1000)),
+         "not a valid IMA ADPCM format: 1000 samples per block (IMA ADPCM has 1 + a multiple of 8)"},
+        // A block's output must fit the chunk the decoder converts at a time.
+        {"IMA blocks of 50,001 samples", file(kestwave::FmtIma(1, 22050, 50001)),
+         "not a valid IMA ADPCM format: 50001 samples per block (a block of 1 channel holds at most 49993)"},
+        {"IMA stereo blocks of 25,001 samples", file(kestwave::FmtIma(2, 22050, 25001)),
+         "not a valid IMA ADPCM format: 25001 samples per block (a block of 2 channels holds at most 24993)"},
+        {"IMA format under 20 bytes", file(short18),
+         "not a valid IMA ADPCM format: its \"fmt \" chunk ends before the samples per block (IMA ADPCM's takes 20 bytes)"},
+        {"IMA with 3 channels", file(ima(1, 1017, 2, 3)), "not a valid IMA ADPCM format: 3 channels (IMA ADPCM has 1 or 2)"},
+        {"IMA of 8 bits", file(ima(1, 1017, 14, 8)), "not a valid IMA ADPCM format: 8 bits a sample (IMA ADPCM has 4)"},
+        {"Vorbis without a rate", file(kestwave::FmtVorbis(0x6771, 2, 22050, 0)),
+         "0 average bytes a second (a compressed stream's rate is 1 or more)"},
+        {"no codec for the tag", file(unknownTag), "no codec converts format tag 85"},
+        {"no fmt", kestwave::Writer().Add("data", Bytes(10, 0)).Build(), "no \"fmt \" chunk"},
+        {"no data", kestwave::Writer().Add("fmt ", kestwave::FmtPcm(1, 22050, 16)).Build(), "no \"data\" chunk"},
+        {"cut before data", kestwave::Writer().Add("fmt ", kestwave::FmtPcm(1, 22050, 16)).Build(9000),
+         "the file ends at 36 bytes, before the 9008 its RIFF size 9000 declares"},
+        {"not a WAVE file", Bytes(100, 'x'), "not a RIFF WAVE file"},
     };
     for (const Case& c : cases) {
         ref_ptr<KestPcmDecorder> d(new KestPcmDecorder());
         EXPECT_EQ(d->Open(StreamOf(c.file).get()), E_FAIL) << c.name;
-        EXPECT_FALSE(d->LastError().empty()) << c.name;
+        EXPECT_EQ(d->LastError(), c.reason) << c.name;
     }
     // A file cut inside its data still plays what is there.
     const Bytes whole = kestwave::PcmWave16(Ramp(100, 1), 1, 44100);
@@ -201,9 +216,10 @@ TEST(PcmDecoder, RefusesWhatItCannotDecode) {
     EXPECT_EQ(DecodeAll(*cut).size(), 75u);
 }
 
-// The mixer's buffers take 1 to 8 channels at 100 to 200,000 Hz, and a decoder's output keeps
-// the file's channels and rate: any other format is refused at Open, with one line in the
-// system log, instead of opening a sound that never plays.
+// The mixer's buffers take 1 to 8 channels at 100 to 200,000 Hz, of 8, 16, 24 or 32 bits in
+// frames of one sample a channel, and a decoder's output keeps the file's channels and rate (and
+// PCM its samples): any other format is refused at Open, with one line in the system log, instead
+// of opening a sound that never plays.
 TEST(PcmDecoder, RefusesAFormatTheMixerCannotPlayWithOneLogLine) {
     kest_test::TempDir dir;
     kp::SetGameDir(dir.str());
@@ -211,7 +227,14 @@ TEST(PcmDecoder, RefusesAFormatTheMixerCannotPlayWithOneLogLine) {
         Bytes fmt = kestwave::FmtPcm(1, 44100, 16);
         KestPutLe16(&fmt[2], channels);
         KestPutLe32(&fmt[4], rate);
+        KestPutLe16(&fmt[12], static_cast<uint16_t>(channels * 2));
         return kestwave::Writer().Add("fmt ", fmt).Add("data", Bytes(64, 0)).Build();
+    };
+    auto pcmBits = [](uint16_t channels, uint16_t bits, uint16_t align) {
+        Bytes fmt = kestwave::FmtPcm(channels, 44100, 16);
+        KestPutLe16(&fmt[12], align);
+        KestPutLe16(&fmt[14], bits);
+        return kestwave::Writer().Add("fmt ", fmt).Add("data", Bytes(48, 0)).Build();
     };
     Bytes imaNoChannels = kestwave::FmtIma(1, 22050, 1017);
     imaNoChannels[2] = 0;
@@ -238,6 +261,12 @@ TEST(PcmDecoder, RefusesAFormatTheMixerCannotPlayWithOneLogLine) {
          "the mixer cannot play 200001 samples a second (a sound has 100 to 200000)"},
         {"rate 4,294,967,295", pcm(1, 0xFFFFFFFFu),
          "the mixer cannot play 4294967295 samples a second (a sound has 100 to 200000)"},
+        // PCM passes through: its samples are the buffer's.
+        {"PCM of 12 bits", pcmBits(2, 12, 4), "the mixer cannot play PCM of 12 bits a sample (a sound has 8, 16, 24 or 32)"},
+        {"PCM of 0 bits", pcmBits(2, 0, 0), "the mixer cannot play PCM of 0 bits a sample (a sound has 8, 16, 24 or 32)"},
+        {"PCM block align 3", pcmBits(2, 16, 3),
+         "the mixer cannot play block align 3 (a frame of 2 channels of 16 bits is 4 bytes)"},
+        {"PCM of 24 bits", pcmBits(1, 24, 3), nullptr},
         {"1 channel at 100 Hz", pcm(1, 100), nullptr},
         {"8 channels at 200,000 Hz", pcm(8, 200000), nullptr},
     };

@@ -129,14 +129,34 @@ TEST(WavStream, ReadNearTheEndAndSeekPastItClamp) {
     EXPECT_EQ(buf[0], 7);
 }
 
+// The box's cause is kept in words for the tools: which "fact" chunk the file lacks.
 TEST(WavStream, ImaAdpcmWithoutFactWarnsOnceAndOpens) {
-    kp::headless::ClearMessageBoxes();
-    Opened o = OpenBytes(ImaFile(3000, 1, 1017, -1));
-    EXPECT_EQ(o.result, 1);
-    EXPECT_EQ(WarningsShown("異常なIMA ADPCMです"), 1u);
-    kp::headless::ClearMessageBoxes();
-    OpenBytes(ImaFile(3000, 1, 1017, 3000));
-    EXPECT_EQ(WarningsShown("異常なIMA ADPCMです"), 0u);
+    const Bytes fmt = kestwave::FmtIma(1, 22050, 1017);
+    const Bytes data = kestwave::ImaEncode(kestwave::Sine(3000, 1, 22050, 441.0, 9000.0), 1, 1017);
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* cause;  // empty: no box
+    } cases[] = {
+        {"a fact chunk", Writer().Add("fmt ", fmt).Add("fact", kestwave::Fact(3000)).Add("data", data).Build(), ""},
+        {"none", Writer().Add("fmt ", fmt).Add("data", data).Build(), "no \"fact\" chunk"},
+        {"renamed", Writer().Add("fmt ", fmt).Add("FACT", kestwave::Fact(3000)).Add("data", data).Build(),
+         "no \"fact\" chunk"},
+        {"before fmt", Writer().Add("fact", kestwave::Fact(3000)).Add("fmt ", fmt).Add("data", data).Build(),
+         "a \"fact\" chunk before the \"fmt \" chunk"},
+        {"8 bytes", Writer().Add("fmt ", fmt).Add("fact", Bytes(8, 1)).Add("data", data).Build(),
+         "a \"fact\" chunk of 8 bytes (a frame count takes 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kp::headless::ClearMessageBoxes();
+        Opened o = OpenBytes(c.file);
+        EXPECT_EQ(o.result, 1);
+        EXPECT_EQ(WarningsShown("異常なIMA ADPCMです"), *c.cause ? 1u : 0u);
+        EXPECT_EQ(o.wave->BoxCause(), c.cause);
+        // Without the count, the sound is what its blocks hold.
+        EXPECT_EQ(o.wave->FrameCount(), *c.cause ? 3u * 1017 : 3000u);
+    }
 }
 
 TEST(WavStream, ATruncatedFileKeepsWhatItFound) {
@@ -182,8 +202,9 @@ TEST(WavStream, DamagedFilesAreRefusedWithAReason) {
         {"no WAVE", riff(good, "AVI ", 8), "not a RIFF WAVE file"},
         {"short file", Bytes{'R', 'I', 'F', 'F', 4, 0}, "not a RIFF WAVE file"},
         {"fmt of 13 bytes", Writer().Add("fmt ", Bytes(fmt.begin(), fmt.begin() + 13)).Build(),
-         "\"fmt \" chunk under 14 bytes"},
-        {"fmt over 64 KiB", Writer().Add("fmt ", Bytes(65537, 1)).Build(), "\"fmt \" chunk over 64 KiB"},
+         "\"fmt \" chunk of 13 bytes (a format takes 14 to 65536)"},
+        {"fmt over 64 KiB", Writer().Add("fmt ", Bytes(65537, 1)).Build(),
+         "\"fmt \" chunk of 65537 bytes (a format takes 14 to 65536)"},
     };
     for (const Case& c : cases) {
         Opened o = OpenBytes(c.file);
@@ -194,7 +215,8 @@ TEST(WavStream, DamagedFilesAreRefusedWithAReason) {
 }
 
 // A damaged cue list costs only what it lacks: the points and labels the chunks really hold
-// are read, the rest is dropped with one line in the system log, and the sound plays.
+// are read, the rest (and a point outside the sound) is dropped with one line in the system log
+// naming it, and the sound plays.
 TEST(WavStream, ADamagedCueListKeepsTheSoundAndThePointsItHolds) {
     kest_test::TempDir dir;
     kp::SetGameDir(dir.str());
@@ -213,6 +235,11 @@ TEST(WavStream, ADamagedCueListKeepsTheSoundAndThePointsItHolds) {
         {"cue count overruns", cueOverrun, loop, 5, "\"cue \" point count 2 overruns its chunk (room for 1)"},
         {"cue without its count", Bytes{1, 0}, loop, -1, "\"cue \" chunk without its point count"},
         {"labl past its list", cue, lablOverrun, 5, "\"labl\" runs past its list"},
+        // A position is a sample of the sound: a loop point at its end would wrap to nothing,
+        // and one of 2^31 or more is no signed 32-bit position.
+        {"loop at the end", kestwave::Cue({{1, 10}}), loop, -1, "the \"loop\" label at 10 lies past the sound's 10 frames"},
+        {"loop at 3,000,000,000", kestwave::Cue({{1, 3000000000u}}), loop, -1,
+         "the label \"loop\" at 3000000000 lies past any sound (a position is below 2^31)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,6 +254,7 @@ TEST(WavStream, ADamagedCueListKeepsTheSoundAndThePointsItHolds) {
         EXPECT_TRUE(o.wave->IsPlayable());
         EXPECT_EQ(o.wave->GetDataSize(), 20u);
         EXPECT_EQ(o.wave->FindLabel("loop"), c.loop);
+        EXPECT_EQ(o.wave->Dropped(), c.logged);
         OpenDecoder(file, 0);  // the decoder takes the sound too (PCM: passed through)
         KestSystemLog().Close();
         const std::string log = kest_test::ReadFile(dir / "log_system.txt");

@@ -32,16 +32,7 @@ inline std::vector<int16_t> Ramp(uint32_t frames, uint16_t channels) {
 inline kestwave::Bytes PcmWithLabels(const std::vector<int16_t>& samples, uint16_t channels,
                                      const std::vector<std::pair<std::string, uint32_t>>& labels) {
     kestwave::Writer w;
-    w.Add("fmt ", kestwave::FmtPcm(channels, 44100, 16)).Add("data", kestwave::Pcm16(samples));
-    if (!labels.empty()) {
-        std::vector<std::pair<uint32_t, uint32_t>> points;
-        std::vector<std::pair<uint32_t, std::string>> texts;
-        for (size_t i = 0; i < labels.size(); ++i) {
-            points.emplace_back(static_cast<uint32_t>(i + 1), labels[i].second);
-            texts.emplace_back(static_cast<uint32_t>(i + 1), labels[i].first);
-        }
-        w.Add("cue ", kestwave::Cue(points)).Add("LIST", kestwave::AdtlLabels(texts));
-    }
+    w.Add("fmt ", kestwave::FmtPcm(channels, 44100, 16)).Add("data", kestwave::Pcm16(samples)).AddLabels(labels);
     return w.Build();
 }
 

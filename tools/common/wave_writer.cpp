@@ -33,6 +33,18 @@ Writer& Writer::AddRaw(const Bytes& bytes) {
     return *this;
 }
 
+Writer& Writer::AddLabels(const std::vector<std::pair<std::string, uint32_t>>& labels) {
+    if (labels.empty()) return *this;
+    std::vector<std::pair<uint32_t, uint32_t>> points;
+    std::vector<std::pair<uint32_t, std::string>> texts;
+    for (const auto& [text, position] : labels) {
+        const uint32_t id = static_cast<uint32_t>(points.size() + 1);
+        points.emplace_back(id, position);
+        texts.emplace_back(id, text);
+    }
+    return Add("cue ", Cue(points)).Add("LIST", AdtlLabels(texts));
+}
+
 Bytes Writer::Build(std::optional<uint32_t> riffSize) const {
     Bytes out;
     PutId(out, "RIFF");
@@ -126,8 +138,9 @@ Bytes Pcm16(const std::vector<int16_t>& samples) {
     return b;
 }
 
-Bytes PcmWave16(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate) {
-    return Writer().Add("fmt ", FmtPcm(channels, rate, 16)).Add("data", Pcm16(samples)).Build();
+Bytes PcmWave16(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate,
+                const std::vector<std::pair<std::string, uint32_t>>& labels) {
+    return Writer().Add("fmt ", FmtPcm(channels, rate, 16)).Add("data", Pcm16(samples)).AddLabels(labels).Build();
 }
 
 std::vector<int16_t> Sine(uint32_t frames, uint16_t channels, uint32_t rate, double hz, double amplitude) {

@@ -27,6 +27,9 @@ public:
     Writer& Add(const std::string& id, const Bytes& body, std::optional<uint32_t> declaredSize = std::nullopt);
     // Bytes placed as they are after the chunks so far (no header, no pad).
     Writer& AddRaw(const Bytes& bytes);
+    // Labels (text, sample position) as the engine reads them: a "cue " chunk with point i + 1
+    // at the i-th position, then a "LIST"/"adtl" chunk with its "labl" texts; nothing for none.
+    Writer& AddLabels(const std::vector<std::pair<std::string, uint32_t>>& labels);
     // The file: "RIFF", the size (the true one unless given), "WAVE", the chunks.
     Bytes Build(std::optional<uint32_t> riffSize = std::nullopt) const;
 
@@ -51,8 +54,9 @@ Bytes AdtlLabels(const std::vector<std::pair<uint32_t, std::string>>& labels);
 
 // 16-bit little-endian bytes of samples.
 Bytes Pcm16(const std::vector<int16_t>& samples);
-// A whole 16-bit PCM WAVE file.
-Bytes PcmWave16(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate);
+// A whole 16-bit PCM WAVE file: "fmt ", "data" (at byte 44), then the labels (AddLabels).
+Bytes PcmWave16(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate,
+                const std::vector<std::pair<std::string, uint32_t>>& labels = {});
 
 // Standard IMA ADPCM (4-byte header per channel, low nibble first, stereo in 8-sample
 // groups per channel). frames × channels interleaved samples; the last block is padded

@@ -92,17 +92,20 @@ struct Group {
     const char* end;      // "$menu_end" / "$jump_end"
     const char* block;    // "menu" / "jump table"
     const char* none;     // what the game does of a group its end word does not close
+    const char* offLine;  // play: the report of a row on another script line
     const char* foreign;  // check: a row that is not an item (with "%s" for its word)
 };
 
 const Group& MenuGroup() {
     static const Group group{"$menu_begin", "$menu_item", "$menu_end", "menu", "shows no menu",
+                             kp::Lit("$menu_begin:同一の行番号である必要があります"),
                              kp::Lit("$menu_begin...$menu_end 使用できないコマンドが存在します(%s)")};
     return group;
 }
 
 const Group& JumpGroup() {
     static const Group group{"$jump_begin", "$jump_item", "$jump_end", "jump table", "makes no jump",
+                             kp::Lit("$jump_begin:同一の行番号である必要があります"),
                              kp::Lit("$jump_begin...$jump_end 使用できないコマンドが存在します(%s)")};
     return group;
 }
@@ -178,13 +181,18 @@ std::string UnclosedGroupMessage(const KestScScriptFile& file, const Group& grou
            " after its last row";
 }
 
-// Logs `message` with the position of the group's begin row, as the check names it, and moves
-// the frame back to where it stood.
-void LogAtRow(KestScenario& player, int32_t row, const std::string& message) {
+// Logs `message` with the position of row `row` (the group's begin row, or an entry's), as the
+// check names it, and moves the frame back to where it stood: as a report (with the error box)
+// or, with `lossOnly`, as a line of the log only (LogRowLoss: once per row for the run).
+void LogAtRow(KestScenario& player, int32_t row, const std::string& message, bool lossOnly = false) {
     KestScCallFrame* frame = player.GetCurrentFrame();
     const int32_t at = frame->row;
     frame->row = row;
-    player.LogError("%s", message.c_str());
+    if (lossOnly) {
+        player.LogRowLoss(message);
+    } else {
+        player.LogError("%s", message.c_str());
+    }
     frame->row = at;
 }
 
@@ -233,14 +241,19 @@ enum class RowStep { kRow, kEnded, kOffLine };
 RowStep NextGroupRow(KestScenario& player, const Group& group, int32_t begin, KestScCommandCell& cell) {
     const KestScCallFrame* frame = player.GetCurrentFrame();
     if (frame == nullptr) return RowStep::kEnded;
+    // The cause, first and in one line, goes to the log; the game's own report of a row on
+    // another script line follows as it always has.
     if (frame->file == nullptr) {
         // Text from memory has no rows after its own.
-        player.LogError("%s", (std::string(group.begin) + ": " + group.end + " is missing: the game " + group.none).c_str());
+        player.LogRowLoss(std::string(group.begin) + ": " + group.end + " is missing: the game " + group.none);
     } else if (!ContinuesLine(*frame->file, frame->row + 1)) {
-        LogAtRow(player, begin, UnclosedGroupMessage(*frame->file, group, begin, frame->row));
+        LogAtRow(player, begin, UnclosedGroupMessage(*frame->file, group, begin, frame->row), true);
     }
     if (player.AdvanceRow() == 2) return RowStep::kEnded;
-    if (KestScWords::Cell(player, KEST_SC_COL_LINE, 0) != kp::Lit("↓")) return RowStep::kOffLine;
+    if (KestScWords::Cell(player, KEST_SC_COL_LINE, 0) != kp::Lit("↓")) {
+        player.LogError("%s", group.offLine);
+        return RowStep::kOffLine;
+    }
     cell = KestScCommandCell();
     KestScParseCommandCell(&player, KestScWords::Cell(player, KEST_SC_COL_SEQ, 0).c_str(), cell);
     return RowStep::kRow;

@@ -233,12 +233,13 @@ TEST(KesttoolInputs, ResultsPrintedOntoAFullDiskFailWithTheCause) {
 
 // Inputs the engine shows an error box for, where the command would otherwise go on: a standing
 // picture whose member pictures are cut, and an IMA ADPCM sound without its "fact" chunk. The
-// command ends 1, an existing output stays as it was, and the last line names the box and
-// what the engine logged with it.
+// command ends 1, an existing output stays as it was, and the last line names what failed in
+// words (the member, the chunk), not the box's code.
 TEST(KesttoolInputs, AnErrorBoxFailsTheCommandAndNamesWhatFailed) {
     TempDir dir;
     const std::string p = dir.str();
-    // The demo's standing picture given back as a folder, its member pictures cut in half.
+    // The demo's standing picture given back as a folder, its member pictures cut in half and
+    // packed as they are.
     const std::string stx = std::string(KEST_GAME_BUILD_DIR) + "/data/pic/stand/akari.stx";
     ASSERT_EQ(Kesttool(dir, "stx members " + stx + " " + p + "/m").status, 0);
     for (const auto& e : fs::directory_iterator(dir / "m")) {
@@ -246,7 +247,7 @@ TEST(KesttoolInputs, AnErrorBoxFailsTheCommandAndNamesWhatFailed) {
         const std::string bytes = kest_test::ReadFile(e.path());
         kest_test::WriteFile(e.path(), bytes.substr(0, bytes.size() / 2));
     }
-    ASSERT_EQ(Kesttool(dir, "stx make " + p + "/m " + p + "/cut.stx").status, 0);
+    ASSERT_EQ(Kesttool(dir, "stx make " + p + "/m " + p + "/cut.stx --raw").status, 0);
     std::vector<int16_t> samples;
     for (int i = 0; i < 4000; ++i) samples.push_back(static_cast<int16_t>((i % 100) * 300));
     const kestwave::Bytes ima = kestwave::Writer()
@@ -255,16 +256,17 @@ TEST(KesttoolInputs, AnErrorBoxFailsTheCommandAndNamesWhatFailed) {
                                     .Build();
     kest_test::WriteFile(dir / "nofact.wav", std::string(ima.begin(), ima.end()));
 
-    const std::string load = "ロード失敗 Load (80004005); the engine logged: picture ";
+    const std::string member = "'s picture does not decode whole: ";
+    const std::string chunk = "nofact.wav: no \"fact\" chunk: ";
     const struct {
-        std::string args;  // "@" the test's folder
-        std::string box;   // the start of the box's text on the last line
+        std::string args;   // "@" the test's folder
+        std::string words;  // what the last line names
     } cases[] = {
-        {"stx info @/cut.stx", load},
-        {"stx png @/cut.stx @/keep --cloth casual --face 0", load},
-        {"sound info @/nofact.wav", "異常なIMA ADPCMです"},
-        {"sound decode @/nofact.wav @/keep", "異常なIMA ADPCMです"},
-        {"sound render @/nofact.wav @/keep 1", "異常なIMA ADPCMです"},
+        {"stx info @/cut.stx", member},
+        {"stx png @/cut.stx @/keep --cloth casual --face 0", member},
+        {"sound info @/nofact.wav", chunk},
+        {"sound decode @/nofact.wav @/keep", chunk},
+        {"sound render @/nofact.wav @/keep 1", chunk},
     };
     for (const auto& c : cases) {
         const std::string args = InputExpand(c.args, "", p);
@@ -272,18 +274,13 @@ TEST(KesttoolInputs, AnErrorBoxFailsTheCommandAndNamesWhatFailed) {
         kest_test::WriteFile(dir / "keep", "the older output");
         const ToolRun run = Kesttool(dir, args);
         EXPECT_EQ(run.status, 1) << run.err;
-        // One box, or the count and the last ("the command showed 7 error boxes, the last: ").
         const std::string line = LastLine(run.err);
-        const size_t text = std::min(line.find(" error box: "), line.find(" error boxes, the last: "));
-        EXPECT_EQ(line.rfind("kesttool: the command showed ", 0), 0u) << run.err;
-        EXPECT_EQ(text == std::string::npos ? "" : line.substr(line.find(": ", text) + 2, c.box.size()), c.box) << run.err;
+        EXPECT_EQ(line.rfind("kesttool: ", 0), 0u) << run.err;
+        EXPECT_NE(line.find(c.words), std::string::npos) << run.err;
+        EXPECT_EQ(line.find("80004005"), std::string::npos) << run.err;
         EXPECT_EQ(kest_test::ReadFile(dir / "keep"), "the older output");
         EXPECT_FALSE(HasTemporaries(dir));
     }
-    // What the engine logged names the fault in words where the box gives a code.
-    const ToolRun info = Kesttool(dir, "stx info " + p + "/cut.stx");
-    EXPECT_NE(LastLine(info.err).find("damaged or cut short, its loader cannot decode it (Load 80004005)"), std::string::npos)
-        << info.err;
 }
 
 // A text table that the game reads otherwise than an editor shows it is not converted, and its

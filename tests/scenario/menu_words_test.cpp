@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/report.h"
 #include "scenario/sc_word_list.h"
+#include "support/support.h"
 #include "words_fixture.h"
 
 using namespace kest_scenario_test;
@@ -17,10 +19,20 @@ namespace {
 using MenuWords = WordsTest;
 using Lines = std::vector<std::string>;
 
+// The game's reports of a row on another script line, the same as they always were.
+const char kMenuOffLine[] = "$menu_begin:同一の行番号である必要があります";
+
+// Whether the system log holds "<place>: <line>" (UTF-8 in, code page 932 in the file).
+bool SystemLogHas(const kest_test::TempDir& dir, const std::string& place, const std::string& line) {
+    KestSystemLog().Close();
+    return kest_test::ReadFile(dir / "log_system.txt").find(Sjis(place + ": " + line)) != std::string::npos;
+}
+
 // Targets after the menus: each shows one page and ends the run.
 const char* const kTargets = "20,*x,\n21,,X\n22,$exit,\n23,*y,\n24,,Y\n25,$exit,\n";
 
 TEST_F(MenuWords, ChoiceMenusInPlay) {
+    KestSystemLog().Close();  // opened anew in this test's game folder
     const std::string stage = "page : [] []";  // the stage shown before the first menu of a run
     struct Case {
         const char* what;
@@ -66,8 +78,7 @@ TEST_F(MenuWords, ChoiceMenusInPlay) {
          "1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,x\"\n↓,$cmd skipped,\n3,$cmd runs,\n4,,after\n",
          {},
          {"label t", "command $cmd [runs]", "page t:4 [] [after]", "label t.x", "page t.x:21 [] [X]"},
-         {"$menu_begin: $menu_end is missing: the menu's rows t(2) to t(4) end at t(5), a row of script line \"3\", so "
-          "the game shows no menu here and goes on at t(5); write ↓,$menu_end after its last row"}},
+         {kMenuOffLine}},
         {"no label for the answer", "1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,x\"\n↓,$menu_end,\n3,,after\n",
          {5},
          {"label t", stage, "menu [1:1:a] -> 5", "page t:3 [] [after]", "label t.x", "page t.x:21 [] [X]"},
@@ -83,9 +94,15 @@ TEST_F(MenuWords, ChoiceMenusInPlay) {
         EXPECT_EQ(out.lines, expected) << c.what;
         EXPECT_EQ(out.messages, c.messages) << c.what;
     }
+    // The cause of the menu row on the next line comes first, in the log, at the menu's row.
+    EXPECT_TRUE(SystemLogHas(dir, "t(2)",
+                             "$menu_begin: $menu_end is missing: the menu's rows t(2) to t(4) end at t(5), a row of "
+                             "script line \"3\", so the game shows no menu here and goes on at t(5); write ↓,$menu_end "
+                             "after its last row"));
 }
 
 TEST_F(MenuWords, EmptyMenusAndMenusOffTheEnd) {
+    KestSystemLog().Close();  // opened anew in this test's game folder
     // A menu without items ends the run with the empty code.
     settings->GetString("exit/code")->Set("before");
     Outcome out = RunScript("1,@t,\n2,$menu_begin,\n↓,$menu_end,\n3,,after\n");
@@ -105,7 +122,8 @@ TEST_F(MenuWords, EmptyMenusAndMenusOffTheEnd) {
     for (const auto& [rows, message] : offTheEnd) {
         out = RunScript(rows);
         EXPECT_EQ(out.lines, (Lines{"init", "label t", "term"})) << rows;
-        EXPECT_EQ(out.messages, Lines{message}) << rows;
+        EXPECT_TRUE(out.messages.empty()) << rows;
+        EXPECT_TRUE(SystemLogHas(dir, "t(2)", message)) << rows;
         EXPECT_EQ(out.checkMessages, Lines{message}) << rows;
     }
 }
@@ -278,6 +296,7 @@ TEST_F(MenuWords, AMenuHoldsAtMostItsBoundOfEntries) {
 }
 
 TEST_F(MenuWords, TheCheckersScans) {
+    KestSystemLog().Close();  // opened anew in this test's game folder
     // A row of another script line before the $menu_end: one line names it first; the rows after
     // it are the checker's own, since a play runs them.
     const Outcome menu = RunScript("1,@t,\n2,,page\n↓,$menu_begin,\n↓,\"$menu_item 1,a,t\"\n↓,$go y,\n3,$go x,\n↓,,text\n"
@@ -308,7 +327,8 @@ TEST_F(MenuWords, TheCheckersScans) {
     EXPECT_EQ(open.checkMessages,
               (Lines{"$menu_begin: $menu_end is missing: the menu's rows t(2) to t(3) end at t(4), a row of script line "
                      "\"3\", so the game shows no menu here and goes on at t(4); write ↓,$menu_end after its last row"}));
-    EXPECT_EQ(open.messages, open.checkMessages);
+    EXPECT_EQ(open.messages, Lines{kMenuOffLine});
+    EXPECT_TRUE(SystemLogHas(dir, "t(2)", open.checkMessages.at(0)));
 }
 
 }  // namespace

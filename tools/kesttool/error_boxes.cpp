@@ -40,7 +40,9 @@ int StatusAfterErrorBoxes(int status, size_t before) {
 int StatusAtCommandEnd(int status) {
     const size_t now = ErrorBoxCount();
     const size_t counted = g_countedAt == SIZE_MAX ? 0 : g_countedAt;
-    if (now <= counted) return status;
+    // A command that failed has said why in its own last line (a member, a chunk): the boxes
+    // on the way to it add none.
+    if (now <= counted || status != 0) return status;
     const std::string& caption = KestWarning().GetCaption();
     std::string last;
     for (const kp::headless::MessageBoxRecord& box : kp::headless::MessageBoxes())

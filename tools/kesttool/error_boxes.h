@@ -27,7 +27,8 @@ size_t ErrorBoxCount();
 int StatusAfterErrorBoxes(int status, size_t before);
 
 // The rule every command ends through (main): a command that showed error boxes no line of it
-// has counted (StatusAfterErrorBoxes) has failed, whatever it returned. Its last line names what
+// has counted (StatusAfterErrorBoxes) has failed, whatever it returned; one that failed already
+// keeps its own last line, which names its cause. Its last line names what
 // failed in words: "kesttool: the command showed an error box: <the box's text>", with the count
 // and "the last:" before the text when there were more, and "; the engine logged: <line>" after
 // it with the last file fault the engine named (KestReportFileFault: the file and why, where the

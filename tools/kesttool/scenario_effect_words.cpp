@@ -55,8 +55,8 @@ const std::map<std::string, const char*>& EffectDescriptions() {
          "under `pic/`, `range=` its softness); the page waits for the fade with `wa`, not by default or "
          "with `nw`"},
         {"st_fade",
-         "how the standing pictures of the next pages change: `type` `scene` (in the scene fade) or "
-         "`stmove` (they slide to their places)"},
+         "how the standing pictures of its own page change: `type` `scene` (in the scene fade) or "
+         "`stmove` (they slide to their places); every page starts in `stmove`"},
         {"text_effect",
          "keeps `type` and `time` (ms) in the page as its text's appearance; the game's text window "
          "reveals text at the player's speed and does not read them"},

@@ -1,5 +1,7 @@
 #include "data/file_stream.h"
 
+#include <cstdint>
+
 #include "platform/files.h"
 #include "platform/path.h"
 
@@ -106,5 +108,8 @@ uint32_t KestFileStream::GetSize() {
     std::fseek(file_, 0, SEEK_END);
     auto end = std::ftell(file_);
     std::fseek(file_, at < 0 ? 0 : at, SEEK_SET);
-    return end < 0 ? 0u : static_cast<uint32_t>(end);
+    // A file past 4 GiB answers the largest size, which every reader's bound refuses: cut to 32
+    // bits, a file of 4 GiB and 100 bytes would read as a whole file of 100 bytes.
+    if (end < 0) return 0u;
+    return static_cast<uint64_t>(end) > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(end);
 }

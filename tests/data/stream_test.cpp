@@ -168,6 +168,19 @@ TEST_F(FileStreamTest, WriteSeekTellSizeAndReadBack) {
     EXPECT_EQ(s->Read(buf, 10), 0u);
 }
 
+// A file past what 32 bits count is never taken for a short one: its size saturates, so a
+// reader's bound refuses it. The file is sparse (no data written).
+TEST_F(FileStreamTest, AFilePastFourGibibytesAnswersTheLargestSize) {
+    const std::filesystem::path big = dir / "big.sav";
+    kest_test::WriteFile(big, "");
+    std::error_code error;
+    std::filesystem::resize_file(big, (uint64_t{1} << 32) + 100, error);
+    if (error) GTEST_SKIP() << "the file system takes no file of 4 GiB: " << error.message();
+    ref_ptr<KestFileStream> s(new KestFileStream());
+    ASSERT_TRUE(s->Open("big.sav", "rb"));
+    EXPECT_EQ(s->GetSize(), UINT32_MAX);
+}
+
 TEST_F(FileStreamTest, OpenGoesThroughTheGameFolderMapping) {
     std::filesystem::create_directories(dir / "Save");
     kest_test::WriteFile(dir / "Save" / "Data01.SAV", "xyz");

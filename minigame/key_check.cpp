@@ -8,19 +8,31 @@
 #include "data/cdb.h"
 #include "game/app_class.h"
 #include "game/layer_needs.h"
+#include "minigame/settings.h"
 #include "render/bg_mng.h"
 #include "scenario/sc_player.h"
 #include "sprite/bg_info.h"
 
+uint8_t ZbLaneKey(int lane, int32_t value) {
+    const uint8_t key = static_cast<uint8_t>(value);
+    return key != 0 || lane < 0 || lane >= kZbLanes ? key : kZbDefaultKeys[lane];
+}
+
+bool ZbIsReadKey(uint8_t key) {
+    // The input's own rule, asked of an input of its own: the game's may not exist yet.
+    static const KestInput probe;
+    return probe.IsPollable(key);
+}
+
 ZB_KeyCheck::ZB_KeyCheck() {
     IKScPlayer* player = AvgGetScPlayer();
     IKCDBNode* node = player ? player->GetGlobalNode() : nullptr;
+    ZbNameStoredSettings(node);
     for (int n = 0; n < kZbLanes; ++n) {
         char path[24];
         std::snprintf(path, sizeof path, "game/key%d", n);
         IKCDBDataLong* value = node ? node->GetLong(path) : nullptr;
-        const uint8_t key = static_cast<uint8_t>(value ? value->Get() : 0);
-        key_[n] = key != 0 ? key : kZbDefaultKeys[n];
+        key_[n] = ZbLaneKey(n, value ? value->Get() : 0);
     }
 }
 

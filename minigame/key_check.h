@@ -20,9 +20,16 @@ inline constexpr int kZbLanes = 6;
 // 2 and 1, the digit key 1.
 inline constexpr uint8_t kZbDefaultKeys[kZbLanes] = {50, 51, 99, 98, 97, 49};
 
+// The key the reader takes for lane `lane` from a setting's value: its low byte, or the lane's
+// default when that is 0.
+uint8_t ZbLaneKey(int lane, int32_t value);
+// Whether the game's input ever reads `key`: a lane bound to another key is never held.
+bool ZbIsReadKey(uint8_t key);
+
 class ZB_KeyCheck : public KestJob {
 public:
-    // Reads the lane keys from "game/key0".."game/key5" of the player's global node.
+    // Reads the lane keys from "game/key0".."game/key5" of the player's global node, after
+    // naming what the game cannot use of the minigame settings kept there (ZbNameStoredSettings).
     ZB_KeyCheck();
     ~ZB_KeyCheck() override;
     void OnFrame() override;

@@ -6,7 +6,8 @@
 // Copies the player's minigame settings from "game.ini" (section "GAME") into the scenario
 // player's global node: "game/key0".."game/key5" (lane keys), "game/ckey", "game/rank" (1: the
 // hard charts) and "game/effect" (1: the animated character). Called right before each game,
-// so a change to the file takes effect at the next one.
+// so a change to the file takes effect at the next one. A value the game cannot use is named in
+// the log and stored as read all the same (minigame/settings.h).
 void AvgLoadMinigameSettings();
 
 // Plays one game as a modal routine and returns when it is over. Modes: 0 the staff roll of

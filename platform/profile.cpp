@@ -318,11 +318,8 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
     return WriteProfile(section, key, value, host, detail::ReplaceScope::GameFolder);
 }
 
-int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t defaultValue,
-                       std::string_view cp932File) {
-    std::string v;
-    ReadProfileString(section, key, "", v, cp932File);
-    if (v.empty()) return defaultValue;
+int32_t ProfileTextToInt(std::string_view text, bool* whole) {
+    const std::string_view v = text;
     size_t i = 0;
     while (i < v.size() && IsBlank(v[i])) ++i;
     bool negative = false;
@@ -332,7 +329,9 @@ int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t d
         base = 16;
         i += 2;
     }
+    const size_t digits = i;
     uint32_t n = 0;  // wraps like the original 32-bit reader
+    uint64_t exact = 0;  // the number as written, held once it is past any 32-bit value
     for (; i < v.size(); ++i) {
         char c = v[i];
         uint32_t d;
@@ -341,9 +340,24 @@ int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t d
         else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
         else break;
         n = n * base + d;
+        if (exact <= UINT32_MAX) exact = exact * base + d;
+    }
+    if (whole != nullptr) {
+        size_t end = i;
+        while (end < v.size() && IsBlank(v[end])) ++end;
+        // Hexadecimal is a bit pattern (0xFFFFFFFF is -1); a decimal number must be one.
+        const uint64_t limit = base == 16 ? UINT32_MAX : negative ? uint64_t{INT32_MAX} + 1 : INT32_MAX;
+        *whole = i > digits && end == v.size() && exact <= limit;
     }
     if (negative) n = 0u - n;
     return static_cast<int32_t>(n);
+}
+
+int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t defaultValue,
+                       std::string_view cp932File) {
+    std::string v;
+    ReadProfileString(section, key, "", v, cp932File);
+    return v.empty() ? defaultValue : ProfileTextToInt(v);
 }
 
 }  // namespace kp

@@ -23,6 +23,12 @@ uint32_t ReadProfileString(std::string_view section, std::string_view key, std::
 int32_t ReadProfileInt(std::string_view section, std::string_view key, int32_t defaultValue,
                        std::string_view cp932File);
 
+// A value's text read as ReadProfileInt reads it (the caller gives its default for an empty
+// text). `whole`, when given, tells whether the text is one number as written: a sign, then
+// digits (or "0x" and hexadecimal digits) to its end, blanks around, within 32 bits (past them
+// the reader wraps), so that a caller can name "abc" (read as 0) or "12x" (read as 12).
+int32_t ProfileTextToInt(std::string_view text, bool* whole = nullptr);
+
 // Sets `key` in `section` to `value`: replaces the key's line in place, or adds the key at the
 // end of its section, or adds the section at the end of the file (creating the file). Every
 // other line is kept byte for byte, and new lines use the file's own line ends (CRLF for a new

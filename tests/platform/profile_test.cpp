@@ -143,6 +143,28 @@ TEST_F(ProfileTest, ReadsIntegers) {
     EXPECT_EQ(kp::ReadProfileInt("GAME", "key0", 50, "missing.ini"), 50);
 }
 
+// Whether a value's text is the number the integer reader makes of it, so that a caller can
+// name "abc" (read as 0) or "12x" (read as 12); 32 bits are the bound, hexadecimal a bit pattern.
+TEST_F(ProfileTest, TellsAWholeNumberFromWhatTheIntegerReaderMakesOfOtherText) {
+    struct Case {
+        const char* text;
+        int32_t value;
+        bool whole;
+    } cases[] = {
+        {"42", 42, true},          {" -7 ", -7, true},        {"+5", 5, true},
+        {"0x1F", 31, true},        {"0xFFFFFFFF", -1, true},  {"-2147483648", INT32_MIN, true},
+        {"2147483647", INT32_MAX, true},
+        {"12abc", 12, false},      {"abc", 0, false},         {"-", 0, false},
+        {"0x", 0, false},          {"1 2", 1, false},         {"2147483648", INT32_MIN, false},
+        {"4294967295", -1, false}, {"0x100000000", 0, false}, {"99999999999", 1215752191, false},
+    };
+    for (const auto& c : cases) {
+        bool whole = !c.whole;
+        EXPECT_EQ(kp::ProfileTextToInt(c.text, &whole), c.value) << c.text;
+        EXPECT_EQ(whole, c.whole) << c.text;
+    }
+}
+
 TEST_F(ProfileTest, WritingKeepsEveryOtherLineByteForByte) {
     kest_test::WriteFile(game / "config.cfg", kForeign);
     // Replace in place (the first of two duplicates; the key keeps the file's spelling).

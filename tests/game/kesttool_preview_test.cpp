@@ -142,6 +142,43 @@ INSTANTIATE_TEST_SUITE_P(EveryPreview, KesttoolPreviewSaves,
                                            "scenario play --game", "scenario check"),
                          game_test::CommandCaseName);
 
+// A preview whose script closes the window while the game still starts (the logo) ends as a
+// closed run, with status 0, leaving the folder's saves as they were and no copy behind; a close
+// after the start ends with the preview's own closed line. Before, a close in the start ended
+// the tool by abort.
+TEST(KesttoolPreviews, ACloseWhileTheGameStartsEndsTheRunClosed) {
+    kest_test::TempDir dir;
+    MakeInputs(dir);
+    if (HasFatalFailure()) return;
+    const fs::path game = GameDir(dir);
+    ASSERT_EQ(RunTool(dir, Fill("game saveload {g} --mode save --script {d}/save.txt --keep-saves", dir)).status, 0);
+    const std::map<std::string, std::string> kept = SavesOf(game);
+    const std::string inStart = ", while the game started\n";
+    const struct {
+        const char* what;
+        const char* args;
+        const char* close;  // the script
+        std::string last;   // the end of the output
+    } cases[] = {
+        {"minigame play at 0 ms", "minigame play {g} {d}/mini --mode 2 --song 101 --bg 5130", "0 close\n", inStart},
+        {"minigame play at 100 ms", "minigame play {g} {d}/mini --mode 2 --song 101 --bg 5130", "100 close\n", inStart},
+        {"minigame play in the game", "minigame play {g} {d}/mini --mode 2 --song 101 --bg 5130", "600 close\n", "closed at 600 ms\n"},
+        {"game saveload at 0 ms", "game saveload {g}", "0 close\n", inStart},
+        {"game saveload in the logo", "game saveload {g}", "1000 close\n", inStart},
+        {"game saveload on its screen", "game saveload {g}", "6000 close\n", " closed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kest_test::WriteFile(dir / "close.txt", c.close);
+        const kest_test::ToolRun run = RunTool(dir, Fill(std::string(c.args) + " --script {d}/close.txt", dir));
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_TRUE(run.out.size() >= c.last.size() && run.out.compare(run.out.size() - c.last.size(), c.last.size(), c.last) == 0)
+            << run.out << run.err;
+        EXPECT_TRUE(SavesOf(game) == kept) << "a save, the global data or game.ini changed";
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the copy of the saves was left behind";
+    }
+}
+
 // --keep-saves keeps what the run wrote: the minigame's ranking in the global data, and the
 // settings a configuration page changed.
 TEST(KesttoolPreviews, KeepSavesWritesToTheFolder) {

@@ -25,7 +25,7 @@ TEST(KesttoolChartKeys, PressesAtTheNotesTimes) {
         const char* options;
         const char* out;
         const char* script;
-        std::string err;
+        std::string err = {};
     } cases[] = {
         {"--start 500 --offsets -8,x,20 --hold 200 --stock 300", "3 presses, 1 notes without a press",
          "800 key 13 down\n1000 key 13 up\n1492 key 50 down\n1692 key 50 up\n2020 key 51 down\n2220 key 51 up\n"},

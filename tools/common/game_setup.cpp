@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/app.h"
 #include "core/app_config.h"
 #include "core/interface_mng.h"
 #include "game/entry.h"
@@ -144,7 +145,12 @@ bool KestGameSetup::StartEngine(std::string& error) {
 
 bool KestGameSetup::Start(std::string& error) {
     if (!StartEngine(error)) return false;
-    initResult_ = app_->InitGame();
+    try {
+        initResult_ = app_->InitGame();
+    } catch (KestAppQuitException&) {
+        closedInStart_ = true;
+        initResult_ = E_FAIL;
+    }
     return true;
 }
 

@@ -53,6 +53,10 @@ public:
 
     // Everything up to and including the init step; false (with why) when the application
     // cannot be made. The init step's result is kept (InitResult), a negative one included.
+    // A close during the init step (an input script's close while the logo shows) ends the
+    // step as it ends the game's run: Start returns true, ClosedInStart() says so, and the
+    // init step's result is E_FAIL. The rest of the game's start (add-ons, system sounds) did
+    // not run, so a caller plays nothing then.
     bool Start(std::string& error);
     // Only the engine's services, without the game's init step.
     bool StartEngine(std::string& error);
@@ -65,6 +69,7 @@ public:
 
     AppClass* App() const { return app_.get(); }
     int32_t InitResult() const { return initResult_; }
+    bool ClosedInStart() const { return closedInStart_; }
 
 private:
     bool CopySaves(std::string& error);
@@ -77,4 +82,5 @@ private:
     ref_ptr<AppClass> app_;
     bool engineStarted_ = false;
     int32_t initResult_ = 0;
+    bool closedInStart_ = false;
 };

@@ -127,7 +127,7 @@ int Flight(const kesttool::Args& a) {
     std::string folder;
     if (const int status = kesttool::EnterScenarioFolder(a[1], folder)) return status;
     KestGameSetup game(folder);
-    if (const int status = kesttool::StartGameRun(game)) return status;
+    if (const auto ended = kesttool::StartGameRun(game)) return *ended;
     ref_ptr<IKMusicMng> real;
     KestQueryInstance<IKMusicMng>(IID_KestMusicMngInstance, real);
     ref_ptr<KestRecordingMusic> music(new KestRecordingMusic());

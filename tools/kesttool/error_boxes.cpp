@@ -1,6 +1,7 @@
 // The error boxes a headless run showed (see error_boxes.h).
 #include "tools/kesttool/error_boxes.h"
 
+#include <cstdio>
 #include <string>
 
 #include "core/face_marks.h"
@@ -57,11 +58,17 @@ int StatusAtCommandEnd(int status) {
     return Fail(line);
 }
 
-int StartGameRun(KestGameSetup& game) {
+std::optional<int> StartGameRun(KestGameSetup& game) {
     const size_t before = ErrorBoxCount();
     std::string error;
     if (!game.Start(error)) return Fail(error);
-    return StatusAfterErrorBoxes(RefuseWhatTheGameEnds(AvgGetScPlayer(), game.InitResult()), before);
+    if (game.ClosedInStart()) {
+        std::printf("closed at %u ms, while the game started\n", kp::headless::Now());
+        return 0;
+    }
+    if (const int status = StatusAfterErrorBoxes(RefuseWhatTheGameEnds(AvgGetScPlayer(), game.InitResult()), before))
+        return status;
+    return std::nullopt;
 }
 
 int RefuseWhatTheGameEnds(IKScPlayer* player, int32_t initialized) {

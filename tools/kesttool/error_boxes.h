@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 class IKScPlayer;
 class KestGameSetup;
 
@@ -42,8 +43,13 @@ int StatusAtCommandEnd(int status);
 // malformed data keys in its config.cfg). A folder whose start showed error boxes is not a game
 // (the settings, tables and pictures the game opens at its start are not there): it is refused
 // before the run with the count line; so is one the game's own start ends on before its title
-// (RefuseWhatTheGameEnds). 0, or the status of the failure line.
-int StartGameRun(KestGameSetup& game);
+// (RefuseWhatTheGameEnds). A run closed while the game started (KestGameSetup::ClosedInStart:
+// the input script closed the window before the start ended) has nothing to play: the
+// line "closed at <ms> ms, while the game started" and status 0. The status the command ends
+// with when its run ends at the start, else none (the run goes on):
+//
+//   if (const auto ended = kesttool::StartGameRun(game)) return *ended;
+std::optional<int> StartGameRun(KestGameSetup& game);
 
 // The game's own start decision (AppClass::StartEnds) on a set-up player (`initialized`: its
 // Initialize result, KestGameSetup::InitResult): a start the game ends before its title (the

@@ -59,7 +59,7 @@ int RunTextWin(const std::string& folderArg, const std::string& png, const TextW
     std::string folder;
     if (const int status = kesttool::EnterScenarioFolder(folderArg, folder)) return status;
     KestGameSetup game(folder);
-    if (const int status = kesttool::StartGameRun(game)) return status;
+    if (const auto ended = kesttool::StartGameRun(game)) return *ended;
     IKScPlayer* player = AvgGetScPlayer();
     if (player == nullptr || player->GetGlobalNode() == nullptr || player->GetSettingsNode() == nullptr) {
         return kesttool::Fail("the game's scenario player did not start in " + folder);

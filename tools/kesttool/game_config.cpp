@@ -140,7 +140,7 @@ int RunGameConfig(const Args& a) {
     std::string folder;
     if (const int status = EnterScenarioFolder(a[1], folder)) return status;
     KestGameSetup game(folder, MakePreviewApp);
-    if (const int status = StartGameRun(game)) return status;
+    if (const auto ended = StartGameRun(game)) return *ended;
     if (AvgGetScPlayer() == nullptr) return Fail("the game's scenario player did not start in " + a[1]);
     KestSkipFade();  // the logo froze the screen
     IdleEnd idle(IdleEnd::Ending::kEscape);

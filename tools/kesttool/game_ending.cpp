@@ -107,7 +107,7 @@ int RunGameNameQuery(const Args& a) {
     std::string folder;
     if (const int status = EnterScenarioFolder(a[1], folder)) return status;
     KestGameSetup game(folder);
-    if (const int status = StartGameRun(game)) return status;
+    if (const auto ended = StartGameRun(game)) return *ended;
     KestSkipFade();
     KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
     if (root == nullptr) return Fail("no root job");
@@ -159,7 +159,7 @@ int RunGameFin(const Args& a) {
     std::string folder;
     if (const int status = EnterScenarioFolder(a[1], folder)) return status;
     KestGameSetup game(folder);
-    if (const int status = StartGameRun(game)) return status;
+    if (const auto ended = StartGameRun(game)) return *ended;
     KestSkipFade();
     KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
     if (root == nullptr) return Fail("no root job");

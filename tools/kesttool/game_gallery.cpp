@@ -125,7 +125,7 @@ int RunGameGallery(const Args& a) {
     std::string folder;
     if (const int status = EnterScenarioFolder(a[1], folder)) return status;
     KestGameSetup game(folder);
-    if (const int status = StartGameRun(game)) return status;
+    if (const auto ended = StartGameRun(game)) return *ended;
     IKScPlayer* player = AvgGetScPlayer();
     if (player == nullptr || player->GetGlobalNode() == nullptr || player->GetTableNode() == nullptr) {
         return Fail("the game's scenario player did not start in " + a[1]);

@@ -111,7 +111,7 @@ int RunGameSaveLoad(const Args& a) {
     if (!kp::headless::LoadScriptText(script)) kesttool::Warn("lines of " + scriptPath + " were skipped");
 
     KestGameSetup game(folder, MakePreviewApp);
-    if (const int status = StartGameRun(game)) return status;
+    if (const auto ended = StartGameRun(game)) return *ended;
     IKScPlayer* player = AvgGetScPlayer();
     if (game.InitResult() < 0 || player == nullptr) return Fail("the game's scenario player did not start in " + a[1]);
     KestSkipFade();  // the logo left the screen frozen

@@ -39,7 +39,7 @@ struct Shell {
     explicit Shell(const std::string& folder) : game(folder) {}
     // 0, or the status of the failure line.
     int Start() {
-        if (const int status = StartGameRun(game)) return status;
+        if (const auto ended = StartGameRun(game)) return *ended;
         player = AvgGetScPlayer();
         root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
         if (player == nullptr || root == nullptr) return Fail("the game's scenario player did not start");

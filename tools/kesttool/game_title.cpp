@@ -78,7 +78,7 @@ int RunGameTitle(const Args& a) {
     std::string folder;
     if (const int status = EnterScenarioFolder(a[1], folder)) return status;
     KestGameSetup game(folder, MakePreviewApp);
-    if (const int status = StartGameRun(game)) return status;
+    if (const auto ended = StartGameRun(game)) return *ended;
     IKScPlayer* player = AvgGetScPlayer();
     if (player == nullptr) return Fail("the game's scenario player did not start in " + a[1]);
     if (trueEndings >= 0) player->GetGlobalNode()->GetLong("exitflags/true")->Set(trueEndings);

@@ -43,7 +43,7 @@ namespace {
 // The game set up on the folder with the logo's frozen picture gone, its root job in `root`. 0,
 // or the status of the failure line.
 int StartGame(KestGameSetup& game, KestRootJob*& root) {
-    if (const int status = StartGameRun(game)) return status;
+    if (const auto ended = StartGameRun(game)) return *ended;
     KestSkipFade();
     root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance);
     return root != nullptr ? 0 : Fail("no root job");

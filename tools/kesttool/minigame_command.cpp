@@ -166,7 +166,7 @@ int Play(const kesttool::Args& words) {
     if (!kp::headless::LoadScriptText(script)) kesttool::Warn("lines of the script were skipped");
 
     KestGameSetup game(folder, [] { return new MinigamePlayApp(); });
-    if (const int status = kesttool::StartGameRun(game)) return status;
+    if (const auto ended = kesttool::StartGameRun(game)) return *ended;
     auto* app = static_cast<MinigamePlayApp*>(game.App());
     IKScPlayer* player = AvgGetScPlayer();
     if (game.InitResult() < 0 || player == nullptr) return kesttool::Fail("the game's scenario player did not start in " + folder);

@@ -15,7 +15,7 @@ std::string SettingName(const std::string& fileName, const char* key) {
     std::string section;
     std::string name;
     ConfigInfo::SplitKey(key, section, name);
-    return fileName + " [" + section + "] " + name;
+    return KestSettingName(fileName, section, name);
 }
 
 constexpr const char* kModes[] = {"window", "full16", "full32"};

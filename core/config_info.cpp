@@ -65,7 +65,7 @@ std::string ConfigInfo::ReadSetting(const char* key) const {
     kp::ReadProfileString(section, name, "", value, path_, UINT32_MAX);
     if (value.size() < kValueBuffer) return value;
     const std::string cut(CutTo(value, kValueBuffer - 1));
-    KestNameUnusableSetting(path_ + " [" + section + "] " + name, value,
+    KestNameUnusableSetting(KestSettingName(path_, section, name), value,
                             "is longer than " + std::to_string(kValueBuffer - 1) + " bytes",
                             "its first " + std::to_string(cut.size()) + " bytes");
     return cut;

@@ -2,20 +2,13 @@
 #include "core/setting_value.h"
 
 #include "core/report.h"
+#include "platform/text.h"
 
-namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameWord(std::string_view a, std::string_view b, bool ignoreCase) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (ignoreCase ? Lower(a[i]) != Lower(b[i]) : a[i] != b[i]) return false;
-    }
-    return true;
+std::string KestSettingName(std::string_view file, std::string_view section, std::string_view key) {
+    return std::string(file) + " [" + std::string(section) + "] " + std::string(key);
 }
 
-}  // namespace
+std::string KestStoredSettingName(std::string_view path) { return "global save data " + std::string(path); }
 
 void KestNameUnusableSetting(std::string_view setting, std::string_view value, std::string_view why,
                              std::string_view instead) {
@@ -34,7 +27,7 @@ std::string KestSettingWord(std::string_view setting, std::string_view value, st
                             std::string_view fallback, bool ignoreCase, std::string_view instead) {
     if (value.empty()) return std::string(fallback);
     for (const char* word : words) {
-        if (SameWord(value, word, ignoreCase)) return word;
+        if (ignoreCase ? kp::SameNameNoCase(value, word) : value == word) return word;
     }
     KestNameUnusableSetting(setting, value, "is none of " + KestSettingWordList(words),
                             instead.empty() ? "\"" + std::string(fallback) + "\"" : std::string(instead));

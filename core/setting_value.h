@@ -16,6 +16,11 @@
 #include <string>
 #include <string_view>
 
+// How the log names a setting of a settings file ("config.cfg [setting] screen") and one of the
+// global save data ("global save data config/screen/screen").
+std::string KestSettingName(std::string_view file, std::string_view section, std::string_view key);
+std::string KestStoredSettingName(std::string_view path);
+
 // The one line, once for the run per setting and value: `why` follows the quoted value, `instead`
 // is what the game uses ("\"window\"", "the screen mode in use").
 void KestNameUnusableSetting(std::string_view setting, std::string_view value, std::string_view why,

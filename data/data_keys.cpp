@@ -174,7 +174,7 @@ bool KestLoadDataKeysFromConfig() {
         [&](const char* name, const std::string& value, const char* form) {
             std::string_view section, key;
             split(name, section, key);
-            KestNameUnusableSetting("config.cfg [" + std::string(section) + "] " + std::string(key), value, form,
+            KestNameUnusableSetting(KestSettingName("config.cfg", section, key), value, form,
                                     "the built-in value");
         });
 }

@@ -70,6 +70,11 @@ private:
     std::string held_;
 };
 
+// Whether a row of the _stand table defines the character (the tables' "stand/<who>/stx").
+bool StandDefined(IKCDBNode* tables, const std::string& who) {
+    return tables != nullptr && tables->FindString(("stand/" + who + "/stx").c_str()) != nullptr;
+}
+
 }  // namespace
 
 std::string KestReadMacroArgs(const char* text, std::string out[9]) {
@@ -221,7 +226,7 @@ HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::st
     IKScPlayer* player = director->GetPlayer();
     if (IKCDBNode* tables = player != nullptr ? player->GetTableNode() : nullptr) {
         for (const std::string& character : KestEffectLineCharacters(word, params)) {
-            if (tables->FindString(("stand/" + character + "/stx").c_str()) != nullptr) continue;
+            if (StandDefined(tables, character)) continue;
             name("effect line " + word + ": the character " + KestScQuoted(character) +
                  " is none the _stand table defines: the line moves nobody");
         }
@@ -272,7 +277,7 @@ void KestScDirector::LogAbsentCharacters(const std::string& word, const std::map
     KestStandMng* stands = standMng_.get();
     for (const std::string& character : KestEffectLineCharacters(word, params)) {
         // One the tables lack is named by the line's check already.
-        if (tables == nullptr || tables->FindString(("stand/" + character + "/stx").c_str()) == nullptr) continue;
+        if (!StandDefined(tables, character)) continue;
         if (stands != nullptr && stands->FindStand(character.c_str()) != nullptr) continue;
         // The lines run before the page's planes: a character the page brings on stands then.
         bool entering = false;

@@ -5,32 +5,22 @@
 #include <vector>
 
 #include "data/cdb.h"
+#include "data/cdb_enum.h"
 #include "data/csv_read.h"
+#include "scenario/sc_cdb_find.h"
 
 namespace {
 
-IKCDBDataStringArray* FindStringArray(IKCDBNode* node, const std::string& path) {
-    IKCDBData* value = node != nullptr ? node->GetData(path.c_str()) : nullptr;
-    if (value == nullptr || value->GetType() != KEST_CDB_STRINGARRAY) return nullptr;
-    return static_cast<IKCDBDataStringArray*>(value);
-}
-
-// The names of a node's values (or of its child nodes), in byte order, each once.
+// The names of a node's values (or of its child nodes).
 std::vector<std::string> ValueNames(IKCDBNode* node) {
     std::vector<std::string> names;
-    if (node == nullptr) return names;
-    KestCDBDataEnum* position = node->BeginDataEnum();
-    while (IKCDBData* value = node->NextData(position)) names.emplace_back(value->GetName());
-    node->EndEnum(position);
+    for (IKCDBData* value : KestCdbValues(node)) names.emplace_back(value->GetName());
     return names;
 }
 
 std::vector<std::string> ChildNames(IKCDBNode* node) {
     std::vector<std::string> names;
-    if (node == nullptr) return names;
-    KestCDBNodeEnum* position = node->BeginNodeEnum();
-    while (IKCDBNode* child = node->NextNode(position)) names.emplace_back(child->GetName());
-    node->EndEnum(position);
+    for (IKCDBNode* child : KestCdbChildren(node)) names.emplace_back(child->GetName());
     return names;
 }
 
@@ -71,19 +61,19 @@ std::string KestStxComposeFault(KestStxFile& file, const std::string& cloth, int
     if (base == nullptr) return name + " has no face " + number + Holdings(info);
     const std::string baseNumber = std::to_string(base->Get());
     const std::string at = "StxInfo/base/" + baseNumber;
-    IKCDBDataStringArray* body = FindStringArray(info, at + "/cloth/" + cloth);
+    IKCDBDataStringArray* body = KestScFindStringArray(info, (at + "/cloth/" + cloth).c_str());
     if (body == nullptr || body->GetCount() < 1) {
         // A cloth of another base only: the face is drawn on a base that does not wear it.
         bool elsewhere = false;
         IKCDBNode* bases = info->FindNode("StxInfo/base");
         for (const std::string& other : ChildNames(bases)) {
-            elsewhere = elsewhere || FindStringArray(bases, other + "/cloth/" + cloth) != nullptr;
+            elsewhere = elsewhere || KestScFindStringArray(bases, (other + "/cloth/" + cloth).c_str()) != nullptr;
         }
         if (!elsewhere) return name + " has no cloth " + cloth + Holdings(info);
         return name + " has no cloth " + cloth + " on the base " + baseNumber + ", which its face " + number + " is drawn on" +
                Holdings(info);
     }
-    IKCDBDataStringArray* faceLayers = FindStringArray(info, at + "/face/" + number);
+    IKCDBDataStringArray* faceLayers = KestScFindStringArray(info, (at + "/face/" + number).c_str());
     if (faceLayers == nullptr) {
         return name + " lists no layers of its face " + number + " on the base " + baseNumber + Holdings(info);
     }

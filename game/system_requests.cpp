@@ -2,6 +2,7 @@
 #include "game/system_requests.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/report.h"
 #include "data/stream_mng.h"
@@ -61,11 +62,20 @@ KEST_SC_SEQ_RESULT AvgHandleRequestRCsys(const char*, const char*, IKScPlayer*) 
     return KEST_SC_SEQ_CONTINUE;
 }
 
+namespace {
+
+// Why the player's last save was not written, in words.
+std::string SaveFailure(IKScPlayer* player) {
+    const std::string why = player != nullptr ? player->GetSaveFailure() : std::string();
+    return why.empty() ? "the save could not be written" : why;
+}
+
+}  // namespace
+
 void AvgLogHistoryCopy(IKScPlayer* player, HRESULT copied, const char* who) {
     std::string why;
     if (FAILED(copied)) {
-        why = player->GetSaveFailure();
-        if (why.empty()) why = "the save could not be written";
+        why = SaveFailure(player);
     } else if (copied == S_FALSE) {
         IKCDBNode* settings = player->GetSettingsNode();
         IKCDBData* value = settings != nullptr ? settings->GetData("savestream/path") : nullptr;
@@ -80,9 +90,7 @@ void AvgLogHistoryCopy(IKScPlayer* player, HRESULT copied, const char* who) {
 }
 
 void AvgLogUnwrittenSave(IKScPlayer* player, const std::string& path, const char* who) {
-    std::string why = player != nullptr ? player->GetSaveFailure() : std::string();
-    if (why.empty()) why = "the save could not be written";
-    KestSystemLog().Print(std::string(who) + ": cannot write " + path + ": " + why);
+    KestSystemLog().Print(std::string(who) + ": cannot write " + path + ": " + SaveFailure(player));
 }
 
 KEST_SC_SEQ_RESULT AvgHandleRequestQuickSave(const char*, const char* param, IKScPlayer*) {

@@ -103,7 +103,7 @@ void AvgLoadMinigameSettings() {
         kp::ReadProfileString(kSection, s.key, "", text, kFile);
         bool whole = true;
         const int32_t value = text.empty() ? s.fallback : kp::ProfileTextToInt(text, &whole);
-        if (!text.empty()) NameIfUnusable(s, std::string(kFile) + " [" + kSection + "] " + s.key, text, whole, value);
+        if (!text.empty()) NameIfUnusable(s, KestSettingName(kFile, kSection, s.key), text, whole, value);
         // Stored as read, whatever it is: the readers deal with it as they always have.
         if (IKCDBDataLong* slot = node->GetLong(s.path)) slot->Set(value);
         g_copied[i] = value;
@@ -118,6 +118,6 @@ void ZbNameStoredSettings(IKCDBNode* global) {
         if (stored == nullptr) continue;
         const int32_t value = stored->Get();
         if (g_copied[i] == value || (s.use == Use::LaneKey && value == 0)) continue;
-        NameIfUnusable(s, std::string("global save data ") + s.path, std::to_string(value), true, value);
+        NameIfUnusable(s, KestStoredSettingName(s.path), std::to_string(value), true, value);
     }
 }

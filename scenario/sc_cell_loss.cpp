@@ -302,13 +302,7 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
         const int32_t clothId = find("%cloth_id%");
         const int32_t fb = find("%fb%");
         const int32_t fe = find("%fe%");
-        int32_t begin = -1, end = -1, faceRow = -1;
-        for (int32_t r = 0; r < rows && sys >= 0; ++r) {
-            const std::string mark = t.GetText(sys, r);
-            if (mark == "%def_begin%" && begin < 0) begin = r;
-            if (mark == "%def_end%" && end < 0) end = r;
-            if (mark == "%face_no%" && faceRow < 0) faceRow = r;
-        }
+        const auto [begin, end, faceRow] = KestScFindStandMarks(t, sys);
         if (begin < 0 || end < 0) {
             bool written = false;  // a table of its header alone (and the empty last row) is empty
             for (int32_t r = 1; r < rows && !written; ++r) {

@@ -18,6 +18,17 @@
 
 bool KestScEqualNoCase(const std::string& a, const std::string& b) { return kp::SameNameNoCase(a, b); }
 
+KestScStandMarks KestScFindStandMarks(const KestCsvRead& table, int32_t sys) {
+    KestScStandMarks marks;
+    for (int32_t r = 0; r < table.GetRows() && sys >= 0; ++r) {
+        const std::string mark = table.GetText(sys, r);
+        if (mark == "%def_begin%" && marks.begin < 0) marks.begin = r;
+        if (mark == "%def_end%" && marks.end < 0) marks.end = r;
+        if (mark == "%face_no%" && marks.faceRow < 0) marks.faceRow = r;
+    }
+    return marks;
+}
+
 int32_t KestScFindColumn(const KestCsvRead& table, const char* name) {
     int32_t found = -1;
     const int32_t count = std::min<int32_t>(table.GetColumnCount(0), 100);
@@ -141,7 +152,7 @@ HRESULT KestScenario::ReadRows(const KestScScriptFile& file, const std::string& 
         const std::string line = file.Text(KEST_SC_COL_LINE, r);
         const char kind = seq.empty() ? '\0' : seq[0];
         if (kind == '#') continue;
-        if (kind == '@' || kind == '&' || kind == '*') {
+        if (KestScIsLabelCell(seq)) {
             if (line == down || line.empty()) {
                 ReportError(kp::Lit("行番号行以外でのラベルは不正です [%d]"), r);
                 KestSystemLog().Print(

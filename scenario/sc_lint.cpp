@@ -156,7 +156,7 @@ KestScLintResult KestScLintScripts(KestScenario& player) {
                 KestScLintDefineMarks(player, *file, r, place, result.findings);
                 return;
             }
-            if ((seq[0] == '@' || seq[0] == '&' || seq[0] == '*') && HasPageCells(*file, r)) {
+            if (KestScIsLabelCell(seq) && HasPageCells(*file, r)) {
                 result.findings.push_back({place, "the page cells of a label row are not read"});
             }
             if (seq[0] != '$') return;

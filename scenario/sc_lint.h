@@ -68,11 +68,14 @@ void KestScForEachCheckedRow(const KestScScriptFile& file,
 // a trailing backslash), as the check and the text window's log name it: what the window shows of
 // it (`local`: the play's node for the name marks, or null); empty when the marks read it whole.
 class IKCDBNode;
-std::string KestScMarksStopLoss(const char* what, const std::string& cell, IKCDBNode* local);
+// With `blanks`, the marks that draw nothing of what they hold are gathered there on the way
+// (KestScExpandMarks).
+struct KestScBlankMark;
+std::string KestScMarksStopLoss(const char* what, const std::string& cell, IKCDBNode* local,
+                                std::vector<KestScBlankMark>* blanks = nullptr);
 // The marks of a page's name or text that draw nothing of what they hold (KestScBlankMark, as
 // the marks' expansion found them), as the check and the text window's log name them; empty
 // when there are none.
-struct KestScBlankMark;
 std::string KestScBlankMarksLoss(const char* what, const std::vector<KestScBlankMark>& blanks);
 void KestScLintPageMarks(const KestScScriptFile& file, int32_t row, const std::string& place,
                          std::vector<KestScLintFinding>& findings);

@@ -31,10 +31,11 @@ int32_t TableColumn(const KestCsvRead& table, const char* name) {
 
 }  // namespace
 
-std::string KestScMarksStopLoss(const char* what, const std::string& cell, IKCDBNode* local) {
+std::string KestScMarksStopLoss(const char* what, const std::string& cell, IKCDBNode* local,
+                                std::vector<KestScBlankMark>* blanks) {
     std::string bases;
     const HRESULT result = KestScExpandMarks([&bases](const char* text, const char*) { bases += text; }, cell.c_str(),
-                                             local);
+                                             local, blanks);
     if (SUCCEEDED(result)) return std::string();
     return std::string("the ") + what + kp::Lit(" has a mark left open (＜ or ≪) or ends in a backslash: the game shows ") +
            (bases.empty() ? std::string("nothing of it") : "\"" + bases + "\" and drops the rest");
@@ -58,10 +59,9 @@ void KestScLintPageMarks(const KestScScriptFile& file, int32_t row, const std::s
                                        std::pair<int32_t, const char*>{KEST_SC_COL_TEXT, "text"}}) {
         if (file.columns[column] < 0) continue;
         const std::string cell = file.Text(column, row);
-        const std::string loss = KestScMarksStopLoss(what, cell, nullptr);
-        if (!loss.empty()) findings.push_back({place, loss});
         std::vector<KestScBlankMark> blanks;
-        KestScExpandMarks([](const char*, const char*) {}, cell.c_str(), nullptr, &blanks);
+        const std::string loss = KestScMarksStopLoss(what, cell, nullptr, &blanks);
+        if (!loss.empty()) findings.push_back({place, loss});
         const std::string blank = KestScBlankMarksLoss(what, blanks);
         if (!blank.empty()) findings.push_back({place, blank});
     }

@@ -109,7 +109,7 @@ void KestScLintEmptyLines(const KestScScriptFile& file, std::vector<KestScLintFi
             continue;
         }
         if (!seq.empty() && seq[0] == '#') continue;  // passed over: the row before still runs on
-        if (!seq.empty() && (seq[0] == '@' || seq[0] == '&' || seq[0] == '*')) labelSeen = true;
+        if (KestScIsLabelCell(seq)) labelSeen = true;
         runsOn = !LeavesTheRow(seq);
     }
 }

@@ -24,7 +24,7 @@ int32_t KestScenario::ClassifyRow() {
     const std::string seq = Cell(*frame, KEST_SC_COL_SEQ);
     const char kind = seq.empty() ? '\0' : seq[0];
     if (kind == '#') return 0;
-    if (kind == '@' || kind == '&' || kind == '*') return 1;
+    if (KestScIsLabelCell(seq)) return 1;
     if (kind != '$') return 3;
 
     KestScCommandCell cell;

@@ -52,12 +52,25 @@ struct KestScScriptFile {
     std::string Text(int32_t column, int32_t row) const { return table->GetText(columns[column], row); }
 };
 
+// Whether a %seq% cell starts a label: "@" a big one, "&" a sub label, "*" a small one.
+inline bool KestScIsLabelCell(const std::string& seq) {
+    return !seq.empty() && (seq[0] == '@' || seq[0] == '&' || seq[0] == '*');
+}
 // Equal texts when single-byte ASCII letters are folded; a double-byte character compares
 // exactly (its trail byte may be a letter: "ア" 0x83 0x41 and "ヂ" 0x83 0x61 differ).
 bool KestScEqualNoCase(const std::string& a, const std::string& b);
 // The column of a table whose header cell (row 0) is `name` in any case, the last such among
 // the first 100; -1 when there is none. How every table's columns are found.
 int32_t KestScFindColumn(const KestCsvRead& table, const char* name);
+// The marked rows of the _stand table, by the first mark of each kind in its %sys% column
+// (`sys`, or -1): the game reads the characters between "%def_begin%" and "%def_end%", and the
+// face numbers of the face columns from "%face_no%". -1 for a mark that is not there.
+struct KestScStandMarks {
+    int32_t begin = -1;
+    int32_t end = -1;
+    int32_t faceRow = -1;
+};
+KestScStandMarks KestScFindStandMarks(const KestCsvRead& table, int32_t sys);
 
 // Label kinds (type values of KestScLabel).
 enum : int32_t {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/setting_value.h"
+#include "data/csv_read.h"
 
 namespace {
 
@@ -79,8 +80,6 @@ const std::vector<CountSetting>& CountSettings() {
     return settings;
 }
 
-constexpr const char* kSource = "global save data ";
-
 std::string_view KeyOf(const char* key) {
     std::string_view k = key != nullptr ? key : "";
     while (!k.empty() && k.front() == '/') k.remove_prefix(1);
@@ -94,20 +93,6 @@ std::string ShownValue(IKCDBData* value) {
         case KEST_CDB_STRING: return static_cast<IKCDBDataString*>(value)->Get();
         default: return "(a list or binary data)";
     }
-}
-
-// A decimal number as the C runtime's atoi reads it (leading white space, a sign, digits; 0
-// without digits), locale-free and held to 32 bits.
-int64_t ReadDecimal(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
-    }
-    return negative ? std::max<int64_t>(-value, INT32_MIN) : std::min<int64_t>(value, INT32_MAX);
 }
 
 const WordSetting* FindWord(std::string_view key) {
@@ -134,7 +119,7 @@ const CountSetting* FindCount(std::string_view key) {
 // (empty: nothing changes), and how the log says so.
 std::string FallbackOf(const WordSetting& s, bool isText, std::string_view value, std::string& instead) {
     if (s.step && isText) {
-        instead = "its number, " + std::to_string(ReadDecimal(value)) +
+        instead = "its number, " + std::to_string(KestCsvParseInt(std::string(value).c_str())) +
                   " (the opacity 48 times it plus 207, held to 0 to 255)";
         return std::string(value);
     }
@@ -157,7 +142,7 @@ std::string KestScSettingWord(IKCDBNode* global, const char* key) {
     std::string instead;
     const std::string fallback = FallbackOf(*s, isText, value, instead);
     const std::string words = KestSettingWordList(s->words);
-    KestNameUnusableSetting(kSource + std::string(k), value,
+    KestNameUnusableSetting(KestStoredSettingName(k), value,
                             isText ? "is none of " + words : "is not a word (" + words + ")", instead);
     return fallback;
 }
@@ -169,7 +154,7 @@ int32_t KestScSettingNumber(IKCDBNode* global, const char* key, int32_t missing)
     const NumberSetting* s = FindNumber(k);
     if (data->GetType() != KEST_CDB_LONG) {
         if (s != nullptr) {
-            KestNameUnusableSetting(kSource + std::string(k), ShownValue(data), "is not a number",
+            KestNameUnusableSetting(KestStoredSettingName(k), ShownValue(data), "is not a number",
                                     std::to_string(missing));
         }
         return missing;
@@ -177,12 +162,12 @@ int32_t KestScSettingNumber(IKCDBNode* global, const char* key, int32_t missing)
     const int32_t value = static_cast<IKCDBDataLong*>(data)->Get();
     if (s == nullptr) return value;
     if (s->flag && value != 0 && (value < s->min || value > s->max)) {
-        KestNameUnusableSetting(kSource + std::string(k), std::to_string(value),
+        KestNameUnusableSetting(KestStoredSettingName(k), std::to_string(value),
                                 "is outside " + std::to_string(s->min) + " to " + std::to_string(s->max),
                                 std::to_string(s->max) + " (any value but 0 is on)");
         return s->max;
     }
-    return KestSettingNumber(kSource + std::string(k), value, s->min, s->max);
+    return KestSettingNumber(KestStoredSettingName(k), value, s->min, s->max);
 }
 
 int64_t KestScSaveCount(IKCDBNode* global, const char* key) {
@@ -190,12 +175,12 @@ int64_t KestScSaveCount(IKCDBNode* global, const char* key) {
     IKCDBData* data = global != nullptr ? global->GetData(std::string(k).c_str()) : nullptr;
     const std::string text = data != nullptr && data->GetType() == KEST_CDB_STRING ? ShownValue(data) : "";
     // Below 1 keeps none: "-1" is no "infinite".
-    const int64_t count = text == "infinite" ? KEST_SC_NO_SAVE_LIMIT : std::max<int64_t>(0, ReadDecimal(text));
+    const int64_t count = text == "infinite" ? KEST_SC_NO_SAVE_LIMIT : std::max<int64_t>(0, KestCsvParseInt(text.c_str()));
     const CountSetting* s = FindCount(k);
     if (data == nullptr || s == nullptr) return count;
     if (data->GetType() == KEST_CDB_STRING && std::find(s->words.begin(), s->words.end(), text) != s->words.end())
         return count;
-    KestNameUnusableSetting(kSource + std::string(k), ShownValue(data),
+    KestNameUnusableSetting(KestStoredSettingName(k), ShownValue(data),
                             data->GetType() == KEST_CDB_STRING ? "is none of " + KestSettingWordList(s->words)
                                                                : "is not a word (" + KestSettingWordList(s->words) + ")",
                             count < 1 ? std::string("0: no save is kept") : std::to_string(count) + " saves");

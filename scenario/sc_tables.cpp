@@ -240,13 +240,7 @@ HRESULT KestScenario::LoadStandTable(const KestCsvRead& t) {
     const int32_t clothId = columns.Find("%cloth_id%");
     const int32_t fb = columns.Find("%fb%");
     const int32_t fe = columns.Find("%fe%");
-    int32_t begin = -1, end = -1, faceRow = -1;
-    for (int32_t r = 0; r < t.GetRows() && sys >= 0; ++r) {
-        const std::string mark = t.GetText(sys, r);
-        if (mark == "%def_begin%" && begin < 0) begin = r;
-        if (mark == "%def_end%" && end < 0) end = r;
-        if (mark == "%face_no%" && faceRow < 0) faceRow = r;
-    }
+    const auto [begin, end, faceRow] = KestScFindStandMarks(t, sys);
 
     // Characters by id in byte order, the order in which they are written.
     std::map<std::string, StandCharacter> characters;

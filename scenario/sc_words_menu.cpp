@@ -168,7 +168,7 @@ std::string UnclosedGroupMessage(const KestScScriptFile& file, const Group& grou
     // the search, so that an end word of a later group is not taken for this one's).
     for (int32_t row = next; row < count && !file.Text(KEST_SC_COL_LINE, row).empty(); ++row) {
         const std::string seq = file.Text(KEST_SC_COL_SEQ, row);
-        if (!seq.empty() && (seq[0] == '@' || seq[0] == '&' || seq[0] == '*')) break;
+        if (KestScIsLabelCell(seq)) break;
         const std::string word = RowWord(file, row);
         if (row > next && (word == "$menu_begin" || word == "$jump_begin")) break;
         if (word != group.end) continue;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/copy_file.h"
 #include "platform/own_temp_folder.h"
 #include "platform/path.h"
+#include "platform/text.h"
 #include "scenario/sc_save_file.h"
 #include "scenario/sc_scenario.h"
 #include "tools/common/tool_modules.h"
@@ -96,14 +98,10 @@ bool KestGameSetup::CopySaves(std::string& error) {
 }
 
 SaveCopyKind KestSaveCopyKind(const std::string& name, uint64_t size, bool inSaveFolder) {
-    static constexpr char kSaveExtension[] = ".sav";
-    constexpr size_t kExtension = sizeof kSaveExtension - 1;
-    if (inSaveFolder) {
-        if (name.size() <= kExtension) return SaveCopyKind::kLeftOut;
-        for (size_t i = 0; i < kExtension; ++i) {
-            const char c = name[name.size() - kExtension + i];
-            if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kSaveExtension[i]) return SaveCopyKind::kLeftOut;
-        }
+    constexpr std::string_view kSaveExtension = ".sav";
+    if (inSaveFolder && (name.size() <= kSaveExtension.size() ||
+                         !kp::SameNameNoCase(std::string_view(name).substr(name.size() - kSaveExtension.size()), kSaveExtension))) {
+        return SaveCopyKind::kLeftOut;
     }
     return size > KEST_SAVE_MAX_FILE ? SaveCopyKind::kLinked : SaveCopyKind::kCopied;
 }

@@ -5,6 +5,7 @@
 #include "data/archive.h"
 #include "data/buffer.h"
 #include "data/cdb.h"
+#include "data/cdb_enum.h"
 #include "data/mem_stream.h"
 
 namespace {
@@ -98,20 +99,3 @@ bool KestWriteStx(IKCDBNode* info, const std::vector<KestStxMember>& members, bo
     return true;
 }
 
-std::vector<IKCDBNode*> KestCdbChildren(IKCDBNode* node) {
-    std::vector<IKCDBNode*> out;
-    if (node == nullptr) return out;
-    KestCDBNodeEnum* e = node->BeginNodeEnum();
-    while (IKCDBNode* child = node->NextNode(e)) out.push_back(child);
-    node->EndEnum(e);
-    return out;
-}
-
-std::vector<IKCDBData*> KestCdbValues(IKCDBNode* node) {
-    std::vector<IKCDBData*> out;
-    if (node == nullptr) return out;
-    KestCDBDataEnum* e = node->BeginDataEnum();
-    while (IKCDBData* value = node->NextData(e)) out.push_back(value);
-    node->EndEnum(e);
-    return out;
-}

@@ -28,9 +28,6 @@ struct KestStxCounts {
     int32_t faces = 0;    // values of "StxInfo/face"
 };
 
-// A node's child nodes and its values, in the database's enumeration order (null: none).
-std::vector<IKCDBNode*> KestCdbChildren(IKCDBNode* node);
-std::vector<IKCDBData*> KestCdbValues(IKCDBNode* node);
 
 // The reason the info is refused, or empty.
 std::string KestCheckStxInfo(IKCDBNode* info, const std::vector<KestStxMember>& members);

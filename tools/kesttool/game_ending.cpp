@@ -55,8 +55,6 @@ std::string EditText(HWND dialog, int32_t id) {
     return kp::SjisToUtf8Lossy(buffer);
 }
 
-int Flush() { return kesttool::FlushOutput(); }
-
 }  // namespace
 
 namespace kesttool {
@@ -97,7 +95,7 @@ int RunGameNameCheck(const Args& a) {
                     kp::EchoText(EditText(dialog, 1002)).c_str());
         kp::DestroyWindow(dialog);
     }
-    return Flush();
+    return FlushOutput();
 }
 
 int RunGameNameQuery(const Args& a) {
@@ -131,7 +129,7 @@ int RunGameNameQuery(const Args& a) {
                     y + static_cast<int32_t>(at[1]));
     }
     query->RemoveFromParent();
-    return Flush();
+    return FlushOutput();
 }
 
 int RunGameFin(const Args& a) {
@@ -186,7 +184,7 @@ int RunGameFin(const Args& a) {
                         static_cast<int32_t>(flake->GetPosition()[1]), flake->GetAlpha());
         }
     }
-    return Flush();
+    return FlushOutput();
 }
 
 }  // namespace kesttool

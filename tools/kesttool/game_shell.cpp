@@ -64,8 +64,6 @@ bool RunWhileBusy(KestScWindow* w) {
     return true;
 }
 
-int Done() { return FlushOutput(); }
-
 // The picture name without its folders.
 std::string Leaf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -118,7 +116,7 @@ int RunGameMenu(const Args& a) {
         std::printf("item %d %s %s\n", item.id, Pair(At(b, 0), At(b, 1), ',').c_str(),
                     Pair(b->GetSize()[0], b->GetSize()[1], 'x').c_str());
     }
-    return Done();
+    return FlushOutput();
 }
 
 int RunGameDialog(const Args& a) {
@@ -143,7 +141,7 @@ int RunGameDialog(const Args& a) {
         if (!shell.Capture(a[2])) return Fail(CannotWrite(a[2]));
         std::printf("window %s %s at %s\n", Leaf(box->GetFramePicture()).c_str(),
                     Pair(box->GetSize()[0], box->GetSize()[1], 'x').c_str(), Pair(At(box.get(), 0), At(box.get(), 1), ',').c_str());
-        return Done();
+        return FlushOutput();
     }
     // As AvgAskYesNo builds and places it.
     ref_ptr<AvgCommonYesNo> dialog(new AvgCommonYesNo());
@@ -161,7 +159,7 @@ int RunGameDialog(const Args& a) {
                 Pair(At(dialog.get(), 0), At(dialog.get(), 1), ',').c_str());
     std::printf("yes %s no %s\n", Pair(At(dialog->GetYesButton(), 0), At(dialog->GetYesButton(), 1), ',').c_str(),
                 Pair(At(dialog->GetNoButton(), 0), At(dialog->GetNoButton(), 1), ',').c_str());
-    return Done();
+    return FlushOutput();
 }
 
 int RunGameToolbar(const Args& a) {
@@ -213,7 +211,7 @@ int RunGameToolbar(const Args& a) {
                                                  bar->GetShownPosition()[1] + static_cast<int32_t>(b->GetPosition()[1]), ',').c_str(),
                     Pair(b->GetSize()[0], b->GetSize()[1], 'x').c_str());
     }
-    return Done();
+    return FlushOutput();
 }
 
 }  // namespace kesttool

@@ -8,6 +8,7 @@
 #include "core/face_marks.h"
 #include "core/report.h"
 #include "data/cdb.h"
+#include "data/cdb_enum.h"
 #include "data/csv_read.h"
 #include "data/stream_mng.h"
 #include "director/stand_faults.h"
@@ -30,13 +31,9 @@ StandRows FindStandRows(const KestCsvRead& t) {
     const int32_t sys = KestScFindColumn(t, "%sys%");
     const int32_t charId = KestScFindColumn(t, "%char_id%");
     const int32_t clothId = KestScFindColumn(t, "%cloth_id%");
-    int32_t begin = -1;
-    int32_t end = -1;
-    for (int32_t r = 0; r < t.GetRows() && sys >= 0; ++r) {
-        const std::string mark = t.GetText(sys, r);
-        if (mark == "%def_begin%" && begin < 0) begin = r;
-        if (mark == "%def_end%" && end < 0) end = r;
-    }
+    const KestScStandMarks marks = KestScFindStandMarks(t, sys);
+    const int32_t begin = marks.begin;
+    const int32_t end = marks.end;
     std::string current;
     for (int32_t r = begin; begin >= 0 && r <= end; ++r) {
         const std::string id = t.GetText(charId, r);
@@ -59,13 +56,11 @@ std::string Faces(const std::vector<int32_t>& faces) {
 // The faults of one file for every costume and face the character's table entry maps.
 void FileFindings(KestStxFile& file, const std::string& who, IKCDBNode* maps, const StandRows& rows,
                   const std::string& path, std::vector<std::string>& lines) {
-    KestCDBNodeEnum* costumes = maps->BeginNodeEnum();
-    while (IKCDBNode* costume = maps->NextNode(costumes)) {
+    for (IKCDBNode* costume : KestCdbChildren(maps)) {
         const std::string cloth = costume->GetName();
         // Cause -> the table's faces and, for one face, the file's face it maps to.
         std::vector<std::pair<std::string, std::vector<std::pair<int32_t, int32_t>>>> causes;
-        KestCDBDataEnum* values = costume->BeginDataEnum();
-        while (IKCDBData* value = costume->NextData(values)) {
+        for (IKCDBData* value : KestCdbValues(costume)) {
             if (value->GetType() != KEST_CDB_LONG) continue;
             const int32_t face = KestCsvParseInt(value->GetName());
             const int32_t mapped = static_cast<IKCDBDataLong*>(value)->Get();
@@ -76,7 +71,6 @@ void FileFindings(KestStxFile& file, const std::string& who, IKCDBNode* maps, co
             if (same == causes.end()) same = causes.insert(causes.end(), {fault, {}});
             same->second.emplace_back(face, mapped);
         }
-        costume->EndEnum(values);
         const auto row = rows.costume.find({who, cloth});
         for (const auto& [fault, faces] : causes) {
             std::vector<int32_t> asked;
@@ -90,7 +84,6 @@ void FileFindings(KestStxFile& file, const std::string& who, IKCDBNode* maps, co
                 cloth + " of " + who + ", " + which + ": " + fault + ": a page that shows it shows nobody"));
         }
     }
-    maps->EndEnum(costumes);
 }
 
 }  // namespace
@@ -101,8 +94,7 @@ void StandFileFindings(KestScenario& player, const KestCsvRead& t, const std::st
     IKCDBNode* stands = tables != nullptr ? tables->FindNode("stand") : nullptr;
     if (stands == nullptr) return;
     const StandRows rows = FindStandRows(t);
-    KestCDBNodeEnum* position = stands->BeginNodeEnum();
-    while (IKCDBNode* entry = stands->NextNode(position)) {
+    for (IKCDBNode* entry : KestCdbChildren(stands)) {
         const std::string who = entry->GetName();
         IKCDBDataString* stx = entry->FindString("stx");
         IKCDBNode* maps = entry->FindNode("face_map");
@@ -126,7 +118,6 @@ void StandFileFindings(KestScenario& player, const KestCsvRead& t, const std::st
             FileFindings(*file, who, maps, rows, path, lines);
         }
     }
-    stands->EndEnum(position);
 }
 
 }  // namespace kesttool

@@ -26,6 +26,7 @@
 #include "core/face_marks.h"
 #include "core/root_job.h"
 #include "data/cdb.h"
+#include "data/cdb_enum.h"
 #include "platform/text.h"
 #include "render/bg.h"
 #include "render/draw_target.h"

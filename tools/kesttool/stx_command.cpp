@@ -25,6 +25,7 @@
 #include "core/interface_mng.h"
 #include "core/root_job.h"
 #include "data/cdb.h"
+#include "data/cdb_enum.h"
 #include "data/file_stream.h"
 #include "director/bg_filter.h"
 #include "director/stand_faults.h"

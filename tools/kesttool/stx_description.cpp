@@ -13,6 +13,7 @@
 #include "data/picture_size.h"
 #include "director/stx_file.h"
 #include "render/bg.h"
+#include "render/rect_ops.h"
 #include "tools/kesttool/picture_file.h"
 
 namespace kesttool {
@@ -87,7 +88,8 @@ std::vector<std::string> List(IKCDBData* data) {
 
 // Whether two rectangles (right and bottom exclusive) share a pixel.
 bool Overlap(const RECT& a, const RECT& b) {
-    return int64_t{a.left} < b.right && int64_t{b.left} < a.right && int64_t{a.top} < b.bottom && int64_t{b.top} < a.bottom;
+    RECT shared;
+    return KestRectIntersect(shared, a, b);
 }
 
 std::string RectWords(const RECT& r) {
@@ -216,7 +218,7 @@ std::vector<KestDescFault> FaceFaults(const Character& c) {
     std::vector<KestDescFault> out;
     auto rectOf = [&](const std::string& name, RECT& r) {
         const auto it = c.layers.find(name);
-        return it != c.layers.end() && ReadRect(it->second.rect, r) && r.right > r.left && r.bottom > r.top;
+        return it != c.layers.end() && ReadRect(it->second.rect, r) && !KestRectEmpty(r);
     };
     for (const Character::Listing& list : c.faceLists) {
         if (list.layers.empty()) continue;
@@ -361,7 +363,7 @@ std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vecto
             if (!fault.cause.empty()) out.push_back(fault);
         }
         RECT r{};
-        if (ReadRect(layer.rect, r) && r.right > r.left && r.bottom > r.top && !Overlap(r, CanvasArea(c))) {
+        if (ReadRect(layer.rect, r) && !KestRectEmpty(r) && !Overlap(r, CanvasArea(c))) {
             out.push_back({layer.rectPath, "lies wholly outside the canvas (" + RectWords(CanvasArea(c)) +
                                                ", measured from the canvas's top left), so nothing of the layer shows"});
         }

@@ -12,6 +12,7 @@
 
 #include "data/archive.h"
 #include "data/cdb.h"
+#include "data/cdb_enum.h"
 #include "data/mem_stream.h"
 #include "platform/echo_text.h"
 #include "platform/text.h"

@@ -15,6 +15,7 @@
 #include "data/file_stream.h"
 #include "director/kest_sc_director.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_save_log.h"
 #include "scenario/sc_settings.h"
 
 namespace {
@@ -133,8 +134,9 @@ KEST_SC_SEQ_RESULT KestScDirector::HandleMute(const char*, const char*, IKScPlay
 
 KEST_SC_SEQ_RESULT KestScDirector::HandleSaveTest(const char*, const char*, IKScPlayer* player) {
     if (player != nullptr) {
-        player->SaveToFile("savetest.dat", nullptr);
-        player->SaveToFolder("history");
+        // What is not written is said, as every save says it.
+        if (FAILED(player->SaveToFile("savetest.dat", nullptr))) KestScLogUnwrittenSave(player, "savetest.dat", "save test");
+        KestScLogHistoryCopy(player, player->SaveToFolder("history"), "save test");
     }
     return KEST_SC_SEQ_CONTINUE;
 }

@@ -11,6 +11,7 @@
 #include "game/system_menu.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "scenario/sc_save_log.h"
 #include "scenario/sc_scenario.h"
 #include "screens/config_page.h"
 #include "screens/save_load_screen.h"
@@ -62,37 +63,6 @@ KEST_SC_SEQ_RESULT AvgHandleRequestRCsys(const char*, const char*, IKScPlayer*) 
     return KEST_SC_SEQ_CONTINUE;
 }
 
-namespace {
-
-// Why the player's last save was not written, in words.
-std::string SaveFailure(IKScPlayer* player) {
-    const std::string why = player != nullptr ? player->GetSaveFailure() : std::string();
-    return why.empty() ? "the save could not be written" : why;
-}
-
-}  // namespace
-
-void AvgLogHistoryCopy(IKScPlayer* player, HRESULT copied, const char* who) {
-    std::string why;
-    if (FAILED(copied)) {
-        why = SaveFailure(player);
-    } else if (copied == S_FALSE) {
-        IKCDBNode* settings = player->GetSettingsNode();
-        IKCDBData* value = settings != nullptr ? settings->GetData("savestream/path") : nullptr;
-        const std::string folder =
-            value != nullptr && value->GetType() == KEST_CDB_STRING ? static_cast<IKCDBDataString*>(value)->Get() : "";
-        if (folder.empty() || kp::IsDirectory(folder)) return;
-        why = "the save folder \"" + folder + "\" is not a folder";
-    } else {
-        return;
-    }
-    KestSystemLog().Print(std::string(who) + ": the \"history\" copy was not written: " + why);
-}
-
-void AvgLogUnwrittenSave(IKScPlayer* player, const std::string& path, const char* who) {
-    KestSystemLog().Print(std::string(who) + ": cannot write " + path + ": " + SaveFailure(player));
-}
-
 KEST_SC_SEQ_RESULT AvgHandleRequestQuickSave(const char*, const char* param, IKScPlayer*) {
     IKScPlayer* player = AvgGetScPlayer();
     if (player == nullptr) return KEST_SC_SEQ_CONTINUE;
@@ -104,8 +74,8 @@ KEST_SC_SEQ_RESULT AvgHandleRequestQuickSave(const char*, const char* param, IKS
     // leaves the previous quick save whole; the notice says which happened.
     const HRESULT saved = player->SaveToFile(AVG_QUICK_SAVE_PATH, nullptr);
     // Said before the copy: the player keeps the cause of its last save only.
-    if (FAILED(saved)) AvgLogUnwrittenSave(player, AVG_QUICK_SAVE_PATH, "quick save");
-    AvgLogHistoryCopy(player, player->SaveToFolder("history"), "quick save");
+    if (FAILED(saved)) KestScLogUnwrittenSave(player, AVG_QUICK_SAVE_PATH, "quick save");
+    KestScLogHistoryCopy(player, player->SaveToFolder("history"), "quick save");
     player->ClearPendingRequest();
     if (SUCCEEDED(saved)) {
         AvgShowMessage(kp::Lit("クイックセーブしました"), 0, kNoticeMs, kNoticeOrder);

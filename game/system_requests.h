@@ -28,15 +28,6 @@ KEST_SC_SEQ_RESULT AvgHandleRequestQuickSave(const char* name, const char* param
 // on where it was: 1).
 KEST_SC_SEQ_RESULT AvgHandleRequestQuickLoad(const char* name, const char* param, IKScPlayer* player);
 
-// A save that was not written, in the system log with the player's cause:
-// "<who>: cannot write <path>: <cause>".
-void AvgLogUnwrittenSave(IKScPlayer* player, const std::string& path, const char* who);
-// The "history" copy in the save folder ("savestream/path"), which the load screen's "history"
-// page lists, after `copied` = SaveToFolder("history"): one that was not written is logged with
-// why ("<who>: the "history" copy was not written: <cause>"). The player answers S_FALSE without
-// writing when it has no save folder (the name is taken by a file) or the title keeps no saves.
-void AvgLogHistoryCopy(IKScPlayer* player, HRESULT copied, const char* who);
-
 // The quick-save file as a stream; null when there is none. Anything there that is not a
 // regular file (a pipe, a device) counts as none and is reported once in the system log.
 ref_ptr<IKStream> AvgOpenQuickSave();

@@ -23,6 +23,7 @@
 #include "game/pattern_button.h"
 #include "game/screen_fade.h"
 #include "game/system_requests.h"
+#include "scenario/sc_save_log.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "render/bg.h"
@@ -249,7 +250,7 @@ bool AVGSaveLoadScreen::Run(int32_t mode) {
                     if (player->SaveToFile(path.c_str(), nullptr) >= 0) {
                         const bool history = !historySaved;
                         if (history) {
-                            AvgLogHistoryCopy(player, player->SaveToFolder("history"), "save");
+                            KestScLogHistoryCopy(player, player->SaveToFolder("history"), "save");
                             historySaved = true;
                         }
                         chosen->changed = true;
@@ -257,7 +258,7 @@ bool AVGSaveLoadScreen::Run(int32_t mode) {
                         if (observer != nullptr) observer->OnSave(path.c_str(), true, history);
                     } else {
                         // The slot, the history copy and the last-saved number stay as they were.
-                        AvgLogUnwrittenSave(player, path, "save");
+                        KestScLogUnwrittenSave(player, path, "save");
                         if (observer != nullptr) observer->OnSave(path.c_str(), false, false);
                         AvgShowMessage(kp::Lit("セーブに失敗しました"), 0, 3000, kDialogOrder);
                     }

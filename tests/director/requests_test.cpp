@@ -227,4 +227,22 @@ TEST_F(EffectTest, SKeyWritesTheTestSaveAndAHistorySave) {
     EXPECT_NE(run.out.find("\ntitle history\n"), std::string::npos) << run.out;
 }
 
+// A test save that cannot be written is said in the log with its cause, through the words the
+// quick save and the slot screen use; before, it failed without a word.
+TEST_F(EffectTest, ATestSaveThatCannotBeWrittenIsNamedWithItsCause) {
+    kp::SetGameDir(KEST_GAME_BUILD_DIR);
+    ASSERT_GE(KestGetInterfaceMng()->LoadModule("module/secure.dll"), 0);
+    kp::SetGameDir(dir.str());
+    player->settings->GetString("savestream/path")->Set("savestream");
+    ASSERT_EQ(player->Initialize(player->settings.get(), false), S_OK);
+    ASSERT_EQ(player->UpdateSavePoint(), S_OK);
+    std::filesystem::create_directories(dir / "savetest.dat");
+    ref_ptr<DebugDirector> debug(new DebugDirector());
+    debug->Init(player.get());
+    EXPECT_EQ(player->handlers["savetest"]->Invoke("savetest", nullptr, player.get()), KEST_SC_SEQ_CONTINUE);
+    debug->Term();
+    const std::string log = SystemLog();
+    EXPECT_NE(log.find("save test: cannot write savetest.dat: a folder has its name"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -1,0 +1,38 @@
+// The log's words for a save that was not written (see sc_save_log.h).
+#include "scenario/sc_save_log.h"
+
+#include "core/report.h"
+#include "data/cdb.h"
+#include "platform/files.h"
+#include "scenario/sc_player.h"
+
+namespace {
+
+// Why the player's last save was not written, in words.
+std::string SaveFailure(IKScPlayer* player) {
+    const std::string why = player != nullptr ? player->GetSaveFailure() : std::string();
+    return why.empty() ? "the save could not be written" : why;
+}
+
+}  // namespace
+
+void KestScLogUnwrittenSave(IKScPlayer* player, const std::string& path, const char* who) {
+    KestSystemLog().Print(std::string(who) + ": cannot write " + path + ": " + SaveFailure(player));
+}
+
+void KestScLogHistoryCopy(IKScPlayer* player, HRESULT copied, const char* who) {
+    std::string why;
+    if (FAILED(copied)) {
+        why = SaveFailure(player);
+    } else if (copied == S_FALSE && player != nullptr) {
+        IKCDBNode* settings = player->GetSettingsNode();
+        IKCDBData* value = settings != nullptr ? settings->GetData("savestream/path") : nullptr;
+        const std::string folder =
+            value != nullptr && value->GetType() == KEST_CDB_STRING ? static_cast<IKCDBDataString*>(value)->Get() : "";
+        if (folder.empty() || kp::IsDirectory(folder)) return;
+        why = "the save folder \"" + folder + "\" is not a folder";
+    } else {
+        return;
+    }
+    KestSystemLog().Print(std::string(who) + ": the \"history\" copy was not written: " + why);
+}

@@ -35,8 +35,12 @@ std::string MakeInput(InputFamily family, const std::string& whole, const std::s
         case kInputEmpty: return "";
         case kInputCut: return whole.substr(0, whole.size() / 2);
         case kInputZeroByte: {
+            // The first byte from the middle on that is not zero already, so the input always
+            // differs from the whole file (an archive's bytes are enciphered with a fresh key).
             std::string bytes = whole;
-            bytes[bytes.size() / 2] = '\0';
+            size_t at = bytes.size() / 2;
+            while (at + 1 < bytes.size() && bytes[at] == '\0') ++at;
+            bytes[at] = '\0';
             return bytes;
         }
         default: return other;

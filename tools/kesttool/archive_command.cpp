@@ -226,7 +226,7 @@ int List(const std::string& path) {
     for (const auto& [name, size] : members) {
         std::printf("%u\t%s\n", size, kp::EchoText(kp::SjisToUtf8Lossy(name)).c_str());
     }
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int Extract(const std::string& path, const std::string& member, const std::string& outPath) {

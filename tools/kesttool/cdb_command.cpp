@@ -75,7 +75,7 @@ int Dump(const std::string& path) {
     root->Dump(text.get(), 1);
     const std::string utf8 = kesttool::EchoLines(kp::SjisToUtf8Lossy(StreamBytes(text.get())));
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int Roundtrip(const std::string& path, const std::string& outPath) {

@@ -89,7 +89,7 @@ int Make(const kesttool::Args& a) {
     const std::vector<uint8_t> zbs = KestWriteChart(records, count);
     if (!kesttool::WriteFile(a[2], zbs.data(), zbs.size())) return kesttool::Fail(kesttool::CannotWrite(a[2]));
     std::printf("%s: %zu records, %zu bytes\n", kp::EchoText(a[2]).c_str(), records.size(), zbs.size());
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int Info(const kesttool::Args& a) {
@@ -100,7 +100,7 @@ int Info(const kesttool::Args& a) {
     const std::string refusal = ChartRefusal(a[1], chart, bytes.size());
     if (!refusal.empty()) return kesttool::Fail(refusal);
     for (const std::string& line : KestChartSummary(chart, a.size() == 3)) std::printf("%s\n", line.c_str());
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int Flight(const kesttool::Args& a) {
@@ -217,7 +217,7 @@ int Keys(const kesttool::Args& a) {
     }
     if (!kesttool::WriteFile(a[2], script.text.data(), script.text.size())) return kesttool::Fail(kesttool::CannotWrite(a[2]));
     std::printf("%s: %u presses, %u notes without a press\n", kp::EchoText(a[2]).c_str(), script.presses, script.unpressed);
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int RunChart(const kesttool::Args& a) {

@@ -97,7 +97,7 @@ int RunTextWin(const std::string& folderArg, const std::string& png, const TextW
     director->Term();
     if (!written) return kesttool::Fail(kesttool::CannotWrite(png));
     std::printf("%s: style %d, %zu lines, fits %s\n", kp::EchoText(png).c_str(), window->GetStyle(), lines, fits ? "yes" : "no");
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int RunGameForm(const kesttool::Args& words) {

@@ -95,7 +95,7 @@ int RunGameNameCheck(const Args& a) {
                     kp::EchoText(EditText(dialog, 1002)).c_str());
         kp::DestroyWindow(dialog);
     }
-    return FlushOutput();
+    return 0;
 }
 
 int RunGameNameQuery(const Args& a) {
@@ -129,7 +129,7 @@ int RunGameNameQuery(const Args& a) {
                     y + static_cast<int32_t>(at[1]));
     }
     query->RemoveFromParent();
-    return FlushOutput();
+    return 0;
 }
 
 int RunGameFin(const Args& a) {
@@ -184,7 +184,7 @@ int RunGameFin(const Args& a) {
                         static_cast<int32_t>(flake->GetPosition()[1]), flake->GetAlpha());
         }
     }
-    return FlushOutput();
+    return 0;
 }
 
 }  // namespace kesttool

@@ -159,7 +159,7 @@ int RunGameGallery(const Args& a) {
         KestRunFrame();
         if (!written) return Fail(CannotWrite(png));
     }
-    return FlushOutput();
+    return 0;
 }
 
 }  // namespace kesttool

@@ -116,7 +116,7 @@ int RunGameMenu(const Args& a) {
         std::printf("item %d %s %s\n", item.id, Pair(At(b, 0), At(b, 1), ',').c_str(),
                     Pair(b->GetSize()[0], b->GetSize()[1], 'x').c_str());
     }
-    return FlushOutput();
+    return 0;
 }
 
 int RunGameDialog(const Args& a) {
@@ -141,7 +141,7 @@ int RunGameDialog(const Args& a) {
         if (!shell.Capture(a[2])) return Fail(CannotWrite(a[2]));
         std::printf("window %s %s at %s\n", Leaf(box->GetFramePicture()).c_str(),
                     Pair(box->GetSize()[0], box->GetSize()[1], 'x').c_str(), Pair(At(box.get(), 0), At(box.get(), 1), ',').c_str());
-        return FlushOutput();
+        return 0;
     }
     // As AvgAskYesNo builds and places it.
     ref_ptr<AvgCommonYesNo> dialog(new AvgCommonYesNo());
@@ -159,7 +159,7 @@ int RunGameDialog(const Args& a) {
                 Pair(At(dialog.get(), 0), At(dialog.get(), 1), ',').c_str());
     std::printf("yes %s no %s\n", Pair(At(dialog->GetYesButton(), 0), At(dialog->GetYesButton(), 1), ',').c_str(),
                 Pair(At(dialog->GetNoButton(), 0), At(dialog->GetNoButton(), 1), ',').c_str());
-    return FlushOutput();
+    return 0;
 }
 
 int RunGameToolbar(const Args& a) {
@@ -211,7 +211,7 @@ int RunGameToolbar(const Args& a) {
                                                  bar->GetShownPosition()[1] + static_cast<int32_t>(b->GetPosition()[1]), ',').c_str(),
                     Pair(b->GetSize()[0], b->GetSize()[1], 'x').c_str());
     }
-    return FlushOutput();
+    return 0;
 }
 
 }  // namespace kesttool

@@ -183,7 +183,7 @@ int RunGameNumber(const Args& a) {
     }
     number->RemoveFromParent();
     if (!written) return Fail(CannotWrite(a[2]));
-    return FlushOutput();
+    return 0;
 }
 
 int RunGameListFrame(const Args& a) {
@@ -227,7 +227,7 @@ int RunGameListFrame(const Args& a) {
                 RectText(box->GetSelectMargins()).c_str(), size != nullptr ? static_cast<long>(size->cx) : 0L,
                 size != nullptr ? static_cast<long>(size->cy) : 0L);
     if (!written) return Fail(error.empty() ? CannotWrite(a[2]) : error);
-    return FlushOutput();
+    return 0;
 }
 
 }  // namespace kesttool

@@ -20,7 +20,7 @@ int RunKernels(const kesttool::Args& a)
         std::printf("%s: %s, %s\n", KestKernelSlotName(id), KestKernelRoleName(KestKernelSlotRole(id)),
                     KestKernelSlotImplementation(id));
     }
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 }  // namespace

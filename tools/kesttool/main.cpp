@@ -108,15 +108,16 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         status = kesttool::Fail("out of memory");
     }
-    // What every command ends through, so that none can forget it. A picture the input script
-    // asked for and did not get is a failed run, whatever the command made of the rest (a
-    // capture that ran out of memory, say).
+    // What every command ends through, so that none can forget it. Results printed but lost
+    // (standard output on a full disk) are no success; flushed first, they come before any
+    // line below.
+    if (status == 0) status = kesttool::FlushOutput();
+    // A picture the input script asked for and did not get is a failed run, whatever the
+    // command made of the rest (a capture that ran out of memory, say).
     const size_t lost = kp::headless::ScriptCaptureFailures();
     if (status == 0 && lost > 0) {
         status = kesttool::Fail(std::to_string(lost) + " capture line(s) of the input script could not be written");
     }
-    // Results printed but lost (standard output on a full disk) are no success.
-    if (status == 0) status = kesttool::FlushOutput();
     // An error box shown while the command worked is a failure, named last in words.
     return kesttool::StatusAtCommandEnd(status);
 }

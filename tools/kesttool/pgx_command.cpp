@@ -117,7 +117,7 @@ int InfoDescription(const std::string& path) {
     std::string text;
     if (!kesttool::WriteDescription(root.get(), text, error)) return kesttool::Fail(path + ": " + error);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int Info(const std::string& path) {
@@ -139,7 +139,7 @@ int Info(const std::string& path) {
         const std::string utf8 = kesttool::EchoLines(kp::SjisToUtf8Lossy(cp932));
         std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     }
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int ToPng(const std::string& in, const std::string& outPath) {
@@ -189,7 +189,7 @@ int Build(const kesttool::Args& a) {
         if (!out) return kesttool::Fail("the picture cannot be resized to " + a[3]);
     }
     if (!kesttool::WritePictureFile(out.get(), a[2], error)) return kesttool::Fail(error);
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int RunPgx(const kesttool::Args& a) {

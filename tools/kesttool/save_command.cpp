@@ -130,7 +130,7 @@ int Info(const std::string& path) {
     Print("info " + std::to_string(f.infoSize) + " bytes");
     Print(f.cx > 0 && f.cy > 0 ? "thumbnail " + std::to_string(f.cx) + " x " + std::to_string(f.cy) : "thumbnail none");
     if (info) PrintDump(info.get());
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int Dump(const std::string& path) {
@@ -139,7 +139,7 @@ int Dump(const std::string& path) {
     ref_ptr<IKCDBNode> body;
     if (!OpenSave(path, save, error) || !ReadBody(path, save, body, error)) return kesttool::Fail(error);
     PrintDump(body.get());
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int Thumb(const std::string& path, const std::string& out) {

@@ -33,7 +33,6 @@
 #include "sprite/bg_info.h"
 #include "sprite/sprite_base.h"
 #include "sprite/sprite_bg.h"
-#include "tools/common/stx_writer.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/picture_file.h"
 #include "tools/kesttool/pixel_args.h"
@@ -305,7 +304,7 @@ int RunRender(const kesttool::Args& a) {
     if (!written) return kesttool::Fail(error);
     std::printf("source %d,%d,%d,%d size %dx%d path %s\n", source.left, source.top, source.right, source.bottom, w, h,
                 KestBgDrawPathName(path));
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int RunSprite(const kesttool::Args& a) {

@@ -277,7 +277,7 @@ int Info(const kesttool::Args& a) {
         std::printf("layer %s member %s rect %s size %s\n", Utf8(layer->GetName()).c_str(),
                     member != nullptr ? Utf8(member->Get()).c_str() : "-", RectText(rect).c_str(), size.c_str());
     }
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int Png(const kesttool::Args& a) {
@@ -359,7 +359,7 @@ int Png(const kesttool::Args& a) {
     }
     std::printf("canvas %s base %s faces %zu option %s shows %d\n", RectText(canvas).c_str(), baseLayer.c_str(), data.faces.size(), data.option.empty() ? "-" : Utf8(data.option).c_str(),
                 data.faces.empty() ? 0 : static_cast<int32_t>(state % static_cast<int32_t>(data.faces.size())));
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 int RunStx(const kesttool::Args& a) {
@@ -397,7 +397,7 @@ int RunDefocus(const kesttool::Args& a) {
         std::printf("radius %d size %dx%d\n", radius, out->GetSize()->cx, out->GetSize()->cy);
     }
     if (!out || !kesttool::WritePictureFile(out.get(), a[1], error)) return kesttool::Fail(error);
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ int StxMembers(const Args& a) {
     const fs::path infoPath = folder / "info.txt";
     if (!WriteFile(infoPath.string(), text.data(), text.size())) return Fail(CannotWrite(infoPath.string()));
     std::printf("%s: %zu members and info.txt\n", kp::EchoText(folder.string()).c_str(), pictures.size());
-    return FlushOutput();
+    return 0;
 }
 
 }  // namespace kesttool

@@ -115,7 +115,7 @@ int RunText(const kesttool::Args& a) {
     root->RemoveAllChildren();
     if (!written) return kesttool::Fail(error);
     std::printf("%s: %zu characters, %zu lines\n", kp::EchoText(a[1]).c_str(), characters, lines);
-    return kesttool::FlushOutput();
+    return 0;
 }
 
 }  // namespace

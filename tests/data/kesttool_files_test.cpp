@@ -1,5 +1,5 @@
 // How kesttool treats the files named on its command line: a folder or a device given where a
-// file is read is refused with one line (never an abort, never an endless read); the save
+// file is read (whole or as a stream) is refused with one line (never an abort, never an endless read); the save
 // inspection commands write nothing (no log in any game folder); every output file is replaced
 // the way the game replaces its saves (a write that fails leaves the old file whole and names
 // its cause, a link at the output's name is replaced and its target kept); the usage text keeps
@@ -22,6 +22,8 @@ using kest_test::ToolRun;
 const char* const kReaders[] = {
     "save info {}", "save dump {}",      "table dump {}", "table csv2bcs {} out.bcs", "sound info {}",
     "pgx info {}",  "chart info {}",     "lzss decode {} out.bin", "cdb dump {}", "amap png {} out.png",
+    // The readers that take the file as a stream.
+    "stx info {}",  "ft info {}",        "unseal {} out.bin",      "archive list {}",
 };
 
 std::string With(std::string command, const std::string& input) {

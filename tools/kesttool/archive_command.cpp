@@ -168,7 +168,7 @@ int Pack(const std::string& folder, const std::string& outPath) {
     for (const Member& file : files) {
         const std::string path = file.source.string();
         ref_ptr<KestFileStream> input(new KestFileStream());
-        if (!input->OpenHostPath(path, "rb")) return fail("cannot read " + path);
+        if (!kesttool::OpenInput(*input, path)) return fail(kesttool::CannotRead(path));
         if (FAILED(archive->AddStream(file.name.c_str(), input.get(), 0))) return fail("cannot add " + path);
     }
     if (FAILED(archive->EndCreate())) {
@@ -183,8 +183,8 @@ int Pack(const std::string& folder, const std::string& outPath) {
 ref_ptr<KestArchive2> OpenArchive(const std::string& path, std::string& error) {
     if (!kesttool::PrepareDataKeys(error)) return {};
     ref_ptr<KestFileStream> file(new KestFileStream());
-    if (!file->OpenHostPath(path, "rb")) {
-        error = "cannot read " + path;
+    if (!kesttool::OpenInput(*file, path)) {
+        error = kesttool::CannotRead(path);
         return {};
     }
     ref_ptr<KestArchive2> archive(new KestArchive2());

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "data/file_stream.h"
 #include "platform/echo_text.h"
 #include "platform/files.h"
 #include "platform/headless.h"
@@ -23,7 +24,7 @@ std::map<std::string, Command>& Registry() {
     return registry;
 }
 
-// Why the last ReadFile failed, for CannotRead.
+// Why the last ReadFile or OpenInput failed, for CannotRead.
 std::string g_readFailure;
 
 // Splits at `separator` where no bracket, angle bracket or parenthesis is open, so that an
@@ -560,22 +561,34 @@ int UsageError(const char* name) {
     return kStatusMisuse;
 }
 
+namespace {
+
+// Why an input named on the command line did not open for reading (`error`: the errno the open
+// left), for CannotRead. Said apart so that a folder or a device named by mistake is not taken
+// for a lost file, and a name too long or a file the user may not read for neither.
+std::string OpenFailure(const std::string& path, int error) {
+    if (error == ENAMETOOLONG) return "its name is too long";
+    if (error == EACCES) return std::strerror(error);
+    return kp::GetHostPathKind(path) == kp::PathKind::Missing ? "no such file" : "not a regular file";
+}
+
+}  // namespace
+
+bool OpenInput(KestFileStream& stream, const std::string& path) {
+    g_readFailure.clear();
+    errno = 0;
+    if (stream.OpenHostPath(path, "rb")) return true;
+    g_readFailure = OpenFailure(path, errno);
+    return false;
+}
+
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
     out.clear();
     g_readFailure.clear();
     errno = 0;
     std::FILE* file = kp::OpenRegularFile(path);
     if (file == nullptr) {
-        // Said apart so that a folder or a device named by mistake is not taken for a lost file,
-        // and a name too long or a file the user may not read for neither.
-        const int error = errno;
-        if (error == ENAMETOOLONG) {
-            g_readFailure = "its name is too long";
-        } else if (error == EACCES) {
-            g_readFailure = std::strerror(error);
-        } else {
-            g_readFailure = kp::GetHostPathKind(path) == kp::PathKind::Missing ? "no such file" : "not a regular file";
-        }
+        g_readFailure = OpenFailure(path, errno);
         return false;
     }
     uint8_t chunk[65536];

@@ -138,9 +138,11 @@ constexpr size_t kMaxInputFileSize = size_t{1} << 30;
 
 // Whole files by host path (the paths named on the command line). ReadFile reads regular
 // files only (a folder, a pipe or a device is refused) and at most kMaxInputFileSize bytes;
-// CannotRead is the error line for its last failure ("cannot read <path> (<why>)": no such
-// file, not a regular file, its name is too long, the system's refusal).
+// OpenInput opens one as a stream, for the readers that take a stream, with the same refusals.
+// CannotRead is the error line for the last failure of either ("cannot read <path> (<why>)": no
+// such file, not a regular file, its name is too long, the system's refusal).
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
+bool OpenInput(KestFileStream& stream, const std::string& path);
 std::string CannotRead(const std::string& path);
 
 // The outputs of a command (outputs.cpp). Every file a command names as its output is put in

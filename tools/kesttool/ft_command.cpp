@@ -52,8 +52,8 @@ bool CodesOf(const std::string& utf8, std::vector<uint16_t>& codes, std::string&
 // Opens and checks a file; the image on success, else the failed check.
 bool ReadFt(const std::string& path, KestFontFileImage& image, std::string& error) {
     ref_ptr<KestFileStream> file(new KestFileStream());
-    if (!file->OpenHostPath(path, "rb")) {
-        error = "cannot read " + path;
+    if (!kesttool::OpenInput(*file, path)) {
+        error = kesttool::CannotRead(path);
         return false;
     }
     std::string detail;
@@ -137,8 +137,8 @@ int Png(const kesttool::Args& a) {
     if (!ReadFt(a[1], image, error)) return kesttool::Fail(error);
     ref_ptr<KestFileStream> file(new KestFileStream());
     ref_ptr<KestFont> font(new KestFont());
-    if (!file->OpenHostPath(a[1], "rb") || FAILED(font->LoadFromStream(file.get())))
-        return kesttool::Fail("cannot read " + a[1]);
+    if (!kesttool::OpenInput(*file, a[1])) return kesttool::Fail(kesttool::CannotRead(a[1]));
+    if (FAILED(font->LoadFromStream(file.get()))) return kesttool::Fail("cannot read " + a[1]);
     std::set<uint16_t> codes;
     int32_t cellW = 1, cellH = 1;
     for (const KestFontFileIndex& e : image.entries) {

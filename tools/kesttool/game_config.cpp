@@ -130,7 +130,7 @@ int RunGameConfig(const Args& a) {
             page = p == "volume" ? "volume" : "";
         } else if (a[i] == "--script" && i + 1 < a.size()) {
             scriptPath = a[++i];
-            if (!ReadScriptFile(scriptPath, script)) return Fail("cannot read " + scriptPath);
+            if (!ReadScriptFile(scriptPath, script)) return Fail(CannotRead(scriptPath));
         } else {
             return UsageError("game");
         }

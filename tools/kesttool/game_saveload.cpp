@@ -97,7 +97,7 @@ int RunGameSaveLoad(const Args& a) {
             mode = m == "save" ? 0 : 1;
         } else if (a[i] == "--script" && i + 1 < a.size()) {
             scriptPath = a[++i];
-            if (!ReadScriptFile(scriptPath, script)) return Fail("cannot read " + scriptPath);
+            if (!ReadScriptFile(scriptPath, script)) return Fail(CannotRead(scriptPath));
         } else {
             return UsageError("game");
         }

@@ -68,7 +68,7 @@ int RunGameTitle(const Args& a) {
             if (!ParseI32(a[++i], trueEndings) || trueEndings < 0) return Misuse("--true-endings takes a count");
         } else if (a[i] == "--script" && i + 1 < a.size()) {
             scriptPath = a[++i];
-            if (!ReadScriptFile(scriptPath, script)) return Fail("cannot read " + scriptPath);
+            if (!ReadScriptFile(scriptPath, script)) return Fail(CannotRead(scriptPath));
         } else {
             return UsageError("game");
         }

@@ -410,7 +410,7 @@ int RunScenarioPlay(const Args& args) {
             options.labelGiven = true;
         } else if (args[i] == "--script" && i + 1 < args.size()) {
             scriptPath = args[++i];
-            if (!ReadScriptFile(scriptPath, script)) return Fail("cannot read " + scriptPath);
+            if (!ReadScriptFile(scriptPath, script)) return Fail(CannotRead(scriptPath));
         } else if (args[i] == "--frames-every" && i + 1 < args.size()) {
             if (!ParseU32(args[++i], options.framesEvery) || options.framesEvery == 0)
                 return Misuse("--frames-every takes a whole number from 1: " + args[i]);

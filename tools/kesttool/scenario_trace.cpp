@@ -309,7 +309,7 @@ int RunScenarioTrace(const Args& args) {
     }
     if (labelGiven && !loadPath.empty()) return Misuse("--label and --load exclude each other");
     std::vector<uint8_t> loadBytes;
-    if (!loadPath.empty() && !ReadFile(loadPath, loadBytes)) return Fail("cannot read " + loadPath);
+    if (!loadPath.empty() && !ReadFile(loadPath, loadBytes)) return Fail(CannotRead(loadPath));
     namespace fs = std::filesystem;
     std::error_code ec;
     // Saves need a cipher module even for a folder that has none of its own.

@@ -37,7 +37,7 @@ int Unseal(const kesttool::Args& a) {
     std::string error;
     if (!kesttool::PrepareDataKeys(error, false)) return kesttool::Fail(error);
     ref_ptr<KestFileStream> in(new KestFileStream());
-    if (!in->OpenHostPath(a[0], "rb")) return kesttool::Fail("cannot read " + a[0]);
+    if (!kesttool::OpenInput(*in, a[0])) return kesttool::Fail(kesttool::CannotRead(a[0]));
     ref_ptr<KestSealStream> sealed(new KestSealStream());
     if (!sealed->ReadFrom(in.get())) return kesttool::Fail(a[0] + " is not a sealed image (or is damaged)");
     std::vector<uint8_t> out(sealed->PlainSize());

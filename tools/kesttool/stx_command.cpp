@@ -181,8 +181,8 @@ bool PrepareReading(ref_ptr<KestBgMng>& pictures, std::string& error) {
 
 ref_ptr<KestStxFile> OpenStx(const std::string& path, std::string& error) {
     ref_ptr<KestFileStream> stream(new KestFileStream());
-    if (!stream->OpenHostPath(path, "rb")) {
-        error = "cannot read " + path;
+    if (!kesttool::OpenInput(*stream, path)) {
+        error = kesttool::CannotRead(path);
         return {};
     }
     ref_ptr<KestStxFile> file(new KestStxFile());

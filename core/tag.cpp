@@ -67,33 +67,48 @@ int32_t ReadValue(KestTextScanner& s, const char* stops, bool quoted, int32_t en
 
 }  // namespace
 
-HRESULT KestScScanEffectTags(IKScPlayer* player, const char* text, std::vector<KestTag>& out) {
+HRESULT KestScScanEffectTags(IKScPlayer* player, const char* text, std::vector<KestTag>& out, KestTagFault* fault) {
     KestTextScanner s(text, false);
+    KestTagFault here;
+    const auto Fail = [&](IKScPlayer* to, int32_t number) {
+        if (fault != nullptr) {
+            here.number = number;
+            *fault = here;
+        }
+        return Fault(to, number);
+    };
     for (;;) {
         if (FAILED(s.SkipBlanks())) return S_OK;
-        if (!s.Match("<", true)) return Fault(player, 0);
+        here = KestTagFault();
+        here.at = static_cast<size_t>(s.GetCursor() - s.GetBegin());
+        if (!s.Match("<", true)) return Fail(player, 0);
         s.SkipBlanks();
-        if (At(s, '>')) return Fault(player, 1);
+        if (At(s, '>')) return Fail(player, 1);
         KestTag tag;
-        if (!ReadUpTo(s, " >", tag.word)) return Fault(player, 2);
+        if (!ReadUpTo(s, " >", tag.word)) {
+            here.word = tag.word;
+            return Fail(player, 2);
+        }
+        here.word = tag.word;
         for (;;) {
             s.SkipBlanks();
             if (s.Match(">", true)) break;
             std::string key;
-            if (!ReadUpTo(s, "= >", key)) return Fault(player, 4);
-            if (FAILED(s.SkipBlanks())) return Fault(player, 12);
+            if (!ReadUpTo(s, "= >", key)) return Fail(player, 4);
+            here.key = key;
+            if (FAILED(s.SkipBlanks())) return Fail(player, 12);
             std::string value = "true";
             if (s.Match("=", true)) {
                 s.SkipBlanks();
-                int32_t fault = 0;
+                int32_t failed = 0;
                 if (s.Match("\"", true)) {
-                    fault = ReadValue(s, "\"", true, 6, value);
+                    failed = ReadValue(s, "\"", true, 6, value);
                 } else if (s.Match("'", true)) {
-                    fault = ReadValue(s, "'", true, 8, value);
+                    failed = ReadValue(s, "'", true, 8, value);
                 } else {
-                    fault = ReadValue(s, " >", false, 10, value);
+                    failed = ReadValue(s, " >", false, 10, value);
                 }
-                if (fault != 0) return Fault(player, fault);
+                if (failed != 0) return Fail(player, failed);
             }
             if (tag.params.count(key) != 0) tag.repeated.push_back(key);
             tag.params[key] = value;

@@ -24,4 +24,13 @@ struct KestTag {
 // text (an empty or blank text gives no tag); on a fault, the message
 // "コマンド書式エラー(<n>)" goes to the player's Log (when a player is given) and the answer
 // is KEST_SC_E_FORMAT, with the tags finished before the fault left in `out`.
-HRESULT KestScScanEffectTags(IKScPlayer* player, const char* text, std::vector<KestTag>& out);
+// With `fault`, a fault is also described there, for the words the check and the log give it
+// (KestScEffectCellLosses); the message keeps its number.
+struct KestTagFault {
+    int32_t number = -1;  // the message's fault number; -1 when there was none
+    std::string word;     // the word of the tag at fault (empty before it has one)
+    std::string key;      // the parameter whose value was being read
+    size_t at = 0;        // where the fault's tag (or the stray text) begins, in bytes
+};
+HRESULT KestScScanEffectTags(IKScPlayer* player, const char* text, std::vector<KestTag>& out,
+                             KestTagFault* fault = nullptr);

@@ -13,6 +13,7 @@
 #include "director/stx_sprite.h"
 #include "platform/text.h"
 #include "render/bg_mng.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_player.h"
 #include "sprite/sprite_bg.h"
 
@@ -137,7 +138,7 @@ ref_ptr<KestSprite> KestScDirector::CreateStandSprite(const char* character, con
     if (stx == nullptr) {
         // "n" is the scripts' "nobody": no table entry by intent.
         if (!who.empty() && who != "n") {
-            KestDirectorRowLoss(player, "KestScDirector: the standing picture table (_stand) has no character " + who +
+            KestDirectorRowLoss(player, "KestScDirector: the standing picture table (_stand) has no character " + KestScQuoted(who) +
                                             "; the slot shows nobody");
         }
         return ref_ptr<KestSprite>(sprite);

@@ -11,6 +11,7 @@
 #include "data/csv_read.h"
 #include "platform/text.h"
 #include "scenario/sc_scenario.h"
+#include "scenario/sc_written.h"
 
 namespace {
 
@@ -120,6 +121,8 @@ HRESULT KestScenario::GoToLabel(const char* name, bool checkOnly, bool kindRules
     const KestScLabel* target = FindGoTarget(wanted, pushed);
     if (target == nullptr) {
         LogError(kp::Lit("go:指定ラベルが見つからない:(%s);"), wanted.c_str());
+        const std::string blanks = KestScBlankLabelNote(*this, wanted);  // "*park " for "park"
+        if (!blanks.empty()) LogRowLoss(blanks);
         return E_FAIL;
     }
     // A fresh frame has no label whose rules could apply.

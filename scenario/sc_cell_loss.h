@@ -37,8 +37,11 @@ std::vector<std::string> KestScCommandRowLosses(const std::string& lowered, cons
 
 // True when the text is a whole number as written: an optional sign and digits, blanks around.
 bool KestScIsWholeNumber(const std::string& text);
-// A value as the loss lines show it, in double quotes.
-inline std::string KestScQuoted(const std::string& text) { return "\"" + text + "\""; }
+// A name, label, word or value as the check's findings and the log's lines quote it (code page
+// 932 text): in double quotes, followed by what the quotes alone do not show, a blank, a tab or a
+// full-width space at either end and a full-width space inside, so that a name written with a
+// blank does not read as the name without it: "ユキ " (a blank at its end).
+std::string KestScQuoted(const std::string& text);
 // Parameter i of a word, empty past the last one.
 inline const std::string& KestScParamAt(const std::vector<std::string>& params, size_t i) {
     static const std::string empty;
@@ -61,7 +64,21 @@ struct KestScTableLoss {
 // once: nothing reads them; an unquoted comma in the last column's text makes them), and a
 // header that names one column twice (`named`: the header texts the table's reader looks up;
 // the reader takes the later cell).
-std::vector<KestScTableLoss> KestScCellsPastHeader(const KestCsvRead& t);
+// For a script file (`script`), the finding names the cell where the row's cells begin to shift
+// (KestScFindRowShift) and cures that cell.
+std::vector<KestScTableLoss> KestScCellsPastHeader(const KestCsvRead& t, bool script = false);
+// Where a script row with more cells than its header columns begins to shift: the header cell
+// (`column`, from 0) whose written text an unquoted comma cut, and how many commas (`joined`)
+// the cell held. It is the cell of the first column whose own form was cut (a command word whose
+// parameters ran on into the next cells, an effect line stopped inside a tag, a number list),
+// found by reading the cut cells back into each cell in turn and keeping the reading whose cells
+// fit their columns best; else the last column of free text (a comma in a name cannot be told
+// from one in the text after it).
+struct KestScRowShift {
+    int32_t column = 0;
+    int32_t joined = 0;
+};
+KestScRowShift KestScFindRowShift(const KestCsvRead& t, int32_t row);
 std::vector<KestScTableLoss> KestScHeaderTwice(const KestCsvRead& t,
                                                const std::function<bool(const std::string& header)>& named);
 // A text cell the table reader read as a number whose text differs from the one written

@@ -116,7 +116,7 @@ HRESULT KestScenario::AppendScript(IKStream* stream, const std::string& name, co
     std::vector<KestScTableLoss> shape =
         KestScHeaderTwice(*table, [](const std::string& header) { return KestScColumnOf(header) >= 0; });
     const int32_t seq = file.columns[KEST_SC_COL_SEQ];
-    for (KestScTableLoss& loss : KestScCellsPastHeader(*table)) {
+    for (KestScTableLoss& loss : KestScCellsPastHeader(*table, true)) {
         // A comment reads nothing of its row anyway.
         const std::string kind = seq >= 0 ? table->GetText(seq, loss.row) : std::string();
         if (kind.empty() || kind[0] != '#') shape.push_back(std::move(loss));

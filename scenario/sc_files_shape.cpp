@@ -29,25 +29,47 @@ std::string CsvQuoted(const std::string& text) {
 
 }  // namespace
 
-std::vector<KestScTableLoss> KestScCellsPastHeader(const KestCsvRead& t) {
+std::vector<KestScTableLoss> KestScCellsPastHeader(const KestCsvRead& t, bool script) {
     std::vector<KestScTableLoss> out;
     const int32_t columns = t.GetColumnCount(0);
     if (columns <= 0) return out;
-    const std::string last = t.GetText(columns - 1, 0);
-    const std::string lastName = last.empty() ? std::string("last") : last;
+    const auto nameOf = [&](int32_t column) {
+        const std::string header = t.GetText(column, 0);
+        return header.empty() ? std::string(column == columns - 1 ? "last" : "unnamed") : header;
+    };
+    const std::string lastName = nameOf(columns - 1);
     for (int32_t r = 1; r < t.GetRows(); ++r) {
         const int32_t count = t.GetColumnCount(r);
         if (count <= columns) continue;
+        KestScRowShift shift;
+        shift.column = columns - 1;
+        shift.joined = count - columns;
+        if (script) shift = KestScFindRowShift(t, r);
+        // The cell as written, with the commas that cut it: the cure quotes it whole.
+        std::string whole = t.GetWrittenText(shift.column, r);
+        for (int32_t k = 1; k <= shift.joined; ++k) whole += "," + t.GetWrittenText(shift.column + k, r);
+        const std::string cure = "; write that cell in double quotes: " + CsvQuoted(whole);
         // What the row wrote past the last column, commas included: a text that ends in a comma
         // leaves only empty cells there, and loses the comma all the same.
         std::string past;
         for (int32_t c = columns; c < count; ++c) past += "," + t.GetWrittenText(c, r);
         std::string cells = past.substr(1);
         while (!cells.empty() && cells.back() == ',') cells.pop_back();
-        const std::string whole = t.GetWrittenText(columns - 1, r) + past;
         const std::string head =
             KestFormatMessage("the row has %d cells where the header has %d columns: ", count, columns);
-        const std::string cure = "; write that cell in double quotes: " + CsvQuoted(whole);
+        if (shift.column != columns - 1) {
+            const std::string name = nameOf(shift.column);
+            const std::string moved = shift.joined == 1 ? std::string("one column")
+                                                        : KestFormatMessage("%d columns", shift.joined);
+            out.push_back({r, head + "an unquoted comma in the " + name + " cell's text ends the cell there, so the " +
+                                  name + " cell reads " + KestScQuoted(t.GetWrittenText(shift.column, r)) +
+                                  " and each cell after it is read " + moved + " further right" +
+                                  (cells.empty() ? std::string()
+                                                 : " (" + KestScQuoted(cells) + " past the " + lastName +
+                                                       " cell is read by nothing)") +
+                                  cure});
+            continue;
+        }
         if (cells.empty()) {
             out.push_back({r, head + "the comma after the " + lastName + " cell " + KestScQuoted(t.GetWrittenText(columns - 1, r)) +
                                   " is read by nothing (an unquoted comma ends the cell there)" + cure +

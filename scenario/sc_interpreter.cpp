@@ -14,6 +14,7 @@
 #include "scenario/sc_word_list.h"
 #include "scenario/sc_word_param_loss.h"
 #include "scenario/sc_words.h"
+#include "scenario/sc_written.h"
 
 namespace {
 
@@ -166,7 +167,9 @@ int32_t KestScenario::ExecSequenceCommand(bool checkOnly) {
 void KestScenario::NoteUnknownWord(const std::string& word) {
     const std::string place = FramePrefix();
     if (!unknownWordPlaces_.insert(place + word).second) return;
-    const std::string line = place + "unknown command word " + word + ": the row is passed over";
+    const std::string cure = KestScWideSpaceWordNote(word);
+    const std::string line =
+        place + "unknown command word " + KestScQuoted(word) + ": the row is passed over" + (cure.empty() ? "" : "; " + cure);
     KestSystemLog().Print(line);
     KestTrace().Print(line);
 }

@@ -68,7 +68,7 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
                          "page before: the slot shows nobody\n"),
              std::string("zz(5): KestScDirector: the event picture table (_cg) has no picture 77; no event picture "
                          "shows\n"),
-             std::string("zz(6): KestScDirector: the standing picture table (_stand) has no character 誰か; the slot "
+             std::string("zz(6): KestScDirector: the standing picture table (_stand) has no character \"誰か\"; the slot "
                          "shows nobody\n"),
              std::string("zz(5): the %pageflag% cell \"pgae\" starts with none of page, s, stop, p, pause, w, wait, a, "
                          "auto: the page flows as a plain page\n"),

@@ -61,8 +61,8 @@ TEST(ReaderLossLogRun, TheGameLogsWhatTheReaderLosesAndTheCuresShowTheTextAsWrit
                  "): the %replace% cell of <!zz_price> 1.50 is read as the number 1.500000: a text with the mark shows "
                  "\"1.500000\"; write \\1.50 to show 1.50 (a backslash shows the character after it as it is, and makes "
                  "the cell a text)\n",
-             "zz(6): the row has 5 cells where the header has 4 columns: \" 今日は風が強いな」\" past the %text% cell is "
-             "read by nothing (an unquoted comma in the %text% cell's text ends the cell there); write that cell in "
+             "zz(6): the row has 5 cells where the header has 4 columns: \" 今日は風が強いな」\" (a blank at its start) past "
+             "the %text% cell is read by nothing (an unquoted comma in the %text% cell's text ends the cell there); write that cell in "
              "double quotes: \"「ああ, 今日は風が強いな」\"\n",
              "zz(9): $menu_item: the id 1 is given twice in one menu (rows 8 and 9): the menu shows the later entry in "
              "both places and both go to its label; give each entry an id of its own\n",

@@ -50,7 +50,7 @@ TEST(WriterMistakesRun, TheGameLogsTheWordsItSkipsAndTheUndeclaredWritesWithThei
     EXPECT_NE(run.err.find("messagebox: エラー: 定義されていない変数が参照されました(%lettr)\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.status, 1);
 
-    const std::string unknown = "[zz(2):2] unknown command word $fste: the row is passed over\n";
+    const std::string unknown = "[zz(2):2] unknown command word \"$fste\": the row is passed over\n";
     const std::string write =
         "[zz(7):4] the variable %lettr, which the tables (_variable) do not declare, was written; the value is not kept\n";
     const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");

@@ -152,8 +152,8 @@ TEST_F(KesttoolCheck, WhatTheRowsLoseWithoutAWordIsNamedWithItsRow) {
         {"a format fault after a complete tag", head + "3,,<se file=a.wav> <wait time=,二\n",
          "2 findings (0 about words the game runs itself, 2 others)\n"
          "other: [main(3):3] コマンド書式エラー(10)\n"
-         "other: [main(3):3] the %effect% cell has a format fault after <se>: the whole cell is dropped, the complete "
-         "lines before the fault too\n"},
+         "other: [main(3):3] the %effect% cell has a format fault after <se>: the tag <wait> has no closing >: the "
+         "whole cell is dropped, the complete lines before the fault too\n"},
         {"files effect lines name", head + "3,,<se file=lh_wav.wav> <se_loop file=gone.wav id=l>,二\n"
                                           "4,,<s_fade param='file=rule_gone.pgx'>,三\n",
          "2 findings (0 about words the game runs itself, 2 others)\n"

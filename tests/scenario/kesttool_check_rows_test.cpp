@@ -41,8 +41,8 @@ TEST_F(KesttoolCheckRows, RowsAndCellsTheReaderLosesAreNamedWithTheirRowAndCure)
     } cases[] = {
         {"an unquoted comma in the last column's text", head + "2,,蓮,蓮,「ああ, 今日は風が強いな」\n",
          "1 findings (0 about words the game runs itself, 1 others)\n"
-         "other: [main(2):2] the row has 6 cells where the header has 5 columns: \" 今日は風が強いな」\" past the %text% "
-         "cell is read by nothing (an unquoted comma in the %text% cell's text ends the cell there); write that cell in "
+         "other: [main(2):2] the row has 6 cells where the header has 5 columns: \" 今日は風が強いな」\" (a blank at its "
+         "start) past the %text% cell is read by nothing (an unquoted comma in the %text% cell's text ends the cell there); write that cell in "
          "double quotes: \"「ああ, 今日は風が強いな」\"\n"},
         {"the comma quoted", head + "2,,蓮,蓮,\"「ああ, 今日は風が強いな」\"\n", none},
         {"texts typed as numbers", head + "2,,,,007\n3,,007,+1,3.50\n",

@@ -77,6 +77,7 @@
 #include "tools/kesttool/cipher_setup.h"
 #include "tools/kesttool/scenario_check_pictures.h"
 #include "tools/kesttool/scenario_check_writer.h"
+#include "tools/kesttool/scenario_check_written.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
@@ -329,7 +330,9 @@ int RunGameCheck(const std::string& folder) {
     // the report itself does not hold; last the warnings, which are no findings.
     for (const std::string& line : player->GetLoadFaults()) std::printf("load fault: %s\n", KestTextForPerson(line).c_str());
     for (const std::string& line : MissingFileLines(text)) others.push_back(line);
-    for (const std::string& line : others) std::printf("other: %s\n", KestTextForPerson(line).c_str());
+    for (const std::string& line : others) {
+        std::printf("other: %s\n", KestTextForPerson(ShowWritten(*player, line)).c_str());
+    }
     for (const std::string& line : writer) std::printf("other: %s\n", line.c_str());
     for (const std::string& line : player->GetLoadWarnings()) std::printf("warning: %s\n", KestTextForPerson(line).c_str());
     for (const std::string& line : warnings) std::printf("warning: %s\n", line.c_str());

@@ -90,11 +90,14 @@ void PageFindings(KestScenario& player, std::vector<std::string>& lines, std::ve
             lines.push_back(KestTextForPerson(KestFormatMessage("[%s(0)] ", file->name.c_str()) + loss.what));
         }
         std::map<int32_t, std::string> pastHeader;
-        for (const KestScTableLoss& loss : KestScCellsPastHeader(*file->table)) pastHeader[loss.row] = loss.what;
+        for (const KestScTableLoss& loss : KestScCellsPastHeader(*file->table, true)) pastHeader[loss.row] = loss.what;
         KestScForEachCheckedRow(*file, [&](int32_t r, int32_t line, const std::string& seq) {
             const std::string place = KestFormatMessage("[%s(%d):%d] ", file->name.c_str(), r, line);
             if (const auto past = pastHeader.find(r); past != pastHeader.end() && (seq.empty() || seq[0] != '#')) {
                 lines.push_back(KestTextForPerson(place + past->second));
+                // Cells that moved into other columns: what those columns read of them is the
+                // shift's, which that finding names and cures.
+                if (KestScFindRowShift(*file->table, r).column != file->table->GetColumnCount(0) - 1) return;
             }
             const auto cell = [&](int32_t column, std::string& out) {
                 if (file->columns[column] < 0) return false;

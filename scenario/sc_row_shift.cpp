@@ -36,7 +36,7 @@ bool FreeColumn(int32_t kind) {
 
 // The cells of a reading that do not fit their columns: a line number that is none, page cells
 // on a label or command row, an effect cell its reader stops in, and what the page's cells lose
-// (a number that is none, more parts than a list takes).
+// or keep unshown (a number that is none, more parts than a list takes, a face's mark).
 int32_t Misfits(const std::vector<int32_t>& columnOf, const std::vector<std::string>& cells) {
     const auto cell = [&](int32_t column, std::string& text) {
         const int32_t at = columnOf[static_cast<size_t>(column)];
@@ -62,7 +62,20 @@ int32_t Misfits(const std::vector<int32_t>& columnOf, const std::vector<std::str
         std::vector<KestTag> tags;
         if (FAILED(KestScScanEffectTags(nullptr, text.c_str(), tags))) ++misfits;
     }
-    return misfits + static_cast<int32_t>(KestScPageCellLosses(cell).losses.size());
+    // A character or a cloth written as a number is a number cut off the list before it, a
+    // second comma cells taken in from the columns after it; a face's mark, which nothing draws,
+    // is a number cut off the place after it.
+    for (int32_t n = 0; n < 10; ++n) {
+        if (!cell(KEST_SC_COL_ST_NAME + n, text)) continue;
+        const size_t comma = text.find(',');
+        const std::string cloth = comma == std::string::npos ? std::string() : KestTrim(text.substr(comma + 1));
+        if (KestScIsWholeNumber(text.substr(0, comma)) || KestScIsWholeNumber(cloth) ||
+            cloth.find(',') != std::string::npos) {
+            ++misfits;
+        }
+    }
+    const KestScCellLosses losses = KestScPageCellLosses(cell);
+    return misfits + static_cast<int32_t>(losses.losses.size() + losses.warnings.size());
 }
 
 }  // namespace

@@ -152,13 +152,15 @@ int Make(const kesttool::Args& a) {
         if (!kesttool::ReadFile(path.string(), m.bytes)) return kesttool::Fail(kesttool::CannotRead(path.string()));
         members.push_back(std::move(m));
     }
+    std::vector<KestDescFault> notes;
     if (!raw) {
-        const std::vector<KestDescFault> faults = kesttool::CheckStxDescription(info.get(), members);
+        const std::vector<KestDescFault> faults = kesttool::CheckStxDescription(info.get(), members, &notes);
         if (!faults.empty()) return kesttool::Fail(infoPath + ": " + kesttool::DescriptionFaultText(FirstByLine(faults, lines), lines));
     }
     std::vector<uint8_t> out;
     if (!KestWriteStx(info.get(), members, raw, out, error)) return kesttool::Fail(kp::SjisToUtf8Lossy(error));
     if (!kesttool::WriteFile(a[2], out.data(), out.size())) return kesttool::Fail(kesttool::CannotWrite(a[2]));
+    for (const KestDescFault& note : notes) kesttool::Warn(infoPath + ": " + kesttool::DescriptionFaultText(note, lines));
     const KestStxCounts counts = KestCountStx(info.get(), members);
     std::printf("%s: %d members, %d layers, %d faces\n", kp::EchoText(a[2]).c_str(), counts.members, counts.layers, counts.faces);
     return 0;
@@ -408,7 +410,7 @@ KESTTOOL_COMMAND("stx",
                  "Makes standing-picture files from a folder, says what one holds, gives its folder back, or draws a stand as the engine does.\n"
                  "make: Makes a standing-picture file from a folder of layer pictures and info.txt, the description director/STX.md "
                  "sets out; refuses a key the engine does not read, a character no face or cloth can show, what never shows and a "
-                 "picture that does not decode whole.\n"
+                 "picture that does not decode whole; names a layer drawn beyond the canvas's edge.\n"
                  "info: Says what the engine reads of a standing-picture file.\n"
                  "members: Writes a standing-picture file's layer pictures and info.txt into a new folder, from which stx make makes it again.\n"
                  "png: Draws a stand as the engine's stand sprite draws it at a time of its eye schedule.",

@@ -195,27 +195,6 @@ ref_ptr<KestStxFile> OpenStx(const std::string& path, std::string& error) {
     return file;
 }
 
-// The first layer whose picture (picture 0, the one the engine draws) is a member that cannot be
-// read or does not decode whole, with its member; empty when every one decodes. Decoded here,
-// quietly, the engine's load would only show a box that names no member.
-std::string UndecodableLayer(KestStxFile* file) {
-    for (IKCDBNode* layer : KestCdbChildren(file->GetInfo()->FindNode("LayerInfo"))) {
-        IKCDBNode* first = layer->FindNode("0");
-        IKCDBDataString* name = first != nullptr ? first->FindString("filename") : nullptr;
-        if (name == nullptr) continue;
-        KestStxMember member{name->Get(), {}};
-        const std::string what = "the layer " + Utf8(layer->GetName()) + "'s picture";
-        if (FAILED(file->ReadMember(member.name.c_str(), member.bytes))) {
-            return what + ", the member " + Utf8(member.name) + ", cannot be read from the file";
-        }
-        member.name = Utf8(member.name);  // the fault begins with it
-        if (const std::string fault = kesttool::MemberDecodeFault(member); !fault.empty()) {
-            return what + " does not decode whole: " + fault;
-        }
-    }
-    return {};
-}
-
 // The reading set-up and the file: 0, or the command's status (a refused file is one
 // "kesttool:" line on standard error, as every refusal is). A file whose layer's picture does
 // not decode is refused, naming the member.
@@ -224,7 +203,9 @@ int OpenForReading(const std::string& path, ref_ptr<KestBgMng>& pictures, ref_pt
     if (!PrepareReading(pictures, error)) return kesttool::Fail(error);
     file = OpenStx(path, error);
     if (!file) return kesttool::Fail(error);
-    if (const std::string fault = UndecodableLayer(file.get()); !fault.empty()) return kesttool::Fail(path + ": " + fault);
+    // Decoded here, quietly: the engine's load would only show a box that names no member.
+    const std::vector<kesttool::StxDamagedLayer> damaged = kesttool::StxDamagedLayers(*file);
+    if (!damaged.empty()) return kesttool::Fail(path + ": " + damaged.front().words);
     return 0;
 }
 

@@ -9,9 +9,12 @@
 
 #include "data/archive.h"
 #include "data/cdb.h"
+#include "data/cdb_enum.h"
 #include "data/mem_stream.h"
 #include "data/picture_size.h"
 #include "director/stx_file.h"
+#include "platform/echo_text.h"
+#include "platform/text.h"
 #include "render/bg.h"
 #include "render/rect_ops.h"
 #include "tools/kesttool/picture_file.h"
@@ -258,6 +261,29 @@ std::string MemberDecodeFault(const KestStxMember& member) {
     ref_ptr<IKBg> picture;
     std::string error;
     return DecodePicture(member.bytes.data(), member.bytes.size(), member.name, picture, error) ? std::string() : error;
+}
+
+std::vector<StxDamagedLayer> StxDamagedLayers(KestStxFile& file) {
+    // Names read from a file are shown escaped: its bytes may hold terminal controls.
+    auto shown = [](const std::string& cp932) { return kp::EchoText(kp::SjisToUtf8Lossy(cp932)); };
+    std::vector<StxDamagedLayer> out;
+    IKCDBNode* info = file.GetInfo();
+    for (IKCDBNode* layer : KestCdbChildren(info != nullptr ? info->FindNode("LayerInfo") : nullptr)) {
+        IKCDBNode* first = layer->FindNode("0");
+        IKCDBDataString* name = first != nullptr ? first->FindString("filename") : nullptr;
+        if (name == nullptr) continue;
+        KestStxMember member{name->Get(), {}};
+        const std::string what = "the layer " + shown(layer->GetName()) + "'s picture";
+        if (FAILED(file.ReadMember(member.name.c_str(), member.bytes))) {
+            out.push_back({layer->GetName(), what + ", the member " + shown(member.name) + ", cannot be read from the file"});
+            continue;
+        }
+        member.name = shown(member.name);  // the fault begins with it
+        if (const std::string fault = MemberDecodeFault(member); !fault.empty()) {
+            out.push_back({layer->GetName(), what + " does not decode whole: " + fault});
+        }
+    }
+    return out;
 }
 
 std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vector<KestStxMember>& files,

@@ -14,6 +14,7 @@
 #include "tools/common/stx_writer.h"
 
 class IKCDBNode;
+class KestStxFile;
 
 namespace kesttool {
 
@@ -36,5 +37,15 @@ std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vecto
 // Why a member's picture does not decode whole with the decoders the engine's loader uses (a
 // picture cut short, or damaged behind a good header), the member named; empty when it does.
 std::string MemberDecodeFault(const KestStxMember& member);
+
+// A layer of a standing-picture file whose picture (picture 0, the one the engine draws) is a
+// member that cannot be read or does not decode whole, and why, in the words "stx info" and the
+// script check share (UTF-8, names escaped): "the layer body's picture does not decode whole:
+// body.png: the picture is damaged: PNG: IDAT: incorrect data check". Every such layer, by name.
+struct StxDamagedLayer {
+    std::string layer;  // code page 932, as the file names it
+    std::string words;
+};
+std::vector<StxDamagedLayer> StxDamagedLayers(KestStxFile& file);
 
 }  // namespace kesttool

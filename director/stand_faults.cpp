@@ -52,6 +52,19 @@ std::string Holdings(IKCDBNode* info) {
 
 }  // namespace
 
+std::vector<std::string> KestStxComposeLayers(KestStxFile& file, const std::string& cloth, int32_t face) {
+    IKCDBNode* info = file.GetInfo();
+    IKCDBDataLong* base = info != nullptr ? info->FindLong(("StxInfo/face/" + std::to_string(face)).c_str()) : nullptr;
+    if (base == nullptr) return {};
+    const std::string at = "StxInfo/base/" + std::to_string(base->Get());
+    IKCDBDataStringArray* body = KestScFindStringArray(info, (at + "/cloth/" + cloth).c_str());
+    IKCDBDataStringArray* faceLayers = KestScFindStringArray(info, (at + "/face/" + std::to_string(face)).c_str());
+    if (body == nullptr || body->GetCount() < 1 || faceLayers == nullptr) return {};
+    std::vector<std::string> layers{body->GetAt(0)};
+    for (int32_t i = 0; i < faceLayers->GetCount(); ++i) layers.emplace_back(faceLayers->GetAt(i));
+    return layers;
+}
+
 std::string KestStxComposeFault(KestStxFile& file, const std::string& cloth, int32_t face, bool failed) {
     IKCDBNode* info = file.GetInfo();
     const std::string name = file.GetFileName().empty() ? std::string("the standing picture") : file.GetFileName();
@@ -78,8 +91,8 @@ std::string KestStxComposeFault(KestStxFile& file, const std::string& cloth, int
         return name + " lists no layers of its face " + number + " on the base " + baseNumber + Holdings(info);
     }
     if (!failed && SUCCEEDED(file.GetData(cloth.c_str(), face, nullptr, false))) return std::string();
-    std::string layers = body->GetAt(0);
-    for (int32_t i = 0; i < faceLayers->GetCount(); ++i) layers += std::string(", ") + faceLayers->GetAt(i);
+    std::string layers;
+    for (const std::string& layer : KestStxComposeLayers(file, cloth, face)) layers += (layers.empty() ? "" : ", ") + layer;
     return "the layers " + layers + " of " + name +
            " do not compose: a layer without its picture, a picture that does not load or a rectangle past the bounds";
 }
@@ -114,6 +127,22 @@ const std::string& KestStxComposeVerdicts::Fault(const std::string& fileName, co
         opened = files_.emplace(fileName, file).first;
     }
     std::string fault;
-    if (opened->second) fault = KestStxComposeFault(*opened->second, cloth, face);
+    if (opened->second) {
+        // Each layer's picture loaded on its own first, once per file: a layer that does not load
+        // shows its box once, and every composition that draws it is the _stand row's to name.
+        bool loads = true;
+        for (const std::string& layer : KestStxComposeLayers(*opened->second, cloth, face)) {
+            auto known = layerLoads_.find({fileName, layer});
+            if (known == layerLoads_.end()) {
+                IKBg* picture = nullptr;
+                RECT rect{0, 0, 0, 0};
+                const bool ok = SUCCEEDED(opened->second->LoadBg(layer.c_str(), 0, &picture, &rect));
+                if (picture != nullptr) picture->Release();
+                known = layerLoads_.emplace(std::make_pair(fileName, layer), ok).first;
+            }
+            loads = loads && known->second;
+        }
+        if (loads) fault = KestStxComposeFault(*opened->second, cloth, face);
+    }
     return verdicts_.emplace(key, fault).first->second;
 }

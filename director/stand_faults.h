@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "director/stx_file.h"
 
@@ -23,6 +25,11 @@ class IKCDBNode;
 // Empty when it composes them. `failed`: the caller's composition of them failed already, so the
 // layers are not composed again (a picture that does not load would show its box twice).
 std::string KestStxComposeFault(KestStxFile& file, const std::string& cloth, int32_t face, bool failed = false);
+
+// The layers that composing the cloth with the face draws, as KestStxFile::GetData looks them
+// up: the cloth's layer on the face's base, then the face's layers in order. Empty when the file
+// lacks the face, that cloth on its base or the face's layer list.
+std::vector<std::string> KestStxComposeLayers(KestStxFile& file, const std::string& cloth, int32_t face);
 
 // The line for a stand whose file cannot compose what a page asks: "<who> in the costume <cloth>
 // with face <face>[ (the file's face <fileFace>)]: <fault>: the slot shows nobody".
@@ -38,7 +45,9 @@ std::string KestStandTableFault(IKCDBNode* tables, const std::string& who, const
 // KestStxComposeFault by file name, cloth and face, each file opened once: the script check
 // asks it for every stand of every page. A file that does not open gives no fault here (the
 // check's existence section names a missing file, the _stand row one that is no standing
-// picture).
+// picture), nor does a composition a layer of which has a picture that does not load: the
+// _stand row names the member and why, and the load's own box names the failure once, since
+// each layer of a file is loaded once here and a layer that failed is not loaded again.
 class KestStxComposeVerdicts {
 public:
     const std::string& Fault(const std::string& fileName, const std::string& cloth, int32_t face);
@@ -46,4 +55,5 @@ public:
 private:
     std::map<std::string, ref_ptr<KestStxFile>> files_;  // an empty reference: does not open
     std::map<std::tuple<std::string, std::string, int32_t>, std::string> verdicts_;
+    std::map<std::pair<std::string, std::string>, bool> layerLoads_;  // file, layer -> its picture loads
 };

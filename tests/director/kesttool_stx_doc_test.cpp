@@ -121,8 +121,8 @@ TEST(KesttoolStxDoc, MakeRefusesWhatTheEngineWouldNotShow) {
     kest_test::TempDir dir;
     WriteDocFolder(dir);
     const std::string info = kest_test::ReadFile(dir / "hana/info.txt");
-    auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string s = info;
+    auto replaced = [&](const std::string& from, const std::string& to, std::string s = {}) {
+        if (s.empty()) s = info;
         const size_t at = s.find(from);
         EXPECT_NE(at, std::string::npos) << from;
         return at == std::string::npos ? s : s.replace(at, from.size(), to);
@@ -175,14 +175,16 @@ TEST(KesttoolStxDoc, MakeRefusesWhatTheEngineWouldNotShow) {
         {replaced("LayerInfo/coat/0/rect = 300, 150, 500, 600", "LayerInfo/coat/0/rect = 300, 150, 200, 600"),
          prefix + "description line 22: LayerInfo/coat/0/rect is no rectangle the engine draws: right below left, "
                   "bottom below top, or a side over 16384"},
-        // What never shows: a face beside the canvas, a still face beside its body, layers a face
-        // never gets to, an option that does nothing.
-        {replaced("LayerInfo/smile/0/rect = 370, 210, 430, 260", "LayerInfo/smile/0/rect = 875, 245, 935, 295"),
-         prefix + "description line 31: LayerInfo/smile/0/rect lies wholly outside the canvas (0, 0, 800, 600, "
-                  "measured from the canvas's top left), so nothing of the layer shows"},
+        // What never shows: a still face beside its body (inside the canvas or beyond it: a face
+        // of one layer is drawn into a copy of the body), layers a face never gets to, an option
+        // that does nothing.
         {replaced("LayerInfo/smile/0/rect = 370, 210, 430, 260", "LayerInfo/smile/0/rect = 600, 210, 660, 260"),
          prefix + "description line 15: StxInfo/base/0/face/1 is drawn into the body of the cloth coat (layer "
                   "coat at 300, 150, 500, 600), but its layer smile at 600, 210, 660, 260 lies wholly outside it: "
+                  "a face of one layer shows only over its body"},
+        {replaced("LayerInfo/smile/0/rect = 370, 210, 430, 260", "LayerInfo/smile/0/rect = 875, 245, 935, 295"),
+         prefix + "description line 15: StxInfo/base/0/face/1 is drawn into the body of the cloth coat (layer "
+                  "coat at 300, 150, 500, 600), but its layer smile at 875, 245, 935, 295 lies wholly outside it: "
                   "a face of one layer shows only over its body"},
         {replaced("StxInfo/base/0/face/1 = \"smile\",", "StxInfo/base/0/face/1 = \"smile\", \"cross\""),
          prefix + "description line 15: StxInfo/base/0/face/1 lists 2 layers, but only smile shows: the others show "
@@ -201,6 +203,33 @@ TEST(KesttoolStxDoc, MakeRefusesWhatTheEngineWouldNotShow) {
         EXPECT_EQ(run.status, 1) << k.info;
         EXPECT_EQ(run.err, k.err + "\n") << k.info;
         EXPECT_FALSE(fs::exists(dir / "hana.stx")) << k.info;
+    }
+    // What shows, though beyond the canvas: the stand does not clip its layers, so a layer wholly
+    // outside the canvas is made, with one line that says where the game draws it (and which
+    // other layers lie beyond); a blinking face beside its body shows too (its patches are of its
+    // own size).
+    const struct {
+        std::string info;
+        std::string err;
+    } shown[] = {
+        {replaced("StxInfo/base/0/face/1 = \"smile\",", "StxInfo/base/0/face/1 = \"smile\", \"cross\", \"cross\"",
+                  replaced("LayerInfo/smile/0/rect = 370, 210, 430, 260", "LayerInfo/smile/0/rect = 875, 245, 935, 295\n"
+                                                                          "LayerInfo/smile/0/option = \"eye\"")),
+         prefix + "description line 31: LayerInfo/smile/0/rect lies wholly outside the canvas (0, 0, 800, 600): the "
+                  "stand does not clip its layers, so the game draws it beyond the canvas's edge, at 875, 245, 935, "
+                  "295 from the canvas's top left wherever the canvas stands"},
+        {replaced("StxInfo/rect = 0, 0, 800, 600", "StxInfo/rect = 0, 0, 250, 600"),
+         prefix + "description line 22: LayerInfo/coat/0/rect lies wholly outside the canvas (0, 0, 250, 600): the "
+                  "stand does not clip its layers, so the game draws it beyond the canvas's edge, at 300, 150, 500, "
+                  "600 from the canvas's top left wherever the canvas stands; so are the layers cross, eyes_half, "
+                  "eyes_open, eyes_shut, smile, uniform, each at its rect"},
+    };
+    for (const auto& k : shown) {
+        kest_test::WriteFile(dir / "hana/info.txt", k.info);
+        const ToolRun run = KesttoolIn(dir, "stx make hana hana.stx");
+        EXPECT_EQ(run.status, 0) << k.info;
+        EXPECT_EQ(run.err, k.err + "\n") << k.info;
+        EXPECT_TRUE(fs::remove(dir / "hana.stx")) << k.info;
     }
     // A layer's file that is no picture; a file no layer names.
     kest_test::WriteFile(dir / "hana/info.txt", info);
@@ -269,6 +298,79 @@ TEST(KesttoolStxDoc, MembersGiveBackTheDemoCharacters) {
     EXPECT_FALSE(fs::exists(dir / "odd"));
 }
 
+constexpr uint32_t kStageBg = 0x286428;
+
+// A game of one character, 灯里, whose standing picture is made by stx make from a body of
+// 200 x 450 and faces 0 and 1 of 60 x 50 (each of one colour) with the info.txt given, over a
+// background of one colour, and the script q47 (its lines); false (with the failure recorded)
+// when a part cannot be made. stx make's run is left in `made`.
+bool WriteStageGame(const kest_test::TempDir& dir, const std::string& info, const std::string& script, ToolRun& made) {
+    const fs::path game = dir / "game";
+    kest_test::CopyBuiltModules(game);
+    const auto solid = director_test::WriteSolidPng;
+    solid(dir / "bg.png", 800, 600, kStageBg);
+    fs::create_directories(game / "pic/stand");
+    const ToolRun bg = Kesttool(dir, "pgx make " + (dir / "bg.png").string() + " " + (game / "pic/bg1.pgx").string());
+    EXPECT_EQ(bg.status, 0) << bg.err;
+    solid(dir / "akari/body.png", 200, 450, 0xE01010);
+    solid(dir / "akari/f0.png", 60, 50, 0xFFFFFF);
+    solid(dir / "akari/f1.png", 60, 50, 0xFFFF00);
+    kest_test::WriteFile(dir / "akari/info.txt", info);
+    made = Kesttool(dir, "stx make " + (dir / "akari").string() + " " + (game / "pic/stand/akari.stx").string());
+    EXPECT_EQ(made.status, 0) << made.err;
+    for (const auto& [name, table] : std::vector<std::pair<std::string, std::string>>{
+             {"_project.csv", "%filename%\nq47\n"},
+             {"_bg.csv", "%no%,%filename%\n1,bg1.pgx\n"},
+             {"_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,%fe%\n%face_no%,,,,0,1\n%def_begin%,,,,,\n"
+                            ",灯里,stand/akari.stx,uniform,@,@\n%def_end%,,,,,\n"},
+             {"q47.csv", script}}) {
+        EXPECT_FALSE(table.empty()) << name;
+        EXPECT_TRUE(kest_test::WriteTable(game / "scenario" / name, table)) << name;
+    }
+    return bg.status == 0 && made.status == 0 && !script.empty() && !::testing::Test::HasFailure();
+}
+
+// The left edge of the stand in row y of a page's frame: the first pixel not of the background.
+int32_t LeftEdge(const fs::path& frame, int32_t y) {
+    std::vector<uint32_t> pixels;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(kp::ReadPng(frame.string(), pixels, w, h)) << frame;
+    if (w != 800 || h != 600) return -1;
+    int32_t left = 0;
+    while (left < w && (pixels[size_t(y) * 800 + size_t(left)] & 0xFFFFFFu) == kStageBg) ++left;
+    return left;
+}
+
+// The stand's info.txt with the canvas and the body's and faces' rectangles given.
+std::string StageInfo(const std::string& canvas, const std::string& body, const std::string& face) {
+    return "StxInfo/rect = " + canvas + "\nStxInfo/face/0 = 0\nStxInfo/face/1 = 0\n"
+           "StxInfo/base/0/cloth/uniform = \"body\",\nStxInfo/base/0/face/0 = \"f0\",\n"
+           "StxInfo/base/0/face/1 = \"f1\",\n"
+           "LayerInfo/body/0/filename = \"body.png\"\nLayerInfo/body/0/rect = " + body + "\n"
+           "LayerInfo/f0/0/filename = \"f0.png\"\nLayerInfo/f0/0/rect = " + face + "\n"
+           "LayerInfo/f1/0/filename = \"f1.png\"\nLayerInfo/f1/0/rect = " + face + "\n";
+}
+
+// A figure beyond its canvas's edge shows where the canvas stands: on a canvas 400 wide, a body
+// at 450 to 650 is drawn at 450 of the stage for a lone stand (whose canvas's left edge is at 0),
+// and at 650 when the page places it 200 to the right.
+TEST(KesttoolStxDoc, ALayerBeyondTheCanvasIsDrawnWhereTheCanvasStands) {
+    kest_test::TempDir dir;
+    ToolRun run;
+    ASSERT_TRUE(WriteStageGame(dir, StageInfo("0, 0, 400, 600", "450, 150, 650, 600", "520, 210, 580, 260"),
+                               "%line%,%seq%,%bg%,%st0_name%,%st0_face%,%st0_pos%,%text%\n1,@q47_start,,,,,\n"
+                               "2,,1,灯里,0,,灯里は噴水の右手に立っている。\n3,,,灯里,1,\"200,0\",灯里は少し右へ歩いた。\n"
+                               "4,$exit,,,,,\n",
+                               run));
+    EXPECT_NE(run.err.find("LayerInfo/body/0/rect lies wholly outside the canvas (0, 0, 400, 600)"), std::string::npos)
+        << run.err;
+    run = Kesttool(dir, "scenario play " + (dir / "game").string() + " " + (dir / "out").string() + " --auto");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(LeftEdge(dir / "out/page-0001.png", 300), 450);
+    EXPECT_EQ(LeftEdge(dir / "out/page-0002.png", 300), 650);
+    EXPECT_EQ(LeftEdge(dir / "out/page-0002.png", 230), 650);  // the face's row: the body's edge still
+}
+
 // The doc's stage example played as written: a character of the doc's shape (an 800 x 600
 // canvas, its figure from x 300) placed by %st0_pos%, moved by st_move, held there over a page
 // that changes her face, and walked back; each page whose row the doc's table gives one left
@@ -276,34 +378,12 @@ TEST(KesttoolStxDoc, MembersGiveBackTheDemoCharacters) {
 TEST(KesttoolStxDoc, TheStageExamplePlacesMovesAndHoldsAsTheTableSays) {
     kest_test::TempDir dir;
     const fs::path game = dir / "game";
-    kest_test::CopyBuiltModules(game);
-    constexpr uint32_t kBg = 0x286428;
-    const auto solid = director_test::WriteSolidPng;
-    solid(dir / "bg.png", 800, 600, kBg);
-    fs::create_directories(game / "pic/stand");
-    ASSERT_EQ(Kesttool(dir, "pgx make " + (dir / "bg.png").string() + " " + (game / "pic/bg1.pgx").string()).status, 0);
-    solid(dir / "akari/body.png", 200, 450, 0xE01010);
-    solid(dir / "akari/f0.png", 60, 50, 0xFFFFFF);
-    solid(dir / "akari/f1.png", 60, 50, 0xFFFF00);
-    kest_test::WriteFile(dir / "akari/info.txt",
-                         "StxInfo/rect = 0, 0, 800, 600\nStxInfo/face/0 = 0\nStxInfo/face/1 = 0\n"
-                         "StxInfo/base/0/cloth/uniform = \"body\",\nStxInfo/base/0/face/0 = \"f0\",\n"
-                         "StxInfo/base/0/face/1 = \"f1\",\n"
-                         "LayerInfo/body/0/filename = \"body.png\"\nLayerInfo/body/0/rect = 300, 150, 500, 600\n"
-                         "LayerInfo/f0/0/filename = \"f0.png\"\nLayerInfo/f0/0/rect = 370, 210, 430, 260\n"
-                         "LayerInfo/f1/0/filename = \"f1.png\"\nLayerInfo/f1/0/rect = 370, 210, 430, 260\n");
-    ToolRun run = Kesttool(dir, "stx make " + (dir / "akari").string() + " " + (game / "pic/stand/akari.stx").string());
-    ASSERT_EQ(run.status, 0) << run.err;
-    for (const auto& [name, table] : std::vector<std::pair<std::string, std::string>>{
-             {"_project.csv", "%filename%\nq47\n"},
-             {"_bg.csv", "%no%,%filename%\n1,bg1.pgx\n"},
-             {"_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,%fe%\n%face_no%,,,,0,1\n%def_begin%,,,,,\n"
-                            ",灯里,stand/akari.stx,uniform,@,@\n%def_end%,,,,,\n"},
-             {"q47.csv", BlockAfter(Doc(), "right, moved 200 further, held over a page that changes her face, and "
-                                           "walked back:")}}) {
-        ASSERT_FALSE(table.empty()) << name;
-        ASSERT_TRUE(kest_test::WriteTable(game / "scenario" / name, table)) << name;
-    }
+    ToolRun run;
+    ASSERT_TRUE(WriteStageGame(dir, StageInfo("0, 0, 800, 600", "300, 150, 500, 600", "370, 210, 430, 260"),
+                               BlockAfter(Doc(), "right, moved 200 further, held over a page that changes her face, "
+                                                 "and walked back:"),
+                               run));
+    EXPECT_EQ(run.err, "");
     run = Kesttool(dir, "scenario play " + game.string() + " " + (dir / "out").string() + " --auto");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
 
@@ -322,13 +402,7 @@ TEST(KesttoolStxDoc, TheStageExamplePlacesMovesAndHoldsAsTheTableSays) {
         if (m[2].matched) continue;  // a page that shows the move under way
         char name[32];
         std::snprintf(name, sizeof name, "page-%04d.png", page);
-        std::vector<uint32_t> pixels;
-        int32_t w = 0, h = 0;
-        ASSERT_TRUE(kp::ReadPng((dir / "out" / name).string(), pixels, w, h)) << name;
-        ASSERT_EQ(w, 800);
-        int32_t left = 0;
-        while (left < w && (pixels[size_t(300) * 800 + size_t(left)] & 0xFFFFFFu) == kBg) ++left;
-        EXPECT_EQ(left, std::stoi(m[1])) << name << ": " << line;
+        EXPECT_EQ(LeftEdge(dir / "out" / name, 300), std::stoi(m[1])) << name << ": " << line;
         ++checked;
     }
     EXPECT_EQ(page, 5);

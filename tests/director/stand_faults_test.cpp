@@ -57,6 +57,12 @@ TEST_F(StxTest, AComposeFaultNamesWhatTheFileLacksAndWhatItHas) {
     EXPECT_EQ(verdicts.Fault("pic/a.stx", "swim", 0), "pic/a.stx has no cloth swim" + has);
     EXPECT_EQ(verdicts.Fault("pic/a.stx", "casual", 0), "");
     EXPECT_EQ(verdicts.Fault("pic/gone.stx", "casual", 0), "");
+    // Nor is a layer whose picture does not load (the _stand row names its member): its load's
+    // box shows once for the file, however many cloths draw it.
+    const size_t before = kp::headless::MessageBoxes().size();
+    EXPECT_EQ(verdicts.Fault("pic/a.stx", "casual", 7), "");
+    EXPECT_EQ(verdicts.Fault("pic/a.stx", "formal", 7), "");
+    EXPECT_EQ(kp::headless::MessageBoxes().size(), before + 1);
 }
 
 TEST_F(StxTest, ATableFaultNamesTheCostumeOrTheFaceTheTableLacks) {

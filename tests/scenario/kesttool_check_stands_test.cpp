@@ -1,7 +1,8 @@
 // A character's standing-picture file is read by `kesttool scenario check` as the game reads
 // it: a cloth or face the _stand table maps or a page asks for that the file cannot compose is
 // named at the _stand row and at the page row, with what the file has; an effect line that names
-// a character no _stand row defines is named at its row.
+// a character no _stand row defines is named at its row; a layer's damaged picture is named once,
+// at the character's row, as stx info names it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,6 +89,37 @@ TEST_F(KesttoolCheckStands, WhatTheFileCannotComposeIsNamedAtTheStandRowAndThePa
         EXPECT_EQ(CheckClosingLines(run.out), c.closing) << run.out << run.err;
         if (enlarged) std::filesystem::remove(Game() / "pic" / "l_sora.stx");
     }
+}
+
+// A layer's picture that does not decode is named once, at the character's _stand row, in the
+// words stx info names it with; neither the costume rows nor the page rows that ask for a face
+// drawn with it say it again, and the engine's load box shows once.
+TEST_F(KesttoolCheckStands, ADamagedMemberIsNamedOnceAtTheStandRowAsStxInfoNamesIt) {
+    const std::filesystem::path folder = dir / "chara-sora.stx";
+    std::string face = kest_test::ReadFile(folder / "f1.png");
+    ASSERT_GT(face.size(), 60u);
+    for (size_t i = 45; i < 60; ++i) face[i] = 0;  // the pixel data, behind a good header
+    kest_test::WriteFile(folder / "f1.png", face);
+    const std::string stx = (Game() / "pic" / "sora.stx").string();
+    ASSERT_EQ(kest_test::Kesttool(dir, "stx make '" + folder.string() + "' '" + stx + "' --raw").status, 0);
+    const kest_test::ToolRun info = kest_test::Kesttool(dir, "stx info '" + stx + "'");
+    const std::string head = "kesttool: " + stx + ": ";
+    ASSERT_EQ(info.status, 1);
+    ASSERT_EQ(info.err.rfind(head, 0), 0u) << info.err;
+    const std::string words = info.err.substr(head.size(), info.err.size() - head.size() - 1);
+    EXPECT_EQ(words.rfind("the layer f1's picture does not decode whole: f1.png: the picture is damaged", 0), 0u) << words;
+
+    Stands(",ソラ,sora.stx,uniform,@,@,\n,,,casual,1,0,\n");
+    Write("scenario/main.csv", "%line%,%seq%,%st0_name%,%st0_face%,%text%\n1,@start,,,\n2,,ソラ,1,よし\n"
+                               "3,,ソラ,0,うん\n4,,\"ソラ,casual\",0,ね\n5,,ソラ,1,また\n");
+    const kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(CheckClosingLines(run.out),
+              "2 findings (0 about words the game runs itself, 2 others)\n"
+              "other: [scenario/_stand.csv(3)] the character ソラ: pic/sora.stx: " + words +
+                  ": a page that shows a cloth or face drawn with it shows nobody\n"
+                  "other: [error box] ロード失敗 Load (80004005)\n")
+        << run.out << run.err;
 }
 
 TEST_F(KesttoolCheckStands, AnEffectLineNamesACharacterNoStandRowDefines) {

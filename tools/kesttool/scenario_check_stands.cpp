@@ -3,6 +3,7 @@
 #include "tools/kesttool/scenario_check_stands.h"
 
 #include <map>
+#include <set>
 #include <utility>
 
 #include "core/face_marks.h"
@@ -14,6 +15,7 @@
 #include "director/stand_faults.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_script.h"
+#include "tools/kesttool/stx_description.h"
 
 namespace kesttool {
 
@@ -53,9 +55,27 @@ std::string Faces(const std::vector<int32_t>& faces) {
     return out;
 }
 
-// The faults of one file for every costume and face the character's table entry maps.
+// The faults of one file for every costume and face the character's table entry maps. A layer
+// whose picture does not decode is named once, at the character's row, in the words of "stx
+// info"; a costume and face that draw it are not composed (the load would show a box that
+// names no member) nor named again.
 void FileFindings(KestStxFile& file, const std::string& who, IKCDBNode* maps, const StandRows& rows,
                   const std::string& path, std::vector<std::string>& lines) {
+    std::set<std::string> damaged;
+    for (const StxDamagedLayer& layer : StxDamagedLayers(file)) {
+        const auto row = rows.character.find(who);
+        lines.push_back(KestTextForPerson(KestFormatMessage("[%s(%d)] ", path.c_str(),
+                                                            row != rows.character.end() ? row->second : 0) +
+                                          "the character " + who + ": " + file.GetFileName() + ": ") +
+                        layer.words + ": a page that shows a cloth or face drawn with it shows nobody");
+        damaged.insert(layer.layer);
+    }
+    auto drawsDamaged = [&](const std::string& cloth, int32_t face) {
+        for (const std::string& layer : KestStxComposeLayers(file, cloth, face)) {
+            if (damaged.count(layer) != 0) return true;
+        }
+        return false;
+    };
     for (IKCDBNode* costume : KestCdbChildren(maps)) {
         const std::string cloth = costume->GetName();
         // Cause -> the table's faces and, for one face, the file's face it maps to.
@@ -64,6 +84,7 @@ void FileFindings(KestStxFile& file, const std::string& who, IKCDBNode* maps, co
             if (value->GetType() != KEST_CDB_LONG) continue;
             const int32_t face = KestCsvParseInt(value->GetName());
             const int32_t mapped = static_cast<IKCDBDataLong*>(value)->Get();
+            if (drawsDamaged(cloth, mapped)) continue;
             const std::string fault = KestStxComposeFault(file, cloth, mapped);
             if (fault.empty()) continue;
             auto same = causes.begin();

@@ -152,13 +152,15 @@ int Make(const kesttool::Args& a) {
         if (!kesttool::ReadFile(path.string(), m.bytes)) return kesttool::Fail(kesttool::CannotRead(path.string()));
         members.push_back(std::move(m));
     }
+    std::vector<KestDescFault> notes;
     if (!raw) {
-        const std::vector<KestDescFault> faults = kesttool::CheckStxDescription(info.get(), members);
+        const std::vector<KestDescFault> faults = kesttool::CheckStxDescription(info.get(), members, &notes);
         if (!faults.empty()) return kesttool::Fail(infoPath + ": " + kesttool::DescriptionFaultText(FirstByLine(faults, lines), lines));
     }
     std::vector<uint8_t> out;
     if (!KestWriteStx(info.get(), members, raw, out, error)) return kesttool::Fail(kp::SjisToUtf8Lossy(error));
     if (!kesttool::WriteFile(a[2], out.data(), out.size())) return kesttool::Fail(kesttool::CannotWrite(a[2]));
+    for (const KestDescFault& note : notes) kesttool::Warn(infoPath + ": " + kesttool::DescriptionFaultText(note, lines));
     const KestStxCounts counts = KestCountStx(info.get(), members);
     std::printf("%s: %d members, %d layers, %d faces\n", kp::EchoText(a[2]).c_str(), counts.members, counts.layers, counts.faces);
     return 0;
@@ -193,27 +195,6 @@ ref_ptr<KestStxFile> OpenStx(const std::string& path, std::string& error) {
     return file;
 }
 
-// The first layer whose picture (picture 0, the one the engine draws) is a member that cannot be
-// read or does not decode whole, with its member; empty when every one decodes. Decoded here,
-// quietly, the engine's load would only show a box that names no member.
-std::string UndecodableLayer(KestStxFile* file) {
-    for (IKCDBNode* layer : KestCdbChildren(file->GetInfo()->FindNode("LayerInfo"))) {
-        IKCDBNode* first = layer->FindNode("0");
-        IKCDBDataString* name = first != nullptr ? first->FindString("filename") : nullptr;
-        if (name == nullptr) continue;
-        KestStxMember member{name->Get(), {}};
-        const std::string what = "the layer " + Utf8(layer->GetName()) + "'s picture";
-        if (FAILED(file->ReadMember(member.name.c_str(), member.bytes))) {
-            return what + ", the member " + Utf8(member.name) + ", cannot be read from the file";
-        }
-        member.name = Utf8(member.name);  // the fault begins with it
-        if (const std::string fault = kesttool::MemberDecodeFault(member); !fault.empty()) {
-            return what + " does not decode whole: " + fault;
-        }
-    }
-    return {};
-}
-
 // The reading set-up and the file: 0, or the command's status (a refused file is one
 // "kesttool:" line on standard error, as every refusal is). A file whose layer's picture does
 // not decode is refused, naming the member.
@@ -222,7 +203,9 @@ int OpenForReading(const std::string& path, ref_ptr<KestBgMng>& pictures, ref_pt
     if (!PrepareReading(pictures, error)) return kesttool::Fail(error);
     file = OpenStx(path, error);
     if (!file) return kesttool::Fail(error);
-    if (const std::string fault = UndecodableLayer(file.get()); !fault.empty()) return kesttool::Fail(path + ": " + fault);
+    // Decoded here, quietly: the engine's load would only show a box that names no member.
+    const std::vector<kesttool::StxDamagedLayer> damaged = kesttool::StxDamagedLayers(*file);
+    if (!damaged.empty()) return kesttool::Fail(path + ": " + damaged.front().words);
     return 0;
 }
 
@@ -408,7 +391,7 @@ KESTTOOL_COMMAND("stx",
                  "Makes standing-picture files from a folder, says what one holds, gives its folder back, or draws a stand as the engine does.\n"
                  "make: Makes a standing-picture file from a folder of layer pictures and info.txt, the description director/STX.md "
                  "sets out; refuses a key the engine does not read, a character no face or cloth can show, what never shows and a "
-                 "picture that does not decode whole.\n"
+                 "picture that does not decode whole; names a layer drawn beyond the canvas's edge.\n"
                  "info: Says what the engine reads of a standing-picture file.\n"
                  "members: Writes a standing-picture file's layer pictures and info.txt into a new folder, from which stx make makes it again.\n"
                  "png: Draws a stand as the engine's stand sprite draws it at a time of its eye schedule.",

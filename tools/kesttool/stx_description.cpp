@@ -9,9 +9,12 @@
 
 #include "data/archive.h"
 #include "data/cdb.h"
+#include "data/cdb_enum.h"
 #include "data/mem_stream.h"
 #include "data/picture_size.h"
 #include "director/stx_file.h"
+#include "platform/echo_text.h"
+#include "platform/text.h"
 #include "render/bg.h"
 #include "render/rect_ops.h"
 #include "tools/kesttool/picture_file.h"
@@ -205,15 +208,16 @@ KestDescFault PictureFault(const KestStxMember& file, const Character::Layer& la
                                 " (right - left and bottom - top are the picture's size)"};
 }
 
-// Where the canvas shows its layers: a layer's rectangle is measured from its top left.
+// The canvas as its layers' rectangles are measured: from its top left. The stand is sized to
+// the canvas but draws every layer whole at its rectangle, inside the canvas or not.
 RECT CanvasArea(const Character& c) {
     return {0, 0, c.canvasRect.right - c.canvasRect.left, c.canvasRect.bottom - c.canvasRect.top};
 }
 
 // What a face's layer list shows of its layers: without the option "eye" on its first layer a
 // face shows that layer only; with it, the first three (open, half, shut); a face of one layer
-// is drawn into the body of each cloth of its base, so one lying wholly outside a body shows
-// nothing on that cloth.
+// is drawn into a copy of the body of each cloth of its base, cut to that body, so one lying
+// wholly outside a body shows nothing on that cloth (wherever the canvas is).
 std::vector<KestDescFault> FaceFaults(const Character& c) {
     std::vector<KestDescFault> out;
     auto rectOf = [&](const std::string& name, RECT& r) {
@@ -237,9 +241,8 @@ std::vector<KestDescFault> FaceFaults(const Character& c) {
                                                    "(LayerInfo/" + first + "/0/option = \"eye\", three layers: open, "
                                                    "half, shut)"});
         }
-        // A face outside the canvas is named as such, at its rectangle.
         RECT face{};
-        if (list.layers.size() != 1 || !rectOf(first, face) || !Overlap(face, CanvasArea(c))) continue;
+        if (list.layers.size() != 1 || !rectOf(first, face)) continue;
         for (const Character::Listing& cloth : c.cloths) {
             RECT body{};
             if (cloth.base != list.base || !rectOf(cloth.layers.front(), body) || Overlap(face, body)) continue;
@@ -260,7 +263,31 @@ std::string MemberDecodeFault(const KestStxMember& member) {
     return DecodePicture(member.bytes.data(), member.bytes.size(), member.name, picture, error) ? std::string() : error;
 }
 
-std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vector<KestStxMember>& files) {
+std::vector<StxDamagedLayer> StxDamagedLayers(KestStxFile& file) {
+    // Names read from a file are shown escaped: its bytes may hold terminal controls.
+    auto shown = [](const std::string& cp932) { return kp::EchoText(kp::SjisToUtf8Lossy(cp932)); };
+    std::vector<StxDamagedLayer> out;
+    IKCDBNode* info = file.GetInfo();
+    for (IKCDBNode* layer : KestCdbChildren(info != nullptr ? info->FindNode("LayerInfo") : nullptr)) {
+        IKCDBNode* first = layer->FindNode("0");
+        IKCDBDataString* name = first != nullptr ? first->FindString("filename") : nullptr;
+        if (name == nullptr) continue;
+        KestStxMember member{name->Get(), {}};
+        const std::string what = "the layer " + shown(layer->GetName()) + "'s picture";
+        if (FAILED(file.ReadMember(member.name.c_str(), member.bytes))) {
+            out.push_back({layer->GetName(), what + ", the member " + shown(member.name) + ", cannot be read from the file"});
+            continue;
+        }
+        member.name = shown(member.name);  // the fault begins with it
+        if (const std::string fault = MemberDecodeFault(member); !fault.empty()) {
+            out.push_back({layer->GetName(), what + " does not decode whole: " + fault});
+        }
+    }
+    return out;
+}
+
+std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vector<KestStxMember>& files,
+                                               std::vector<KestDescFault>* notes) {
     std::vector<KestDescFault> out;
     if (info == nullptr) return out;
     Character c;
@@ -340,6 +367,7 @@ std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vecto
     std::map<std::string, const KestStxMember*> fileNames;
     for (const KestStxMember& file : files) fileNames.emplace(KestArchiveUpperName(file.name), &file);
     std::set<std::string> usedFiles;
+    std::vector<std::pair<std::string, const Character::Layer*>> outside;  // wholly outside the canvas
     for (const auto& [name, layer] : c.layers) {
         if (named.count(name) == 0) {
             out.push_back({layer.firstPath, "is never shown: no cloth or face names the layer " + name});
@@ -363,10 +391,18 @@ std::vector<KestDescFault> CheckStxDescription(IKCDBNode* info, const std::vecto
             if (!fault.cause.empty()) out.push_back(fault);
         }
         RECT r{};
-        if (ReadRect(layer.rect, r) && !KestRectEmpty(r) && !Overlap(r, CanvasArea(c))) {
-            out.push_back({layer.rectPath, "lies wholly outside the canvas (" + RectWords(CanvasArea(c)) +
-                                               ", measured from the canvas's top left), so nothing of the layer shows"});
-        }
+        if (ReadRect(layer.rect, r) && !KestRectEmpty(r) && !Overlap(r, CanvasArea(c))) outside.emplace_back(name, &layer);
+    }
+    // One note for them all, at the first: a narrow canvas puts every layer beyond it.
+    RECT first{};
+    if (notes != nullptr && !outside.empty() && ReadRect(outside.front().second->rect, first)) {
+        std::string others;
+        for (size_t i = 1; i < outside.size(); ++i) others += (others.empty() ? "" : ", ") + outside[i].first;
+        notes->push_back({outside.front().second->rectPath,
+                          "lies wholly outside the canvas (" + RectWords(CanvasArea(c)) +
+                              "): the stand does not clip its layers, so the game draws it beyond the canvas's edge, "
+                              "at " + RectWords(first) + " from the canvas's top left wherever the canvas stands" +
+                              (others.empty() ? "" : "; so are the layers " + others + ", each at its rect")});
     }
     for (const KestStxMember& file : files) {
         if (usedFiles.count(KestArchiveUpperName(file.name)) == 0) {

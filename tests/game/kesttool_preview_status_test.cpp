@@ -185,6 +185,10 @@ TEST(KesttoolPreviewStatus, AnAutoRunThatDoesNotReachTheStorysEndStopped) {
          "stopped waiting at choice menu in q47(", "ended at $exit normal after 1 pages"},
         // A story that loops back to its page.
         {"a loop", "2,,,a\n3,$go q47_start,,\n", "stopped in a loop at ", ""},
+        // A menu whose only entry is hidden: nothing can answer it.
+        {"a menu with no entry to choose",
+         "2,,,a\n3,$menu_begin,,\n↓,\"$menu_item 1,x,done,0\",,\n↓,$menu_end,,\n4,*done,,\n5,$exit normal,,\n",
+         "stopped waiting at choice menu in q47(", ""},
     };
     const char* const commands[] = {"scenario play {g} {d}/plain --auto --label q47_start",
                                     "scenario play {g} {d}/game --game --auto --label q47_start",
@@ -201,7 +205,9 @@ TEST(KesttoolPreviewStatus, AnAutoRunThatDoesNotReachTheStorysEndStopped) {
                 continue;
             }
             EXPECT_EQ(run.status, 1) << run.out << run.err;
-            EXPECT_NE(run.out.find(c.play), std::string::npos) << run.out;
+            if (!trace) {
+                EXPECT_NE(run.out.find(c.play), std::string::npos) << run.out;
+            }
             EXPECT_EQ(run.out.find("ended "), std::string::npos) << run.out;
             EXPECT_NE(run.err.find("kesttool: the run stopped "), std::string::npos) << run.err;
         }

@@ -351,10 +351,17 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
             ref_ptr<Effect_ShakeLayer> shake(new Effect_ShakeLayer());
             shake->SetName(word.c_str(), this);
             shake->Setup(line, page);
-            IKApp* app = KestGetCurrentApp();
-            if (app == nullptr) break;
+            if (KestGetCurrentApp() == nullptr) break;
             root->AddChild(shake.get(), 0);
-            while (shake->HasParent()) app->Step();
+            // A shake as long as a script gives it (up to an hour) is passed as a wait is.
+            while (shake->HasParent()) {
+                if (!RunScriptWaitFrame()) {
+                    // The stage lets it go, and it puts its targets back, in the next frame.
+                    shake->RemoveFromParent();
+                    KestRunFrame();
+                    break;
+                }
+            }
             break;
         }
         case Word::Yugami: {
@@ -425,8 +432,7 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
             KestTimeCounter counter;
             counter.Reset(0, 0);
             while (static_cast<uint32_t>(counter.GetTime()) < ms) {
-                if (skipMode() >= threshold) break;
-                KestRunFrame();
+                if (!RunScriptWaitFrame(threshold)) break;
             }
             break;
         }

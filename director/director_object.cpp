@@ -236,6 +236,12 @@ void KestScDirector::ReportError(const char* format, ...) {
     if (IKScPlayer* player = player_.get()) player->Log(text.c_str());
 }
 
+bool KestScDirector::RunScriptWaitFrame(int32_t passAt) {
+    IKScPlayer* player = player_.get();
+    if (player != nullptr && player->GetSkipMode() >= passAt) return false;
+    return SUCCEEDED(KestRunFrame());
+}
+
 int32_t KestScDirector::GetSkipLevel() {
     const int32_t mode = player_.get() != nullptr ? player_->GetSkipMode() : 0;
     return mode < skipLevelLimit_ ? mode : skipLevelLimit_;

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "render/bg_mng.h"
 #include "render/fade_wait.h"
+#include "render/scene_fader.h"
 #include "render/sf_cross_fade.h"
 #include "render/sf_panel_fade.h"
 #include "render/sf_rotate_fade.h"
@@ -161,7 +162,14 @@ HRESULT KestScDirector::SceneFade(IKCDBNode* page, uint32_t flags) {
     const KestSceneFadeChoice choice = KestChooseSceneFade(page, flags, player != nullptr ? player->GetGlobalNode() : nullptr, player);
     ref_ptr<IKFaderPlugin> transition = KestMakeSceneFade(choice);
     if (choice.wait) {
-        KestFadeAndWait(transition.get(), choice.ms);
+        KestStartFade(transition.get(), choice.ms);
+        // A fade as long as the page gives it (up to an hour) is passed as a wait is: cut there.
+        for (IKSceneFader* fader = KestGetSceneFader(); fader != nullptr && fader->IsRunning(); fader = KestGetSceneFader()) {
+            if (!RunScriptWaitFrame()) {
+                KestSkipFade();
+                break;
+            }
+        }
         return 0;
     }
     KestStartFade(transition.get(), choice.ms);

@@ -152,6 +152,16 @@ public:
     // Page flow.
     void ReadPageFlow(IKCDBNode* page);
     int32_t GetSkipLevel();
+    // The skip mode from which a wait whose length a script gave ends early by default: the
+    // held skip key, a message skip, a pending request, skip to the menu (a click is 1).
+    static constexpr int32_t kScriptWaitPass = 2;
+    // One frame of a wait whose length a script or its data gave (an effect line's wait or
+    // shake, a scene fade the page waits for, a scene of the game): false, with no frame run,
+    // when the wait is to end before its own end: the player's skip mode reached `passAt`, or no
+    // frame can run (nothing would move on). No such wait holds the player longer than he lets it.
+    //
+    //   while (!done) if (!RunScriptWaitFrame()) break;
+    bool RunScriptWaitFrame(int32_t passAt = kScriptWaitPass);
     int32_t CalcAutoWait(const char* text);
     void PlayPageMusic(IKCDBNode* page, IKCDBNode* prev);
 

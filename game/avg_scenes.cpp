@@ -92,9 +92,10 @@ bool AvgDirector::PlayBattlePan(const std::string& direction, int32_t ms) {
     const int32_t time = KestBoundPageDuration(ms, "battle pan time");
     ref_ptr<KestSpriteBg> pan = AvgAddPictureSprite("pic/bg/bg5060b.pgx", 0, GetRootSprite());
     KestTimeCounter counter;
+    // A pan as long as the script gives it (up to an hour) is passed as a wait is.
     for (int32_t t = counter.GetTime(); t < time; t = counter.GetTime()) {
         if (pan) pan->SetPosition(E(4, time, t, from, to), 0, 0);
-        if (!AvgSceneFrame()) break;
+        if (!RunScriptWaitFrame()) break;
     }
     if (IKCDBNode* page = player != nullptr ? player->GetPageNode() : nullptr) page->GetLong("plane/bg/no")->Set(number);
     if (IKScLayer* layer = GetLayer("bg")) layer->SetSprite(CreateBgSprite(number, 0).get(), 0);

@@ -146,6 +146,25 @@ TEST_F(ShakeTest, BlockingShakeWithoutIdRunsASecondAndRestores) {
     EXPECT_EQ(Children(director->GetRootSprite()).size(), stage);  // the shake is gone
 }
 
+// A blocking shake as long as a script may make it (an hour) is a wait like "wait": a held skip
+// key, a message skip or a request ends it, and the layer goes back to rest; a click does not.
+// Before, nothing but its hour ended it.
+TEST_F(ShakeTest, AnHourLongBlockingShakeEndsWhenThePlayerSkips) {
+    IKScLayer* a = Layer("bg2", 5, 7);
+    KestRunFrame();
+    const size_t stage = Children(director->GetRootSprite()).size();
+    for (const int32_t skip : {2, 3, 5}) {
+        SCOPED_TRACE(skip);
+        player->skipModes = {0, 0, 1, 1, skip};
+        const int32_t before = counter->GetTime();
+        ref_ptr<IKCDBNode> line = Line("shake", {{"target", "bg2"}, {"x", "10,200,0"}, {"time", "3600000"}});
+        EXPECT_EQ(director->ExecEffectLine(line.get(), player->page.get(), false), 0);
+        EXPECT_LE(counter->GetTime() - before, 200);
+        EXPECT_EQ(At(a), std::make_pair(5, 7));
+        EXPECT_EQ(Children(director->GetRootSprite()).size(), stage);
+    }
+}
+
 // A display that only keeps its view rectangles.
 class ViewDisplay : public KestUnknown<IKDisplay> {
 public:

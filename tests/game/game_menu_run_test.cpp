@@ -127,8 +127,8 @@ TEST(GameMenuRun, ScenarioPlayGameNamesWhereItWaitsAndWhatItNeeds) {
         {"", 2, "kesttool: scenario play --game needs an input script (--script) or --auto"},
         // A script that never answers the name query.
         {" --script '" + (dir / "idle.txt").string() + "'", 0, "stopped waiting at name query in q47(3)"},
-        // Auto play up to the menu, with no answer for it.
-        {" --auto", 0, "stopped waiting at choice menu in q47(31)"},
+        // Auto play up to the menu, with no answer for it: the story did not reach its end.
+        {" --auto", 1, "stopped waiting at choice menu in q47(31)"},
         // An answer the menu does not offer (its second entry is shown disabled).
         {" --auto --answers 2", 1, "stopped waiting at choice menu in q47(31)"},
     };
@@ -143,8 +143,11 @@ TEST(GameMenuRun, ScenarioPlayGameNamesWhereItWaitsAndWhatItNeeds) {
         EXPECT_EQ(text.substr(start == std::string::npos ? 0 : start + 1), c.last + "\n") << run.out << run.err;
         if (c.status == 2) {
             EXPECT_FALSE(fs::exists(dir / "out"));
-        } else if (c.status == 1) {
+        } else if (c.options.find("--answers") != std::string::npos) {
             EXPECT_NE(run.err.find("kesttool: the choice menu in q47(31) offers no entry 2\n"), std::string::npos) << run.err;
+        }
+        if (c.status == 1) {
+            EXPECT_NE(run.err.find("kesttool: the run stopped waiting at choice menu in q47(31)\n"), std::string::npos) << run.err;
         }
     }
 }

@@ -161,4 +161,87 @@ TEST(KesttoolPreviewStatus, AProjectTheGameEndsBeforeItsTitleIsNotPlayed) {
     }
 }
 
+// On --auto a scenario run is to reach the story's end: any other end is a stop, with a line
+// that says "stopped" on standard output, "kesttool: the run stopped ..." on standard error and
+// status 1. The trace plays no waits and answers its menus itself, so only the loop stops it.
+// Before, a wait that never ended and a menu nobody answered ended the plays with status 0.
+TEST(KesttoolPreviewStatus, AnAutoRunThatDoesNotReachTheStorysEndStopped) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    const fs::path chapter = GameDir(dir) / "data/scenario/q47.csv";
+    const std::string head = "%line%,%seq%,%effect%,%text%\n1,@q47_start,,\n";
+    const struct {
+        const char* what;
+        std::string rows;      // after the label row
+        const char* play;      // what the plays' stop line starts with
+        const char* trace;     // the trace's last run line ("" for its stop line as the plays')
+    } cases[] = {
+        // An hour's wait that no click passes: the idle end of the plays.
+        {"a wait that outlasts the run", "2,,<wait time=3600000 skip=false>,a\n3,$exit normal,,\n",
+         "stopped waiting at ", "ended at $exit normal after 1 pages"},
+        // A choice menu that --auto does not answer.
+        {"a menu", "2,,,a\n3,$menu_begin,,\n↓,\"$menu_item 1,x,done\",,\n↓,$menu_end,,\n4,*done,,\n5,$exit normal,,\n",
+         "stopped waiting at choice menu in q47(", "ended at $exit normal after 1 pages"},
+        // A story that loops back to its page.
+        {"a loop", "2,,,a\n3,$go q47_start,,\n", "stopped in a loop at ", ""},
+        // A menu whose only entry is hidden: nothing can answer it.
+        {"a menu with no entry to choose",
+         "2,,,a\n3,$menu_begin,,\n↓,\"$menu_item 1,x,done,0\",,\n↓,$menu_end,,\n4,*done,,\n5,$exit normal,,\n",
+         "stopped waiting at choice menu in q47(", ""},
+    };
+    const char* const commands[] = {"scenario play {g} {d}/plain --auto --label q47_start",
+                                    "scenario play {g} {d}/game --game --auto --label q47_start",
+                                    "scenario trace {g} --label q47_start"};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(kest_test::WriteTable(chapter, head + c.rows));
+        for (const char* command : commands) {
+            SCOPED_TRACE(std::string(c.what) + ": " + command);
+            const kest_test::ToolRun run = RunTool(dir, Fill(command, dir));
+            const bool trace = std::string(command).rfind("scenario trace", 0) == 0;
+            if (trace && *c.trace != 0) {
+                EXPECT_EQ(run.status, 0) << run.out << run.err;
+                EXPECT_NE(run.out.find(std::string(c.trace) + "\n"), std::string::npos) << run.out;
+                continue;
+            }
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            if (!trace) {
+                EXPECT_NE(run.out.find(c.play), std::string::npos) << run.out;
+            }
+            EXPECT_EQ(run.out.find("ended "), std::string::npos) << run.out;
+            EXPECT_NE(run.err.find("kesttool: the run stopped "), std::string::npos) << run.err;
+        }
+    }
+}
+
+// A run its input script drives ends with the script: the idle end after the script's last line
+// and the script's close keep status 0, on --auto too for the close.
+TEST(KesttoolPreviewStatus, ARunItsScriptDrivesKeepsZeroWhenItEndsWithTheScript) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(kest_test::WriteTable(GameDir(dir) / "data/scenario/q47.csv",
+                                      "%line%,%seq%,%effect%,%text%\n1,@q47_start,,\n2,,,a\n3,,<wait time=3600000 skip=false>,b\n"
+                                      "4,$exit normal,,\n"));
+    kest_test::WriteFile(dir / "idle.txt", "0 move 400 300\n");
+    // Closed while auto play is held by the hour's wait of the second page.
+    kest_test::WriteFile(dir / "close.txt", "20000 close\n");
+    const struct {
+        const char* args;
+        const char* last;
+    } cases[] = {
+        {"scenario play {g} {d}/plain --label q47_start --script {d}/idle.txt", "stopped waiting at page in q47(2)\n"},
+        {"scenario play {g} {d}/game --game --label q47_start --script {d}/idle.txt", "stopped waiting at page in q47(2)\n"},
+        {"scenario play {g} {d}/plain --auto --label q47_start --script {d}/close.txt", "closed at "},
+        {"scenario play {g} {d}/game --game --auto --label q47_start --script {d}/close.txt", "closed at "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const kest_test::ToolRun run = RunTool(dir, Fill(c.args, dir));
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.last), std::string::npos) << run.out;
+        EXPECT_EQ(run.err.find("kesttool: the run stopped"), std::string::npos) << run.err;
+    }
+}
+
 }  // namespace preview_status_test

@@ -191,8 +191,14 @@ void RunEnd::QuitAsked() {
     closedAt_ = kp::headless::Now();
 }
 
-void RunEnd::PrintQuit() const {
+int RunEnd::PrintQuit() const {
     PrintUtf8(waiting_ ? "stopped waiting at " + waitedAt_ : "closed at " + std::to_string(closedAt_) + " ms");
+    // On --auto nothing but the story's end is the run's end: a wait that never ended (the idle
+    // rule) or a close that no input script gave stopped it short.
+    if (!auto_) return 0;
+    if (waiting_) return Fail("the run stopped waiting at " + waitedAt_);
+    if (!scripted_) return Fail("the run stopped: closed at " + std::to_string(closedAt_) + " ms before the story's end");
+    return 0;
 }
 
 }  // namespace kesttool

@@ -8,7 +8,7 @@
 //   menu about to open:  if (end.MenuStops(player, answered)) return KEST_SC_SEQ_END;
 //                        end.MenuOpened();
 //   after the run:       end.PrintEnd(player, pages); if (const int s = end.FailEnd()) status = s;
-//   a play's quit:       end.PrintQuit();
+//   a play's quit:       if (const int s = end.PrintQuit()) status = s;
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -127,9 +127,17 @@ public:
     bool IdleStops(uint32_t& lastActivity, AvgRunActivity& activity, IKScPlayer* player, KestScDirector* director);
     // A quit that the play did not ask for is the script's close, at the virtual time.
     void QuitAsked();
+    // A play on --auto is to reach the story's end (`scripted`: an input script drives it too).
+    void SetAuto(bool scripted) {
+        auto_ = true;
+        scripted_ = scripted;
+    }
     // The line of a play that quit: "stopped waiting at <screen> in <file>(<row>)" after the
-    // idle rule, else "closed at <ms> ms".
-    void PrintQuit() const;
+    // idle rule, else "closed at <ms> ms". On --auto the quit is a stop, said again on standard
+    // error ("kesttool: the run stopped waiting at ..." or "kesttool: the run stopped: closed
+    // at <ms> ms before the story's end"): 1; a close of the run's input script and a play
+    // without --auto (its script ended, the wait was its last word): 0.
+    int PrintQuit() const;
 
 private:
     const Kind kind_;
@@ -143,6 +151,8 @@ private:
     bool closed_ = false;
     uint32_t closedAt_ = 0;
     bool waiting_ = false;   // the idle rule ended the run
+    bool auto_ = false;      // --auto: only the story's end is no stop
+    bool scripted_ = false;  // an input script drives the play (its close is its own end)
     std::string waitedAt_;   // where it waited
 };
 

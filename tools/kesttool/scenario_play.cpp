@@ -72,7 +72,10 @@
 //                                         neither a page ended nor a script line ran (the
 //                                         screen and row as tools/kesttool/play_wait.h says)
 //
-// and status 0; status 1 when the project or the label does not load (a project the game's own
+// and status 0 for the story's end and for the end of a run its input script drove; on --auto
+// every end but the story's is a stop: "stopped waiting ..." and a close that no input script
+// gave end with "kesttool: the run stopped waiting at <screen> in <file>(<row>)" or "kesttool:
+// the run stopped: closed at <ms> ms before the story's end" and status 1. Status 1 also when the project or the label does not load (a project the game's own
 // start ends on before its title ends with the game's lines, as `scenario trace` says), the application cannot
 // start, a picture or events.txt cannot be written ("kesttool: cannot write <path>", the run
 // goes on), the loop rule, the page bound, a loop of rows without a page, ten errors without a page or a
@@ -142,6 +145,7 @@ struct PlayOptions {
     uint32_t framesEvery = 0;
     bool check = false;
     bool autoPlay = false;
+    bool scripted = false;  // an input script drives the run
     bool events = false;
     std::vector<int32_t> answers;
 };
@@ -242,12 +246,13 @@ void PlayApp::Main() {
             const std::string path = (std::filesystem::path(options_.out) / "events.txt").string();
             if (!events_.Open(path)) status_ = 1;  // the error line is printed
         }
+        if (options_.autoPlay) end_.SetAuto(options_.scripted);
         lastActivity_ = Now();
         activity_.Sample();
         director_->Start();
         player->Run(director_.get());
     } catch (KestAppQuitException&) {
-        end_.PrintQuit();
+        if (const int status = end_.PrintQuit()) status_ = status;
         EndRun();
         throw;
     }
@@ -433,6 +438,7 @@ int RunScenarioPlay(const Args& args) {
     if (scriptPath.empty() && !options.autoPlay) {
         return Misuse(std::string("scenario play") + (game ? " --game" : "") + " needs an input script (--script) or --auto");
     }
+    options.scripted = !scriptPath.empty();
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path out = fs::absolute(args[2], ec);
@@ -453,6 +459,7 @@ int RunScenarioPlay(const Args& args) {
         gameOptions.framesEvery = options.framesEvery;
         gameOptions.events = options.events;
         gameOptions.autoPlay = options.autoPlay;
+        gameOptions.scripted = options.scripted;
         gameOptions.answers = options.answers;
         if (options.labelGiven) gameOptions.label = options.label;
         return RunScenarioPlayGame(folder, gameOptions);

@@ -13,7 +13,8 @@
 // when a page row came again with the same state and no input between, or when the last 1000
 // pages and menus showed no new row (the line then says how to give a story that counts its
 // rounds longer, see run_end.h), "stopped after 10000 pages" when the page bound ended the
-// run (status 1 for all), as `scenario play` says; a stop of the play itself (a loop of rows
+// run (status 1 for all; on --auto also "stopped waiting ..." and a close no input script
+// gave), as `scenario play` says; a stop of the play itself (a loop of rows
 // without a page, ten errors without a page, a full call stack) says "stopped at <file>(<row>):
 // <bound>" and ends with "kesttool: the run stopped at ..." and status 1. A name query the run answers
 // itself (--auto) counts toward the player's loop bound as a hundredth of it
@@ -358,6 +359,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     app->out = options.out;
     app->framesEvery = options.framesEvery;
     app->autoPlay = options.autoPlay;
+    if (options.autoPlay) app->end.SetAuto(options.scripted);
     app->answers.assign(options.answers.begin(), options.answers.end());
     app->answerCount = options.answers.size();
     if (options.events) {
@@ -382,7 +384,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
         app->end.PrintEnd(player, app->pages);
         if (const int status = app->end.FailEnd()) app->status = status;
     } catch (KestAppQuitException&) {
-        app->end.PrintQuit();
+        if (const int status = app->end.PrintQuit()) app->status = status;
     }
     try {
         director->Stop();

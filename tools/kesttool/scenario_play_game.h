@@ -14,6 +14,7 @@ struct GamePlayOptions {
     bool events = false;       // write events.txt
     std::string label;         // the label to start at (CP932); empty: the new game's start
     bool autoPlay = false;     // auto play on from the first page; the name query keeps the name
+    bool scripted = false;     // an input script drives the run too
     std::vector<int32_t> answers;  // the ids the coming choice menus decide, one per menu
 };
 

@@ -16,6 +16,7 @@
 #include "platform/present.h"
 #include "support/support.h"
 #include "tests/director/play_folder_fixture.h"
+#include "tests/game/game_fixture.h"
 #include "tests/director/stx_fixture.h"
 
 namespace {
@@ -269,50 +270,53 @@ TEST(KesttoolStxDoc, MembersGiveBackTheDemoCharacters) {
     EXPECT_FALSE(fs::exists(dir / "odd"));
 }
 
-// The doc's stage example played as written: a character of the doc's shape (an 800 x 600
-// canvas, its figure from x 300) placed by %st0_pos%, moved by st_move, held there over a page
-// that changes her face, and walked back; each page whose row the doc's table gives one left
-// edge shows the figure there once its wait mark shows.
-TEST(KesttoolStxDoc, TheStageExamplePlacesMovesAndHoldsAsTheTableSays) {
-    kest_test::TempDir dir;
-    const fs::path game = dir / "game";
-    kest_test::CopyBuiltModules(game);
-    constexpr uint32_t kBg = 0x286428;
+constexpr uint32_t kStageBg = 0x286428;
+
+// A character of the doc's shape at `stx`: an 800 x 600 canvas, a 200 x 450 figure of one colour
+// at (300, 150), faces 0 and 1 at (370, 210), made by stx make from a folder under dir.
+void WriteStageCharacter(const kest_test::TempDir& dir, const std::string& folderName, uint32_t rgb, const fs::path& stx) {
     const auto solid = director_test::WriteSolidPng;
-    solid(dir / "bg.png", 800, 600, kBg);
-    fs::create_directories(game / "pic/stand");
-    ASSERT_EQ(Kesttool(dir, "pgx make " + (dir / "bg.png").string() + " " + (game / "pic/bg1.pgx").string()).status, 0);
-    solid(dir / "akari/body.png", 200, 450, 0xE01010);
-    solid(dir / "akari/f0.png", 60, 50, 0xFFFFFF);
-    solid(dir / "akari/f1.png", 60, 50, 0xFFFF00);
-    kest_test::WriteFile(dir / "akari/info.txt",
+    const fs::path folder = dir / folderName;
+    solid(folder / "body.png", 200, 450, rgb);
+    solid(folder / "f0.png", 60, 50, 0xFFFFFF);
+    solid(folder / "f1.png", 60, 50, 0xFFFF00);
+    kest_test::WriteFile(folder / "info.txt",
                          "StxInfo/rect = 0, 0, 800, 600\nStxInfo/face/0 = 0\nStxInfo/face/1 = 0\n"
                          "StxInfo/base/0/cloth/uniform = \"body\",\nStxInfo/base/0/face/0 = \"f0\",\n"
                          "StxInfo/base/0/face/1 = \"f1\",\n"
                          "LayerInfo/body/0/filename = \"body.png\"\nLayerInfo/body/0/rect = 300, 150, 500, 600\n"
                          "LayerInfo/f0/0/filename = \"f0.png\"\nLayerInfo/f0/0/rect = 370, 210, 430, 260\n"
                          "LayerInfo/f1/0/filename = \"f1.png\"\nLayerInfo/f1/0/rect = 370, 210, 430, 260\n");
-    ToolRun run = Kesttool(dir, "stx make " + (dir / "akari").string() + " " + (game / "pic/stand/akari.stx").string());
+    fs::create_directories(stx.parent_path());
+    const ToolRun run = Kesttool(dir, "stx make " + folder.string() + " " + stx.string());
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const auto& [name, table] : std::vector<std::pair<std::string, std::string>>{
-             {"_project.csv", "%filename%\nq47\n"},
-             {"_bg.csv", "%no%,%filename%\n1,bg1.pgx\n"},
-             {"_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,%fe%\n%face_no%,,,,0,1\n%def_begin%,,,,,\n"
-                            ",灯里,stand/akari.stx,uniform,@,@\n%def_end%,,,,,\n"},
-             {"q47.csv", BlockAfter(Doc(), "right, moved 200 further, held over a page that changes her face, and "
-                                           "walked back:")}}) {
-        ASSERT_FALSE(table.empty()) << name;
-        ASSERT_TRUE(kest_test::WriteTable(game / "scenario" / name, table)) << name;
-    }
-    run = Kesttool(dir, "scenario play " + game.string() + " " + (dir / "out").string() + " --auto");
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
+}
 
-    // The table's rows "| <row> | <layer> | <place> | <left edge> |" in page order.
+// The left edge of the first run of the colour on the frame's row 300 (through the figures'
+// bodies); the width when the colour is not there, or when the colour is the background's:
+// the first pixel that is not the background.
+int32_t LeftEdge(const std::vector<uint32_t>& pixels, int32_t w, uint32_t rgb) {
+    int32_t left = 0;
+    const auto at = [&](int32_t x) { return pixels[size_t(300) * size_t(w) + size_t(x)] & 0xFFFFFFu; };
+    if (rgb == kStageBg) {
+        while (left < w && at(left) == kStageBg) ++left;
+    } else {
+        while (left < w && at(left) != rgb) ++left;
+    }
+    return left;
+}
+
+// Each page of the table that follows `header` in the doc (its rows "| <row> | ... | <edges> |"
+// in page order, the last cell one left edge or several separated by ", ") whose edges are not
+// a move under way ("400 to 600"): the frame of the page in `out` shows each figure's left edge
+// there, the colours in the order of the cell. Returns the pages and the pages checked.
+std::pair<int, int> CheckStageTable(const fs::path& out, const std::string& header, const std::vector<uint32_t>& colours) {
     const std::string doc = Doc();
-    const size_t table = doc.find("| page (row) | layer | place | the figure's left edge |");
-    ASSERT_NE(table, std::string::npos);
+    const size_t table = doc.find(header);
+    EXPECT_NE(table, std::string::npos) << header;
+    if (table == std::string::npos) return {0, 0};
     std::istringstream rows(doc.substr(table, doc.find("\n\n", table) - table));
-    const std::regex row(R"(^\| \d+ \| .* \| (\d+)( to \d+)? \|$)");
+    const std::regex row(R"(^\| \d+ \| .* \| ([\d, ]+?)( to \d+)? \|$)");
     int page = 0;
     int checked = 0;
     for (std::string line; std::getline(rows, line);) {
@@ -324,15 +328,74 @@ TEST(KesttoolStxDoc, TheStageExamplePlacesMovesAndHoldsAsTheTableSays) {
         std::snprintf(name, sizeof name, "page-%04d.png", page);
         std::vector<uint32_t> pixels;
         int32_t w = 0, h = 0;
-        ASSERT_TRUE(kp::ReadPng((dir / "out" / name).string(), pixels, w, h)) << name;
-        ASSERT_EQ(w, 800);
-        int32_t left = 0;
-        while (left < w && (pixels[size_t(300) * 800 + size_t(left)] & 0xFFFFFFu) == kBg) ++left;
-        EXPECT_EQ(left, std::stoi(m[1])) << name << ": " << line;
+        EXPECT_TRUE(kp::ReadPng((out / name).string(), pixels, w, h)) << out / name;
+        if (w != 800 || h != 600) continue;
+        std::istringstream edges(m[1].str());
+        std::string edge;
+        for (uint32_t colour : colours) {
+            std::getline(edges, edge, ',');
+            EXPECT_EQ(LeftEdge(pixels, w, colour), std::stoi(edge)) << out.filename() << " " << name << ": " << line;
+        }
         ++checked;
     }
-    EXPECT_EQ(page, 5);
-    EXPECT_EQ(checked, 4);
+    return {page, checked};
+}
+
+// The doc's stage example played as written: a character of the doc's shape (an 800 x 600
+// canvas, its figure from x 300) placed by %st0_pos%, moved by st_move, held there over a page
+// that changes her face, and walked back; each page whose row the doc's table gives one left
+// edge shows the figure there once its wait mark shows.
+TEST(KesttoolStxDoc, TheStageExamplePlacesMovesAndHoldsAsTheTableSays) {
+    kest_test::TempDir dir;
+    const fs::path game = dir / "game";
+    kest_test::CopyBuiltModules(game);
+    director_test::WriteSolidPng(dir / "bg.png", 800, 600, kStageBg);
+    fs::create_directories(game / "pic");
+    ASSERT_EQ(Kesttool(dir, "pgx make " + (dir / "bg.png").string() + " " + (game / "pic/bg1.pgx").string()).status, 0);
+    WriteStageCharacter(dir, "akari", 0xE01010, game / "pic/stand/akari.stx");
+    if (HasFatalFailure()) return;
+    for (const auto& [name, table] : std::vector<std::pair<std::string, std::string>>{
+             {"_project.csv", "%filename%\nq47\n"},
+             {"_bg.csv", "%no%,%filename%\n1,bg1.pgx\n"},
+             {"_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,%fe%\n%face_no%,,,,0,1\n%def_begin%,,,,,\n"
+                            ",灯里,stand/akari.stx,uniform,@,@\n%def_end%,,,,,\n"},
+             {"q47.csv", BlockAfter(Doc(), "right, moved 200 further, held over a page that changes her face, and "
+                                           "walked back:")}}) {
+        ASSERT_FALSE(table.empty()) << name;
+        ASSERT_TRUE(kest_test::WriteTable(game / "scenario" / name, table)) << name;
+    }
+    const ToolRun run = Kesttool(dir, "scenario play " + game.string() + " " + (dir / "out").string() + " --auto");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(CheckStageTable(dir / "out", "| page (row) | layer | place | the figure's left edge |", {kStageBg}),
+              std::make_pair(5, 4));
+}
+
+// The doc's two-character example, on the demo game with its 灯里 and 湊 made of the doc's shape
+// (red and blue figures) and the example as its chapter q48, in the preview and in the game
+// under auto-play: two characters moved towards each other and held by five lines of one cell,
+// given new faces under a wait_st_move that the holds do not hold up, and walked back; every
+// page turns, the story ends at its $exit, and each page shows both figures' left edges as the
+// table gives them.
+TEST(KesttoolStxDoc, TheTwoCharacterExampleMovesHoldsAndWalksBackAsTheTableSays) {
+    constexpr uint32_t kRed = 0xE01010, kBlue = 0x1010E0;
+    kest_test::TempDir dir;
+    game_test::MakeGameFolder(dir);
+    if (HasFatalFailure()) return;
+    const fs::path game = dir / "game";
+    WriteStageCharacter(dir, "akari", kRed, game / "data/pic/stand/akari.stx");
+    WriteStageCharacter(dir, "minato", kBlue, game / "data/pic/stand/minato.stx");
+    const std::string chapter = BlockAfter(Doc(), "that gives them new faces, and both walk back with `wait_st_move`:");
+    ASSERT_FALSE(chapter.empty());
+    ASSERT_TRUE(kest_test::WriteTable(game / "data/scenario/q48.csv", chapter));
+    for (const char* mode : {"", " --game"}) {
+        SCOPED_TRACE(mode);
+        const fs::path out = dir / (std::string("out") + (*mode != '\0' ? "-game" : ""));
+        const ToolRun run = Kesttool(dir, "scenario play " + game.string() + " " + out.string() + mode + " --auto --label q48_start");
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("ended at $exit after 5 pages\n"), std::string::npos) << run.out << run.err;
+        EXPECT_EQ(CheckStageTable(out, "| page (row) | 灯里's layer | 湊's layer | the figures' left edges |", {kRed, kBlue}),
+                  std::make_pair(5, 5));
+    }
 }
 
 }  // namespace

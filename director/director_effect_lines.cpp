@@ -383,7 +383,7 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
             auto level = params.find("level");
             const int32_t threshold =
                 text("skip") != "true" ? 5 : (level != params.end() && level->second == "text" ? 1 : 2);
-            while (standMng_.get() != nullptr && standMng_->HasMoves()) {
+            while (standMng_.get() != nullptr && standMng_->HasMovesToWaitFor()) {
                 if (skipMode() >= threshold) break;
                 KestRunFrame();
             }

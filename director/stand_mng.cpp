@@ -46,6 +46,7 @@ HRESULT KestStandMng::Reset() {
 
 HRESULT KestStandMng::ResetMoveMode() {
     mode_ = kModeStMove;
+    ++page_;
     return 0;
 }
 

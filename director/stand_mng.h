@@ -58,6 +58,14 @@ public:
         // name is dropped once that much has passed.
         int64_t duration = 0;
         KestTimeCounter life;
+        // A hold: an "st_move" whose points are all one place, without a fade. It keeps its
+        // character there for its time (the layout leaves a character with a move alone) and
+        // moves nothing, so no wait waits for it.
+        bool hold = false;
+        // The page that gave the move (ResetMoveMode counts the pages).
+        int64_t page = 0;
+        // A hold given while this move runs: it starts when this move ends.
+        std::unique_ptr<Move> next;
     };
 
     KestStandMng();
@@ -102,13 +110,24 @@ public:
     const std::vector<std::string>& GetLeaving() const { return leaving_; }
 
     // Moves (stand_move.cpp).
+    // A hold never cuts a move of its character short: one given while an "st_move" of the
+    // character that moves it runs starts when that move ends, and a move given on the page
+    // that gave the character's hold runs first, the hold after it. The lines of an effect cell
+    // do not always run in the order they are written, so a move and its hold pair up
+    // whichever of the two runs first. Otherwise a new move replaces the name's move.
     HRESULT AddMove(const char* name, const char* path, const char* time, int32_t phase, int32_t fade);
     bool HasMoves() { return !moves_.empty(); }
+    // Whether a move that a wait can see end is in the table: one of a standing character
+    // that moves or fades it. A hold, or a move of a name no stand has (it cannot run), keeps
+    // no wait.
+    bool HasMovesToWaitFor();
     Move* FindMove(const char* name);
-    // Ends every move of phase at most phase at its last point.
+    // Ends every move of phase at most phase at its last point. A hold is at its last point
+    // from its start: its stand is put there and the hold goes on for its time.
     HRESULT FinishMoves(int32_t phase);
 
 private:
+    static void Start(Move& move);
     void RemoveStand(size_t index);
     void SortStands();
     static void ReadStandNode(IKCDBNode* node, std::string& name, std::string& cloth, int32_t& face);
@@ -119,4 +138,5 @@ private:
     std::map<std::string, std::unique_ptr<Move>> moves_;
     bool sceneChange_ = false;
     int32_t mode_ = kModeStMove;
+    int64_t page_ = 0;
 };

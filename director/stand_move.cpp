@@ -42,7 +42,6 @@ void Place(IKScLayer* layer, int32_t x, int32_t y, int32_t alpha) {
 
 HRESULT KestStandMng::AddMove(const char* name, const char* path, const char* time, int32_t phase, int32_t fade) {
     if (name == nullptr) return E_FAIL;
-    moves_.erase(name);
     auto move = std::make_unique<Move>();
     move->phase = phase;
     move->fade = fade;
@@ -51,20 +50,54 @@ HRESULT KestStandMng::AddMove(const char* name, const char* path, const char* ti
     const int32_t t = KestCsvParseInt(time != nullptr ? time : "");
     const std::vector<KestStandMovePoint> points = KestReadStandMovePath(path != nullptr ? path : "");
     const int32_t pieces = static_cast<int32_t>(points.size());
+    bool still = true;
+    POINT first{0, 0};
     for (int32_t k = 0; k < pieces; ++k) {
-        if (!points[k].given) continue;
-        const std::string node = "move/" + std::to_string(k);
-        IKCDBDataLongArray* pos = move->path->GetLongArray((node + "/pos").c_str());
-        pos->SetAt(KestCsvParseInt(points[k].x.c_str()), 0);
-        pos->SetAt(KestCsvParseInt(points[k].y.c_str()), 1);
-        move->path->GetLong((node + "/time").c_str())->Set(t);
+        // A piece without "x,y" is never written and reads as 0,0.
+        POINT p{0, 0};
+        if (points[k].given) {
+            const std::string node = "move/" + std::to_string(k);
+            IKCDBDataLongArray* pos = move->path->GetLongArray((node + "/pos").c_str());
+            p = POINT{KestCsvParseInt(points[k].x.c_str()), KestCsvParseInt(points[k].y.c_str())};
+            pos->SetAt(p.x, 0);
+            pos->SetAt(p.y, 1);
+            move->path->GetLong((node + "/time").c_str())->Set(t);
+        }
+        if (k == 0) first = p;
+        if (p.x != first.x || p.y != first.y) still = false;
     }
     move->path->GetLong("move/num")->Set(pieces);
     move->duration = static_cast<int64_t>(t) * (pieces - 1);
-    move->counter.Reset(0, -1);
-    move->life.Reset(0);
+    move->hold = phase == 2 && fade == 0 && still;
+    move->page = page_;
+    Start(*move);
+
+    auto current = moves_.find(name);
+    if (current != moves_.end() && phase == 2 && current->second->phase == 2) {
+        Move& running = *current->second;
+        if (move->hold && !running.hold) {
+            running.next = std::move(move);
+            return 0;
+        }
+        if (!move->hold && running.hold && running.page == page_) {
+            move->next = std::move(current->second);
+            Start(*move->next);
+        }
+    }
     moves_[name] = std::move(move);
     return 0;
+}
+
+void KestStandMng::Start(Move& move) {
+    move.counter.Reset(0, -1);
+    move.life.Reset(0);
+}
+
+bool KestStandMng::HasMovesToWaitFor() {
+    for (const auto& [name, move] : moves_) {
+        if (!move->hold && FindStand(name.c_str()) != nullptr) return true;
+    }
+    return false;
 }
 
 std::vector<KestStandMovePoint> KestReadStandMovePath(const std::string& text) {
@@ -113,7 +146,7 @@ HRESULT KestStandMng::FinishMoves(int32_t phase) {
         const int32_t num = LongOf(move->path.get(), "move/num");
         const POINT end = PointOf(move->path.get(), static_cast<int64_t>(num) - 1);
         if (Stand* s = FindStand(name.c_str())) Place(s->layer.get(), end.x, end.y, 255);
-        move->counter.SetUserValue(num);
+        if (!move->hold) move->counter.SetUserValue(num);
     }
     return 0;
 }
@@ -218,9 +251,18 @@ void KestStandMng::OnFrame() {
     }
 
     for (const std::string& name : finished) {
+        auto found = moves_.find(name);
+        std::unique_ptr<Move> next = found != moves_.end() ? std::move(found->second->next) : nullptr;
         moves_.erase(name);
         auto leaving = std::find(leaving_.begin(), leaving_.end(), name);
-        if (leaving == leaving_.end()) continue;
+        if (leaving == leaving_.end()) {
+            // The hold that waited for this move starts now.
+            if (next) {
+                Start(*next);
+                moves_[name] = std::move(next);
+            }
+            continue;
+        }
         for (size_t i = 0; i < stands_.size(); ++i) {
             if (stands_[i].name != name) continue;
             stands_[i].layer->SetSprite(nullptr, 0);

@@ -16,6 +16,7 @@
 #include "platform/present.h"
 #include "support/support.h"
 #include "tests/director/play_folder_fixture.h"
+#include "tests/game/game_fixture.h"
 #include "tests/director/stx_fixture.h"
 
 namespace {
@@ -300,24 +301,48 @@ TEST(KesttoolStxDoc, MembersGiveBackTheDemoCharacters) {
 
 constexpr uint32_t kStageBg = 0x286428;
 
-// A game of one character, 灯里, whose standing picture is made by stx make from a body of
-// 200 x 450 and faces 0 and 1 of 60 x 50 (each of one colour) with the info.txt given, over a
+// The stand's info.txt with the canvas and the body's and faces' rectangles given.
+std::string StageInfo(const std::string& canvas, const std::string& body, const std::string& face) {
+    return "StxInfo/rect = " + canvas + "\nStxInfo/face/0 = 0\nStxInfo/face/1 = 0\n"
+           "StxInfo/base/0/cloth/uniform = \"body\",\nStxInfo/base/0/face/0 = \"f0\",\n"
+           "StxInfo/base/0/face/1 = \"f1\",\n"
+           "LayerInfo/body/0/filename = \"body.png\"\nLayerInfo/body/0/rect = " + body + "\n"
+           "LayerInfo/f0/0/filename = \"f0.png\"\nLayerInfo/f0/0/rect = " + face + "\n"
+           "LayerInfo/f1/0/filename = \"f1.png\"\nLayerInfo/f1/0/rect = " + face + "\n";
+}
+
+// The doc's shape: an 800 x 600 canvas, the figure at (300, 150), its faces at (370, 210).
+std::string DocShape() {
+    return StageInfo("0, 0, 800, 600", "300, 150, 500, 600", "370, 210, 430, 260");
+}
+
+// A character at `stx`, made by stx make from a folder under dir: a body of 200 x 450 of one
+// colour and faces 0 and 1 of 60 x 50 (white and yellow), placed by the info.txt given.
+ToolRun WriteStageCharacter(const kest_test::TempDir& dir, const std::string& folderName, uint32_t rgb,
+                            const std::string& info, const fs::path& stx) {
+    const auto solid = director_test::WriteSolidPng;
+    const fs::path folder = dir / folderName;
+    solid(folder / "body.png", 200, 450, rgb);
+    solid(folder / "f0.png", 60, 50, 0xFFFFFF);
+    solid(folder / "f1.png", 60, 50, 0xFFFF00);
+    kest_test::WriteFile(folder / "info.txt", info);
+    fs::create_directories(stx.parent_path());
+    const ToolRun run = Kesttool(dir, "stx make " + folder.string() + " " + stx.string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run;
+}
+
+// A game of one character, 灯里, whose standing picture is made with the info.txt given, over a
 // background of one colour, and the script q47 (its lines); false (with the failure recorded)
 // when a part cannot be made. stx make's run is left in `made`.
 bool WriteStageGame(const kest_test::TempDir& dir, const std::string& info, const std::string& script, ToolRun& made) {
     const fs::path game = dir / "game";
     kest_test::CopyBuiltModules(game);
-    const auto solid = director_test::WriteSolidPng;
-    solid(dir / "bg.png", 800, 600, kStageBg);
-    fs::create_directories(game / "pic/stand");
+    director_test::WriteSolidPng(dir / "bg.png", 800, 600, kStageBg);
+    fs::create_directories(game / "pic");
     const ToolRun bg = Kesttool(dir, "pgx make " + (dir / "bg.png").string() + " " + (game / "pic/bg1.pgx").string());
     EXPECT_EQ(bg.status, 0) << bg.err;
-    solid(dir / "akari/body.png", 200, 450, 0xE01010);
-    solid(dir / "akari/f0.png", 60, 50, 0xFFFFFF);
-    solid(dir / "akari/f1.png", 60, 50, 0xFFFF00);
-    kest_test::WriteFile(dir / "akari/info.txt", info);
-    made = Kesttool(dir, "stx make " + (dir / "akari").string() + " " + (game / "pic/stand/akari.stx").string());
-    EXPECT_EQ(made.status, 0) << made.err;
+    made = WriteStageCharacter(dir, "akari", 0xE01010, info, game / "pic/stand/akari.stx");
     for (const auto& [name, table] : std::vector<std::pair<std::string, std::string>>{
              {"_project.csv", "%filename%\nq47\n"},
              {"_bg.csv", "%no%,%filename%\n1,bg1.pgx\n"},
@@ -330,25 +355,27 @@ bool WriteStageGame(const kest_test::TempDir& dir, const std::string& info, cons
     return bg.status == 0 && made.status == 0 && !script.empty() && !::testing::Test::HasFailure();
 }
 
+// The left edge of the first run of the colour on the frame's row y; the width when the colour
+// is not there, or when the colour is the background's: the first pixel that is not the
+// background.
+int32_t LeftEdge(const std::vector<uint32_t>& pixels, int32_t w, int32_t y, uint32_t rgb) {
+    int32_t left = 0;
+    const auto at = [&](int32_t x) { return pixels[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu; };
+    if (rgb == kStageBg) {
+        while (left < w && at(left) == kStageBg) ++left;
+    } else {
+        while (left < w && at(left) != rgb) ++left;
+    }
+    return left;
+}
+
 // The left edge of the stand in row y of a page's frame: the first pixel not of the background.
 int32_t LeftEdge(const fs::path& frame, int32_t y) {
     std::vector<uint32_t> pixels;
     int32_t w = 0, h = 0;
     EXPECT_TRUE(kp::ReadPng(frame.string(), pixels, w, h)) << frame;
     if (w != 800 || h != 600) return -1;
-    int32_t left = 0;
-    while (left < w && (pixels[size_t(y) * 800 + size_t(left)] & 0xFFFFFFu) == kStageBg) ++left;
-    return left;
-}
-
-// The stand's info.txt with the canvas and the body's and faces' rectangles given.
-std::string StageInfo(const std::string& canvas, const std::string& body, const std::string& face) {
-    return "StxInfo/rect = " + canvas + "\nStxInfo/face/0 = 0\nStxInfo/face/1 = 0\n"
-           "StxInfo/base/0/cloth/uniform = \"body\",\nStxInfo/base/0/face/0 = \"f0\",\n"
-           "StxInfo/base/0/face/1 = \"f1\",\n"
-           "LayerInfo/body/0/filename = \"body.png\"\nLayerInfo/body/0/rect = " + body + "\n"
-           "LayerInfo/f0/0/filename = \"f0.png\"\nLayerInfo/f0/0/rect = " + face + "\n"
-           "LayerInfo/f1/0/filename = \"f1.png\"\nLayerInfo/f1/0/rect = " + face + "\n";
+    return LeftEdge(pixels, w, y, kStageBg);
 }
 
 // A figure beyond its canvas's edge shows where the canvas stands: on a canvas 400 wide, a body
@@ -371,28 +398,17 @@ TEST(KesttoolStxDoc, ALayerBeyondTheCanvasIsDrawnWhereTheCanvasStands) {
     EXPECT_EQ(LeftEdge(dir / "out/page-0002.png", 230), 650);  // the face's row: the body's edge still
 }
 
-// The doc's stage example played as written: a character of the doc's shape (an 800 x 600
-// canvas, its figure from x 300) placed by %st0_pos%, moved by st_move, held there over a page
-// that changes her face, and walked back; each page whose row the doc's table gives one left
-// edge shows the figure there once its wait mark shows.
-TEST(KesttoolStxDoc, TheStageExamplePlacesMovesAndHoldsAsTheTableSays) {
-    kest_test::TempDir dir;
-    const fs::path game = dir / "game";
-    ToolRun run;
-    ASSERT_TRUE(WriteStageGame(dir, StageInfo("0, 0, 800, 600", "300, 150, 500, 600", "370, 210, 430, 260"),
-                               BlockAfter(Doc(), "right, moved 200 further, held over a page that changes her face, "
-                                                 "and walked back:"),
-                               run));
-    EXPECT_EQ(run.err, "");
-    run = Kesttool(dir, "scenario play " + game.string() + " " + (dir / "out").string() + " --auto");
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-
-    // The table's rows "| <row> | <layer> | <place> | <left edge> |" in page order.
+// Each page of the table that follows `header` in the doc (its rows "| <row> | ... | <edges> |"
+// in page order, the last cell one left edge or several separated by ", ") whose edges are not
+// a move under way ("400 to 600"): the frame of the page in `out` shows each figure's left edge
+// there, the colours in the order of the cell. Returns the pages and the pages checked.
+std::pair<int, int> CheckStageTable(const fs::path& out, const std::string& header, const std::vector<uint32_t>& colours) {
     const std::string doc = Doc();
-    const size_t table = doc.find("| page (row) | layer | place | the figure's left edge |");
-    ASSERT_NE(table, std::string::npos);
+    const size_t table = doc.find(header);
+    EXPECT_NE(table, std::string::npos) << header;
+    if (table == std::string::npos) return {0, 0};
     std::istringstream rows(doc.substr(table, doc.find("\n\n", table) - table));
-    const std::regex row(R"(^\| \d+ \| .* \| (\d+)( to \d+)? \|$)");
+    const std::regex row(R"(^\| \d+ \| .* \| ([\d, ]+?)( to \d+)? \|$)");
     int page = 0;
     int checked = 0;
     for (std::string line; std::getline(rows, line);) {
@@ -402,11 +418,66 @@ TEST(KesttoolStxDoc, TheStageExamplePlacesMovesAndHoldsAsTheTableSays) {
         if (m[2].matched) continue;  // a page that shows the move under way
         char name[32];
         std::snprintf(name, sizeof name, "page-%04d.png", page);
-        EXPECT_EQ(LeftEdge(dir / "out" / name, 300), std::stoi(m[1])) << name << ": " << line;
+        std::vector<uint32_t> pixels;
+        int32_t w = 0, h = 0;
+        EXPECT_TRUE(kp::ReadPng((out / name).string(), pixels, w, h)) << out / name;
+        if (w != 800 || h != 600) continue;
+        std::istringstream edges(m[1].str());
+        std::string edge;
+        for (uint32_t colour : colours) {
+            std::getline(edges, edge, ',');
+            EXPECT_EQ(LeftEdge(pixels, w, 300, colour), std::stoi(edge)) << out.filename() << " " << name << ": " << line;
+        }
         ++checked;
     }
-    EXPECT_EQ(page, 5);
-    EXPECT_EQ(checked, 4);
+    return {page, checked};
+}
+
+// The doc's stage example played as written: a character of the doc's shape (an 800 x 600
+// canvas, its figure from x 300) placed by %st0_pos%, moved by st_move, held there over a page
+// that changes her face, and walked back; each page whose row the doc's table gives one left
+// edge shows the figure there once its wait mark shows.
+TEST(KesttoolStxDoc, TheStageExamplePlacesMovesAndHoldsAsTheTableSays) {
+    kest_test::TempDir dir;
+    const fs::path game = dir / "game";
+    ToolRun run;
+    ASSERT_TRUE(WriteStageGame(dir, DocShape(),
+                               BlockAfter(Doc(), "right, moved 200 further, held over a page that changes her face, "
+                                                 "and walked back:"),
+                               run));
+    EXPECT_EQ(run.err, "");
+    run = Kesttool(dir, "scenario play " + game.string() + " " + (dir / "out").string() + " --auto");
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(CheckStageTable(dir / "out", "| page (row) | layer | place | the figure's left edge |", {kStageBg}),
+              std::make_pair(5, 4));
+}
+
+// The doc's two-character example, on the demo game with its 灯里 and 湊 made of the doc's shape
+// (red and blue figures) and the example as its chapter q48, in the preview and in the game
+// under auto-play: two characters moved towards each other and held by five lines of one cell,
+// given new faces under a wait_st_move that the holds do not hold up, and walked back; every
+// page turns, the story ends at its $exit, and each page shows both figures' left edges as the
+// table gives them.
+TEST(KesttoolStxDoc, TheTwoCharacterExampleMovesHoldsAndWalksBackAsTheTableSays) {
+    constexpr uint32_t kRed = 0xE01010, kBlue = 0x1010E0;
+    kest_test::TempDir dir;
+    game_test::MakeGameFolder(dir);
+    if (HasFatalFailure()) return;
+    const fs::path game = dir / "game";
+    ASSERT_EQ(WriteStageCharacter(dir, "akari", kRed, DocShape(), game / "data/pic/stand/akari.stx").status, 0);
+    ASSERT_EQ(WriteStageCharacter(dir, "minato", kBlue, DocShape(), game / "data/pic/stand/minato.stx").status, 0);
+    const std::string chapter = BlockAfter(Doc(), "that gives them new faces, and both walk back with `wait_st_move`:");
+    ASSERT_FALSE(chapter.empty());
+    ASSERT_TRUE(kest_test::WriteTable(game / "data/scenario/q48.csv", chapter));
+    for (const char* mode : {"", " --game"}) {
+        SCOPED_TRACE(mode);
+        const fs::path out = dir / (std::string("out") + (*mode != '\0' ? "-game" : ""));
+        const ToolRun run = Kesttool(dir, "scenario play " + game.string() + " " + out.string() + mode + " --auto --label q48_start");
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("ended at $exit after 5 pages\n"), std::string::npos) << run.out << run.err;
+        EXPECT_EQ(CheckStageTable(out, "| page (row) | 灯里's layer | 湊's layer | the figures' left edges |", {kRed, kBlue}),
+                  std::make_pair(5, 5));
+    }
 }
 
 }  // namespace

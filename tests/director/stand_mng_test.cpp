@@ -366,6 +366,65 @@ TEST_F(StandMngTest, MovesWithoutAStandAreDroppedAfterTheirTime) {
     EXPECT_FALSE(mng->HasMoves());
 }
 
+// A hold (an "st_move" whose points are one place) never cuts its character's move short: given
+// after the move it waits for the move's end, given before it on the same page it goes behind
+// it; a move of a later page replaces it. Each character's pair is its own, in any order of the
+// four lines. Waits see only moves that can end: holds and moves of names no stand has keep none,
+// and finishing the moves leaves a hold holding.
+TEST_F(StandMngTest, HoldsKeepTheirCharacterWhereItsMoveEndsWhateverTheOrder) {
+    const struct Line {
+        const char* name;
+        const char* path;
+        const char* time;
+    } moves[] = {{"A", "-200,0|-100,0", "600"}, {"B", "200,0|100,0", "600"},
+                 {"A", "-100,0|-100,0", "3600000"}, {"B", "100,0|100,0", "3600000"}};
+    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {1, 3, 0, 2}, {3, 2, 1, 0}, {2, 0, 3, 1}};
+    for (const std::vector<int>& order : orders) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        mng->Reset();
+        Set("A", 0);
+        Set("B", 1);
+        Layer("A")->SetPosition(-200, 0, 0);
+        Layer("B")->SetPosition(200, 0, 0);
+        mng->ResetMoveMode();
+        for (int k : order) mng->AddMove(moves[k].name, moves[k].path, moves[k].time, 2, 0);
+        EXPECT_TRUE(mng->HasMovesToWaitFor());
+        for (int i = 0; i < 100 && mng->HasMovesToWaitFor(); ++i) Step(16);
+        EXPECT_FALSE(mng->HasMovesToWaitFor());
+        Step(16);
+        EXPECT_EQ(Where("A"), "-100,0 a255");
+        EXPECT_EQ(Where("B"), "100,0 a255");
+        // The holds last: the next page's layout leaves both alone, skipping keeps them.
+        mng->ResetMoveMode();
+        mng->LayoutStands();
+        mng->FinishMoves(3);
+        Step(16);
+        Step(5000);
+        EXPECT_EQ(Path("A"), "-100,0|-100,0 3600000 fade 0");
+        EXPECT_EQ(Path("B"), "100,0|100,0 3600000 fade 0");
+        EXPECT_EQ(Where("A"), "-100,0 a255");
+        EXPECT_EQ(Where("B"), "100,0 a255");
+    }
+    // A move of a later page takes the character from its hold; the layout then takes it back.
+    mng->ResetMoveMode();
+    mng->AddMove("A", "-100,0|-200,0", "600", 2, 0);
+    EXPECT_TRUE(mng->HasMovesToWaitFor());
+    Step(16);
+    Step(600);
+    EXPECT_EQ(mng->FindMove("A"), nullptr);
+    EXPECT_EQ(Where("A"), "-200,0 a255");
+    // Moves that cannot end or move nothing keep no wait: a name without a stand, a hold, a
+    // one-place path; a fade does (a lone stand fading in where it stands).
+    for (const Line& line : {Line{"nobody", "0,0|100,0", "600"}, Line{"B", "100,0|100,0", "600"},
+                             Line{"B", "100,0", "600"}}) {
+        mng->AddMove(line.name, line.path, line.time, 2, 0);
+        EXPECT_TRUE(mng->HasMoves()) << line.name << " " << line.path;
+        EXPECT_FALSE(mng->HasMovesToWaitFor()) << line.name << " " << line.path;
+    }
+    mng->AddMove("A", "0,0|0,0", "700", 1, 1);
+    EXPECT_TRUE(mng->HasMovesToWaitFor());
+}
+
 TEST_F(StandMngTest, SpriteFadesOnNewAndKnownStands) {
     // A new stand set with a fade: the sprite fades in on the new layer and keeps its own
     // placement; with fade 0 the plane info reaches the sprite at once.

@@ -47,7 +47,8 @@ const std::map<std::string, const char*>& EffectDescriptions() {
          "moves the standing picture of `char` (as `%stN_name%` names it) through the points of `pos` "
          "(`x,y|x,y|...`), `time` ms from one point to the next; `id` is not used"},
         {"wait_st_move",
-         "waits until the standing pictures' moves end; `skip` and `level` as for `wait` (without `level`, a "
+         "waits until the standing pictures' moves end, not for a hold (a move whose points are all one place) "
+         "nor for a move of a character who does not stand; `skip` and `level` as for `wait` (without `level`, a "
          "skip key cuts it short)"},
         {"s_fade",
          "this page's scene fade: `type` `cross`, `shadeoff`, `rotate` or `panel` over `time` ms; `param` "

@@ -24,8 +24,9 @@
 
 namespace {
 
-bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    if (!kesttool::ReadFile(path, bytes)) {
+bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+             const kesttool::SizeBound& bound = kesttool::kAnyPicture) {
+    if (!kesttool::ReadFile(path, bytes, bound)) {
         error = kesttool::CannotRead(path);
         return false;
     }
@@ -63,7 +64,7 @@ int Make(const kesttool::Args& a) {
     std::vector<uint8_t> info;
     if (a.size() == 4) {
         std::vector<uint8_t> text;
-        if (!ReadAll(a[3], text, error)) return kesttool::Fail(error);
+        if (!ReadAll(a[3], text, error, kesttool::kAnyInput)) return kesttool::Fail(error);
         ref_ptr<IKCDBNode> root = KestCreateCDBNode();
         if (!root) return kesttool::Fail("the configuration database is not available");
         std::map<std::string, int> lines;

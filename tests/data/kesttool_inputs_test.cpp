@@ -224,16 +224,21 @@ TEST(KesttoolInputs, AWriteThatFailsNamesItsCauseAndKeepsTheOlderOutput) {
     }
 }
 
-// Every command of the table that prints what it read, with its standard output on a full
-// device: results lost are no success, and the line names the cause.
+// Every command of the table that prints what it read, and every text the tool prints of its
+// own (the help, one command's help, the table of script words, which is flushed before its
+// own checks), with its standard output on a full device: results lost are no success, and the
+// line names the cause.
 TEST(KesttoolInputs, ResultsPrintedOntoAFullDiskFailWithTheCause) {
     TempDir dir;
     WriteWholeInputs(dir);
     if (HasFatalFailure()) return;
     const std::string p = dir.str();
+    std::vector<std::string> commands = {"--help", "help", "-h", "save --help", "scenario check --help", "scenario words"};
     for (const InputReaderCase& c : kInputReaders) {
         const std::string args = InputExpand(c.args, p + "/" + c.whole, p);
-        if (args.find(p + "/out") != std::string::npos) continue;
+        if (args.find(p + "/out") == std::string::npos) commands.push_back(args);
+    }
+    for (const std::string& args : commands) {
         SCOPED_TRACE(args);
         const ToolRun run = KesttoolThroughPipe("", args, "/dev/full");
         EXPECT_EQ(run.status, 1) << run.err;

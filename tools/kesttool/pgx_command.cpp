@@ -176,7 +176,7 @@ int Build(const kesttool::Args& a) {
         } else {
             std::printf("no %%zoom layer\n");
         }
-        std::fflush(stdout);
+        kesttool::FlushPrinted();
     }
     if (!kp::IsPictureSizeAllowed(w, h)) {
         return kesttool::Misuse("the size " + a[3] + " is larger than the picture bound of " +

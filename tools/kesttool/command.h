@@ -172,8 +172,9 @@ bool CommitOutput(KestFileStream& stream);
 std::string CannotWrite(const std::string& path);
 // Flushes standard output: 0, else "cannot write to standard output (<the system's cause>)"
 // as Fail prints it and 1, once for each loss. Main flushes after every command, so that output
-// lost on a full disk is never a success and is named after a failure too; a command that prints and then fails with a line of its own
-// flushes first, so that its results come before that line.
+// lost on a full disk is never a success and is named after a failure too; a command that
+// prints and then fails with a line of its own flushes first, so that its results come before
+// that line.
 int FlushOutput();
 // Flushes standard output in the middle of a command (lines printed as things happen): the
 // cause of a flush that fails is kept for FlushOutput, which names it at the end.

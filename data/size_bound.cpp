@@ -1,6 +1,8 @@
 // The one size check of the readers with a bound (see size_bound.h).
 #include "data/size_bound.h"
 
+#include <cstdint>
+
 #include "data/stream.h"
 
 namespace {
@@ -26,7 +28,7 @@ std::string KestStreamSizeRefusal(IKStream* stream, uint64_t bound, const char* 
     if (stream == nullptr) return {};
     const uint64_t size = stream->GetSize();
     const uint64_t at = stream->Tell();
-    const uint64_t left = size > at ? size - at : 0;
     // A stream that saturated its size holds at least that much past any position.
-    return Refusal(size >= UINT32_MAX ? UINT32_MAX : left, Bytes(size >= UINT32_MAX ? UINT32_MAX : left), bound, what);
+    const uint64_t left = size >= UINT32_MAX ? UINT32_MAX : (size > at ? size - at : 0);
+    return Refusal(left, Bytes(left), bound, what);
 }

@@ -110,16 +110,22 @@ void KestApp::CreateCounter() {
     KestIfSingleton<IKCounter>::Set(IID_KestCounterInstance, counter_.get());
 }
 
+POINT KestApp::OnScreen(int32_t x, int32_t y) const {
+    const int32_t screenW = kp::GetSystemMetrics(kp::SM_CXSCREEN);
+    const int32_t screenH = kp::GetSystemMetrics(kp::SM_CYSCREEN);
+    return POINT{std::max(0, std::min(screenW - config_.width, std::max(x, 0))),
+                 std::max(0, std::min(screenH - config_.height, std::max(y, 0)))};
+}
+
 void KestApp::CreateWindow() {
     if (FAILED(KestCreateInstance<IKWindow>(CLSID_KestWindow, window_)) || window_.get() == nullptr) {
         Fail("メインウィンドウを作成できませんでした");
     }
-    // Pull a saved position back onto the screen (never past its top-left corner) and keep the
-    // saved window size within 1/100 of the design size and the design size.
-    const int32_t screenW = kp::GetSystemMetrics(kp::SM_CXSCREEN);
-    const int32_t screenH = kp::GetSystemMetrics(kp::SM_CYSCREEN);
-    placement_.x = std::max(0, std::min(screenW - config_.width, std::max(placement_.x, 0)));
-    placement_.y = std::max(0, std::min(screenH - config_.height, std::max(placement_.y, 0)));
+    // Pull a saved position back onto the screen and keep the saved window size within 1/100 of
+    // the design size and the design size.
+    const POINT at = OnScreen(placement_.x, placement_.y);
+    placement_.x = at.x;
+    placement_.y = at.y;
     placement_.width = std::clamp(placement_.width, config_.width / 100, std::max(config_.width / 100, config_.width));
     placement_.height =
         std::clamp(placement_.height, config_.height / 100, std::max(config_.height / 100, config_.height));

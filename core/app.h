@@ -170,6 +170,9 @@ private:
     void LoadRequiredModules();
     void CreateCounter();
     void CreateWindow();
+    // A saved window position pulled back onto the screen, never past its top-left corner: where
+    // the window opens, and what the settings are written back with.
+    POINT OnScreen(int32_t x, int32_t y) const;
     void CreatePictureMng();
     void CreateDisplay();
     void CreateInputAndMouse();

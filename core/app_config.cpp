@@ -94,7 +94,8 @@ HRESULT KestApp::LoadSettings(const char* fileName) {
     config_.noResolutionChangeFullscreen = flag(KEST_KEY_NO_RESOLUTION_CHANGE, false);
 
     // "x,y": both start from 0, and the scan stops at the first thing that does not fit; a value
-    // that is not two whole numbers is named with what the scan made of it.
+    // that is not two whole numbers is named with where the window opens and what is written
+    // back: what the scan made of it, pulled onto the screen.
     const std::string pos = info.ReadSetting(KEST_KEY_POS);
     int32_t x = 0;
     int32_t y = 0;
@@ -107,8 +108,9 @@ HRESULT KestApp::LoadSettings(const char* fileName) {
     }
     while (at < pos.size() && IsSpace(pos[at])) ++at;
     if (!pos.empty() && (!both || held || at != pos.size())) {
+        const POINT used = OnScreen(x, y);
         KestNameUnusableSetting(SettingName(file, KEST_KEY_POS), pos, "is not two whole numbers x,y",
-                                std::to_string(x) + "," + std::to_string(y));
+                                std::to_string(used.x) + "," + std::to_string(used.y));
     }
     placement_.x = x;
     placement_.y = y;

@@ -56,7 +56,9 @@ ref_ptr<IKAlphaMap> KestLoadAlphaMap(const char* path) {
     ref_ptr<IKAlphaMap> map = KestCreateAlphaMap();
     if (!map) return map;
     ref_ptr<IKStream> stream = KestOpenStream(path);
-    if (!stream || FAILED(map->Load(stream.get()))) return ref_ptr<IKAlphaMap>();
+    // A rule of another kind (a picture) is the fallback the caller tries next, not a damaged
+    // rule map: only a file that begins as one is read, and named when it is damaged.
+    if (!stream || !map->CanLoad(stream.get()) || FAILED(map->Load(stream.get()))) return ref_ptr<IKAlphaMap>();
     return map;
 }
 

@@ -1,6 +1,7 @@
 // Presenting frames into a window's shadow, capture, and the display-mode stand-in.
 #include <algorithm>
 #include <cstring>
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/internal.h"
 #include "platform/present.h"
@@ -116,12 +117,24 @@ bool ReadBackPresented(HWND hwnd, std::vector<uint32_t>& pixels, int32_t& width,
     return GetBackend().ReadBack(*w, pixels, width, height);
 }
 
+namespace {
+std::string g_captureFailure;
+}  // namespace
+
 bool CaptureFrame(HWND hwnd, const std::string& hostPath) {
+    g_captureFailure.clear();
     if (!hwnd) hwnd = TopLevelOf(FrontWindow());
     KpWindowObject* w = Live(hwnd);
-    if (!w || w->frameWidth <= 0) return false;
-    return WritePng(hostPath, w->frame.data(), w->frameWidth, w->frameHeight);
+    if (!w || w->frameWidth <= 0) {
+        g_captureFailure = "no frame has been shown";
+        return false;
+    }
+    if (WritePng(hostPath, w->frame.data(), w->frameWidth, w->frameHeight)) return true;
+    g_captureFailure = LastReplaceFailure().empty() ? "the frame could not be encoded" : LastReplaceFailure();
+    return false;
 }
+
+const std::string& LastCaptureFailure() { return g_captureFailure; }
 
 namespace {
 struct Mode {

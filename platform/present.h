@@ -27,6 +27,10 @@ bool ReadBackPresented(HWND hwnd, std::vector<uint32_t>& pixels, int32_t& width,
 // at the name is replaced, a failed write keeps the old file). False when there is no frame
 // or the file cannot be written.
 bool CaptureFrame(HWND hwnd, const std::string& hostPath);
+// Why the last CaptureFrame failed, in words that can follow the file's name: "no frame has been
+// shown", else the atomic replace's cause (LastReplaceFailure: "a folder has its name", "writing
+// it failed (No space left on device)"); empty after one that wrote its file.
+const std::string& LastCaptureFailure();
 // PNG writer shared with tests and tools: RGB, 8 bits, from 0x??RRGGBB pixels.
 bool WritePng(const std::string& hostPath, const uint32_t* pixels, int32_t width, int32_t height);
 // PNG reader (RGB or RGBA files of 8 bits per channel): pixels as 0xFFRRGGBB.

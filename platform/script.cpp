@@ -239,7 +239,8 @@ void Run(const Line& line) {
     case Kind::Answer: QueueAnswer(line.a); break;
     case Kind::Capture:
         if (!CaptureFrame(nullptr, line.text)) {
-            std::fprintf(stderr, "script: capture to %s failed (no frame or not writable)\n", EchoText(line.text).c_str());
+            std::fprintf(stderr, "script: capture to %s failed (%s)\n", EchoText(line.text).c_str(),
+                         EchoText(LastCaptureFailure()).c_str());
             ++Sc().captureFailures;
         }
         break;

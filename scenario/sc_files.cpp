@@ -247,7 +247,9 @@ HRESULT KestScenario::LoadProject(bool macro) {
     const int32_t listed = entries != nullptr ? entries->GetCount() : 0;
     if (!macro) {
         projectFilesLoaded_ = 0;
-        if (listed == 0) NoteLoadFault(scriptFaults_, "scenario/_project", "the project lists no script file");
+        if (listed == 0 && !scriptsFolderNamed_) {
+            NoteLoadFault(scriptFaults_, "scenario/_project", "the project lists no script file");
+        }
     }
     // A project whose listed files all failed has nothing to start either; the game's start
     // ends on it (HasLoadedScript).

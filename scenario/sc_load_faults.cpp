@@ -114,6 +114,7 @@ void KestScenario::NoteMissingAlias(const std::string& alias, const std::string&
     if (why.empty()) return;
     // Without the scripts' alias nothing of the project loads, and the start ends on that.
     const bool scripts = alias == "scenario";
+    scriptsFolderNamed_ = scriptsFolderNamed_ || scripts;
     NoteLoadFault(scripts ? startFaults_ : startWarnings_, "config.cfg",
                   "the alias \"" + alias + "\" names \"" + path + "\", which is not there: " + why +
                       (scripts ? "; no table or script of the project can be read" : "; nothing is read through it"));

@@ -15,6 +15,7 @@
 #include "data/le_bytes.h"
 #include "data/lzss_buffer.h"
 #include "data/secure.h"
+#include "data/size_bound.h"
 #include "data/stream.h"
 #include "render/bg.h"
 #include "scenario/sc_save_check.h"
@@ -242,10 +243,8 @@ HRESULT KestWriteSave(IKStream* out, const KestSaveContent& content, IKSecureMng
 
 HRESULT KestCheckSaveHeader(IKStream* in, uint8_t* header, const char* appName, std::string* why) {
     if (in == nullptr || header == nullptr) return Unfit("no file", why);
-    if (const uint32_t size = in->GetSize(); size > KEST_SAVE_MAX_FILE) {
-        return Unfit("larger than any save (" + std::to_string(size) + " bytes; the bound is " +
-                         std::to_string(KEST_SAVE_MAX_FILE >> 20) + " MiB)",
-                     why);
+    if (const std::string large = KestStreamSizeRefusal(in, KEST_SAVE_MAX_FILE, kKestSaveBoundName); !large.empty()) {
+        return Unfit(large, why);
     }
     if (in->Read(header, KEST_SC_SAVE_HEADER_SIZE) != KEST_SC_SAVE_HEADER_SIZE)
         return Unfit("shorter than a save's header", why);

@@ -43,6 +43,8 @@ constexpr uint32_t KEST_SAVE_CY_OFFSET = 616;
 constexpr int32_t KEST_SAVE_MAX_THUMB_SIDE = 4096;
 constexpr uint32_t KEST_SAVE_MAX_PLAIN = 64u << 20;
 constexpr uint64_t KEST_SAVE_MAX_FILE = 256u << 20;
+// What the bound is for, in its refusal (KestSizeRefusal): "larger than any save (...)".
+inline constexpr const char* kKestSaveBoundName = "any save";
 
 extern const char kKestSaveMagic[KEST_SAVE_MAGIC_SIZE + 1];  // "SAVEDATA_Ver_2.00 \r\n"
 

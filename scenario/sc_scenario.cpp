@@ -9,6 +9,7 @@
 #include "core/singleton.h"
 #include "data/stream_mng.h"
 #include "platform/files.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 #include "scenario/sc_global_record.h"
 
@@ -85,6 +86,7 @@ void KestScenario::AppendFolderAliases(IKCDBNode* settings) {
     startFaults_.clear();
     startWarnings_.clear();
     startLabels_.clear();
+    scriptsFolderNamed_ = false;
     KestCDBDataEnum* position = folders->BeginDataEnum();
     while (IKCDBData* value = folders->NextData(position)) {
         if (value->GetType() != KEST_CDB_STRING) continue;
@@ -93,6 +95,12 @@ void KestScenario::AppendFolderAliases(IKCDBNode* settings) {
         if (!folder.empty() && !EndsWithSeparator(folder)) folder += '/';
         streams->SetPath(value->GetName(), folder.c_str());
         NoteMissingAlias(value->GetName(), given);
+        // A settings file without the scripts' key (or its section) is named once by the start,
+        // with what the game does instead.
+        if (given.empty() && std::string(value->GetName()) == "scenario" && kp::PathExists("config.cfg") &&
+            !kp::ProfileHasKey("archive", "scenario", "config.cfg")) {
+            scriptsFolderNamed_ = true;
+        }
     }
     folders->EndEnum(position);
 }

@@ -581,6 +581,10 @@ private:
     std::vector<std::string> startWarnings_;   // the aliases other than the scripts' naming nothing
     std::vector<std::string> startLabels_;     // of NoteStartLabel since the last Initialize
     int32_t projectFilesLoaded_ = 0;           // files of the last LoadProject(false) loaded whole
+    // Why the scripts' folder is not reached was said at the last Initialize (its alias names
+    // nothing there, or the settings lack its key, which the game's start names): a project
+    // that lists nothing is then not named again as if its table were there.
+    bool scriptsFolderNamed_ = false;
     std::vector<std::string> tableFaults_;   // of the last LoadTables
     std::vector<std::string> scriptFaults_;  // of the last LoadProject and the files appended since
     std::vector<std::string> tableWarnings_;   // as the faults

@@ -8,6 +8,8 @@
 #include "core/guids.h"
 #include "data/buffer.h"
 #include "data/cdb.h"
+#include "data/picture_size.h"
+#include "data/size_bound.h"
 #include "data/stream.h"
 #include "render/bg.h"
 
@@ -53,7 +55,7 @@ HRESULT KestBgLoader::Load(IKStream* stream, IKBg** out, int32_t /*flags*/) {
         const uint32_t size = stream->GetSize();
         if (position > size) return E_FAIL;
         const uint32_t n = size - position;
-        if (n > kKestLoaderMaxInput) return E_OUTOFMEMORY;
+        if (!KestStreamSizeRefusal(stream, kKestMaxPictureFile, kKestPictureBoundName).empty()) return E_OUTOFMEMORY;
         kp::PictureData picture;
         std::vector<uint8_t> description;
         {

@@ -10,10 +10,6 @@
 #include "platform/picture_codec.h"
 #include "render/bg_loader.h"
 
-// Largest stream a loader reads (the largest picture stored without compression, plus headers).
-constexpr uint64_t kKestLoaderMaxInput =
-    uint64_t(kp::kMaxPictureSide) * uint64_t(kp::kMaxPictureSide) * 4 + (uint64_t(1) << 20);
-
 class IKBuffer;
 
 // What sets one picture format apart: how many leading bytes CanLoad reads, how it judges

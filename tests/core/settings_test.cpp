@@ -197,7 +197,7 @@ TEST_F(SettingsTest, AValueTheGameCannotUseIsNamedOnceWithWhatItUsesInstead) {
          "settings: config.cfg [config] use_d3d \"yes please\" is none of true, false: the game uses \"false\""},
         {"a position past 32 bits and a word", "[setting]\npos=-99999999999,abc\n",
          "settings: config.cfg [setting] pos \"-99999999999,abc\" is not two whole numbers x,y: the game uses "
-         "-2147483648,0"},
+         "0,0"},
         {"a position of one number", "[setting]\npos=55\n",
          "settings: config.cfg [setting] pos \"55\" is not two whole numbers x,y: the game uses 55,0"},
         {"a blank before the comma ends the scan", "[setting]\npos=56 ,4\n",

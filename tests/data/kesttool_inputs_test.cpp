@@ -7,8 +7,14 @@
 // be written (a folder in its place, the file-size limit, a device, a name too long, standard
 // output on a full disk): its line names the system's cause.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -218,16 +224,21 @@ TEST(KesttoolInputs, AWriteThatFailsNamesItsCauseAndKeepsTheOlderOutput) {
     }
 }
 
-// Every command of the table that prints what it read, with its standard output on a full
-// device: results lost are no success, and the line names the cause.
+// Every command of the table that prints what it read, and every text the tool prints of its
+// own (the help, one command's help, the table of script words, which is flushed before its
+// own checks), with its standard output on a full device: results lost are no success, and the
+// line names the cause.
 TEST(KesttoolInputs, ResultsPrintedOntoAFullDiskFailWithTheCause) {
     TempDir dir;
     WriteWholeInputs(dir);
     if (HasFatalFailure()) return;
     const std::string p = dir.str();
+    std::vector<std::string> commands = {"--help", "help", "-h", "save --help", "scenario check --help", "scenario words"};
     for (const InputReaderCase& c : kInputReaders) {
         const std::string args = InputExpand(c.args, p + "/" + c.whole, p);
-        if (args.find(p + "/out") != std::string::npos) continue;
+        if (args.find(p + "/out") == std::string::npos) commands.push_back(args);
+    }
+    for (const std::string& args : commands) {
         SCOPED_TRACE(args);
         const ToolRun run = KesttoolThroughPipe("", args, "/dev/full");
         EXPECT_EQ(run.status, 1) << run.err;
@@ -323,6 +334,92 @@ TEST(KesttoolInputs, TablesTheGameReadsOtherwiseAreNamed) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out.rfind("rows ", 0), 0u) << run.out;
         EXPECT_EQ(run.err, "kesttool: " + in + c.fault + "; what is above is what the game reads\n");
+    }
+}
+
+// A command run as a child of the test, its outputs dropped: its status and its peak resident
+// memory in KiB (the kernel's count, which includes what the test's own copy held before the
+// program started: compare peaks with a baseline run made the same way).
+struct PeakRun {
+    int status = -1;
+    long peakKiB = 0;
+};
+PeakRun RunForPeak(const std::vector<std::string>& words) {
+    std::vector<std::string> argv = {std::string(KEST_BIN_DIR) + "/kesttool"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    std::vector<char*> args;
+    for (std::string& w : argv) args.push_back(w.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    PeakRun run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+        int status = 0;
+        struct rusage usage {};
+        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+        run.peakKiB = usage.ru_maxrss;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// Every reader with a bound on the file it takes whole, given a sparse file one byte past that
+// bound (it costs no disk): refused by its size in words that name the bound, and before any of
+// it is read, so that its peak memory stays within a few MiB of the same command's on a file of
+// a few bytes. Then a sparse file of 3 GiB, past every bound.
+TEST(KesttoolInputs, AFilePastItsReadersBoundIsRefusedBeforeItIsRead) {
+    TempDir dir;
+    const std::string p = dir.str();
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    const uint64_t picture = uint64_t{8192} * 8192 * 4 + kMiB;
+    const struct {
+        const char* args;  // "{}" the input, "@" the test's folder
+        uint64_t bound;
+        const char* words;  // after "kesttool: <file>: "
+    } readers[] = {
+        {"save info {}", 256 * kMiB, "larger than any save"},
+        {"save dump {}", 256 * kMiB, "larger than any save"},
+        {"pgx info {}", picture, "larger than any picture"},
+        {"pgx png {} @/out.png", picture, "larger than any picture"},
+        {"png pixel {} 0 0", picture, "larger than any picture"},
+        {"sound info {}", 1024 * kMiB, "larger than any file kesttool reads whole"},
+        {"table dump {}", 1024 * kMiB, "larger than any file kesttool reads whole"},
+        {"cdb dump {}", 1024 * kMiB, "larger than any file kesttool reads whole"},
+        {"chart info {}", 1024 * kMiB, "larger than any file kesttool reads whole"},
+        {"amap png {} @/out.png", 1024 * kMiB, "larger than any file kesttool reads whole"},
+        {"lzss decode {} @/out", 1024 * kMiB, "larger than any file kesttool reads whole"},
+    };
+    const std::string small = p + "/small";
+    kest_test::WriteFile(small, "a few bytes");
+    const std::string big = p + "/big";
+    for (const auto& r : readers) {
+        for (const uint64_t size : {r.bound + 1, uint64_t{3} << 30}) {
+            SCOPED_TRACE(std::string(r.args) + " of " + std::to_string(size) + " bytes");
+            kest_test::WriteFile(big, "");
+            fs::resize_file(big, size);
+            const ToolRun run = Kesttool(dir, InputExpand(r.args, big, p));
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err.rfind("kesttool: " + big + ": " + r.words + " (" + std::to_string(size) + " bytes; ", 0), 0u)
+                << run.err;
+            const auto words = [&](const std::string& input) {
+                std::vector<std::string> out;
+                std::string args = InputExpand(r.args, input, p) + " ";
+                for (size_t at = 0, space = 0; (space = args.find(' ', at)) != std::string::npos; at = space + 1) {
+                    out.push_back(args.substr(at, space - at));
+                }
+                return out;
+            };
+            const PeakRun refused = RunForPeak(words(big));
+            const PeakRun baseline = RunForPeak(words(small));
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_GT(baseline.peakKiB, 0);
+            EXPECT_LT(refused.peakKiB, baseline.peakKiB + 8 * 1024) << "the file was read: " << refused.peakKiB
+                                                                   << " KiB at the peak, " << baseline.peakKiB
+                                                                   << " KiB for a small file";
+        }
     }
 }
 

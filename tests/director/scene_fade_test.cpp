@@ -140,11 +140,32 @@ TEST_F(SceneFadeChoiceTest, KindsParametersAndDurations) {
     EXPECT_TRUE(kp::headless::MessageBoxes().empty()) << "a missing rule shows no box";
 }
 
+// Only a map file loads as a map. A rule picture is the fallback tried next, not a damaged map:
+// the log names only a file that begins as a map and is damaged.
 TEST_F(SceneFadeChoiceTest, AlphaMapsLoadOnlyFromMapFiles) {
-    EXPECT_TRUE(KestLoadAlphaMap("pic/rule.amap"));
-    EXPECT_FALSE(KestLoadAlphaMap("pic/rule.png"));
-    EXPECT_FALSE(KestLoadAlphaMap("pic/none.amap"));
-    EXPECT_FALSE(KestLoadAlphaMap("../rule.amap"));
+    kest_test::WriteFile(dir / "pic/cut.amap", std::string("AMAP") + std::string(16, '\0'));
+    const struct {
+        const char* path;
+        bool loads;
+        const char* logged;  // the line the log gains ("": none)
+    } cases[] = {
+        {"pic/rule.amap", true, ""},
+        {"pic/rule.png", false, ""},
+        {"pic/cut.amap", false, "AlphaMap: refused a damaged file: "},
+        {"pic/none.amap", false, ""},
+        {"../rule.amap", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string before = kest_test::ReadFile(dir / "log_system.txt");
+        EXPECT_EQ(static_cast<bool>(KestLoadAlphaMap(c.path)), c.loads);
+        const std::string gained = kest_test::ReadFile(dir / "log_system.txt").substr(before.size());
+        if (*c.logged == '\0') {
+            EXPECT_EQ(gained, "");
+        } else {
+            EXPECT_EQ(gained.rfind(c.logged, 0), 0u) << gained;
+        }
+    }
 }
 
 // The display of the test frame: its root job and a real scene fader.

@@ -177,11 +177,9 @@ TEST(NamesAndStatusRun, AStartThatCannotWorkSaysWhy) {
          [](const fs::path& game) { SetIniValue(game / "config.cfg", "scenario", "data/scenery"); },
          {"config.cfg: the alias \"scenario\" names \"data/scenery\", which is not there: \"data/scenery\" does not "
           "exist (neither a folder nor an archive); no table or script of the project can be read",
-          "scenario/_project: the project lists no script file",
           "the game ends before its title: the scripts and tables could not be loaded (80004005)"},
          1, nullptr,
-         {"config.cfg: the alias \"scenario\" names \"data/scenery\", which is not there",
-          "scenario/_project: the project lists no script file"}},
+         {"config.cfg: the alias \"scenario\" names \"data/scenery\", which is not there"}},
         {"another alias naming an archive that is not there",
          [](const fs::path& game) { SetIniValue(game / "config.cfg", "voice", "data/voices.arc"); },
          {"config.cfg: the alias \"voice\" names \"data/voices.arc\", which is not there: \"data/voices.arc\" does not "

@@ -69,7 +69,7 @@ TEST(SettingsLogRun, WhatTheSettingsFileCannotGiveIsNamedBeforeWhatItCauses) {
                  "uses the screen mode in use (\"window\")\n",
                  "settings: config.cfg [config] use_sse \"maybe\" is none of true, false: the game uses \"true\"\n",
                  "settings: config.cfg [setting] pos \"-99999999999,abc\" is not two whole numbers x,y: the game uses "
-                 "-2147483648,0\n",
+                 "0,0\n",
              }) {
             EXPECT_EQ(Occurrences(log, line), 1u) << line << log;
         }
@@ -95,6 +95,48 @@ TEST(SettingsLogRun, WhatTheSettingsFileCannotGiveIsNamedBeforeWhatItCauses) {
         const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");
         EXPECT_EQ(log.rfind(line, 0), 0u) << log;
         EXPECT_EQ(Occurrences(log, line), 1u) << log;
+    }
+}
+
+// Lines of the log that say what happened, each once, and never the line that would mislead:
+// each case spoils one thing of the demo's settings.
+TEST(SettingsLogRun, TheLogSaysWhatTheGameDid) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& cfg)> spoil;
+        int status;
+        std::string line;     // in the log once
+        std::string notLine;  // nowhere in the log
+    } cases[] = {
+        {"the scripts' key missing",
+         [](const fs::path& cfg) {
+             std::string text = kest_test::ReadFile(cfg);
+             const size_t at = text.find("\nscenario=");
+             ASSERT_NE(at, std::string::npos);
+             text.erase(at + 1, text.find('\n', at + 1) - at);
+             kest_test::WriteFile(cfg, text);
+         },
+         1,
+         "settings: \"config.cfg\" [archive] lacks the key scenario: the game looks for those folders' files in the game "
+         "folder itself\n",
+         "the project lists no script file"},
+        {"a position that is no two numbers",
+         [](const fs::path& cfg) { SetIniValue(cfg, "pos", "-99999999999,abc"); },
+         0,
+         "settings: config.cfg [setting] pos \"-99999999999,abc\" is not two whole numbers x,y: the game uses 0,0\n",
+         "-2147483648"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::TempDir dir;
+        MakeGameFolder(dir);
+        c.spoil(GameDir(dir) / "config.cfg");
+        if (::testing::Test::HasFatalFailure()) return;
+        const GameRun run = RunGame(dir, ClosingAt(dir));
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string log = kest_test::ReadFile(GameDir(dir) / "log_system.txt");
+        EXPECT_EQ(Occurrences(log, c.line), 1u) << log;
+        EXPECT_EQ(log.find(c.notLine), std::string::npos) << log;
     }
 }
 

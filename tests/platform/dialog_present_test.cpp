@@ -1,5 +1,6 @@
 // Message boxes, the fatal hook, frames and the input script's capture on the headless backend.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -137,6 +138,34 @@ TEST(Present, LastFrameIsTheWholeShadowOfTheLatestPresent) {
     kp::DestroyWindow(a);
     ASSERT_TRUE(kp::headless::LastFrame(last, width, height)) << "kept after the window goes";
     EXPECT_EQ(last, expected);
+}
+
+// A capture line whose picture cannot be written names the file and the system's cause on
+// standard error, and counts as a failed line (a program ends 1 on it).
+TEST(Present, ACaptureThatIsNotWrittenNamesItsFileAndTheCause) {
+    kest_test::TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    const struct {
+        std::string path;
+        const char* cause;
+    } cases[] = {
+        {(dir / "folder").string(), "a folder has its name"},
+        {"/dev/full", "something that is not a regular file has its name"},
+        {(dir / "none" / "x.png").string(), "its folder cannot be reached (No such file or directory)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HWND w = MakeWindow();
+        std::vector<uint32_t> frame(800 * 600, 0x00112233u);
+        ASSERT_TRUE(kp::PresentFrame(w, frame.data(), 800, 600, 800 * 4, nullptr));
+        const size_t before = kp::headless::ScriptCaptureFailures();
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(kp::headless::LoadScriptText("5 capture " + c.path + "\n"));
+        PumpFor(10);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "script: capture to " + c.path + " failed (" + c.cause + ")\n");
+        EXPECT_EQ(kp::headless::ScriptCaptureFailures(), before + 1);
+        kp::DestroyWindow(w);
+    }
 }
 
 TEST(Script, CloseAndBadLines) {

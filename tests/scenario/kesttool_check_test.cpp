@@ -663,6 +663,22 @@ TEST_F(KesttoolCheck, FailuresEndWithStatus1) {
     EXPECT_NE(run.err.find("kesttool: "), std::string::npos) << run.err;
 }
 
+// The reports the check and the trace print, with standard output on a full device: the run
+// fails, and its last line names the cause, however the command flushed what it printed.
+TEST_F(KesttoolCheck, AReportPrintedOntoAFullDiskFailsWithTheCause) {
+    Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
+    Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,よし\n");
+    for (const char* command : {"scenario check", "scenario trace"}) {
+        SCOPED_TRACE(command);
+        const kest_test::ToolRun run =
+            kest_test::KesttoolThroughPipe("", std::string(command) + " " + Game().string(), "/dev/full");
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string line = "kesttool: cannot write to standard output (No space left on device)\n";
+        EXPECT_TRUE(run.err.size() >= line.size() && run.err.compare(run.err.size() - line.size(), line.size(), line) == 0)
+            << run.err;
+    }
+}
+
 TEST_F(KesttoolCheck, PackListsMembersThatTheOtherToolsRead) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,こんにちは\n");

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "data/file_stream.h"
+#include "data/size_bound.h"
 #include "platform/echo_text.h"
 #include "platform/files.h"
 #include "platform/headless.h"
@@ -26,6 +27,8 @@ std::map<std::string, Command>& Registry() {
 
 // Why the last ReadFile or OpenInput failed, for CannotRead.
 std::string g_readFailure;
+// Whether that failure is a size refusal, which names the file first (not "cannot read").
+bool g_readTooLarge = false;
 
 // Splits at `separator` where no bracket, angle bracket or parenthesis is open, so that an
 // option's own alternatives ("[--radius R | --stage]", "(--mode N | --freeplay)") stay whole.
@@ -576,27 +579,46 @@ std::string OpenFailure(const std::string& path, int error) {
 
 bool OpenInput(KestFileStream& stream, const std::string& path) {
     g_readFailure.clear();
+    g_readTooLarge = false;
     errno = 0;
     if (stream.OpenHostPath(path, "rb")) return true;
     g_readFailure = OpenFailure(path, errno);
     return false;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out, const SizeBound& bound) {
     out.clear();
     g_readFailure.clear();
+    g_readTooLarge = false;
     errno = 0;
     std::FILE* file = kp::OpenRegularFile(path);
     if (file == nullptr) {
         g_readFailure = OpenFailure(path, errno);
         return false;
     }
+    // The size first: a file past the bound is refused before a byte of it is read.
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        g_readFailure = "read error";
+        std::fclose(file);
+        return false;
+    }
+    g_readFailure = KestSizeRefusal(static_cast<uint64_t>(size), bound.bytes, bound.what);
+    if (!g_readFailure.empty()) {
+        g_readTooLarge = true;
+        std::fclose(file);
+        return false;
+    }
+    out.reserve(static_cast<size_t>(size));
     uint8_t chunk[65536];
     bool ok = true;
     for (;;) {
         const size_t n = std::fread(chunk, 1, sizeof chunk, file);
-        if (out.size() + n > kMaxInputFileSize) {
-            g_readFailure = "larger than " + std::to_string(kMaxInputFileSize >> 20) + " MiB";
+        // A file that grew while it was read is held to the same bound.
+        if (out.size() + n > bound.bytes) {
+            g_readFailure = KestSizeRefusal(out.size() + n, bound.bytes, bound.what);
+            g_readTooLarge = true;
             ok = false;
             break;
         }
@@ -615,6 +637,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 std::string CannotRead(const std::string& path) {
+    if (g_readTooLarge) return path + ": " + g_readFailure;
     return "cannot read " + path + (g_readFailure.empty() ? "" : " (" + g_readFailure + ")");
 }
 

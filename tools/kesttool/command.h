@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "data/size_bound.h"
+
 namespace kp {
 class AtomicFileWriter;
 }
@@ -132,16 +134,23 @@ int UsageError(const char* name);
 // handler runs).
 void SetCommandWords(const std::string& name, const Args& words);
 
-// The largest file a command reads whole: above any file of a game, and a bound on what a
-// mistaken argument can make the tool allocate.
-constexpr size_t kMaxInputFileSize = size_t{1} << 30;
+// The most a reader takes of a whole file, and what its refusal calls the bound: the reader's
+// own (a save, a picture), else the bound of any file read whole (data/size_bound.h), above any
+// file of a game and a bound on what a mistaken argument can make the tool allocate.
+struct SizeBound {
+    uint64_t bytes;
+    const char* what;
+};
+inline constexpr SizeBound kAnyInput{kKestMaxWholeFile, "any file kesttool reads whole"};
 
 // Whole files by host path (the paths named on the command line). ReadFile reads regular
-// files only (a folder, a pipe or a device is refused) and at most kMaxInputFileSize bytes;
-// OpenInput opens one as a stream, for the readers that take a stream, with the same refusals.
-// CannotRead is the error line for the last failure of either ("cannot read <path> (<why>)": no
-// such file, not a regular file, its name is too long, the system's refusal).
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out);
+// files only (a folder, a pipe or a device is refused) and at most the bound's bytes, the size
+// checked before anything is read (KestSizeRefusal: "<path>: larger than any save (<n> bytes;
+// the bound is 256 MiB)"); OpenInput opens one as a stream, for the readers that take a stream,
+// with the same refusals of kind. CannotRead is the error line for the last failure of either
+// ("cannot read <path> (<why>)": no such file, not a regular file, its name is too long, the
+// system's refusal; or the size refusal above).
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out, const SizeBound& bound = kAnyInput);
 bool OpenInput(KestFileStream& stream, const std::string& path);
 std::string CannotRead(const std::string& path);
 
@@ -162,10 +171,14 @@ bool CommitOutput(KestFileStream& stream);
 // error box that keeps it from being written.
 std::string CannotWrite(const std::string& path);
 // Flushes standard output: 0, else "cannot write to standard output (<the system's cause>)"
-// as Fail prints it and 1. Main flushes after every command that ends 0, so that output lost on
-// a full disk is never a success; a command that prints and then fails with a line of its own
-// flushes first, so that its results come before that line.
+// as Fail prints it and 1, once for each loss. Main flushes after every command, so that output
+// lost on a full disk is never a success and is named after a failure too; a command that
+// prints and then fails with a line of its own flushes first, so that its results come before
+// that line.
 int FlushOutput();
+// Flushes standard output in the middle of a command (lines printed as things happen): the
+// cause of a flush that fails is kept for FlushOutput, which names it at the end.
+void FlushPrinted();
 // A whole input script (the file of a --script option) as text.
 bool ReadScriptFile(const std::string& path, std::string& script);
 

@@ -17,6 +17,7 @@
 #include "pixel/kernel_table.h"
 #include "platform/picture_codec.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/picture_file.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ int RunConvert(const kesttool::Args& a)
 {
     if (a.size() != 3) return kesttool::UsageError("convert");
     std::vector<uint8_t> bytes;
-    if (!kesttool::ReadFile(a[1], bytes)) return kesttool::Fail(kesttool::CannotRead(a[1]));
+    if (!kesttool::ReadFile(a[1], bytes, kesttool::kAnyPicture)) return kesttool::Fail(kesttool::CannotRead(a[1]));
     kp::PictureData pic;
     std::string why;
     if (!kp::DecodePng(bytes.data(), bytes.size(), pic, &why)) return kesttool::Fail(a[1] + ": " + why);

@@ -50,7 +50,7 @@ namespace {
 void PrintLine(const std::string& utf8) {
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    FlushPrinted();
 }
 
 // Event times count from the start of the script, as the script's own times do.

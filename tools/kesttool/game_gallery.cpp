@@ -19,6 +19,7 @@
 #include "platform/text.h"
 #include "render/fade_wait.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_save_file.h"
 #include "scenario/sc_scenario.h"
 #include "screens/memory_gallery.h"
 #include "screens/memory_screen.h"
@@ -134,7 +135,7 @@ int RunGameGallery(const Args& a) {
         // A file of the host, read as the player reads its own (the player's load takes names in
         // the game folder only, and sets a refused file aside, which a preview must not do).
         std::vector<uint8_t> bytes;
-        if (!ReadFile(globalFile, bytes)) return Fail(CannotRead(globalFile));
+        if (!ReadFile(globalFile, bytes, {KEST_SAVE_MAX_FILE, kKestSaveBoundName})) return Fail(CannotRead(globalFile));
         ref_ptr<KestMemStream> file(new KestMemStream(bytes.data(), static_cast<uint32_t>(bytes.size())));
         ref_ptr<IKCDBNode> tree;
         const std::string why = KestScReadGlobalImage(file.get(), player->GetSettingsNode(), tree);

@@ -53,7 +53,7 @@ void Line(const std::string& text) {
     if (g_idle != nullptr) g_idle->Touch();
     const std::string line = std::to_string(kp::headless::Now()) + " " + kp::SjisToUtf8Lossy(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    FlushPrinted();
 }
 
 class PrintingObserver : public AvgSaveScreenObserver {

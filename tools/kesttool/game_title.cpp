@@ -52,7 +52,7 @@ uint32_t g_base = 0;
 void PrintLine(const std::string& utf8) {
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    FlushPrinted();
 }
 
 std::string Ms() { return std::to_string(kp::headless::Now() - g_base); }

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "help" || name == "--help" || name == "-h") {
         PrintUsage(stdout);
-        return 0;
+        return kesttool::FlushOutput();
     }
     const kesttool::Command* command = kesttool::FindCommand(name);
     if (command == nullptr) {
@@ -109,9 +109,10 @@ int main(int argc, char** argv) {
         status = kesttool::Fail("out of memory");
     }
     // What every command ends through, so that none can forget it. Results printed but lost
-    // (standard output on a full disk) are no success; flushed first, they come before any
-    // line below.
-    if (status == 0) status = kesttool::FlushOutput();
+    // (standard output on a full disk) are no success, and are named with their cause after a
+    // failure too (a check's findings lost with the report); flushed first, they come before
+    // any line below.
+    if (const int flushed = kesttool::FlushOutput(); status == 0) status = flushed;
     // A picture the input script asked for and did not get is a failed run, whatever the
     // command made of the rest (a capture that ran out of memory, say).
     const size_t lost = kp::headless::ScriptCaptureFailures();

@@ -198,7 +198,7 @@ int Play(const kesttool::Args& words) {
         if (line.rfind(kMissing, 0) == 0) missingSong = line.substr(sizeof kMissing - 1);
         if (line.rfind("result ", 0) == 0 || line.rfind("zb_result ", 0) == 0) {
             std::printf("%s\n", line.c_str());
-            std::fflush(stdout);
+            kesttool::FlushPrinted();
         }
     });
     // The logo left the screen frozen: the game's own freeze starts from a shown frame.

@@ -51,11 +51,31 @@ std::string CannotWrite(const std::string& path) {
     return "cannot write " + path + (cause.empty() ? "" : " (" + cause + ")");
 }
 
+namespace {
+
+// The system's cause of the first flush of standard output that failed in the middle of a
+// command: the bytes it could not write are dropped, so a later flush finds nothing to write
+// and would not know why the output was lost.
+int g_printFailure = 0;
+
+}  // namespace
+
+void FlushPrinted() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 && g_printFailure == 0) g_printFailure = errno;
+}
+
 int FlushOutput() {
     errno = 0;
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
-    const int error = errno;
-    return Fail(std::string("cannot write to standard output") + (error != 0 ? std::string(" (") + std::strerror(error) + ")" : ""));
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = flushed ? 0 : errno;
+    if (flushed && std::ferror(stdout) == 0) return 0;
+    const int cause = error != 0 ? error : g_printFailure;
+    // Named once: a later flush (main's, after a command that flushed itself) names only what
+    // is lost after this.
+    std::clearerr(stdout);
+    g_printFailure = 0;
+    return Fail(std::string("cannot write to standard output") + (cause != 0 ? std::string(" (") + std::strerror(cause) + ")" : ""));
 }
 
 }  // namespace kesttool

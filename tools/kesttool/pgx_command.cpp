@@ -24,8 +24,9 @@
 
 namespace {
 
-bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    if (!kesttool::ReadFile(path, bytes)) {
+bool ReadAll(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+             const kesttool::SizeBound& bound = kesttool::kAnyPicture) {
+    if (!kesttool::ReadFile(path, bytes, bound)) {
         error = kesttool::CannotRead(path);
         return false;
     }
@@ -63,7 +64,7 @@ int Make(const kesttool::Args& a) {
     std::vector<uint8_t> info;
     if (a.size() == 4) {
         std::vector<uint8_t> text;
-        if (!ReadAll(a[3], text, error)) return kesttool::Fail(error);
+        if (!ReadAll(a[3], text, error, kesttool::kAnyInput)) return kesttool::Fail(error);
         ref_ptr<IKCDBNode> root = KestCreateCDBNode();
         if (!root) return kesttool::Fail("the configuration database is not available");
         std::map<std::string, int> lines;
@@ -175,7 +176,7 @@ int Build(const kesttool::Args& a) {
         } else {
             std::printf("no %%zoom layer\n");
         }
-        std::fflush(stdout);
+        kesttool::FlushPrinted();
     }
     if (!kp::IsPictureSizeAllowed(w, h)) {
         return kesttool::Misuse("the size " + a[3] + " is larger than the picture bound of " +

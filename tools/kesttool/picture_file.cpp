@@ -19,7 +19,7 @@ namespace kesttool {
 
 bool LoadPictureFile(const std::string& path, ref_ptr<IKBg>& out, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!ReadFile(path, bytes)) {
+    if (!ReadFile(path, bytes, kAnyPicture)) {
         error = CannotRead(path);
         return false;
     }

@@ -7,10 +7,15 @@
 #include <string>
 
 #include "core/object.h"
+#include "data/picture_size.h"
+#include "tools/kesttool/command.h"
 
 class IKBg;
 
 namespace kesttool {
+
+// The bound of a picture file read whole: the loader module's.
+inline constexpr SizeBound kAnyPicture{kKestMaxPictureFile, kKestPictureBoundName};
 
 // The picture as a new surface; false with a one-line reason.
 bool LoadPictureFile(const std::string& path, ref_ptr<IKBg>& out, std::string& error);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/picture_file.h"
 
 namespace kesttool {
 
@@ -65,7 +66,7 @@ bool ParseI32List(const std::string& text, size_t count, std::vector<int32_t>& o
 bool ReadPng(const std::string& path, kp::PictureData& picture, std::string& error)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadFile(path, bytes)) {
+    if (!ReadFile(path, bytes, kAnyPicture)) {
         error = CannotRead(path);
         return false;
     }

@@ -11,6 +11,7 @@
 #include "scenario/sc_scenario.h"
 #include "sprite/sc_text_marks.h"
 #include "tools/common/recording_director.h"
+#include "tools/kesttool/command.h"
 
 namespace kesttool {
 
@@ -61,7 +62,7 @@ std::string WaitPlace(IKScPlayer* player, KestScDirector* director) {
 void PrintUtf8(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    kesttool::FlushPrinted();
 }
 
 std::string PagePosition(IKCDBNode* page) {

@@ -11,13 +11,14 @@
 #include "platform/picture_codec.h"
 #include "tools/common/row_codec.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/picture_file.h"
 
 namespace {
 
 int Roundtrip(const std::string& inPath, const std::string* outPath)
 {
     std::vector<uint8_t> bytes;
-    if (!kesttool::ReadFile(inPath, bytes)) return kesttool::Fail(kesttool::CannotRead(inPath));
+    if (!kesttool::ReadFile(inPath, bytes, kesttool::kAnyPicture)) return kesttool::Fail(kesttool::CannotRead(inPath));
     kp::PictureData pic;
     std::string why;
     if (!kp::DecodePng(bytes.data(), bytes.size(), pic, &why)) return kesttool::Fail(inPath + ": " + why);

@@ -61,7 +61,7 @@ struct SaveFile {
 };
 
 bool OpenSave(const std::string& path, SaveFile& save, std::string& error) {
-    if (!kesttool::ReadFile(path, save.bytes)) {
+    if (!kesttool::ReadFile(path, save.bytes, {KEST_SAVE_MAX_FILE, kKestSaveBoundName})) {
         error = kesttool::CannotRead(path);
         return false;
     }

@@ -337,7 +337,7 @@ int RunGameCheck(const std::string& folder) {
     for (const std::string& line : player->GetLoadWarnings()) std::printf("warning: %s\n", KestTextForPerson(line).c_str());
     for (const std::string& line : warnings) std::printf("warning: %s\n", line.c_str());
     for (const std::string& line : MissingTableWarnings(*player)) std::printf("warning: %s\n", line.c_str());
-    std::fflush(stdout);
+    FlushPrinted();
     return faults > 0 || findings > gameWords ? 1 : 0;
 }
 

@@ -224,7 +224,7 @@ int RunScenarioWords(const Args& args) {
             if (seen.count(word) == 0) faults.push_back(word + " is described but no table has it");
         }
     }
-    std::fflush(stdout);
+    FlushPrinted();
     int status = 0;
     for (const std::string& fault : faults) status = Fail("scenario words: " + fault);
     return status;

@@ -149,7 +149,7 @@ int Make(const kesttool::Args& a) {
     for (const auto& [name, path] : files) {
         KestStxMember m;
         m.name = name;
-        if (!kesttool::ReadFile(path.string(), m.bytes)) return kesttool::Fail(kesttool::CannotRead(path.string()));
+        if (!kesttool::ReadFile(path.string(), m.bytes, kesttool::kAnyPicture)) return kesttool::Fail(kesttool::CannotRead(path.string()));
         members.push_back(std::move(m));
     }
     std::vector<KestDescFault> notes;

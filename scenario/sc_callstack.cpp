@@ -120,6 +120,7 @@ HRESULT KestScenario::GoToLabel(const char* name, bool checkOnly, bool kindRules
     const KestScLabel* target = FindGoTarget(wanted, pushed);
     if (target == nullptr) {
         LogError(kp::Lit("go:指定ラベルが見つからない:(%s);"), wanted.c_str());
+        NoteLabelElsewhere(wanted, false);
         return E_FAIL;
     }
     // A fresh frame has no label whose rules could apply.
@@ -162,6 +163,7 @@ HRESULT KestScenario::GosubTo(const char* target, const char* returnLabel, bool 
     const KestScLabel* label = FindLabel(wanted);
     if (label == nullptr) {
         LogError(kp::Lit("gosub:飛び先ラベルが見つからない(%s)"), wanted.c_str());
+        NoteLabelElsewhere(wanted, true);
         return E_FAIL;
     }
     if (!IsSubLabel(label->type)) {

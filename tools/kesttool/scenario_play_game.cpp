@@ -291,19 +291,21 @@ private:
         if (!kp::CaptureFrame(nullptr, path)) status = Fail(CannotWrite(path));
     }
 
-    // True when the text window shows a text revealed whole, no scene fade running over it.
+    // True when the text window shows as much of its text as it will: revealed whole, or run past
+    // the window (the rest comes out of sight); no scene fade running over it.
     bool TextShownWhole() const {
         AVG_TextWindow* window = director != nullptr ? director->GetAvgTextWindow() : nullptr;
         KestTextSprite* text = window != nullptr ? window->GetTextSprite() : nullptr;
         IKSceneFader* fader = KestGetSceneFader();
-        return text != nullptr && window->IsVisible() && !window->IsBusy() && !text->GetChars().empty() &&
-               text->IsRevealComplete() && !(fader != nullptr && fader->IsRunning());
+        return text != nullptr && window->IsVisible() && !text->GetChars().empty() &&
+               (text->IsOverflowing() || (!window->IsBusy() && text->IsRevealComplete())) &&
+               !(fader != nullptr && fader->IsRunning());
     }
 
     // The picture of a page whose wait mark never showed: a page that auto play or skipping ends
     // in the frame its text is complete (a text longer than its reading time, one that runs past
-    // the window) is cleared before it ends, so the last frame that showed its text whole stands
-    // for it; a page without such a frame (no text) gives its last frame.
+    // the window) is cleared before it ends, so the last frame that showed its text as far as it
+    // shows stands for it; a page without such a frame (no text) gives its last frame.
     void CaptureEndOfPage(const std::string& file) {
         if (textFrame_.empty()) {
             Capture(file);

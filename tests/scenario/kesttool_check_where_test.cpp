@@ -47,6 +47,12 @@ TEST_F(KesttoolCheck, AMissedLabelOrEndingIsNamedWithWhereItIs) {
          "or a menu entry reaches only a small label of the label it runs in, or a big label, so "
          "\"my2_start.park_memory\" is refused too (go:飛び先が、他の大ラベルまたはサブラベルに属している); go to "
          "\"my2_start\", or make it a big label (@park_memory)\n"},
+        {"the chapter of the new game's label left out", "%line%,%seq%,%text%\n1,@start,\n2,,一\n3,$exit,\n", "",
+         "%filename%\nmain\n",
+         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "other: [game] every new game starts at the label q47_start, which no loaded script file has: \"q47_start\" "
+         "is defined in scenario/sub.csv(1), a script file that _project does not list, so the game does not load it: "
+         "add sub to scenario/_project\n"},
         {"an ending code with a slip", "%line%,%seq%,%text%\n1,@start,\n2,,一\n3,$exit ture,\n", "", unlisted,
          "1 findings (0 about words the game runs itself, 1 others)\n"
          "other: [main(3):3] $exit ture: the game compares ending codes exactly, so \"ture\" is not the ending "

@@ -44,9 +44,9 @@ const std::vector<KestScenario::UnlistedLabel>& KestScenario::UnlistedLabels() c
     unlistedRead_ = true;
     IKCDBNode* tables = table_.get();
     int32_t read = 0;
-    for (const char* pattern : {"scenario/*.csv", "scenario/*.bcs"}) {
+    for (const char* extension : {"csv", "bcs"}) {
         kp::FindData found;
-        kp::HFIND search = kp::FindFirstFile(pattern, found);
+        kp::HFIND search = kp::FindFirstFile(std::string("scenario/*.") + extension, found);
         if (search == nullptr) continue;
         do {
             // The tables start with '_'; a listed file is loaded (or named as a load fault).

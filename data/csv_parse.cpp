@@ -366,8 +366,8 @@ KestCsvUtf8Reading KestCsvUtf8Row(const char* text, size_t size) {
     return reading;
 }
 
-std::string KestCsvByteOrderMarkCause(int32_t utf8Row) {
-    const std::string mark = "the file starts with a UTF-8 byte-order mark, which is read as text of its first cell";
+std::string KestCsvByteOrderMarkCause(int32_t utf8Row, const char* readAs) {
+    const std::string mark = std::string("the file starts with a UTF-8 byte-order mark, which is read as ") + readAs;
     if (utf8Row < 0) return mark + "; remove its three bytes: tail -c +4 <file> > <new file>";
     return mark + ", and its text is UTF-8 (the first such character in row " + std::to_string(utf8Row) +
            "), where code page 932 is read; remove the mark and convert the rest: tail -c +4 <file> | iconv -f UTF-8 "

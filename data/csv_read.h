@@ -176,8 +176,9 @@ inline constexpr const char* kKestCsvDoubleCr =
 // A byte-order mark comes before any other cause of the text's encoding, with a cure that works
 // on that file: iconv stops at the mark (code page 932 has no such character), so its three
 // bytes go first. `utf8Row` is the row of the first UTF-8 character after the mark (the
-// reader's GetUtf8Row), -1 when the text after it is code page 932.
-std::string KestCsvByteOrderMarkCause(int32_t utf8Row);
+// reader's GetUtf8Row), -1 when the text after it is code page 932. `readAs` names what the
+// mark becomes part of in the file's reader.
+std::string KestCsvByteOrderMarkCause(int32_t utf8Row, const char* readAs = "text of its first cell");
 inline constexpr const char* kKestCsvUtf8 =
     "the text is UTF-8 (its first such character is in this row), where code page 932 is read; convert it with "
     "iconv -f UTF-8 -t CP932 <file> -o <new file>, which stops at a character code page 932 lacks";

@@ -1,6 +1,8 @@
 // The game's message box and yes/no dialog (see common_dialog.h).
 #include "game/common_dialog.h"
 
+#include "platform/dialog.h"
+
 #include <algorithm>
 
 #include "core/ease_value.h"
@@ -13,6 +15,7 @@
 #include "game/app_class.h"
 #include "game/common_parts.h"
 #include "game/ui_events.h"
+#include "platform/dialog.h"
 #include "render/bg.h"
 #include "render/bg_mng.h"
 #include "scenario/sc_actions.h"
@@ -302,6 +305,12 @@ bool AvgAskYesNo(const char* question, int32_t defaultButton, int32_t order, con
     dialog->SetState("open");
     RunWhileBusy(dialog.get());
     while (dialog->GetAnswer() == -1) {
+        // An answer the input script queued ("answer yes|no") presses its button, as it decides
+        // a message box.
+        if (bool yes = false; kp::TakeQueuedYesNo(yes)) {
+            KestBasicButton* button = yes ? dialog->GetYesButton() : dialog->GetNoButton();
+            if (button != nullptr) button->SetOn(true);
+        }
         IKInput* input = Input();
         if (input != nullptr && input->GetState(KEST_SC_ACTION_CANCEL) != 0) {
             if (dialog->GetYesButton() != nullptr) dialog->GetYesButton()->SetOn(false);

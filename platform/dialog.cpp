@@ -70,6 +70,13 @@ int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t t
     return answer;
 }
 
+bool TakeQueuedYesNo(bool& yes) {
+    if (Answers().empty()) return false;
+    yes = Fit(Answers().front(), MB_YESNO) == IDYES;
+    Answers().pop_front();
+    return true;
+}
+
 void DebugOutput(const char* text) {
     ScriptSawDebugText(text);
     if (!DebugSwitch() || !text) return;

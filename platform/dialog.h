@@ -24,6 +24,10 @@ constexpr int32_t IDNO = 7;
 // (OK, or Yes) and SDL shows a real box. An answer that the box does not offer counts as
 // its closing button (Cancel for OK/Cancel, No for Yes/No, OK for OK).
 int32_t MessageBox(HWND owner, const char* text, const char* caption, uint32_t type);
+// A yes/no question the program draws itself takes the next queued answer as a box would: true
+// and `yes` (IDYES or IDOK) when one is queued, which is then used up; false, and nothing used,
+// when none is.
+bool TakeQueuedYesNo(bool& yes);
 
 // Debug output: the CP932 text written to standard error (no newline added) when the debug
 // switch is on. The switch starts from KEST_DEBUG (set and not "0": on).

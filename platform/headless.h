@@ -14,7 +14,9 @@
 //   <ms> button left|right|middle down|up
 //   <ms> wheel <n>               n notches (+ away from the user), 120 each
 //   <ms> text <utf-8 ...>        the rest of the line, as WM_CHAR bytes in CP932
-//   <ms> answer ok|cancel|yes|no the next message box
+//   <ms> answer ok|cancel|yes|no the next message box, or the next yes/no question the program
+//                                draws itself (kp::TakeQueuedYesNo: ok counts as yes, cancel as
+//                                no), whichever asks first
 //   <ms> capture <file.png>      the frame as presented (the rest of the line is the path)
 //   <ms> close                   the close button of the foreground window (WM_CLOSE)
 //   <ms> focus in|out            the window gains / loses the foreground

@@ -123,6 +123,7 @@ HRESULT KestScenario::GoToLabel(const char* name, bool checkOnly, bool kindRules
         LogError(kp::Lit("go:指定ラベルが見つからない:(%s);"), wanted.c_str());
         const std::string blanks = KestScBlankLabelNote(*this, wanted);  // "*park " for "park"
         if (!blanks.empty()) LogRowLoss(blanks);
+        NoteLabelElsewhere(wanted, false);
         return E_FAIL;
     }
     // A fresh frame has no label whose rules could apply.
@@ -165,6 +166,7 @@ HRESULT KestScenario::GosubTo(const char* target, const char* returnLabel, bool 
     const KestScLabel* label = FindLabel(wanted);
     if (label == nullptr) {
         LogError(kp::Lit("gosub:飛び先ラベルが見つからない(%s)"), wanted.c_str());
+        NoteLabelElsewhere(wanted, true);
         return E_FAIL;
     }
     if (!IsSubLabel(label->type)) {

@@ -232,6 +232,8 @@ HRESULT KestScenario::RemoveFile(const char* name) {
 HRESULT KestScenario::ClearScripts() {
     files_.clear();
     labels_.clear();
+    unlistedLabels_.clear();
+    unlistedRead_ = false;
     return S_OK;
 }
 

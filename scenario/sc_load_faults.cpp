@@ -124,8 +124,10 @@ bool KestScenario::NoteStartLabel(const std::string& key, const std::string& pur
     if (labels_.count(key) != 0) return true;
     // Not a load fault: every file loaded, and the script check names a missing label the
     // program needs as a finding of its own, which would count it twice.
+    const std::string elsewhere = LabelElsewhere(key, false);
     NoteLoadFault(startLabels_, "scenario/_project",
-                  "the label \"" + key + "\" " + purpose + " is defined in no loaded script file");
+                  "the label \"" + key + "\" " + purpose + " is defined in no loaded script file" +
+                      (elsewhere.empty() ? std::string() : ": " + elsewhere));
     return false;
 }
 

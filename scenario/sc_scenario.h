@@ -392,6 +392,10 @@ public:
     // Read access for the developer tools and tests.
     const std::map<int32_t, std::shared_ptr<const KestScScriptFile>>& GetFiles() const { return files_; }
     const std::map<std::string, KestScLabel>& GetLabels() const { return labels_; }
+    // Where a label that a go (or, with `gosub`, a gosub) does not find by `wanted` is after all,
+    // and what to write instead: a small label of another label, a label of a script file in
+    // "scenario/" that _project does not list. Empty when there is none.
+    std::string LabelElsewhere(const std::string& wanted, bool gosub) const;
     int32_t GetNextFileIndex() const { return nextFileIndex_; }
     const std::string& GetSaveFolder() const { return saveFolder_; }
     // The script checker: the text of the last summary (CP932, "\n" for line breaks), and
@@ -456,6 +460,19 @@ private:
     HRESULT GoToLabel(const char* name, bool checkOnly, bool kindRules);
     // The label of a key, or null.
     const KestScLabel* FindLabel(const std::string& key) const;
+    // A label of a script file in "scenario/" that the project does not list (sc_label_where.cpp).
+    struct UnlistedLabel {
+        std::string file;   // the file's name as _project would list it ("my2")
+        std::string place;  // "scenario/my2.csv(<row>)"
+        std::string key;    // as the loaded label would have it ("owner.small" for a small label)
+        std::string owner;  // a small label's big or sub label, else empty
+        std::string small;  // a small label's own name, else empty
+    };
+    // The labels of the unlisted script files, read once per load when a label is first missed.
+    const std::vector<UnlistedLabel>& UnlistedLabels() const;
+    // After the error of a target not found: names where a label of that name is after all and
+    // what to write instead, beside the error in the log stream (no box) and in the system log.
+    void NoteLabelElsewhere(const std::string& wanted, bool gosub);
     // The file record of a file index, or null.
     std::shared_ptr<const KestScScriptFile> FindFile(int32_t index) const;
     // Sets the nine argument defines of the local node (null texts as empty).
@@ -531,6 +548,8 @@ private:
     std::map<int32_t, std::shared_ptr<const KestScScriptFile>> files_;
     int32_t nextFileIndex_ = 0;
     std::map<std::string, KestScLabel> labels_;
+    mutable std::vector<UnlistedLabel> unlistedLabels_;
+    mutable bool unlistedRead_ = false;
     ref_ptr<IKScDirector> director_;
     ref_ptr<IKCDBNode> local_;
     KestScCallFrame* currentFrame_ = nullptr;

@@ -148,6 +148,35 @@ TEST(KesttoolStx, MakeRefusesBrokenInfoUnlessRaw) {
     EXPECT_EQ(run.err, "kesttool: " + p + "/junk.stx is not a standing-picture file (or made with other keys)\n");
 }
 
+// A description an editor saved with a UTF-8 byte-order mark first: stx make and pgx make name the
+// mark at line 1, in the words the tables use, and write nothing.
+TEST(KesttoolStx, ADescriptionWithAByteOrderMarkIsNamedAtLine1) {
+    kest_test::TempDir dir;
+    const std::string p = dir.str();
+    const std::string mark = "\xEF\xBB\xBF";
+    WriteFolder(dir, mark + kInfo);
+    kest_test::WriteFile(dir / "d.txt", mark + "PgxInfo/num = 1\n");
+    const std::vector<uint8_t> png = stx_test::Png(stx_test::Picture(4, 4, 1));
+    kest_test::WriteFile(dir / "in.png", std::string(png.begin(), png.end()));
+    const std::string words = ": description line 1: the file starts with a UTF-8 byte-order mark, which is read as part "
+                              "of the first line's path; remove its three bytes: tail -c +4 <file> > <new file>\n";
+    const struct {
+        std::string args;
+        std::string err;
+        const char* output;
+    } cases[] = {
+        {"stx make " + p + "/chara " + p + "/a.stx", "kesttool: " + p + "/chara/info.txt" + words, "a.stx"},
+        {"pgx make " + p + "/in.png " + p + "/x.pgx " + p + "/d.txt", "kesttool: " + p + "/d.txt" + words, "x.pgx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const kest_test::ToolRun run = Kesttool(dir, c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(std::filesystem::exists(dir / c.output));
+    }
+}
+
 // The PNG chunk sum (CRC-32 of the chunk's type and data).
 uint32_t ChunkSum(const std::string& bytes, size_t from, size_t to) {
     uint32_t c = 0xFFFFFFFFu;

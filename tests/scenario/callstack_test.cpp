@@ -48,13 +48,17 @@ TEST_F(CallStack, GoFollowsTheLabelKinds) {
         HRESULT result;
         const char* frame;    // the label of the frame afterwards
         const char* message;  // "" for none
+        std::string where = {};  // the line after it that names where the label is, "" for none
     } cases[] = {
         {"a", "x", S_OK, "a.x", ""},  // the small label of this big label before the big label x
         {"c", "x", S_OK, "c.x", ""},
         {"x", "x", S_OK, "x", ""},
         {"x.y", "a", S_OK, "a", ""},
         {"s", "z", S_OK, "s.z", ""},
-        {"a", "y", E_FAIL, "a", "go:指定ラベルが見つからない:(y);"},
+        {"a", "y", E_FAIL, "a", "go:指定ラベルが見つからない:(y);",
+         "\"y\" is a small label of \"x\" (b(5) (line 6)): a $go or a menu entry reaches only a small label of the label "
+         "it runs in, or a big label, so \"x.y\" is refused too (go:飛び先が、他の大ラベルまたはサブラベルに属している); "
+         "go to \"x\", or make it a big label (@y)"},
         {"a", "x.y", E_FAIL, "a", "go:飛び先が、他の大ラベルまたはサブラベルに属している(x.y)"},
         {"s", "a", E_FAIL, "s", "go:サブラベル内から、大ラベルへのgoはできません(a)"},
         {"s.z", "c", E_FAIL, "s.z", "go:サブラベル内から、大ラベルへのgoはできません(c)"},
@@ -66,8 +70,9 @@ TEST_F(CallStack, GoFollowsTheLabelKinds) {
         TakeLog();
         for (bool checkOnly : {true, false}) {
             EXPECT_EQ(player->GoTo(c.target, checkOnly), c.result) << c.from << " -> " << c.target;
-            const std::vector<std::string> expected = c.message[0] ? std::vector<std::string>{c.message}
-                                                                   : std::vector<std::string>{};
+            std::vector<std::string> expected = c.message[0] ? std::vector<std::string>{c.message}
+                                                             : std::vector<std::string>{};
+            if (!c.where.empty()) expected.push_back(c.where);
             EXPECT_EQ(TakeMessages(), expected) << c.from << " -> " << c.target;
             EXPECT_EQ(FrameKey(), checkOnly ? c.from : c.frame) << c.from << " -> " << c.target;
         }

@@ -89,8 +89,8 @@ TEST_F(KesttoolCheck, WhatThePlayDropsWithoutAWordIsNamedWithItsRow) {
 // What a play loses of the rows themselves: an empty %line% cell that ends the label where the
 // rows above run on, an undeclared variable a menu condition or an operand reads, an effect word
 // or name the engine does not have, a define mark "_define" lacks, parameters past those a word
-// reads; and an ending code that is a known one but for its capitals, a warning. Each case that
-// stays clean is a form the writer means as written.
+// reads; and an ending code that is a known one but for its capitals (the game takes it for another
+// ending). Each case that stays clean is a form the writer means as written.
 TEST_F(KesttoolCheck, WhatTheRowsLoseWithoutAWordIsNamedWithItsRow) {
     kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
@@ -171,8 +171,9 @@ TEST_F(KesttoolCheck, WhatTheRowsLoseWithoutAWordIsNamedWithItsRow) {
          "other: [main(2):1] $set_title reads 1 parameter and the row gives 2: \"The Festival\" is dropped (a comma "
          "meant as text is written inside double quotes)\n"},
         {"an ending code in capitals", "%line%,%seq%,%text%\n1,@start,\n2,,一\n3,$exit TRUE,\n",
-         none + "warning: [main(3):3] $exit TRUE: the game compares ending codes exactly, so this is not the ending "
-                "\"true\" but another one (counted in exitcount; the extras stay closed until a true ending)\n"},
+         one + "other: [main(3):3] $exit TRUE: the game compares ending codes exactly, so \"TRUE\" is not the ending "
+               "\"true\" but another one (counted in exitcount; the extras stay closed until a true ending); the codes "
+               "the game tells apart: \"true\", \"_AbortSubtitle_for_Memory_\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 
 #include "data/cdb.h"
 #include "data/cdb_depth.h"
+#include "data/csv_read.h"
 #include "platform/text.h"
 #include "render/bg_description_check.h"
 
@@ -165,6 +166,12 @@ bool SetValue(IKCDBNode* root, const std::string& path, const std::string& value
 }  // namespace
 
 int ParseDescription(const std::string& utf8, IKCDBNode* root, std::string& error, std::map<std::string, int>* lines) {
+    // A description is UTF-8 already: the mark an editor may put first would become part of the
+    // first path, so it is named as the tables name it, with the cure that keeps the rest.
+    if (utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        error = "description line 1: " + KestCsvByteOrderMarkCause(-1, "part of the first line's path");
+        return -1;
+    }
     int count = 0;
     size_t lineStart = 0;
     for (int lineNo = 1; lineStart <= utf8.size(); ++lineNo) {

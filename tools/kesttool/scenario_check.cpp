@@ -35,9 +35,7 @@
 // "warning: <file>(<row>): <cause>" per table that reads as code page 932 and as UTF-8 alike
 // (read as code page 932), one "warning: <place> <cause>" per script header cell between '%'
 // signs that is near no column name (the game ignores it), and one "warning: scenario/<table>:
-// <cause>" per project table that is missing (the game goes on without it, without a word),
-// and one "warning: <place> $exit <code>: ..." per ending code that is a known one but for
-// its capitals (another ending to the game).
+// <cause>" per project table that is missing (the game goes on without it, without a word).
 //
 // pack: builds the data archive at the archive name (a name inside the game folder: another
 // is refused with status 2 before the project is loaded) and

@@ -11,6 +11,7 @@
 #include "game/avg_director.h"
 #include "platform/headless.h"
 #include "platform/text.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_lint.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_word_list.h"
@@ -40,8 +41,13 @@ std::string UnmetNeed(KestScenario& player, const AvgDirector::ScriptNeed& need,
         return "uses the variable " + name + ", which the tables (_variable) do not declare";
     case AvgDirector::ScriptNeed::kLabel:
         if (HasLabel(player, name)) return {};
-        if (need.param >= 0) return "goes to the label " + name + ", which no script file has";
-        return "starts at the label " + name + ", which no script file has";
+        {
+            // A label of a script file the project does not list is named with that file.
+            const std::string elsewhere = player.LabelElsewhere(name, false);
+            const std::string none = elsewhere.empty() ? ", which no script file has" : ", which no loaded script file has: " + elsewhere;
+            if (need.param >= 0) return "goes to the label " + name + none;
+            return "starts at the label " + name + none;
+        }
     case AvgDirector::ScriptNeed::kLabelText:
         if (name.size() <= KEST_LABEL_TEXT_LIMIT) return {};
         return KestFormatMessage("gives %zu bytes where the game keeps %zu: ", name.size(),
@@ -56,13 +62,42 @@ std::string UnmetNeed(KestScenario& player, const AvgDirector::ScriptNeed& need,
     return {};
 }
 
-// An "$exit" code that is a known ending but for the case of its letters ("TRUE"): the game
-// compares codes exactly, so it is another ending. Empty for any other code.
-std::string EndingCaseNote(const std::string& word, const std::string& code) {
-    for (const std::string& known : AppClass::EndingCodes()) {
-        if (code == known || KestScLowerWord(code) != KestScLowerWord(known)) continue;
-        return word + " " + code + ": the game compares ending codes exactly, so this is not the ending \"" + known +
-               "\" but another one (counted in exitcount; the extras stay closed until a true ending)";
+// True when `a` becomes `b` by at most one slip of the keyboard: a character left out, one too
+// many, one changed, or two side by side swapped.
+bool OneSlipApart(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    const size_t n = a.size(), m = b.size();
+    if (n == m) {
+        size_t first = 0;
+        while (a[first] == b[first]) ++first;
+        if (a.compare(first + 1, std::string::npos, b, first + 1, std::string::npos) == 0) return true;  // changed
+        return first + 1 < n && a[first] == b[first + 1] && a[first + 1] == b[first] &&
+               a.compare(first + 2, std::string::npos, b, first + 2, std::string::npos) == 0;  // swapped
+    }
+    const std::string& longer = n > m ? a : b;
+    const std::string& shorter = n > m ? b : a;
+    if (longer.size() != shorter.size() + 1) return false;
+    size_t first = 0;
+    while (first < shorter.size() && longer[first] == shorter[first]) ++first;
+    return longer.compare(first + 1, std::string::npos, shorter, first, std::string::npos) == 0;
+}
+
+// An "$exit" code that is none of the codes the game tells apart but one of them written with
+// other capitals or with one slip ("TRUE", "ture"): the game compares codes exactly, so it is
+// another ending, and what the known code does (the true ending's count, which opens the
+// extras; the gallery's return) is lost. Empty for a known code and for any other code (an
+// ending of the writer's own, counted in exitcount).
+std::string EndingCodeFinding(const std::string& word, const std::string& code) {
+    const std::vector<std::string> known = AppClass::EndingCodes();
+    if (std::find(known.begin(), known.end(), code) != known.end()) return std::string();
+    for (const std::string& meant : known) {
+        if (!OneSlipApart(KestScLowerWord(code), KestScLowerWord(meant))) continue;
+        std::string codes;
+        for (const std::string& each : known) codes += (codes.empty() ? "" : ", ") + KestScQuoted(each);
+        return word + " " + code + ": the game compares ending codes exactly, so " + KestScQuoted(code) +
+               " is not the ending " + KestScQuoted(meant) +
+               " but another one (counted in exitcount; the extras stay closed until a true ending); the codes the "
+               "game tells apart: " + codes;
     }
     return std::string();
 }
@@ -85,9 +120,9 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
             // which the report names).
             const std::string loss = AvgDirector::ExtraParamsLoss(word, use.params);
             if (!loss.empty()) lines.push_back(KestTextForPerson(use.place + " " + loss));
-            if (warnings != nullptr && KestScLowerWord(word) == "$exit" && !use.params.empty()) {
-                const std::string note = EndingCaseNote(word, use.params[0]);
-                if (!note.empty()) warnings->push_back(KestTextForPerson(use.place + " " + note));
+            if (KestScLowerWord(word) == "$exit" && !use.params.empty()) {
+                const std::string finding = EndingCodeFinding(word, use.params[0]);
+                if (!finding.empty()) lines.push_back(KestTextForPerson(use.place + " " + finding));
             }
         }
     }

@@ -17,7 +17,9 @@ namespace kesttool {
 //   - a row that gives one of the game's own words more parameters than it reads
 //     (AvgDirector::ExtraParamsLoss); what a play drops without a word there (a
 //     mark left open, a gallery scene whose label is gone), and a choice or jump table entry
-//     wider than the menu (scenario_check_entries.h);
+//     wider than the menu (scenario_check_entries.h); an "$exit" code that is one of the codes
+//     the game tells apart written with other capitals or one slip ("TRUE", "ture"), which the
+//     game takes for another ending, with the codes it tells apart;
 //   - what the game's own code needs (AvgDirector::ScriptNeeds) and the project lacks: a
 //     variable, the label a new game starts at or a word goes to, a background, a text the
 //     game cuts at its bound (the chapter title); "[game] every new game ..." for what the
@@ -26,8 +28,7 @@ namespace kesttool {
 //   - every error box ("エラー") shown since `boxesBefore` (an index into the headless
 //     platform's boxes), as "[error box] <text>".
 // `warnings`, when given, gets the lines of what is no finding but may not be meant so (a header
-// cell between '%' signs near no column name, an "$exit" code that is one of the game's ending
-// codes but for its capitals), in the same form.
+// cell between '%' signs near no column name), in the same form.
 std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore,
                                         std::vector<std::string>* warnings = nullptr);
 

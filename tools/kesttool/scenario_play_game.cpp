@@ -6,7 +6,9 @@
 // and through the game's director AvgDirector with its text and choice menu windows, from the
 // start label of a new game. The lines and frames are those of `scenario play`: one
 // "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
-// page-<n>.png (when the wait mark first shows, else the page's last frame), then
+// page-<n>.png (when the wait mark first shows; a page that ends before its mark shows, as auto
+// play ends a text longer than its reading time: the last frame that showed its text whole, else
+// the page's last frame), then
 // "ended at $exit [<code>] after <n> pages" (or "ended after <n> pages" without one), "closed
 // at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)" (tools/kesttool/play_wait.h:
 // the screen that waited for input and the script row), or "stopped in a loop at <ms> ms: ..."
@@ -62,6 +64,7 @@
 #include "game/avg_director.h"
 #include "game/menu_window.h"
 #include "game/screen_fade.h"
+#include "game/text_window.h"
 #include "game/toolbar.h"
 #include "game/ui_events.h"
 #include "core/root_job.h"
@@ -184,6 +187,8 @@ public:
         // state comes back when it returns.
         const uint32_t outerPage = page_;
         const bool outerRunning = pageRunning_, outerCaptured = pageCaptured_;
+        std::vector<uint32_t> outerTextFrame;
+        outerTextFrame.swap(textFrame_);
         page_ = number;
         pageRunning_ = true;
         pageCaptured_ = false;
@@ -194,7 +199,8 @@ public:
             pageRunning_ = false;
             throw;
         }
-        if (!pageCaptured_) Capture(NumberedPng("page-", number, 4));
+        if (!pageCaptured_) CaptureEndOfPage(NumberedPng("page-", number, 4));
+        textFrame_.swap(outerTextFrame);
         page_ = outerPage;
         pageRunning_ = outerRunning;
         pageCaptured_ = outerCaptured;
@@ -269,6 +275,8 @@ private:
         if (markShown && presents != presentsBefore) {
             Capture(NumberedPng("page-", page_, 4));
             pageCaptured_ = true;
+        } else if (pageRunning_ && !pageCaptured_ && presents != presentsBefore && TextShownWhole()) {
+            kp::headless::LastFrame(textFrame_, textFrameWidth_, textFrameHeight_);
         }
         if (end.IdleStops(lastActivity_, activity_, GetPlayer(), director)) AppClass::RequestQuit(0);
     }
@@ -284,11 +292,40 @@ private:
         if (!kp::CaptureFrame(nullptr, path)) status = Fail(CannotWrite(path));
     }
 
+    // True when the text window shows as much of its text as it will: revealed whole, or run past
+    // the window (the rest comes out of sight); no scene fade running over it.
+    bool TextShownWhole() const {
+        AVG_TextWindow* window = director != nullptr ? director->GetAvgTextWindow() : nullptr;
+        KestTextSprite* text = window != nullptr ? window->GetTextSprite() : nullptr;
+        IKSceneFader* fader = KestGetSceneFader();
+        return text != nullptr && window->IsVisible() && !text->GetChars().empty() &&
+               (text->IsOverflowing() || (!window->IsBusy() && text->IsRevealComplete())) &&
+               !(fader != nullptr && fader->IsRunning());
+    }
+
+    // The picture of a page whose wait mark never showed: a page that auto play or skipping ends
+    // in the frame its text is complete (a text longer than its reading time, one that runs past
+    // the window) is cleared before it ends, so the last frame that showed its text as far as it
+    // shows stands for it; a page without such a frame (no text) gives its last frame.
+    void CaptureEndOfPage(const std::string& file) {
+        if (textFrame_.empty()) {
+            Capture(file);
+            return;
+        }
+        const std::string path = (std::filesystem::path(out) / file).string();
+        if (!kp::WritePng(path, textFrame_.data(), textFrameWidth_, textFrameHeight_)) status = Fail(CannotWrite(path));
+        textFrame_.clear();
+    }
+
     std::string pending_;
     uint32_t menusOpened_ = 0;
     uint32_t page_ = 0;  // the number of the page playing
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
+    // The last frame of the playing page that showed its text whole (empty for none yet).
+    std::vector<uint32_t> textFrame_;
+    int32_t textFrameWidth_ = 0;
+    int32_t textFrameHeight_ = 0;
     uint32_t lastActivity_ = 0;
     AvgRunActivity activity_;
 };

@@ -99,11 +99,19 @@ public:
     HRESULT SetCommandLine(const char* commandLine) override;
 
     bool IsQuitRequested() const { return quitRequested_; }
+    // The clock (kp::GetTime) when the first quit was requested; 0 before.
+    uint32_t QuitRequestedAt() const { return quitRequestedAt_; }
+    // While held, a requested quit does not end the frames: Step throws only once the hold is
+    // let go. A developer tool's set-up of the game holds it over the game's start, so that the
+    // start runs whole and what it refuses is decided before a close that came during it.
+    void HoldQuit(bool hold) { quitHeld_ = hold; }
 
 private:
     bool running_ = false;
     bool option_ = true;
     bool quitRequested_ = false;
+    bool quitHeld_ = false;
+    uint32_t quitRequestedAt_ = 0;
 };
 
 // The frame intervals of the setting "/config/system/cpu_share" ("-2", "-1", "0", "1", "2",

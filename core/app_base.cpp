@@ -4,6 +4,7 @@
 #include "core/app.h"
 #include "core/guids.h"
 #include "core/interface_mng.h"
+#include "platform/timer.h"
 
 namespace {
 
@@ -85,11 +86,12 @@ bool KestAppBase::IsRunning() { return running_; }
 bool KestAppBase::IsActive() { return true; }
 
 HRESULT KestAppBase::Step() {
-    if (quitRequested_) throw KestAppQuitException();
+    if (quitRequested_ && !quitHeld_) throw KestAppQuitException();
     return S_OK;
 }
 
 HRESULT KestAppBase::RequestQuit(int32_t /*code*/) {
+    if (!quitRequested_) quitRequestedAt_ = kp::GetTime();
     quitRequested_ = true;
     return S_OK;
 }

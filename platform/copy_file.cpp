@@ -74,6 +74,9 @@ bool CopyHostFileKeepingHoles(const std::string& from, const std::string& to, st
         return false;
     }
     bool ok = CopyData(in, out, st.st_size);
+    // The copy keeps the original's times: the save screen shows a save's modification time.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (ok && futimens(out, times) != 0) ok = false;
     if (!ok) error = std::strerror(errno);
     if (close(out) != 0 && ok) {
         ok = false;

@@ -10,9 +10,10 @@
 namespace kp {
 
 // Copies the regular file `from` (links followed) to the new file `to` (which must not exist;
-// never written through a link), with the same length and permission bits. Only the ranges the
-// file system reports as data are read, and of those, blocks of zero bytes are not written
-// either, so the copy allocates no more than the original's data. False with `error` (the
+// never written through a link), with the same length, permission bits and access and
+// modification times. Only the ranges the file system reports as data are read, and of those,
+// blocks of zero bytes are not written either, so the copy allocates no more than the
+// original's data. False with `error` (the
 // system's cause) otherwise; a partial copy is removed.
 bool CopyHostFileKeepingHoles(const std::string& from, const std::string& to, std::string& error);
 

@@ -277,6 +277,12 @@ bool IsInSavesShadow(const std::string& hostPath) {
     return !shadow.empty() && PlaceIn(shadow, hostPath) >= 0;
 }
 
+std::string WhereMadeFileLies(std::string_view cp932Path) {
+    std::string host;
+    if (MapPath(cp932Path, host) && IsInSavesShadow(host)) return "in the preview's copy of the saves, removed at its end";
+    return "as " + std::string(cp932Path);
+}
+
 bool IsGameDirOrInside(const std::string& hostPath) {
     return PlaceIn(GameDir(), hostPath) >= 0 || IsInSavesShadow(hostPath);
 }

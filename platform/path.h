@@ -42,6 +42,12 @@ bool MapFolderPath(std::string_view cp932Relative, std::string& hostOut);
 // does (IsGameDirOrInside). An empty `hostFolder` ends it.
 void SetSavesShadow(const std::string& hostFolder, const std::vector<std::string>& names);
 
+// Where a line of the game's log says a file the run has just made lies (`cp932Path`, its
+// resource name: a damaged file kept aside): "as <name>"; but when the name lies in the saves'
+// shadow, a tool's preview writes the game folder's log about a file only its throw-away copy
+// holds, so the words say that instead of naming a file the folder does not have.
+std::string WhereMadeFileLies(std::string_view cp932Path);
+
 // Drops the cached folder listings. The cache already notices changes through each folder's
 // modification time; this is for tests.
 void ClearPathCache();

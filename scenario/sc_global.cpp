@@ -12,6 +12,7 @@
 #include "data/file_stream.h"
 #include "data/seal_stream.h"
 #include "platform/files.h"
+#include "platform/path.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
 #include "scenario/sc_global_record.h"
@@ -112,6 +113,6 @@ HRESULT KestScenario::LoadGlobalData() {
     const bool moved = kp::RenameFile(path, kept);
     KestSystemLog().Print("global save data: " + path + " could not be read (" + why +
                           "); the global data was set back to its defaults" +
-                          (moved ? "; the file is kept as " + kept : "; the file could not be kept aside"));
+                          (moved ? "; the file is kept " + kp::WhereMadeFileLies(kept) : "; the file could not be kept aside"));
     return E_FAIL;
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -254,6 +255,100 @@ TEST(KesttoolPreviewEnd, NoEndLeavesTheCopyOfTheSavesBehind) {
         EXPECT_TRUE(Copies(dir).empty()) << "left behind: " << Copies(dir).front();
     }
 }
+
+// The files in the run's copy of the saves (its save folders and the files beside them).
+size_t FilesInCopies(const kest_test::TempDir& dir) {
+    size_t files = 0;
+    std::error_code ec;
+    for (const std::string& copy : Copies(dir)) {
+        for (fs::recursive_directory_iterator e(dir / "tmp" / copy, ec), end; !ec && e != end; e.increment(ec)) {
+            files += e->is_regular_file(ec) ? 1 : 0;
+        }
+    }
+    return files;
+}
+
+// A moment of a run, seen from outside: the run's copy holds at least `files` files (-1: the
+// copy is made), or its output has `line`.
+struct Moment {
+    const char* what;
+    int files;
+    const char* line;
+};
+
+// Waits (at most 120 s) until the run `child` reaches `moment` or has ended by itself.
+void WaitFor(const kest_test::TempDir& dir, pid_t child, const Moment& moment) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (moment.line != nullptr ? kest_test::ReadFile(dir / "out.txt").find(moment.line) != std::string::npos
+                                   : !Copies(dir).empty() && FilesInCopies(dir) >= static_cast<size_t>(std::max(moment.files, 0))) {
+            return;
+        }
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) return;
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(120)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+class KesttoolPreviewSignal : public ::testing::TestWithParam<int> {};
+
+// SIGINT, SIGTERM and SIGHUP remove the copy of the saves at every moment of a run: as soon as
+// the copy is made, while the run's quick saves are written into it (each a temporary file
+// renamed into place, and a history copy), and at the run's end. The tool then ends by the
+// signal itself (at the end it may have ended by itself first: status 0).
+TEST_P(KesttoolPreviewSignal, RemovesTheCopyAtEveryMomentOfARun) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    // Twenty quick saves from the toolbar, 600 ms of play apart, then the close.
+    std::string saves;
+    for (int32_t i = 0; i < 20; ++i) saves += ClickBarButton(600 + 600 * i, 6);
+    kest_test::WriteFile(dir / "saves.txt", PlayFromNewGame(saves + "13000 close\n"));
+    const std::vector<std::string> args = {"scenario", "play", GameDir(dir).string(), (dir / "play").string(), "--game",
+                                           "--script", (dir / "saves.txt").string()};
+    const size_t seeded = [&] {
+        // The files of the copy before any save: a run that ends by itself shows them.
+        const pid_t child = StartTool(dir, args);
+        size_t most = 0;
+        int raw = 0;
+        while (waitpid(child, &raw, WNOHANG) == 0) {
+            most = std::max(most, FilesInCopies(dir));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << kest_test::ReadFile(dir / "err.txt");
+        EXPECT_NE(kest_test::ReadFile(dir / "out.txt").find("closed at 14000 ms"), std::string::npos) << kest_test::ReadFile(dir / "out.txt");
+        EXPECT_TRUE(Copies(dir).empty());
+        return most;
+    }();
+    ASSERT_GT(seeded, 10u) << "the quick saves did not reach the copy";
+    const int signal = GetParam();
+    const Moment moments[] = {
+        {"the copy made", -1, nullptr},
+        {"the first quick saves", static_cast<int>(seeded / 8), nullptr},
+        {"a quarter of the saves", static_cast<int>(seeded / 4), nullptr},
+        {"half of the saves", static_cast<int>(seeded / 2), nullptr},
+        {"the last saves", static_cast<int>(seeded - 2), nullptr},
+        {"the end", 0, "closed at "},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.what);
+        const pid_t child = StartTool(dir, args);
+        WaitFor(dir, child, moment);
+        kill(child, signal);
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        const bool ended = WIFEXITED(raw) && WEXITSTATUS(raw) == 0 && moment.line != nullptr;
+        EXPECT_TRUE((WIFSIGNALED(raw) && WTERMSIG(raw) == signal) || ended) << raw << "\n" << kest_test::ReadFile(dir / "err.txt");
+        EXPECT_TRUE(Copies(dir).empty()) << "left behind: " << Copies(dir).front() << " with " << FilesInCopies(dir) << " files";
+        fs::remove_all(dir / "tmp");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KesttoolPreviewSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                         });
 
 // A copy left by a tool killed outright is swept by the next run that makes one; what is not
 // such a copy stays: a copy of a process still running, a link of the copies' pattern (and what

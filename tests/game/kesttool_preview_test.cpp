@@ -4,6 +4,7 @@
 // of `scenario trace --save-at` and of `minigame play` without a chart name what failed.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -178,6 +179,65 @@ TEST(KesttoolPreviews, ACloseWhileTheGameStartsEndsTheRunClosed) {
         EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the copy of the saves was left behind";
     }
 }
+
+// A close at any moment of the start gives one answer: the same status and words whether it
+// comes in the start's first frame, during the logo or once the run plays. A close while the
+// game starts waits until the start has ended, so the start's refusals are decided first; a
+// refusal README places before the game runs (a song without a chart) is given at every moment.
+struct CloseCase {
+    const char* what;
+    const char* args;
+    int status;
+    const char* refusal;  // the whole of standard error for status 1
+};
+
+class KesttoolCloseAtAnyMoment : public ::testing::TestWithParam<CloseCase> {};
+
+TEST_P(KesttoolCloseAtAnyMoment, GivesTheSameAnswer) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    const CloseCase& c = GetParam();
+    for (const int32_t ms : {0, 50, 100, 150, 300, 1000}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms");
+        kest_test::WriteFile(dir / "close.txt", std::to_string(ms) + " close\n");
+        const kest_test::ToolRun run = RunTool(dir, Fill(std::string(c.args) + " --script {d}/close.txt", dir));
+        EXPECT_EQ(run.status, c.status) << run.out << run.err;
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the copy of the saves was left behind";
+        if (c.status != 0) {
+            // The tool's words; the close's question shows (messagebox: ...) when the close came
+            // while the start ran.
+            std::string words;
+            for (size_t at = 0, end; at < run.err.size(); at = end + 1) {
+                end = run.err.find('\n', at);
+                if (end == std::string::npos) end = run.err.size();
+                if (run.err.compare(at, 12, "messagebox: ") != 0) words += run.err.substr(at, end - at + 1);
+            }
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(words, c.refusal);
+            continue;
+        }
+        // The last line: "closed at <ms> ms", the close's own time, with ", while the game
+        // started" when the start was still running.
+        const size_t from = run.out.rfind("closed at ");
+        ASSERT_NE(from, std::string::npos) << run.out << run.err;
+        const std::string last = run.out.substr(from);
+        uint32_t at = 0;
+        char rest[64] = {};
+        ASSERT_GE(std::sscanf(last.c_str(), "closed at %u ms%63[^\n]", &at, rest), 1) << last;
+        EXPECT_TRUE(std::string(rest).empty() || std::string(rest) == ", while the game started") << last;
+        EXPECT_GE(at, static_cast<uint32_t>(ms)) << last;
+        EXPECT_EQ(run.err.find("before its title"), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Previews, KesttoolCloseAtAnyMoment,
+    ::testing::Values(CloseCase{"scenario_play_game", "scenario play {g} {d}/play --game", 0, ""},
+                      CloseCase{"minigame_play", "minigame play {g} {d}/mini --mode 1 --song 101", 0, ""},
+                      CloseCase{"minigame_play_without_a_chart", "minigame play {g} {d}/mini --mode 0 --song 1", 1,
+                                "kesttool: song 1 has no chart: its %score% cell is empty\n"}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.what); });
 
 // --keep-saves keeps what the run wrote: the minigame's ranking in the global data, and the
 // settings a configuration page changed.

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <vector>
 
-#include "core/app.h"
 #include "core/app_config.h"
 #include "core/interface_mng.h"
 #include "game/entry.h"
@@ -143,12 +142,12 @@ bool KestGameSetup::StartEngine(std::string& error) {
 
 bool KestGameSetup::Start(std::string& error) {
     if (!StartEngine(error)) return false;
-    try {
-        initResult_ = app_->InitGame();
-    } catch (KestAppQuitException&) {
-        closedInStart_ = true;
-        initResult_ = E_FAIL;
-    }
+    // A close during the init step (the logo's frames) waits until the step has ended: the
+    // start is then the same whatever the moment of the close, and so is what it refuses.
+    app_->HoldQuit(true);
+    initResult_ = app_->InitGame();
+    app_->HoldQuit(false);
+    closedInStart_ = app_->IsQuitRequested();
     return true;
 }
 

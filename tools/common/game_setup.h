@@ -53,10 +53,10 @@ public:
 
     // Everything up to and including the init step; false (with why) when the application
     // cannot be made. The init step's result is kept (InitResult), a negative one included.
-    // A close during the init step (an input script's close while the logo shows) ends the
-    // step as it ends the game's run: Start returns true, ClosedInStart() says so, and the
-    // init step's result is E_FAIL. The rest of the game's start (add-ons, system sounds) did
-    // not run, so a caller plays nothing then.
+    // A close during the init step (an input script's close while the logo shows) is held
+    // until the step has ended (KestAppBase::HoldQuit): the start runs whole, its result and its
+    // boxes are those of a start without the close, and ClosedInStart() says so; the next
+    // frame ends the run, so a caller plays nothing then.
     bool Start(std::string& error);
     // Only the engine's services, without the game's init step.
     bool StartEngine(std::string& error);
@@ -70,6 +70,8 @@ public:
     AppClass* App() const { return app_.get(); }
     int32_t InitResult() const { return initResult_; }
     bool ClosedInStart() const { return closedInStart_; }
+    // The clock when that close came (KestAppBase::QuitRequestedAt).
+    uint32_t ClosedAt() const { return app_.get() != nullptr ? app_->QuitRequestedAt() : 0; }
 
 private:
     bool CopySaves(std::string& error);

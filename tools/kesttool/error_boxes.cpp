@@ -58,16 +58,19 @@ int StatusAtCommandEnd(int status) {
     return Fail(line);
 }
 
-std::optional<int> StartGameRun(KestGameSetup& game) {
+std::optional<int> StartGameRun(KestGameSetup& game, const GameRunStart& how) {
     const size_t before = ErrorBoxCount();
     std::string error;
     if (!game.Start(error)) return Fail(error);
+    const int refused = RefuseWhatTheGameEnds(AvgGetScPlayer(), game.InitResult());
+    if (const int status = how.boxesRefuse ? StatusAfterErrorBoxes(refused, before) : refused) return status;
+    if (how.beforeRun) {
+        if (const auto status = how.beforeRun()) return *status;
+    }
     if (game.ClosedInStart()) {
-        std::printf("closed at %u ms, while the game started\n", kp::headless::Now());
+        std::printf("closed at %u ms, while the game started\n", game.ClosedAt());
         return 0;
     }
-    if (const int status = StatusAfterErrorBoxes(RefuseWhatTheGameEnds(AvgGetScPlayer(), game.InitResult()), before))
-        return status;
     return std::nullopt;
 }
 

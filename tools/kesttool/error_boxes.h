@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 class IKScPlayer;
 class KestGameSetup;
@@ -38,18 +39,30 @@ int StatusAfterErrorBoxes(int status, size_t before);
 // Returns 1 then (no output of the command was put in place: command.h), else the status.
 int StatusAtCommandEnd(int status);
 
-// The start of a run on a game folder: the game set up on it (KestGameSetup::Start), the folder
-// checked first as `chart flight` checks it (EnterScenarioFolder: "not a folder: <folder>", or
-// malformed data keys in its config.cfg). A folder whose start showed error boxes is not a game
-// (the settings, tables and pictures the game opens at its start are not there): it is refused
-// before the run with the count line; so is one the game's own start ends on before its title
-// (RefuseWhatTheGameEnds). A run closed while the game started (KestGameSetup::ClosedInStart:
-// the input script closed the window before the start ended) has nothing to play: the
-// line "closed at <ms> ms, while the game started" and status 0. The status the command ends
-// with when its run ends at the start, else none (the run goes on):
+// How a run on a game folder starts (StartGameRun).
+struct GameRunStart {
+    // The command's own refusals before its run (a song without a chart), decided on the whole
+    // start: the status to end with (its line printed), else none (the run goes on).
+    std::function<std::optional<int>()> beforeRun;
+    // Whether error boxes of the start refuse the folder; false: the run goes on and counts them
+    // at its end (scenario play).
+    bool boxesRefuse = true;
+};
+
+// The start of a run on a game folder, the one rule every preview starts by: the game set up on
+// it (KestGameSetup::Start), the folder checked first as `chart flight` checks it
+// (EnterScenarioFolder: "not a folder: <folder>", or malformed data keys in its config.cfg). A
+// folder whose start showed error boxes is not a game (the settings, tables and pictures the
+// game opens at its start are not there): it is refused before the run with the count line; so
+// is one the game's own start ends on before its title (RefuseWhatTheGameEnds); then the
+// command's own refusals (GameRunStart::beforeRun). Only then is a close read that came while
+// the game started (KestGameSetup::ClosedInStart: the start ran whole all the same): the run has
+// nothing to play, the line "closed at <ms> ms, while the game started" (the time of the close)
+// and status 0. So a refusal is the same at any moment of a close, and so is a close. The
+// status the command ends with when its run ends at the start, else none (the run goes on):
 //
 //   if (const auto ended = kesttool::StartGameRun(game)) return *ended;
-std::optional<int> StartGameRun(KestGameSetup& game);
+std::optional<int> StartGameRun(KestGameSetup& game, const GameRunStart& how = {});
 
 // The game's own start decision (AppClass::StartEnds) on a set-up player (`initialized`: its
 // Initialize result, KestGameSetup::InitResult): a start the game ends before its title (the

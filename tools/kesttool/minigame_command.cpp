@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "game/app_class.h"
@@ -166,24 +167,28 @@ int Play(const kesttool::Args& words) {
     if (!kp::headless::LoadScriptText(script)) kesttool::Warn("lines of the script were skipped");
 
     KestGameSetup game(folder, [] { return new MinigamePlayApp(); });
-    if (const auto ended = kesttool::StartGameRun(game)) return *ended;
+    // A game that cannot play its chart is refused before it runs, so that no result is printed
+    // for it (free play checks each chart as its song is chosen, after the run below).
+    kesttool::GameRunStart start;
+    if (!o.freePlay) {
+        start.beforeRun = [&o]() -> std::optional<int> {
+            IKScPlayer* player = AvgGetScPlayer();
+            if (player == nullptr) return std::nullopt;
+            std::string musicFile, chartFile;
+            if (!ZbSongFiles(player->GetTableNode(), o.song, !o.easy, musicFile, chartFile)) {
+                return kesttool::Fail("song " + std::to_string(o.song) + " has no chart: the game's music table has no entry naming one");
+            }
+            if (chartFile.empty()) return kesttool::Fail("song " + std::to_string(o.song) + " has no chart: its %score% cell is empty");
+            if (KestOpenStream(chartFile.c_str()).get() == nullptr) {
+                return kesttool::Fail("the chart of song " + std::to_string(o.song) + " cannot be opened: " + chartFile);
+            }
+            return std::nullopt;
+        };
+    }
+    if (const auto ended = kesttool::StartGameRun(game, start)) return *ended;
     auto* app = static_cast<MinigamePlayApp*>(game.App());
     IKScPlayer* player = AvgGetScPlayer();
     if (game.InitResult() < 0 || player == nullptr) return kesttool::Fail("the game's scenario player did not start in " + folder);
-    // A game that cannot play its chart is refused before it runs, so that no result is printed
-    // for it (free play checks each chart as its song is chosen, after the run below).
-    if (!o.freePlay) {
-        std::string musicFile, chartFile;
-        if (!ZbSongFiles(player->GetTableNode(), o.song, !o.easy, musicFile, chartFile)) {
-            return kesttool::Fail("song " + std::to_string(o.song) + " has no chart: the game's music table has no entry naming one");
-        }
-        if (chartFile.empty()) {
-            return kesttool::Fail("song " + std::to_string(o.song) + " has no chart: its %score% cell is empty");
-        }
-        if (KestOpenStream(chartFile.c_str()).get() == nullptr) {
-            return kesttool::Fail("the chart of song " + std::to_string(o.song) + " cannot be opened: " + chartFile);
-        }
-    }
     app->out = out.string();
     app->framesEvery = o.framesEvery;
     idle.Start();

@@ -56,6 +56,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -379,19 +380,22 @@ KEST_SC_SEQ_RESULT WatchedAvgDirector::RunChoiceMenu(IKCDBNode* menu) {
 int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& options) {
     const size_t boxesBefore = ErrorBoxCount();
     KestGameSetup game(folder, [] { return new GamePlayApp(); });
-    std::string error;
-    if (!game.Start(error)) return Fail(error);
+    // A start the game ends before its title plays nothing here either: the game's lines. A
+    // file that did not load whole shows in the run only by its symptom elsewhere (a `$go`
+    // "label not found" in another file): each is named first, as trace and play name them.
+    // The run goes on as the game's does (a close during the start ends it there); the status
+    // tells. The start's error boxes count at the run's end.
+    bool loadFaults = false;
+    GameRunStart start;
+    start.boxesRefuse = false;
+    start.beforeRun = [&loadFaults]() -> std::optional<int> {
+        loadFaults = PrintLoadFaults(dynamic_cast<KestScenario*>(AvgGetScPlayer())) > 0;
+        return std::nullopt;
+    };
+    if (const auto ended = StartGameRun(game, start)) return StatusAfterErrorBoxes(*ended == 0 && loadFaults ? 1 : *ended, boxesBefore);
     auto* app = static_cast<GamePlayApp*>(game.App());
     IKScPlayer* player = AvgGetScPlayer();
     if (player == nullptr) return Fail("the game's scenario player did not start in " + folder);
-    // A start the game ends before its title plays nothing here either: the game's lines.
-    if (const int status = RefuseWhatTheGameEnds(player, game.InitResult())) {
-        return StatusAfterErrorBoxes(status, boxesBefore);
-    }
-    // A file that did not load whole shows in the run only by its symptom elsewhere (a `$go`
-    // "label not found" in another file): each is named first, as trace and play name them.
-    // The run goes on as the game's does; the status tells.
-    const bool loadFaults = PrintLoadFaults(dynamic_cast<KestScenario*>(player)) > 0;
     if (loadFaults) app->status = 1;
     app->out = options.out;
     app->framesEvery = options.framesEvery;

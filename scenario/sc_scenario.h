@@ -290,6 +290,10 @@ public:
     // that the limit refused (the row of the call) in the play itself (in a nested run the
     // refusal ends that run only); empty before any.
     const std::string& GetDepthReport() const { return depthReport_; }
+    // "<file>(<row>): the choice menu offers no entry to choose" of the last menu that ended the
+    // play because no entry of it could be chosen (each one's condition false or each one
+    // disabled: the menu could never be answered), at the menu's begin row; empty before any.
+    const std::string& GetMenuStopReport() const { return menuStopReport_; }
     int32_t AdvanceRow();               // 1 continue, 2 the call stack became empty
     bool MarkLabelRead();               // true: this line of the label was read before
     HRESULT GoTo(const char* name, bool checkOnly);
@@ -596,6 +600,7 @@ private:
     std::string errorStopPrefix_;
     std::string errorStopPosition_;  // "<file>(<row>)"
     std::string depthReport_;
+    std::string menuStopReport_;
     std::vector<std::string> startFaults_;     // of the last Initialize
     std::vector<std::string> startWarnings_;   // the aliases other than the scripts' naming nothing
     std::vector<std::string> startLabels_;     // of NoteStartLabel since the last Initialize

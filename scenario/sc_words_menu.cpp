@@ -296,6 +296,19 @@ bool ChosenId(KestScenario& player, IKCDBNode* menu, IKCDBDataLong*& chosen) {
     return false;
 }
 
+// True when some entry of the menu can be chosen: shown and selectable ("show" 1). A menu
+// whose every entry a false condition hides or $menu_disable disables could never be answered.
+bool OffersAnEntry(IKCDBNode* menu) {
+    IKCDBData* data = menu->GetData("menu_info/order");
+    if (data == nullptr || data->GetType() != KEST_CDB_LONGARRAY) return false;
+    auto* order = static_cast<IKCDBDataLongArray*>(data);
+    for (int32_t i = 0; i < order->GetCount(); ++i) {
+        IKCDBDataLong* show = KestScFindLong(menu, ItemPath(order->GetAt(i), "show").c_str());
+        if (show != nullptr && show->Get() == 1) return true;
+    }
+    return false;
+}
+
 // Appends an item id to the menu's order.
 void AppendOrder(IKCDBNode* menu, int32_t& count, int32_t id) {
     menu->GetLongArray("menu_info/order")->SetAt(id, count);
@@ -419,7 +432,10 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
     int32_t count = 0;
     // Items a $menu_disable row made before their own row: bounded like the entries.
     int32_t disabledAhead = 0;
-    EntryBound bound(player, "$menu_begin", "a menu", "entries", player.FramePosition());
+    const std::string menuAt = player.FramePosition();
+    const KestScCallFrame* beginFrame = player.GetCurrentFrame();
+    const int32_t beginRow = beginFrame != nullptr ? beginFrame->row : 0;
+    EntryBound bound(player, "$menu_begin", "a menu", "entries", menuAt);
     EntryText entryText(player);
     EntryRows entryRows(player, "$menu_item");
     IKCDBNode* global = player.GetGlobalNode();
@@ -475,6 +491,17 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
     }
     if (count == 0) {
         // Nothing to choose from: the run ends with an empty code.
+        player.Exit(nullptr);
+        return KEST_SC_SEQ_CONTINUE;
+    }
+    if (!OffersAnEntry(menu.get())) {
+        // Shown, it would wait for ever for an answer no entry can give: the run ends as at a
+        // menu with nothing to choose from, and the tools learn of it as a stop of the play.
+        LogAtRow(player, beginRow,
+                 "$menu_begin: no entry can be chosen (each one's condition is false, or $menu_disable disables it), so "
+                 "the menu offers nothing to choose: the run ends as at a menu with no entries",
+                 true);
+        player.menuStopReport_ = menuAt + ": the choice menu offers no entry to choose";
         player.Exit(nullptr);
         return KEST_SC_SEQ_CONTINUE;
     }

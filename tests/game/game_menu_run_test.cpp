@@ -11,6 +11,7 @@
 #include "game_fixture.h"
 #include "run_checks.h"
 #include "platform/present.h"
+#include "platform/text.h"
 #include "tools/common/demo_game.h"
 #include "tools/common/demo_toolbar.h"
 
@@ -150,6 +151,33 @@ TEST(GameMenuRun, ScenarioPlayGameNamesWhereItWaitsAndWhatItNeeds) {
             EXPECT_NE(run.err.find("kesttool: the run stopped waiting at choice menu in q47(31)\n"), std::string::npos) << run.err;
         }
     }
+}
+
+// A menu whose every entry a false condition hides offers nothing to choose: the game does not
+// show it but ends the story there, as at a menu with no entries, back at the title, whose end
+// button ends the run; "log_system.txt" says why once, at the menu's row. Before, the game
+// waited at the menu for ever (here until the input script ran out).
+TEST(GameMenuRun, AMenuThatOffersNoEntryEndsTheStory) {
+    kest_test::TempDir dir;
+    Generate(dir, "folders");
+    ASSERT_TRUE(kest_test::WriteTable(GameDir(dir) / "data" / "scenario" / "q47.csv",
+                                      "%line%,%seq%,%bg%,%text%\n1,@q47_start,,\n2,$menu_begin,,\n"
+                                      "↓,\"$menu_item 1,a,done,0\",,\n↓,\"$menu_item 2,b,done,%pt_mirado\",,\n↓,$menu_end,,\n"
+                                      "3,*done,,\n4,,1,b\n5,$exit normal,,\n"));
+    // The new game, then the title's end button clicked from the time the title can be back.
+    kest_test::WriteFile(dir / "script.txt",
+                         TitleNewGameLines() + NudgedClicks(kTitleEndX, kTitleEndY, kNewGameMs + 1000, kNewGameMs + 20000));
+    const GameRun run = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
+    ExpectCleanRun(run, "folders");
+    EXPECT_EQ(run.err.find("the input script ran out"), std::string::npos) << run.err;
+    const std::string log = kp::SjisToUtf8Lossy(kest_test::ReadFile(GameDir(dir) / "log_system.txt"));
+    EXPECT_EQ(Occurrences(log, "q47(2): $menu_begin: no entry can be chosen (each one's condition is false, or "
+                               "$menu_disable disables it), so the menu offers nothing to choose: the run ends as at a "
+                               "menu with no entries\n"),
+              1u)
+        << log;
+    // The story went no further than the menu.
+    EXPECT_EQ(Counter(dir, "exitcount"), "");
 }
 
 // A copy of the demo whose story loops back to its first page, counting its rounds (so that no

@@ -163,8 +163,9 @@ TEST(KesttoolPreviewStatus, AProjectTheGameEndsBeforeItsTitleIsNotPlayed) {
 
 // On --auto a scenario run is to reach the story's end: any other end is a stop, with a line
 // that says "stopped" on standard output, "kesttool: the run stopped ..." on standard error and
-// status 1. The trace plays no waits and answers its menus itself, so only the loop stops it.
-// Before, a wait that never ended and a menu nobody answered ended the plays with status 0.
+// status 1. The trace plays no waits and answers its menus itself, so only the loop and a menu
+// that offers no entry to choose stop it. Before, a wait that never ended and a menu nobody
+// answered ended the plays with status 0.
 TEST(KesttoolPreviewStatus, AnAutoRunThatDoesNotReachTheStorysEndStopped) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
@@ -185,10 +186,10 @@ TEST(KesttoolPreviewStatus, AnAutoRunThatDoesNotReachTheStorysEndStopped) {
          "stopped waiting at choice menu in q47(", "ended at $exit normal after 1 pages"},
         // A story that loops back to its page.
         {"a loop", "2,,,a\n3,$go q47_start,,\n", "stopped in a loop at ", ""},
-        // A menu whose only entry is hidden: nothing can answer it.
+        // A menu whose only entry is hidden: nothing can answer it, so the run ends there.
         {"a menu with no entry to choose",
          "2,,,a\n3,$menu_begin,,\n↓,\"$menu_item 1,x,done,0\",,\n↓,$menu_end,,\n4,*done,,\n5,$exit normal,,\n",
-         "stopped waiting at choice menu in q47(", ""},
+         "stopped at q47(3): the choice menu offers no entry to choose\n", ""},
     };
     const char* const commands[] = {"scenario play {g} {d}/plain --auto --label q47_start",
                                     "scenario play {g} {d}/game --game --auto --label q47_start",
@@ -205,7 +206,7 @@ TEST(KesttoolPreviewStatus, AnAutoRunThatDoesNotReachTheStorysEndStopped) {
                 continue;
             }
             EXPECT_EQ(run.status, 1) << run.out << run.err;
-            if (!trace) {
+            if (!trace || std::string(c.play).rfind("stopped waiting", 0) != 0) {
                 EXPECT_NE(run.out.find(c.play), std::string::npos) << run.out;
             }
             EXPECT_EQ(run.out.find("ended "), std::string::npos) << run.out;
@@ -241,6 +242,28 @@ TEST(KesttoolPreviewStatus, ARunItsScriptDrivesKeepsZeroWhenItEndsWithTheScript)
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_NE(run.out.find(c.last), std::string::npos) << run.out;
         EXPECT_EQ(run.err.find("kesttool: the run stopped"), std::string::npos) << run.err;
+    }
+}
+
+// A menu that offers no entry to choose ends the story there whatever drives the run: a run its
+// input script drives stops there too, with the same lines and status 1.
+TEST(KesttoolPreviewStatus, AMenuThatOffersNoEntryStopsAScriptedRun) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(kest_test::WriteTable(GameDir(dir) / "data/scenario/q47.csv",
+                                      "%line%,%seq%,%effect%,%text%\n1,@q47_start,,\n2,$menu_begin,,\n"
+                                      "↓,\"$menu_item 1,x,done,0\",,\n↓,$menu_end,,\n3,*done,,\n4,$exit normal,,\n"));
+    kest_test::WriteFile(dir / "idle.txt", "0 move 400 300\n");
+    for (const char* args : {"scenario play {g} {d}/plain --label q47_start --script {d}/idle.txt",
+                             "scenario play {g} {d}/game --game --label q47_start --script {d}/idle.txt"}) {
+        SCOPED_TRACE(args);
+        const kest_test::ToolRun run = RunTool(dir, Fill(args, dir));
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_EQ(LastLine(run.out), "stopped at q47(2): the choice menu offers no entry to choose") << run.out;
+        EXPECT_NE(run.err.find("kesttool: the run stopped at q47(2): the choice menu offers no entry to choose\n"),
+                  std::string::npos)
+            << run.err;
     }
 }
 

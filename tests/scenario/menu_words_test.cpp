@@ -64,11 +64,6 @@ TEST_F(MenuWords, ChoiceMenusInPlay) {
          {},
          {"label t", stage, "menu [2:1:b] -> 2", "label t.y", "page t.y:24 [] [Y]"},
          {"$menu_item:パラメータが異常です"}},
-        {"only items that are not offered: nothing can be picked",
-         "1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,x,0\"\n↓,$menu_end,\n3,,after\n",
-         {},
-         {"label t", stage, "menu [1:0:a] -> none"},
-         {}},
         {"a menu on a continuation row still works",
          "1,@t,\n2,,before\n↓,$MENU_BEGIN,\n↓,\"$menu_item 1,a,y\"\n↓,$menu_end,\n",
          {},
@@ -108,6 +103,26 @@ TEST_F(MenuWords, EmptyMenusAndMenusOffTheEnd) {
     Outcome out = RunScript("1,@t,\n2,$menu_begin,\n↓,$menu_end,\n3,,after\n");
     EXPECT_EQ(out.lines, (Lines{"init", "label t", "term"}));
     EXPECT_EQ(TextAt(settings.get(), "exit/code"), "");
+    EXPECT_EQ(player->GetMenuStopReport(), "");
+    // A menu whose entries a false condition hides or $menu_disable disables could never be
+    // answered: it is not shown, the run ends the same way, the log says why at the menu's row
+    // and the tools read it as a stop of the play.
+    player->DefineVariable("zero", true, 0, true);
+    for (const char* rows : {"1,@t,\n2,,before\n3,$menu_begin,\n↓,\"$menu_item 1,a,t,0\"\n↓,\"$menu_item 2,b,t,zero\"\n"
+                             "↓,$menu_end,\n4,,after\n",
+                             "1,@t,\n2,,before\n3,$menu_begin,\n↓,\"$menu_item 1,a,t,0\"\n↓,\"$menu_item 2,b,t\"\n"
+                             "↓,$menu_disable 2,\n↓,$menu_end,\n4,,after\n"}) {
+        settings->GetString("exit/code")->Set("before");
+        out = RunScript(rows);
+        EXPECT_EQ(out.lines, (Lines{"init", "label t", "page t:2 [] [before]", "term"})) << rows;
+        EXPECT_TRUE(out.messages.empty()) << rows;
+        EXPECT_EQ(TextAt(settings.get(), "exit/code"), "") << rows;
+        EXPECT_EQ(player->GetMenuStopReport(), "t(3): the choice menu offers no entry to choose") << rows;
+    }
+    EXPECT_TRUE(SystemLogHas(dir, "t(3)",
+                             "$menu_begin: no entry can be chosen (each one's condition is false, or $menu_disable "
+                             "disables it), so the menu offers nothing to choose: the run ends as at a menu with no "
+                             "entries"));
     // Rows that run off the end of the file end the run, and the missing end word is named.
     const std::pair<const char*, const char*> offTheEnd[] = {
         {"1,@t,\n2,$menu_begin,\n↓,\"$menu_item 1,a,t\"\n",

@@ -151,7 +151,7 @@ void RunEnd::PrintEnd(IKScPlayer* player, uint32_t pages, bool cutShort) {
     // The bounds that stopped the play itself (a macro's run that met one ended alone).
     stops_.clear();
     if (auto* scenario = dynamic_cast<KestScenario*>(player)) {
-        for (const std::string& report : {scenario->GetSpinReport(), scenario->GetDepthReport()}) {
+        for (const std::string& report : {scenario->GetSpinReport(), scenario->GetDepthReport(), scenario->GetMenuStopReport()}) {
             if (!report.empty()) stops_.push_back(KestTextForPerson(report));
         }
     }

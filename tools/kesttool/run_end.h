@@ -115,8 +115,9 @@ public:
 
     // After the run, on standard output: the line of the rule or bound that stopped it, one
     // "stopped at <file>(<row>): <bound>" per bound of the player that stopped the play (a loop
-    // of rows without a page, ten errors without a page, a full call stack), else, unless the
-    // run was cut short otherwise (`cutShort`: the trace's refused answer), EndedLine.
+    // of rows without a page, ten errors without a page, a full call stack, a choice menu that
+    // offers no entry to choose), else, unless the run was cut short otherwise (`cutShort`: the
+    // trace's refused answer), EndedLine.
     void PrintEnd(IKScPlayer* player, uint32_t pages, bool cutShort = false);
     // Then the same stops as "kesttool: the run stopped ..." lines on standard error: 1 when
     // there was one, else 0.

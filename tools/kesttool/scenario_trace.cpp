@@ -20,9 +20,9 @@
 //                                      PageLoopWatch in run_end.h)
 //   stopped at main(12): a loop of commands without a page
 //                                      (a million rows without a page: the run ends, status 1)
-//   menu ... -> none                   (a menu that offers no entry to choose: the run ends
-//                                      there, "kesttool: the run stopped at the choice menu in
-//                                      <file>(<row>): it offers no entry to choose", status 1)
+//   stopped at main(7): the choice menu offers no entry to choose
+//                                      (each entry's condition false or each one disabled: the
+//                                      player ends the run there, as the game does, status 1)
 //   stopped at main(4): the call stack is full (10000 frames)
 //                                      ($gosub or macro calls too deep: the run ends, status 1)
 //   flag local <name> <value>          (sorted by name; then the global ones)
@@ -172,12 +172,8 @@ public:
         // Past the list the first entry decides: a menu that leads back to itself would be
         // answered for ever but for the row rule.
         if (end.MenuStops(player, !answers.empty())) return KEST_SC_SEQ_END;
-        if (answers.empty()) {
-            // A menu whose every entry is hidden or disabled can never be answered: a stop.
-            const KEST_SC_SEQ_RESULT result = KestRecordingDirector::RunChoiceMenu(menu);
-            if (result == KEST_SC_SEQ_END) refusedAnswer = Fail("the run stopped at the choice menu in " + ScriptRow(player) + ": it offers no entry to choose");
-            return result;
-        }
+        // A menu that offers no entry to choose never comes here: the player ends the run there.
+        if (answers.empty()) return KestRecordingDirector::RunChoiceMenu(menu);
         const int32_t id = answers.front();
         answers.pop_front();
         if (Offers(menu, id)) {

@@ -58,7 +58,7 @@ public:
         const int32_t value = KestEffectNumber(text.c_str());
         if (value >= lo && value <= hi) return value;
         const int32_t bounded = value < lo ? lo : hi;
-        held_ += std::string(held_.empty() ? "" : ", ") + name + "=\"" + text + "\" to " + std::to_string(bounded);
+        held_ += std::string(held_.empty() ? "" : ", ") + name + "=" + KestScQuoted(text) + " to " + std::to_string(bounded);
         return bounded;
     }
     int32_t Ms(const char* name) { return Get(name, 0, kEffectMaxMs); }
@@ -212,11 +212,13 @@ HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::st
             if (!split || items.size() > 3) refused.insert(param.name);
             if (!split) {
                 director->ReportError(kp::Lit("パラメータの書式が異常です(%s=%s)"), word.c_str(), value.c_str());
-                KestDirectorRowLoss(director->GetPlayer(), "effect line " + word + ": bad list " + param.name + "=\"" + value + "\"");
+                KestDirectorRowLoss(director->GetPlayer(), "effect line " + word + ": bad list " + param.name + "=" +
+                                                               KestScQuoted(value));
             } else if (items.size() > 3) {
                 director->ReportError(kp::Lit("パラメータの書式が異常です。要素が多すぎます(%s=%s)"), word.c_str(),
                                       value.c_str());
-                KestDirectorRowLoss(director->GetPlayer(), "effect line " + word + ": long list " + param.name + "=\"" + value + "\"");
+                KestDirectorRowLoss(director->GetPlayer(), "effect line " + word + ": long list " + param.name + "=" +
+                                                               KestScQuoted(value));
             }
         }
     }
@@ -286,7 +288,7 @@ void KestScDirector::LogAbsentCharacters(const std::string& word, const std::map
             entering = name != nullptr && character == name->Get();
         }
         if (entering) continue;
-        KestDirectorRowLoss(player, "effect line " + word + ": the character " + character +
+        KestDirectorRowLoss(player, "effect line " + word + ": the character " + KestScQuoted(character) +
                                         " does not stand on the stage when the line runs, nor comes on with its page: "
                                         "the line moves nobody");
     }
@@ -395,7 +397,7 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
                 auto name = params.find("name");
                 KestWarning().Printf(kp::Lit("パラメータ解析エラー(%s :&s)"),
                                      name != params.end() ? name->second.c_str() : "");
-                KestDirectorRowLoss(player, "effect line s_fade: bad pairs \"" + text("param") + "\"");
+                KestDirectorRowLoss(player, "effect line s_fade: bad pairs " + KestScQuoted(text("param")));
                 return E_FAIL;
             }
             if (page == nullptr) break;
@@ -407,7 +409,7 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
             for (const auto& [name, value] : pairs) {
                 // A name with a separator would write elsewhere in the page (a leading "/" at its root).
                 if (name.empty() || HasSeparator(name)) {
-                    KestDirectorRowLoss(player, "effect line s_fade: pair name \"" + name + "\" not stored");
+                    KestDirectorRowLoss(player, "effect line s_fade: pair name " + KestScQuoted(name) + " not stored");
                     continue;
                 }
                 page->GetString(("page_setting/scene_fade/param/" + name).c_str())->Set(value.c_str());
@@ -452,8 +454,8 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
             if (player == nullptr) break;
             // A macro calling itself would run until the stack is gone.
             if (macroDepth >= kMaxMacroDepth) {
-                KestDirectorRowLoss(player, KestFormatMessage("effect line macro: \"%s\" nested deeper than %d, not called",
-                                                              text("label").c_str(), kMaxMacroDepth));
+                KestDirectorRowLoss(player, "effect line macro: " + KestScQuoted(text("label")) +
+                                                KestFormatMessage(" nested deeper than %d, not called", kMaxMacroDepth));
                 break;
             }
             IKCDBNode* current = player->GetPageNode();

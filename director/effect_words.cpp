@@ -99,7 +99,7 @@ std::vector<std::string> KestEffectLineUnknowns(const std::string& word, const s
     if (word.empty()) return unknowns;
     const KestEffectWord* rule = KestFindEffectWord(word.c_str());
     if (rule == nullptr) {
-        unknowns.push_back("effect line: unknown word \"" + word + "\" ignored");
+        unknowns.push_back("effect line: unknown word " + KestScQuoted(word) + " ignored");
         return unknowns;
     }
     std::string takes;
@@ -118,12 +118,12 @@ std::vector<std::string> KestEffectLineUnknowns(const std::string& word, const s
             if (value.find("<!") != std::string::npos) continue;
             for (const KestEffectValues& rule : kValues) {
                 if (word != rule.word || name != rule.param || IsOneOf(value, rule.values)) continue;
-                unknowns.push_back("effect line " + word + ": " + name + " \"" + value + "\" is none of " + rule.named +
+                unknowns.push_back("effect line " + word + ": " + name + " " + KestScQuoted(value) + " is none of " + rule.named +
                                    ": " + rule.otherwise);
             }
             continue;
         }
-        unknowns.push_back("effect line " + word + ": unknown parameter \"" + name + "\" ignored (" + word +
+        unknowns.push_back("effect line " + word + ": unknown parameter " + KestScQuoted(name) + " ignored (" + word +
                            (takes.empty() ? std::string(" takes none)") : " takes " + takes + ")"));
     }
     return unknowns;

@@ -20,6 +20,7 @@
 #include "director/kest_sc_director.h"
 #include "director/page_cell_log.h"
 #include "platform/text.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_player.h"
 
 namespace {
@@ -76,7 +77,8 @@ int32_t KestEffectBounded(const char* what, const char* text, int32_t lo, int32_
     const int32_t value = KestEffectNumber(text);
     if (value >= lo && value <= hi) return value;
     const int32_t held = value < lo ? lo : hi;
-    EffectLog(KestFormatMessage("effect: %s \"%s\" held to %d", what, text != nullptr ? text : "", held));
+    EffectLog(std::string("effect: ") + what + " " + KestScQuoted(text != nullptr ? text : "") +
+              " held to " + std::to_string(held));
     return held;
 }
 
@@ -96,7 +98,8 @@ std::string KestEffectTripleRead(const char* text, int32_t out[3]) {
 
 void KestEffectReadTriple(const char* what, const char* text, int32_t out[3]) {
     if (KestEffectTripleRead(text, out).empty()) return;
-    EffectLog(KestFormatMessage("effect: %s \"%s\" read as %d,%d,%d", what, text, out[0], out[1], out[2]));
+    EffectLog(std::string("effect: ") + what + " " + KestScQuoted(text != nullptr ? text : "") +
+              KestFormatMessage(" read as %d,%d,%d", out[0], out[1], out[2]));
 }
 
 HRESULT KestScEffect::SetName(const char* name, KestScDirector* director) {

@@ -8,6 +8,7 @@
 #include "data/cdb_enum.h"
 #include "data/csv_read.h"
 #include "scenario/sc_cdb_find.h"
+#include "scenario/sc_cell_loss.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string Listed(std::vector<std::string> names, bool numbers) {
     names.erase(std::unique(names.begin(), names.end()), names.end());
     if (names.empty()) return "none";
     std::string out;
-    for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+    for (const std::string& name : names) out += (out.empty() ? "" : ", ") + (numbers ? name : KestScQuoted(name));
     return out;
 }
 
@@ -82,8 +83,9 @@ std::string KestStxComposeFault(KestStxFile& file, const std::string& cloth, int
         for (const std::string& other : ChildNames(bases)) {
             elsewhere = elsewhere || KestScFindStringArray(bases, (other + "/cloth/" + cloth).c_str()) != nullptr;
         }
-        if (!elsewhere) return name + " has no cloth " + cloth + Holdings(info);
-        return name + " has no cloth " + cloth + " on the base " + baseNumber + ", which its face " + number + " is drawn on" +
+        if (!elsewhere) return name + " has no cloth " + KestScQuoted(cloth) + Holdings(info);
+        return name + " has no cloth " + KestScQuoted(cloth) + " on the base " + baseNumber + ", which its face " + number +
+               " is drawn on" +
                Holdings(info);
     }
     IKCDBDataStringArray* faceLayers = KestScFindStringArray(info, (at + "/face/" + number).c_str());
@@ -99,7 +101,7 @@ std::string KestStxComposeFault(KestStxFile& file, const std::string& cloth, int
 
 std::string KestStandComposeLoss(const std::string& who, const std::string& cloth, int32_t face, int32_t fileFace,
                                  const std::string& fault) {
-    std::string line = who + " in the costume " + cloth + " with face " + std::to_string(face);
+    std::string line = KestScQuoted(who) + " in the costume " + KestScQuoted(cloth) + " with face " + std::to_string(face);
     if (fileFace != face) line += " (the file's face " + std::to_string(fileFace) + ")";
     return line + ": " + fault + ": the slot shows nobody";
 }
@@ -109,10 +111,11 @@ std::string KestStandTableFault(IKCDBNode* tables, const std::string& who, const
     IKCDBNode* costume = maps != nullptr ? maps->FindNode(cloth.c_str()) : nullptr;
     const std::string head = "the standing picture table (_stand) has no ";
     if (costume == nullptr) {
-        return head + "costume " + cloth + " of " + who + " (its costumes: " + Listed(ChildNames(maps), false) + ")";
+        return head + "costume " + KestScQuoted(cloth) + " of " + KestScQuoted(who) + " (its costumes: " +
+               Listed(ChildNames(maps), false) + ")";
     }
     if (costume->FindLong(std::to_string(face).c_str()) != nullptr) return std::string();
-    return head + "face " + std::to_string(face) + " in the costume " + cloth + " of " + who +
+    return head + "face " + std::to_string(face) + " in the costume " + KestScQuoted(cloth) + " of " + KestScQuoted(who) +
            " (its faces there: " + Listed(ValueNames(costume), true) + ")";
 }
 

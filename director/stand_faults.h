@@ -20,7 +20,7 @@
 class IKCDBNode;
 
 // Why the file cannot compose the cloth with the face, as KestStxFile::GetData composes them:
-// "<file> has no face 2 (it has the cloths uniform, casual and the faces 0, 1)", a cloth the
+// "<file> has no face 2 (it has the cloths "casual", "uniform" and the faces 0, 1)", a cloth the
 // face's base lacks, a face without layers, or layers whose pictures or rectangles do not hold.
 // Empty when it composes them. `failed`: the caller's composition of them failed already, so the
 // layers are not composed again (a picture that does not load would show its box twice).
@@ -39,7 +39,8 @@ std::string KestStandComposeLoss(const std::string& who, const std::string& clot
 // What the _stand table (the tables' "stand/<who>") lacks of a costume and face a page asks for
 // (`cloth` after "default" is resolved): "the standing picture table (_stand) has no costume
 // <cloth> of <who> (its costumes: ...)" or "... has no face <face> in the costume <cloth> of
-// <who> (its faces there: ...)". Empty when the table maps the face.
+// <who> (its faces there: ...)". Empty when the table maps the face. Names written in the
+// tables (who, cloths, costumes) are quoted with KestScQuoted, so a blank in one shows.
 std::string KestStandTableFault(IKCDBNode* tables, const std::string& who, const std::string& cloth, int32_t face);
 
 // KestStxComposeFault by file name, cloth and face, each file opened once: the script check

@@ -18,6 +18,7 @@
 #include "game/stand_in_log.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_scenario.h"
 #include "screens/name_dialog.h"
 
@@ -264,8 +265,8 @@ std::string AvgDirector::ExtraParamsLoss(const std::string& word, const std::vec
     }
     if (!lost) return std::string();
     return word + " reads " + std::to_string(reads) + (reads == 1 ? " parameter" : " parameters") + " and the row gives " +
-           std::to_string(params.size()) + ": \"" + rest + "\" is dropped (a comma meant as text is written inside "
-           "double quotes)";
+           std::to_string(params.size()) + ": " + KestScQuoted(rest) +
+           " is dropped (a comma meant as text is written inside double quotes)";
 }
 
 void AvgDirector::LogExtraParams(IKCDBNode* command, const std::string& word) {

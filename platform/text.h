@@ -31,6 +31,12 @@ inline size_t SjisCharLen(std::string_view s, size_t i) {
     return (IsSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
 }
 
+// True when the character that begins at s[i] is the full-width space (0x81 0x40). `i` must be
+// the start of a character: a trail byte 0x81 followed by 0x40 is not a space.
+inline bool IsSjisWideSpace(std::string_view s, size_t i) {
+    return i + 1 < s.size() && static_cast<unsigned char>(s[i]) == 0x81 && static_cast<unsigned char>(s[i + 1]) == 0x40;
+}
+
 // Compares two names ignoring the case of single-byte ASCII letters; double-byte characters
 // compare exactly (their trail bytes may look like ASCII letters).
 bool SameNameNoCase(std::string_view a, std::string_view b);

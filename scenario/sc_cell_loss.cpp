@@ -338,12 +338,14 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
             const std::string id = t.GetText(charId, r);
             if (!id.empty()) {
                 character = true;
-                once(id, r, "the character " + id, "its %stx% replaces the first one and its costumes join the first's");
+                once(id, r, "the character " + KestScQuoted(id),
+                     "its %stx% replaces the first one and its costumes join the first's");
             }
             const std::string cloth = t.GetText(clothId, r);
             if (cloth.empty()) continue;
             if (!character) {
-                out.push_back({r, "the costume " + cloth + " comes before any %char_id% row: the game passes it over"});
+                out.push_back({r, "the costume " + KestScQuoted(cloth) +
+                                      " comes before any %char_id% row: the game passes it over"});
                 continue;
             }
             for (int32_t j = fb; fb >= 0 && fe >= 0 && j <= fe; ++j) {
@@ -351,13 +353,14 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
                 if (face.empty() || face == "@") continue;
                 const std::string number = faceRow >= 0 ? t.GetText(j, faceRow) : std::string();
                 if (number.empty()) {
-                    out.push_back({r, "the face " + KestScQuoted(face) + " of the costume " + cloth +
+                    out.push_back({r, "the face " + KestScQuoted(face) + " of the costume " + KestScQuoted(cloth) +
                                           " stands in a column without a face number in the %face_no% row: the game "
                                           "passes it over"});
                     continue;
                 }
                 const std::string reading = KestScNumberReading(face);
-                if (!reading.empty()) out.push_back({r, "the face " + KestScQuoted(face) + " of the costume " + cloth + " " + reading});
+                if (!reading.empty()) out.push_back({r, "the face " + KestScQuoted(face) + " of the costume " +
+                                                       KestScQuoted(cloth) + " " + reading});
             }
         }
         for (int32_t j = fb; faceRow >= 0 && fb >= 0 && fe >= 0 && j <= fe; ++j) {
@@ -370,7 +373,7 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
 }
 
 std::string KestScKeptFaceLoss(int32_t slot, const std::string& name) {
-    return KestFormatMessage("the %%st%d_face%% cell \"%s\" keeps the face of %s, who did not stand in slot %d on the "
-                             "page before: the slot shows nobody",
-                             slot, kp::Lit("↓"), name.c_str(), slot);
+    return KestFormatMessage("the %%st%d_face%% cell ", slot) + KestScQuoted(kp::Lit("↓")) + " keeps the face of " +
+           KestScQuoted(name) +
+           KestFormatMessage(", who did not stand in slot %d on the page before: the slot shows nobody", slot);
 }

@@ -42,6 +42,9 @@ bool KestScIsWholeNumber(const std::string& text);
 // full-width space at either end and a full-width space inside, so that a name written with a
 // blank does not read as the name without it: "ユキ " (a blank at its end).
 std::string KestScQuoted(const std::string& text);
+// The character that begins at text[at] as a blank a reader cannot see ("a blank", "a tab", "a
+// full-width space"), or null: the one test of a blank the quoting and the trimming share.
+const char* KestScBlankKind(const std::string& text, size_t at);
 // Parameter i of a word, empty past the last one.
 inline const std::string& KestScParamAt(const std::vector<std::string>& params, size_t i) {
     static const std::string empty;

@@ -272,9 +272,9 @@ HRESULT KestScenario::LoadProject(bool macro) {
         if (names.empty()) return;
         const int32_t rest = listed - failed - 1;
         NoteLoadFault(scriptFaults_, "scenario/_project",
-                      KestFormatMessage("%d listed script file%s after \"%s\" %s not loaded, since the loading ends at "
-                                        "the first file that fails: ",
-                                        rest, rest == 1 ? "" : "s", entries->GetAt(failed), rest == 1 ? "is" : "are") +
+                      KestFormatMessage("%d listed script file%s after ", rest, rest == 1 ? "" : "s") +
+                          KestScQuoted(entries->GetAt(failed)) + (rest == 1 ? " is" : " are") +
+                          " not loaded, since the loading ends at the first file that fails: " +
                           names + (rest > kNamed ? ", ..." : ""));
     };
     for (int32_t i = 0; i < listed; ++i) {
@@ -284,7 +284,7 @@ HRESULT KestScenario::LoadProject(bool macro) {
         std::vector<std::string> segments;
         if (!entry.empty() && !kp::SplitResourcePath(entry, segments)) {
             NoteLoadFault(scriptFaults_, "scenario/_project",
-                          "the listed name \"" + entry + "\" leaves the script folder; not opened");
+                          "the listed name " + KestScQuoted(entry) + " leaves the script folder; not opened");
             continue;
         }
         std::string path = base + ".csv";

@@ -7,6 +7,7 @@
 #include "core/report.h"
 #include "data/csv_read.h"
 #include "platform/text.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_word_list.h"
@@ -89,12 +90,12 @@ void LintHeader(const KestScScriptFile& file, std::vector<KestScLintFinding>& fi
         if (KestScColumnOf(raw) >= 0) continue;
         const std::string cell = KestTrim(raw);
         if (cell.empty() || (cell.front() != '%' && cell.back() != '%')) continue;
-        const std::string what = "\"" + raw + "\": no column has this name";
+        const std::string what = KestScQuoted(raw) + ": no column has this name";
         const std::string nearest = NearestColumnName(cell);
         if (nearest.empty()) {
             warnings.push_back({place, what + " and none is near it; the game does not read this column"});
         } else {
-            findings.push_back({place, what + "; did you mean \"" + nearest + "\"?"});
+            findings.push_back({place, what + "; did you mean " + KestScQuoted(nearest) + "?"});
         }
     }
     if (file.columns[KEST_SC_COL_TEXT] >= 0) return;
@@ -168,7 +169,8 @@ KestScLintResult KestScLintScripts(KestScenario& player) {
             const std::string& name = cell.params[0];
             if (name.find("<!") != std::string::npos || player.IsVariableDefined(name.c_str())) return;
             result.findings.push_back(
-                {place, cell.word + " writes the variable " + name + ", which the tables (_variable) do not declare"});
+                {place, cell.word + " writes the variable " + KestScQuoted(name) +
+                           ", which the tables (_variable) do not declare"});
         });
     }
     KestScLintEntryMarks(result, result.findings);

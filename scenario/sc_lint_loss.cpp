@@ -10,6 +10,7 @@
 #include "data/csv_read.h"
 #include "data/stream_mng.h"
 #include "platform/text.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_lint.h"
 #include "scenario/sc_scenario.h"
 #include "sprite/sc_text_marks.h"
@@ -38,7 +39,7 @@ std::string KestScMarksStopLoss(const char* what, const std::string& cell, IKCDB
                                              local, blanks);
     if (SUCCEEDED(result)) return std::string();
     return std::string("the ") + what + kp::Lit(" has a mark left open (＜ or ≪) or ends in a backslash: the game shows ") +
-           (bases.empty() ? std::string("nothing of it") : "\"" + bases + "\" and drops the rest");
+           (bases.empty() ? std::string("nothing of it") : KestScQuoted(bases) + " and drops the rest");
 }
 
 std::string KestScBlankMarksLoss(const char* what, const std::vector<KestScBlankMark>& blanks) {
@@ -79,7 +80,7 @@ void KestScLintEntryMarks(const KestScLintResult& lint, std::vector<KestScLintFi
             findings.push_back({use.place, std::string(word) + kp::Lit(": the entry has a tag left open (< or ＜) or ") +
                                                "ends in a backslash: the menu shows " +
                                                (shown == 0 ? std::string("nothing of it")
-                                                           : "\"" + entry.substr(0, shown) + "\" and drops the rest")});
+                                                           : KestScQuoted(entry.substr(0, shown)) + " and drops the rest")});
         }
     }
 }
@@ -103,7 +104,7 @@ void KestScLintEventLabels(KestScenario& player, std::vector<KestScLintFinding>&
             findings.push_back({place, name.empty() ? "the gallery's scene " + table.GetText(no, r) +
                                                           " has no label: choosing it plays nothing"
                                                     : "the gallery's scene " + table.GetText(no, r) + " starts at the label " +
-                                                          name + ", which no script file has: choosing it plays nothing"});
+                                                          KestScQuoted(name) + ", which no script file has: choosing it plays nothing"});
         }
         return;
     }

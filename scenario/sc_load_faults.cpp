@@ -14,6 +14,7 @@
 #include "data/csv_read.h"
 #include "data/stream.h"
 #include "data/stream_mng.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_scenario.h"
 
 namespace {
@@ -116,7 +117,7 @@ void KestScenario::NoteMissingAlias(const std::string& alias, const std::string&
     const bool scripts = alias == "scenario";
     scriptsFolderNamed_ = scriptsFolderNamed_ || scripts;
     NoteLoadFault(scripts ? startFaults_ : startWarnings_, "config.cfg",
-                  "the alias \"" + alias + "\" names \"" + path + "\", which is not there: " + why +
+                  "the alias " + KestScQuoted(alias) + " names " + KestScQuoted(path) + ", which is not there: " + why +
                       (scripts ? "; no table or script of the project can be read" : "; nothing is read through it"));
 }
 
@@ -126,7 +127,7 @@ bool KestScenario::NoteStartLabel(const std::string& key, const std::string& pur
     // program needs as a finding of its own, which would count it twice.
     const std::string elsewhere = LabelElsewhere(key, false);
     NoteLoadFault(startLabels_, "scenario/_project",
-                  "the label \"" + key + "\" " + purpose + " is defined in no loaded script file" +
+                  "the label " + KestScQuoted(key) + " " + purpose + " is defined in no loaded script file" +
                       (elsewhere.empty() ? std::string() : ": " + elsewhere));
     return false;
 }

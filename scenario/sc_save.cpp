@@ -20,6 +20,7 @@
 #include "data/secure.h"
 #include "platform/files.h"
 #include "scenario/sc_cdb_find.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_save_file.h"
 #include "scenario/sc_scenario.h"
 
@@ -195,11 +196,13 @@ std::string KestScenario::PositionFault(const std::string& what, const std::stri
         key == KestFormatMessage("__label_%d__", index)) {
         return what + KestFormatMessage(" names the script file of index %d, which is not loaded", index);
     }
-    if (label == nullptr) return what + " names the label \"" + key + "\", which the loaded scripts do not hold";
-    if (FindFile(label->fileIndex) == nullptr) return what + ": the script file of the label \"" + key + "\" is not loaded";
+    if (label == nullptr) return what + " names the label " + KestScQuoted(key) + ", which the loaded scripts do not hold";
+    if (FindFile(label->fileIndex) == nullptr) {
+        return what + ": the script file of the label " + KestScQuoted(key) + " is not loaded";
+    }
     if (line == nullptr) return what + " has no line number";
     if (FindLabelLineRow(*label, line->Get()) < 0) {
-        return what + KestFormatMessage(": the label \"%s\" has no line %d", key.c_str(), static_cast<int>(line->Get()));
+        return what + ": the label " + KestScQuoted(key) + KestFormatMessage(" has no line %d", static_cast<int>(line->Get()));
     }
     return std::string();
 }

@@ -7,6 +7,7 @@
 
 #include "core/setting_value.h"
 #include "data/csv_read.h"
+#include "scenario/sc_cell_loss.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ std::string FallbackOf(const WordSetting& s, bool isText, std::string_view value
         return std::string(value);
     }
     const std::string fallback = s.step ? "" : s.fallback;
-    instead = fallback.empty() ? s.instead : "\"" + fallback + "\"";
+    instead = fallback.empty() ? s.instead : KestScQuoted(fallback);
     return isText ? fallback : std::string();
 }
 

@@ -70,15 +70,15 @@ std::vector<std::string> KestScWordParamLosses(KestScenario& player, const std::
         const std::string& who = KestScParamAt(params, 0);
         std::string cloth = KestScParamAt(params, 1).empty() ? std::string("default") : KestScParamAt(params, 1);
         if (tables != nullptr && KestScFindString(tables, ("stand/" + who + "/stx").c_str()) == nullptr) {
-            out.push_back(lowered + ": the _stand table has no character " + who +
-                          ": no standing picture wears the cloth " + cloth);
+            out.push_back(lowered + ": the _stand table has no character " + KestScQuoted(who) +
+                          ": no standing picture wears the cloth " + KestScQuoted(cloth));
         } else if (tables != nullptr) {
             if (cloth == "default") {
                 IKCDBDataString* standard = KestScFindString(tables, ("stand/" + who + "/default_cloth").c_str());
                 cloth = standard != nullptr ? standard->Get() : "";
             }
             if (tables->FindNode(("stand/" + who + "/face_map/" + cloth).c_str()) == nullptr) {
-                out.push_back(lowered + ": the character " + who + " has no costume " + cloth +
+                out.push_back(lowered + ": the character " + KestScQuoted(who) + " has no costume " + KestScQuoted(cloth) +
                               " in the _stand table: its standing picture shows nobody until another $stand");
             }
         }

@@ -12,6 +12,7 @@
 #include "platform/random.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_word_param_loss.h"
 #include "scenario/sc_words.h"
 
@@ -119,9 +120,10 @@ int32_t KestScWords::Request(KestScCall& call) {
     const std::string name = call.Param(0);
     const auto found = player.requests_.find(name);
     if (found == player.requests_.end() || found->second.callback.get() == nullptr) {
-        player.LogRowLoss("$request: no handler takes the request " + name + ": nothing happens");
+        player.LogRowLoss("$request: no handler takes the request " + KestScQuoted(name) + ": nothing happens");
     } else if (!player.requestsEnabled_ || found->second.disabled != 0) {
-        player.LogRowLoss("$request: the request " + name + " is off ($request_disable or the game's own): it is dropped");
+        player.LogRowLoss("$request: the request " + KestScQuoted(name) +
+                          " is off ($request_disable or the game's own): it is dropped");
     }
     player.PostRequest(call.Param(0), call.Param(1));
     return KEST_SC_SEQ_CONTINUE;

@@ -6,22 +6,13 @@
 #include "scenario/sc_cell_loss.h"
 #include "scenario/sc_scenario.h"
 
-namespace {
-
-bool WideSpaceAt(const std::string& text, size_t at) {
-    return at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0x81 &&
-           static_cast<unsigned char>(text[at + 1]) == 0x40;
-}
-
-}  // namespace
-
 std::string KestScTrimWide(const std::string& text) {
     size_t begin = 0;
     // Forward by characters, so that a trail byte 0x40 is never taken for half a space.
     size_t lastKept = 0;
     bool started = false;
     for (size_t at = 0; at < text.size(); at += kp::SjisCharLen(text, at)) {
-        const bool blank = text[at] == ' ' || text[at] == '\t' || WideSpaceAt(text, at);
+        const bool blank = KestScBlankKind(text, at) != nullptr;
         if (!started && blank) {
             begin = at + kp::SjisCharLen(text, at);
             continue;
@@ -51,7 +42,7 @@ std::string KestScBlankLabelNote(const KestScenario& player, const std::string& 
 
 std::string KestScWideSpaceWordNote(const std::string& word) {
     for (size_t at = 0; at < word.size(); at += kp::SjisCharLen(word, at)) {
-        if (WideSpaceAt(word, at)) {
+        if (kp::IsSjisWideSpace(word, at)) {
             return "a full-width space does not end a command word; write a half-width blank after " +
                    KestScQuoted(word.substr(0, at));
         }

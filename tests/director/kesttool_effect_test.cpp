@@ -43,6 +43,13 @@ TEST(KesttoolScenarioEffect, LinesDefaultsAndReports) {
          "kesttool: 1 word, parameter name or value of the column is not the engine's: the game reads past them (see the "
          "report lines)\n"},
         {"scenario effect ' '", 0, ""},
+        // A column the reader refuses is named as the script check and the log name it: the tag at
+        // fault and what it lacks.
+        {"scenario effect '<se file=my_chime.wav'", 1, "",
+         "kesttool: the %effect% cell has a format fault: the tag <se> has no closing >: the whole cell is dropped\n"},
+        {"scenario effect '<wait time=10> <a k=\"v'", 1, "",
+         "kesttool: the %effect% cell has a format fault after <wait>: the value of k in <a> has no closing double "
+         "quote: the whole cell is dropped, the complete lines before the fault too\n"},
     };
     for (const Case& c : cases) {
         const kest_test::ToolRun run = kest_test::Kesttool(dir, c.args, "KEST_GAME_DIR=" + dir.str());

@@ -99,7 +99,7 @@ TEST(KesttoolStx, MakeInfoAndPng) {
         run = Kesttool(dir, "stx png " + p + "/a.stx " + p + "/none.png " + asked);
         EXPECT_EQ(run.status, 1) << asked;
         EXPECT_NE(run.err.find(p + "/a.stx: the standing picture has no "), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("(it has the cloths casual and the faces 0"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("(it has the cloths \"casual\" and the faces 0"), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "none.png")) << asked;
     }
 }

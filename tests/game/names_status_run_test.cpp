@@ -208,7 +208,7 @@ TEST(NamesAndStatusRun, AStartThatCannotWorkSaysWhy) {
         {"the new game's first label in no script",
          [=](const fs::path& game) { ReplaceInFile(game / scenario / "q47.csv", "@q47_start", "@q47_begin"); },
          {"scenario/_project: the label \"q47_start\" where a new game starts is defined in no loaded script file"}, 0,
-         "終了してもよろしいですか", {"every new game starts at the label q47_start, which no script file has"}},
+         "終了してもよろしいですか", {"every new game starts at the label \"q47_start\", which no script file has"}},
         {"a later chapter empty",
          [=](const fs::path& game) { kest_test::WriteFile(game / scenario / "q48.csv", ""); },
          {"scenario/q48.csv: the header row has no %seq% column",

@@ -64,7 +64,7 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
              std::string("zz(3): the %st0_pos% cell's alpha 300 lies outside 0 to 255: the game shows it as 44\n"),
              std::string("zz(3): the character 灯里 stands in %st0_name% and %st1_name%: the game shows one standing "
                          "picture per character, in the later slot\n"),
-             std::string("zz(4): the %st0_face% cell \"↓\" keeps the face of ヌエリ, who did not stand in slot 0 on the "
+             std::string("zz(4): the %st0_face% cell \"↓\" keeps the face of \"ヌエリ\", who did not stand in slot 0 on the "
                          "page before: the slot shows nobody\n"),
              std::string("zz(5): KestScDirector: the event picture table (_cg) has no picture 77; no event picture "
                          "shows\n"),
@@ -82,8 +82,8 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
                          "put the page on a row of its own\n"),
              std::string("zz(10): $fcdb_get_local: the play's data holds no number at \"no/such\": the variable "
                          "keeps its value\n"),
-             std::string("zz(11): $request: no handler takes the request nmae: nothing happens\n"),
-             std::string("zz(12): $stand: the character 灯里 has no costume nosuch in the _stand table: its standing "
+             std::string("zz(11): $request: no handler takes the request \"nmae\": nothing happens\n"),
+             std::string("zz(12): $stand: the character \"灯里\" has no costume \"nosuch\" in the _stand table: its standing "
                          "picture shows nobody until another $stand\n"),
              // An operand mistyped counts as 0: the check names it as an undeclared read.
              std::string("zz(13): $fadd: the operand \"%pt_lookz\" is neither a whole number nor a declared variable: "

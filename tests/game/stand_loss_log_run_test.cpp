@@ -48,18 +48,18 @@ TEST(StandLossLogRun, WhatKeepsACharacterOffTheStageIsLoggedOncePerRow) {
     EXPECT_EQ(Occurrences(run.out, " zz_start:3 "), 2u) << run.out;
     const std::string log = kp::SjisToUtf8Lossy(kest_test::ReadFile(GameDir(dir) / "log_system.txt"));
     for (const std::string& line : {
-             std::string("zz(3): effect line st_move: the character ソラ does not stand on the stage when the line runs, "
+             std::string("zz(3): effect line st_move: the character \"ソラ\" does not stand on the stage when the line runs, "
                          "nor comes on with its page: the line moves nobody\n"),
              std::string("zz(3): effect line st_move: the character \"ソウ\" is none the _stand table defines: the line "
                          "moves nobody\n"),
-             std::string("zz(4): KestScDirector: ソラ in the costume uniform with face 2: pic/stand/sora.stx has no face 2 "
-                         "(it has the cloths casual, uniform and the faces 0, 1): the slot shows nobody\n"),
-             std::string("zz(5): KestScDirector: the standing picture table (_stand) has no costume dres of ソラ (its "
-                         "costumes: uniform); the slot shows nobody\n")}) {
+             std::string("zz(4): KestScDirector: \"ソラ\" in the costume \"uniform\" with face 2: pic/stand/sora.stx has no face 2 "
+                         "(it has the cloths \"casual\", \"uniform\" and the faces 0, 1): the slot shows nobody\n"),
+             std::string("zz(5): KestScDirector: the standing picture table (_stand) has no costume \"dres\" of \"ソラ\" (its "
+                         "costumes: \"uniform\"); the slot shows nobody\n")}) {
         EXPECT_EQ(Occurrences(log, line), 1u) << line << log;
     }
     // A character who comes on with the page is moved without a word.
-    EXPECT_EQ(Occurrences(log, "effect line st_move: the character 灯里"), 0u) << log;
+    EXPECT_EQ(Occurrences(log, "effect line st_move: the character \"灯里\""), 0u) << log;
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(KesttoolCheckCells, PageCellsTheGameReadsPastAreNamedWithTheirRow) {
         {"a kept face of somebody the page above did not show", "2,,,,akari,0,,,,,,,,よし\n3,,,,,,,,,,,,,よし\n"
                                                                "4,,,,akari,↓,,,,,,,,よし\n",
          "1 findings (0 about words the game runs itself, 1 others)\n"
-         "other: [main(4):4] the %st0_face% cell \"↓\" keeps the face of akari, who did not stand in slot 0 on the "
+         "other: [main(4):4] the %st0_face% cell \"↓\" keeps the face of \"akari\", who did not stand in slot 0 on the "
          "page before: the slot shows nobody\n"},
         // A volume held to the device's range plays (the game's log names it): no finding.
         {"pictures a cell names that do not open, an overlay's alpha",
@@ -146,13 +146,13 @@ TEST_F(KesttoolCheckCells, TableRowsTheGameSkipsOrReplacesAreNamedWithTheirRow) 
               "13 findings (0 about words the game runs itself, 13 others)\n"
               "other: [scenario/_bg.csv(2)] the number 1 is written again (first in row 1): this row replaces it\n"
               "other: [scenario/_bg.csv(3)] the %no% cell \"一\" is no whole number: the game passes the row over\n"
-              "other: [scenario/_stand.csv(3)] the costume early comes before any %char_id% row: the game passes it "
+              "other: [scenario/_stand.csv(3)] the costume \"early\" comes before any %char_id% row: the game passes it "
               "over\n"
-              "other: [scenario/_stand.csv(4)] the face \"笑\" of the costume uniform is no whole number: the game "
+              "other: [scenario/_stand.csv(4)] the face \"笑\" of the costume \"uniform\" is no whole number: the game "
               "reads 0\n"
-              "other: [scenario/_stand.csv(5)] the character akari is written again (first in row 4): its %stx% "
+              "other: [scenario/_stand.csv(5)] the character \"akari\" is written again (first in row 4): its %stx% "
               "replaces the first one and its costumes join the first's\n"
-              "other: [scenario/_stand.csv(5)] the face \"9\" of the costume casual stands in a column without a face "
+              "other: [scenario/_stand.csv(5)] the face \"9\" of the costume \"casual\" stands in a column without a face "
               "number in the %face_no% row: the game passes it over\n"
               "other: [scenario/_stand.csv(1)] the face number \"x\" is no whole number: the game reads 0\n"
               "other: [scenario/_music.csv(1)] the chart score/song_h.zbs does not open: the minigame plays the song "
@@ -207,10 +207,10 @@ TEST_F(KesttoolCheckCells, InterpreterWordParametersReadOtherwiseThanWrittenAreN
          "other: [main(2):2] $fcdb_get_table: the tables' data holds no number at \"music/9/volume\": the variable "
          "keeps its value\n"},
         {"a character the stand table lacks", "2,\"$stand akri,uniform\",\n",
-         "other: [main(2):2] $stand: the _stand table has no character akri: no standing picture wears the cloth "
-         "uniform\n"},
+         "other: [main(2):2] $stand: the _stand table has no character \"akri\": no standing picture wears the cloth "
+         "\"uniform\"\n"},
         {"a cloth the character lacks", "2,\"$stand akari,casual\",\n",
-         "other: [main(2):2] $stand: the character akari has no costume casual in the _stand table: its standing "
+         "other: [main(2):2] $stand: the character \"akari\" has no costume \"casual\" in the _stand table: its standing "
          "picture shows nobody until another $stand\n"},
         {"parameters as the words read them",
          "2,\"$frand %letter,6\",\n↓,\"$fadd %letter,%letter\",\n↓,\"$fset %letter,-3\",\n"

@@ -71,7 +71,7 @@ TEST_F(KesttoolCheck, WhatThePlayDropsWithoutAWordIsNamedWithItsRow) {
         {"gallery scenes whose labels are gone", header + "2,,,,よし\n",
          "%no%,%label%,%cg%\n1,start,0\n2,gone,0\n3,,0\n",
          "2 findings (0 about words the game runs itself, 2 others)\n"
-         "other: [scenario/_event.csv(2)] the gallery's scene 2 starts at the label gone, which no script file "
+         "other: [scenario/_event.csv(2)] the gallery's scene 2 starts at the label \"gone\", which no script file "
          "has: choosing it plays nothing\n"
          "other: [scenario/_event.csv(3)] the gallery's scene 3 has no label: choosing it plays nothing\n"},
     };

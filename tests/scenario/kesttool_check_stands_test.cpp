@@ -29,7 +29,7 @@ protected:
 
 TEST_F(KesttoolCheckStands, WhatTheFileCannotComposeIsNamedAtTheStandRowAndThePageRow) {
     const std::string pages = "%line%,%seq%,%st0_name%,%st0_face%,%text%\n1,@start,,,\n";
-    const std::string has = "(it has the cloths casual, uniform and the faces 0, 1)";
+    const std::string has = "(it has the cloths \"casual\", \"uniform\" and the faces 0, 1)";
     struct Case {
         const char* name;
         std::string stands;  // the rows between %def_begin% and %def_end%
@@ -40,22 +40,22 @@ TEST_F(KesttoolCheckStands, WhatTheFileCannotComposeIsNamedAtTheStandRowAndThePa
          "0 findings (0 about words the game runs itself, 0 others)\n"},
         {"@ over a face the file lacks", ",ソラ,sora.stx,uniform,@,@,@\n", "2,,ソラ,2,よし\n3,,ソラ,1,うん\n",
          "2 findings (0 about words the game runs itself, 2 others)\n"
-         "other: [main(2):2] ソラ in the costume uniform with face 2: pic/sora.stx has no face 2 " + has +
+         "other: [main(2):2] \"ソラ\" in the costume \"uniform\" with face 2: pic/sora.stx has no face 2 " + has +
              ": the slot shows nobody\n"
-             "other: [scenario/_stand.csv(3)] the costume uniform of ソラ, face 2: pic/sora.stx has no face 2 " + has +
+             "other: [scenario/_stand.csv(3)] the costume \"uniform\" of \"ソラ\", face 2: pic/sora.stx has no face 2 " + has +
              ": a page that shows it shows nobody\n"},
         {"an explicit number the file lacks", ",ソラ,sora.stx,uniform,0,2,\n", "2,,ソラ,1,よし\n",
          "2 findings (0 about words the game runs itself, 2 others)\n"
-         "other: [main(2):2] ソラ in the costume uniform with face 1 (the file's face 2): pic/sora.stx has no face 2 " +
+         "other: [main(2):2] \"ソラ\" in the costume \"uniform\" with face 1 (the file's face 2): pic/sora.stx has no face 2 " +
              has + ": the slot shows nobody\n"
-             "other: [scenario/_stand.csv(3)] the costume uniform of ソラ, face 1 (the file's face 2): pic/sora.stx has "
+             "other: [scenario/_stand.csv(3)] the costume \"uniform\" of \"ソラ\", face 1 (the file's face 2): pic/sora.stx has "
              "no face 2 " + has + ": a page that shows it shows nobody\n"},
         // One line for the faces of one cause; a page row of another costume is not named.
         {"a costume the file lacks", ",ソラ,sora.stx,uniform,@,@,\n,,,swim,@,@,\n", "2,,\"ソラ,swim\",0,よし\n3,,ソラ,0,うん\n",
          "2 findings (0 about words the game runs itself, 2 others)\n"
-         "other: [main(2):2] ソラ in the costume swim with face 0: pic/sora.stx has no cloth swim " + has +
+         "other: [main(2):2] \"ソラ\" in the costume \"swim\" with face 0: pic/sora.stx has no cloth \"swim\" " + has +
              ": the slot shows nobody\n"
-             "other: [scenario/_stand.csv(4)] the costume swim of ソラ, faces 0, 1: pic/sora.stx has no cloth swim " + has +
+             "other: [scenario/_stand.csv(4)] the costume \"swim\" of \"ソラ\", faces 0, 1: pic/sora.stx has no cloth \"swim\" " + has +
              ": a page that shows it shows nobody\n"},
         // The table lacks the costume: the report names it so; the file is not asked.
         {"a costume the table lacks", ",ソラ,sora.stx,uniform,@,@,\n", "2,,\"ソラ,dres\",0,よし\n",
@@ -63,14 +63,14 @@ TEST_F(KesttoolCheckStands, WhatTheFileCannotComposeIsNamedAtTheStandRowAndThePa
          "other: [main(2):2] 未定義の服装ＩＤが使用されている:dres\n"},
         {"a file that is no standing picture", ",ソラ,bad.stx,uniform,@,@,\n", "2,,ソラ,0,よし\n",
          "1 findings (0 about words the game runs itself, 1 others)\n"
-         "other: [scenario/_stand.csv(3)] the character ソラ: pic/bad.stx does not open as a standing picture (a "
+         "other: [scenario/_stand.csv(3)] the character \"ソラ\": pic/bad.stx does not open as a standing picture (a "
          "damaged file, or one made with other keys): a page that shows the character shows an error box and nobody\n"},
         // The enlarged file a zoomed page shows is read too when it opens (else the game shows the plain one).
         {"an enlarged file", ",ソラ,sora.stx,uniform,@,@,@\n,ミオ,mio.stx,uniform,@,@,\n", "2,,ソラ,1,よし\n",
          "2 findings (0 about words the game runs itself, 2 others)\n"
-         "other: [scenario/_stand.csv(3)] the costume uniform of ソラ, face 2: pic/sora.stx has no face 2 " + has +
+         "other: [scenario/_stand.csv(3)] the costume \"uniform\" of \"ソラ\", face 2: pic/sora.stx has no face 2 " + has +
              ": a page that shows it shows nobody\n"
-             "other: [scenario/_stand.csv(3)] the costume uniform of ソラ, face 2: pic/l_sora.stx has no face 2 " + has +
+             "other: [scenario/_stand.csv(3)] the costume \"uniform\" of \"ソラ\", face 2: pic/l_sora.stx has no face 2 " + has +
              ": a page that shows it shows nobody\n"},
     };
     kest_test::WriteFile(Game() / "pic" / "bad.stx", "stx");
@@ -116,7 +116,7 @@ TEST_F(KesttoolCheckStands, ADamagedMemberIsNamedOnceAtTheStandRowAsStxInfoNames
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(CheckClosingLines(run.out),
               "2 findings (0 about words the game runs itself, 2 others)\n"
-              "other: [scenario/_stand.csv(3)] the character ソラ: pic/sora.stx: " + words +
+              "other: [scenario/_stand.csv(3)] the character \"ソラ\": pic/sora.stx: " + words +
                   ": a page that shows a cloth or face drawn with it shows nobody\n"
                   "other: [error box] ロード失敗 Load (80004005)\n")
         << run.out << run.err;

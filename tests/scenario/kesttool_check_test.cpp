@@ -405,7 +405,7 @@ TEST_F(KesttoolCheck, TheWritersMistakesAreListedAfterTheCountLine) {
          "other: [main(3):2] 未定義のシーケンスコマンドかも知れません:$fste\n"},
         {"a set of a mistyped variable", chapter + "2,\"$fset %lettr,2\",\n3,,よし\n", flags + "%letter,l,0\n",
          "2 findings (1 about words the game runs itself, 1 others)\n"
-         "other: [main(3):2] $fset writes the variable %lettr, which the tables (_variable) do not declare\n"},
+         "other: [main(3):2] $fset writes the variable \"%lettr\", which the tables (_variable) do not declare\n"},
         {"a header cell without its closing %", "%line%,%seq%,%text\n1,@start,\n2,,よし\n", flags,
          "2 findings (0 about words the game runs itself, 2 others)\n"
          "other: [main(0)] \"%text\": no column has this name; did you mean \"%text%\"?\n"
@@ -413,12 +413,12 @@ TEST_F(KesttoolCheck, TheWritersMistakesAreListedAfterTheCountLine) {
         {"a route variable missing", chapter + "2,$lg_DetermineRoute max,\n3,,よし\n",
          flags + "%pt_dravin,l,0\n%pt_lusane,l,0\n%pt_mirado,l,0\n%pt_pelice,l,0\n%route,l,0\n",
          "3 findings (2 about words the game runs itself, 1 others)\n"
-         "other: [main(3):2] $lg_DetermineRoute uses the variable %pt_tovane, which the tables (_variable) do not "
+         "other: [main(3):2] $lg_DetermineRoute uses the variable \"%pt_tovane\", which the tables (_variable) do not "
          "declare\n"},
         {"a route word going to a missing label", chapter + "2,\"$on_route_gosub ,start,,,,gone\",\n3,,よし\n",
          flags + "%route,l,0\n",
          "3 findings (2 about words the game runs itself, 1 others)\n"
-         "other: [main(3):2] $on_route_gosub goes to the label gone, which no script file has\n"},
+         "other: [main(3):2] $on_route_gosub goes to the label \"gone\", which no script file has\n"},
         {"a missing file among the game's words",
          "%line%,%seq%,%bg%,%text%\n1,@start,,\n↓,$set_title 第一話,,\n2,,9,よし\n", flags,
          "2 findings (1 about words the game runs itself, 1 others)\n"
@@ -443,7 +443,7 @@ TEST_F(KesttoolCheck, TheWritersMistakesAreListedAfterTheCountLine) {
                                     "%%battle4_clear,g,0\n%%battle5_clear,g,0\n");
     const kest_test::ToolRun run = Run("scenario check");
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.out.find("\nother: [game] every new game uses the variable %%battle1_clear, which the tables "
+    EXPECT_NE(run.out.find("\nother: [game] every new game uses the variable \"%%battle1_clear\", which the tables "
                            "(_variable) do not declare\n"),
               std::string::npos)
         << run.out;
@@ -495,7 +495,7 @@ TEST_F(KesttoolCheck, HeaderAndEncodingShapes) {
          "load fault: scenario/_project: 1 listed script file after \"main\" is not loaded, since the loading ends at "
          "the first file that fails: sub\n"
          "load fault: scenario/_project: no listed script file loaded whole (2 listed): there is no script to start\n"
-         "other: [game] every new game starts at the label q47_start, which no script file has\n"
+         "other: [game] every new game starts at the label \"q47_start\", which no script file has\n"
          "other: [error box] 行番号行以外でのラベルは不正です [1]\n"
          "other: [error box] 行番号が指定されていません At #0 (1)\n"},
         // Level-2 kanji each before a katakana or a punctuation mark: a chapter in code page 932

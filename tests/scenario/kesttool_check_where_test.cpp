@@ -50,7 +50,7 @@ TEST_F(KesttoolCheck, AMissedLabelOrEndingIsNamedWithWhereItIs) {
         {"the chapter of the new game's label left out", "%line%,%seq%,%text%\n1,@start,\n2,,一\n3,$exit,\n", "",
          "%filename%\nmain\n",
          "1 findings (0 about words the game runs itself, 1 others)\n"
-         "other: [game] every new game starts at the label q47_start, which no loaded script file has: \"q47_start\" "
+         "other: [game] every new game starts at the label \"q47_start\", which no loaded script file has: \"q47_start\" "
          "is defined in scenario/sub.csv(1), a script file that _project does not list, so the game does not load it: "
          "add sub to scenario/_project\n"},
         {"an ending code with a slip", "%line%,%seq%,%text%\n1,@start,\n2,,一\n3,$exit ture,\n", "", unlisted,

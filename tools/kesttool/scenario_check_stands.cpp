@@ -13,6 +13,7 @@
 #include "data/csv_read.h"
 #include "data/stream_mng.h"
 #include "director/stand_faults.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_script.h"
 #include "tools/kesttool/stx_description.h"
@@ -66,7 +67,7 @@ void FileFindings(KestStxFile& file, const std::string& who, IKCDBNode* maps, co
         const auto row = rows.character.find(who);
         lines.push_back(KestTextForPerson(KestFormatMessage("[%s(%d)] ", path.c_str(),
                                                             row != rows.character.end() ? row->second : 0) +
-                                          "the character " + who + ": " + file.GetFileName() + ": ") +
+                                          "the character " + KestScQuoted(who) + ": " + file.GetFileName() + ": ") +
                         layer.words + ": a page that shows a cloth or face drawn with it shows nobody");
         damaged.insert(layer.layer);
     }
@@ -102,7 +103,8 @@ void FileFindings(KestStxFile& file, const std::string& who, IKCDBNode* maps, co
             }
             lines.push_back(KestTextForPerson(
                 KestFormatMessage("[%s(%d)] ", path.c_str(), row != rows.costume.end() ? row->second : 0) + "the costume " +
-                cloth + " of " + who + ", " + which + ": " + fault + ": a page that shows it shows nobody"));
+                KestScQuoted(cloth) + " of " + KestScQuoted(who) + ", " + which + ": " + fault +
+                ": a page that shows it shows nobody"));
         }
     }
 }
@@ -131,7 +133,7 @@ void StandFileFindings(KestScenario& player, const KestCsvRead& t, const std::st
                 const auto row = rows.character.find(who);
                 lines.push_back(KestTextForPerson(
                     KestFormatMessage("[%s(%d)] ", path.c_str(), row != rows.character.end() ? row->second : 0) +
-                    "the character " + who + ": " + fileName +
+                    "the character " + KestScQuoted(who) + ": " + fileName +
                     " does not open as a standing picture (a damaged file, or one made with other keys): a page that "
                     "shows the character shows an error box and nobody"));
                 continue;

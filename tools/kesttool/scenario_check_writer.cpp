@@ -38,15 +38,15 @@ std::string UnmetNeed(KestScenario& player, const AvgDirector::ScriptNeed& need,
     switch (need.kind) {
     case AvgDirector::ScriptNeed::kVariable:
         if (player.IsVariableDefined(name.c_str())) return {};
-        return "uses the variable " + name + ", which the tables (_variable) do not declare";
+        return "uses the variable " + KestScQuoted(name) + ", which the tables (_variable) do not declare";
     case AvgDirector::ScriptNeed::kLabel:
         if (HasLabel(player, name)) return {};
         {
             // A label of a script file the project does not list is named with that file.
             const std::string elsewhere = player.LabelElsewhere(name, false);
             const std::string none = elsewhere.empty() ? ", which no script file has" : ", which no loaded script file has: " + elsewhere;
-            if (need.param >= 0) return "goes to the label " + name + none;
-            return "starts at the label " + name + none;
+            if (need.param >= 0) return "goes to the label " + KestScQuoted(name) + none;
+            return "starts at the label " + KestScQuoted(name) + none;
         }
     case AvgDirector::ScriptNeed::kLabelText:
         if (name.size() <= KEST_LABEL_TEXT_LIMIT) return {};
@@ -56,7 +56,7 @@ std::string UnmetNeed(KestScenario& player, const AvgDirector::ScriptNeed& need,
     case AvgDirector::ScriptNeed::kBg: {
         IKCDBNode* tables = player.GetTableNode();
         if (tables != nullptr && tables->FindNode(("bg/" + name).c_str()) != nullptr) return {};
-        return "shows background " + name + ", which the _bg table lacks";
+        return "shows background " + KestScQuoted(name) + ", which the _bg table lacks";
     }
     }
     return {};

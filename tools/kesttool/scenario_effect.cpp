@@ -8,8 +8,8 @@
 //   report パラメータ...             each report the line made (a word or a parameter name
 //                                   the engine's table lacks among them)
 //
-// Exit status 0; a column the scanner refuses is one kesttool error line with status 1, and so
-// is a column with a word or parameter name the engine does not have (after the lines).
+// Exit status 0; a column the scanner refuses is one kesttool error line with status 1, in the
+// words of the script check and the log (the tag at fault and what it lacks), and so is a column with a word or parameter name the engine does not have (after the lines).
 #include <cstdio>
 #include <map>
 #include <string>
@@ -25,6 +25,7 @@
 #include "director/effect_words.h"
 #include "director/kest_sc_director.h"
 #include "platform/text.h"
+#include "scenario/sc_effect_cell_loss.h"
 #include "scenario/sc_scenario.h"
 #include "tools/kesttool/scenario_effect.h"
 
@@ -50,6 +51,8 @@ int RunScenarioEffect(const Args& args) {
     ref_ptr<ReportPlayer> player(new ReportPlayer());
     std::vector<KestTag> tags;
     if (FAILED(KestScScanEffectTags(player.get(), text.c_str(), tags))) {
+        const std::vector<std::string> losses = KestScEffectCellLosses(text);
+        if (!losses.empty()) return Fail(KestTextForPerson(losses.front()));
         return Fail(player->reports.empty() ? "the text was refused" : KestTextForPerson(player->reports.front()));
     }
     // The director's time counters read the engine's published counter.

@@ -9,6 +9,7 @@
 #include "audio/pcm_device_impl.h"
 #include "core/report.h"
 #include "data/mem_stream.h"
+#include "data/size_bound.h"
 #include "platform/text.h"
 
 namespace {
@@ -79,7 +80,9 @@ HRESULT KestPcmMem::Load(IKStream* stream, IKPcmDecoder* given) {
     ReleaseBuffer();
     size_ = 0;
     ref_ptr<IKPcmDecoder> decoder = KestPcmDecoderOrDefault(given);
-    if (decoder.get() == nullptr || stream == nullptr || decoder->Open(stream) < 0) return E_FAIL;
+    if (decoder.get() == nullptr || stream == nullptr || !KestPcmMemSizeRefusal(stream).empty() ||
+        decoder->Open(stream) < 0)
+        return E_FAIL;
 
     // The whole sound, bounded by the largest buffer the mixer makes: a decoder that never
     // ends or a small file that expands hugely fails instead of taking all memory.
@@ -123,6 +126,13 @@ HRESULT KestPcmMem::Load(IKStream* stream, IKPcmDecoder* given) {
         return E_FAIL;
     }
     return S_OK;
+}
+
+std::string KestPcmMemSizeRefusal(IKStream* stream) {
+    // A sound's decoded bytes come from its file's bytes: a file larger than the largest
+    // decoded sound, less its headers, holds a sound that is larger still.
+    constexpr uint64_t kMaxFile = uint64_t{KestPcmMem::kMaxBytes} + 1 + (uint64_t{1} << 20);
+    return KestStreamSizeRefusal(stream, kMaxFile, "any sound held in memory");
 }
 
 HRESULT KestPcmMem::LoadFile(const char* name, IKPcmDecoder* decoder) { return KestLoadPcmFile(this, name, decoder); }

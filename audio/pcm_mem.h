@@ -6,11 +6,18 @@
 //   if (SUCCEEDED(se->LoadFile("se/click.wav", nullptr))) se->Play(false);
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "audio/pcm_sound.h"
 #include "platform/sound.h"
 
 class KestPcmDevice;
+class IKStream;
+
+// Why a sound file is too large to be decoded whole, checked by its size before any of it is
+// read (data/size_bound.h): a file past the largest decoded sound plus room for its headers;
+// empty when it fits.
+std::string KestPcmMemSizeRefusal(IKStream* stream);
 
 class KestPcmMem : public KestUnknown<IKPcmMem> {
 public:

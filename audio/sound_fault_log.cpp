@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/pcm_decorder.h"
+#include "audio/pcm_mem.h"
 #include "core/report.h"
 #include "data/stream.h"
 #include "data/stream_mng.h"
@@ -49,7 +50,10 @@ std::string FaultLine(const char* who, const std::string& file, const SoundFault
 std::string KestSoundFaultLine(const char* who, const std::string& file, bool failed) {
     const SoundFault fault = FindSoundFault(file);
     if (fault.cause == nullptr && !failed) return std::string();
-    return FaultLine(who, file, fault.cause != nullptr ? fault : SoundFault{"cannot be loaded", ""});
+    if (fault.cause != nullptr) return FaultLine(who, file, fault);
+    // It opens and decodes: what a load can refuse beside that is a sound too large to hold.
+    const ref_ptr<IKStream> stream = KestOpenStream(file.c_str());
+    return FaultLine(who, file, {"cannot be loaded", KestPcmMemSizeRefusal(stream.get())});
 }
 
 void KestLogSoundFault(const char* who, const std::string& file) {

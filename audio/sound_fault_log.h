@@ -9,7 +9,9 @@
 //   <who>: cannot decode: <file> (<why>)    a WAVE file the decoder refuses (a damaged or cut
 //                                           format, no data, a codec it does not have)
 //   <who>: cannot be loaded: <file>         the file decodes, but the sound could not be made
-//                                           (longer than a sound in memory may be, no buffer)
+//                                           (longer than a sound in memory may be, no buffer);
+//                                           a file refused by its size says so after it
+//                                           ("(larger than any sound held in memory (...))")
 //   <who>: no sound: <file> (<why>)         a WAVE file that opens but whose data decodes to
 //                                           nothing (no frame, a stream cut before its first)
 //   <who>: cut short: <file> (<why>)        a WAVE file whose data chunk holds less than it

@@ -9,6 +9,8 @@ namespace {
 // A refusal is remembered until the next Load or clear; the engine runs on one thread, tools
 // and tests may use trees on others.
 thread_local bool tRefused = false;
+// A refusal of another kind (an image past its size bound), in its own words.
+thread_local std::string tRefusedWords;
 
 }  // namespace
 
@@ -41,8 +43,13 @@ bool KestCDBPathTooDeep(IKCDBNode* from, std::string_view valuePath) {
     return KestCDBPathReach(nodePath, KestCDBNodeDepth(from)) > kKestCDBMaxDepth;
 }
 
-std::string KestCDBRefusal() { return tRefused ? KestCDBTooDeepText() : std::string(); }
+std::string KestCDBRefusal() { return tRefused ? KestCDBTooDeepText() : tRefusedWords; }
 
-void KestCDBClearRefusal() { tRefused = false; }
+void KestCDBClearRefusal() {
+    tRefused = false;
+    tRefusedWords.clear();
+}
 
 void KestCDBNoteRefusal() { tRefused = true; }
+
+void KestCDBNoteRefusal(const std::string& cause) { tRefusedWords = cause; }

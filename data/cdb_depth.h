@@ -33,9 +33,11 @@ int32_t KestCDBPathReach(std::string_view nodePath, int32_t from);
 bool KestCDBPathTooDeep(IKCDBNode* from, std::string_view valuePath);
 
 // The cause of a refusal on this thread for the shape of a key (an image given to Load, a path
-// given to a creating operation) since the last Load began or the last clear; empty when there
-// was none. Readers that name their file add it to their own line right after the failure.
+// given to a creating operation) or for an image's size since the last Load began or the last
+// clear; empty when there was none. Readers that name their file add it to their own line right after the failure.
 std::string KestCDBRefusal();
 void KestCDBClearRefusal();
-// Records such a refusal (the data layer's own use).
+// Records such a refusal (the data layer's own use); the second form a refusal of another kind
+// in its own words (an image larger than its bound, data/size_bound.h).
 void KestCDBNoteRefusal();
+void KestCDBNoteRefusal(const std::string& cause);

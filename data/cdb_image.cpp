@@ -22,6 +22,7 @@
 #include "data/cdb_values.h"
 #include "data/le_bytes.h"
 #include "data/mem_stream.h"
+#include "data/size_bound.h"
 #include "platform/text.h"
 
 namespace {
@@ -305,6 +306,11 @@ uint32_t KestCDBNode::Load(IKStream* stream) {
     KestCDBClearRefusal();
     Empty();
     if (!stream) return 0;
+    // An image is read whole: a stream past the bound is refused before a byte is read.
+    if (const std::string large = KestStreamSizeRefusal(stream, kKestMaxWholeFile, "any data image"); !large.empty()) {
+        KestCDBNoteRefusal(large);
+        return 0;
+    }
     const uint32_t start = stream->Tell();
     uint8_t header[kHeaderSize];
     if (stream->Read(header, kHeaderSize) != kHeaderSize) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/report.h"
+#include "data/size_bound.h"
 #include "data/stream.h"
 #include "data/stream_mng.h"
 
@@ -27,6 +28,7 @@ void KestCsvRead::Clear() {
     lineFeedsOnly_ = false;
     bareLineFeedRow_ = doubleCrRow_ = utf8Row_ = utf8OrCp932Row_ = -1;
     byteOrderMark_ = false;
+    sizeRefusal_.clear();
     pool_.clear();
     rowTable_.clear();
     rowLines_.clear();
@@ -39,6 +41,10 @@ bool KestCsvRead::LoadFile(const char* name) {
     IKStream* s = stream.get();
     if (s == nullptr) return false;
     const bool loaded = LoadStream(s);
+    if (!sizeRefusal_.empty()) {
+        KestReportFileFault(std::string("table \"") + name + "\" cannot be read: " + sizeRefusal_);
+        return false;
+    }
     // A damaged binary table is read as text, as designed, and whatever then misses a column
     // reports that; this line says beside it that the table file itself could not be read.
     if (damagedBinary_) {
@@ -51,6 +57,9 @@ bool KestCsvRead::LoadFile(const char* name) {
 bool KestCsvRead::LoadStream(IKStream* stream) {
     Clear();
     if (stream == nullptr) return false;
+    // A table is read whole: one past any a game holds is refused before a byte is read.
+    sizeRefusal_ = KestStreamSizeRefusal(stream, kKestMaxWholeFile, "any table");
+    if (!sizeRefusal_.empty()) return false;
     uint32_t size = stream->GetSize();
     std::vector<char> data(static_cast<size_t>(size) + 1, '\0');
     uint32_t got = size == 0 ? 0 : stream->Read(data.data(), size);

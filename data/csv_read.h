@@ -59,6 +59,9 @@ public:
     // line feeds but no carriage return (rows end at carriage returns, so such a text, as most
     // editors on Linux save it, is one row).
     int32_t GetZeroByteRow() const { return zeroByteRow_; }
+    // Why the last LoadStream refused the stream by its size before reading any of it
+    // ("larger than any table (...)", data/size_bound.h); empty when it did not.
+    const std::string& GetSizeRefusal() const { return sizeRefusal_; }
     int32_t GetFailedRow() const { return failedRow_; }
     // The same places as an editor numbers the text's lines (from 1; CR LF, CR or LF each end
     // a line): the line of the zero byte, and the line on which the failed cell begins; -1 for
@@ -125,6 +128,7 @@ private:
     int32_t bareLineFeedRow_ = -1;
     int32_t doubleCrRow_ = -1;
     bool byteOrderMark_ = false;
+    std::string sizeRefusal_;
     int32_t utf8Row_ = -1;
     int32_t utf8OrCp932Row_ = -1;
     std::vector<char> pool_;

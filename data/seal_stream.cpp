@@ -9,6 +9,7 @@
 #include "data/file_stream.h"
 #include "data/le_bytes.h"
 #include "data/lzss.h"
+#include "data/size_bound.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/random.h"
@@ -78,6 +79,7 @@ bool KestSealStream::Open(const char* path, bool readOnly) {
 
 bool KestSealStream::ReadFrom(IKStream* source) {
     plainSize_ = 0;
+    readRefusal_.clear();
     Clear();
     {
         uint8_t zeros[kInitialSize] = {};
@@ -90,6 +92,10 @@ bool KestSealStream::ReadFrom(IKStream* source) {
     ShuffleHeader(header);
     const uint32_t sum = KestGetLe32(header + 4);
     const uint32_t plainSize = KestGetLe32(header + 12);
+    // The contents are held whole: a plain size past the bound is refused before the body is
+    // read. Bytes after the image are never read, so the file's own size bounds nothing.
+    readRefusal_ = KestSizeRefusal(plainSize, kKestMaxWholeFile, "any sealed image");
+    if (!readRefusal_.empty()) return false;
 
     const uint32_t bodyStart = source->Tell();
     const uint32_t total = source->GetSize();

@@ -32,6 +32,10 @@ public:
     // image is short, does not expand to its size, or fails its checksum. On success the
     // source is left just after the image.
     bool ReadFrom(IKStream* source);
+    // Why the last ReadFrom refused the image by the plain size its header declares, before
+    // reading its body ("larger than any sealed image (...)", data/size_bound.h); empty when
+    // it did not.
+    const std::string& ReadRefusal() const { return readRefusal_; }
     // Writes the sealed image of the whole contents; the bytes written, 0 when empty.
     uint32_t WriteTo(IKStream* target);
     // Replaces the file at `path` by the image atomically (kp::ReplaceFileAtomic): a failed
@@ -55,5 +59,6 @@ private:
 
     std::string bound_;
     std::string saveFailure_;
+    std::string readRefusal_;
     uint32_t plainSize_ = 0;
 };

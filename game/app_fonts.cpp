@@ -57,9 +57,10 @@ void LoadGlyphFont(IKFont* font, const char* name) {
     // Read again only to say why: the font keeps no reason of its own.
     KestFontFileImage image;
     stream->Seek(0);
-    const char* why = KestReadFontFile(stream.get(), image);
+    std::string detail;
+    const char* why = KestReadFontFile(stream.get(), image, &detail);
     KestReportFileFault(std::string("glyph font \"") + name + "\" cannot be read (" + (why != nullptr ? why : "damaged") +
-                        "): its texts are not drawn");
+                        (detail.empty() ? "" : ": " + detail) + "): its texts are not drawn");
 }
 
 void BindPicture(IKFont* font, uint16_t code, const char* name) {

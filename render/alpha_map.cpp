@@ -13,6 +13,7 @@
 #include "data/buffer.h"
 #include "data/le_bytes.h"
 #include "data/lzss_buffer.h"
+#include "data/size_bound.h"
 #include "data/stream.h"
 #include "render/bg.h"
 
@@ -131,6 +132,12 @@ HRESULT KestAlphaMap::Save(IKStream* stream) {
 
 HRESULT KestAlphaMap::Load(IKStream* stream) {
     if (!stream) return E_FAIL;
+    // The payload is read whole: a file past the bound is refused before a byte is read.
+    refusal_ = KestStreamSizeRefusal(stream, kKestMaxWholeFile, "any rule map");
+    if (!refusal_.empty()) {
+        KestSystemLog().Print("AlphaMap: refused a file " + refusal_);
+        return E_FAIL;
+    }
     const uint64_t start = stream->Tell();
     const uint64_t total = stream->GetSize();
     uint8_t header[kKestAlphaMapHeaderSize];

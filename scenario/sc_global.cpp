@@ -61,7 +61,10 @@ KestScGlobalSaveRecord& KestScGlobalSaves() {
 
 std::string KestScReadGlobalImage(IKStream* file, IKCDBNode* settings, ref_ptr<IKCDBNode>& tree) {
     ref_ptr<KestSealStream> image(new KestSealStream());
-    if (file == nullptr || !image->ReadFrom(file)) return "it does not unseal (cut or damaged)";
+    if (file == nullptr) return "it does not unseal (cut or damaged)";
+    if (!image->ReadFrom(file)) {
+        return image->ReadRefusal().empty() ? "it does not unseal (cut or damaged)" : image->ReadRefusal();
+    }
     image->Seek(0);
     tree = KestCreateCDBNode();
     if (tree.get() == nullptr) return "its contents are not a whole data image";

@@ -40,6 +40,7 @@ bool LooksLikeUtf8(std::string bytes, bool whole, int32_t& row) {
 
 std::string KestScTableFault(const KestCsvRead& table, IKStream* stream) {
     if (stream == nullptr) return "the file cannot be opened";
+    if (!table.GetSizeRefusal().empty()) return table.GetSizeRefusal();
     if (table.IsDamagedBinary()) return "the binary table is damaged";
     std::string cause = "the text does not read as a table";
     if (table.GetFailedRow() >= 0) {

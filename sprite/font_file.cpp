@@ -10,6 +10,7 @@
 #include "data/buffer.h"
 #include "data/le_bytes.h"
 #include "data/lzss_buffer.h"
+#include "data/size_bound.h"
 #include "data/stream.h"
 #include "platform/text.h"
 
@@ -69,6 +70,11 @@ const char* KestReadFontFile(IKStream* stream, KestFontFileImage& image, std::st
     std::string unused;
     std::string& why = detail != nullptr ? *detail : unused;
     why.clear();
+    // The index and the glyphs are read whole: a file past the bound is refused before a byte is read.
+    if (std::string large = KestStreamSizeRefusal(stream, kKestMaxWholeFile, "any glyph font"); !large.empty()) {
+        why = std::move(large);
+        return "size";
+    }
     uint8_t header[kKestFontFileHeaderSize];
     const uint64_t start = stream->Tell();
     const uint64_t total = stream->GetSize();

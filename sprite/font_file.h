@@ -48,11 +48,13 @@ struct KestFontFileImage {
 };
 
 // Reads and checks a file from the stream's current position. Null when the file is sound;
-// otherwise the name of the failed check ("short header", "magic", "identifier",
+// otherwise the name of the failed check ("size": the file is past the bound of data/size_bound.h
+// and nothing of it was read, "short header", "magic", "identifier",
 // "glyph count", "data size", "short index", "short data", "glyph size", "glyph range",
 // "plain size"). Entries of code 0 are kept but never checked (readers ignore them). With
 // `detail`, a refused count, size or offset is named there with its field and value ("glyph
-// 0x8140's advance is 0 (1 to 1024)"); it is left empty for a check of no number.
+// 0x8140's advance is 0 (1 to 1024)", "larger than any glyph font (...)"); it is left empty for
+// a check of no number.
 const char* KestReadFontFile(IKStream* stream, KestFontFileImage& image, std::string* detail = nullptr);
 
 // Whether the writer stores a mask packed: when the packed form is less than 8/10 of it.

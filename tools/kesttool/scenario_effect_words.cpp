@@ -125,8 +125,8 @@ void PrintEffectWords(std::vector<std::string>& faults) {
         "`<shake time=1.5>` shakes for 1 ms), a move path is `x,y` points joined by `|`, and a parameter "
         "given twice in one tag keeps its last value: the check and the log name each of these with its row "
         "(`effect line wait: time \"2s\" is no whole number: the game reads 2`). A format fault in the cell "
-        "(`<wait time=` left open) drops the whole cell, the complete lines before it too, and the check and "
-        "the log say so. Times are milliseconds, volumes hundredths of a decibel (0 full, -10000 "
+        "(`<wait time=` left open) drops the whole cell, the complete lines before it too, and the check, "
+        "the log and `kesttool scenario effect` say so with the tag and what it lacks. Times are milliseconds, volumes hundredths of a decibel (0 full, -10000 "
         "silent). A running effect (a word given an `id`) lasts until `stop` or until the script enters "
         "another label or returns from the one that started it.\n\n"
         "| word | parameters | what it does |\n| --- | --- | --- |\n");

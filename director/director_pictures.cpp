@@ -30,7 +30,7 @@ IKCDBNode* TableEntry(IKScPlayer* player, const char* kind, int32_t number) {
 ref_ptr<IKBg> KestLoadStagePicture(const std::string& file, IKScPlayer* player) {
     const std::string name = "pic/" + file;
     ref_ptr<IKBg> picture = KestLoadBg(name.c_str(), 5);
-    if (!picture) KestDirectorRowLoss(player, "KestScDirector: picture not loaded: " + name);
+    if (!picture) KestDirectorRowLoss(player, "KestScDirector: picture not loaded: " + KestScQuoted(file) + " (" + name + ")");
     return picture;
 }
 
@@ -64,8 +64,9 @@ ref_ptr<IKBg> KestScDirector::LoadCgPicture(int32_t number, bool markSeen, const
         if (dot != std::string::npos) {
             name.insert(dot, postfix);
         } else {
-            KestDirectorRowLoss(player_.get(), "KestScDirector: the postfix " + std::string(postfix) +
-                                                   " is not used: the _cg file name " + name + " has no extension");
+            KestDirectorRowLoss(player_.get(), "KestScDirector: the postfix " + KestScQuoted(postfix) +
+                                                   " is not used: the _cg file name " + KestScQuoted(name) +
+                                                   " has no extension");
         }
     }
     // A postfix names a picture the tables do not list: its row is named when it is missing.

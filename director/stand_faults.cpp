@@ -94,7 +94,7 @@ std::string KestStxComposeFault(KestStxFile& file, const std::string& cloth, int
     }
     if (!failed && SUCCEEDED(file.GetData(cloth.c_str(), face, nullptr, false))) return std::string();
     std::string layers;
-    for (const std::string& layer : KestStxComposeLayers(file, cloth, face)) layers += (layers.empty() ? "" : ", ") + layer;
+    for (const std::string& layer : KestStxComposeLayers(file, cloth, face)) layers += (layers.empty() ? "" : ", ") + KestScQuoted(layer);
     return "the layers " + layers + " of " + name +
            " do not compose: a layer without its picture, a picture that does not load or a rectangle past the bounds";
 }

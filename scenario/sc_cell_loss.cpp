@@ -117,9 +117,10 @@ KestScCellLosses KestScPageCellLosses(const KestScCellText& cell) {
         if (!character.empty()) {
             const auto [first, fresh] = slots.emplace(character, n);
             if (!fresh) {
-                losses.push_back(KestFormatMessage("the character %s stands in %%st%d_name%% and %%st%d_name%%: the "
-                                                   "game shows one standing picture per character, in the later slot",
-                                                   character.c_str(), first->second, n));
+                losses.push_back("the character " + KestScQuoted(character) +
+                                 KestFormatMessage(" stands in %%st%d_name%% and %%st%d_name%%: the game shows one "
+                                                   "standing picture per character, in the later slot",
+                                                   first->second, n));
             }
         }
         if (hasFace && face != down) {

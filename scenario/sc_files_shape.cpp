@@ -138,7 +138,7 @@ std::string KestScEntryIdTwiceLoss(const std::string& word, int32_t id, int32_t 
 }
 
 std::string KestScMissingDefineLoss(const std::string& name) {
-    return "the define mark <!" + name + "> is not in the _define table: the game shows " + kp::Lit("[置き換えエラー]") +
+    return "the define mark " + KestScQuoted(name) + " is not in the _define table: the game shows " + kp::Lit("[置き換えエラー]") +
            " in its place";
 }
 

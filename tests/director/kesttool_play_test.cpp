@@ -199,7 +199,8 @@ TEST_F(KesttoolPlay, PlaysThePagesWithTheirPictures) {
     EXPECT_TRUE(Near(Read("page-0007.png").At(400, 300), 0));
     const std::string log = kest_test::ReadFile(Game() / "log_system.txt");
     size_t lines = 0;
-    for (size_t at = log.find("none.pgx"); at != std::string::npos; at = log.find("none.pgx", at + 1)) ++lines;
+    const std::string path = "pic/none.pgx";  // once in each line, the file name quoted beside it
+    for (size_t at = log.find(path); at != std::string::npos; at = log.find(path, at + 1)) ++lines;
     EXPECT_EQ(lines, 2u) << log;
     EXPECT_NE(log.find("messagebox: "), std::string::npos) << log;
     // A page without text: its last frame.

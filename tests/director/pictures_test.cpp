@@ -40,9 +40,9 @@ TEST_F(PicturesTest, NamesMarksAndMissingFiles) {
         bool marked;
     };
     const Case cases[] = {
-        {12, true, "_b", "pic/ev12_b.pgx", true},
-        {12, false, nullptr, "pic/ev12.pgx", false},
-        {13, false, "_b", "pic/ev13", false},  // no "." in the name: no postfix
+        {12, true, "_b", "\"ev12_b.pgx\" (pic/ev12_b.pgx)", true},
+        {12, false, nullptr, "\"ev12.pgx\" (pic/ev12.pgx)", false},
+        {13, false, "_b", "\"ev13\" (pic/ev13)", false},  // no "." in the name: no postfix
         {14, true, "_b", nullptr, false},      // no table entry: no mark either
     };
     for (const Case& k : cases) {
@@ -59,7 +59,9 @@ TEST_F(PicturesTest, NamesMarksAndMissingFiles) {
     // The sprites exist without their pictures.
     ref_ptr<KestSprite> bg = director->KestScDirector::CreateBgSprite(3, 1);
     ASSERT_TRUE(bg);
-    EXPECT_NE(Log().find("picture not loaded: pic/bg/room.pgx"), std::string::npos);
+    EXPECT_NE(Log().find("the postfix \"_b\" is not used: the _cg file name \"ev13\" has no extension\n"),
+              std::string::npos);
+    EXPECT_NE(Log().find("picture not loaded: \"bg/room.pgx\" (pic/bg/room.pgx)"), std::string::npos);
     EXPECT_TRUE(director->KestScDirector::CreateCgSprite(99, true, nullptr));
     EXPECT_TRUE(director->KestScDirector::CreateStandSprite("a", "b", 0, 0, 0));  // empty: no table entry
 }

@@ -39,7 +39,7 @@ TEST_F(StxTest, AComposeFaultNamesWhatTheFileLacksAndWhatItHas) {
         {"casual ", 2, "pic/a.stx has no cloth \"casual \" (a blank at its end)" + has},
         {"casual", 5, "pic/a.stx has no cloth \"casual\" on the base 1, which its face 5 is drawn on" + has},
         {"casual", 6, "pic/a.stx lists no layers of its face 6 on the base 0" + has},
-        {"casual", 7, "the layers body, bad of pic/a.stx do not compose: a layer without its picture, a picture that "
+        {"casual", 7, "the layers \"body\", \"bad\" of pic/a.stx do not compose: a layer without its picture, a picture that "
                       "does not load or a rectangle past the bounds"},
     };
     for (const Case& c : cases) {

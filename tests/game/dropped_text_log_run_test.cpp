@@ -55,7 +55,7 @@ TEST(DroppedTextLogRun, TheGameLogsWhatItDropsWithTheRow) {
              "zz(2): effect line shake: unknown parameter \"tme\" ignored (shake takes id, target, time, x, y, edge)\n",
              "zz(2): effect line wait: skip \"TRUE\" is none of true, false: the game reads false: only skipping to "
              "the menu cuts the wait short\n",
-             "zz(3): the define mark <!lantern> is not in the _define table: the game shows [置き換えエラー] in its "
+             "zz(3): the define mark \"lantern\" is not in the _define table: the game shows [置き換えエラー] in its "
              "place\n",
              "zz(9): AvgDirector: $set_title reads 1 parameter and the row gives 2: \"The Festival\" is dropped (a "
              "comma meant as text is written inside double quotes)\n"}) {

@@ -62,7 +62,7 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
              std::string("zz(2): the %music% cell's volume 80 lies outside -10000 to 0: the game holds it to 0\n"),
              std::string("zz(3): KestScDirector: the background table (_bg) has no picture 77; no background shows\n"),
              std::string("zz(3): the %st0_pos% cell's alpha 300 lies outside 0 to 255: the game shows it as 44\n"),
-             std::string("zz(3): the character 灯里 stands in %st0_name% and %st1_name%: the game shows one standing "
+             std::string("zz(3): the character \"灯里\" stands in %st0_name% and %st1_name%: the game shows one standing "
                          "picture per character, in the later slot\n"),
              std::string("zz(4): the %st0_face% cell \"↓\" keeps the face of \"ヌエリ\", who did not stand in slot 0 on the "
                          "page before: the slot shows nobody\n"),
@@ -72,7 +72,7 @@ TEST(PageCellLogRun, TheGameLogsCellsAndRowsItReadsPastWithTheirRow) {
                          "shows nobody\n"),
              std::string("zz(5): the %pageflag% cell \"pgae\" starts with none of page, s, stop, p, pause, w, wait, a, "
                          "auto: the page flows as a plain page\n"),
-             std::string("zz(5): KestScDirector: picture not loaded: pic/ov_gone.pgx\n"),
+             std::string("zz(5): KestScDirector: picture not loaded: \"ov_gone.pgx\" (pic/ov_gone.pgx)\n"),
              std::string("zz(7): $ef_sentou: the direction \"UP\" is neither LR nor RL: the word does nothing\n"),
              std::string("zz(8): $lg_DetermineRoute: the mode \"most\" is neither max nor route: %route is set to "
                          "0\n"),

@@ -74,7 +74,7 @@ TEST_F(KesttoolCheckCells, PageCellsTheGameReadsPastAreNamedWithTheirRow) {
          "3 findings (0 about words the game runs itself, 3 others)\n"
          "other: [main(2):2] the %st0_face% cell \"1\" is not read: %st0_name% is empty, so the slot shows nobody\n"
          "other: [main(2):2] the %st0_pos% cell \"0,0\" is not read: %st0_name% is empty, so the slot shows nobody\n"
-         "other: [main(2):2] the character akari stands in %st1_name% and %st2_name%: the game shows one standing "
+         "other: [main(2):2] the character \"akari\" stands in %st1_name% and %st2_name%: the game shows one standing "
          "picture per character, in the later slot\n"},
         {"page flags read otherwise than written",
          "2,,,,,,,,,,,pgae,,よし\n3,,,,,,,,,,,\"page,soon\",,よし\n4,,,,,,,,,,,\"p,1000\",,よし\n"
@@ -101,8 +101,8 @@ TEST_F(KesttoolCheckCells, PageCellsTheGameReadsPastAreNamedWithTheirRow) {
         {"pictures a cell names that do not open, an overlay's alpha",
          "2,,,\"1,z\",,,,,,\"4,80\",\"v.wav,-20000\",,gone.pgx,よし\n3,,,,,,,,,,,,\"ov1.pgx,0,0,-1\",よし\n",
          "3 findings (0 about words the game runs itself, 3 others)\n"
-         "other: [main(2):2] the %ov% picture pic/gone.pgx does not open: the page shows no overlay\n"
-         "other: [main(2):2] the %cg% picture pic/cg1z.pgx (picture 1 with the postfix z) does not open: the page "
+         "other: [main(2):2] the %ov% picture \"gone.pgx\" (pic/gone.pgx) does not open: the page shows no overlay\n"
+         "other: [main(2):2] the %cg% picture pic/cg1z.pgx (picture 1 with the postfix \"z\") does not open: the page "
          "shows no event picture\n"
          "other: [main(3):3] the %ov% cell's alpha -1 lies outside 0 to 255: the game shows it as 255\n"},
         // A command row shows no page; the zoom words rebuild the stage from their row but drop

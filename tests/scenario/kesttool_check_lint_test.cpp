@@ -161,7 +161,7 @@ TEST_F(KesttoolCheck, WhatTheRowsLoseWithoutAWordIsNamedWithItsRow) {
          "other: [main(3):3] effect line se_loop: not found: se/gone.wav\n"
          "other: [main(4):4] KestScDirector: not found: pic/rule_gone.pgx\n"},
         {"a define mark the table lacks", head + "3,,,（広場の<!lantern>が風に揺れている。）\n4,,,<!arg1>\n",
-         one + "other: [main(3):3] the define mark <!lantern> is not in the _define table: the game shows "
+         one + "other: [main(3):3] the define mark \"lantern\" is not in the _define table: the game shows "
                "[置き換えエラー] in its place\n"},
         {"parameters past those a word reads",
          "%line%,%seq%,%text%\n1,@start,\n↓,\"$set_title Chapter 2, The Festival\",\n2,\"$go start,again\",\n"
@@ -212,7 +212,7 @@ TEST_F(KesttoolCheck, EntriesWiderThanTheMenuAreNamedWithTheirRow) {
     EXPECT_EQ(closing.substr(0, closing.find('\n') + 1), "2 findings (0 about words the game runs itself, 2 others)\n")
         << closing;
     for (const std::string place : {"[main(4):2] $menu_item", "[main(7):3] $jump_item"}) {
-        const size_t at = closing.find("\nother: " + place + ": the entry is ");
+        const size_t at = closing.find("\nother: " + place + ": the entry \"" + wide + "\" is ");
         ASSERT_NE(at, std::string::npos) << place << "\n" << closing;
         const std::string line = closing.substr(at + 1, closing.find('\n', at + 1) - at - 1);
         const size_t digits = line.find(" is ") + 4;

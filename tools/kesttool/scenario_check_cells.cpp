@@ -34,7 +34,8 @@ void PictureFindings(KestScenario& player, const std::string& overlay, const std
                      std::vector<std::string>& causes) {
     const std::string name = KestParseOverlayText(overlay).name;
     if (!name.empty() && name != "#sep" && name != "#mono" && name != "#obi" && !Opens("pic/" + name)) {
-        causes.push_back("the %ov% picture pic/" + name + " does not open: the page shows no overlay");
+        causes.push_back("the %ov% picture " + KestScQuoted(name) + " (pic/" + name +
+                         ") does not open: the page shows no overlay");
     }
     const std::vector<std::string> parts = KestSplitCommas(cg.c_str());
     if (parts.size() < 2 || parts[1].empty() || !KestScIsWholeNumber(parts[0])) return;
@@ -45,13 +46,14 @@ void PictureFindings(KestScenario& player, const std::string& overlay, const std
     std::string picture = file->Get();
     const size_t dot = picture.rfind('.');
     if (dot == std::string::npos) {
-        causes.push_back("the %cg% postfix " + parts[1] + " is not used: the _cg file name " + picture +
-                         " has no extension");
+        causes.push_back("the %cg% postfix " + KestScQuoted(parts[1]) + " is not used: the _cg file name " +
+                         KestScQuoted(picture) + " has no extension");
         return;
     }
     picture.insert(dot, parts[1]);
     if (!Opens("pic/" + picture)) {
-        causes.push_back("the %cg% picture pic/" + picture + " (picture " + number + " with the postfix " + parts[1] +
+        causes.push_back("the %cg% picture pic/" + picture + " (picture " + number + " with the postfix " +
+                         KestScQuoted(parts[1]) +
                          ") does not open: the page shows no event picture");
     }
 }

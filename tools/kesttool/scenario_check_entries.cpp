@@ -3,6 +3,7 @@
 
 #include "core/face_marks.h"
 #include "game/menu_window.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_lint.h"
 #include "scenario/sc_word_list.h"
 #include "sprite/text_sprite.h"
@@ -26,9 +27,10 @@ std::vector<std::string> EntryWidthFindings(const KestScLintResult& lint) {
             ref_ptr<YornMenuParts> entry(new YornMenuParts(0, text.c_str(), AVG_MenuWindow::kMinWidth, &frames));
             const int32_t width = entry->GetSize()[0];
             if (width <= AVG_MenuWindow::kColumnWidth) continue;
-            lines.push_back(KestTextForPerson(use.place) + " " + word + ": the entry is " + std::to_string(width) +
-                            " pixels wide, wider than the menu's " + std::to_string(AVG_MenuWindow::kColumnWidth) +
-                            ": it runs off both edges of the screen");
+            lines.push_back(KestTextForPerson(use.place + " " + word + ": the entry " + KestScQuoted(use.params[1]) +
+                                              " is " + std::to_string(width) + " pixels wide, wider than the menu's " +
+                                              std::to_string(AVG_MenuWindow::kColumnWidth) +
+                                              ": it runs off both edges of the screen"));
         }
     }
     return lines;

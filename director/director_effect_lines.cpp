@@ -299,7 +299,6 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
     IKScPlayer* player = player_.get();
     LineNumbers numbers(player, word, params);
     const auto text = [&params](const char* name) -> const std::string& { return params[name]; };
-    const auto skipMode = [player]() { return player != nullptr ? player->GetSkipMode() : 0; };
     switch (static_cast<Word>(action)) {
         case Word::Stop:
             if (player != nullptr) player->RemoveContinualEffect(text("id").c_str());
@@ -386,8 +385,7 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
             const int32_t threshold =
                 text("skip") != "true" ? 5 : (level != params.end() && level->second == "text" ? 1 : 2);
             while (standMng_.get() != nullptr && standMng_->HasMovesToWaitFor()) {
-                if (skipMode() >= threshold) break;
-                KestRunFrame();
+                if (!RunScriptWaitFrame(threshold)) break;
             }
             break;
         }

@@ -33,7 +33,25 @@ std::string NodeImage(IKCDBNode* node) {
     return image;
 }
 
+// The kept writes that failed, in the order they came, each cause once.
+std::vector<std::string>& LostWrites() {
+    static std::vector<std::string> lost;
+    return lost;
+}
+
 }  // namespace
+
+void KeptWriteFailed(const std::string& cause) {
+    std::vector<std::string>& lost = LostWrites();
+    if (std::find(lost.begin(), lost.end(), cause) == lost.end()) lost.push_back(cause);
+}
+
+int StatusAfterKeptWrites(int status) {
+    std::vector<std::string>& lost = LostWrites();
+    for (const std::string& cause : lost) status = Fail("a kept write failed: " + cause);
+    lost.clear();
+    return status;
+}
 
 uint32_t PageLoopWatch::Repeats(KestScenario* player, uint32_t number) {
     // The clicks of a wait that holds are no input here: they come the same in every round, and

@@ -86,6 +86,17 @@ private:
 // no code when it had none), else "ended after <n> pages".
 std::string EndedLine(IKScPlayer* player, uint32_t pages);
 
+// A write the run keeps in the game folder failed (--keep-saves: a quick or slot save, the
+// history copies, the global data, the settings): the player's progress is lost there, as the
+// game itself would report it, so the command fails whatever else it did. `cause` names the
+// write and the system's cause as the game's log does ("quick save: cannot write
+// save/quick.sav: ... (No space left on device)"). The run goes on as the game's does; each
+// distinct cause is said once at the end.
+void KeptWriteFailed(const std::string& cause);
+// The rule every command ends through (main), for the kept writes: one "kesttool: a kept write
+// failed: <cause>" line per cause recorded since the last call, and 1; else the status as given.
+int StatusAfterKeptWrites(int status);
+
 class RunEnd {
 public:
     enum Kind {

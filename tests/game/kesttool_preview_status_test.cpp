@@ -3,6 +3,7 @@
 // 1 whatever it printed before, and minigame play refuses a song whose chart cannot be opened
 // before the game runs.
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,37 @@ TEST(KesttoolPreviewStatus, AMenuThatOffersNoEntryStopsAScriptedRun) {
         EXPECT_NE(run.err.find("kesttool: the run stopped at q47(2): the choice menu offers no entry to choose\n"),
                   std::string::npos)
             << run.err;
+    }
+}
+
+
+// A close by the input script ends a screen preview at every moment of it, as the game and the
+// other previews end on a close: the command's close line last, nothing on standard error but
+// the close's question, status 0. Before, game config failed with "the window was closed while
+// the page ran" and status 1 at every moment but the idle end's.
+TEST(KesttoolPreviewStatus, AScriptsCloseEndsTheScreenPreviewsWithZeroAtEveryMoment) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    const struct {
+        const char* args;
+        const char* last;  // the pattern of the last line
+    } previews[] = {
+        {"game config {g} --script {d}/close.txt", "[0-9]+ closed"},
+        {"game config {g} --page volume --script {d}/close.txt", "[0-9]+ closed"},
+        {"game title {g} --script {d}/close.txt", "closed"},
+        // Its script runs from the game's start: an early close comes while the game starts.
+        {"game saveload {g} --script {d}/close.txt", "[0-9]+ closed|closed at [0-9]+ ms, while the game started"},
+    };
+    for (const int32_t ms : {0, 300, 700, 1500, 3000, 6000, 12000}) {
+        kest_test::WriteFile(dir / "close.txt", std::to_string(ms) + " close\n");
+        for (const auto& p : previews) {
+            SCOPED_TRACE(std::to_string(ms) + " ms: " + p.args);
+            const kest_test::ToolRun run = RunTool(dir, Fill(p.args, dir));
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            EXPECT_TRUE(std::regex_match(LastLine(run.out), std::regex(p.last))) << run.out;
+            EXPECT_EQ(run.err.find("kesttool:"), std::string::npos) << run.err;
+        }
     }
 }
 

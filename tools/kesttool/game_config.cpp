@@ -19,8 +19,9 @@
 // A page left open once nothing has happened for 60 virtual seconds (preview.h: no script line
 // left, no event above, no box opening) is closed with Escape, after the line "stopped waiting:
 // nothing happened for 60000 ms" (a page that Escape does not close is then closed with the
-// window: "closed"). A close from the script fails the run ("the window was closed while the
-// page ran"); memory that cannot be had fails it with kesttool's out-of-memory line.
+// window: "<ms> closed"). A close from the script ends the run there, at any moment of the page,
+// with "<ms> closed" and status 0, as the game and the other previews end on a close; memory
+// that cannot be had fails it with kesttool's out-of-memory line.
 // --keep-saves keeps what the run wrote to the folder's saves and global data (otherwise it
 // works on a copy of them).
 #include <cstdio>
@@ -182,11 +183,7 @@ int RunGameConfig(const Args& a) {
         // Only the window's quit: any other failure (memory that cannot be had) goes on to the
         // tool's handler.
         AvgSetConfigPageEvents(nullptr);
-        if (!idle.Reached()) return Fail("the window was closed while the page ran");
-        PrintLine(IdleEnd::Line());
-        if (idle.GaveUp()) return Fail(IdleEnd::GaveUpLine());
-        PrintLine(Ms() + " closed");
-        return 0;
+        return idle.EndOnQuit(PrintLine, Ms() + " closed");
     }
     AvgSetConfigPageEvents(nullptr);
     const std::map<std::string, std::string> after = ConfigValues();

@@ -121,15 +121,15 @@ int RunGameSaveLoad(const Args& a) {
     PrintingObserver observer;
     g_idle = &idle;
     AvgSetSaveScreenObserver(&observer);
+    int status = 0;
     try {
         AVGSaveLoadScreen().Run(mode);
     } catch (KestAppQuitException&) {
-        if (idle.Reached()) Line(IdleEnd::Line());
-        if (!idle.GaveUp()) Line("closed");
+        status = idle.EndOnQuit(Line, "closed");
     }
     AvgSetSaveScreenObserver(nullptr);
     g_idle = nullptr;
-    return idle.GaveUp() ? Fail(IdleEnd::GaveUpLine()) : 0;
+    return status;
 }
 
 }  // namespace kesttool

@@ -119,10 +119,7 @@ int RunGameTitle(const Args& a) {
         // Only the window's quit is a close: any other failure (memory that cannot be had)
         // goes on to the tool's handler.
         AvgSetTitleEvents(nullptr);
-        if (idle.Reached()) PrintLine(IdleEnd::Line());
-        if (idle.GaveUp()) return Fail(IdleEnd::GaveUpLine());
-        PrintLine("closed");
-        return 0;
+        return idle.EndOnQuit(PrintLine, "closed");
     }
     AvgSetTitleEvents(nullptr);
     PrintLine(Ms() + " code " + std::to_string(code));

@@ -50,6 +50,13 @@ std::string IdleEnd::GaveUpLine() {
     return "the preview did not close after " + std::to_string(kCloses) + " window closes a second apart; the run stops";
 }
 
+int IdleEnd::EndOnQuit(const std::function<void(const std::string&)>& print, const std::string& closed) const {
+    if (reached_) print(Line());
+    if (gaveUp_) return Fail(GaveUpLine());
+    print(closed);
+    return 0;
+}
+
 void IdleEnd::WatchFrame() {
     if (g_watching != nullptr) g_watching->Watch();
 }

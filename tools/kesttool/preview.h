@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "game/app_class.h"
@@ -34,9 +35,7 @@ namespace kesttool {
 // application (PreviewApp), for the one IdleEnd started last.
 //
 //   } catch (KestAppQuitException&) {
-//       if (idle.Reached()) PrintLine(IdleEnd::Line());
-//       if (idle.GaveUp()) return Fail(IdleEnd::GaveUpLine());
-//       PrintLine("closed");
+//       return idle.EndOnQuit(PrintLine, "closed");
 class IdleEnd {
 public:
     enum class Ending { kClose, kEscape };
@@ -61,6 +60,12 @@ public:
     bool GaveUp() const { return gaveUp_; }
     // The failure line of such a stop (for kesttool::Fail).
     static std::string GaveUpLine();
+    // How a screen preview ends by the window's quit, whoever asked for it (the input script's
+    // close, the player's, the idle end's): Line() through `print` when the idle end asked,
+    // then the command's close line `closed` and 0; a run the tool had to stop (GaveUp):
+    // kesttool::Fail(GaveUpLine()) instead of the close line, 1. A close is the run's end at
+    // every moment of it, as in the game, never a failure.
+    int EndOnQuit(const std::function<void(const std::string&)>& print, const std::string& closed) const;
 
     // One frame of the run (PreviewApp::Step calls it for the watching IdleEnd).
     static void WatchFrame();

@@ -283,7 +283,7 @@ TEST_F(KesttoolPlay, ALoopingStoryEndsAtTheFirstRepeatedPage) {
     } cases[] = {
         {"", " --auto", "page 4 start:3 repeats page 2"},
         // Moves on each of the first pages: the repeat is counted from the last of them.
-        {"10 move 1 1\n2000 move 2 2\n4000 move 3 3\n6000 move 4 4\n", " --auto", "page 7 start:2 repeats page 5"},
+        {"10 move 1 1\n2000 move 2 2\n4000 move 3 3\n6000 move 4 4\n", " --auto", "page 6 start:3 repeats page 4"},
         {"0 wait 86400000 pixel 0 0 010203 clicking 400 300\n", "", "page 4 start:3 repeats page 2"},
     };
     for (const auto& c : cases) {

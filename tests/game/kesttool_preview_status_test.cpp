@@ -299,4 +299,41 @@ TEST(KesttoolPreviewStatus, AScriptsCloseEndsTheScreenPreviewsWithZeroAtEveryMom
     }
 }
 
+// Both plays treat a scene fade the page waits for alike, as the game does: the first page
+// brings the window in with the page's fade in both, a waited fade of an hour holds the run
+// until the idle end cuts it (on --auto a stop: "stopped waiting at stage in ...", status 1,
+// since no click passes it and only the skip key would), and a short one is waited for and
+// passed. Before, the plain play showed its window from the start, so a waited fade on the
+// first page ran only in the --game play: the plain one reached `$exit` with 0 where --game
+// stopped with 1.
+TEST(KesttoolPreviewStatus, BothPlaysTreatAWaitedSceneFadeAlike) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    const std::string head = "%line%,%seq%,%bg%,%effect%,%text%\n1,@q47_start,,,\n";
+    const struct {
+        const char* what;
+        std::string rows;  // after the label row
+        int status;
+        const char* last;  // the last line of both plays
+    } cases[] = {
+        {"an hour's fade on the first page", "2,,,<s_fade time=3600000 wa>,a\n3,,,,b\n4,$exit normal,,,\n", 1,
+         "stopped waiting at stage in q47(2)"},
+        {"an hour's fade on a later page", "2,,,,a\n3,,1,<s_fade time=3600000 wa>,b\n4,$exit normal,,,\n", 1,
+         "stopped waiting at stage in q47(3)"},
+        {"fades of 3 s", "2,,,<s_fade time=3000 wa>,a\n3,,1,<s_fade time=3000 wa>,b\n4,$exit normal,,,\n", 0,
+         "ended at $exit normal after 2 pages"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(kest_test::WriteTable(GameDir(dir) / "data/scenario/q47.csv", head + c.rows));
+        for (const char* command : {"scenario play {g} {d}/plain --auto --label q47_start",
+                                    "scenario play {g} {d}/game --game --auto --label q47_start"}) {
+            SCOPED_TRACE(std::string(c.what) + ": " + command);
+            const kest_test::ToolRun run = RunTool(dir, Fill(command, dir));
+            EXPECT_EQ(run.status, c.status) << run.out << run.err;
+            EXPECT_EQ(LastLine(run.out), c.last) << run.out;
+        }
+    }
+}
+
 }  // namespace preview_status_test

@@ -92,6 +92,16 @@ public:
     int32_t PlayScenario(IKStream* saveStream);
     // The new game's local state: no chapter title, autosave line 0, name mode off.
     void ResetNewGameState();
+    // The next pass of a session from a save (the one it was started with, or one loaded
+    // inside it): the play restarted and loaded from `stream`, and the effects that ran
+    // continually at the save point set to replay as the first page's initial effects. False
+    // when the save does not load. The game's session and the tools' play previews pass on a
+    // load by this one step.
+    static bool ResumeFromSave(IKScPlayer* player, IKStream* stream);
+    // A pass of a session that ended without an ending code (a load inside it, a return to the
+    // title), once its director has stopped: the music fades out over a second, the frozen
+    // screen cross-fades to what follows, and the player takes requests again.
+    static void LeavePass(IKScPlayer* player);
     // Counts an ending code: "true" under "exitflags/true", every code in "exitcount".
     void RecordExit(const std::string& code);
     // The ending codes the game tells apart ("true", the gallery's leave code), compared

@@ -109,6 +109,25 @@ void AppClass::RecordExit(const std::string& code) {
     Raise(global, "exitcount");
 }
 
+bool AppClass::ResumeFromSave(IKScPlayer* player, IKStream* stream) {
+    if (player == nullptr || stream == nullptr) return false;
+    player->Restart(nullptr);
+    if (FAILED(player->LoadFromStream(stream))) return false;
+    // The effects that ran continually at the save point replay as the first page's initial
+    // effects.
+    IKCDBNode* page = player->GetPageNode();
+    IKCDBNode* initial = page != nullptr ? page->CreateNode("effect/initial") : nullptr;
+    IKCDBNode* continual = page != nullptr ? page->CreateNode("effect/continual") : nullptr;
+    if (initial != nullptr && continual != nullptr) initial->CopyFrom(continual);
+    return true;
+}
+
+void AppClass::LeavePass(IKScPlayer* player) {
+    StopMusic(1000);
+    AvgCrossFade(1000);
+    if (player != nullptr) player->EnableRequests(true);
+}
+
 int32_t AppClass::PlayScenario(IKStream* saveStream) {
     AvgRecordStandIn(saveStream != nullptr ? "PlayScenario stream" : "PlayScenario");
     IKScPlayer* player = player_.get();
@@ -119,8 +138,7 @@ int32_t AppClass::PlayScenario(IKStream* saveStream) {
     bool resuming = false;
     for (;;) {
         if (IKStream* held = stream.get()) {
-            player->Restart(nullptr);
-            if (FAILED(player->LoadFromStream(held))) {
+            if (!ResumeFromSave(player, held)) {
                 if (resuming) {
                     // The chapter cannot be resumed: the title follows, as with no resume point.
                     KestWarning().Print(ReturnFailedText());
@@ -131,12 +149,6 @@ int32_t AppClass::PlayScenario(IKStream* saveStream) {
                 player->SaveGlobalData();
                 return E_FAIL;
             }
-            // The effects that ran continually at the save point replay as the first page's
-            // initial effects.
-            IKCDBNode* page = player->GetPageNode();
-            IKCDBNode* initial = page != nullptr ? page->CreateNode("effect/initial") : nullptr;
-            IKCDBNode* continual = page != nullptr ? page->CreateNode("effect/continual") : nullptr;
-            if (initial != nullptr && continual != nullptr) initial->CopyFrom(continual);
         } else {
             player->Restart(AVG_START_LABEL);
             ResetNewGameState();
@@ -174,9 +186,7 @@ int32_t AppClass::PlayScenario(IKStream* saveStream) {
                 KestWarning().Print(ReturnFailedText());
             }
         } else if (code.empty()) {
-            StopMusic(1000);
-            AvgCrossFade(1000);
-            player->EnableRequests(true);
+            LeavePass(player);
         } else {
             RecordExit(code);
             AvgRunFinSequence();

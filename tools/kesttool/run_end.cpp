@@ -165,6 +165,22 @@ bool RunEnd::MenuStops(KestScenario* player, bool answered) {
     return true;
 }
 
+void RunEnd::Loaded(uint32_t at) {
+    loops_.Input();
+    PrintUtf8("loaded a save at " + std::to_string(at) + " ms");
+}
+
+void RunEnd::LoadFailed() {
+    loadFailed_ = true;
+    loadFailedAt_ = kp::headless::Now();
+}
+
+namespace {
+
+std::string LoadFailedText(uint32_t at) { return "stopped at " + std::to_string(at) + " ms: the save loaded could not be read"; }
+
+}  // namespace
+
 void RunEnd::PrintEnd(IKScPlayer* player, uint32_t pages, bool cutShort) {
     // The bounds that stopped the play itself (a macro's run that met one ended alone).
     stops_.clear();
@@ -178,8 +194,13 @@ void RunEnd::PrintEnd(IKScPlayer* player, uint32_t pages, bool cutShort) {
                                  : "stopped in a loop at " + loopStop_);
     } else if (pageBound_) {
         PrintUtf8("stopped after " + std::to_string(pageLimit_) + " pages");
+    } else if (loadFailed_) {
+        PrintUtf8(LoadFailedText(loadFailedAt_));
     } else if (stops_.empty() && !cutShort) {
-        PrintUtf8(EndedLine(player, pages));
+        // The story left by the player is no end of it: "ended" is the story running off its end.
+        PrintUtf8(returned_ ? "returned to the title at " + std::to_string(returnedAt_) + " ms after " + std::to_string(pages) +
+                                  " pages"
+                            : EndedLine(player, pages));
     }
     for (const std::string& stop : stops_) PrintUtf8("stopped at " + stop);
 }
@@ -191,6 +212,8 @@ int RunEnd::FailEnd() const {
                                      : "the run stopped in a loop at " + loopStop_);
     } else if (pageBound_) {
         status = Fail("the run stopped after " + std::to_string(pageLimit_) + " pages");
+    } else if (loadFailed_) {
+        status = Fail("the run " + LoadFailedText(loadFailedAt_));
     }
     for (const std::string& stop : stops_) status = Fail("the run stopped at " + stop);
     return status;

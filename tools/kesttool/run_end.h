@@ -1,7 +1,11 @@
 // How a run of the scenario tools (`scenario trace`, `scenario play` plain and --game) ends: the
 // rules that stop a story that would go on for ever with no input to leave it (the trace, which
 // answers its menus itself once --answers is used up; the plays on --auto), the page bound, the
-// player's own bounds, and the lines that say which ended the run. One RunEnd per run:
+// player's own bounds, a load or a return to the title inside a play of the game, and the lines
+// that say which ended the run. Every way a preview or a tool run ends has one line and one
+// status, in the table of ends README shows; the plays' part of it lives here, with the rule for
+// a write kept in the game folder that failed (KeptWriteFailed), which every command ends
+// through. One RunEnd per run:
 //
 //   RunEnd end(RunEnd::kPlay);
 //   page about to play:  if (end.PageStops(player, "page 12 start:3", 12)) return KEST_SC_SEQ_END;
@@ -123,12 +127,29 @@ public:
     void MenuOpened() { loops_.Input(); }
     // The trace's director met the page bound.
     void PageBoundMet() { pageBound_ = true; }
+    // A play of the game (--game) loaded a save inside it (a quick load, the load screen) at
+    // `at` (virtual ms) and plays on from its page as the game does, the input script going on:
+    // the line "loaded a save at <ms> ms" now. The load is input: the pages before it are no
+    // loop of those after.
+    void Loaded(uint32_t at);
+    // The save the play loaded did not load after all (the game would show its box and go to
+    // its title): the run stops there (PrintEnd, FailEnd).
+    void LoadFailed();
+    bool LoadStopped() const { return loadFailed_; }
+    // The player answered yes to the return to the title at `at` (virtual ms): the story is left
+    // there by the player, as by a close. PrintEnd says "returned to the title at <ms> ms after
+    // <n> pages" instead of EndedLine; no failure.
+    void ReturnedToTitle(uint32_t at) {
+        returned_ = true;
+        returnedAt_ = at;
+    }
 
-    // After the run, on standard output: the line of the rule or bound that stopped it, one
-    // "stopped at <file>(<row>): <bound>" per bound of the player that stopped the play (a loop
-    // of rows without a page, ten errors without a page, a full call stack, a choice menu that
-    // offers no entry to choose), else, unless the run was cut short otherwise (`cutShort`: the
-    // trace's refused answer), EndedLine.
+    // After the run, on standard output: the line of the rule or bound that stopped it, or
+    // "stopped at <ms> ms: the save loaded could not be read" (LoadFailed), one "stopped at
+    // <file>(<row>): <bound>" per bound of the player that stopped the play (a loop of rows
+    // without a page, ten errors without a page, a full call stack, a choice menu that offers
+    // no entry to choose), else, unless the run was cut short otherwise (`cutShort`: the
+    // trace's refused answer), the return to the title's line (ReturnedToTitle) or EndedLine.
     void PrintEnd(IKScPlayer* player, uint32_t pages, bool cutShort = false);
     // Then the same stops as "kesttool: the run stopped ..." lines on standard error: 1 when
     // there was one, else 0.
@@ -159,6 +180,10 @@ private:
     std::string loopWhy_;   // what standard error adds to it
     uint32_t loopStopAt_ = 0;
     bool pageBound_ = false;
+    bool loadFailed_ = false;
+    uint32_t loadFailedAt_ = 0;
+    bool returned_ = false;
+    uint32_t returnedAt_ = 0;
     std::vector<std::string> stops_;  // the player's bounds that stopped the play
     bool closed_ = false;
     uint32_t closedAt_ = 0;

@@ -37,6 +37,12 @@
 // game starts is named before the run ("kesttool: <file>(<row>): <cause>", as trace and play
 // name it); the run goes on and the status is 1.
 // The session's toolbar runs with it. --label starts at that label instead of the new game's.
+// A save loaded inside the play (a quick load answered yes, a load from the load screen) plays
+// on from its page as the game's session does: the line "loaded a save at <ms> ms", then the
+// pages from the loaded one, numbered on, the input script going on; a save that then does not
+// load stops the run ("stopped at <ms> ms: the save loaded could not be read", status 1). A
+// return to the title answered yes ends the run with "returned to the title at <ms> ms after
+// <n> pages" and status 0, as a close by the script does (run_end.h).
 // With --events, out/events.txt holds, in time order, "<ms> post <name>" for each newly posted
 // request, one "<ms> menu [<id>:<show>:<text>] ... -> <id>|none" per choice menu (stamped when it
 // opened), the game interface's lines (game/ui_events.h: popup menus, messages, questions, the
@@ -65,6 +71,7 @@
 #include "game/avg_director.h"
 #include "game/menu_window.h"
 #include "game/screen_fade.h"
+#include "game/system_requests.h"
 #include "game/text_window.h"
 #include "game/toolbar.h"
 #include "game/ui_events.h"
@@ -99,9 +106,33 @@ class GamePlayApp;
 // loop without a page.
 constexpr int32_t kAutoScreenRounds = 100;
 
+// Set when the player answered yes to the return to the title (the request's own question),
+// at that virtual time.
+bool g_returnedToTitle = false;
+uint32_t g_returnedAt = 0;
+
+KEST_SC_SEQ_RESULT ReturnToTitle(const char* name, const char* param, IKScPlayer* player) {
+    const KEST_SC_SEQ_RESULT result = AvgHandleRequestReturn(name, param, player);
+    if (result == KEST_SC_SEQ_END && !g_returnedToTitle) {
+        g_returnedToTitle = true;
+        g_returnedAt = kp::headless::Now();
+    }
+    return result;
+}
+
 class WatchedAvgDirector : public AvgDirector {
 public:
     explicit WatchedAvgDirector(GamePlayApp* app) : AvgDirector(false), app_(app) {}
+    // The game's requests, the return to the title watched: the play it ends is no story's end.
+    HRESULT Init(IKScPlayer* player) override {
+        const HRESULT result = AvgDirector::Init(player);
+        if (player != nullptr) {
+            ref_ptr<KestScRequestHandler> handler(
+                new KestClassCallBackProc_gr3<KEST_SC_SEQ_RESULT, const char*, const char*, IKScPlayer*>(ReturnToTitle));
+            player->RegisterRequest("return", handler.get());
+        }
+        return result;
+    }
     KEST_SC_SEQ_RESULT PlayPage() override;
     KEST_SC_SEQ_RESULT PlayGamePage() { return AvgDirector::PlayPage(); }
     KEST_SC_SEQ_RESULT ExecCommand(IKCDBNode* command) override;
@@ -411,28 +442,64 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
     }
     // The logo left the screen frozen: the stage shows from the first frame.
     KestSkipFade();
-    ref_ptr<WatchedAvgDirector> director(new WatchedAvgDirector(app));
-    app->director = director.get();
-    // The session's toolbar, as the game adds it.
-    ref_ptr<AvgToolBar> bar(new AvgToolBar());
-    if (KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)) root->AddChild(bar.get(), 40000);
-    try {
-        player->Restart(options.label.empty() ? AVG_START_LABEL : options.label.c_str());
-        app->ResetNewGameState();
-        app->StartWatch();
-        director->Start();
-        player->Run(director.get());
+    g_returnedToTitle = false;
+    ref_ptr<IKStream> loaded;  // the save a load inside the play left for the next pass
+    // One pass per play, as the game's session runs them: the first from the start label, then
+    // one from each save loaded inside the play (a quick load, the load screen), with its own
+    // director and toolbar, the pages numbered on and the input script going on.
+    for (bool first = true;; first = false) {
+        ref_ptr<WatchedAvgDirector> director(new WatchedAvgDirector(app));
+        app->director = director.get();
+        ref_ptr<AvgToolBar> bar(new AvgToolBar());
+        if (KestRootJob* root = KestIfSingleton<KestRootJob>::Get(IID_KestRootJobInstance)) root->AddChild(bar.get(), 40000);
+        bool quit = false;
+        try {
+            if (first) {
+                player->Restart(options.label.empty() ? AVG_START_LABEL : options.label.c_str());
+                app->ResetNewGameState();
+                app->StartWatch();
+            } else if (!AppClass::ResumeFromSave(player, loaded.get())) {
+                app->end.LoadFailed();
+            }
+            loaded.release();
+            if (!app->end.LoadStopped()) {
+                director->Start();
+                player->Run(director.get());
+            }
+        } catch (KestAppQuitException&) {
+            quit = true;
+        }
+        // A load inside the play leaves its save for the next pass, as the game's session does.
+        const uint32_t passEnded = kp::headless::Now();
+        if (!quit && !app->end.LoadStopped() && player->HasReturnStream()) {
+            IKStream* raw = nullptr;
+            if (SUCCEEDED(player->GetReturnStream(&raw)) && raw != nullptr) loaded.attach(raw);
+            player->ClearReturnStream();
+        }
+        try {
+            if (!quit && loaded.get() != nullptr) AvgFreezeScreen();
+            director->Stop();
+            // Between two passes the game leaves the first as it leaves any pass without an
+            // ending code.
+            if (!quit && loaded.get() != nullptr) AppClass::LeavePass(player);
+        } catch (KestAppQuitException&) {
+            quit = true;
+        }
+        app->director = nullptr;
+        bar->RemoveFromParent();
+        if (quit) {
+            if (const int status = app->end.PrintQuit()) app->status = status;
+            break;
+        }
+        if (loaded.get() != nullptr) {
+            app->end.Loaded(passEnded);
+            continue;
+        }
+        if (g_returnedToTitle) app->end.ReturnedToTitle(g_returnedAt);
         app->end.PrintEnd(player, app->pages);
         if (const int status = app->end.FailEnd()) app->status = status;
-    } catch (KestAppQuitException&) {
-        if (const int status = app->end.PrintQuit()) app->status = status;
+        break;
     }
-    try {
-        director->Stop();
-    } catch (KestAppQuitException&) {
-    }
-    app->director = nullptr;
-    bar->RemoveFromParent();
     AvgSetUiEventSink(nullptr);
     ZbSetEventSink(nullptr);
     if (!app->events.Close()) app->status = 1;  // the error line is printed

@@ -19,6 +19,7 @@
 #include "tools/common/game_setup.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/error_boxes.h"
+#include "tools/kesttool/run_end.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
     if (status == 0 && lost > 0) {
         status = kesttool::Fail(std::to_string(lost) + " capture line(s) of the input script could not be written");
     }
+    // A write the command was to keep in the game folder (--keep-saves) and lost is a failure.
+    status = kesttool::LostWriteEnd(status);
     // An error box shown while the command worked is a failure, named last in words.
     return kesttool::StatusAtCommandEnd(status);
 }

@@ -7,13 +7,16 @@
 
 #include "core/face_marks.h"
 #include "data/mem_stream.h"
+#include "platform/echo_text.h"
 #include "platform/headless.h"
 #include "platform/random.h"
+#include "scenario/sc_save_log.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_word_list.h"
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/play_wait.h"
+#include "tools/kesttool/preview.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
@@ -199,6 +202,15 @@ int RunEnd::PrintQuit() const {
     if (waiting_) return Fail("the run stopped waiting at " + waitedAt_);
     if (!scripted_) return Fail("the run stopped: closed at " + std::to_string(closedAt_) + " ms before the story's end");
     return 0;
+}
+
+int LostWriteEnd(int status) {
+    const KestScLostWrites& lost = KestScLostWriteRecord();
+    if (!KeepsSaves() || lost.count == 0) return status;
+    const std::string first = KestTextForPerson(kp::LogLineText(lost.first));
+    Fail(lost.count == 1 ? "a write into the game folder failed: " + first
+                         : std::to_string(lost.count) + " writes into the game folder failed, the first: " + first);
+    return kStatusFailed;
 }
 
 }  // namespace kesttool

@@ -157,4 +157,13 @@ private:
     std::string waitedAt_;   // where it waited
 };
 
+// A lost write: under --keep-saves (KeepsSaves) a write into the game folder that failed (a
+// save, its "history" copy, the automatic save, the global save data with its settings:
+// KestScLostWriteRecord) loses what the player would keep, so the command ends 1, as the game
+// ends on a lost write of its global data. Said last, after the command's own lines, with the
+// log's line of the first: "kesttool: a write into the game folder failed: <line>", or "<n>
+// writes into the game folder failed, the first: <line>". Returns 1 then, else `status`.
+// Every command ends through it (main).
+int LostWriteEnd(int status);
+
 }  // namespace kesttool

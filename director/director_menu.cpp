@@ -10,6 +10,7 @@
 #include "data/cdb.h"
 #include "director/kest_sc_director.h"
 #include "scenario/sc_player.h"
+#include "scenario/sc_save_log.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ KEST_SC_SEQ_RESULT KestScDirector::RunChoiceMenu(IKCDBNode* menu) {
         const int32_t loaded = LongOrZero(player->GetLocalNode(), "/autosave/lastload_lineno");
         if (line != loaded && LongOrZero(player->GetSettingsNode(), "avg/memory/ismemory") == 0 &&
             FAILED(player->SaveToFolder("autosave"))) {
-            KestSystemLog().Print("autosave: the save was not written: " + player->GetSaveFailure());
+            KestScLogUnwrittenFolderSave(player, "autosave");
         }
     }
 

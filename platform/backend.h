@@ -25,8 +25,11 @@ inline constexpr size_t kMaxInputScriptBytes = size_t{16} << 20;
 // of a wait (<t>): 24 h of the clock, far below its 32-bit wrap. A larger value makes the line
 // a bad line, reported with the bound.
 inline constexpr uint32_t kScriptTimeLimitMs = 86400000;
-// Reads the script at the host path into `text`; false with one line in `why` naming the path
-// and what is wrong with it (missing, unreadable, a folder, a FIFO, a device, too large).
-bool ReadInputScript(const std::string& path, std::string& text, std::string& why);
+// Reads the script at the host path into `text`; false with one line in `why` naming the path,
+// what gave it (`givenBy`: "KEST_SCRIPT", a tool's "--script") and what is wrong with it
+// (missing or unreadable with the system's cause, a folder, a FIFO, a device, too large: the
+// size is checked before a byte is read). The one reader of input scripts: the game's and
+// kesttool's previews'.
+bool ReadInputScript(const std::string& path, std::string& text, std::string& why, const char* givenBy = "KEST_SCRIPT");
 
 }  // namespace kp

@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -117,14 +118,32 @@ void SweepGone(const std::string& root, const std::string& prefix) {
     closedir(dir);
 }
 
+// Set by the first handled signal that ends the process. Lock-free, so the handler may use it.
+std::atomic<int> g_ending{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 void OnSignal(int sig) {
     const int saved = errno;
+    // A second signal while the first one's handler runs (two back to back, or `timeout`, which
+    // signals the run and then its whole process group) waits: the handler stays in place and
+    // every handled signal is blocked while it runs. Resetting it when the first one came in
+    // (SA_RESETHAND) let a second one that arrived before the handler's mask took hold end the
+    // process with the default action, the copy of the saves half removed or untouched. A
+    // handler that finds another one at work (on another thread) leaves the end to it.
+    if (g_ending.exchange(1) != 0) {
+        errno = saved;
+        return;
+    }
     // A write open in the game folder (a save under --keep-saves) leaves no temporary beside
     // its target; the target stays as it was.
     detail::DiscardOpenReplacesNow();
     RemoveOwnTempFoldersNow();
-    // SA_RESETHAND has put the default action back: raised again, it ends the process as the
-    // signal would have, once this handler returns.
+    // Only now the default action: raised again, the signal ends the process as it would have,
+    // once this handler returns (so do the ones that came meanwhile).
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(sig, &fallback, nullptr);
     raise(sig);
     errno = saved;
 }
@@ -193,7 +212,7 @@ void RemoveOwnTempFoldersOnSignals() {
         struct sigaction action {};
         action.sa_handler = OnSignal;
         sigfillset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+        action.sa_flags = SA_ONSTACK;
         sigaction(sig, &action, nullptr);
     }
 }

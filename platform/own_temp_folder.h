@@ -1,8 +1,9 @@
 // Temporary folders a process makes for itself (a tool's copy of a game folder's saves), removed
 // on every end the process can see: its own removal at a normal end, std::exit, a fatal end
 // (the program's fatal-exit hook calls RemoveOwnTempFoldersNow) and SIGINT, SIGTERM or SIGHUP
-// (removed, then the process ends as the signal would). Each removal runs whole: the handled
-// signals wait until it is done. The same signals also remove the temporary file of an atomic
+// (removed, then the process ends as the signal would), however many come and however close
+// together. Each removal runs whole: the handled signals wait until it is done, and the default
+// action comes back only once the handler's removal has ended. The same signals also remove the temporary file of an atomic
 // replace open at that moment (a save the tool writes into the game folder), whose target stays
 // as it was. A process killed outright leaves its folder; the next one that
 // makes a folder of the same prefix sweeps it: the folder's name carries the process id, and a

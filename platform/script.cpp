@@ -505,12 +505,12 @@ bool ScriptFromProgram() {
 }  // namespace kp::headless
 
 namespace kp {
-bool ReadInputScript(const std::string& path, std::string& text, std::string& why) {
-    const std::string named = "the input script \"" + EchoText(path) + "\" (KEST_SCRIPT)";
+bool ReadInputScript(const std::string& path, std::string& text, std::string& why, const char* givenBy) {
+    const std::string named = "the input script \"" + EchoText(path) + "\" (" + givenBy + ")";
     // Opened without waiting, so that a FIFO answers at once instead of blocking for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        why = named + " cannot be read";
+        why = named + " cannot be read (" + std::strerror(errno) + ")";
         return false;
     }
     struct stat st;

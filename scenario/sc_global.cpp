@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
 #include "scenario/sc_global_record.h"
+#include "scenario/sc_save_log.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_settings.h"
 
@@ -47,6 +48,7 @@ HRESULT KestScenario::SaveGlobalData() {
             KestTellUser(line);
         }
         record.lastFailed = true;
+        KestScNoteLostWrite("global save data: cannot write " + path + ": " + image->SaveFailure());
         return E_FAIL;
     }
     if (record.lastFailed) KestSystemLog().Print("global save data: " + path + " written again");

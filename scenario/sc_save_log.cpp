@@ -14,10 +14,28 @@ std::string SaveFailure(IKScPlayer* player) {
     return why.empty() ? "the save could not be written" : why;
 }
 
+KestScLostWrites g_lostWrites;
+
+// The line in the log, and in the record.
+void LogLost(const std::string& line) {
+    KestSystemLog().Print(line);
+    KestScNoteLostWrite(line);
+}
+
 }  // namespace
 
+const KestScLostWrites& KestScLostWriteRecord() { return g_lostWrites; }
+
+void KestScNoteLostWrite(const std::string& line) {
+    if (g_lostWrites.count++ == 0) g_lostWrites.first = line;
+}
+
 void KestScLogUnwrittenSave(IKScPlayer* player, const std::string& path, const char* who) {
-    KestSystemLog().Print(std::string(who) + ": cannot write " + path + ": " + SaveFailure(player));
+    LogLost(std::string(who) + ": cannot write " + path + ": " + SaveFailure(player));
+}
+
+void KestScLogUnwrittenFolderSave(IKScPlayer* player, const char* who) {
+    LogLost(std::string(who) + ": the save was not written: " + SaveFailure(player));
 }
 
 void KestScLogHistoryCopy(IKScPlayer* player, HRESULT copied, const char* who) {
@@ -34,5 +52,5 @@ void KestScLogHistoryCopy(IKScPlayer* player, HRESULT copied, const char* who) {
     } else {
         return;
     }
-    KestSystemLog().Print(std::string(who) + ": the \"history\" copy was not written: " + why);
+    LogLost(std::string(who) + ": the \"history\" copy was not written: " + why);
 }

@@ -366,6 +366,16 @@ PeakRun RunForPeak(const std::vector<std::string>& words) {
     return run;
 }
 
+// A command line's words, split at its spaces.
+std::vector<std::string> LineWords(const std::string& line) {
+    std::vector<std::string> out;
+    const std::string args = line + " ";
+    for (size_t at = 0, space = 0; (space = args.find(' ', at)) != std::string::npos; at = space + 1) {
+        if (space > at) out.push_back(args.substr(at, space - at));
+    }
+    return out;
+}
+
 // Every reader with a bound on the file it takes whole, given a sparse file one byte past that
 // bound (it costs no disk): refused by its size in words that name the bound, and before any of
 // it is read, so that its peak memory stays within a few MiB of the same command's on a file of
@@ -404,22 +414,61 @@ TEST(KesttoolInputs, AFilePastItsReadersBoundIsRefusedBeforeItIsRead) {
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.err.rfind("kesttool: " + big + ": " + r.words + " (" + std::to_string(size) + " bytes; ", 0), 0u)
                 << run.err;
-            const auto words = [&](const std::string& input) {
-                std::vector<std::string> out;
-                std::string args = InputExpand(r.args, input, p) + " ";
-                for (size_t at = 0, space = 0; (space = args.find(' ', at)) != std::string::npos; at = space + 1) {
-                    out.push_back(args.substr(at, space - at));
-                }
-                return out;
-            };
-            const PeakRun refused = RunForPeak(words(big));
-            const PeakRun baseline = RunForPeak(words(small));
+            const PeakRun refused = RunForPeak(LineWords(InputExpand(r.args, big, p)));
+            const PeakRun baseline = RunForPeak(LineWords(InputExpand(r.args, small, p)));
             EXPECT_EQ(refused.status, 1);
             EXPECT_GT(baseline.peakKiB, 0);
             EXPECT_LT(refused.peakKiB, baseline.peakKiB + 8 * 1024) << "the file was read: " << refused.peakKiB
                                                                    << " KiB at the peak, " << baseline.peakKiB
                                                                    << " KiB for a small file";
         }
+    }
+}
+
+// Every option that names a file a command reads, given a sparse file one byte past its kind's
+// bound: the input scripts of the previews (the game's own reader and its 16 MiB), a save to
+// load (256 MiB), the global data a gallery shows (256 MiB) and the script `send` hands on (the
+// developer channel's 16 MiB). Each is refused by its size, in words that name the bound, before
+// any of it is read (a peak within a few MiB of the same command's on a file of a few bytes) and
+// before the game folder is looked at (the folder here does not exist).
+TEST(KesttoolInputs, AFileAnOptionNamesPastItsBoundIsRefusedBeforeItIsRead) {
+    TempDir dir;
+    const std::string p = dir.str();
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    const std::string big = p + "/big";
+    const std::string script = "kesttool: the input script \"" + big + "\" (--script) is larger than 16 MiB (16777217 bytes)\n";
+    const std::string save = "kesttool: " + big + ": larger than any save (268435457 bytes; the bound is 256 MiB)\n";
+    const struct {
+        const char* args;  // "{}" the file, "@" the test's folder
+        uint64_t bound;
+        std::string err;
+    } options[] = {
+        {"game config @/game --script {}", 16 * kMiB, script},
+        {"game title @/game --script {}", 16 * kMiB, script},
+        {"game saveload @/game --mode save --script {}", 16 * kMiB, script},
+        {"scenario play @/game @/play --script {}", 16 * kMiB, script},
+        {"scenario play @/game @/play --game --script {}", 16 * kMiB, script},
+        {"minigame play @/game @/mini --freeplay --script {}", 16 * kMiB, script},
+        {"scenario trace @/game --load {}", 256 * kMiB, save},
+        {"game gallery @/game @/gallery --global {}", 256 * kMiB, save},
+        {"send @/game exec_this {}", 16 * kMiB,
+         "kesttool: " + big + ": larger than any payload of the developer channel (16777217 bytes; the bound is 16 MiB)\n"},
+    };
+    const std::string small = p + "/small";
+    kest_test::WriteFile(small, "100 move 1 1\n");
+    for (const auto& o : options) {
+        SCOPED_TRACE(o.args);
+        kest_test::WriteFile(big, "");
+        fs::resize_file(big, o.bound + 1);
+        const ToolRun run = Kesttool(dir, InputExpand(o.args, big, p));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, o.err);
+        const PeakRun refused = RunForPeak(LineWords(InputExpand(o.args, big, p)));
+        const PeakRun baseline = RunForPeak(LineWords(InputExpand(o.args, small, p)));
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_GT(baseline.peakKiB, 0);
+        EXPECT_LT(refused.peakKiB, baseline.peakKiB + 8 * 1024)
+            << "the file was read: " << refused.peakKiB << " KiB at the peak, " << baseline.peakKiB << " KiB for a small file";
     }
 }
 

@@ -181,6 +181,28 @@ TEST(KesttoolStatus, RefusalsNameTheirReason) {
     EXPECT_FALSE(fs::exists(dir / "gone"));
 }
 
+// Every command that makes its output folder names the system's cause when it cannot: a file or
+// a device in the folder's place, or a file above it. Refused before the game folder is looked
+// at (the one here does not exist), and the file in the way keeps its bytes.
+TEST(KesttoolStatus, AnOutputFolderThatCannotBeMadeNamesTheCause) {
+    TempDir dir;
+    WriteStatusFixtures(dir);
+    const char* const makers[] = {
+        "scenario play @/game {} --auto",       "scenario play @/game {} --game --auto", "minigame play @/game {} --freeplay",
+        "game gallery @/game {}",               "game fin @/game {} --at 0",             "fade cross @/a.png @/a.png {}",
+    };
+    for (const char* maker : makers) {
+        for (const std::string& out : {dir.str() + "/file", std::string("/dev/null"), std::string("/dev/full"), dir.str() + "/file/sub"}) {
+            std::string args = StatusExpand(maker, dir.str());
+            args.replace(args.find("{}"), 2, out);
+            const ToolRun r = Kesttool(dir, args);
+            EXPECT_EQ(r.status, 1) << args;
+            EXPECT_EQ(r.err, "kesttool: cannot make " + out + " (Not a directory)\n") << args;
+        }
+    }
+    EXPECT_EQ(kest_test::ReadFile(dir / "file"), "not a folder");
+}
+
 // chart flight takes its layout from the game's pictures: a folder that is not a game is refused
 // as the other game commands refuse it, not run with positions computed without a layout.
 TEST(KesttoolStatus, ChartFlightRefusesAFolderThatIsNotAGame) {

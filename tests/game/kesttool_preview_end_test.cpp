@@ -205,8 +205,8 @@ bool CopyMade(const kest_test::TempDir& dir) {
 }
 
 // Every end the tool sees removes its copy of the saves: a normal end, the game's fatal box
-// (status 1, as scenario trace and play end on it) and SIGINT, SIGTERM, SIGHUP (the tool then
-// ends by the signal itself).
+// (status 1, as scenario trace and play end on it) and SIGINT, SIGTERM, SIGHUP, once or twice
+// back to back (the tool then ends by the signal itself).
 TEST(KesttoolPreviewEnd, NoEndLeavesTheCopyOfTheSavesBehind) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
@@ -222,6 +222,8 @@ TEST(KesttoolPreviewEnd, NoEndLeavesTheCopyOfTheSavesBehind) {
         bool junk;  // module/secure.dll replaced by junk: the game's fatal box
         int signal;  // 0: the run ends by itself
         int status;  // when it ends by itself
+        bool twice = false;  // the signal sent twice, back to back (as `timeout` sends it: to the
+                             // run, then to its process group)
     } cases[] = {
         {"a normal end", {"game", "textwin", game, (dir / "t.png").string(), "text"}, false, 0, 0},
         {"the fatal box of game title", {"game", "title", game}, true, 0, 1},
@@ -230,6 +232,7 @@ TEST(KesttoolPreviewEnd, NoEndLeavesTheCopyOfTheSavesBehind) {
         {"SIGINT", {"game", "title", game, "--script", (dir / "long.txt").string()}, false, SIGINT, 0},
         {"SIGTERM", {"game", "title", game, "--script", (dir / "long.txt").string()}, false, SIGTERM, 0},
         {"SIGHUP", {"game", "title", game, "--script", (dir / "long.txt").string()}, false, SIGHUP, 0},
+        {"SIGTERM twice, back to back", {"game", "title", game, "--script", (dir / "long.txt").string()}, false, SIGTERM, 0, true},
     };
     const fs::path secure = GameDir(dir) / "module/secure.dll";
     const std::string goodModule = kest_test::ReadFile(secure);
@@ -240,6 +243,7 @@ TEST(KesttoolPreviewEnd, NoEndLeavesTheCopyOfTheSavesBehind) {
         if (c.signal != 0) {
             ASSERT_TRUE(CopyMade(dir)) << kest_test::ReadFile(dir / "err.txt");
             kill(child, c.signal);
+            if (c.twice) kill(child, c.signal);
         }
         int raw = 0;
         waitpid(child, &raw, 0);

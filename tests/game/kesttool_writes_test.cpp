@@ -3,7 +3,8 @@
 // demo's files) is replaced by the new file and its target keeps every byte; a write cut by the
 // file-size limit keeps the older file and leaves nothing beside it, and the tool is not killed
 // for it but names the cause; `archive pack` takes a link that stays inside the packed folder and refuses one that
-// leads out of it.
+// leads out of it. A write a preview keeps in the game folder (--keep-saves) that fails ends the
+// command with status 1 and the write's cause.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "tools/common/demo_save.h"
 
 using namespace game_test;
 namespace fs = std::filesystem;
@@ -212,6 +214,73 @@ TEST(KesttoolWrites, ArchivePackTakesOnlyWhatLiesInsideTheFolder) {
         EXPECT_EQ(kest_test::ReadFile(dir / "out.arc"), "the older file");
         EXPECT_EQ(TemporariesBeside(dir / "out.arc"), std::vector<std::string>{});
         fs::remove(dir / "pack" / c.link);
+    }
+}
+
+// Every preview that keeps what it writes (--keep-saves), with a folder in the place of the file
+// it writes into the game folder, so that the write fails (the smallest fixture of a full disk or
+// a read-only folder, which root does not feel): a quick save from the toolbar, a slot save, the
+// settings and the rest of the global data at the end of a screen, a minigame's ranking, a story
+// played to its end. The run goes on as the game's does, then ends 1 with a last line that names
+// the write and its cause. The same run on the copy of the saves (no --keep-saves) loses
+// nothing the folder holds: 0.
+TEST(KesttoolWrites, AWriteKeptInTheGameFolderThatFailsEndsOne) {
+    kest_test::TempDir dir;
+    MakeInputs(dir);
+    if (HasFatalFailure()) return;
+    const fs::path game = GameDir(dir);
+    const std::string g = Quoted(game);
+    kest_test::WriteFile(dir / "quick.txt", PlayFromNewGame(ClickBarButton(600, 6) + "3000 close\n"));
+    kest_test::WriteFile(dir / "slot.txt", "1500 move " + std::to_string(kDemoSaveList.left + 100) + " " +
+                                               std::to_string(kDemoSaveList.top + 45) +
+                                               "\n+30 button left down\n+50 button left up\n"
+                                               "+500 key left down\n+40 key left up\n+60 key return down\n+40 key return up\n"
+                                               "+1500 key escape down\n+40 key escape up\n");
+    kest_test::WriteFile(dir / "escape.txt", "1000 key escape down\n1050 key escape up\n");
+    kest_test::WriteFile(dir / "close.txt", "2000 close\n");
+    const std::string global = "global save data: cannot write save/data0000.sav: a folder has its name";
+    const struct {
+        const char* what;
+        std::string args;
+        const char* blocked;  // made a folder in the game folder ("savestream": a file)
+        std::string line;     // what the last line says failed
+    } cases[] = {
+        {"scenario play --game, a quick save", "scenario play " + g + " " + Quoted(dir / "quick") + " --game --script " + Quoted(dir / "quick.txt"),
+         "save/quick.sav", "quick save: cannot write save/quick.sav: a folder has its name"},
+        {"scenario play --game, the quick save's history copy",
+         "scenario play " + g + " " + Quoted(dir / "quick") + " --game --script " + Quoted(dir / "quick.txt"), "savestream",
+         "quick save: the \"history\" copy was not written: the save folder \"savestream\" is not a folder"},
+        {"game saveload --mode save", "game saveload " + g + " --mode save --script " + Quoted(dir / "slot.txt"), "save/data001.sav",
+         "save: cannot write save/data001.sav: a folder has its name"},
+        {"game config", "game config " + g + " --script " + Quoted(dir / "escape.txt"), "save/data0000.sav", global},
+        {"game title", "game title " + g + " --script " + Quoted(dir / "close.txt"), "save/data0000.sav", global},
+        {"minigame play", "minigame play " + g + " " + Quoted(dir / "mini") + " --mode 1 --song 101 --script " + Quoted(dir / "mini.txt"),
+         "save/data0000.sav", global},
+        {"scenario play --game --answers 1 --auto", "scenario play " + g + " " + Quoted(dir / "auto") + " --game --answers 1 --auto",
+         "save/data0000.sav", global},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(game / c.blocked);
+        const bool file = c.blocked == std::string("savestream");
+        if (file) {
+            kest_test::WriteFile(game / c.blocked, "a file");
+        } else {
+            fs::create_directories(game / c.blocked);
+        }
+        kest_test::ToolRun run = kest_test::Kesttool(dir, c.args + " --keep-saves");
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        // The last line: "a write ... failed: <line>", or "<n> writes ... failed, the first: <line>"
+        // where the run wrote the global data more than once.
+        const size_t last = run.err.rfind("\nkesttool: ", run.err.size() - 2);
+        const std::string lastLine = run.err.substr(last == std::string::npos ? 0 : last + 1);
+        EXPECT_NE(lastLine.find(" into the game folder failed"), std::string::npos) << run.err;
+        EXPECT_EQ(lastLine.substr(lastLine.size() - std::min(lastLine.size(), c.line.size() + 1)), c.line + "\n") << run.err;
+        run = kest_test::Kesttool(dir, c.args);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.err.find("kesttool: a write into the game folder failed"), std::string::npos) << run.err;
+        EXPECT_EQ(fs::is_directory(game / c.blocked), !file);
+        fs::remove_all(game / c.blocked);
     }
 }
 

@@ -37,7 +37,7 @@ TEST(StartRefusalRun, WithoutAWindowOrAScriptTheGameSaysWhyAndEnds) {
          "script in KEST_SCRIPT, or unset KEST_PLATFORM to play in a window",
          ""},
         {"headless with a script that cannot be read", "KEST_PLATFORM=headless KEST_SCRIPT=/nonexistent/script.txt",
-         "the input script \"/nonexistent/script.txt\" (KEST_SCRIPT) cannot be read; a headless run needs one to end", ""},
+         "the input script \"/nonexistent/script.txt\" (KEST_SCRIPT) cannot be read (No such file or directory); a headless run needs one to end", ""},
         // Only a regular file of at most 16 MiB: before, a folder ran for ever, a FIFO blocked
         // the start, a device was read without end.
         {"headless with a folder for a script", "KEST_PLATFORM=headless KEST_SCRIPT=/tmp",

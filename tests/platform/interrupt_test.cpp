@@ -82,12 +82,28 @@ void RaiseOnce() {
     raise(SIGTERM);
 }
 
+// Raises SIGTERM again from inside the removal the handler of a first one runs, with the signal
+// let through: a second signal that comes before the handler's mask holds it (two sent back to
+// back, or `timeout`'s to the run and then to its process group).
+void RaiseAgainLetThrough() {
+    static bool raised = false;
+    if (raised) return;
+    raised = true;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTERM);
+}
+
 // A signal in the middle of a removal waits for its end: the folder goes whole, then the signal
 // ends the process. Before, the removal at exit or from the fatal hook cleared its slot first,
-// and the handler, finding nothing left to remove, ended the process with the folder half gone.
+// and the handler, finding nothing left to remove, ended the process with the folder half gone;
+// and a second signal during the handler's own removal found the default action already back
+// and ended the process there.
 TEST(Interrupt, ARemovalOfTheTemporaryFolderRunsWhole) {
-    enum class End { Exit, FatalHook, OwnRemoval };
-    for (const End end : {End::Exit, End::FatalHook, End::OwnRemoval}) {
+    enum class End { Exit, FatalHook, OwnRemoval, SecondSignal };
+    for (const End end : {End::Exit, End::FatalHook, End::OwnRemoval, End::SecondSignal}) {
         SCOPED_TRACE(static_cast<int>(end));
         kest_test::TempDir dir;
         fs::create_directory(dir / "tmp");
@@ -100,11 +116,12 @@ TEST(Interrupt, ARemovalOfTheTemporaryFolderRunsWhole) {
             for (const char* name : {"game.ini", "save/data001.sav", "save/data002.sav", "save/global.sav", "savestream/a"}) {
                 kest_test::WriteFile(fs::path(folder) / name, "copy");
             }
-            kp::SetOwnTempRemovalHookForTest(RaiseOnce);
+            kp::SetOwnTempRemovalHookForTest(end == End::SecondSignal ? RaiseAgainLetThrough : RaiseOnce);
             switch (end) {
             case End::Exit: std::exit(3);
             case End::FatalHook: kp::RemoveOwnTempFoldersNow(); _exit(3);
             case End::OwnRemoval: kp::RemoveOwnTempFolder(folder); _exit(3);
+            case End::SecondSignal: raise(SIGTERM); _exit(3);
             }
         });
         EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM) << raw;

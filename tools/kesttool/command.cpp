@@ -13,6 +13,7 @@
 
 #include "data/file_stream.h"
 #include "data/size_bound.h"
+#include "platform/backend.h"
 #include "platform/echo_text.h"
 #include "platform/files.h"
 #include "platform/headless.h"
@@ -29,6 +30,8 @@ std::map<std::string, Command>& Registry() {
 std::string g_readFailure;
 // Whether that failure is a size refusal, which names the file first (not "cannot read").
 bool g_readTooLarge = false;
+// Whether it is a whole line already (the input script reader's, which names the file itself).
+bool g_readLine = false;
 
 // Splits at `separator` where no bracket, angle bracket or parenthesis is open, so that an
 // option's own alternatives ("[--radius R | --stage]", "(--mode N | --freeplay)") stay whole.
@@ -580,6 +583,7 @@ std::string OpenFailure(const std::string& path, int error) {
 bool OpenInput(KestFileStream& stream, const std::string& path) {
     g_readFailure.clear();
     g_readTooLarge = false;
+    g_readLine = false;
     errno = 0;
     if (stream.OpenHostPath(path, "rb")) return true;
     g_readFailure = OpenFailure(path, errno);
@@ -590,6 +594,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out, const SizeBoun
     out.clear();
     g_readFailure.clear();
     g_readTooLarge = false;
+    g_readLine = false;
     errno = 0;
     std::FILE* file = kp::OpenRegularFile(path);
     if (file == nullptr) {
@@ -637,15 +642,22 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out, const SizeBoun
 }
 
 std::string CannotRead(const std::string& path) {
+    if (g_readLine) return g_readFailure;
     if (g_readTooLarge) return path + ": " + g_readFailure;
     return "cannot read " + path + (g_readFailure.empty() ? "" : " (" + g_readFailure + ")");
 }
 
 bool ReadScriptFile(const std::string& path, std::string& script) {
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(path, bytes)) return false;
-    script.assign(bytes.begin(), bytes.end());
-    return true;
+    // The game's own reader and bound: a script the game refuses is refused here too, by its
+    // size before a byte is read.
+    g_readTooLarge = false;
+    g_readLine = false;
+    if (kp::ReadInputScript(path, script, g_readFailure, "--script")) {
+        g_readFailure.clear();
+        return true;
+    }
+    g_readLine = true;
+    return false;
 }
 
 bool UseHeadless() {

@@ -170,6 +170,10 @@ bool CommitOutput(KestFileStream& stream);
 // a file too large for the file-size limit, a folder in its place, a name too long), or the
 // error box that keeps it from being written.
 std::string CannotWrite(const std::string& path);
+// Makes the output folder a command names (and the folders above it) unless it is one: 0, else
+// "cannot make <path> (<the system's cause>)" as Fail prints it and 1 (a file or a device in its
+// place: "Not a directory"; a read-only file system, no permission).
+int MakeOutputFolder(const std::string& path);
 // Flushes standard output: 0, else "cannot write to standard output (<the system's cause>)"
 // as Fail prints it and 1, once for each loss. Main flushes after every command, so that output
 // lost on a full disk is never a success and is named after a failure too; a command that
@@ -179,7 +183,10 @@ int FlushOutput();
 // Flushes standard output in the middle of a command (lines printed as things happen): the
 // cause of a flush that fails is kept for FlushOutput, which names it at the end.
 void FlushPrinted();
-// A whole input script (the file of a --script option) as text.
+// A whole input script (the file of a --script option) as text, read by the game's own reader
+// (kp::ReadInputScript) and held to its bound of 16 MiB by the file's size before a byte is
+// read; CannotRead is then that reader's line ("the input script "<path>" (--script) is larger
+// than 16 MiB (<n> bytes)", "... cannot be read (<the system's cause>)", "... is a folder").
 bool ReadScriptFile(const std::string& path, std::string& script);
 
 // Chooses the headless platform, with no input but the command's own script (KEST_SCRIPT of the

@@ -216,8 +216,7 @@ int RunFade(const kesttool::Args& a) {
     if (!kesttool::ReadPng(positional[0], from, error) || !kesttool::ReadPng(positional[1], to, error))
         return kesttool::Fail(error);
     if (from.width != to.width || from.height != to.height) return kesttool::Fail("the pictures differ in size");
-    std::error_code ec;
-    std::filesystem::create_directories(positional[2], ec);
+    if (const int status = kesttool::MakeOutputFolder(positional[2])) return status;
 
     Engine engine;
     ref_ptr<IKBg> old = OpaquePicture(from);

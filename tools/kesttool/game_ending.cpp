@@ -152,8 +152,7 @@ int RunGameFin(const Args& a) {
         }
     }
     if (times.empty() || a.size() % 2 == 0) return UsageError("game");
-    std::error_code ec;
-    std::filesystem::create_directories(a[2], ec);
+    if (const int status = MakeOutputFolder(a[2])) return status;
     std::string folder;
     if (const int status = EnterScenarioFolder(a[1], folder)) return status;
     KestGameSetup game(folder);

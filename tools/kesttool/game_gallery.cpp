@@ -118,10 +118,13 @@ int RunGameGallery(const Args& a) {
             return UsageError("game");
         }
     }
+    // The file is refused by its size before the game starts, as every file an option names.
+    std::vector<uint8_t> globalBytes;
+    if (!globalFile.empty() && !ReadFile(globalFile, globalBytes, {KEST_SAVE_MAX_FILE, kKestSaveBoundName})) {
+        return Fail(CannotRead(globalFile));
+    }
     const std::filesystem::path out(a[2]);
-    std::error_code ec;
-    std::filesystem::create_directories(out, ec);
-    if (!std::filesystem::is_directory(out)) return Fail("cannot make " + out.string());
+    if (const int status = MakeOutputFolder(a[2])) return status;
 
     std::string folder;
     if (const int status = EnterScenarioFolder(a[1], folder)) return status;
@@ -134,9 +137,7 @@ int RunGameGallery(const Args& a) {
     if (!globalFile.empty()) {
         // A file of the host, read as the player reads its own (the player's load takes names in
         // the game folder only, and sets a refused file aside, which a preview must not do).
-        std::vector<uint8_t> bytes;
-        if (!ReadFile(globalFile, bytes, {KEST_SAVE_MAX_FILE, kKestSaveBoundName})) return Fail(CannotRead(globalFile));
-        ref_ptr<KestMemStream> file(new KestMemStream(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        ref_ptr<KestMemStream> file(new KestMemStream(globalBytes.data(), static_cast<uint32_t>(globalBytes.size())));
         ref_ptr<IKCDBNode> tree;
         const std::string why = KestScReadGlobalImage(file.get(), player->GetSettingsNode(), tree);
         if (!why.empty()) return Fail("the global save data does not load: " + globalFile + ": " + why);

@@ -120,9 +120,8 @@ int main(int argc, char** argv) {
     if (status == 0 && lost > 0) {
         status = kesttool::Fail(std::to_string(lost) + " capture line(s) of the input script could not be written");
     }
-    // A write kept in the game folder that failed lost the player's progress there: a failure
-    // with its cause, after the command's own lines.
-    status = kesttool::StatusAfterKeptWrites(status);
+    // A write the command was to keep in the game folder (--keep-saves) and lost is a failure.
+    status = kesttool::LostWriteEnd(status);
     // An error box shown while the command worked is a failure, named last in words.
     return kesttool::StatusAtCommandEnd(status);
 }

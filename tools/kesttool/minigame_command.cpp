@@ -140,9 +140,7 @@ int Play(const kesttool::Args& words) {
             if (!kesttool::ParseU32(a[++i], o.framesEvery) || o.framesEvery == 0)
                 return kesttool::Misuse("--frames-every takes a whole number from 1: " + a[i]);
         } else if (flag == "--script" && i + 1 < a.size()) {
-            std::vector<uint8_t> bytes;
-            if (!kesttool::ReadFile(a[++i], bytes)) return kesttool::Fail(kesttool::CannotRead(a[i]));
-            script.assign(bytes.begin(), bytes.end());
+            if (!kesttool::ReadScriptFile(a[++i], script)) return kesttool::Fail(kesttool::CannotRead(a[i]));
         } else {
             return Usage();
         }
@@ -156,9 +154,10 @@ int Play(const kesttool::Args& words) {
         }
     }
     namespace fs = std::filesystem;
+    if (const int status = kesttool::MakeOutputFolder(a[2])) return status;
     std::error_code ec;
     const fs::path out = fs::absolute(a[2], ec);
-    if (ec || (!fs::is_directory(out, ec) && !fs::create_directories(out, ec))) return kesttool::Fail("cannot make " + a[2]);
+    if (ec) return kesttool::Fail("cannot make " + a[2] + " (" + ec.message() + ")");
 
     if (!kesttool::UseHeadless()) return kesttool::Fail("minigame play runs on the headless platform only");
     std::string folder;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "data/file_stream.h"
@@ -44,6 +45,16 @@ bool CommitOutput(KestFileStream& stream) {
     if (MayPutInPlace()) return stream.Commit();
     stream.Discard();
     return false;
+}
+
+int MakeOutputFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return 0;
+    fs::create_directories(path, ec);
+    std::error_code kind;
+    if (!ec && fs::is_directory(path, kind)) return 0;
+    return Fail("cannot make " + path + " (" + (ec ? ec.message() : std::string("not a folder")) + ")");
 }
 
 std::string CannotWrite(const std::string& path) {

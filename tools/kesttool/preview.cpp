@@ -17,6 +17,7 @@ namespace kesttool {
 namespace {
 
 IdleEnd* g_watching = nullptr;
+bool g_keepSaves = false;
 
 // Escapes before the close, and the time between ending steps.
 constexpr uint32_t kEscapes = 3;
@@ -102,8 +103,13 @@ bool TakeKeepSaves(Args& args) {
     const auto end = std::remove(args.begin(), args.end(), std::string("--keep-saves"));
     const bool keep = end != args.end();
     args.erase(end, args.end());
-    if (keep) KestGameSetup::SetDefaultSaves(KestGameSetup::Saves::kFolder);
+    if (keep) {
+        KestGameSetup::SetDefaultSaves(KestGameSetup::Saves::kFolder);
+        g_keepSaves = true;
+    }
     return keep;
 }
+
+bool KeepsSaves() { return g_keepSaves; }
 
 }  // namespace kesttool

@@ -97,5 +97,7 @@ AppClass* MakePreviewApp();
 // Takes "--keep-saves" out of a command's words: with it, the run's saves and global data are
 // written to the game folder's own (KestGameSetup::Saves::kFolder). Returns whether it was there.
 bool TakeKeepSaves(Args& args);
+// Whether the command took "--keep-saves": what its run writes goes into the game folder.
+bool KeepsSaves();
 
 }  // namespace kesttool

@@ -7,13 +7,16 @@
 
 #include "core/face_marks.h"
 #include "data/mem_stream.h"
+#include "platform/echo_text.h"
 #include "platform/headless.h"
 #include "platform/random.h"
+#include "scenario/sc_save_log.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_word_list.h"
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/play_wait.h"
+#include "tools/kesttool/preview.h"
 #include "tools/kesttool/scenario_trace.h"
 
 namespace kesttool {
@@ -33,25 +36,7 @@ std::string NodeImage(IKCDBNode* node) {
     return image;
 }
 
-// The kept writes that failed, in the order they came, each cause once.
-std::vector<std::string>& LostWrites() {
-    static std::vector<std::string> lost;
-    return lost;
-}
-
 }  // namespace
-
-void KeptWriteFailed(const std::string& cause) {
-    std::vector<std::string>& lost = LostWrites();
-    if (std::find(lost.begin(), lost.end(), cause) == lost.end()) lost.push_back(cause);
-}
-
-int StatusAfterKeptWrites(int status) {
-    std::vector<std::string>& lost = LostWrites();
-    for (const std::string& cause : lost) status = Fail("a kept write failed: " + cause);
-    lost.clear();
-    return status;
-}
 
 uint32_t PageLoopWatch::Repeats(KestScenario* player, uint32_t number) {
     // The clicks of a wait that holds are no input here: they come the same in every round, and
@@ -240,6 +225,15 @@ int RunEnd::PrintQuit() const {
     if (waiting_) return Fail("the run stopped waiting at " + waitedAt_);
     if (!scripted_) return Fail("the run stopped: closed at " + std::to_string(closedAt_) + " ms before the story's end");
     return 0;
+}
+
+int LostWriteEnd(int status) {
+    const KestScLostWrites& lost = KestScLostWriteRecord();
+    if (!KeepsSaves() || lost.count == 0) return status;
+    const std::string first = KestTextForPerson(kp::LogLineText(lost.first));
+    Fail(lost.count == 1 ? "a write into the game folder failed: " + first
+                         : std::to_string(lost.count) + " writes into the game folder failed, the first: " + first);
+    return kStatusFailed;
 }
 
 }  // namespace kesttool

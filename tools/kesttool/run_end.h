@@ -4,7 +4,7 @@
 // player's own bounds, a load or a return to the title inside a play of the game, and the lines
 // that say which ended the run. Every way a preview or a tool run ends has one line and one
 // status, in the table of ends README shows; the plays' part of it lives here, with the rule for
-// a write kept in the game folder that failed (KeptWriteFailed), which every command ends
+// a write kept in the game folder that failed (LostWriteEnd), which every command ends
 // through. One RunEnd per run:
 //
 //   RunEnd end(RunEnd::kPlay);
@@ -90,16 +90,6 @@ private:
 // no code when it had none), else "ended after <n> pages".
 std::string EndedLine(IKScPlayer* player, uint32_t pages);
 
-// A write the run keeps in the game folder failed (--keep-saves: a quick or slot save, the
-// history copies, the global data, the settings): the player's progress is lost there, as the
-// game itself would report it, so the command fails whatever else it did. `cause` names the
-// write and the system's cause as the game's log does ("quick save: cannot write
-// save/quick.sav: ... (No space left on device)"). The run goes on as the game's does; each
-// distinct cause is said once at the end.
-void KeptWriteFailed(const std::string& cause);
-// The rule every command ends through (main), for the kept writes: one "kesttool: a kept write
-// failed: <cause>" line per cause recorded since the last call, and 1; else the status as given.
-int StatusAfterKeptWrites(int status);
 
 class RunEnd {
 public:
@@ -192,5 +182,14 @@ private:
     bool scripted_ = false;  // an input script drives the play (its close is its own end)
     std::string waitedAt_;   // where it waited
 };
+
+// A lost write: under --keep-saves (KeepsSaves) a write into the game folder that failed (a
+// save, its "history" copy, the automatic save, the global save data with its settings:
+// KestScLostWriteRecord) loses what the player would keep, so the command ends 1, as the game
+// ends on a lost write of its global data. Said last, after the command's own lines, with the
+// log's line of the first: "kesttool: a write into the game folder failed: <line>", or "<n>
+// writes into the game folder failed, the first: <line>". Returns 1 then, else `status`.
+// Every command ends through it (main).
+int LostWriteEnd(int status);
 
 }  // namespace kesttool

@@ -440,9 +440,10 @@ int RunScenarioPlay(const Args& args) {
     }
     options.scripted = !scriptPath.empty();
     namespace fs = std::filesystem;
+    if (const int status = MakeOutputFolder(args[2])) return status;
     std::error_code ec;
     const fs::path out = fs::absolute(args[2], ec);
-    if (ec || (!fs::is_directory(out, ec) && !fs::create_directories(out, ec))) return Fail("cannot make " + args[2]);
+    if (ec) return Fail("cannot make " + args[2] + " (" + ec.message() + ")");
     options.out = out.string();
 
     // The backend is chosen at the first platform call: headless, and no input but the script.

@@ -79,6 +79,7 @@
 #include "data/mem_stream.h"
 #include "director/kest_sc_director.h"
 #include "game/app_class.h"
+#include "scenario/sc_save_file.h"
 #include "scenario/sc_scenario.h"
 #include "tools/common/recording_director.h"
 #include "tools/kesttool/cipher_setup.h"
@@ -313,7 +314,10 @@ int RunScenarioTrace(const Args& args) {
     }
     if (labelGiven && !loadPath.empty()) return Misuse("--label and --load exclude each other");
     std::vector<uint8_t> loadBytes;
-    if (!loadPath.empty() && !ReadFile(loadPath, loadBytes)) return Fail(CannotRead(loadPath));
+    // A save's bound, checked by the file's size before a byte of it is read.
+    if (!loadPath.empty() && !ReadFile(loadPath, loadBytes, {KEST_SAVE_MAX_FILE, kKestSaveBoundName})) {
+        return Fail(CannotRead(loadPath));
+    }
     namespace fs = std::filesystem;
     std::error_code ec;
     // Saves need a cipher module even for a folder that has none of its own.

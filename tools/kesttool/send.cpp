@@ -75,7 +75,11 @@ int RunSend(const Args& args) {
     std::string payload;
     if (words[1] == "exec_this" && words.size() == 3) {
         std::vector<uint8_t> bytes;
-        if (!ReadFile(words[2], bytes)) return Fail(CannotRead(words[2]));
+        // No payload the channel carries is larger than its cap: a larger script is refused by
+        // its size before a byte of it is read.
+        if (!ReadFile(words[2], bytes, {kp::kDevChannelCap, "any payload of the developer channel"})) {
+            return Fail(CannotRead(words[2]));
+        }
         const std::string text(bytes.begin(), bytes.end());
         const std::string lines = CollectedLines(text);
         if (lines.empty()) return Fail(words[2] + " holds no lines");

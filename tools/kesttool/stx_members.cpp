@@ -139,12 +139,12 @@ int StxMembers(const Args& a) {
     if (fs::exists(folder, ec) && !(fs::is_directory(folder, ec) && fs::is_empty(folder, ec))) {
         return Fail(folder.string() + " is not an empty folder (stx make would pack what else it holds)");
     }
+    if (const int status = MakeOutputFolder(folder.string())) return status;
     for (const KestStxMember& picture : pictures) {
         const fs::path path = folder / names[picture.name];
         fs::create_directories(path.parent_path(), ec);
         if (!WriteFile(path.string(), picture.bytes.data(), picture.bytes.size())) return Fail(CannotWrite(path.string()));
     }
-    fs::create_directories(folder, ec);
     const fs::path infoPath = folder / "info.txt";
     if (!WriteFile(infoPath.string(), text.data(), text.size())) return Fail(CannotWrite(infoPath.string()));
     std::printf("%s: %zu members and info.txt\n", kp::EchoText(folder.string()).c_str(), pictures.size());

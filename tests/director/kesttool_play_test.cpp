@@ -303,6 +303,19 @@ TEST_F(KesttoolPlay, ALoopingStoryEndsAtTheFirstRepeatedPage) {
         const std::string repeated = std::string(c.stop).substr(5, 1);
         EXPECT_FALSE(std::filesystem::exists(Out() / ("page-000" + repeated + ".png")));
     }
+    // A page whose effect cell calls a macro shows after the macro's page: its repeat names the
+    // number it showed as (4), not the macro's page that began within it (3).
+    Write("scenario/_variable.csv", "%name%,%type%,%default%\n%x,l,0\n");
+    Write("scenario/main.csv", "%line%,%seq%,%effect%,%text%\n1,@start,,\n2,,<macro label=bow>,a\n3,\"$fset %x,1\",,\n"
+                               "4,$go start,,\n5,&bow,,\n6,,,b\n7,$return,,\n");
+    const kest_test::ToolRun run = Play("", " --auto");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(Lines(WithoutDurations(run.out), "page "),
+              (std::vector<std::string>{"page 1 bow:6 # ms -> 1 [] [b] music 0 0 voice off wait 1790",
+                                        "page 2 start:2 # ms -> 1 [] [a] music 0 0 voice off wait 1790",
+                                        "page 3 bow:6 # ms -> 1 [] [b] music 0 0 voice off wait 1790",
+                                        "page 4 start:2 # ms -> 1 [] [a] music 0 0 voice off wait 1790"}));
+    EXPECT_NE(run.out.find(": page 5 start:2 repeats page 4\n"), std::string::npos) << run.out;
 }
 
 // A chapter that counts its rounds in a node the script writes (the play's own data, the

@@ -45,6 +45,18 @@ int32_t KestScenario::AdvanceRow() {
     } else if (!ends && IsSubLabel(frame->label.type)) {
         ends = kind == '&' || kind == '@';
     }
+    if (ends && runDepth_ == 1 && callStack_.size() == 1 && frame->file != nullptr) {
+        // The story runs out here: the tools' end line names the row and why. Rows that hold
+        // nothing up to the end (the table's closing record, blank rows) are the file's end:
+        // the row named is then the last one that ran.
+        const KestCsvRead& table = *frame->file->table;
+        bool writtenBelow = false;
+        for (int32_t r = frame->row; r < rows && !writtenBelow; ++r) {
+            for (int32_t c = 0; c < table.GetColumnCount(r) && !writtenBelow; ++c) writtenBelow = !table.GetText(c, r).empty();
+        }
+        labelEnd_.kind = !writtenBelow ? LabelEnd::kFileEnd : (line.empty() ? LabelEnd::kEmptyLine : LabelEnd::kNextLabel);
+        labelEnd_.where = frame->file->name + "(" + std::to_string(writtenBelow ? frame->row : frame->row - 1) + ")";
+    }
     if (ends) Return();
     return callStack_.empty() ? 2 : 1;
 }

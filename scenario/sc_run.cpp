@@ -64,6 +64,7 @@ HRESULT KestScenario::RunLoop() {
     if (runDepth_ == 1) {
         ResetPlayStates();
         firstPage_ = 1;
+        labelEnd_ = LabelEnd();
     }
     const std::string down = kp::Lit("↓");
     // Rows since the last page: a loop of command rows keeps the frames going and is reported

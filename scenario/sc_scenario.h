@@ -294,6 +294,14 @@ public:
     // play because no entry of it could be chosen (each one's condition false or each one
     // disabled: the menu could never be answered), at the menu's begin row; empty before any.
     const std::string& GetMenuStopReport() const { return menuStopReport_; }
+    // How the outermost label of the last run ran out, when the run ended so (not at `$exit`, a
+    // bound or the director's end): where and why, for the tools' end line. Empty `where` else.
+    struct LabelEnd {
+        enum Kind { kEmptyLine, kNextLabel, kFileEnd };
+        std::string where;  // "<file>(<row>)": the row that ended the label, or the file's last row
+        Kind kind = kFileEnd;
+    };
+    const LabelEnd& GetLabelEnd() const { return labelEnd_; }
     int32_t AdvanceRow();               // 1 continue, 2 the call stack became empty
     bool MarkLabelRead();               // true: this line of the label was read before
     HRESULT GoTo(const char* name, bool checkOnly);
@@ -601,6 +609,7 @@ private:
     std::string errorStopPosition_;  // "<file>(<row>)"
     std::string depthReport_;
     std::string menuStopReport_;
+    LabelEnd labelEnd_;  // of the outermost run (GetLabelEnd)
     std::vector<std::string> startFaults_;     // of the last Initialize
     std::vector<std::string> startWarnings_;   // the aliases other than the scripts' naming nothing
     std::vector<std::string> startLabels_;     // of NoteStartLabel since the last Initialize

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -161,7 +162,7 @@ TEST_F(KesttoolPlay, PlaysThePagesWithTheirPictures) {
               "page 6 start:7 # ms -> 1 [] [重ね] music 0 0 voice off wait 0\n"
               "page 7 start:8 # ms -> 1 [] [無い絵] music 0 0 voice off wait 0\n"
               "page 8 start:9 # ms -> 1 [] [] music 0 0 voice off wait 0\n"
-              "ended after 8 pages\n");
+              "ended after 8 pages at main(9): the file ends after this row\n");
     // The first page played until the click at 3000 ms (its start lies in the first second).
     std::smatch first;
     ASSERT_TRUE(std::regex_search(run.out, first, std::regex("^page 1 start:2 ([0-9]+) ms")));
@@ -302,6 +303,19 @@ TEST_F(KesttoolPlay, ALoopingStoryEndsAtTheFirstRepeatedPage) {
         const std::string repeated = std::string(c.stop).substr(5, 1);
         EXPECT_FALSE(std::filesystem::exists(Out() / ("page-000" + repeated + ".png")));
     }
+    // A page whose effect cell calls a macro shows after the macro's page: its repeat names the
+    // number it showed as (4), not the macro's page that began within it (3).
+    Write("scenario/_variable.csv", "%name%,%type%,%default%\n%x,l,0\n");
+    Write("scenario/main.csv", "%line%,%seq%,%effect%,%text%\n1,@start,,\n2,,<macro label=bow>,a\n3,\"$fset %x,1\",,\n"
+                               "4,$go start,,\n5,&bow,,\n6,,,b\n7,$return,,\n");
+    const kest_test::ToolRun run = Play("", " --auto");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(Lines(WithoutDurations(run.out), "page "),
+              (std::vector<std::string>{"page 1 bow:6 # ms -> 1 [] [b] music 0 0 voice off wait 1790",
+                                        "page 2 start:2 # ms -> 1 [] [a] music 0 0 voice off wait 1790",
+                                        "page 3 bow:6 # ms -> 1 [] [b] music 0 0 voice off wait 1790",
+                                        "page 4 start:2 # ms -> 1 [] [a] music 0 0 voice off wait 1790"}));
+    EXPECT_NE(run.out.find(": page 5 start:2 repeats page 4\n"), std::string::npos) << run.out;
 }
 
 // A chapter that counts its rounds in a node the script writes (the play's own data, the
@@ -337,8 +351,8 @@ TEST_F(KesttoolPlay, AnAutoRunOnACountingChapterEndsAtItsExit) {
 }
 
 // The end line names the `$exit` the story reached, its word and code as the script wrote
-// them; a story that runs off the end of its file, or past a `$exit` refused for its
-// parameters, ended without one. The trace says the same.
+// them; a story whose label runs out (past a `$exit` refused for its parameters or a mistyped
+// one too) names the row where it did and why, as the check does. The trace says the same.
 TEST_F(KesttoolPlay, TheEndLineNamesTheExitReached) {
     const struct {
         const char* rows;  // after the page
@@ -347,8 +361,11 @@ TEST_F(KesttoolPlay, TheEndLineNamesTheExitReached) {
         {"3,$exit normal,\n4,,never\n", "ended at $exit normal after 1 pages"},
         {"3,$Exit バッド,\n", "ended at $Exit バッド after 1 pages"},
         {"3,$exit,\n4,,never\n", "ended at $exit after 1 pages"},
-        {"", "ended after 1 pages"},
-        {"3,\"$exit a,b\",\n", "ended after 1 pages"},
+        {"", "ended after 1 pages at main(2): the file ends after this row"},
+        {"3,\"$exit a,b\",\n", "ended after 1 pages at main(3): the file ends after this row"},
+        {"3,$exti true,\n", "ended after 1 pages at main(3): the file ends after this row"},
+        {",,\n4,,never\n", "ended after 1 pages at main(3): the %line% cell is empty, which ends the label"},
+        {"3,&sub,\n4,,never\n", "ended after 1 pages at main(3): the next label begins, which ends the label"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -385,7 +402,7 @@ TEST_F(KesttoolPlay, AnAutoRunThatShowsOnlyOldRowsEndsAsALoop) {
          "page 23 start:3 after 20 pages and menus that showed no new row" + longer, 1, "20"},
         {"%line%,%seq%,%text%\n1,@start,\n2,\"$frand %route,1000\",\n3,,a\n4,$go start,\n",
          "page 22 start:3 after 20 pages and menus that showed no new row" + longer, 1, "20"},
-        {straight, "ended after 30 pages", 0, "20"},
+        {straight, "ended after 30 pages at main(31): the file ends after this row", 0, "20"},
         {counted, "page 23 start:3 after 20 pages and menus that showed no new row" + longer, 1, "20"},
         {counted, "ended at $exit done after 31 pages", 0, "40"},
     };
@@ -521,8 +538,9 @@ TEST_F(KesttoolPlay, CheckPrintsEachProblemOfThePagesReached) {
 }
 
 // The add-on folder that "config.cfg" names joins the picture folder as at the game's start:
-// its background shows (no "cannot open" box). A page of a macro plays inside the calling
-// page: each is numbered when it starts playing and captured under its own number.
+// its background shows (no "cannot open" box). A page of a macro that a page's effect cell
+// calls plays before the calling page shows: the pages are numbered, printed and captured in
+// the order they show, each with its own time (one click each, every three seconds).
 TEST_F(KesttoolPlay, MountsTheAddOnsAndNumbersAMacrosPageOnItsOwn) {
     kest_test::WriteFile(Game() / "config.cfg", "[archive]\r\npic=pic\r\nadd=extra\r\n");
     kest_test::WriteFile(Game() / "extra" / "alias", "pic\r\n");
@@ -545,14 +563,20 @@ TEST_F(KesttoolPlay, MountsTheAddOnsAndNumbersAMacrosPageOnItsOwn) {
     EXPECT_EQ(run.err.find("messagebox"), std::string::npos) << run.err;
     EXPECT_EQ(WithoutDurations(run.out),
               "page 1 start:2 # ms -> 1 [] [追加の絵] music 0 0 voice off wait 0\n"
-              "page 3 bow:7 # ms -> 1 [] [内の頁] music 0 0 voice off wait 0\n"
-              "page 2 start:3 # ms -> 1 [] [呼ぶ頁] music 0 0 voice off wait 0\n"
+              "page 2 bow:7 # ms -> 1 [] [内の頁] music 0 0 voice off wait 0\n"
+              "page 3 start:3 # ms -> 1 [] [呼ぶ頁] music 0 0 voice off wait 0\n"
               "page 4 start:4 # ms -> 1 [] [後の頁] music 0 0 voice off wait 0\n"
               "ended at $exit after 4 pages\n");
+    // The calling page's time is its own three seconds, not the six it was playing.
+    const std::vector<std::string> calling = Lines(run.out, "page 3 start:3 ");
+    ASSERT_EQ(calling.size(), 1u) << run.out;
+    const int32_t ms = std::atoi(calling[0].c_str() + std::string("page 3 start:3 ").size());
+    EXPECT_GT(ms, 2000) << calling[0];
+    EXPECT_LT(ms, 4000) << calling[0];
     EXPECT_TRUE(Near(Read("page-0001.png").At(400, 300), kCg1));
-    EXPECT_TRUE(Near(Read("page-0002.png").At(400, 300), kBg1));
     // The macro runs as the calling page starts, on the stage of the page before.
-    EXPECT_TRUE(Near(Read("page-0003.png").At(400, 300), kCg1));
+    EXPECT_TRUE(Near(Read("page-0002.png").At(400, 300), kCg1));
+    EXPECT_TRUE(Near(Read("page-0003.png").At(400, 300), kBg1));
 }
 
 // A page far past the page bound (200,000 characters) in the script check: the text is cut
@@ -591,7 +615,7 @@ TEST_F(KesttoolPlay, ARunThatShowedErrorBoxesEndsWithTheirCount) {
         const char* ranOn;  // a line of standard output that shows the run went on to its end
     } cases[] = {
         {"scenario trace ", "label start.after\n"},
-        {"scenario play ", "ended after 0 pages\n"},
+        {"scenario play ", "ended after 0 pages at main(4): the file ends after this row\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -618,7 +642,7 @@ TEST_F(KesttoolPlay, ABoxWhileTheTablesLoadFailsTheRun) {
         SCOPED_TRACE(command);
         const kest_test::ToolRun run = kest_test::Kesttool(dir, command);
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.out.find("ended after 1 pages\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("ended after 1 pages at main(2): the file ends after this row\n"), std::string::npos) << run.out;
         EXPECT_EQ(Lines(run.err, "messagebox: エラー: ").size(), 1u) << run.err;
         const std::string last = "kesttool: the run showed 1 error box\n";
         ASSERT_GE(run.err.size(), last.size()) << run.err;

@@ -108,6 +108,23 @@ TEST_F(RequestTest, WinHideFadesOutWaitsForAKeyAndRestoresVisibility) {
     EXPECT_TRUE(std::is_sorted(zero, window->alphas.end()));
 }
 
+// The wait for a key begins once the windows have faded out: a press during the fade (a second
+// Space 300 ms after the first) is not seen, and the windows stay hidden until the next press.
+TEST_F(RequestTest, WinHideSeesNoPressWhileTheWindowsFadeOut) {
+    input->AddKey(0x10000010, 0x0D);
+    PassStartGate();
+    ref_ptr<WindowSampler> window(new WindowSampler());
+    director->SetTextWindow(window.get());
+    Script("+300 key enter down\n+50 key enter up\n+2000 key enter down\n+50 key enter up\n");
+    const int32_t before = counter->GetTime();
+    EXPECT_EQ(Request("win_hide"), KEST_SC_SEQ_CONTINUE);
+    // Back only from the second press (2350 ms), then a second's fade in; a press seen during
+    // the fade out would have ended the request after about 2000 ms.
+    EXPECT_GE(counter->GetTime() - before, 3350);
+    EXPECT_TRUE(window->IsVisible());
+    EXPECT_EQ(window->GetAlpha(), 255);
+}
+
 TEST_F(RequestTest, HotKeysPostTheFirstPressedRequest) {
     struct Binding {
         uint32_t action;

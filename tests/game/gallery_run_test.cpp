@@ -205,9 +205,10 @@ void RunTheGallery(const char* layout) {
     EXPECT_NE(menu.At(450, 200), 0xB04040u);
     EXPECT_NE(menu.At(450, 264), 0xB04040u);
     EXPECT_EQ(menu.At(450, 234), 0xB04040u);
-    // The "mem_no" menu went at once to the first entry's branch: its background 1.
-    const std::vector<uint32_t> bg1 = KestDemoBackground(1);
-    EXPECT_EQ(ReadCapture(out / "replay-branch.png").At(400, 100), bg1[100 * 800 + 400] & 0xFFFFFFu);
+    // The "mem_no" menu went at once to the first entry's branch: its background 2 (the
+    // fountain the page speaks of).
+    const std::vector<uint32_t> bg2 = KestDemoBackground(2);
+    EXPECT_EQ(ReadCapture(out / "replay-branch.png").At(400, 100), bg2[100 * 800 + 400] & 0xFFFFFFu);
     // "$event_return": white, then the gallery in scene mode again.
     bool white = false;
     for (int32_t t = 15500; t < 19000; t += 100) {

@@ -83,11 +83,12 @@ TEST(GameMenuRun, ScenarioPlayGameShowsTheMenuAndTakesTheBranch) {
     EXPECT_NE(run.out.find("[灯里] [「……やっぱり、ここにいたんだね」]"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("ended at $exit true after 21 pages"), std::string::npos) << run.out;
     EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
-    // The branch's page shows its background (1) and its text window.
+    // The branch's page shows its background (2, the evening square with its fountain) and its
+    // text window.
     std::vector<uint32_t> frame;
     int32_t w = 0, h = 0;
     ASSERT_TRUE(kp::ReadPng((dir / "out/page-0021.png").string(), frame, w, h));
-    const std::vector<uint32_t> bg = KestDemoBackground(1);
+    const std::vector<uint32_t> bg = KestDemoBackground(2);
     EXPECT_EQ(frame[100 * 800 + 400] & 0xFFFFFFu, bg[100 * 800 + 400] & 0xFFFFFFu);
     EXPECT_NE(frame[500 * 800 + 400] & 0xFFFFFFu, bg[500 * 800 + 400] & 0xFFFFFFu);
     // Some frame shows the three entries.

@@ -55,11 +55,15 @@ TEST_F(KesttoolTrace, RunsTheProject) {
         const char* out;
     } cases[] = {
         {"", "init\nlabel start\npage start:3 [ケン] [こんにちは]\npage start:3 [] [続き]\ncommand $menu [はい]\n"
-             "label start.small\npage start.small:6 [] [小]\nterm\nended after 3 pages\n"},
-        {" --label sub1 --answers 2,1", "init\nlabel sub1\npage sub1:8 [] [サブ]\nterm\nended after 1 pages\n"},
+             "label start.small\npage start.small:6 [] [小]\nterm\n"
+             "ended after 3 pages at main(8): the next label begins, which ends the label\n"},
+        // The next label ends a sub label, as the next sub label ends a big one.
+        {" --label sub1 --answers 2,1", "init\nlabel sub1\npage sub1:8 [] [サブ]\nterm\n"
+                                       "ended after 1 pages at main(10): the next label begins, which ends the label\n"},
         // The end of a file ends its last label.
-        {" --label second", "init\nlabel second\npage second:10 [] [二]\nterm\nended after 1 pages\n"},
-        {" --label later", "init\nlabel later\npage later:2 [] [後]\nterm\nended after 1 pages\n"},
+        {" --label second", "init\nlabel second\npage second:10 [] [二]\nterm\n"
+                            "ended after 1 pages at main(11): the file ends after this row\n"},
+        {" --label later", "init\nlabel later\npage later:2 [] [後]\nterm\nended after 1 pages at sub(2): the file ends after this row\n"},
     };
     for (const Case& c : cases) {
         const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario trace " + (dir / "game").string() + c.options);
@@ -95,7 +99,8 @@ TEST_F(KesttoolTrace, RunsCommandRowsThroughTheInterpreter) {
              "flag local %cmp_flag% 1\nflag local %jump% 1\nflag local f_a 4\n"
              "flag global $g 7\nflag global %memory% 0\n"},
         {" --answers 2", "init\nlabel start\npage start:3 [] [yes]\ncommand $shake [3]\nmenu [1:1:左] [2:1:右] -> 2\n"
-                         "label start.right\nlabel start.table\nlabel start.jb\npage start.jb:17 [] [B]\nterm\nended after 2 pages\n"
+                         "label start.right\nlabel start.table\nlabel start.jb\npage start.jb:17 [] [B]\nterm\n"
+                         "ended after 2 pages at main(27): the file ends after this row\n"
                          "flag local %cmp_flag% 1\nflag local %jump% 2\nflag local f_a 4\n"
                          "flag global $g 7\nflag global %memory% 0\n"},
     };

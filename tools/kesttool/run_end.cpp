@@ -96,17 +96,25 @@ std::string PageLoopWatch::StaleRowsText() const {
 
 std::string EndedLine(IKScPlayer* player, uint32_t pages) {
     const std::string after = "after " + std::to_string(pages) + " pages";
+    // The story's outermost label ran out (the player keeps where and why): the row is named
+    // as the check names it, with the words of its finding for an empty %line% cell.
+    auto* scenario = dynamic_cast<KestScenario*>(player);
+    if (scenario != nullptr && !scenario->GetLabelEnd().where.empty()) {
+        const KestScenario::LabelEnd& end = scenario->GetLabelEnd();
+        const char* why = end.kind == KestScenario::LabelEnd::kEmptyLine   ? "the %line% cell is empty, which ends the label"
+                          : end.kind == KestScenario::LabelEnd::kNextLabel ? "the next label begins, which ends the label"
+                                                                            : "the file ends after this row";
+        return "ended " + after + " at " + KestTextForPerson(end.where) + ": " + why;
+    }
     // The command row's word and parameters stay in the page until the next page: after the
     // run they are the last row's, the `$exit` that emptied the call stack when it ended there.
-    // A `$exit` refused for its parameters ends nothing (the run went on past it, or ran off
-    // the end of its file).
     IKCDBNode* page = player != nullptr ? player->GetPageNode() : nullptr;
     const std::string word = KestNodeValueText(page, "sequence/command");
     if (page == nullptr || KestScLowerWord(word) != "$exit") return "ended " + after;
     IKCDBData* data = page->GetData("sequence/param");
     auto* params = data != nullptr && data->GetType() == KEST_CDB_STRINGARRAY ? static_cast<IKCDBDataStringArray*>(data) : nullptr;
     const int32_t count = params != nullptr ? params->GetCount() : 0;
-    if (count > 1) return "ended " + after;
+    if (count > 1) return "ended " + after;  // a `$exit` refused for its parameters ends nothing
     const char* code = count == 1 ? params->GetAt(0) : nullptr;
     std::string at = word;
     if (code != nullptr && *code != '\0') at += std::string(" ") + code;
@@ -121,7 +129,8 @@ bool RunEnd::PageStops(KestScenario* player, const std::string& page, uint32_t n
     // a story that loops back on --auto would go on for ever.
     if (kind_ == kPlay) {
         if (const uint32_t first = loops_.Repeats(player, number)) {
-            loopStop_ = page + " repeats page " + std::to_string(first);
+            const uint32_t shown = first < shownAs_.size() && shownAs_[first] != 0 ? shownAs_[first] : first;
+            loopStop_ = page + " repeats page " + std::to_string(shown);
             loopWhy_ = " with the same state and no input between";
             loopStopAt_ = now;
             return true;
@@ -139,6 +148,12 @@ bool RunEnd::PageStops(KestScenario* player, const std::string& page, uint32_t n
         return true;
     }
     return false;
+}
+
+void RunEnd::PageShown(uint32_t number, uint32_t shown) {
+    if (number == shown && number >= shownAs_.size()) return;
+    if (number >= shownAs_.size()) shownAs_.resize(static_cast<size_t>(number) + 1, 0);
+    shownAs_[number] = shown;
 }
 
 bool RunEnd::MenuStops(KestScenario* player, bool answered) {

@@ -87,9 +87,12 @@ private:
 
 // How a run that was not stopped ended: "ended at $exit <code> after <n> pages" when the
 // player's last row was the `$exit` that ended it (its word and code as the script wrote them;
-// no code when it had none), else "ended after <n> pages".
+// no code when it had none); "ended after <n> pages at <file>(<row>): <why>" when the story's
+// outermost label ran out there (the row whose %line% cell is empty, or where the next label
+// begins, or the file's last row: "the %line% cell is empty, which ends the label", "the next
+// label begins, which ends the label", "the file ends after this row"); else "ended after <n>
+// pages".
 std::string EndedLine(IKScPlayer* player, uint32_t pages);
-
 
 class RunEnd {
 public:
@@ -105,11 +108,14 @@ public:
 
     // The page bound in force (RunPageLimit).
     int32_t PageLimit() const { return pageLimit_; }
-    // Page `number` (from 1; the plays' state rule and page bound read it), named `page` in the
-    // lines ("page <n> <label>:<lineno>" in the plays, "page <label>:<lineno>" in the trace), is
-    // about to play at the player's row: true when a loop rule or the page bound ends the run
-    // there instead (the page is not played).
+    // Page `number` (from 1, in the order the pages begin; the plays' state rule and page bound
+    // read it), named `page` in the lines ("page <n> <label>:<lineno>" in the plays, "page
+    // <label>:<lineno>" in the trace), is about to play at the player's row: true when a loop
+    // rule or the page bound ends the run there instead (the page is not played).
     bool PageStops(KestScenario* player, const std::string& page, uint32_t number);
+    // The page that began as `number` showed as page `shown` (a page that calls a macro shows
+    // after the macro's pages, ShownPages): a later repeat of it names the page so.
+    void PageShown(uint32_t number, uint32_t shown);
     // A choice menu is about to open at the player's row (`answered`: the run's list decides
     // it): true when the row rule ends the run there instead (the menu is not shown).
     bool MenuStops(KestScenario* player, bool answered);
@@ -174,6 +180,7 @@ private:
     uint32_t loadFailedAt_ = 0;
     bool returned_ = false;
     uint32_t returnedAt_ = 0;
+    std::vector<uint32_t> shownAs_;   // by the number a page began as: the number it showed as
     std::vector<std::string> stops_;  // the player's bounds that stopped the play
     bool closed_ = false;
     uint32_t closedAt_ = 0;

@@ -15,8 +15,10 @@
 //
 // (<name>, <text>: as the page shows them, the text marks applied, see ShownText in
 // play_wait.h)
-// (<n>: pages are numbered as they start playing, so a macro's page played inside its calling
-// page comes after it in number and before it in the output; <ms>: how long the page played; <result>: what the page answered, 1 go on, 2 end; the sound
+// (<n>: pages are numbered in the order they show: a macro called from a page's effect cell
+// plays its pages before the calling page's planes and text come up, so they come before it in
+// number and in the output (tools/kesttool/shown_pages.h); <ms>: how long the page played, the
+// pages played inside it left out; <result>: what the page answered, 1 go on, 2 end; the sound
 // part as the page stood when its frame was captured, see tools/common/page_sound_line.h) and
 // writes into the out-folder page-0001.png, ...: the frame presented when the page first shows
 // its wait mark with its scene fade over (a non-waiting fade may still run under the text; a
@@ -46,8 +48,11 @@
 //   ended at $exit [<code>] after <n> pages
 //                                         the scenario ended at that `$exit` (word and code
 //                                         as the script wrote them)
-//   ended after <n> pages                 the scenario ended otherwise (it ran off the end
-//                                         of its file)
+//   ended after <n> pages at <file>(<row>): <why>
+//                                         the story's label ran out at that row (its %line%
+//                                         cell empty, the next label, the file's last row:
+//                                         EndedLine in run_end.h)
+//   ended after <n> pages                 the scenario ended otherwise
 //   stopped in a loop at <ms> ms: page <n> <label>:<lineno> repeats page <m>
 //                                         a page row came again with the same state and no
 //                                         input between (a story that loops back on --auto;
@@ -128,6 +133,7 @@
 #include "tools/kesttool/run_end.h"
 #include "tools/kesttool/scenario_play_game.h"
 #include "tools/kesttool/scenario_trace.h"
+#include "tools/kesttool/shown_pages.h"
 
 namespace kesttool {
 
@@ -197,8 +203,7 @@ private:
     ref_ptr<IKScPlayer> player_;
     ref_ptr<WatchedDirector> director_;
     int status_ = 0;
-    uint32_t pages_ = 0;
-    uint32_t page_ = 0;  // the number of the page playing (a macro's page plays inside another)
+    ShownPages pages_;  // the pages in the order they show (a macro's page plays inside another)
     RunEnd end_{RunEnd::kPlay};  // the loop rules and the page bound, the end lines
     uint32_t menusOpened_ = 0;
     bool pageRunning_ = false;
@@ -256,7 +261,7 @@ void PlayApp::Main() {
         EndRun();
         throw;
     }
-    end_.PrintEnd(player, pages_);
+    end_.PrintEnd(player, pages_.Count());
     if (const int status = end_.FailEnd()) status_ = status;
     EndRun();
 }
@@ -315,7 +320,7 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
         }
     }
     if (markShown && presents != presentsBefore) {
-        Capture(NumberedPng("page-", page_, 4));
+        Capture(NumberedPng("page-", pages_.Number(), 4));
         soundLine_ = KestPageSoundLine(director_.get(), player_->GetPageNode());
         pageCaptured_ = true;
     }
@@ -352,26 +357,23 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
     const std::string position = PagePosition(page);
     // A page that a loop rule or the page bound stops is not played: the run ends.
     auto* scenario = static_cast<KestScenario*>(player_.get());
-    if (end_.PageStops(scenario, "page " + std::to_string(pages_ + 1) + " " + position, pages_ + 1)) {
+    if (end_.PageStops(scenario, "page " + std::to_string(pages_.Count() + 1) + " " + position, pages_.NextBegun())) {
         return KEST_SC_SEQ_END;
     }
     const std::string name = ShownText(KestNodeValueText(page, "text/name"), player_.get());
     const std::string text = ShownText(KestNodeValueText(page, "text/text"), player_.get());
-    const uint32_t number = ++pages_;
     // The run resets the play states when it starts: auto play goes on with its first page.
-    if (options_.autoPlay && number == 1) {
+    if (options_.autoPlay && pages_.NextBegun() == 1) {
         IKCDBNode* settings = player_->GetSettingsNode();
         settings->GetLong("avg/auto_play/enable")->Set(1);
         settings->GetLong("avg/auto_play/state")->Set(1);
     }
     if (options_.check) CheckPage(page);
-    const uint32_t start = Now();
+    pages_.Begin(Now());
     // A page played inside this one (a macro's) numbers, captures and sounds its own; this
     // page's state comes back when it returns.
-    const uint32_t outerPage = page_;
     const bool outerRunning = pageRunning_, outerCaptured = pageCaptured_;
     const std::string outerSound = soundLine_;
-    page_ = number;
     pageRunning_ = true;
     pageCaptured_ = false;
     KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_CONTINUE;
@@ -379,19 +381,21 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
         result = director.PlayDirectorPage();
     } catch (KestAppQuitException&) {
         pageRunning_ = false;
+        pages_.Leave();
         throw;
     }
     if (!pageCaptured_) {
-        Capture(NumberedPng("page-", number, 4));
+        Capture(NumberedPng("page-", pages_.Number(), 4));
         soundLine_ = KestPageSoundLine(&director, player_->GetPageNode());
     }
     const std::string sound = soundLine_;
-    page_ = outerPage;
+    const ShownPages::Ended ended = pages_.End(Now());
+    end_.PageShown(ended.begun, ended.number);
     pageRunning_ = outerRunning;
     pageCaptured_ = outerCaptured;
     soundLine_ = outerSound;
     lastActivity_ = Now();
-    PrintUtf8("page " + std::to_string(number) + " " + position + " " + std::to_string(Now() - start) + " ms -> " +
+    PrintUtf8("page " + std::to_string(ended.number) + " " + position + " " + std::to_string(ended.ms) + " ms -> " +
               std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "] " + sound);
     return result;
 }

@@ -9,7 +9,8 @@
 // page-<n>.png (when the wait mark first shows; a page that ends before its mark shows, as auto
 // play ends a text longer than its reading time: the last frame that showed its text whole, else
 // the page's last frame), then
-// "ended at $exit [<code>] after <n> pages" (or "ended after <n> pages" without one), "closed
+// "ended at $exit [<code>] after <n> pages" (or "ended after <n> pages at <file>(<row>): <why>"
+// where the story's label ran out, run_end.h), "closed
 // at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)" (tools/kesttool/play_wait.h:
 // the screen that waited for input and the script row), or "stopped in a loop at <ms> ms: ..."
 // when a page row came again with the same state and no input between, or when the last 1000
@@ -95,6 +96,7 @@
 #include "tools/kesttool/play_wait.h"
 #include "tools/kesttool/run_end.h"
 #include "tools/kesttool/scenario_trace.h"
+#include "tools/kesttool/shown_pages.h"
 
 namespace kesttool {
 
@@ -169,7 +171,7 @@ public:
     WatchedAvgDirector* director = nullptr;
     EventLog events;
     MenuFrames menus;
-    uint32_t pages = 0;
+    ShownPages pages;  // the pages in the order they show (a macro's page plays inside another)
     RunEnd end{RunEnd::kPlay};  // the loop rules and the page bound, the end lines
     int status = 0;  // 1 once a file could not be written
 
@@ -202,26 +204,23 @@ public:
         const std::string position = PagePosition(page);
         // A page that a loop rule or the page bound stops is not played: the run ends.
         auto* scenario = dynamic_cast<KestScenario*>(GetPlayer());
-        if (end.PageStops(scenario, "page " + std::to_string(pages + 1) + " " + position, pages + 1)) {
+        if (end.PageStops(scenario, "page " + std::to_string(pages.Count() + 1) + " " + position, pages.NextBegun())) {
             return KEST_SC_SEQ_END;
         }
         const std::string name = ShownText(KestNodeValueText(page, "text/name"), GetPlayer());
         const std::string text = ShownText(KestNodeValueText(page, "text/text"), GetPlayer());
-        const uint32_t number = ++pages;
         // The run starts a new game: auto play goes on with its first page.
-        if (autoPlay && number == 1) {
+        if (autoPlay && pages.NextBegun() == 1) {
             IKCDBNode* settings = GetPlayer()->GetSettingsNode();
             settings->GetLong("avg/auto_play/enable")->Set(1);
             settings->GetLong("avg/auto_play/state")->Set(1);
         }
-        const uint32_t start = kp::headless::Now();
+        pages.Begin(kp::headless::Now());
         // A page played inside this one (a macro's) numbers and captures its own; this page's
         // state comes back when it returns.
-        const uint32_t outerPage = page_;
         const bool outerRunning = pageRunning_, outerCaptured = pageCaptured_;
         std::vector<uint32_t> outerTextFrame;
         outerTextFrame.swap(textFrame_);
-        page_ = number;
         pageRunning_ = true;
         pageCaptured_ = false;
         KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_CONTINUE;
@@ -229,16 +228,17 @@ public:
             result = d.PlayGamePage();
         } catch (KestAppQuitException&) {
             pageRunning_ = false;
+            pages.Leave();
             throw;
         }
-        if (!pageCaptured_) CaptureEndOfPage(NumberedPng("page-", number, 4));
+        if (!pageCaptured_) CaptureEndOfPage(NumberedPng("page-", pages.Number(), 4));
+        const ShownPages::Ended ended = pages.End(kp::headless::Now());
+        end.PageShown(ended.begun, ended.number);
         textFrame_.swap(outerTextFrame);
-        page_ = outerPage;
         pageRunning_ = outerRunning;
         pageCaptured_ = outerCaptured;
         lastActivity_ = kp::headless::Now();
-        PrintUtf8("page " + std::to_string(number) + " " + position + " " +
-                  std::to_string(kp::headless::Now() - start) + " ms -> " +
+        PrintUtf8("page " + std::to_string(ended.number) + " " + position + " " + std::to_string(ended.ms) + " ms -> " +
                   std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "]");
         return result;
     }
@@ -305,7 +305,7 @@ private:
             }
         }
         if (markShown && presents != presentsBefore) {
-            Capture(NumberedPng("page-", page_, 4));
+            Capture(NumberedPng("page-", pages.Number(), 4));
             pageCaptured_ = true;
         } else if (pageRunning_ && !pageCaptured_ && presents != presentsBefore && TextShownWhole()) {
             kp::headless::LastFrame(textFrame_, textFrameWidth_, textFrameHeight_);
@@ -351,7 +351,6 @@ private:
 
     std::string pending_;
     uint32_t menusOpened_ = 0;
-    uint32_t page_ = 0;  // the number of the page playing
     bool pageRunning_ = false;
     bool pageCaptured_ = false;
     // The last frame of the playing page that showed its text whole (empty for none yet).
@@ -496,7 +495,7 @@ int RunScenarioPlayGame(const std::string& folder, const GamePlayOptions& option
             continue;
         }
         if (g_returnedToTitle) app->end.ReturnedToTitle(g_returnedAt);
-        app->end.PrintEnd(player, app->pages);
+        app->end.PrintEnd(player, app->pages.Count());
         if (const int status = app->end.FailEnd()) app->status = status;
         break;
     }

@@ -12,7 +12,9 @@
 //                                      the trace runs none of them and goes on at the next row)
 //   ended at $exit normal after 3 pages
 //                                      (the run ended at that `$exit`, its word and code as the
-//                                      script wrote them; "ended after <n> pages" without one)
+//                                      script wrote them; "ended after <n> pages at
+//                                      <file>(<row>): <why>" where the label ran out, see
+//                                      EndedLine in run_end.h)
 //   stopped after 10000 pages          (the page limit ended the run: status 1)
 //   stopped in a loop at page start:2 after 1000 pages and menus that showed no new row; a story that counts its rounds may still end: give it longer with KEST_TOOL_LOOP_LIMIT=<n> (at most 10000)
 //                                      (the rows of a story that loops back by itself, menus

@@ -10,7 +10,9 @@
 // A stand is in one state at a time: laid out (no "st_move" of hers runs), moving (her moving
 // "st_move" runs), held (her hold keeps her), leaving (she slides out); the whole stage can be
 // hidden (under the history's screen replay, under an event picture). What each operation does
-// in each state is the table of director/STX.md; LayoutFor decides the layout's part of it.
+// in each state is the table of director/STX.md, decided in one place per operation: the
+// layout's part by LayoutKeepsMove, the lines' by AddMove, the wait's by HasMovesToWaitFor,
+// skipping's by FinishMoves, and the hidden stage's by the move step's Place.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -107,7 +109,6 @@ public:
     // Hides or shows every stand. Hidden stands stay hidden while their moves run (the history's
     // screen replay shows another page's stage over them) until they are shown again.
     HRESULT HideStands(bool hide);
-    bool StandsHidden() const { return hidden_; }
     HRESULT LayoutStands();
 
     // A stand's state (the rows of the table in director/STX.md).
@@ -125,7 +126,7 @@ public:
     // A new move replaces the name's move, so the last of a character's lines decides where she
     // ends; but a hold given while her moving "st_move" runs starts when that move ends (it
     // keeps her where the move takes her, the move is not cut short). A later moving "st_move"
-    // replaces both.
+    // replaces both. A hold given to a leaving character is dropped: she leaves.
     HRESULT AddMove(const char* name, const char* path, const char* time, int32_t phase, int32_t fade);
     bool HasMoves() { return !moves_.empty(); }
     // Whether a move that a wait can see end is in the table: one of a standing character

@@ -113,10 +113,11 @@ protected:
     // The end of the page (its layout slides end) and a page naming these stands, as the page
     // player builds it: the stage shown, the stands it names set (A, B and C in slots 0, 1 and
     // 2) and marked, the others leaving; then laid out and its moves run.
-    void NextPage(const std::vector<const char*>& names) {
+    void NextPage(const std::vector<const char*>& names, const char* mode = nullptr) {
         mng->FinishMoves(1);
         Step(16);
         mng->ResetMoveMode();
+        if (mode != nullptr) mng->SetMoveMode(mode);
         mng->HideStands(false);
         mng->ClearMarks();
         for (const char* name : names) {
@@ -501,7 +502,8 @@ TEST_F(StandMngTest, WaitsSeeOnlyMovesThatCanEnd) {
 // The states of a stand against the operations of the stage, on three stands A, B and C laid
 // out at -200, 0 and 200, A brought into each state first: laid out, moving (-200 to -100),
 // held (at -100), leaving (a page without her, her slide under way) and hidden (held, under the
-// history's screen replay). Each cell: what the stage shows once the waits are over (x of each
+// history's screen replay); the pages end as the page player ends them (the layout's slides
+// finished), one page through the scene fade. Each cell: what the stage shows once the waits are over (x of each
 // stand, its state, "hidden" for a hidden layer; a stand that is gone is not listed), or for
 // the wait whether wait_st_move waits.
 TEST_F(StandMngTest, EachStateMeetsEachOperationOneWay) {
@@ -545,6 +547,7 @@ TEST_F(StandMngTest, EachStateMeetsEachOperationOneWay) {
         {"a page names all three", [this] { NextPage({"A", "B", "C"}); }},
         {"a page leaves A out", [this] { NextPage({"B", "C"}); }},
         {"a page names C alone", [this] { NextPage({"C"}); }},
+        {"a page leaves A out through the scene fade", [this] { NextPage({"B", "C"}, "scene"); }},
         {"a moving st_move", [this] { mng->AddMove("A", "-100,0|0,0", "600", 2, 0); }},
         {"a hold", [this] { mng->AddMove("A", "-150,0|-150,0", "3600000", 2, 0); }},
         {"skip", [this] { mng->FinishMoves(2); }},
@@ -559,21 +562,22 @@ TEST_F(StandMngTest, EachStateMeetsEachOperationOneWay) {
              mng->HideStands(false);
          }},
     };
-    const char* const expected[][8] = {
+    const char* const expected[][9] = {
         // laid out
-        {"A:-200 B:0 C:200", "B:-200 C:200", "C:0", "A:0 B:0 C:200", "A:-150 held B:0 C:200", "A:-200 B:0 C:200",
+        {"A:-200 B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "A:0 B:0 C:200", "A:-150 held B:0 C:200", "A:-200 B:0 C:200",
          "A:-200 B:0 C:200", "A:-200 B:0 C:200"},
         // moving: her move runs to its end; a page without her takes her off there
-        {"A:-100 B:0 C:200", "B:-200 C:200", "C:0", "A:0 B:0 C:200", "A:-150 held B:0 C:200", "A:-100 B:0 C:200",
+        {"A:-100 B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "A:0 B:0 C:200", "A:-150 held B:0 C:200", "A:-100 B:0 C:200",
          "A:-100 B:0 C:200", "A:-100 B:0 C:200"},
         // held
-        {"A:-100 held B:0 C:200", "B:-200 C:200", "C:0", "A:0 B:0 C:200", "A:-150 held B:0 C:200",
+        {"A:-100 held B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "A:0 B:0 C:200", "A:-150 held B:0 C:200",
          "A:-100 held B:0 C:200", "A:-100 B:0 C:200", "A:-100 held B:0 C:200"},
-        // leaving: named again she stays; a hold keeps her from nothing
-        {"A:-200 B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "B:-200 C:200", "B:-200 C:200", "B:-200 C:200",
+        // leaving: gone by the next page's start (named again, she enters anew); a hold keeps
+        // her from nothing
+        {"A:-200 B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "B:-200 C:200", "B:-200 C:200", "B:-200 C:200", "B:-200 C:200",
          "B:-200 C:200"},
         // hidden: under the replay she stays hidden whatever runs
-        {"A:-100 held B:0 C:200", "B:-200 C:200", "C:0", "A:0 hidden B:0 hidden C:200 hidden",
+        {"A:-100 held B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "A:0 hidden B:0 hidden C:200 hidden",
          "A:-150 held hidden B:0 hidden C:200 hidden", "A:-100 held hidden B:0 hidden C:200 hidden",
          "A:-100 hidden B:0 hidden C:200 hidden", "A:-100 held B:0 C:200"},
     };

@@ -44,13 +44,10 @@ HRESULT KestScDirector::CheckPage(IKScPlayer* player, IKCDBNode* page, IKStream*
     if (page == nullptr || player == nullptr) return 0;
     if (!Str(page, "sequence/command").empty()) return 0;
 
-    // Effect lines in key order; the interpreter reports its own problems in check mode.
+    // Effect lines in the order a play runs them, written; the interpreter reports its own
+    // problems in check mode.
     if (IKCDBNode* lines = page->CreateNode("effect/line")) {
-        std::vector<ref_ptr<IKCDBNode>> children;
-        KestCDBNodeEnum* it = lines->BeginNodeEnum();
-        while (IKCDBNode* child = lines->NextNode(it)) children.emplace_back(child);
-        lines->EndEnum(it);
-        for (auto& child : children) {
+        for (const ref_ptr<IKCDBNode>& child : KestWrittenEffectLines(lines)) {
             ExecEffectLine(child.get(), page, true);
             for (const std::string& fault : KestEffectLineFileFaults(this, child.get())) ReportError("%s", fault.c_str());
         }

@@ -1,12 +1,16 @@
-// KestScDirector's page effects: once per page the effect lines run, then the running effects
+// KestScDirector's page effects: once per page the effect lines run in the order written, then the running effects
 // are brought in line with the page's continual entries (new entries start an effect, kept
 // ones are handed their entry again, entries stored anew restart theirs, gone ones finish).
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/cdb.h"
 #include "director/kest_sc_director.h"
 #include "director/sc_distortion.h"
+#include "director/sc_effect.h"
 #include "director/sc_shake.h"
 #include "scenario/sc_player.h"
 
@@ -22,12 +26,37 @@ std::vector<ref_ptr<IKCDBNode>> Children(IKCDBNode* node) {
     return out;
 }
 
+// The number a line's name gives its place by: its digits (at most nine), or -1.
+int64_t WrittenPlace(const char* name) {
+    if (name == nullptr || name[0] == '\0') return -1;
+    int64_t place = 0;
+    for (size_t i = 0; name[i] != '\0'; ++i) {
+        if (name[i] < '0' || name[i] > '9' || i >= 9) return -1;
+        place = place * 10 + (name[i] - '0');
+    }
+    return place;
+}
+
 }  // namespace
+
+std::vector<ref_ptr<IKCDBNode>> KestWrittenEffectLines(IKCDBNode* lines) {
+    if (lines == nullptr) return {};
+    std::vector<ref_ptr<IKCDBNode>> out = Children(lines);
+    std::vector<std::pair<int64_t, size_t>> keys;
+    for (size_t k = 0; k < out.size(); ++k) {
+        const int64_t place = WrittenPlace(out[k]->GetName());
+        keys.emplace_back(place < 0 ? std::numeric_limits<int64_t>::max() : place, k);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<ref_ptr<IKCDBNode>> sorted;
+    for (const auto& [place, k] : keys) sorted.push_back(out[k]);
+    return sorted;
+}
 
 HRESULT KestScDirector::RunContinualEffects(IKCDBNode* page) {
     if (page == nullptr) return 0;
     IKScPlayer* player = player_.get();
-    for (const ref_ptr<IKCDBNode>& line : Children(page->CreateNode("effect/line"))) {
+    for (const ref_ptr<IKCDBNode>& line : KestWrittenEffectLines(page->CreateNode("effect/line"))) {
         ExecEffectLine(line.get(), player != nullptr ? player->GetPageNode() : page, false);
     }
     for (const ref_ptr<IKCDBNode>& held : Children(page->CreateNode("effect/continual"))) {

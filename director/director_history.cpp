@@ -1,7 +1,8 @@
 // KestScDirector::ShowHistory: the engine's backlog screen run modally. The stage is frozen
 // under the screen (a sprite effector in the screen keeps the picture), the screen fades in
 // over 700 ms, optionally the stage behind it shows the planes of the selected page (screen
-// replay), and on close the stage is rebuilt from the current page and both windows return.
+// replay, its stands in a stand manager of the screen's own while the page's stands wait
+// hidden), and on close the stage is rebuilt from the current page and both windows return.
 #include <string>
 
 #include "core/app.h"
@@ -13,6 +14,7 @@
 #include "data/cdb.h"
 #include "director/history_text_job.h"
 #include "director/kest_sc_director.h"
+#include "director/stand_mng.h"
 #include "render/fade_wait.h"
 #include "render/scene_fader.h"
 #include "render/sf_cross_fade.h"
@@ -62,6 +64,21 @@ HRESULT KestScDirector::ShowHistory(IKCDBNode* history, int32_t) {
 
     ref_ptr<HisotryTextJob> job(new HisotryTextJob(player_.get(), history));
     ref_ptr<KestSpriteEffector> effector;
+    // The replayed pages' stands stand in a manager of their own, the page's own ones wait
+    // hidden under them (moves run on unseen) and come back as they are when the screen closes.
+    ref_ptr<KestStandMng> kept(standMng_);
+    ref_ptr<KestStandMng> own;
+    const auto restoreStands = [this, &kept, &own]() {
+        if (KestStandMng* mine = own.get()) {
+            mine->Clear();
+            mine->RemoveFromParent();
+            own.release();
+            if (KestStandMng* page = kept.get()) {
+                page->HideStands(false);
+                SetStandMng(page);
+            }
+        }
+    };
     try {
         root->AddChild(job.get(), 900);
         KestFadeAndWait(new SfCrossFade(4), 700);
@@ -87,6 +104,11 @@ HRESULT KestScDirector::ShowHistory(IKCDBNode* history, int32_t) {
             }
             KestRunFrame();
         } else {
+            if (kept.get() != nullptr) {
+                own = ref_ptr<KestStandMng>(new KestStandMng());
+                SetStandMng(own.get());
+                kept->HideStands(true);
+            }
             int32_t shownIndex = -1;
             ref_ptr<IKCDBNode> shown;
             for (;;) {
@@ -98,7 +120,12 @@ HRESULT KestScDirector::ShowHistory(IKCDBNode* history, int32_t) {
                         RunFrames(2);
                         StartFader();
                         KestRunFrame();
+                        if (KestStandMng* mine = own.get()) {
+                            mine->ResetMoveMode();
+                            mine->SetMoveMode("history");
+                        }
                         BuildPlanes(entry);
+                        if (KestStandMng* mine = own.get()) mine->LayoutStands();
                         KestRunFrame();
                         ref_ptr<SfCrossFade> fade(new SfCrossFade(4));
                         KestRunFrame();
@@ -138,10 +165,12 @@ HRESULT KestScDirector::ShowHistory(IKCDBNode* history, int32_t) {
     } catch (const KestAppQuitException&) {
         // The run ends: the screen leaves the tree with the stage.
         job->RemoveFromParent();
+        restoreStands();
         throw;
     }
 
     if (player_.get() != nullptr) BuildPlanes(player_->GetPageNode());
+    restoreStands();
     // Both windows come back, also one that was hidden before the screen opened.
     ShowWindow(text.get(), true);
     ShowWindow(menu.get(), true);

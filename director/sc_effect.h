@@ -127,3 +127,9 @@ HRESULT KestScEffectLineCheck(KestScDirector* director, IKCDBNode* line, std::st
 // play: an "se" or "se_loop" sound (KestSoundFaultLine's causes), an "s_fade" rule picture. A
 // play names the one that fails where it fails, with its row, in the same words.
 std::vector<std::string> KestEffectLineFileFaults(KestScDirector* director, IKCDBNode* line);
+// A page's effect lines, the children of its "effect/line" node, in the order written: the
+// page reader keys them 0, 1, 2, ... as the cell gives them, and the node's own enumeration
+// order (a hash order once the node has grown) is another, which would play a writer's staging
+// out of order. A child whose name is no such number follows in the node's order. The lines
+// are held while the caller runs them (a line may change the page).
+std::vector<ref_ptr<IKCDBNode>> KestWrittenEffectLines(IKCDBNode* lines);

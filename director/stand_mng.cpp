@@ -35,6 +35,7 @@ HRESULT KestStandMng::Clear() {
     moves_.clear();
     entering_.clear();
     leaving_.clear();
+    hidden_ = false;
     return 0;
 }
 
@@ -46,7 +47,6 @@ HRESULT KestStandMng::Reset() {
 
 HRESULT KestStandMng::ResetMoveMode() {
     mode_ = kModeStMove;
-    ++page_;
     return 0;
 }
 
@@ -197,16 +197,46 @@ HRESULT KestStandMng::MarkStand(const char* name) {
 
 HRESULT KestStandMng::CollectLeaving() {
     for (Stand& s : stands_) {
-        if (s.mark) continue;
-        if (std::find(leaving_.begin(), leaving_.end(), s.name) == leaving_.end()) leaving_.push_back(s.name);
+        auto leaving = std::find(leaving_.begin(), leaving_.end(), s.name);
+        if (s.mark) {
+            if (leaving == leaving_.end()) continue;
+            // Named again before her leaving ended: she stays. A leaving slide gives way to the
+            // layout's slide to her place; her own moving "st_move" runs on.
+            leaving_.erase(leaving);
+            if (Move* move = FindMove(s.name.c_str()); move != nullptr && move->phase != 2) moves_.erase(s.name);
+            continue;
+        }
+        if (leaving == leaving_.end()) leaving_.push_back(s.name);
         if (mode_ == kModeScene) s.layer->SetVisible(false);
     }
     return 0;
 }
 
 HRESULT KestStandMng::HideStands(bool hide) {
+    hidden_ = hide;
     for (Stand& s : stands_) s.layer->SetVisible(!hide);
     return 0;
+}
+
+KestStandMng::State KestStandMng::StateOf(const std::string& name) {
+    if (std::find(leaving_.begin(), leaving_.end(), name) != leaving_.end()) return State::kLeaving;
+    const Move* move = FindMove(name.c_str());
+    if (move == nullptr || move->phase != 2) return State::kLaidOut;
+    return move->hold ? State::kHeld : State::kMoving;
+}
+
+bool KestStandMng::LayoutKeepsMove(const std::string& name, bool leaves) {
+    auto found = moves_.find(name);
+    if (found == moves_.end()) return false;
+    // A hold keeps a character the page names, never one it leaves out: she slides out and
+    // fades out as any other, and the others spread as if she had not been held.
+    if (leaves && found->second->hold) {
+        moves_.erase(found);
+        return false;
+    }
+    // Any other move runs on: a layout slide to its place, the writer's move to its end (a
+    // leaving stand leaves the stage there).
+    return true;
 }
 
 HRESULT KestStandMng::LayoutStands() {
@@ -256,7 +286,7 @@ HRESULT KestStandMng::LayoutStands() {
             fade = 2;
             to = {from.x >= 0 ? 500 : -500, 0};
         }
-        if (moves_.find(name) == moves_.end()) {
+        if (!LayoutKeepsMove(name, listed(leaving_, name))) {
             std::string path = std::to_string(from.x) + "," + std::to_string(from.y) + "|" + std::to_string(to.x) +
                                "," + std::to_string(to.y);
             if (mode_ == kModeScene || mode_ == kModeHistory) {

@@ -6,6 +6,13 @@
 // them laid out (LayoutStands): entering stands slide in and fade in, leaving stands slide out
 // and fade out, the others spread evenly. The slides are moves along paths run every frame by
 // the manager's own job step (stand_move.cpp).
+//
+// A stand is in one state at a time: laid out (no "st_move" of hers runs), moving (her moving
+// "st_move" runs), held (her hold keeps her), leaving (she slides out); the whole stage can be
+// hidden (under the history's screen replay, under an event picture). What each operation does
+// in each state is the table of director/STX.md, decided in one place per operation: the
+// layout's part by LayoutKeepsMove, the lines' by AddMove, the wait's by HasMovesToWaitFor,
+// skipping's by FinishMoves, and the hidden stage's by the move step's Place.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -59,12 +66,10 @@ public:
         int64_t duration = 0;
         KestTimeCounter life;
         // A hold: an "st_move" whose points are all one place, without a fade. It keeps its
-        // character there for its time (the layout leaves a character with a move alone) and
+        // character there for its time (the layout leaves a held character it names alone) and
         // moves nothing, so no wait waits for it.
         bool hold = false;
-        // The page that gave the move (ResetMoveMode counts the pages).
-        int64_t page = 0;
-        // A hold given while this move runs: it starts when this move ends.
+        // A hold given while this moving "st_move" runs: it starts when this move ends.
         std::unique_ptr<Move> next;
     };
 
@@ -98,9 +103,17 @@ public:
 
     HRESULT ClearMarks();
     HRESULT MarkStand(const char* name);
+    // Every stand without a mark leaves; a leaving stand marked again stays (she is off the
+    // leaving list, and her leaving slide gives way to the layout's).
     HRESULT CollectLeaving();
+    // Hides or shows every stand. Hidden stands stay hidden while their moves run (the history's
+    // screen replay shows another page's stage over them) until they are shown again.
     HRESULT HideStands(bool hide);
     HRESULT LayoutStands();
+
+    // A stand's state (the rows of the table in director/STX.md).
+    enum class State { kLaidOut, kMoving, kHeld, kLeaving };
+    State StateOf(const std::string& name);
 
     Stand* FindStand(const char* name);
     int32_t FindStandSlot(const char* name);
@@ -110,11 +123,10 @@ public:
     const std::vector<std::string>& GetLeaving() const { return leaving_; }
 
     // Moves (stand_move.cpp).
-    // A hold never cuts a move of its character short: one given while an "st_move" of the
-    // character that moves it runs starts when that move ends, and a move given on the page
-    // that gave the character's hold runs first, the hold after it. The lines of an effect cell
-    // do not always run in the order they are written, so a move and its hold pair up
-    // whichever of the two runs first. Otherwise a new move replaces the name's move.
+    // A new move replaces the name's move, so the last of a character's lines decides where she
+    // ends; but a hold given while her moving "st_move" runs starts when that move ends (it
+    // keeps her where the move takes her, the move is not cut short). A later moving "st_move"
+    // replaces both. A hold given to a leaving character is dropped: she leaves.
     HRESULT AddMove(const char* name, const char* path, const char* time, int32_t phase, int32_t fade);
     bool HasMoves() { return !moves_.empty(); }
     // Whether a move that a wait can see end is in the table: one of a standing character
@@ -127,6 +139,8 @@ public:
     HRESULT FinishMoves(int32_t phase);
 
 private:
+    // What the layout does with the stand of that name: true when it leaves her move alone.
+    bool LayoutKeepsMove(const std::string& name, bool leaves);
     static void Start(Move& move);
     void RemoveStand(size_t index);
     void SortStands();
@@ -138,5 +152,5 @@ private:
     std::map<std::string, std::unique_ptr<Move>> moves_;
     bool sceneChange_ = false;
     int32_t mode_ = kModeStMove;
-    int64_t page_ = 0;
+    bool hidden_ = false;
 };

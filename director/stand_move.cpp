@@ -32,9 +32,10 @@ bool FaderRunning() {
     return fader != nullptr && fader->IsRunning();
 }
 
-void Place(IKScLayer* layer, int32_t x, int32_t y, int32_t alpha) {
+// A stand the stage hides (HideStands) moves on unseen.
+void Place(IKScLayer* layer, int32_t x, int32_t y, int32_t alpha, bool hidden) {
     layer->SetPosition(x, y, 0);
-    layer->SetVisible(true);
+    layer->SetVisible(!hidden);
     layer->SetAlpha(static_cast<uint8_t>(alpha));
 }
 
@@ -69,20 +70,15 @@ HRESULT KestStandMng::AddMove(const char* name, const char* path, const char* ti
     move->path->GetLong("move/num")->Set(pieces);
     move->duration = static_cast<int64_t>(t) * (pieces - 1);
     move->hold = phase == 2 && fade == 0 && still;
-    move->page = page_;
     Start(*move);
 
+    // A hold keeps no character off her way out: she leaves as she was leaving.
+    if (move->hold && std::find(leaving_.begin(), leaving_.end(), name) != leaving_.end()) return 0;
+    // A hold after her moving "st_move" waits for its end (a hold queued before it gives way).
     auto current = moves_.find(name);
-    if (current != moves_.end() && phase == 2 && current->second->phase == 2) {
-        Move& running = *current->second;
-        if (move->hold && !running.hold) {
-            running.next = std::move(move);
-            return 0;
-        }
-        if (!move->hold && running.hold && running.page == page_) {
-            move->next = std::move(current->second);
-            Start(*move->next);
-        }
+    if (move->hold && current != moves_.end() && current->second->phase == 2 && !current->second->hold) {
+        current->second->next = std::move(move);
+        return 0;
     }
     moves_[name] = std::move(move);
     return 0;
@@ -145,7 +141,7 @@ HRESULT KestStandMng::FinishMoves(int32_t phase) {
         if (move->phase > phase) continue;
         const int32_t num = LongOf(move->path.get(), "move/num");
         const POINT end = PointOf(move->path.get(), static_cast<int64_t>(num) - 1);
-        if (Stand* s = FindStand(name.c_str())) Place(s->layer.get(), end.x, end.y, 255);
+        if (Stand* s = FindStand(name.c_str())) Place(s->layer.get(), end.x, end.y, 255, hidden_);
         if (!move->hold) move->counter.SetUserValue(num);
     }
     return 0;
@@ -174,7 +170,7 @@ void KestStandMng::OnFrame() {
 
         if (mode_ == kModeHistory) {
             const POINT end = PointOf(path, last);
-            Place(layer, end.x, end.y, move->fade == 2 ? 0 : 255);
+            Place(layer, end.x, end.y, move->fade == 2 ? 0 : 255, hidden_);
             finished.push_back(name);
             continue;
         }
@@ -184,14 +180,14 @@ void KestStandMng::OnFrame() {
         }
         if (b > last) {
             const POINT end = PointOf(path, last);
-            Place(layer, end.x, end.y, 255);
+            Place(layer, end.x, end.y, 255, hidden_);
             OnMoveEnd(name.c_str(), true);
             finished.push_back(name);
             continue;
         }
         if (num == 1) {
             const POINT p = PointOf(path, 0);
-            Place(layer, p.x, p.y, move->fade == 2 ? 0 : 255);
+            Place(layer, p.x, p.y, move->fade == 2 ? 0 : 255, hidden_);
             finished.push_back(name);
             continue;
         }
@@ -247,7 +243,7 @@ void KestStandMng::OnFrame() {
                 finished.push_back(name);
             }
         }
-        Place(layer, x, y, alpha);
+        Place(layer, x, y, alpha, hidden_);
     }
 
     for (const std::string& name : finished) {

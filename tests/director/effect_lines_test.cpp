@@ -228,15 +228,29 @@ TEST_F(EffectLineTest, SeWithoutIdPlaysAtOnceUnlessSkipping) {
     EXPECT_EQ(se->played.size(), 1u);
 }
 
-// Lines run in the database's enumeration order of their names: five run 1, 3, 0, 2, 4, so
-// of the four speeds the third one is written last.
-TEST_F(EffectLineTest, LinesRunInTheEnumerationOrder) {
-    std::vector<ref_ptr<IKCDBNode>> lines;
-    for (const char* time : {"10", "20", "30", "40"}) lines.push_back(Line("text_speed", {{"time", time}}));
-    lines.push_back(Line("hide", {}));
-    RunPage(lines);
-    EXPECT_EQ(PageLong("page_setting/text_speed/time"), 30);
-    EXPECT_EQ(PageLong("page_setting/window/hide"), 1);
+// A page's lines run in the order written, whatever their number (the database's own order of
+// the names differs from five lines on, and "10" sorts before "2" by bytes): of n speeds the
+// last written one stays, and the lines come in the order of their numbers, a name that is no
+// number after them.
+TEST_F(EffectLineTest, LinesRunInTheOrderWritten) {
+    for (int n : {4, 5, 7, 12}) {
+        SCOPED_TRACE(n);
+        std::vector<ref_ptr<IKCDBNode>> lines;
+        for (int k = 1; k <= n; ++k) lines.push_back(Line("text_speed", {{"time", std::to_string(k * 10)}}));
+        lines.insert(lines.begin() + 1, Line("hide", {}));
+        RunPage(lines);
+        EXPECT_EQ(PageLong("page_setting/text_speed/time"), n * 10);
+        EXPECT_EQ(PageLong("page_setting/window/hide"), 1);
+
+        ref_ptr<IKCDBNode> node = KestCreateCDBNode();
+        node->CreateNode("x");
+        for (int k = n - 1; k >= 0; --k) node->CreateNode(std::to_string(k).c_str());
+        std::string order;
+        for (const ref_ptr<IKCDBNode>& line : KestWrittenEffectLines(node.get())) order += std::string(line->GetName()) + " ";
+        std::string written;
+        for (int k = 0; k < n; ++k) written += std::to_string(k) + " ";
+        EXPECT_EQ(order, written + "x ");
+    }
 }
 
 TEST_F(EffectLineTest, YugamiWritesItsDefaultsIntoTheEntry) {

@@ -14,6 +14,7 @@
 #include "audio/pcm_device_impl.h"
 #include "core/app.h"
 #include "director/history_text_job.h"
+#include "director/stand_mng.h"
 #include "tests/director/screen_fixture.h"
 #include "tools/common/plain_menu_window.h"
 #include "tools/common/wave_writer.h"
@@ -318,6 +319,45 @@ TEST_F(HistoryTest, ScreenReplayRebuildsOnlyForOtherPlanes) {
         }
         EXPECT_EQ(bgs, c.bgs) << c.replay;
     }
+}
+
+// With screen replay the replayed page's stands stand alone: the page's own stands (one held
+// by an st_move whose points are one place) wait hidden under it in their manager, their moves
+// running on, and come back as they were, still held, when the screen closes.
+TEST_F(HistoryTest, ScreenReplayShowsOnlyTheReplayedPagesStands) {
+    player->global->GetString("config/history/screen_replay")->Set("enable");
+    backlog->GetString("history/0/plane/stand/0/name")->Set("B");
+    KestStandMng* live = director->GetStandMng();
+    ASSERT_NE(live, nullptr);
+    ref_ptr<IKCDBNode> stand = KestCreateCDBNode();
+    stand->GetString("name")->Set("A");
+    live->SetStand(TestDirector::Made(100, 300).get(), 0, 0, stand.get());
+    live->LayoutStands();
+    live->FinishMoves(3);
+    live->AddMove("A", "-100,0|-100,0", "3600000", 2, 0);
+    Frame();
+    Frame();
+    Frame();
+    IKScLayer* held = live->FindStand("A")->layer.get();
+    ASSERT_TRUE(held->IsVisible());
+    bool replayed = false;
+    Open([&](HisotryTextJob*, int32_t f) {
+        KestStandMng* shown = director->GetStandMng();
+        if (!replayed && shown != live && shown->FindStand("B") != nullptr) {
+            // Some frames into the replayed page.
+            if (f % 20 != 0) return;
+            EXPECT_EQ(shown->FindStand("A"), nullptr);
+            EXPECT_FALSE(held->IsVisible());
+            replayed = true;
+            Script("+0 key escape down\n+40 key escape up\n");
+        }
+        if (f == 600) Script("+0 key escape down\n+40 key escape up\n");
+    });
+    EXPECT_TRUE(replayed);
+    EXPECT_EQ(director->GetStandMng(), live);
+    EXPECT_TRUE(held->IsVisible());
+    EXPECT_EQ(live->StateOf("A"), KestStandMng::State::kHeld);
+    EXPECT_EQ(static_cast<int32_t>(held->GetPosition()[0]), -100);
 }
 
 TEST_F(HistoryTest, WindowsAreShownAfterTheScreen) {

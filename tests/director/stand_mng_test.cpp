@@ -4,7 +4,9 @@
 // hooks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <sstream>
 
 #include "director/mv_curve.h"
 #include "director/sc_scene_layer.h"
@@ -101,6 +103,40 @@ protected:
     // Runs steps until the stand's move is gone (at most 200 frames of 16 ms).
     void RunOut() {
         for (int i = 0; i < 200 && mng->HasMoves(); ++i) Step(16);
+    }
+    // Runs steps until no move a wait sees is left, and two more (a hold starts and places).
+    void Settle() {
+        for (int i = 0; i < 200 && mng->HasMovesToWaitFor(); ++i) Step(16);
+        Step(16);
+        Step(16);
+    }
+    // The end of the page (its layout slides end) and a page naming these stands, as the page
+    // player builds it: the stage shown, the stands it names set (A, B and C in slots 0, 1 and
+    // 2) and marked, the others leaving; then laid out and its moves run.
+    void NextPage(const std::vector<const char*>& names, const char* mode = nullptr) {
+        mng->FinishMoves(1);
+        Step(16);
+        mng->ResetMoveMode();
+        if (mode != nullptr) mng->SetMoveMode(mode);
+        mng->HideStands(false);
+        mng->ClearMarks();
+        for (const char* name : names) {
+            if (mng->FindStand(name) == nullptr) Set(name, name[0] - 'A');
+            mng->MarkStand(name);
+        }
+        mng->CollectLeaving();
+        mng->LayoutStands();
+        Settle();
+    }
+    // The stands in slot order: name, x, "held" for a held stand, "hidden" for a hidden layer.
+    std::string Stage() {
+        std::string out;
+        for (const KestStandMng::Stand& s : mng->GetStands()) {
+            out += (out.empty() ? "" : " ") + s.name + ":" + std::to_string(static_cast<int32_t>(s.layer->GetPosition()[0]));
+            if (mng->StateOf(s.name) == KestStandMng::State::kHeld) out += " held";
+            if (!s.layer->IsVisible()) out += " hidden";
+        }
+        return out;
     }
 
     ref_ptr<FaderDisplay> display;
@@ -349,6 +385,28 @@ TEST_F(StandMngTest, LeavingStandsGoWhenTheirMoveEnds) {
     EXPECT_TRUE(mng->GetLeaving().empty());
     EXPECT_EQ(static_cast<KestScLayer*>(leaving.get())->GetCurrentSprite(), nullptr);
     EXPECT_NE(Layer("B"), nullptr);
+
+    // A page leaves out a character whose own move runs (she would go at its end); the next
+    // page names her again before it ends: she stays where her move ends.
+    mng->Reset();
+    Set("A", 0);
+    Set("B", 1);
+    Set("C", 2);
+    mng->LayoutStands();
+    mng->FinishMoves(3);
+    RunOut();
+    mng->AddMove("A", "-200,0|-100,0", "2000", 2, 0);
+    mng->ClearMarks();
+    mng->MarkStand("B");
+    mng->MarkStand("C");
+    mng->CollectLeaving();
+    mng->LayoutStands();
+    Step(16);
+    Step(100);
+    EXPECT_EQ(mng->StateOf("A"), KestStandMng::State::kLeaving);
+    NextPage({"A", "B", "C"});
+    EXPECT_TRUE(mng->GetLeaving().empty());
+    EXPECT_EQ(Stage(), "A:-100 B:0 C:200");
 }
 
 TEST_F(StandMngTest, MovesWithoutAStandAreDroppedAfterTheirTime) {
@@ -366,63 +424,176 @@ TEST_F(StandMngTest, MovesWithoutAStandAreDroppedAfterTheirTime) {
     EXPECT_FALSE(mng->HasMoves());
 }
 
-// A hold (an "st_move" whose points are one place) never cuts its character's move short: given
-// after the move it waits for the move's end, given before it on the same page it goes behind
-// it; a move of a later page replaces it. Each character's pair is its own, in any order of the
-// four lines. Waits see only moves that can end: holds and moves of names no stand has keep none,
-// and finishing the moves leaves a hold holding.
-TEST_F(StandMngTest, HoldsKeepTheirCharacterWhereItsMoveEndsWhateverTheOrder) {
-    const struct Line {
-        const char* name;
-        const char* path;
-        const char* time;
-    } moves[] = {{"A", "-200,0|-100,0", "600"}, {"B", "200,0|100,0", "600"},
-                 {"A", "-100,0|-100,0", "3600000"}, {"B", "100,0|100,0", "3600000"}};
-    const std::vector<std::vector<int>> orders = {{0, 1, 2, 3}, {1, 3, 0, 2}, {3, 2, 1, 0}, {2, 0, 3, 1}};
-    for (const std::vector<int>& order : orders) {
-        SCOPED_TRACE(::testing::PrintToString(order));
+// The lines of one page, run in the order written, over two characters A (at -200) and B (at
+// 200): each character ends where the last of her own lines puts her. A hold after her move
+// keeps her at the move's end (waiting for it when no wait_st_move stands between them), a
+// moving st_move after a hold replaces it; the other character's lines change nothing of hers.
+// Then the next page's layout leaves a held character where she is held and takes the others
+// back to their places.
+TEST_F(StandMngTest, TheLastOfACharactersLinesDecidesWhereSheEnds) {
+    const std::map<std::string, std::pair<const char*, const char*>> lines = {
+        {"MA", {"A", "-200,0|-100,0"}}, {"HA", {"A", "-100,0|-100,0"}}, {"MA0", {"A", "-100,0|0,0"}},
+        {"MB", {"B", "200,0|100,0"}},   {"HB", {"B", "100,0|100,0"}},
+    };
+    const struct Case {
+        const char* lines;  // W is a wait_st_move
+        const char* page;   // where A and B stand when the waits end
+        const char* next;   // and after the next page's layout
+    } cases[] = {
+        {"MA W HA", "A:-100 held B:200", "A:-100 held B:200"},
+        {"MA HA", "A:-100 held B:200", "A:-100 held B:200"},
+        {"HA MA", "A:-100 B:200", "A:-200 B:200"},
+        {"MA W HA MA0", "A:0 B:200", "A:-200 B:200"},
+        {"MA HA MA0", "A:0 B:200", "A:-200 B:200"},
+        {"MA MB W HA HB", "A:-100 held B:100 held", "A:-100 held B:100 held"},
+        {"MB HB MA HA", "A:-100 held B:100 held", "A:-100 held B:100 held"},
+        {"HB MB HA MA", "A:-100 B:100", "A:-200 B:200"},
+        {"HA HB MA W", "A:-100 B:100 held", "A:-200 B:100 held"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
         mng->Reset();
         Set("A", 0);
         Set("B", 1);
-        Layer("A")->SetPosition(-200, 0, 0);
-        Layer("B")->SetPosition(200, 0, 0);
-        mng->ResetMoveMode();
-        for (int k : order) mng->AddMove(moves[k].name, moves[k].path, moves[k].time, 2, 0);
-        EXPECT_TRUE(mng->HasMovesToWaitFor());
-        for (int i = 0; i < 100 && mng->HasMovesToWaitFor(); ++i) Step(16);
-        EXPECT_FALSE(mng->HasMovesToWaitFor());
-        Step(16);
-        EXPECT_EQ(Where("A"), "-100,0 a255");
-        EXPECT_EQ(Where("B"), "100,0 a255");
-        // The holds last: the next page's layout leaves both alone, skipping keeps them.
-        mng->ResetMoveMode();
         mng->LayoutStands();
         mng->FinishMoves(3);
-        Step(16);
-        Step(5000);
-        EXPECT_EQ(Path("A"), "-100,0|-100,0 3600000 fade 0");
-        EXPECT_EQ(Path("B"), "100,0|100,0 3600000 fade 0");
-        EXPECT_EQ(Where("A"), "-100,0 a255");
-        EXPECT_EQ(Where("B"), "100,0 a255");
+        RunOut();
+        std::istringstream words(c.lines);
+        for (std::string word; words >> word;) {
+            if (word == "W") {
+                for (int i = 0; i < 100 && mng->HasMovesToWaitFor(); ++i) Step(16);
+                continue;
+            }
+            const auto& [name, path] = lines.at(word);
+            mng->AddMove(name, path, word[0] == 'H' ? "3600000" : "600", 2, 0);
+        }
+        Settle();
+        EXPECT_EQ(Stage(), c.page);
+        NextPage({"A", "B"});
+        EXPECT_EQ(Stage(), c.next);
     }
-    // A move of a later page takes the character from its hold; the layout then takes it back.
-    mng->ResetMoveMode();
-    mng->AddMove("A", "-100,0|-200,0", "600", 2, 0);
-    EXPECT_TRUE(mng->HasMovesToWaitFor());
+}
+
+// Waits see only moves that can end: a move of a name without a stand, a hold and a one-place
+// path keep none; a fade does (a lone stand fading in where it stands). Skipping leaves a hold
+// holding.
+TEST_F(StandMngTest, WaitsSeeOnlyMovesThatCanEnd) {
+    Set("A", 0);
+    Set("B", 1);
+    mng->AddMove("B", "100,0|100,0", "3600000", 2, 0);
     Step(16);
-    Step(600);
-    EXPECT_EQ(mng->FindMove("A"), nullptr);
-    EXPECT_EQ(Where("A"), "-200,0 a255");
-    // Moves that cannot end or move nothing keep no wait: a name without a stand, a hold, a
-    // one-place path; a fade does (a lone stand fading in where it stands).
-    for (const Line& line : {Line{"nobody", "0,0|100,0", "600"}, Line{"B", "100,0|100,0", "600"},
-                             Line{"B", "100,0", "600"}}) {
-        mng->AddMove(line.name, line.path, line.time, 2, 0);
+    Step(16);
+    mng->FinishMoves(3);
+    Step(16);
+    EXPECT_EQ(Path("B"), "100,0|100,0 3600000 fade 0");
+    struct Line {
+        const char* name;
+        const char* path;
+    };
+    for (const Line& line : {Line{"nobody", "0,0|100,0"}, Line{"B", "100,0|100,0"}, Line{"B", "100,0"}}) {
+        mng->AddMove(line.name, line.path, "600", 2, 0);
         EXPECT_TRUE(mng->HasMoves()) << line.name << " " << line.path;
         EXPECT_FALSE(mng->HasMovesToWaitFor()) << line.name << " " << line.path;
     }
     mng->AddMove("A", "0,0|0,0", "700", 1, 1);
     EXPECT_TRUE(mng->HasMovesToWaitFor());
+}
+
+// The states of a stand against the operations of the stage, on three stands A, B and C laid
+// out at -200, 0 and 200, A brought into each state first: laid out, moving (-200 to -100),
+// held (at -100), leaving (a page without her, her slide under way) and hidden (held, under the
+// history's screen replay); the pages end as the page player ends them (the layout's slides
+// finished), one page through the scene fade. Each cell: what the stage shows once the waits are over (x of each
+// stand, its state, "hidden" for a hidden layer; a stand that is gone is not listed), or for
+// the wait whether wait_st_move waits.
+TEST_F(StandMngTest, EachStateMeetsEachOperationOneWay) {
+    enum StateOfA { kLaidOut, kMoving, kHeld, kLeaving, kHidden };
+    const char* const stateNames[] = {"laid out", "moving", "held", "leaving", "hidden"};
+    const auto bring = [this](StateOfA state) {
+        mng->Reset();
+        Set("A", 0);
+        Set("B", 1);
+        Set("C", 2);
+        mng->LayoutStands();
+        mng->FinishMoves(3);
+        RunOut();
+        switch (state) {
+            case kLaidOut:
+                break;
+            case kMoving:
+                mng->AddMove("A", "-200,0|-100,0", "600", 2, 0);
+                Step(16);
+                break;
+            case kHeld:
+            case kHidden:
+                mng->AddMove("A", "-100,0|-100,0", "3600000", 2, 0);
+                Settle();
+                if (state == kHidden) mng->HideStands(true);
+                break;
+            case kLeaving:
+                mng->ResetMoveMode();
+                mng->ClearMarks();
+                mng->MarkStand("B");
+                mng->MarkStand("C");
+                mng->CollectLeaving();
+                mng->LayoutStands();
+                Step(16);
+                Step(100);
+                break;
+        }
+    };
+    using Operation = std::function<void()>;
+    const std::vector<std::pair<const char*, Operation>> operations = {
+        {"a page names all three", [this] { NextPage({"A", "B", "C"}); }},
+        {"a page leaves A out", [this] { NextPage({"B", "C"}); }},
+        {"a page names C alone", [this] { NextPage({"C"}); }},
+        {"a page leaves A out through the scene fade", [this] { NextPage({"B", "C"}, "scene"); }},
+        {"a moving st_move", [this] { mng->AddMove("A", "-100,0|0,0", "600", 2, 0); }},
+        {"a hold", [this] { mng->AddMove("A", "-150,0|-150,0", "3600000", 2, 0); }},
+        {"skip", [this] { mng->FinishMoves(2); }},
+        {"an hour", [this] {
+             Step(16);
+             Step(3600000);
+         }},
+        {"hidden and shown", [this] {
+             mng->HideStands(true);
+             Settle();
+             for (const KestStandMng::Stand& s : mng->GetStands()) EXPECT_FALSE(s.layer->IsVisible()) << s.name;
+             mng->HideStands(false);
+         }},
+    };
+    const char* const expected[][9] = {
+        // laid out
+        {"A:-200 B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "A:0 B:0 C:200", "A:-150 held B:0 C:200", "A:-200 B:0 C:200",
+         "A:-200 B:0 C:200", "A:-200 B:0 C:200"},
+        // moving: her move runs to its end; a page without her takes her off there
+        {"A:-100 B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "A:0 B:0 C:200", "A:-150 held B:0 C:200", "A:-100 B:0 C:200",
+         "A:-100 B:0 C:200", "A:-100 B:0 C:200"},
+        // held
+        {"A:-100 held B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "A:0 B:0 C:200", "A:-150 held B:0 C:200",
+         "A:-100 held B:0 C:200", "A:-100 B:0 C:200", "A:-100 held B:0 C:200"},
+        // leaving: gone by the next page's start (named again, she enters anew); a hold keeps
+        // her from nothing
+        {"A:-200 B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "B:-200 C:200", "B:-200 C:200", "B:-200 C:200", "B:-200 C:200",
+         "B:-200 C:200"},
+        // hidden: under the replay she stays hidden whatever runs
+        {"A:-100 held B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "A:0 hidden B:0 hidden C:200 hidden",
+         "A:-150 held hidden B:0 hidden C:200 hidden", "A:-100 held hidden B:0 hidden C:200 hidden",
+         "A:-100 hidden B:0 hidden C:200 hidden", "A:-100 held B:0 C:200"},
+    };
+    const bool waits[] = {false, true, false, true, false};
+    for (int state = kLaidOut; state <= kHidden; ++state) {
+        for (size_t k = 0; k < operations.size(); ++k) {
+            SCOPED_TRACE(std::string(stateNames[state]) + " x " + operations[k].first);
+            bring(static_cast<StateOfA>(state));
+            if (k == 0) {
+                EXPECT_EQ(mng->HasMovesToWaitFor(), waits[state]) << "wait_st_move";
+            }
+            operations[k].second();
+            Settle();
+            EXPECT_EQ(Stage(), expected[state][k]);
+        }
+    }
 }
 
 TEST_F(StandMngTest, SpriteFadesOnNewAndKnownStands) {

@@ -1,6 +1,6 @@
 // kesttool scenario effect "<effect column>": the column scanned into effect-line nodes with the
-// player's tag scanner, each line run through the director's interpreter in check mode. Per
-// line, UTF-8 in and out:
+// player's tag scanner, each line run through the director's interpreter in check mode, in the
+// order a play runs them (the order written). Per line, UTF-8 in and out:
 //
 //   line 0 se 0                     the line's number, word and result (0 or 0x80004005)
 //     file=a.wav                    the parameters after the defaults, in byte order

@@ -110,8 +110,9 @@ void PrintEffectWords(std::vector<std::string>& faults) {
     std::printf(
         "### Words of effect lines\n\n"
         "The `%%effect%%` cell of a page row holds effect lines: tags `<word name=value ...>` separated by "
-        "blanks, run when the page is played, before its pictures and text change (`kesttool scenario effect "
-        "\"<se file=a.wav>\"` shows how a cell reads and what the checker says of each line). A value with "
+        "blanks, run in the order written when the page is played, before its pictures and text change "
+        "(`kesttool scenario effect \"<se file=a.wav>\"` shows how a cell reads, its lines in the order they run, "
+        "and what the checker says of each line). A value with "
         "blanks or `>` is written in double or single quotes, a backslash takes the next character as it "
         "is, and a name without `=value` is `true` (`<s_fade wa>`). Words and names are spelled exactly as "
         "here; a word or a parameter name not listed is ignored (`<shake tme=400>` shakes for the default "

@@ -26,7 +26,8 @@ namespace {
 std::string EntryFault(IKCDBNode* entry, KestSaveHold& hold) {
     IKCDBData* name = entry->GetData("name");
     if (name == nullptr || name->GetType() != KEST_CDB_STRING) return "it names no character";
-    hold.name = static_cast<IKCDBDataString*>(name)->Get();
+    const char* text = static_cast<IKCDBDataString*>(name)->Get();
+    hold.name = text != nullptr ? text : "";
     if (hold.name.empty()) return "it names no character";
     IKCDBData* pos = entry->GetData("pos");
     if (pos == nullptr || pos->GetType() != KEST_CDB_LONGARRAY || static_cast<IKCDBDataLongArray*>(pos)->GetCount() != 2)

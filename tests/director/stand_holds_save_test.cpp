@@ -107,6 +107,13 @@ TEST_F(StandHoldsSave, TheManagerListsTheHeldCharactersOnTheStage) {
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].name, "a");
     EXPECT_EQ(saved[1].name, "c");
+
+    // A hold put back on a character that stands: she is there at once, held (her move gone).
+    ASSERT_EQ(mng->PutHoldBack({"b", 33, -4, 1000}), S_OK);
+    EXPECT_EQ(Place("b"), "33,-4");
+    ASSERT_NE(mng->FindMove("b"), nullptr);
+    EXPECT_TRUE(mng->FindMove("b")->hold);
+    EXPECT_NE(Listed().find("b@33,-4/1000"), std::string::npos) << Listed();
 }
 
 // The first page after a load: the kept holds of the characters it stands are given back before

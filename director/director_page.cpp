@@ -62,6 +62,9 @@ KEST_SC_SEQ_RESULT KestScDirector::PlayPage() {
     IKScPlayer* player = player_.get();
     if (player == nullptr) return KEST_SC_SEQ_CONTINUE;
     KestStandMng* stands = standMng_.get();
+    // Before the page is counted: the holds were given on an earlier page, so the page's own
+    // moving st_move replaces one as it would have in the play that was saved.
+    PutBackSavedHolds(player->GetPageNode());
     if (stands != nullptr) stands->ResetMoveMode();
 
     IKCDBNode* page = player->GetPageNode();

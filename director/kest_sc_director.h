@@ -84,7 +84,8 @@ public:
     KestSprite* GetRootSprite() override { return rootSprite_.get(); }
     HRESULT Init(IKScPlayer* player) override;
     HRESULT Term() override;
-    HRESULT FillSaveInfo(IKCDBNode*) override { return 0; }
+    // The held characters of the stage (director_save_stage.cpp).
+    HRESULT FillSaveInfo(IKCDBNode* info) override;
     KEST_SC_SEQ_RESULT PlayPage() override;
     HRESULT ReservedA(const char*) override { return 0; }
     KEST_SC_SEQ_RESULT RunChoiceMenu(IKCDBNode* menu) override;
@@ -164,6 +165,9 @@ public:
     bool RunScriptWaitFrame(int32_t passAt = kScriptWaitPass);
     int32_t CalcAutoWait(const char* text);
     void PlayPageMusic(IKCDBNode* page, IKCDBNode* prev);
+    // On the first page after a load: the holds the save kept of the characters this page
+    // stands, put back before the page's own lines run (director_save_stage.cpp).
+    void PutBackSavedHolds(IKCDBNode* page);
 
     // Fades the text window out (hide) or in over ms, running frames; 0: at once.
     void FadeTextWindow(bool hide, int32_t ms);

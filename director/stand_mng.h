@@ -26,6 +26,7 @@
 #include "director/sc_layer.h"
 
 class KestSprite;
+struct KestSaveHold;
 
 // One point of a stand's move path "x,y|x,y|..." as AddMove reads it: the texts of its x and
 // y, or none when the piece has no "," (the point is then 0,0).
@@ -137,6 +138,13 @@ public:
     // Ends every move of phase at most phase at its last point. A hold is at its last point
     // from its start: its stand is put there and the hold goes on for its time.
     HRESULT FinishMoves(int32_t phase);
+
+    // Saves (stand_holds_save.cpp). The held characters on the stage (not leaving), in slot
+    // order: the place each is held at and the time its hold has left; a hold that waits for its
+    // character's move counts, at its place. And a hold put back after a load: running as it was
+    // when the save was made, its stand (when there is one) at the place at once.
+    void ListHolds(std::vector<KestSaveHold>& out);
+    HRESULT PutHoldBack(const KestSaveHold& hold);
 
 private:
     // What the layout does with the stand of that name: true when it leaves her move alone.

@@ -1,8 +1,9 @@
-// Fuzz target for the save file readers: the header check, the info and thumbnail blocks and
-// the body (sizes, LZSS, "CDBD" image). The ciphers pass their bytes through, and the magic,
-// the application name and the checksum are repaired before reading, so that the fuzzer
-// reaches the blocks instead of stopping at the header. A body that is accepted is written
-// again and must read back to the same tree. With KEST_FUZZ_SEEDS=<folder> a valid save is
+// Fuzz target for the save file readers: the header check, the info and thumbnail blocks, the
+// held characters the info tree keeps, and the body (sizes, LZSS, "CDBD" image). The ciphers
+// pass their bytes through, and the magic, the application name and the checksum are repaired
+// before reading, so that the fuzzer reaches the blocks instead of stopping at the header. A
+// body that is accepted is written again and must read back to the same tree, and the holds
+// read back to the same holds. With KEST_FUZZ_SEEDS=<folder> a valid save is
 // written there first:
 //   KEST_FUZZ_SEEDS=build-fuzz/corpus/save scripts/fuzz save
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include "fuzz/seeds.h"
 #include "render/bg.h"
 #include "scenario/sc_save_file.h"
+#include "scenario/sc_save_holds.h"
 #include "tools/common/pass_cipher.h"
 
 namespace {
@@ -73,6 +75,7 @@ void WriteSeeds(const char* folder) {
     body->GetString("history/0/text/text")->Set("older");
     ref_ptr<IKCDBNode> info = KestCreateCDBNode();
     info->GetLong("chaptor")->Set(2);
+    KestPutSaveHolds(info.get(), {{"akari", -100, 0, 3600000}, {"minato", 100, 0, 1200}});
     ref_ptr<IKBg> thumb = KestCreateBgSized(4, 3, false, false);
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 4; ++x) thumb->GetRowTable()[y][x] = 0xFF000000u | static_cast<uint32_t>(x * 40 + y);
@@ -122,6 +125,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (!infoRead) return 0;
+    // The holds as the load takes them: what it keeps is written into a new tree and read back
+    // the same, with nothing left out.
+    std::vector<KestSaveHold> holds;
+    std::vector<std::string> dropped;
+    const bool kept = KestReadSaveHolds(info.get(), holds, &dropped);
+    if (holds.size() > static_cast<size_t>(KEST_SAVE_MAX_HOLDS) || (!kept && !(holds.empty() && dropped.empty())))
+        __builtin_trap();
+    if (kept) {
+        ref_ptr<IKCDBNode> rewritten = KestCreateCDBNode();
+        KestPutSaveHolds(rewritten.get(), holds);
+        std::vector<KestSaveHold> again;
+        std::vector<std::string> droppedAgain;
+        if (!KestReadSaveHolds(rewritten.get(), again, &droppedAgain) || !droppedAgain.empty() || again.size() != holds.size())
+            __builtin_trap();
+        for (size_t k = 0; k < holds.size(); ++k) {
+            if (again[k].name != holds[k].name || again[k].x != holds[k].x || again[k].y != holds[k].y || again[k].ms != holds[k].ms)
+                __builtin_trap();
+        }
+    }
     // What was accepted is written again and reads back to the same trees.
     const std::vector<uint8_t> resaved = WriteSave(body.get(), info.get(), thumb.get());
     if (resaved.empty()) __builtin_trap();

@@ -83,6 +83,7 @@ KEST_SC_SEQ_RESULT AvgDirector::ShowSystemMenu(const char*, const char*, IKScPla
 HRESULT AvgDirector::FillSaveInfo(IKCDBNode* info) {
     IKScPlayer* player = GetPlayer();
     if (info == nullptr || player == nullptr) return 0;
+    KestScDirector::FillSaveInfo(info);
     if (IKCDBNode* page = info->CreateNode("page")) {
         if (IKCDBNode* current = player->GetPageNode()) page->CopyFrom(current);
     }

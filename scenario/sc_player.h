@@ -175,4 +175,10 @@ public:
     // back there. S_OK, or E_FAIL with the cause in plain words (CP932) in `cause` when it is
     // not null.
     virtual HRESULT CheckSaveLoads(IKStream* stream, std::string* cause) = 0;
+
+    // The info tree of the save LoadFromStream last restored the play from, handed out once:
+    // the director puts back from it what the save kept of the stage (the held characters) when
+    // it plays the loaded play's first page. Null after that, and once the play is restarted.
+    // The reference is the caller's.
+    virtual HRESULT TakeLoadedSaveInfo(IKCDBNode** info) = 0;
 };

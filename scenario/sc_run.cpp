@@ -268,6 +268,7 @@ HRESULT KestScenario::Restart(const char* label) {
     callStack_.clear();
     currentFrame_ = nullptr;
     savePoint_ = KestScSavePoint();
+    loadedSaveInfo_.release();
     SetVariable("%memory%", 0);
     return label != nullptr ? Go(label) : S_OK;
 }

@@ -176,11 +176,12 @@ HRESULT KestScenario::ReadSaveBodyFromFile(const char* path, uint8_t* header, IK
     return read;
 }
 
-HRESULT KestScenario::ReadBody(IKStream* stream, uint8_t* header, ref_ptr<IKCDBNode>& body, std::string* why) {
+HRESULT KestScenario::ReadBody(IKStream* stream, uint8_t* header, ref_ptr<IKCDBNode>& body, std::string* why,
+                               ref_ptr<IKCDBNode>* info) {
     ref_ptr<IKCDBNode> unused;
     ref_ptr<IKBg> none;
     if (FAILED(CheckSaveHeader(stream, header, why)) ||
-        FAILED(KestReadSaveInfoBlock(stream, header, true, unused, why)) ||
+        FAILED(KestReadSaveInfoBlock(stream, header, info == nullptr, info != nullptr ? *info : unused, why)) ||
         FAILED(KestReadSaveThumbBlock(stream, header, true, none, why)))
         return E_FAIL;
     ref_ptr<IKSecureMng> ciphers = KestCreateSaveCiphers();
@@ -251,7 +252,8 @@ HRESULT KestScenario::CheckSaveLoads(IKStream* stream, std::string* cause) {
 HRESULT KestScenario::LoadFromStream(IKStream* stream) {
     uint8_t header[KEST_SC_SAVE_HEADER_SIZE];
     ref_ptr<IKCDBNode> body;
-    if (FAILED(ReadBody(stream, header, body))) return E_FAIL;
+    ref_ptr<IKCDBNode> info;
+    if (FAILED(ReadBody(stream, header, body, nullptr, &info))) return E_FAIL;
     // A save made before the scripts changed (or damaged in a way that still parses) whose
     // call stack names labels or lines that are gone cannot resume: refused before the play is
     // reset, so that the game goes on as it was.
@@ -282,5 +284,14 @@ HRESULT KestScenario::LoadFromStream(IKStream* stream) {
         if (page == nullptr) break;
         AddHistoryPage(page, true);
     }
+    loadedSaveInfo_ = info;
     return S_OK;
+}
+
+HRESULT KestScenario::TakeLoadedSaveInfo(IKCDBNode** info) {
+    if (info == nullptr) return E_POINTER;
+    *info = loadedSaveInfo_.get();
+    if (*info != nullptr) (*info)->AddRef();
+    loadedSaveInfo_.release();
+    return *info != nullptr ? S_OK : S_FALSE;
 }

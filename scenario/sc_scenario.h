@@ -157,6 +157,7 @@ public:
     HRESULT ReadSaveBody(IKStream* stream, uint8_t* header, IKCDBNode** body) override;
     HRESULT ReadSaveBodyFromFile(const char* path, uint8_t* header, IKCDBNode** body) override;
     HRESULT CheckSaveLoads(IKStream* stream, std::string* cause) override;
+    HRESULT TakeLoadedSaveInfo(IKCDBNode** info) override;
     bool HasReturnStream() override { return returnStream_.get() != nullptr; }
     HRESULT SetReturnStream(IKStream* stream) override;
     HRESULT GetReturnStream(IKStream** out) override;
@@ -532,7 +533,9 @@ private:
     ref_ptr<IKBg> SaveThumbnail();
     // Header, info and thumbnail checked and passed over, then the body tree; the cause of a
     // refusal goes to `why` when it is not null.
-    HRESULT ReadBody(IKStream* stream, uint8_t* header, ref_ptr<IKCDBNode>& body, std::string* why = nullptr);
+    // With `info` the info tree is handed out too.
+    HRESULT ReadBody(IKStream* stream, uint8_t* header, ref_ptr<IKCDBNode>& body, std::string* why = nullptr,
+                     ref_ptr<IKCDBNode>* info = nullptr);
     // Why a save's body does not fit the loaded scripts (CP932), or empty when it does: it
     // needs a page and a local node, and the label and line of each call-stack frame must
     // resolve (the label's script file loaded). The page to show is not such a position. The
@@ -584,6 +587,7 @@ private:
     uint8_t logToErrorBox_ = 1;
     uint32_t backlogLimit_ = 0;  // 0: no limit
     KestScSavePoint savePoint_;
+    ref_ptr<IKCDBNode> loadedSaveInfo_;  // the last load's info tree, until the director takes it
     std::map<std::string, KestScRequest> requests_;
     uint8_t requestsEnabled_ = 1;
     std::string pendingRequest_;

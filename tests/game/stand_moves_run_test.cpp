@@ -1,14 +1,15 @@
 // Two standing characters moved and held on one page, on the demo's 灯里 (slot 0) and 湊 (slot 1):
 // whatever the order of their lines, a mistyped name among them, or a later wait_st_move, every
 // page turns and the story ends at its $exit, in the preview and in the game under auto-play,
-// and each character stands where its own lines put it; a quick load shows every stand as the
-// lines of the loaded page put it. Where a figure stands is read off the frames: the middle of
+// and each character stands where its own lines put it; a quick load shows every stand where
+// the saved page showed it. Where a figure stands is read off the frames: the middle of
 // its head on a row through both heads (the stage has no background).
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game_fixture.h"
+#include "stand_heads.h"
 #include "support/support.h"
 #include "tour_script.h"
 
@@ -26,24 +27,6 @@ std::string MovesChapter(const std::string& effect, const std::string& next) {
            "4,,\"" + next + "\",灯里,1,湊,1,湊,「着いた。」\n"
            "5,,,灯里,1,湊,0,灯里,「うん。」\n"
            "6,$exit normal,,,,,,,\n";
-}
-
-// The middles of the heads a frame shows, left to right: the runs of lit pixels on the row
-// through the heads that are wider than a hair.
-std::vector<int32_t> HeadMiddles(const fs::path& png) {
-    const CapturedFrame frame = ReadCapture(png);
-    std::vector<int32_t> middles;
-    int32_t start = -1;
-    for (int32_t x = 0; x <= 800; ++x) {
-        const uint32_t c = x < 800 ? frame.At(x, 170) : 0;
-        const bool lit = ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) > 30;
-        if (lit && start < 0) start = x;
-        if (!lit && start >= 0) {
-            if (x - start > 20) middles.push_back((start + x) / 2);
-            start = -1;
-        }
-    }
-    return middles;
 }
 
 const std::string kMoveA = "<st_move char=灯里 pos='-200,0|-100,0' time=600>";
@@ -91,7 +74,7 @@ TEST(StandMovesRun, NoMoveHoldsAPageAndEachCharacterKeepsItsOwnPlace) {
 // The real game clicked through, quick-saved on the page that moves and holds both characters,
 // quick-loaded two pages on: the loaded page plays its lines again, so both stand held there
 // and on the next page. Saved again on the next page (its lines move nobody) and loaded: the
-// loaded play has no moves, so both stand at their layout places. The same for each character.
+// save kept the holds, so both stand held there too, as the save's picture shows them.
 TEST(StandMovesRun, AQuickLoadShowsEveryStandAsTheLoadedPageSays) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);  // with the glyph fonts: the page's text tells the pages apart
@@ -126,11 +109,8 @@ TEST(StandMovesRun, AQuickLoadShowsEveryStandAsTheLoadedPageSays) {
     };
     EXPECT_EQ(text("row3-loaded"), text("row3"));
     EXPECT_NE(text("row3-loaded"), text("row5"));
-    for (const char* shot : {"row3", "row5", "row3-loaded", "row4-loaded"}) {
+    for (const char* shot : {"row3", "row5", "row3-loaded", "row4-loaded", "row4-loaded-again", "row5-loaded-again"}) {
         EXPECT_EQ(HeadMiddles(out / (std::string(shot) + ".png")), kHeld) << shot;
-    }
-    for (const char* shot : {"row4-loaded-again", "row5-loaded-again"}) {
-        EXPECT_EQ(HeadMiddles(out / (std::string(shot) + ".png")), kLaidOut) << shot;
     }
 }
 

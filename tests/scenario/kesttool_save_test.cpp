@@ -8,6 +8,7 @@
 #include <string>
 
 #include "save_fixture.h"
+#include "scenario/sc_save_holds.h"
 #include "support/support.h"
 
 using namespace kest_scenario_test;
@@ -200,6 +201,47 @@ TEST_F(RealCipherSave, KesttoolInfoDumpAndThumb) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
+}
+
+// A director whose save information keeps two holds, the second damaged.
+class HoldsDirector : public HookDirector {
+public:
+    HRESULT FillSaveInfo(IKCDBNode* info) override {
+        KestPutSaveHolds(info, {{"akari", -100, 0, 3600000}, {"minato", 100, 0, 500}});
+        info->GetString("stand_hold/1/pos")->Set("100,0");
+        return HookDirector::FillSaveInfo(info);
+    }
+};
+
+// info and dump name the holds as the load takes them: each kept one, each left out with why,
+// and a save without them as one written before saves kept them.
+TEST_F(RealCipherSave, KesttoolNamesTheHoldsASaveKeeps) {
+    ASSERT_EQ(Append("%line%,%seq%\n1,@start\n2,$save\n", "main"), S_OK);
+    director->onCommand = [&](const std::string&) {
+        player->UpdateSavePoint();
+        EXPECT_EQ(player->SaveToFile("old.sav", nullptr), S_OK);
+        return 0;
+    };
+    RunFrom("start");
+    director = new HoldsDirector();
+    director->onCommand = [&](const std::string&) {
+        player->UpdateSavePoint();
+        EXPECT_EQ(player->SaveToFile("held.sav", nullptr), S_OK);
+        return 0;
+    };
+    RunFrom("start");
+
+    const std::string held = "holds 1\nhold \"akari\" at -100,0, 3600000 ms left\n"
+                             "holds: the hold 1 is left out: its place is not two numbers\n";
+    const std::string old = "holds not kept (a save written before saves kept them)\n";
+    for (const std::string command : {"info", "dump"}) {
+        kest_test::ToolRun run = kest_test::Kesttool(dir, "save " + command + " " + (dir / "held.sav").string());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(held), std::string::npos) << command << ":\n" << run.out;
+        run = kest_test::Kesttool(dir, "save " + command + " " + (dir / "old.sav").string());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(old), std::string::npos) << command << ":\n" << run.out;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// kesttool save info <file>              the header fields, the thumbnail size and the info dump
-// kesttool save dump <file>              the text dump of the body (the play state)
+// kesttool save info <file>              the header fields, the thumbnail size, the holds and the
+//                                        info dump
+// kesttool save dump <file>              the holds and the text dump of the body (the play state)
 // kesttool save thumb <file> <out.png>   the thumbnail as a PNG
 //
 // Works on any application's save: the application name is shown, not compared. The body is
@@ -22,7 +23,9 @@
 #include "data/secure.h"
 #include "platform/text.h"
 #include "render/bg.h"
+#include "scenario/sc_cell_loss.h"
 #include "scenario/sc_save_file.h"
+#include "scenario/sc_save_holds.h"
 #include "tools/kesttool/cipher_setup.h"
 #include "tools/kesttool/command.h"
 #include "tools/kesttool/picture_file.h"
@@ -42,6 +45,25 @@ void PrintDump(IKCDBNode* node) {
     text->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     const std::string utf8 = kesttool::EchoLines(KestTextForPerson(bytes));
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+}
+
+// The held characters the save keeps, as the load reads them: "holds <n>" and a line per hold
+// ("hold "<name>" at <x>,<y>, <ms> ms left"), a line per entry the load leaves out, or "holds not
+// kept" for a save written before saves kept them. Names are the save's (code page 932).
+void PrintHolds(IKCDBNode* info) {
+    const auto line = [](const std::string& cp932) { Print(kesttool::EchoLines(KestTextForPerson(cp932))); };
+    std::vector<KestSaveHold> holds;
+    std::vector<std::string> dropped;
+    if (!KestReadSaveHolds(info, holds, &dropped)) {
+        line("holds not kept (a save written before saves kept them)");
+        return;
+    }
+    line("holds " + std::to_string(holds.size()));
+    for (const KestSaveHold& hold : holds) {
+        line("hold " + KestScQuoted(hold.name) + " at " + std::to_string(hold.x) + "," + std::to_string(hold.y) + ", " +
+             std::to_string(hold.ms) + " ms left");
+    }
+    for (const std::string& text : dropped) line("holds: " + text);
 }
 
 // The message for a block that did not read: the shape of a key in its image when that was the
@@ -98,10 +120,10 @@ bool ReadFront(const std::string& path, SaveFile& save, ref_ptr<IKCDBNode>& info
     return true;
 }
 
-bool ReadBody(const std::string& path, SaveFile& save, ref_ptr<IKCDBNode>& body, std::string& error) {
-    ref_ptr<IKCDBNode> info;
+bool ReadBody(const std::string& path, SaveFile& save, ref_ptr<IKCDBNode>& info, ref_ptr<IKCDBNode>& body,
+              std::string& error) {
     ref_ptr<IKBg> thumb;
-    if (!ReadFront(path, save, info, false, thumb, false, error)) return false;
+    if (!ReadFront(path, save, info, true, thumb, false, error)) return false;
     if (!kesttool::PrepareDataKeys(error, true)) return false;
     ref_ptr<IKSecureMng> ciphers = KestCreateSaveCiphers();
     KestCDBClearRefusal();
@@ -129,6 +151,7 @@ int Info(const std::string& path) {
     Print("body " + std::to_string(f.plainSize) + " bytes, stored " + std::to_string(f.storedSize));
     Print("info " + std::to_string(f.infoSize) + " bytes");
     Print(f.cx > 0 && f.cy > 0 ? "thumbnail " + std::to_string(f.cx) + " x " + std::to_string(f.cy) : "thumbnail none");
+    PrintHolds(info.get());
     if (info) PrintDump(info.get());
     return 0;
 }
@@ -136,8 +159,10 @@ int Info(const std::string& path) {
 int Dump(const std::string& path) {
     SaveFile save;
     std::string error;
+    ref_ptr<IKCDBNode> info;
     ref_ptr<IKCDBNode> body;
-    if (!OpenSave(path, save, error) || !ReadBody(path, save, body, error)) return kesttool::Fail(error);
+    if (!OpenSave(path, save, error) || !ReadBody(path, save, info, body, error)) return kesttool::Fail(error);
+    PrintHolds(info.get());
     PrintDump(body.get());
     return 0;
 }
@@ -168,8 +193,8 @@ int RunSave(const kesttool::Args& a) {
 
 KESTTOOL_COMMAND("save", "save info <file> | save dump <file> | save thumb <file> <out.png>",
                  "Shows a save file's header, its play state or its thumbnail.\n"
-                 "info: Shows a save file's header fields, thumbnail size and information.\n"
-                 "dump: Prints the play state a save file holds.\n"
+                 "info: Shows a save file's header fields, thumbnail size, held characters and information.\n"
+                 "dump: Prints the held characters and the play state a save file holds.\n"
                  "thumb: Writes a save file's thumbnail as a PNG.",
                  "save info demo/save/data001.sav\n"
                  "save dump demo/save/data001.sav\n"

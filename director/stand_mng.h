@@ -36,7 +36,8 @@ struct KestStandMovePoint {
 };
 std::vector<KestStandMovePoint> KestReadStandMovePath(const std::string& text);
 // What AddMove reads of a path otherwise than written (the effect line's check and its play
-// name them): a piece without "x,y", a number that is no whole number.
+// name them): a piece without "x,y", two points written without the "|" that joins them (a
+// blank or a comma between them), a number that is no whole number.
 std::vector<std::string> KestStandMovePathLosses(const std::string& text);
 
 class KestStandMng : public KestJob {

@@ -116,9 +116,44 @@ std::vector<KestStandMovePoint> KestReadStandMovePath(const std::string& text) {
     return points;
 }
 
+namespace {
+
+// The whole numbers of a path piece that holds more than one point (points joined by a blank or
+// a comma instead of "|"), each pair joined by "|" as the path wants them; empty when the piece
+// is one point or its numbers do not pair up.
+std::string PointsJoinedByBars(const std::string& piece) {
+    std::vector<std::string> numbers;
+    size_t at = 0;
+    while (at < piece.size()) {
+        const size_t start = piece.find_first_of("+-0123456789", at);
+        if (start == std::string::npos) break;
+        size_t end = start + 1;
+        while (end < piece.size() && piece[end] >= '0' && piece[end] <= '9') ++end;
+        numbers.push_back(piece.substr(start, end - start));
+        at = end;
+    }
+    if (numbers.size() < 4 || numbers.size() % 2 != 0) return std::string();
+    std::string joined;
+    for (size_t k = 0; k < numbers.size(); k += 2) joined += (k > 0 ? "|" : "") + numbers[k] + "," + numbers[k + 1];
+    return joined;
+}
+
+}  // namespace
+
 std::vector<std::string> KestStandMovePathLosses(const std::string& text) {
     std::vector<std::string> out;
     for (const KestStandMovePoint& point : KestReadStandMovePath(text)) {
+        // A second comma in one point is a second point written without its "|": named by that
+        // cause, not by the number it spoils.
+        if (point.given && point.y.find(',') != std::string::npos) {
+            const std::string piece = point.x + "," + point.y;
+            const std::string bars = PointsJoinedByBars(piece);
+            out.push_back("the move path " + KestScQuoted(text) +
+                          (piece == text ? std::string(" is read") : " reads " + KestScQuoted(piece)) + " as one point (x " + std::to_string(KestCsvParseInt(point.x.c_str())) + ", y " +
+                          std::to_string(KestCsvParseInt(point.y.c_str())) + "): points are joined by |" +
+                          (bars.empty() ? std::string() : ", so write " + KestScQuoted(bars)));
+            continue;
+        }
         if (!point.given) {
             out.push_back("the move path " + KestScQuoted(text) + " has a point without x,y: the stand moves through 0,0 there");
             break;

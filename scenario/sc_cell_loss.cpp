@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "scenario/sc_command_cell.h"
 #include "scenario/sc_script.h"
+#include "scenario/sc_written.h"
 
 namespace {
 
@@ -209,6 +210,15 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
         if (!fresh) out.push_back({r, what + " is written again (first in row " + std::to_string(first->second) +
                                           "): " + result});
     };
+    // A key the scripts name, written with blanks or full-width spaces at an end: the game keeps
+    // them, and a name is compared as written, so the name the scripts write finds nothing.
+    const auto blankEnds = [&](int32_t r, const std::string& what, const std::string& key, const std::string& named) {
+        const std::string meant = KestScTrimWide(key);
+        if (meant.empty() || meant == key) return;
+        out.push_back({r, what + " " + KestScQuoted(key) + " is kept as written, blanks included, and a name is compared "
+                                 "as written: " + named + " " + KestScQuoted(meant) + " does not find it; write " +
+                                 KestScQuoted(meant)});
+    };
     const int32_t rows = t.GetRows();
     if (name == "_bg" || name == "_cg" || name == "_music") {
         const int32_t no = find("%no%");
@@ -250,6 +260,9 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
             if (text.empty()) continue;
             numberCell(no, r, "%no%");
             once(std::to_string(KestCsvParseInt(text.c_str())), r, "the scene " + std::to_string(KestCsvParseInt(text.c_str())));
+            if (const int32_t label = find("%label%"); label >= 0) {
+                blankEnds(r, "the scene's label", t.GetText(label, r), "the script label");
+            }
             // Kept in the table, read by no screen: the gallery shows the %cg% picture's thumbnail.
             if (tn >= 0 && !t.GetText(tn, r).empty()) {
                 out.push_back({r, "the %tn% " + t.GetText(tn, r) + " is not used: the gallery shows the thumbnail of the "
@@ -282,6 +295,7 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
                 continue;
             }
             once(variable, r, "the variable " + variable);
+            blankEnds(r, "the variable", variable, "a script that uses");
             numberCell(fallback, r, "%default%");
         }
     } else if (name == "_define") {
@@ -291,6 +305,7 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
         for (int32_t r = 1; r < rows; ++r) {
             const std::string define = t.GetText(column, r);
             if (!define.empty()) once(define, r, "the define " + define);
+            blankEnds(r, "the define", define, "the mark <!...> of");
             const std::string shown = define.empty() || replace < 0
                                           ? std::string()
                                           : KestScNumberShapedText(t, replace, r, "the %replace% cell of <!" + define + ">",
@@ -341,9 +356,11 @@ std::vector<KestScTableLoss> KestScTableLosses(const std::string& name, const Ke
                 character = true;
                 once(id, r, "the character " + KestScQuoted(id),
                      "its %stx% replaces the first one and its costumes join the first's");
+                blankEnds(r, "the character", id, "a page or an effect line that names");
             }
             const std::string cloth = t.GetText(clothId, r);
             if (cloth.empty()) continue;
+            blankEnds(r, "the costume", cloth, "a page that asks for");
             if (!character) {
                 out.push_back({r, "the costume " + KestScQuoted(cloth) +
                                       " comes before any %char_id% row: the game passes it over"});

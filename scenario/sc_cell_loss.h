@@ -68,7 +68,8 @@ struct KestScTableLoss {
 // header that names one column twice (`named`: the header texts the table's reader looks up;
 // the reader takes the later cell).
 // For a script file (`script`), the finding names the cell where the row's cells begin to shift
-// (KestScFindRowShift) and cures that cell.
+// (KestScFindRowShift) and cures that cell; a row no longer than the header is named too when
+// its command word's parameters ran on into the page cells.
 std::vector<KestScTableLoss> KestScCellsPastHeader(const KestCsvRead& t, bool script = false);
 // Where a script row with more cells than its header columns begins to shift: the header cell
 // (`column`, from 0) whose written text an unquoted comma cut, and how many commas (`joined`)
@@ -76,7 +77,9 @@ std::vector<KestScTableLoss> KestScCellsPastHeader(const KestCsvRead& t, bool sc
 // parameters ran on into the next cells, an effect line stopped inside a tag, a number list),
 // found by reading the cut cells back into each cell in turn and keeping the reading whose cells
 // fit their columns best; else the last column of free text (a comma in a name cannot be told
-// from one in the text after it).
+// from one in the text after it). A row no longer than its header is shifted only at its %seq%
+// cell, when the interpreter's word there has fewer parameters than it takes and the cells after
+// it give them (else `column` is the last column and `joined` 0).
 struct KestScRowShift {
     int32_t column = 0;
     int32_t joined = 0;

@@ -37,7 +37,73 @@ std::string FaultWhat(const std::string& cell, const KestTagFault& fault) {
     }
 }
 
+// Where a line starts inside a value: a '<' followed by a word (a define mark "<!" is text the
+// run expands, no line).
+size_t LineStart(const std::string& value, size_t from) {
+    for (size_t at = value.find('<', from); at != std::string::npos; at = value.find('<', at + 1)) {
+        const char next = at + 1 < value.size() ? value[at + 1] : '\0';
+        if (next != '!' && next != '>' && next != '\0' && next != ' ' && next != '\t') return at;
+    }
+    return std::string::npos;
+}
+
+// The open quote of `key`'s value in `tag`: which quote opened it (as written in the cell), what
+// the writer meant (the value up to the tag's end, less the parameters written after it) and the
+// lines the value swallowed.
+std::string SwallowedLineLoss(const std::string& cell, const KestTag& tag, const std::string& key,
+                              const std::string& value) {
+    char quote = '\'';
+    for (const char q : {'\'', '"'}) {
+        if (cell.find(key + "=" + q + value) != std::string::npos) quote = q;
+    }
+    std::string meant = value.substr(0, value.find('>'));
+    // "-200,0|-150,0 time=600": the parameters after the value are the tag's own.
+    for (size_t blank = meant.find_first_of(" \t"); blank != std::string::npos;
+         blank = meant.find_first_of(" \t", blank + 1)) {
+        const std::string rest = KestTrim(meant.substr(blank));
+        const size_t equals = rest.find('=');
+        if (equals != std::string::npos && rest.find_first_of(" \t") > equals) {
+            meant = meant.substr(0, blank);
+            break;
+        }
+    }
+    meant = KestTrim(meant);
+    std::string lines;
+    for (size_t at = LineStart(value, value.find('>')); at != std::string::npos; at = LineStart(value, at + 1)) {
+        const size_t end = value.find('>', at);
+        const std::string line = value.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        lines += (lines.empty() ? "" : ", ") + KestTrim(line) + (end == std::string::npos ? std::string("...>") : ">");
+    }
+    const std::string q(1, quote);
+    return "the %effect% cell's <" + tag.word + ">: the " + q + " that opens the value of " + key +
+           " is not closed before the tag ends, so the value runs on to the next " + q + " and swallows " +
+           (lines.empty() ? std::string("the tag's end") : "the line " + lines) +
+           ", which does not run, and what follows is read as this line's parameters; close the quote: " + key + "=" + q +
+           meant + q;
+}
+
+std::vector<std::string> SwallowedLines(const std::string& cell, const std::vector<KestTag>& tags) {
+    std::vector<std::string> out;
+    for (const KestTag& tag : tags) {
+        for (const auto& [key, value] : tag.params) {
+            if (KestScValueSwallowsLine(value)) out.push_back(SwallowedLineLoss(cell, tag, key, value));
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+std::vector<std::string> KestScSwallowedLineLosses(const std::string& cell) {
+    std::vector<KestTag> tags;
+    if (FAILED(KestScScanEffectTags(nullptr, cell.c_str(), tags))) return {};
+    return SwallowedLines(cell, tags);
+}
+
+bool KestScValueSwallowsLine(const std::string& value) {
+    const size_t end = value.find('>');
+    return end != std::string::npos && LineStart(value, end) != std::string::npos;
+}
 
 std::vector<std::string> KestScEffectCellLosses(const std::string& cell) {
     std::vector<std::string> out;
@@ -51,6 +117,7 @@ std::vector<std::string> KestScEffectCellLosses(const std::string& cell) {
                       (lines.empty() ? std::string() : ", the complete lines before the fault too"));
         return out;
     }
+    out = SwallowedLines(cell, tags);
     for (const KestTag& tag : tags) {
         for (size_t k = 0; k < tag.repeated.size(); ++k) {
             const std::string& key = tag.repeated[k];

@@ -40,11 +40,14 @@ std::vector<KestScTableLoss> KestScCellsPastHeader(const KestCsvRead& t, bool sc
     const std::string lastName = nameOf(columns - 1);
     for (int32_t r = 1; r < t.GetRows(); ++r) {
         const int32_t count = t.GetColumnCount(r);
-        if (count <= columns) continue;
+        // A row no longer than the header loses no cell, but a command word's parameters cut
+        // off into the page cells are shifted all the same (KestScFindRowShift).
+        if (count <= columns && !script) continue;
         KestScRowShift shift;
         shift.column = columns - 1;
         shift.joined = count - columns;
         if (script) shift = KestScFindRowShift(t, r);
+        if (count <= columns && (shift.column == columns - 1 || shift.joined <= 0)) continue;
         // The cell as written, with the commas that cut it: the cure quotes it whole.
         std::string whole = t.GetWrittenText(shift.column, r);
         for (int32_t k = 1; k <= shift.joined; ++k) whole += "," + t.GetWrittenText(shift.column + k, r);
@@ -53,10 +56,11 @@ std::vector<KestScTableLoss> KestScCellsPastHeader(const KestCsvRead& t, bool sc
         // leaves only empty cells there, and loses the comma all the same.
         std::string past;
         for (int32_t c = columns; c < count; ++c) past += "," + t.GetWrittenText(c, r);
-        std::string cells = past.substr(1);
+        std::string cells = past.empty() ? past : past.substr(1);
         while (!cells.empty() && cells.back() == ',') cells.pop_back();
         const std::string head =
-            KestFormatMessage("the row has %d cells where the header has %d columns: ", count, columns);
+            count > columns ? KestFormatMessage("the row has %d cells where the header has %d columns: ", count, columns)
+                            : std::string();
         if (shift.column != columns - 1) {
             const std::string name = nameOf(shift.column);
             const std::string moved = shift.joined == 1 ? std::string("one column")

@@ -130,7 +130,12 @@ int32_t KestScenario::ExecSequenceCommand(bool checkOnly) {
             out = file.Text(column, row);
             return true;
         };
-        for (const std::string& loss : KestScCommandRowLosses(call.lowered, cell)) LogRowLoss(loss);
+        // A row whose cells shifted was named at the load with the cell to quote: what the page
+        // cells read of the shifted parameters is that finding's, as in the check.
+        const bool shifted = KestScFindRowShift(*file.table, row).column != file.table->GetColumnCount(0) - 1;
+        if (!shifted) {
+            for (const std::string& loss : KestScCommandRowLosses(call.lowered, cell)) LogRowLoss(loss);
+        }
     }
 
     const WordEntry* entry = FindWord(call.lowered);

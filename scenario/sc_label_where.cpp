@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/csv_read.h"
+#include "data/stream_list.h"
 #include "data/stream_mng.h"
 #include "platform/echo_text.h"
 #include "platform/files.h"
@@ -44,16 +45,16 @@ const std::vector<KestScenario::UnlistedLabel>& KestScenario::UnlistedLabels() c
     unlistedRead_ = true;
     IKCDBNode* tables = table_.get();
     int32_t read = 0;
-    for (const char* extension : {"csv", "bcs"}) {
-        kp::FindData found;
-        kp::HFIND search = kp::FindFirstFile(std::string("scenario/*.") + extension, found);
-        if (search == nullptr) continue;
-        do {
+    // Through the scripts' alias, as the game opens them: in the demo's layout "scenario/" is
+    // config.cfg's data/scenario (a folder or an archive).
+    const std::vector<std::string> names = KestListResourceFolder("scenario/");
+    for (const char* extension : {"*.csv", "*.bcs"}) {
+        for (const std::string& name : names) {
             // The tables start with '_'; a listed file is loaded (or named as a load fault).
-            if (found.directory || found.name.empty() || found.name[0] == '_') continue;
-            const std::string stem = Stem(found.name);
+            if (name.empty() || name[0] == '_' || !kp::MatchesPattern(extension, name)) continue;
+            const std::string stem = Stem(name);
             if (Listed(tables, stem) || ++read > kUnlistedFilesRead) continue;
-            const std::string path = "scenario/" + found.name;
+            const std::string path = "scenario/" + name;
             ref_ptr<IKStream> stream = KestOpenStream(path.c_str());
             ref_ptr<KestCsvRead> table(new KestCsvRead());
             if (stream.get() == nullptr || !table->LoadStream(stream.get())) continue;
@@ -74,8 +75,7 @@ const std::vector<KestScenario::UnlistedLabel>& KestScenario::UnlistedLabels() c
                 }
                 unlistedLabels_.push_back(std::move(label));
             }
-        } while (kp::FindNextFile(search, found));
-        kp::FindClose(search);
+        }
     }
     return unlistedLabels_;
 }

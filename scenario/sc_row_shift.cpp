@@ -10,6 +10,7 @@
 #include "data/csv_read.h"
 #include "platform/text.h"
 #include "scenario/sc_cell_loss.h"
+#include "scenario/sc_command_cell.h"
 #include "scenario/sc_script.h"
 #include "scenario/sc_word_list.h"
 
@@ -78,6 +79,53 @@ int32_t Misfits(const std::vector<int32_t>& columnOf, const std::vector<std::str
     return misfits + static_cast<int32_t>(losses.losses.size() + losses.warnings.size());
 }
 
+// The cells of the reading that joins `joined` cells after `at` into the cell at `at`.
+std::vector<std::string> Joined(const std::vector<std::string>& written, int32_t at, int32_t joined) {
+    std::vector<std::string> cells(written.begin(), written.begin() + at);
+    std::string one = written[static_cast<size_t>(at)];
+    for (int32_t k = 1; k <= joined; ++k) one += "," + written[static_cast<size_t>(at + k)];
+    cells.push_back(one);
+    cells.insert(cells.end(), written.begin() + at + joined + 1, written.end());
+    return cells;
+}
+
+// A row no longer than its header whose %seq% cell holds a command word of the interpreter with
+// fewer parameters than it takes, while the cells after it hold the rest: an unquoted comma cut
+// the parameters off into the page cells (which a command row does not read). The reading that
+// gives the word its parameters and leaves the fewest misfits (the fewest cells joined among
+// equals) names the cut; none when no reading fits better than the row as written, so a word
+// written short on a row of its own stays the word's own finding.
+KestScRowShift ShortCommandShift(const std::vector<std::string>& written, const std::vector<int32_t>& columnOf,
+                                 KestScRowShift plain) {
+    const int32_t at = columnOf[KEST_SC_COL_SEQ];
+    const int32_t count = static_cast<int32_t>(written.size());
+    if (at < 0 || at + 1 >= count) return plain;
+    KestScCommandCell command;
+    if (KestScParseCommandCell(nullptr, KestTrim(written[static_cast<size_t>(at)]).c_str(), command) != S_OK) {
+        return plain;
+    }
+    const std::string word = KestScLowerWord(command.word);
+    static const std::vector<KestScWordInfo> words = KestScInterpreterWords();  // every command row of a load asks
+    const auto info = std::find_if(words.begin(), words.end(), [&](const KestScWordInfo& w) { return w.word == word; });
+    if (info == words.end() || static_cast<int32_t>(command.params.size()) >= info->min) return plain;
+    int32_t fewest = Misfits(columnOf, written);
+    KestScRowShift best = plain;
+    for (int32_t joined = 1; at + joined < count; ++joined) {
+        // The last cell taken in holds a parameter: empty cells are the row's own padding.
+        if (KestTrim(written[static_cast<size_t>(at + joined)]).empty()) continue;
+        const std::vector<std::string> cells = Joined(written, at, joined);
+        KestScCommandCell whole;
+        if (KestScParseCommandCell(nullptr, KestTrim(cells[static_cast<size_t>(at)]).c_str(), whole) != S_OK) continue;
+        const int32_t given = static_cast<int32_t>(whole.params.size());
+        if (given < info->min || given > info->max) continue;
+        const int32_t misfits = Misfits(columnOf, cells);
+        if (misfits >= fewest) continue;
+        fewest = misfits;
+        best = {at, joined};
+    }
+    return best;
+}
+
 }  // namespace
 
 KestScRowShift KestScFindRowShift(const KestCsvRead& t, int32_t row) {
@@ -85,8 +133,8 @@ KestScRowShift KestScFindRowShift(const KestCsvRead& t, int32_t row) {
     const int32_t count = t.GetColumnCount(row);
     KestScRowShift plain;
     plain.column = columns - 1;
-    plain.joined = count - columns;
-    if (columns <= 0 || count <= columns || columns > kShiftColumnLimit) return plain;
+    plain.joined = std::max(count - columns, 0);
+    if (columns <= 0 || count <= 0 || columns > kShiftColumnLimit) return plain;
     std::vector<std::string> written;
     size_t bytes = 0;
     for (int32_t c = 0; c < count; ++c) {
@@ -100,6 +148,7 @@ KestScRowShift KestScFindRowShift(const KestCsvRead& t, int32_t row) {
         kinds.push_back(KestScColumnOf(t.GetText(c, 0)));
         if (kinds.back() >= 0) columnOf[static_cast<size_t>(kinds.back())] = c;
     }
+    if (count <= columns) return ShortCommandShift(written, columnOf, plain);
     // Each reading joins the cells from `at` on, `joined` commas of them, back into one; one
     // that leaves fewer cells than the header reads the missing ones as empty, as the row does.
     struct Reading {
@@ -110,12 +159,7 @@ KestScRowShift KestScFindRowShift(const KestCsvRead& t, int32_t row) {
     std::vector<Reading> readings;
     for (int32_t at = 0; at < columns; ++at) {
         for (int32_t joined = count - columns; at + joined < count; ++joined) {
-            std::vector<std::string> cells(written.begin(), written.begin() + at);
-            std::string one = written[static_cast<size_t>(at)];
-            for (int32_t k = 1; k <= joined; ++k) one += "," + written[static_cast<size_t>(at + k)];
-            cells.push_back(one);
-            cells.insert(cells.end(), written.begin() + at + joined + 1, written.end());
-            readings.push_back({at, joined, Misfits(columnOf, cells)});
+            readings.push_back({at, joined, Misfits(columnOf, Joined(written, at, joined))});
         }
     }
     int32_t fewest = readings.front().misfits;

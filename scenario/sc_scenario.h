@@ -303,6 +303,10 @@ public:
         Kind kind = kFileEnd;
     };
     const LabelEnd& GetLabelEnd() const { return labelEnd_; }
+    // "<file>(<row>)" of the $menu_begin row of the choice menu that stands open for an answer
+    // (the player itself stands on its $menu_end row then), so that a stop at the menu names
+    // the row where the menu is written, as the menu's own reports do; empty while none is open.
+    const std::string& GetOpenMenuPlace() const { return openMenuPlace_; }
     int32_t AdvanceRow();               // 1 continue, 2 the call stack became empty
     bool MarkLabelRead();               // true: this line of the label was read before
     HRESULT GoTo(const char* name, bool checkOnly);
@@ -614,6 +618,7 @@ private:
     std::string depthReport_;
     std::string menuStopReport_;
     LabelEnd labelEnd_;  // of the outermost run (GetLabelEnd)
+    std::string openMenuPlace_;  // see GetOpenMenuPlace
     std::vector<std::string> startFaults_;     // of the last Initialize
     std::vector<std::string> startWarnings_;   // the aliases other than the scripts' naming nothing
     std::vector<std::string> startLabels_;     // of NoteStartLabel since the last Initialize

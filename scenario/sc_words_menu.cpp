@@ -508,6 +508,12 @@ int32_t KestScWords::MenuBegin(KestScCall& call) {
     player.ShowStageBeforeMenu();
     IKScDirector* director = player.GetDirector();
     if (director == nullptr) return KEST_SC_SEQ_CONTINUE;
+    // Cleared however the wait ends (an answer, or a quit that unwinds it).
+    struct OpenMenu {
+        std::string& place;
+        ~OpenMenu() { place.clear(); }
+    } open{player.openMenuPlace_};
+    open.place = menuAt;
     const int32_t result = director->RunChoiceMenu(menu.get());
     player.errorsWithoutPage_ = 0;  // a menu the player answered counts as a page shown
     if (result != KEST_SC_SEQ_CONTINUE) return result;
@@ -540,7 +546,8 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
     int32_t count = 0;
     AppendOrder(menu.get(), count, kFollowFlagItem);
     // The bound counts the $jump_item rows: the fixed first entry comes on top of them.
-    EntryBound bound(player, "$jump_begin", "a jump table", "$jump_item rows", player.FramePosition());
+    const std::string jumpAt = player.FramePosition();
+    EntryBound bound(player, "$jump_begin", "a jump table", "$jump_item rows", jumpAt);
     EntryText entryText(player);
     EntryRows entryRows(player, "$jump_item");
     const RowStep end = ReadGroup(player, JumpGroup(), [&](const KestScCommandCell& cell) {
@@ -563,6 +570,12 @@ int32_t KestScWords::JumpBegin(KestScCall& call) {
     int32_t key = 0;
     IKScDirector* director = player.GetDirector();
     if (director != nullptr && player.IsVariableDefined("%debug%") && player.GetVariable("%debug%") == 1) {
+        // The debug menu waits at its $jump_begin row, as a choice menu at its $menu_begin row.
+        struct OpenMenu {
+            std::string& place;
+            ~OpenMenu() { place.clear(); }
+        } open{player.openMenuPlace_};
+        open.place = jumpAt;
         const int32_t result = director->RunChoiceMenu(menu.get());
         player.errorsWithoutPage_ = 0;
         if (result != KEST_SC_SEQ_CONTINUE) return result;

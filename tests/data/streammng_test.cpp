@@ -9,6 +9,7 @@
 #include "core/report.h"
 #include "core/singleton.h"
 #include "data/data_keys.h"
+#include "data/stream_list.h"
 #include "data/stream_mng.h"
 #include "platform/dialog.h"
 #include "support/support.h"
@@ -237,4 +238,30 @@ TEST_F(StreamMngTest, ADamagedArchiveIsNamedOnce) {
     const std::string log = kest_test::ReadFile(dir_ / "log_system.txt");
     const std::string tail = "): not an archive, or its header or index is damaged; nothing in it can be read\n";
     EXPECT_EQ(log, "archive \"bad.arc\" cannot be opened (80004005" + tail + "archive \"holder.arc/IN.ARC\" cannot be opened (80004005" + tail);
+}
+
+// A folder is listed as Open reads its names: through every path of an alias in order (an
+// earlier path's name hides the same name, any case, in a later one), into archives, their
+// folders and archives nested in them; a name without an alias is the game folder's own.
+TEST_F(StreamMngTest, AFolderIsListedThroughItsAliasesAndArchives) {
+    mng_->SetPath("bg", "second/bg");
+    mng_->AddPath("bg", "data.arc/bg");
+    mng_->SetPath("inner", "outer.arc/sub/inner.arc");
+    mng_->SetPath("old", "old.arc/bg");
+    mng_->SetPath("gone", "missing/bg");
+    const struct Case {
+        const char* folder;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"bg/", {"a.png", "only.png", "B.PNG"}},
+        {"inner/", {"X.PNG"}},
+        {"old/", {"Mixed.png"}},
+        {"gone/", {}},
+        {"second/bg/", {"a.png", "only.png"}},
+        {"outer.arc/", {"Y.PNG"}},
+        {"nothing/", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KestListResourceFolder(c.folder, mng_.get()), c.names) << c.folder;
+    }
 }

@@ -43,6 +43,16 @@ TEST(KesttoolScenarioEffect, LinesDefaultsAndReports) {
          "kesttool: 1 word, parameter name or value of the column is not the engine's: the game reads past them (see the "
          "report lines)\n"},
         {"scenario effect ' '", 0, ""},
+        // A quote left open swallows the next line: named by that cause, in the check's words.
+        {"scenario effect '<wait time=\"10> <se file=\"a.wav>'", 1,
+         "line 0 wait 0\n  a.wav=true\n  level=pause\n  skip=true\n  time=10> <se file=\n",
+         "kesttool: the %effect% cell's <wait>: the \" that opens the value of time is not closed before the tag ends, "
+         "so the value runs on to the next \" and swallows the line <se file=...>, which does not run, and what "
+         "follows is read as this line's parameters; close the quote: time=\"10\"\n"},
+        {"scenario effect '<st_move char=a pos=\"0,0 10,0\">'", 0,
+         "line 0 st_move 0\n  char=a\n  id=\n  pos=0,0 10,0\n  time=700\n"
+         "report effect line st_move: the move path \"0,0 10,0\" is read as one point (x 0, y 0): points are joined by "
+         "|, so write \"0,0|10,0\"\n"},
         // A column the reader refuses is named as the script check and the log name it: the tag at
         // fault and what it lacks.
         {"scenario effect '<se file=my_chime.wav'", 1, "",

@@ -509,7 +509,7 @@ TEST_F(KesttoolPlay, MenusAreDecidedByAnswersAndClicks) {
         } else {
             EXPECT_TRUE(chosen.empty()) << run.out;
             EXPECT_EQ(Lines(run.out, "stopped waiting").size(), 1u) << run.out;
-            EXPECT_NE(run.out.find("stopped waiting at choice menu in main(10)\n"), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("stopped waiting at choice menu in main(6)\n"), std::string::npos) << run.out;
         }
         const std::string events = kest_test::ReadFile(Out() / "events.txt");
         EXPECT_NE(events.find(std::string(" ") + c.event + "\n"), std::string::npos) << events;

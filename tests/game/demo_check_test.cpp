@@ -1,12 +1,15 @@
 // The demo game through its own script checker in both layouts: every file a table names exists
 // (standing pictures included), no table entry goes unused, the stage label checks, and the
-// check is clean (its only findings are about the game's own words). Its standing pictures read
-// back with every cloth and face, the enlarged forms too.
+// check is clean (its only findings are about the game's own words); a writer's mistakes in a
+// copy of it are named where they are written. Its standing pictures read back with every cloth
+// and face, the enlarged forms too.
 #include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "game_fixture.h"
+#include "platform/text.h"
+#include "support/support.h"
 
 namespace {
 
@@ -55,6 +58,87 @@ TEST(DemoCheck, FileSectionsAndTheStageLabelAreCleanInBothLayouts) {
             EXPECT_EQ(line.substr(dots), "・・・・OK!") << layout << ": " << line;
         }
         EXPECT_EQ(sections, 7) << run.err;
+    }
+}
+
+// A writer's mistakes tried as written in a copy of the demo's folder (config.cfg's aliases:
+// data/scenario, data/pic, ...), each named at the cell or table row the writer must change, and
+// the count line counting the "other:" lines it lists.
+TEST(DemoCheck, AWritersMistakesAreNamedAtTheirCellInTheDemosLayout) {
+    kest_test::TempDir dir;
+    game_test::MakeToolDemoFolder(dir);
+    const fs::path scenario = GameDir(dir) / "data/scenario";
+    const std::string stands = kest_test::ReadFile(scenario / "_stand.csv");
+    ASSERT_TRUE(game_test::AddTestChapter(dir, "%line%,%seq%,%text%\n1,@zz_start,\n"));
+    const std::string head = "%line%,%seq%,%effect%,%st0_name%,%st0_face%,%st1_name%,%bg%,%name%,%text%\n"
+                             "1,@zz_start,,,,,,,\n";
+    const struct Case {
+        const char* name;
+        std::string zz;       // the chapter zz, listed in _project
+        std::string zz2;      // data/scenario/zz2.csv, not listed ("" for none)
+        std::string minato;   // how _stand.csv writes 湊's id
+        std::string named;    // an "other:" line the check gives
+        std::string absent;   // a text no "other:" line holds ("" for none)
+    } cases[] = {
+        {"a chapter _project does not list", head + "2,,,灯里,0,,1,,はじめ\n3,$go zz2_start,,,,,,,\n",
+         "%line%,%seq%,%text%\n1,@zz2_start,\n2,,つぎ\n3,$exit,\n", "湊",
+         "other: [zz(3):3] \"zz2_start\" is defined in scenario/zz2.csv(1), a script file that _project does not "
+         "list, so the game does not load it: add zz2 to scenario/_project", ""},
+        {"parameters cut into the page cells of a shorter row",
+         head + "2,$menu_begin,,,,,,,\n↓,$menu_item 1,公園へ行く,park\n↓,$menu_end,,,,,,,\n3,*park,,,,,,,\n"
+                "4,,,灯里,0,,1,,公園\n",
+         "", "湊",
+         "other: [zz(3):2] an unquoted comma in the %seq% cell's text ends the cell there, so the %seq% cell reads "
+         "\"$menu_item 1\" and each cell after it is read 2 columns further right; write that cell in double quotes: "
+         "\"$menu_item 1,公園へ行く,park\"",
+         "of a command row are not read"},
+        {"a blank after a _stand id", head + "2,,,湊,0,,1,,はじめ\n", "", "湊 ",
+         "other: [scenario/_stand.csv(6)] the character \"湊 \" (a blank at its end) is kept as written, blanks "
+         "included, and a name is compared as written: a page or an effect line that names \"湊\" does not find it; "
+         "write \"湊\"",
+         ""},
+        {"a quote left open", head + "2,,\"<st_move char=灯里 pos='-200,0|-150,0 time=600> <st_move char=湊 "
+                                     "pos='0,0|-50,0' time=600>\",灯里,0,湊,1,,二\n",
+         "", "湊",
+         "other: [zz(2):2] the %effect% cell's <st_move>: the ' that opens the value of pos is not closed before the "
+         "tag ends, so the value runs on to the next ' and swallows the line <st_move char=湊 pos=...>, which does "
+         "not run, and what follows is read as this line's parameters; close the quote: pos='-200,0|-150,0'",
+         "is no whole number"},
+        {"a blank in place of |", head + "2,,\"<st_move char=灯里 pos='-200,0 -150,0' time=600>\",灯里,0,,1,,三\n", "",
+         "湊",
+         "other: [zz(2):2] effect line st_move: the move path \"-200,0 -150,0\" is read as one point (x -200, y 0): "
+         "points are joined by |, so write \"-200,0|-150,0\"",
+         "is no whole number"},
+        {"a hold one pixel off", head + "2,,\"<st_move char=灯里 pos='-100,0|-100,1' time=3600000>\",灯里,0,,1,,四\n"
+                                        "3,,<wait_st_move>,灯里,0,,1,,五\n",
+         "", "湊",
+         "other: [zz(3):3] <wait_st_move> waits on \"灯里\"'s move of 3600000 ms (60 minutes) from zz(2) "
+         "(pos=\"-100,0|-100,1\"): the page waits that long and no click or key ends it; to keep her in place, a hold "
+         "has all its points at one place (pos='-100,0|-100,0'), and nothing waits on a hold",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kest_test::WriteTable(scenario / "zz.csv", c.zz));
+        fs::remove(scenario / "zz2.csv");
+        if (!c.zz2.empty()) ASSERT_TRUE(kest_test::WriteTable(scenario / "zz2.csv", c.zz2));
+        std::string written = stands;
+        const std::string id = kp::Lit(",湊,");
+        written.replace(written.find(id), id.size(), kp::Lit(("," + c.minato + ",").c_str()));
+        kest_test::WriteFile(scenario / "_stand.csv", written);
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, "scenario check '" + GameDir(dir).string() + "'");
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.named + "\n"), std::string::npos) << c.named << "\n" << run.out;
+        std::istringstream out(run.out);
+        size_t others = 0;
+        for (std::string line; std::getline(out, line);) {
+            if (line.rfind("other: ", 0) != 0) continue;
+            ++others;
+            if (!c.absent.empty()) EXPECT_EQ(line.find(c.absent), std::string::npos) << line;
+        }
+        EXPECT_NE(run.out.find(" about words the game runs itself, " + std::to_string(others) + " others)\n"),
+                  std::string::npos)
+            << run.out;
     }
 }
 

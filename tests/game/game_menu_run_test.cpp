@@ -130,9 +130,9 @@ TEST(GameMenuRun, ScenarioPlayGameNamesWhereItWaitsAndWhatItNeeds) {
         // A script that never answers the name query.
         {" --script '" + (dir / "idle.txt").string() + "'", 0, "stopped waiting at name query in q47(3)"},
         // Auto play up to the menu, with no answer for it: the story did not reach its end.
-        {" --auto", 1, "stopped waiting at choice menu in q47(31)"},
+        {" --auto", 1, "stopped waiting at choice menu in q47(24)"},
         // An answer the menu does not offer (its second entry is shown disabled).
-        {" --auto --answers 2", 1, "stopped waiting at choice menu in q47(31)"},
+        {" --auto --answers 2", 1, "stopped waiting at choice menu in q47(24)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
@@ -146,10 +146,10 @@ TEST(GameMenuRun, ScenarioPlayGameNamesWhereItWaitsAndWhatItNeeds) {
         if (c.status == 2) {
             EXPECT_FALSE(fs::exists(dir / "out"));
         } else if (c.options.find("--answers") != std::string::npos) {
-            EXPECT_NE(run.err.find("kesttool: the choice menu in q47(31) offers no entry 2\n"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("kesttool: the choice menu in q47(24) offers no entry 2\n"), std::string::npos) << run.err;
         }
         if (c.status == 1) {
-            EXPECT_NE(run.err.find("kesttool: the run stopped waiting at choice menu in q47(31)\n"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("kesttool: the run stopped waiting at choice menu in q47(24)\n"), std::string::npos) << run.err;
         }
     }
 }

@@ -19,8 +19,8 @@ class KesttoolCheckCells : public KesttoolCheck {
 protected:
     void SetUp() override {
         KesttoolCheck::SetUp();
-        kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
-        kest_test::WriteFile(Game() / "voice" / "v.wav", "RIFF");
+        kest_test::WriteFile(At("music/none.wav"), "RIFF");
+        kest_test::WriteFile(At("voice/v.wav"), "RIFF");
         StandFile("akari.stx");
         Picture("pic/ov1.pgx");
         Picture("pic/cg1b.pgx");
@@ -131,7 +131,7 @@ TEST_F(KesttoolCheckCells, TableRowsTheGameSkipsOrReplacesAreNamedWithTheirRow) 
     Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,よし\n");
     Write("scenario/_bg.csv", "%no%,%filename%\n1,bg1.pgx\n1,bg1.pgx\n一,bg1.pgx\n");
     Write("scenario/_music.csv", "%no%,%filename%,%volume%,%score%\n4,none.wav,-300,song\n");
-    kest_test::WriteFile(Game() / "score" / "song_e.zbs", "ZBS");
+    kest_test::WriteFile(At("score/song_e.zbs"), "ZBS");
     Write("scenario/_event.csv", "%no%,%label%,%cg%,%tn%\n1,start,77,\n2,start,0,cg1.pgx\n");
     Write("scenario/_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,,%fe%\n%face_no%,,,,0,x,\n%def_begin%,,,,,,\n"
                                  ",,,early,,,\n,akari,akari.stx,uniform,@,笑,\n,akari,akari.stx,casual,@,,9\n"

@@ -26,7 +26,7 @@ std::string Repeat(const std::string& piece, int n) {
 }
 
 TEST_F(KesttoolCheck, WhatThePlayDropsWithoutAWordIsNamedWithItsRow) {
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     const std::string header = "%line%,%seq%,%music%,%name%,%text%\n1,@start,,,\n";
     const std::string menu = "%line%,%seq%,%text%\n1,@start,\n2,$menu_begin,\n↓,\"$menu_item 1,";
@@ -92,7 +92,7 @@ TEST_F(KesttoolCheck, WhatThePlayDropsWithoutAWordIsNamedWithItsRow) {
 // reads; and an ending code that is a known one but for its capitals (the game takes it for another
 // ending). Each case that stays clean is a form the writer means as written.
 TEST_F(KesttoolCheck, WhatTheRowsLoseWithoutAWordIsNamedWithItsRow) {
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     Write("scenario/_event.csv", "%no%,%label%\n");
     const std::string head = "%line%,%seq%,%effect%,%text%\n1,@start,,\n2,,,一\n";
@@ -128,20 +128,22 @@ TEST_F(KesttoolCheck, WhatTheRowsLoseWithoutAWordIsNamedWithItsRow) {
          "as 0 without a word\n"},
         {"an effect word and a parameter name the engine does not have",
          head + "3,,<flash time=300> <shake tme=400>,二\n4,,<shake time=400>,三\n",
-         one + "other: [main(3):3] effect line: unknown word \"flash\" ignored\n"
+         "2 findings (0 about words the game runs itself, 2 others)\n"
+         "other: [main(3):3] effect line: unknown word \"flash\" ignored\n"
                "other: [main(3):3] effect line shake: unknown parameter \"tme\" ignored (shake takes id, target, "
                "time, x, y, edge)\n"},
         {"values the engine compares exactly",
          head + "3,,<wait time=10 skip=TRUE> <s_fade type=crosss>,二\n"
                 "4,,<wait time=10 skip=false level=text> <s_fade wa> <shake target=st3> <st_fade type=stmove>,三\n",
-         one + "other: [main(3):3] effect line wait: skip \"TRUE\" is none of true, false: the game reads false: only "
+         "2 findings (0 about words the game runs itself, 2 others)\n"
+         "other: [main(3):3] effect line wait: skip \"TRUE\" is none of true, false: the game reads false: only "
                "skipping to the menu cuts the wait short\n"
                "other: [main(3):3] effect line s_fade: type \"crosss\" is none of cross, shadeoff, rotate, panel: the "
                "page fades with a plain cross fade\n"},
         {"effect numbers and lists read otherwise than written, a parameter given twice",
          head + "3,,<wait time=2s> <shake time=1.5>,二\n4,,<shake time=400 time=800>,三\n"
                 "5,,<st_move char=a pos='200|120'>,四\n6,,\"<wait time=+20> <shake time=\"\"100, 200\"\">\",五\n",
-         "3 findings (0 about words the game runs itself, 3 others)\n"
+         "5 findings (0 about words the game runs itself, 5 others)\n"
          "other: [main(3):3] effect line wait: time \"2s\" is no whole number: the game reads 2\n"
          "other: [main(3):3] effect line shake: time \"1.5\" is read as 1,0,0: the game drops \".5\"\n"
          "other: [main(5):5] effect line st_move: the move path \"200|120\" has a point without x,y: the stand moves "
@@ -156,7 +158,7 @@ TEST_F(KesttoolCheck, WhatTheRowsLoseWithoutAWordIsNamedWithItsRow) {
          "whole cell is dropped, the complete lines before the fault too\n"},
         {"files effect lines name", head + "3,,<se file=lh_wav.wav> <se_loop file=gone.wav id=l>,二\n"
                                           "4,,<s_fade param='file=rule_gone.pgx'>,三\n",
-         "2 findings (0 about words the game runs itself, 2 others)\n"
+         "3 findings (0 about words the game runs itself, 3 others)\n"
          "other: [main(3):3] effect line se: not found: se/lh_wav.wav\n"
          "other: [main(3):3] effect line se_loop: not found: se/gone.wav\n"
          "other: [main(4):4] KestScDirector: not found: pic/rule_gone.pgx\n"},
@@ -186,7 +188,7 @@ TEST_F(KesttoolCheck, WhatTheRowsLoseWithoutAWordIsNamedWithItsRow) {
 
 // A music title past the bound is cut when the tables load: its box names the table's row.
 TEST_F(KesttoolCheck, AMusicTitlePastTheBoundIsNamedWithItsTableRow) {
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     Write("scenario/_music.csv", "%no%,%filename%,%title%\n4,none.wav," + Repeat("曲", 200) + "\n");
     Write("scenario/main.csv", "%line%,%seq%,%music%,%text%\n1,@start,,\n2,,4,よし\n");
@@ -200,7 +202,7 @@ TEST_F(KesttoolCheck, AMusicTitlePastTheBoundIsNamedWithItsTableRow) {
 // the byte bound) run off both edges of the screen, in a menu as in a jump table; a short entry
 // fits.
 TEST_F(KesttoolCheck, EntriesWiderThanTheMenuAreNamedWithTheirRow) {
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     const std::string wide = Repeat("手", 60);
     Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,$menu_begin,\n↓,\"$menu_item 1,行く,start\",\n"

@@ -26,7 +26,7 @@ class KesttoolCheckRows : public KesttoolCheck {
 protected:
     void SetUp() override {
         KesttoolCheck::SetUp();
-        kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+        kest_test::WriteFile(At("music/none.wav"), "RIFF");
         Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     }
 };
@@ -120,6 +120,42 @@ TEST_F(KesttoolCheckRows, TableRowsAndCellsTheReaderLosesAreNamedAtTheTableRow) 
               "text with the mark shows \"1.500000\"; write \\1.50 to show 1.50 (a backslash shows the character after "
               "it as it is, and makes the cell a text)\n")
         << run.err;
+}
+
+// A key a page or a line names, written in its table with a blank or a full-width space at an
+// end, is named at its table row with the blank shown: the game keeps it, and the name the
+// scripts write finds nothing.
+TEST_F(KesttoolCheckRows, TableKeysWithBlanksAreNamedAtTheirTableRow) {
+    StandFile("akari.stx");
+    StandFile("sora.stx");
+    Write("scenario/main.csv", "%line%,%seq%,%st0_name%,%text%\n1,@start,,\n2,,\"sora,uniform\",<!price>\n"
+                               "3,\"$fadd %letter,1\",,\n4,,akari,一\n");
+    Write("scenario/_define.csv", "%name%,%replace%\nprice ,10\n");
+    Write("scenario/_event.csv", "%no%,%label%\n1,\"　start\"\n");
+    Write("scenario/_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,%fe%\n%face_no%,,,,0,1\n%def_begin%,,,,,\n"
+                                 ",akari ,akari.stx,uniform,@,@\n,sora,sora.stx,uniform　,@,@\n%def_end%,,,,,\n");
+    Write("scenario/_variable.csv", "%name%,%type%,%default%\n%%battle1_clear,g,0\n%%battle2_clear,g,0\n"
+                                    "%%battle3_clear,g,0\n%%battle4_clear,g,0\n%%battle5_clear,g,0\n"
+                                    "%letter ,l,0\n%%q48_open,g,0\n");
+    const kest_test::ToolRun run = Run("scenario check");
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::string compared = " is kept as written, blanks included, and a name is compared as written: ";
+    for (const std::string& line : {
+             std::string("other: [main(4):4] 未定義のキャラＩＤが使用されている:akari (the _stand table defines \"akari \" "
+                         "(a blank at its end); write both alike)"),
+             "other: [scenario/_stand.csv(3)] the character \"akari \" (a blank at its end)" + compared +
+                 "a page or an effect line that names \"akari\" does not find it; write \"akari\"",
+             "other: [scenario/_stand.csv(4)] the costume \"uniform　\" (a full-width space at its end)" + compared +
+                 "a page that asks for \"uniform\" does not find it; write \"uniform\"",
+             "other: [scenario/_variable.csv(6)] the variable \"%letter \" (a blank at its end)" + compared +
+                 "a script that uses \"%letter\" does not find it; write \"%letter\"",
+             "other: [scenario/_define.csv(1)] the define \"price \" (a blank at its end)" + compared +
+                 "the mark <!...> of \"price\" does not find it; write \"price\"",
+             "other: [scenario/_event.csv(1)] the scene's label \"　start\" (a full-width space at its start)" +
+                 compared + "the script label \"start\" does not find it; write \"start\"",
+         }) {
+        EXPECT_NE(run.out.find(line + "\n"), std::string::npos) << line << "\n" << run.out;
+    }
 }
 
 // A mark that draws nothing of what it holds is named at its row, each with what it lacks; a mark

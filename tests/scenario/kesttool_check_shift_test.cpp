@@ -1,8 +1,11 @@
 // A finding of `kesttool scenario check` points at the cell the writer must change and shows
 // what was written as written: a row whose cells shift after an unquoted comma is named at the
 // cell where the shift begins (a command word whose parameters ran on, an effect tag cut inside
-// a quote, a number list) with that cell's cure; an effect tag without its '>' is named with
-// its word; a name, a label or a word written with a blank or a full-width space shows it.
+// a quote, a number list) with that cell's cure, whether the row is longer than its header, as
+// long or shorter; an effect tag without its '>', a quote left open that swallows the next line
+// and move points joined by a blank are named by that cause; a wait on a move longer than a
+// minute is named at the wait; a name, a label or a word written with a blank or a full-width
+// space shows it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +23,7 @@ class KesttoolCheckShift : public KesttoolCheck {
 protected:
     void SetUp() override {
         KesttoolCheck::SetUp();
-        kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+        kest_test::WriteFile(At("music/none.wav"), "RIFF");
         Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
         StandFile("akari.stx");
         Write("scenario/_stand.csv", "%sys%,%char_id%,%stx%,%cloth_id%,%fb%,%fe%\n%face_no%,,,,0,1\n"
@@ -46,6 +49,7 @@ TEST_F(KesttoolCheckShift, EachMistakeIsNamedAtTheCellToChangeAndAsWritten) {
         std::string script;  // main.csv
         std::vector<std::string> named;  // lines the check gives the faulty row (row 2), among others
         int row;
+        const char* absent = nullptr;  // a text no line of that row holds
     } cases[] = {
         {"a comma in an effect cell",
          "%line%,%seq%,%effect%,%st0_name%,%st0_face%,%truename%,%name%,%text%\n1,@start,,,,,,\n"
@@ -62,6 +66,58 @@ TEST_F(KesttoolCheckShift, EachMistakeIsNamedAtTheCellToChangeAndAsWritten) {
           "text ends the cell there, so the %seq% cell reads \"$menu_item 1\" and each cell after it is read 2 columns "
           "further right; write that cell in double quotes: \"$menu_item 1,公園へ行く,park\""},
          3},
+        // The same cure whether the row is shorter than its header or as long.
+        {"a command word's parameters in a row shorter than its header",
+         "%line%,%seq%,%effect%,%st0_name%,%st0_face%,%st1_name%,%bg%,%name%,%text%\n1,@start,,,,,,,\n"
+         "2,$menu_begin,,,,,,,\n↓,$menu_item 1,公園へ行く,park\n↓,$menu_end,,,,,,,\n3,*park,,,,,,,\n4,,,,,,1,,ここ\n",
+         {"other: [main(3):2] an unquoted comma in the %seq% cell's text ends the cell there, so the %seq% cell reads "
+          "\"$menu_item 1\" and each cell after it is read 2 columns further right; write that cell in double quotes: "
+          "\"$menu_item 1,公園へ行く,park\""},
+         3, "of a command row are not read"},
+        {"a command word's parameters in a row as long as its header",
+         "%line%,%seq%,%truename%,%name%,%text%\n1,@start,,,\n2,$menu_begin,,,\n↓,$menu_item 1,公園へ行く,park,\n"
+         "↓,$menu_end,,,\n3,*park,,,\n4,,,,ここ\n",
+         {"other: [main(3):2] an unquoted comma in the %seq% cell's text ends the cell there, so the %seq% cell reads "
+          "\"$menu_item 1\" and each cell after it is read 2 columns further right; write that cell in double quotes: "
+          "\"$menu_item 1,公園へ行く,park\""},
+         3, "of a command row are not read"},
+        // A word written short on a row of its own is the word's own finding, with no cure to quote.
+        {"a command word short of parameters", "%line%,%seq%,%truename%,%name%,%text%\n1,@start,,,\n"
+         "2,$menu_begin,,,\n↓,$menu_item 1,,,\n↓,$menu_end,,,\n3,,,,ここ\n",
+         {"other: [main(3):2] $menu_item:パラメータの数が不足しています"}, 3, "double quotes"},
+        // A quote left open runs on over the tag's end: named by its cause, the swallowed line with it.
+        {"a quote left open in an effect line",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n"
+         "2,,\"<st_move char=akari pos='-200,0|-150,0 time=600> <st_move char=akari pos='0,0|-50,0' time=600>\",akari,一\n",
+         {"other: [main(2):2] the %effect% cell's <st_move>: the ' that opens the value of pos is not closed before the "
+          "tag ends, so the value runs on to the next ' and swallows the line <st_move char=akari pos=...>, which does "
+          "not run, and what follows is read as this line's parameters; close the quote: pos='-200,0|-150,0'"},
+         2, "unknown parameter"},
+        {"a blank where a move path wants |",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n"
+         "2,,\"<st_move char=akari pos='-200,0 -150,0' time=600>\",akari,一\n",
+         {"other: [main(2):2] effect line st_move: the move path \"-200,0 -150,0\" is read as one point (x -200, y 0): "
+          "points are joined by |, so write \"-200,0|-150,0\""},
+         2, "is no whole number"},
+        // A hold mistyped one pixel off is an hour's move: the wait on a later row waits the hour.
+        {"a wait on a move of an hour",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n"
+         "2,,\"<st_move char=akari pos='-100,0|-100,1' time=3600000>\",akari,一\n3,,,akari,二\n"
+         "4,,<wait_st_move>,akari,三\n",
+         {"other: [main(4):4] <wait_st_move> waits on \"akari\"'s move of 3600000 ms (60 minutes) from main(2) "
+          "(pos=\"-100,0|-100,1\"): the page waits that long and no click or key ends it; to keep her in place, a hold "
+          "has all its points at one place (pos='-100,0|-100,0'), and nothing waits on a hold"},
+         4},
+        // A real hold is not waited on; a later moving st_move of her replaces the long move.
+        {"a wait after a real hold", "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n"
+         "2,,\"<st_move char=akari pos='-100,0|-100,0' time=3600000>\",akari,一\n"
+         "3,,\"<st_move char=akari pos='0,0|0,1' time=3600000> <st_move char=akari pos='0,0|50,0' time=600>\",akari,二\n"
+         "4,,<wait_st_move>,akari,三\n",
+         {}, 4, "waits on"},
+        // A character the waiting page does not show holds no wait.
+        {"a wait on a page without her", "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n"
+         "2,,\"<st_move char=akari pos='-100,0|-100,1' time=3600000>\",akari,一\n4,,<wait_st_move>,,三\n",
+         {}, 3, "waits on"},
         {"an effect tag without its >", "%line%,%seq%,%effect%,%text%\n1,@start,,\n2,,<se file=my_chime.wav,鳴る\n",
          {"other: [main(2):2] the %effect% cell has a format fault: the tag <se> has no closing >: the whole cell is "
           "dropped"},
@@ -84,10 +140,13 @@ TEST_F(KesttoolCheckShift, EachMistakeIsNamedAtTheCellToChangeAndAsWritten) {
         SCOPED_TRACE(c.name);
         Write("scenario/main.csv", c.script);
         const kest_test::ToolRun run = Run("scenario check");
-        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.status, c.named.empty() ? 0 : 1) << run.err;
         const std::vector<std::string> lines = RowLines(run.out, c.row);
         for (const std::string& named : c.named) {
             EXPECT_NE(std::find(lines.begin(), lines.end(), named), lines.end()) << named << "\n" << run.out;
+        }
+        for (const std::string& line : lines) {
+            if (c.absent != nullptr) EXPECT_EQ(line.find(c.absent), std::string::npos) << line;
         }
     }
 }

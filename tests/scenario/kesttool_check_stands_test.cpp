@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         KesttoolCheck::SetUp();
         StandFile("sora.stx");
-        kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+        kest_test::WriteFile(At("music/none.wav"), "RIFF");
         Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     }
     void Stands(const std::string& costumes) {
@@ -73,8 +73,8 @@ TEST_F(KesttoolCheckStands, WhatTheFileCannotComposeIsNamedAtTheStandRowAndThePa
              "other: [scenario/_stand.csv(3)] the costume \"uniform\" of \"ソラ\", face 2: pic/l_sora.stx has no face 2 " + has +
              ": a page that shows it shows nobody\n"},
     };
-    kest_test::WriteFile(Game() / "pic" / "bad.stx", "stx");
-    kest_test::WriteFile(Game() / "pic" / "l_mio.stx", "stx");
+    kest_test::WriteFile(At("pic/bad.stx"), "stx");
+    kest_test::WriteFile(At("pic/l_mio.stx"), "stx");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool enlarged = std::string(c.name) == "an enlarged file";
@@ -87,7 +87,7 @@ TEST_F(KesttoolCheckStands, WhatTheFileCannotComposeIsNamedAtTheStandRowAndThePa
         const kest_test::ToolRun run = Run("scenario check");
         EXPECT_EQ(run.status, c.closing.rfind("0 findings", 0) == 0 ? 0 : 1) << run.err;
         EXPECT_EQ(CheckClosingLines(run.out), c.closing) << run.out << run.err;
-        if (enlarged) std::filesystem::remove(Game() / "pic" / "l_sora.stx");
+        if (enlarged) std::filesystem::remove(At("pic/l_sora.stx"));
     }
 }
 
@@ -100,7 +100,7 @@ TEST_F(KesttoolCheckStands, ADamagedMemberIsNamedOnceAtTheStandRowAsStxInfoNames
     ASSERT_GT(face.size(), 60u);
     for (size_t i = 45; i < 60; ++i) face[i] = 0;  // the pixel data, behind a good header
     kest_test::WriteFile(folder / "f1.png", face);
-    const std::string stx = (Game() / "pic" / "sora.stx").string();
+    const std::string stx = (At("pic/sora.stx")).string();
     ASSERT_EQ(kest_test::Kesttool(dir, "stx make '" + folder.string() + "' '" + stx + "' --raw").status, 0);
     const kest_test::ToolRun info = kest_test::Kesttool(dir, "stx info '" + stx + "'");
     const std::string head = "kesttool: " + stx + ": ";

@@ -59,9 +59,9 @@ TEST_F(KesttoolCheck, ReportSummaryAndStatus) {
     for (Case& c : cases) {
         Write("scenario/_cg.csv", c.cg);
         Write("scenario/main.csv", c.script);
-        if (c.status == 0) kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+        if (c.status == 0) kest_test::WriteFile(At("music/none.wav"), "RIFF");
         const kest_test::ToolRun run = Run("scenario check");
-        std::filesystem::remove(Game() / "music" / "none.wav");
+        std::filesystem::remove(At("music/none.wav"));
         if (c.status == 0) {
             // The music file existed in this case: its line is not expected.
             const std::string line = "[ファイルが存在しない]:MUSIC 4:none.wav:\n";
@@ -98,7 +98,7 @@ TEST_F(KesttoolCheck, ALongScriptWithAHugeMenuEnds) {
     for (int32_t i = 0; i < kCount; ++i) script += std::to_string(4 + i) + ",,頁" + std::to_string(i) + "\n";
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     Write("scenario/main.csv", script);
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     const kest_test::ToolRun run = Run("scenario check");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
@@ -140,7 +140,7 @@ TEST_F(KesttoolCheck, TheGamesOwnWordsAreCountedApart) {
          "4 findings (3 about words the game runs itself, 1 others)\n"},
     };
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     for (const Case& c : cases) {
         Write("scenario/main.csv", c.script);
         const kest_test::ToolRun run = Run("scenario check");
@@ -206,11 +206,11 @@ TEST_F(KesttoolCheck, FilesThatDoNotLoadWholeAreNamedWithTheirCause) {
          "kesttool: scenario/_project: the project lists no script file\n"},
     };
     for (const Case& c : cases) {
-        const std::string project = kest_test::ReadFile(Game() / "scenario/_project.csv");
-        const std::string music = kest_test::ReadFile(Game() / "scenario/_music.csv");
-        kest_test::WriteFile(Game() / "scenario/main.csv", fine);
-        if (c.file == "scenario/main.bcs") std::filesystem::remove(Game() / "scenario/main.csv");
-        kest_test::WriteFile(Game() / c.file, c.bytes);
+        const std::string project = kest_test::ReadFile(At("scenario/_project.csv"));
+        const std::string music = kest_test::ReadFile(At("scenario/_music.csv"));
+        kest_test::WriteFile(At("scenario/main.csv"), fine);
+        if (c.file == "scenario/main.bcs") std::filesystem::remove(At("scenario/main.csv"));
+        kest_test::WriteFile(At(c.file), c.bytes);
         std::filesystem::remove(Game() / "log_system.txt");
         const kest_test::ToolRun run = Run("scenario check");
         EXPECT_EQ(run.status, 1) << c.name << "\n" << run.err;
@@ -218,13 +218,13 @@ TEST_F(KesttoolCheck, FilesThatDoNotLoadWholeAreNamedWithTheirCause) {
         // The game's own log names the file beside its message.
         const std::string line = c.fault.substr(std::string("kesttool: ").size());
         EXPECT_NE(kest_test::ReadFile(Game() / "log_system.txt").find(line), std::string::npos) << c.name;
-        std::filesystem::remove(Game() / "scenario/main.bcs");
-        kest_test::WriteFile(Game() / "scenario/_project.csv", project);
-        kest_test::WriteFile(Game() / "scenario/_music.csv", music);
+        std::filesystem::remove(At("scenario/main.bcs"));
+        kest_test::WriteFile(At("scenario/_project.csv"), project);
+        kest_test::WriteFile(At("scenario/_music.csv"), music);
     }
     // The same game whole passes.
-    kest_test::WriteFile(Game() / "scenario/main.csv", fine);
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("scenario/main.csv"), fine);
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     const kest_test::ToolRun run = Run("scenario check");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("kesttool: "), std::string::npos) << run.err;
@@ -236,7 +236,7 @@ TEST_F(KesttoolCheck, FilesThatDoNotLoadWholeAreNamedWithTheirCause) {
 // that row (see FilesAnEditorShowsAsIntendedAreNamedWithTheirRow).
 TEST_F(KesttoolCheck, FilesWhoseRowsEndInLineFeedsOnlyAreNamed) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     const std::string fine = "%line%,%seq%,%text%\r\n1,@start,\r\n2,,x\r\n";
     struct Case {
         const char* name;
@@ -251,9 +251,9 @@ TEST_F(KesttoolCheck, FilesWhoseRowsEndInLineFeedsOnlyAreNamed) {
         {"a line feed in a cell", "scenario/main.csv", "%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"a\nb\"\r\n", false, false},
     };
     for (const Case& c : cases) {
-        const std::string music = kest_test::ReadFile(Game() / "scenario/_music.csv");
-        kest_test::WriteFile(Game() / "scenario/main.csv", fine);
-        kest_test::WriteFile(Game() / c.file, c.bytes);
+        const std::string music = kest_test::ReadFile(At("scenario/_music.csv"));
+        kest_test::WriteFile(At("scenario/main.csv"), fine);
+        kest_test::WriteFile(At(c.file), c.bytes);
         std::filesystem::remove(Game() / "log_system.txt");
         const std::string line = c.file + ": its rows end in line feeds only; save it with CR LF line ends\n";
 
@@ -266,7 +266,7 @@ TEST_F(KesttoolCheck, FilesWhoseRowsEndInLineFeedsOnlyAreNamed) {
 
         // csv2bcs refuses what the check fails, with the same cause: its binary form would hide
         // the fault from the game and the check.
-        const std::string in = (Game() / c.file).string();
+        const std::string in = (At(c.file)).string();
         std::filesystem::remove(dir / "out.bcs");
         const kest_test::ToolRun converted = kest_test::Kesttool(dir, "table csv2bcs " + in + " " + (dir / "out.bcs").string());
         EXPECT_EQ(converted.status, c.fails ? 1 : 0) << c.name << "\n" << converted.err;
@@ -279,7 +279,7 @@ TEST_F(KesttoolCheck, FilesWhoseRowsEndInLineFeedsOnlyAreNamed) {
         } else {
             EXPECT_EQ(converted.err, "") << c.name;
         }
-        kest_test::WriteFile(Game() / "scenario/_music.csv", music);
+        kest_test::WriteFile(At("scenario/_music.csv"), music);
     }
 }
 
@@ -288,7 +288,7 @@ TEST_F(KesttoolCheck, FilesWhoseRowsEndInLineFeedsOnlyAreNamed) {
 // findings" with status 1. A whole project keeps the count line as it was.
 TEST_F(KesttoolCheck, LoadFaultsComeFirstAndAreCounted) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     const struct Case {
         const char* name;
         std::string main;   // scenario/main.csv, raw bytes
@@ -310,7 +310,7 @@ TEST_F(KesttoolCheck, LoadFaultsComeFirstAndAreCounted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        kest_test::WriteFile(Game() / "scenario/main.csv", c.main);
+        kest_test::WriteFile(At("scenario/main.csv"), c.main);
         const kest_test::ToolRun run = Run("scenario check");
         EXPECT_EQ(run.status, c.status) << run.err;
         // The first line of the tool's own (the game's set-up boxes may come before it), and
@@ -343,7 +343,7 @@ TEST_F(KesttoolCheck, ACheckThatCannotBeSetUpSaysItDidNotRun) {
 // the file, the first such row and the cure by the check, the trace and the game's own log.
 TEST_F(KesttoolCheck, FilesAnEditorShowsAsIntendedAreNamedWithTheirRow) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     const std::string header = "%line%,%seq%,%text%\r\n";
     std::string page;
     ASSERT_TRUE(kp::Utf8ToSjis("2,,よし\r\n", page));
@@ -368,7 +368,7 @@ TEST_F(KesttoolCheck, FilesAnEditorShowsAsIntendedAreNamedWithTheirRow) {
          "(1): this row ends in CR CR LF, which reads as one more empty row; save the file with CR LF line ends" + sed},
     };
     for (const Case& c : cases) {
-        kest_test::WriteFile(Game() / "scenario/main.csv", c.bytes);
+        kest_test::WriteFile(At("scenario/main.csv"), c.bytes);
         std::filesystem::remove(Game() / "log_system.txt");
         const std::string line = "scenario/main.csv" + c.fault;
         const kest_test::ToolRun check = Run("scenario check");
@@ -425,7 +425,7 @@ TEST_F(KesttoolCheck, TheWritersMistakesAreListedAfterTheCountLine) {
          "other: [main(3):2] 未定義のＢＧが使用されている:9\n"},
     };
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     for (const Case& c : cases) {
         Write("scenario/main.csv", c.script);
         Write("scenario/_variable.csv", "%name%,%type%,%default%\n" + c.variables);
@@ -460,7 +460,7 @@ TEST_F(KesttoolCheck, TheWritersMistakesAreListedAfterTheCountLine) {
 // page 932 cannot read is still a load fault.
 TEST_F(KesttoolCheck, HeaderAndEncodingShapes) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     const std::string pages = "1,@start,,\n2,,よし,\n";
     std::string markBom;
     ASSERT_TRUE(kp::Utf8ToSjis("%line%,%seq%,%text%\r\n1,@start,\r\n2,,よし\r\n", markBom));
@@ -521,11 +521,11 @@ TEST_F(KesttoolCheck, HeaderAndEncodingShapes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.raw) {
-            kest_test::WriteFile(Game() / "scenario/main.csv", c.main);
+            kest_test::WriteFile(At("scenario/main.csv"), c.main);
         } else {
             Write("scenario/main.csv", c.main);
         }
-        kest_test::WriteFile(Game() / "scenario/_define.csv", c.define.empty() ? "%name%,%replace%\r\n" : c.define);
+        kest_test::WriteFile(At("scenario/_define.csv"), c.define.empty() ? "%name%,%replace%\r\n" : c.define);
         const kest_test::ToolRun run = Run("scenario check");
         EXPECT_EQ(run.status, c.closing.compare(0, clean.size(), clean) == 0 ? 0 : 1) << run.err;
         const size_t count = run.out.find(" findings (");
@@ -548,7 +548,7 @@ TEST_F(KesttoolCheck, HeaderAndEncodingShapes) {
 // with its file and row in the report itself).
 TEST_F(KesttoolCheck, APageOnALabelRowAndALabelDefinedTwice) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     const std::string header = "%line%,%seq%,%effect%,%music%,%voice%,%name%,%pageflag%,%truename%,%st0_name%,%text%\n";
     Write("scenario/main.csv", header + "1,@start,,,,,,,,\n10,&nf3_normal,,,,澪,0,澪,澪,「霧が深いですね…」\n"
                                         "11,,,,,,,,,よし\n");
@@ -580,7 +580,7 @@ TEST_F(KesttoolCheck, APageOnALabelRowAndALabelDefinedTwice) {
 // and one in code page 932, each after a mark, check clean once it has run.
 TEST_F(KesttoolCheck, TheCureOfAByteOrderMarkWorksOnItsFile) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     std::string cp932;
     ASSERT_TRUE(kp::Utf8ToSjis("%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"「よし」\"\r\n", cp932));
     const struct Case {
@@ -590,7 +590,7 @@ TEST_F(KesttoolCheck, TheCureOfAByteOrderMarkWorksOnItsFile) {
         {"UTF-8", "\xEF\xBB\xBF%line%,%seq%,%text%\r\n1,@start,\r\n2,,\"「よし」\"\r\n"},
         {"code page 932", "\xEF\xBB\xBF" + cp932},
     };
-    const std::filesystem::path file = Game() / "scenario/main.csv";
+    const std::filesystem::path file = At("scenario/main.csv");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kest_test::WriteFile(file, c.bytes);
@@ -623,11 +623,11 @@ TEST_F(KesttoolCheck, TheCureOfAByteOrderMarkWorksOnItsFile) {
 TEST_F(KesttoolCheck, AMissingTableIsAWarning) {
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     Write("scenario/main.csv", "%line%,%seq%,%text%\n1,@start,\n2,,よし\n");
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     const std::string warning = ": the table is missing (neither .csv nor .bcs opens); the game goes on without it and "
                                 "says nothing\n";
-    std::filesystem::remove(Game() / "scenario/_music.csv");
-    std::filesystem::remove(Game() / "scenario/_event.csv");
+    std::filesystem::remove(At("scenario/_music.csv"));
+    std::filesystem::remove(At("scenario/_event.csv"));
     kest_test::ToolRun run = Run("scenario check");
     EXPECT_EQ(run.status, 0) << run.err;
     const size_t count = run.out.find(" findings (");
@@ -640,7 +640,7 @@ TEST_F(KesttoolCheck, AMissingTableIsAWarning) {
     // The binary form alone.
     Write("scenario/_event.csv", "%no%,%label%\n");
     ASSERT_TRUE(kest_test::WriteTable(dir / "music.csv", "%no%,%filename%\n"));
-    const std::string convert = "table csv2bcs " + (dir / "music.csv").string() + " " + (Game() / "scenario/_music.bcs").string();
+    const std::string convert = "table csv2bcs " + (dir / "music.csv").string() + " " + (At("scenario/_music.bcs")).string();
     ASSERT_EQ(kest_test::Kesttool(dir, convert).status, 0);
     run = Run("scenario check");
     EXPECT_EQ(run.status, 0) << run.err;

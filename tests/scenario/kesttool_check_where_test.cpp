@@ -12,7 +12,7 @@
 namespace {
 
 TEST_F(KesttoolCheck, AMissedLabelOrEndingIsNamedWithWhereItIs) {
-    kest_test::WriteFile(Game() / "music" / "none.wav", "RIFF");
+    kest_test::WriteFile(At("music/none.wav"), "RIFF");
     Write("scenario/_cg.csv", "%no%,%filename%,%thumbnail%\n");
     struct Case {
         const char* name;
@@ -27,7 +27,7 @@ TEST_F(KesttoolCheck, AMissedLabelOrEndingIsNamedWithWhereItIs) {
     const Case cases[] = {
         {"a chapter _project does not list", "%line%,%seq%,%text%\n1,@start,\n2,,一\n3,$go my2_start,\n", chapter2,
          unlisted,
-         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "2 findings (0 about words the game runs itself, 2 others)\n"
          "other: [main(3):3] go:指定ラベルが見つからない:(my2_start);\n"
          "other: [main(3):3] \"my2_start\" is defined in scenario/my2.csv(1), a script file that _project does not "
          "list, so the game does not load it: add my2 to scenario/_project\n"},
@@ -35,13 +35,13 @@ TEST_F(KesttoolCheck, AMissedLabelOrEndingIsNamedWithWhereItIs) {
          "%line%,%seq%,%text%\n1,@start,\n2,$menu_begin,\n↓,\"$menu_item 1,公園へ,park_memory\",\n↓,$menu_end,\n"
          "3,$exit,\n",
          chapter2, unlisted,
-         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "2 findings (0 about words the game runs itself, 2 others)\n"
          "other: [main(3):2] go:指定ラベルが見つからない:(park_memory);\n"
          "other: [main(3):2] \"park_memory\" is a small label of \"my2_start\" in scenario/my2.csv(3), a script file "
          "that _project does not list, so the game does not load it: add my2 to scenario/_project\n"},
         {"a small label of another chapter", "%line%,%seq%,%text%\n1,@start,\n2,,一\n3,$go park_memory,\n", chapter2,
          listed,
-         "1 findings (0 about words the game runs itself, 1 others)\n"
+         "2 findings (0 about words the game runs itself, 2 others)\n"
          "other: [main(3):3] go:指定ラベルが見つからない:(park_memory);\n"
          "other: [main(3):3] \"park_memory\" is a small label of \"my2_start\" (scenario/my2.csv(3) (line 4)): a $go "
          "or a menu entry reaches only a small label of the label it runs in, or a big label, so "
@@ -63,7 +63,7 @@ TEST_F(KesttoolCheck, AMissedLabelOrEndingIsNamedWithWhereItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(Game() / "scenario/my2.csv");
+        std::filesystem::remove(At("scenario/my2.csv"));
         if (!c.my2.empty()) Write("scenario/my2.csv", c.my2);
         Write("scenario/_project.csv", c.project);
         Write("scenario/main.csv", c.main);

@@ -151,7 +151,7 @@ TEST_F(KesttoolTrace, StopsALoopThatShowsNoNewRow) {
         {"2,,p\n3,$go loop,\n", "", "page loop:2", "label loop\npage loop:2 [] [p]\nlabel loop\nterm\n"},
         {"2,\"$fadd %route,1\",\n3,,p\n4,$go loop,\n", "", "page loop:3", "label loop\npage loop:3 [] [p]\nlabel loop\nterm\n"},
         {"2,$menu_begin,\n↓,\"$menu_item 1,戻る,loop\",\n↓,\"$menu_item 2,出る,out\",\n↓,$menu_end,\n3,*out,\n4,,出た\n",
-         " --answers 1,1", "the choice menu in loop(5)", "menu [1:1:戻る] [2:1:出る] -> 1\nlabel loop\nterm\n"},
+         " --answers 1,1", "the choice menu in loop(2)", "menu [1:1:戻る] [2:1:出る] -> 1\nlabel loop\nterm\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -264,8 +264,8 @@ TEST_F(KesttoolTrace, AnAnswerTheMenuDoesNotOfferIsRefused) {
         const char* err;
     } cases[] = {
         {"1", 0, "menu [1:1:one] [2:2:two] -> 1\nlabel start.a\npage start.a:5 [] [A]\n", ""},
-        {"9", 1, "menu [1:1:one] [2:2:two] -> none\n", "kesttool: the choice menu in menu(7) offers no entry 9\n"},
-        {"2", 1, "menu [1:1:one] [2:2:two] -> none\n", "kesttool: the choice menu in menu(7) offers no entry 2\n"},
+        {"9", 1, "menu [1:1:one] [2:2:two] -> none\n", "kesttool: the choice menu in menu(3) offers no entry 9\n"},
+        {"2", 1, "menu [1:1:one] [2:2:two] -> none\n", "kesttool: the choice menu in menu(3) offers no entry 2\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answers);

@@ -28,6 +28,11 @@ std::string Screen(KestScDirector* director) {
 std::string Position(IKScPlayer* player) {
     auto* scenario = dynamic_cast<KestScenario*>(player);
     const KestScCallFrame* frame = scenario != nullptr ? scenario->GetCurrentFrame() : nullptr;
+    // An open choice menu is named at its $menu_begin row, where it is written, as its other
+    // reports name it; the player stands on its $menu_end row meanwhile.
+    if (scenario != nullptr && !scenario->GetOpenMenuPlace().empty()) {
+        return KestTextForPerson(scenario->GetOpenMenuPlace());
+    }
     if (frame == nullptr || frame->row < 0) return "no script row";
     // Rows sent from memory (the developer channel) have no file: they are named as the
     // player's own reports name them.

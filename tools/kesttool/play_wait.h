@@ -39,7 +39,7 @@ std::string ShownText(const std::string& cp932, IKScPlayer* player);
 std::string WaitPlace(IKScPlayer* player, KestScDirector* director);
 
 // "<file>(<row>)" of the row the player stands on ("memory" for rows sent from memory), or "no
-// script row", as WaitPlace names it.
+// script row", as WaitPlace names it; while a choice menu stands open, its $menu_begin row.
 std::string ScriptRow(IKScPlayer* player);
 
 // What the play runs print and name: one UTF-8 line on standard output, flushed so that it

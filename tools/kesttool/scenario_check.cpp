@@ -19,15 +19,16 @@
 // "kesttool: the check did not run: <why>".
 // The checker runs without the game's director, so it reports the game's own command words
 // as unknown ("未定義のシーケンスコマンドかも知れません:<word>") and a word the menu block reads
-// ("$menu_disable") as not allowed in it and as unknown on its own row; a finding (a report row
-// of the script section) whose every line is of those kinds, for a word the game's table or a
-// menu block really takes, is counted in <g>. Status 1 when there are other findings in the script or the existence section (unused
-// entries alone give 0), when a file did not load whole, or when the project does not load or
-// "debug.txt" cannot be opened.
+// ("$menu_disable") as not allowed in it and as unknown on its own row. Each line of the
+// report's script section is one finding (a row with two causes is two), and each missing file
+// of its existence section; a line of those kinds, for a word the game's table or a menu block
+// really takes, is counted in <g>. Status 1 when there are other findings in the script or the
+// existence section (unused entries alone give 0), when a file did not load whole, or when the
+// project does not load or "debug.txt" cannot be opened.
 // After the count line, one "load fault: <file>(<row>): <cause>" per load fault (as on standard
-// error), then one "other: <line>" per line of the other findings: the report's lines
-// of script rows that are not about the game's own words and its missing files, as the report
-// gives them with their place and word; then the findings the report does not hold
+// error), then one "other: <line>" per other finding, so that <n - g> counts these lines: the
+// report's lines of script rows that are not about the game's own words and its missing files,
+// as the report gives them with their place and word; then the findings the report does not hold
 // (scenario_check_writer.h: header cells, undeclared variables, empty %line% rows that end a
 // label, unknown define marks, parameters past a game word's count, what the game's own code
 // needs of the tables, every error box the run showed), which the count line counts among the
@@ -231,20 +232,16 @@ private:
     std::map<std::string, int32_t> menuCredit_;
 };
 
-// The findings of the report's script section whose every line is about a word the game runs
-// itself (see GameWordLines). A finding is one "■" row with its lines. `others`, when given,
-// gets every line of the other findings that is not about such a word.
+// The lines of the report's script section that are about a word the game runs itself (see
+// GameWordLines). Each line under a "■" row is one finding, so that the count line counts what
+// the "other:" lines list: a row with three causes is three findings. `others`, when given, gets
+// every other line.
 int32_t CountGameWordFindings(const std::string& report, std::vector<std::string>* others = nullptr) {
     GameWordLines lines;
     const std::string rowMark = kp::Lit("■[");
     const std::string nextSection = kp::Lit("§");
     int32_t count = 0;
     bool inRow = false;
-    bool allGame = false;
-    const auto closeRow = [&] {
-        if (inRow && allGame) ++count;
-        inRow = false;
-    };
     size_t start = report.find("\r\n");  // past the section's heading
     start = start == std::string::npos ? report.size() : start + 2;
     while (start < report.size()) {
@@ -254,20 +251,19 @@ int32_t CountGameWordFindings(const std::string& report, std::vector<std::string
         start = end + 2;
         if (line.compare(0, nextSection.size(), nextSection) == 0) break;
         if (line.compare(0, rowMark.size(), rowMark) == 0) {
-            closeRow();
             inRow = true;
-            allGame = true;
         } else if (inRow && !line.empty()) {
-            // Every line is looked at, so that a menu's credit is counted even in a row that
-            // has another finding too.
-            const bool game = lines.IsGameWord(line);
-            allGame = allGame && game;
-            if (!game && others != nullptr) others->push_back(line);
-        } else if (inRow) {
-            closeRow();  // the blank lines that end the section
+            // Every line is looked at in order, so that a menu's credit is counted even in a
+            // row that has another finding too.
+            if (lines.IsGameWord(line)) {
+                ++count;
+            } else if (others != nullptr) {
+                others->push_back(line);
+            }
+        } else {
+            inRow = false;  // the blank lines that end the section
         }
     }
-    closeRow();
     return count;
 }
 
@@ -308,12 +304,13 @@ int RunGameCheck(const std::string& folder) {
     std::string text(report->GetSize(), '\0');
     if (!text.empty()) report->Read(text.data(), static_cast<uint32_t>(text.size()));
     PrintUtf8(stdout, text);
+    // One finding per line listed: the game's own words, then every "other:" line below.
     std::vector<std::string> others;
-    const int32_t reported = player->GetCheckFindings();
-    const int32_t gameWords = std::min(reported, CountGameWordFindings(text, &others));
+    const int32_t gameWords = CountGameWordFindings(text, &others);
+    for (const std::string& line : MissingFileLines(text)) others.push_back(line);
     std::vector<std::string> warnings;
     const std::vector<std::string> writer = PictureFindings(WriterFindings(*player, boxesBefore, &warnings));
-    const int32_t findings = reported + static_cast<int32_t>(writer.size());
+    const int32_t findings = gameWords + static_cast<int32_t>(others.size() + writer.size());
     if (faults == 0) {
         std::printf("%d findings (%d about words the game runs itself, %d others)\n", findings, gameWords,
                     findings - gameWords);
@@ -327,7 +324,6 @@ int RunGameCheck(const std::string& folder) {
     // place and word, so that none has to be looked for among the game's own words; then what
     // the report itself does not hold; last the warnings, which are no findings.
     for (const std::string& line : player->GetLoadFaults()) std::printf("load fault: %s\n", KestTextForPerson(line).c_str());
-    for (const std::string& line : MissingFileLines(text)) others.push_back(line);
     for (const std::string& line : others) {
         std::printf("other: %s\n", KestTextForPerson(ShowWritten(*player, line)).c_str());
     }

@@ -17,6 +17,7 @@
 #include "scenario/sc_word_list.h"
 #include "tools/kesttool/scenario_check_cells.h"
 #include "tools/kesttool/scenario_check_entries.h"
+#include "tools/kesttool/scenario_check_moves.h"
 
 namespace kesttool {
 
@@ -127,6 +128,7 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
         }
     }
     for (const std::string& line : CellFindings(player, warnings)) lines.push_back(line);
+    for (const std::string& line : LongMoveWaitFindings(player)) lines.push_back(line);
     for (const AvgDirector::ScriptNeed& need : AvgDirector::ScriptNeeds()) {
         if (need.word.empty()) {
             const std::string cause = UnmetNeed(player, need, need.name);

@@ -10,6 +10,29 @@
 
 namespace kesttool {
 
+namespace {
+
+bool IsUndefinedCharacter(const std::string& message) {
+    return message == kp::Lit("未定義のキャラＩＤが使用されている:");
+}
+
+// The character the _stand table defines as `name` but for blanks at its ends, or empty.
+std::string BlankStandName(KestScenario& player, const std::string& name) {
+    IKCDBNode* tables = player.GetTableNode();
+    IKCDBNode* stands = tables != nullptr ? tables->FindNode("stand") : nullptr;
+    if (stands == nullptr || name.empty()) return std::string();
+    std::string found;
+    KestCDBNodeEnum* position = stands->BeginNodeEnum();
+    while (IKCDBNode* character = stands->NextNode(position)) {
+        const std::string defined = character->GetName() != nullptr ? character->GetName() : "";
+        if (defined != name && KestScTrimWide(defined) == name) found = defined;
+    }
+    stands->EndEnum(position);
+    return found;
+}
+
+}  // namespace
+
 std::string ShowWritten(KestScenario& player, const std::string& line) {
     const size_t place = line.find("] ");
     if (line.empty() || line[0] != '[' || place == std::string::npos) return line;
@@ -30,7 +53,13 @@ std::string ShowWritten(KestScenario& player, const std::string& line) {
     const std::string value = message.substr(colon + 1);
     const std::string meant = KestScTrimWide(value);
     const std::string quoted = KestScQuoted(value);
-    if (meant == value && quoted.size() == value.size() + 2) return line;  // nothing unseen
+    if (meant == value && quoted.size() == value.size() + 2) {
+        // Written plainly, but the _stand table defines the name with a blank at an end: that
+        // row is the one to change (its own finding names it).
+        const std::string defined =
+            IsUndefinedCharacter(message.substr(0, colon + 1)) ? BlankStandName(player, value) : std::string();
+        return defined.empty() ? line : line + " (the _stand table defines " + KestScQuoted(defined) + "; write both alike)";
+    }
     std::string note = "written " + quoted;
     const std::string head = message.substr(0, colon + 1);
     if (head == kp::Lit("未定義のシーケンスコマンドかも知れません:")) {

@@ -9,7 +9,9 @@
 //                                   the engine's table lacks among them)
 //
 // Exit status 0; a column the scanner refuses is one kesttool error line with status 1, in the
-// words of the script check and the log (the tag at fault and what it lacks), and so is a column with a word or parameter name the engine does not have (after the lines).
+// words of the script check and the log (the tag at fault and what it lacks), and so is a column
+// with a quote left open that swallows a line, or with a word or parameter name the engine does
+// not have (after the lines).
 #include <cstdio>
 #include <map>
 #include <string>
@@ -81,6 +83,9 @@ int RunScenarioEffect(const Args& args) {
         for (const std::string& report : player->reports) PrintLine("report " + report);
     }
     director->Term();
+    // A quote left open swallows the lines after it: named by that cause, as the check does.
+    const std::vector<std::string> swallowed = KestScSwallowedLineLosses(text);
+    if (!swallowed.empty()) return Fail(KestTextForPerson(swallowed.front()));
     // A word or a name the engine does not have is passed over by a play: a failure here, so
     // that a misspelt name is not read as taken.
     if (unknowns != 0) {

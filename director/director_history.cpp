@@ -14,6 +14,7 @@
 #include "data/cdb.h"
 #include "director/history_text_job.h"
 #include "director/kest_sc_director.h"
+#include "director/replay_stands.h"
 #include "director/stand_mng.h"
 #include "render/fade_wait.h"
 #include "render/scene_fader.h"
@@ -64,21 +65,8 @@ HRESULT KestScDirector::ShowHistory(IKCDBNode* history, int32_t) {
 
     ref_ptr<HisotryTextJob> job(new HisotryTextJob(player_.get(), history));
     ref_ptr<KestSpriteEffector> effector;
-    // The replayed pages' stands stand in a manager of their own, the page's own ones wait
-    // hidden under them (moves run on unseen) and come back as they are when the screen closes.
-    ref_ptr<KestStandMng> kept(standMng_);
-    ref_ptr<KestStandMng> own;
-    const auto restoreStands = [this, &kept, &own]() {
-        if (KestStandMng* mine = own.get()) {
-            mine->Clear();
-            mine->RemoveFromParent();
-            own.release();
-            if (KestStandMng* page = kept.get()) {
-                page->HideStands(false);
-                SetStandMng(page);
-            }
-        }
-    };
+    // The replayed pages' stands stand in a manager of their own over the page's hidden ones.
+    KestReplayStands stands(this);
     try {
         root->AddChild(job.get(), 900);
         KestFadeAndWait(new SfCrossFade(4), 700);
@@ -104,11 +92,8 @@ HRESULT KestScDirector::ShowHistory(IKCDBNode* history, int32_t) {
             }
             KestRunFrame();
         } else {
-            if (kept.get() != nullptr) {
-                own = ref_ptr<KestStandMng>(new KestStandMng());
-                SetStandMng(own.get());
-                kept->HideStands(true);
-            }
+            stands.Begin();
+            stands.HidePage();
             int32_t shownIndex = -1;
             ref_ptr<IKCDBNode> shown;
             for (;;) {
@@ -120,12 +105,12 @@ HRESULT KestScDirector::ShowHistory(IKCDBNode* history, int32_t) {
                         RunFrames(2);
                         StartFader();
                         KestRunFrame();
-                        if (KestStandMng* mine = own.get()) {
+                        if (KestStandMng* mine = stands.Own()) {
                             mine->ResetMoveMode();
                             mine->SetMoveMode("history");
                         }
                         BuildPlanes(entry);
-                        if (KestStandMng* mine = own.get()) mine->LayoutStands();
+                        if (KestStandMng* mine = stands.Own()) mine->LayoutStands();
                         KestRunFrame();
                         ref_ptr<SfCrossFade> fade(new SfCrossFade(4));
                         KestRunFrame();
@@ -165,12 +150,12 @@ HRESULT KestScDirector::ShowHistory(IKCDBNode* history, int32_t) {
     } catch (const KestAppQuitException&) {
         // The run ends: the screen leaves the tree with the stage.
         job->RemoveFromParent();
-        restoreStands();
+        stands.End();
         throw;
     }
 
     if (player_.get() != nullptr) BuildPlanes(player_->GetPageNode());
-    restoreStands();
+    stands.End();
     // Both windows come back, also one that was hidden before the screen opened.
     ShowWindow(text.get(), true);
     ShowWindow(menu.get(), true);

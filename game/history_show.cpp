@@ -13,6 +13,7 @@
 #include "core/interface_mng.h"
 #include "core/root_job.h"
 #include "core/singleton.h"
+#include "director/replay_stands.h"
 #include "game/avg_director.h"
 #include "game/history_mode.h"
 #include "render/bg_mng.h"
@@ -124,48 +125,37 @@ HRESULT AvgDirector::ShowHistory(IKCDBNode* history, int32_t) {
     }
     root->AddChild(veil.get(), kVeilOrder);
 
-    ref_ptr<KestStandMng> kept(GetStandMng());
-    ref_ptr<KestStandMng> own;
+    // The replayed pages' stands stand in a manager of the mode's own over the page's hidden ones.
+    KestReplayStands stands(this);
     ref_ptr<KestSpriteEffector> effector;
-    // Puts the page's stand manager back and lets the mode's own go with its stands.
-    const auto restoreStands = [this, &kept, &own]() {
-        if (KestStandMng* mine = own.get()) {
-            mine->Clear();
-            mine->RemoveFromParent();
-            own.release();
-        }
-        if (KestStandMng* page = kept.get()) {
-            page->HideStands(false);
-            SetStandMng(page);
-        }
-    };
     try {
         KestFadeAndWait(new SfCrossFade(4), kOpenFadeMs);
         root->AddChild(job.get(), kScreenTopOrder);
 
         effector = AvgAttachHistoryEffector(job.get());
 
-        own = ref_ptr<KestStandMng>(new KestStandMng());
-        SetStandMng(own.get());
+        stands.Begin();
 
         const bool replay = ReplayOn(player);
         ref_ptr<IKCDBNode> last(job->GetCurrentPage());
         bool first = true;
         if (replay) {
             KestFreezeScreen();
-            if (KestStandMng* page = kept.get()) page->HideStands(true);
+            stands.HidePage();
         }
         for (;;) {
             IKCDBNode* page = job->GetCurrentPage();
             if (replay && page != nullptr) {
-                own->ResetMoveMode();
-                own->SetMoveMode("history");
+                if (KestStandMng* mine = stands.Own()) {
+                    mine->ResetMoveMode();
+                    mine->SetMoveMode("history");
+                }
                 // Two entries of one script line whose planes agree show the same stage.
                 const bool same = !first && last.get() != nullptr && LineOf(last.get()) == LineOf(page) &&
                                   DiffPlanes(page, last.get()) == 0;
                 if (!same) {
                     first = false;
-                    AvgReplayHistoryPage(this, page, own.get(), effector.get(), job.get());
+                    AvgReplayHistoryPage(this, page, stands.Own(), effector.get(), job.get());
                 }
                 last = ref_ptr<IKCDBNode>(page);
             }
@@ -185,7 +175,7 @@ HRESULT AvgDirector::ShowHistory(IKCDBNode* history, int32_t) {
         // The application quits inside the mode: the stage is left as the page had it.
         job->RemoveFromParent();
         veil->RemoveFromParent();
-        restoreStands();
+        stands.End();
         ShowWindow(text.get(), true);
         ShowWindow(menu.get(), true);
         SetActive(player, 0);
@@ -197,7 +187,7 @@ HRESULT AvgDirector::ShowHistory(IKCDBNode* history, int32_t) {
     if (player != nullptr) BuildPlanes(player->GetPageNode());
     ShowWindow(text.get(), true);
     ShowWindow(menu.get(), true);
-    restoreStands();
+    stands.End();
     KestFadeAndWait(new SfCrossFade(4), kCloseFadeMs);
     SetActive(player, 0);
     AvgHistoryEvent("close");

@@ -1,4 +1,4 @@
-// A save keeps the held characters: the real game, with the demo's 灯里 (slot 0), 湊 (slot 1)
+// A save keeps the held characters: the real game (and `scenario play --game`), with the demo's 灯里 (slot 0), 湊 (slot 1)
 // and ヌエリ (slot 2) walked and held on one page, quick-saved on the next page, where the three
 // are still held, and quick-loaded later: the loaded page shows them where the saved page did,
 // and the page after it walks each from the held place, without a jump. The same save without
@@ -7,6 +7,7 @@
 // through the heads (the stage has no background).
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,36 @@ TEST(StandHoldsSaveRun, AQuickLoadHoldsTheCharactersTheSaveHeld) {
     const GameRun again = RunGame(dir, "KEST_SCRIPT='" + (dir / "script.txt").string() + "'");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(HeadMiddles(out / "row4-loaded-without-holds.png"), kThreeLaidOut);
+}
+
+// The same in `scenario play --game`, which plays on after a load as the game does: saved on
+// row 4 while the three are held, loaded after a page more, the loaded page shows them held and
+// the next page lays them out again.
+TEST(StandHoldsSaveRun, AQuickLoadInTheGamePreviewHoldsTheCharactersTheSaveHeld) {
+    kest_test::TempDir dir;
+    MakeFolder(dir);
+    if (HasFatalFailure()) return;
+    const fs::path out = dir / "shots";
+    fs::create_directories(out);
+    const auto returnKey = [](int32_t after) {
+        return "+" + std::to_string(after) + " key return down\n+50 key return up\n";
+    };
+    const std::string script = returnKey(2000) + returnKey(2000) + "+2000 capture " + (out / "row4.png").string() + "\n" +
+                               "+500 key f7 down\n+50 key f7 up\n+500 answer yes\n" + returnKey(5000) + returnKey(2000) +
+                               "+2000 key f8 down\n+50 key f8 up\n+500 answer yes\n+4000 capture " +
+                               (out / "row4-loaded.png").string() + "\n" + returnKey(500) + "+3000 capture " +
+                               (out / "row5-loaded.png").string() + "\n" + returnKey(1000) + returnKey(2000) + returnKey(2000);
+    kest_test::WriteFile(dir / "s.txt", script);
+    fs::create_directories(dir / "play");
+    const kest_test::ToolRun run = kest_test::Kesttool(
+        dir, "scenario play '" + GameDir(dir).string() + "' '" + (dir / "play").string() + "' --game --script '" +
+                 (dir / "s.txt").string() + "' --label zz_start");
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    // Saved on row 4, loaded after row 5 showed: row 4 again, under the next number.
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\npage 4 zz_start:5 [^\n]*\nloaded a save at [0-9]+ ms\npage 5 zz_start:4 "))) << run.out;
+    EXPECT_EQ(HeadMiddles(out / "row4.png"), kThreeHeld);
+    EXPECT_EQ(HeadMiddles(out / "row4-loaded.png"), kThreeHeld) << "the stage of the save\n" << run.out;
+    EXPECT_EQ(HeadMiddles(out / "row5-loaded.png"), kThreeLaidOut) << run.out;
 }
 
 }  // namespace

@@ -104,6 +104,16 @@ protected:
     void RunOut() {
         for (int i = 0; i < 200 && mng->HasMoves(); ++i) Step(16);
     }
+    // A fresh stage with A, B and C laid out at their places, every slide run out.
+    void ThreeLaidOut() {
+        mng->Reset();
+        Set("A", 0);
+        Set("B", 1);
+        Set("C", 2);
+        mng->LayoutStands();
+        mng->FinishMoves(3);
+        RunOut();
+    }
     // Runs steps until no move a wait sees is left, and two more (a hold starts and places).
     void Settle() {
         for (int i = 0; i < 200 && mng->HasMovesToWaitFor(); ++i) Step(16);
@@ -388,13 +398,7 @@ TEST_F(StandMngTest, LeavingStandsGoWhenTheirMoveEnds) {
 
     // A page leaves out a character whose own move runs (she would go at its end); the next
     // page names her again before it ends: she stays where her move ends.
-    mng->Reset();
-    Set("A", 0);
-    Set("B", 1);
-    Set("C", 2);
-    mng->LayoutStands();
-    mng->FinishMoves(3);
-    RunOut();
+    ThreeLaidOut();
     mng->AddMove("A", "-200,0|-100,0", "2000", 2, 0);
     mng->ClearMarks();
     mng->MarkStand("B");
@@ -510,13 +514,7 @@ TEST_F(StandMngTest, EachStateMeetsEachOperationOneWay) {
     enum StateOfA { kLaidOut, kMoving, kHeld, kLeaving, kHidden };
     const char* const stateNames[] = {"laid out", "moving", "held", "leaving", "hidden"};
     const auto bring = [this](StateOfA state) {
-        mng->Reset();
-        Set("A", 0);
-        Set("B", 1);
-        Set("C", 2);
-        mng->LayoutStands();
-        mng->FinishMoves(3);
-        RunOut();
+        ThreeLaidOut();
         switch (state) {
             case kLaidOut:
                 break;

@@ -61,7 +61,8 @@ void ComboRow(KestDemoPicture& p, int32_t x, int32_t y, int32_t filled) {
 }
 
 void TutorialPicture(KestDemoCaptions& text, const KestDemoKeys& keys, KestDemoPicture& p, int32_t page, int32_t x) {
-    const int32_t gates = page == 11 ? 0 : 6;  // the cut-in's page shows the stock alone
+    // The stock's two pages show the stock alone: where it fills, and the cut-in.
+    const int32_t gates = page == 10 || page == 11 ? 0 : 6;
     for (int32_t lane = 0; lane < gates; ++lane)
         KestDemoDrawPath(p, x + kTutorStartX + 24, kTutorStartY + 24, x + TutorGateX(lane) + 24, kTutorGateY + 24, kDemoLaneColours[lane], true);
     if (gates > 0) KestDemoDrawStart(p, x + kTutorStartX, kTutorStartY);
@@ -153,11 +154,16 @@ void TutorialPicture(KestDemoCaptions& text, const KestDemoKeys& keys, KestDemoP
                 label("コンボ！", 320);
             }
             break;
-        case 10:  // the stock balls filling, on the left under the dancer
-            p.Fill(right.left, 150, right.left + 220, 316, 0xFFE8E8F0);
-            p.Fill(right.left + 2, 152, right.left + 218, 314, 0xFF182838);
-            ComboRow(p, right.left + 16, 270, 2);
-            label("踊り手の下にたまる", 330);
+        case 10:  // the stock balls filling where the field keeps them: on the left, under the dancer
+        {
+            // The dancer's place below the page's title, down to where the field's dancer ends.
+            const KestDemoRect dancer{x + kDemoDancerX, 84, x + kDemoDancerX + kDemoDancerW, kDemoDancerY + kDemoDancerH};
+            p.Fill(dancer.left, dancer.top, dancer.right, dancer.bottom, 0xFFE8E8F0);
+            p.Fill(dancer.left + 2, dancer.top + 2, dancer.right - 2, dancer.bottom - 2, 0xFF182838);
+            text.Centred(p, "踊り手", dancer, 22, 0xFFFFFFFF, 0xFF000000);
+        }
+            ComboRow(p, x + kDemoStockX, kDemoStockY, 2);
+            text.Draw(p, "← 踊り手の下にたまる", x + kDemoStockX + 180, kDemoStockY + 2, 22, 0xFFFFFFFF, 0xFF000000);
             break;
         case 11:  // the cut-in: the field's character, made small on the band's colour
             ComboRow(p, x + 60, 380, 4);

@@ -144,7 +144,8 @@ void TutorialPicture(KestDemoCaptions& text, const KestDemoKeys& keys, KestDemoP
                 KestDemoDrawMark(text, p, 2, x + TutorGateX(lane), kTutorGateY - 40 - 36 * (lane % 2));
             }
             if (page == 12) {
-                ComboRow(p, right.left + 34, 260, 3);
+                // The stock on the left, as the field keeps it: above the gates, clear of the paths.
+                ComboRow(p, x + kDemoStockX, 100, 3);
             } else {
                 // The count growing with each best in a row.
                 for (int32_t k = 0; k < 3; ++k) {

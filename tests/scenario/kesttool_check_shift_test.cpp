@@ -170,6 +170,13 @@ TEST_F(KesttoolCheckShift, EachMistakeIsNamedAtTheCellToChangeAndAsWritten) {
           "character, and after its lines the page lays out only the characters it names (one it leaves out leaves "
           "the stage, a hold of hers with her); to keep the character in place, name it on this page"},
          3},
+        // A character no _stand row defines is named by that cause alone.
+        {"a hold of a character no _stand row defines",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,akari,一\n"
+         "3,,\"<st_move char=mio pos='100,0|100,0' time=3600000>\",akari,二\n",
+         {"other: [main(3):3] effect line st_move: the character \"mio\" is none the _stand table defines: the line "
+          "moves nobody"},
+         3, "does nothing"},
         // A walk of one the page leaves out takes her off the stage where it ends.
         {"a walk of a character the page leaves out",
          "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,akari,一\n"

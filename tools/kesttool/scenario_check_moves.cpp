@@ -140,6 +140,7 @@ std::vector<std::string> LongMoveWaitFindings(KestScenario& player) {
 std::vector<std::string> StagingFindings(KestScenario& player) {
     std::vector<std::string> lines;
     const std::string down = kp::Lit("↓");
+    IKCDBNode* tables = player.GetTableNode();
     for (const auto& entry : player.GetFiles()) {
         const auto& file = entry.second;
         if (file == nullptr || file->table.get() == nullptr || file->columns[KEST_SC_COL_EFFECT] < 0) continue;
@@ -179,7 +180,11 @@ std::vector<std::string> StagingFindings(KestScenario& player) {
                 }
                 if (tag.word != "st_move") continue;
                 const std::string character = Param(tag, "char");
-                if (character.empty() || character.find("<!") != std::string::npos) continue;
+                // One the tables lack is named by the line's own check, as the log leaves it.
+                if (character.empty() || character.find("<!") != std::string::npos ||
+                    tables == nullptr || tables->FindString(("stand/" + character + "/stx").c_str()) == nullptr) {
+                    continue;
+                }
                 const std::string pos = Param(tag, "pos");
                 if (KestStandMovePathIsHold(pos)) {
                     if (!Has(names, character)) lines.push_back(KestTextForPerson(place + KestScLeftOutHoldLoss(character)));

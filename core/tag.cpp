@@ -85,6 +85,7 @@ HRESULT KestScScanEffectTags(IKScPlayer* player, const char* text, std::vector<K
         s.SkipBlanks();
         if (At(s, '>')) return Fail(player, 1);
         KestTag tag;
+        tag.begin = here.at;
         if (!ReadUpTo(s, " >", tag.word)) {
             here.word = tag.word;
             return Fail(player, 2);
@@ -113,6 +114,7 @@ HRESULT KestScScanEffectTags(IKScPlayer* player, const char* text, std::vector<K
             if (tag.params.count(key) != 0) tag.repeated.push_back(key);
             tag.params[key] = value;
         }
+        tag.end = static_cast<size_t>(s.GetCursor() - s.GetBegin());
         out.push_back(std::move(tag));
     }
 }

@@ -16,6 +16,9 @@ struct KestTag {
     std::map<std::string, std::string> params;
     // The keys given more than once, in the order their repeats come (the later value is kept).
     std::vector<std::string> repeated;
+    // Where the tag stands in the text it was read from: its '<' and past its '>', in bytes.
+    size_t begin = 0;
+    size_t end = 0;
 };
 
 // Reads an effect line: tags `<word key=value key="quoted value" key='value' flag>` separated

@@ -26,6 +26,7 @@
 #include "director/stand_mng.h"
 #include "platform/text.h"
 #include "scenario/sc_cell_loss.h"
+#include "scenario/sc_effect_cell_loss.h"
 #include "scenario/sc_player.h"
 #include "scenario/sc_scenario.h"
 
@@ -280,17 +281,21 @@ void KestScDirector::LogAbsentCharacters(const std::string& word, const std::map
     for (const std::string& character : KestEffectLineCharacters(word, params)) {
         // One the tables lack is named by the line's check already.
         if (!StandDefined(tables, character)) continue;
-        if (stands != nullptr && stands->FindStand(character.c_str()) != nullptr) continue;
-        // The lines run before the page's planes: a character the page brings on stands then.
-        bool entering = false;
-        for (int32_t slot = 0; slot < 10 && page != nullptr && !entering; ++slot) {
+        bool named = false;
+        for (int32_t slot = 0; slot < 10 && page != nullptr && !named; ++slot) {
             IKCDBDataString* name = page->FindString(("plane/stand/" + std::to_string(slot) + "/name").c_str());
-            entering = name != nullptr && character == name->Get();
+            named = name != nullptr && character == name->Get();
         }
-        if (entering) continue;
-        KestDirectorRowLoss(player, "effect line " + word + ": the character " + KestScQuoted(character) +
-                                        " does not stand on the stage when the line runs, nor comes on with its page: "
-                                        "the line moves nobody");
+        // The lines run before the page's planes: a hold keeps only a character the page names.
+        const auto pos = params.find("pos");
+        if (word == "st_move" && !named && KestStandMovePathIsHold(pos != params.end() ? pos->second : std::string())) {
+            KestDirectorRowLoss(player, KestScLeftOutHoldLoss(character));
+            continue;
+        }
+        if (stands != nullptr && stands->FindStand(character.c_str()) != nullptr) continue;
+        // A character the page brings on stands once the lines have run.
+        if (named) continue;
+        KestDirectorRowLoss(player, KestScAbsentCharacterLoss(word, character));
     }
 }
 

@@ -78,16 +78,6 @@ const KestEffectValues kValues[] = {
     {"wait_st_move", "level", "pause text", "pause, text", "the game reads pause"},
 };
 
-// A line whose value ran on over its tag's end (a quote left open) reads its own values and the
-// swallowed line's text as parameters: the cell's finding names that cause
-// (KestScEffectCellLosses), so the line's own findings would only name its symptoms.
-bool SwallowedLine(const std::map<std::string, std::string>& params) {
-    for (const auto& [name, value] : params) {
-        if (KestScValueSwallowsLine(value)) return true;
-    }
-    return false;
-}
-
 bool IsOneOf(const std::string& value, const char* values) {
     const std::string list = std::string(" ") + values + " ";
     return value.find(' ') == std::string::npos && list.find(" " + value + " ") != std::string::npos;
@@ -107,7 +97,10 @@ const KestEffectWord* KestFindEffectWord(const char* word) {
 
 std::vector<std::string> KestEffectLineUnknowns(const std::string& word, const std::map<std::string, std::string>& params) {
     std::vector<std::string> unknowns;
-    if (word.empty() || SwallowedLine(params)) return unknowns;
+    // A line that took in the next (a quote left open, or its '>' missing) reads its own values
+    // and the swallowed line's text as parameters: the cell's finding names that cause
+    // (KestScEffectCellLosses), so the line's own findings would only name its symptoms.
+    if (word.empty() || KestScLineSwallowsLine(word, params)) return unknowns;
     const KestEffectWord* rule = KestFindEffectWord(word.c_str());
     if (rule == nullptr) {
         unknowns.push_back("effect line: unknown word " + KestScQuoted(word) + " ignored");
@@ -159,7 +152,7 @@ std::vector<std::string> KestEffectLineReadings(const std::string& word, const s
                                                 const std::set<std::string>& refused) {
     std::vector<std::string> out;
     const KestEffectWord* rule = KestFindEffectWord(word.c_str());
-    if (rule == nullptr || SwallowedLine(params)) return out;
+    if (rule == nullptr || KestScLineSwallowsLine(word, params)) return out;
     for (const KestEffectParam& param : rule->params) {
         if (param.name == nullptr) break;
         const auto found = params.find(param.name);

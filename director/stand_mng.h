@@ -35,6 +35,9 @@ struct KestStandMovePoint {
     std::string x, y;
 };
 std::vector<KestStandMovePoint> KestReadStandMovePath(const std::string& text);
+// True when every point of the path is one place, as AddMove reads them: an "st_move" along it
+// is a hold, which nothing waits on and which keeps only a character the page names.
+bool KestStandMovePathIsHold(const std::string& text);
 // What AddMove reads of a path otherwise than written (the effect line's check and its play
 // name them): a piece without "x,y", two points written without the "|" that joins them (a
 // blank or a comma between them), a number that is no whole number.

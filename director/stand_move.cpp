@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/cdb.h"
@@ -164,6 +165,17 @@ std::vector<std::string> KestStandMovePathLosses(const std::string& text) {
         }
     }
     return out;
+}
+
+bool KestStandMovePathIsHold(const std::string& text) {
+    const std::vector<KestStandMovePoint> points = KestReadStandMovePath(text);
+    const auto read = [](const KestStandMovePoint& p) {
+        return p.given ? std::make_pair(KestCsvParseInt(p.x.c_str()), KestCsvParseInt(p.y.c_str())) : std::make_pair(0, 0);
+    };
+    for (const KestStandMovePoint& point : points) {
+        if (read(point) != read(points.front())) return false;
+    }
+    return true;
 }
 
 KestStandMng::Move* KestStandMng::FindMove(const char* name) {

@@ -207,8 +207,10 @@ void CheckScan(KestScenario& player, const Group& group) {
     const KestScScriptFile& file = *frame->file;
     const int32_t begin = frame->row;
     int32_t last = begin;
-    if (GroupEndRow(file, group, begin, last) < 0) player.LogError("%s", UnclosedGroupMessage(file, group, begin, last).c_str());
+    const bool closed = GroupEndRow(file, group, begin, last) >= 0;
+    if (!closed) player.LogError("%s", UnclosedGroupMessage(file, group, begin, last).c_str());
     bool cutNamed = false;
+    bool items = false;
     std::map<int32_t, int32_t> ids;  // an entry's id -> its first row
     for (int32_t row = begin + 1; row <= last; ++row) {
         KestScCommandCell cell;
@@ -218,6 +220,7 @@ void CheckScan(KestScenario& player, const Group& group) {
             player.LogError(group.foreign, cell.word.c_str());
             continue;
         }
+        items = true;
         if (!cell.params.empty()) {
             const int32_t id = KestCsvParseInt(cell.params[0].c_str());
             const auto [first, fresh] = ids.emplace(id, row);
@@ -229,6 +232,16 @@ void CheckScan(KestScenario& player, const Group& group) {
             cutNamed = true;
             player.LogError("%s", EntryCutMessage().c_str());
         }
+    }
+    // A menu without entries is no stop: a play ends the story there as $exit does (MenuBegin),
+    // which a writer who left out the entries did not mean. A jump table always has its first
+    // entry.
+    if (closed && !items && &group == &MenuGroup()) {
+        const std::string message =
+            std::string("$menu_begin: the menu has no $menu_item row, so it offers nothing to choose: the game shows no "
+                        "menu and the story ends here, as at $exit; give the menu its entries (") +
+            kp::Lit("↓") + ",$menu_item <id>,<text>,<label>)";
+        player.LogError("%s", message.c_str());
     }
 }
 

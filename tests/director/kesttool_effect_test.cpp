@@ -1,6 +1,7 @@
 // kesttool scenario effect, end to end: an effect column through the director's checks, UTF-8
 // in and out; per line its word and result, the parameters after defaults, the reports; a word
-// or a parameter name the engine does not have fails the command.
+// or a parameter name the engine does not have fails the command, and so does a line that
+// swallowed the next (a quote left open, a '>' missing).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +50,13 @@ TEST(KesttoolScenarioEffect, LinesDefaultsAndReports) {
          "kesttool: the %effect% cell's <wait>: the \" that opens the value of time is not closed before the tag ends, "
          "so the value runs on to the next \" and swallows the line <se file=...>, which does not run, and what "
          "follows is read as this line's parameters; close the quote: time=\"10\"\n"},
+        // A '>' missing before the next line: named by that cause, in the check's words, and the
+        // swallowed line's word is no unknown parameter of its own.
+        {"scenario effect '<wait time=10 <se file=a.wav>'", 1,
+         "line 0 wait 0\n  <se=true\n  file=a.wav\n  level=pause\n  skip=true\n  time=10\n",
+         "kesttool: the %effect% cell's <wait>: the tag has no closing > before the next line begins, so it swallows the "
+         "line <se file=a.wav>, which does not run, and that line's word and parameters are read as this line's "
+         "parameters; close the tag: <wait time=10>\n"},
         {"scenario effect '<st_move char=a pos=\"0,0 10,0\">'", 0,
          "line 0 st_move 0\n  char=a\n  id=\n  pos=0,0 10,0\n  time=700\n"
          "report effect line st_move: the move path \"0,0 10,0\" is read as one point (x 0, y 0): points are joined by "

@@ -116,6 +116,34 @@ TEST(DemoCheck, AWritersMistakesAreNamedAtTheirCellInTheDemosLayout) {
          "(pos=\"-100,0|-100,1\"): the page waits that long and no click or key ends it; to keep her in place, a hold "
          "has all its points at one place (pos='-100,0|-100,0'), and nothing waits on a hold",
          ""},
+        // A page's lines run before it puts its characters on: 湊 enters beside 灯里 with a walk.
+        {"a wait after the walk of a character who enters",
+         head + "2,,,灯里,0,,1,,一\n3,,\"<st_move char=湊 pos='300,0|200,0' time=4000> <wait_st_move>\",灯里,0,湊,1,,二\n",
+         "", "湊",
+         "other: [zz(3):3] <wait_st_move> does not wait for \"湊\"'s walk (pos=\"300,0|200,0\", 4000 ms): the page "
+         "brings the character on, and a page's lines run before the page puts its characters on the stage, so the walk "
+         "starts after the wait has passed; to wait for it, give the walk on the next page, or name the character on "
+         "the page before so that it stands when the lines run",
+         "灯里\"'s walk"},
+        {"a hold of a character the page leaves out",
+         head + "2,,,灯里,0,湊,1,,一\n3,,\"<st_move char=湊 pos='100,0|100,0' time=3600000>\",灯里,0,,1,,二\n", "", "湊",
+         "other: [zz(3):3] effect line st_move: the hold of \"湊\" does nothing: the page does not name the character, "
+         "and after its lines the page lays out only the characters it names (one it leaves out leaves the stage, a "
+         "hold of hers with her); to keep the character in place, name it on this page",
+         ""},
+        {"a tag without its >",
+         head + "2,,\"<st_move char=湊 pos='200,0|100,0' time=600 <st_move char=灯里 pos='0,0|50,0' time=600>\",灯里,0,"
+                "湊,1,,一\n",
+         "", "湊",
+         "other: [zz(2):2] the %effect% cell's <st_move>: the tag has no closing > before the next line begins, so it "
+         "swallows the line <st_move char=灯里 pos='0,0|50,0' time=600>, which does not run, and that line's word and "
+         "parameters are read as this line's parameters; close the tag: <st_move char=湊 pos='200,0|100,0' time=600>",
+         "more than once"},
+        {"a menu without entries", head + "2,,,灯里,0,,1,,一\n3,$menu_begin,,,,,,,\n↓,$menu_end,,,,,,,\n4,,,灯里,0,,1,,二\n",
+         "", "湊",
+         "other: [zz(3):3] $menu_begin: the menu has no $menu_item row, so it offers nothing to choose: the game shows "
+         "no menu and the story ends here, as at $exit; give the menu its entries (↓,$menu_item <id>,<text>,<label>)",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,8 @@
 // What keeps a standing character off the stage, or a move off a character, is in
 // "log_system.txt" with its row, once however often the row plays: a face the character's file
 // cannot compose, a costume the _stand table lacks, a move of a character no _stand row defines
-// or that does not stand when the line runs. The stage shows what it showed before.
+// or that does not stand when the line runs, a hold of a character the page leaves out. The
+// stage shows what it showed before.
 // Run through `kesttool scenario play --game` on the demo game.
 #include <filesystem>
 #include <string>
@@ -33,7 +34,7 @@ TEST(StandLossLogRun, WhatKeepsACharacterOffTheStageIsLoggedOncePerRow) {
                                "1,@zz_start,,,,\n"
                                "2,\"$fadd %zz_n,1\",,,,\n"
                                "3,,灯里,0,\"<st_move char=ソラ pos=0,0|100,0> <st_move char=ソウ pos=0,0|100,0>\",一\n"
-                               "4,,\"ソラ,uniform\",2,,二\n"
+                               "4,,\"ソラ,uniform\",2,\"<st_move char=灯里 pos='0,0|0,0' time=600>\",二\n"
                                "5,,\"ソラ,dres\",0,,三\n"
                                "6,,灯里,0,\"<st_move char=灯里 pos=0,0|100,0>\",四\n"
                                "7,\"$cmp %zz_n,<,2\",,,,\n"
@@ -52,6 +53,11 @@ TEST(StandLossLogRun, WhatKeepsACharacterOffTheStageIsLoggedOncePerRow) {
                          "nor comes on with its page: the line moves nobody\n"),
              std::string("zz(3): effect line st_move: the character \"ソウ\" is none the _stand table defines: the line "
                          "moves nobody\n"),
+             // A hold of one the page leaves out: she leaves with its layout.
+             std::string("zz(4): effect line st_move: the hold of \"灯里\" does nothing: the page does not name the "
+                         "character, and after its lines the page lays out only the characters it names (one it leaves "
+                         "out leaves the stage, a hold of hers with her); to keep the character in place, name it on "
+                         "this page\n"),
              std::string("zz(4): KestScDirector: \"ソラ\" in the costume \"uniform\" with face 2: pic/stand/sora.stx has no face 2 "
                          "(it has the cloths \"casual\", \"uniform\" and the faces 0, 1): the slot shows nobody\n"),
              std::string("zz(5): KestScDirector: the standing picture table (_stand) has no costume \"dres\" of \"ソラ\" (its "

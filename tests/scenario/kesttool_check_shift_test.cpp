@@ -2,9 +2,11 @@
 // what was written as written: a row whose cells shift after an unquoted comma is named at the
 // cell where the shift begins (a command word whose parameters ran on, an effect tag cut inside
 // a quote, a number list) with that cell's cure, whether the row is longer than its header, as
-// long or shorter; an effect tag without its '>', a quote left open that swallows the next line
-// and move points joined by a blank are named by that cause; a wait on a move longer than a
-// minute is named at the wait; a name, a label or a word written with a blank or a full-width
+// long or shorter; an effect tag without its '>' (at the cell's end or before the next line), a
+// quote left open that swallows the next line and move points joined by a blank are named by
+// that cause; a wait on a move longer than a minute, or after the walk of a character the page
+// brings on, is named at the wait, a hold of a character the page does not name and a walk of
+// one who is not there at the line; a menu without entries at its $menu_begin; a name, a label or a word written with a blank or a full-width
 // space shows it.
 #include <gtest/gtest.h>
 
@@ -118,6 +120,79 @@ TEST_F(KesttoolCheckShift, EachMistakeIsNamedAtTheCellToChangeAndAsWritten) {
         {"a wait on a page without her", "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n"
          "2,,\"<st_move char=akari pos='-100,0|-100,1' time=3600000>\",akari,一\n4,,<wait_st_move>,,三\n",
          {}, 3, "waits on"},
+        // A tag whose > is missing takes the next line in: named by that cause, not by the keys the
+        // swallowed line gives again.
+        {"an effect tag without its > before the next line",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n"
+         "2,,\"<st_move char=akari pos='200,0|100,0' time=600 <st_move char=akari pos='0,0|50,0' time=600>\",akari,一\n",
+         {"other: [main(2):2] the %effect% cell's <st_move>: the tag has no closing > before the next line begins, so it "
+          "swallows the line <st_move char=akari pos='0,0|50,0' time=600>, which does not run, and that line's word and "
+          "parameters are read as this line's parameters; close the tag: <st_move char=akari pos='200,0|100,0' time=600>"},
+         2, "more than once"},
+        {"a tag without its > before a line without parameters, and one whose word runs on",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n"
+         "2,,\"<se file=a.wav <wait_st_move> <wait time=10<se file=b.wav>\",akari,一\n",
+         {"other: [main(2):2] the %effect% cell's <se>: the tag has no closing > before the next line begins, so it "
+          "swallows the line <wait_st_move>, which does not run, and that line's word and parameters are read as this "
+          "line's parameters; close the tag: <se file=a.wav>",
+          "other: [main(2):2] the %effect% cell's <wait>: the tag has no closing > before the next line begins, so it "
+          "swallows the line <se file=b.wav>, which does not run, and that line's word and parameters are read as this "
+          "line's parameters; close the tag: <wait time=10>"},
+         2, "unknown parameter"},
+        // A page's lines run before it lays out its characters: a line that cannot act then is named
+        // where it is written.
+        {"a wait after the walk of a character the page brings on",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,,一\n"
+         "3,,\"<st_move char=akari pos='300,0|200,0' time=4000> <wait_st_move>\",akari,二\n",
+         {"other: [main(3):3] <wait_st_move> does not wait for \"akari\"'s walk (pos=\"300,0|200,0\", 4000 ms): the page "
+          "brings the character on, and a page's lines run before the page puts its characters on the stage, so the "
+          "walk starts after the wait has passed; to wait for it, give the walk on the next page, or name the character "
+          "on the page before so that it stands when the lines run"},
+         3},
+        // She stood on the page before, or the wait comes before her walk: the wait is as written.
+        {"a wait after the walk of a character who stands",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,akari,一\n"
+         "3,,\"<st_move char=akari pos='300,0|200,0' time=4000> <wait_st_move>\",akari,二\n",
+         {}, 3, "wait"},
+        {"a wait before the walk of a character the page brings on",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,,一\n"
+         "3,,\"<wait_st_move> <st_move char=akari pos='300,0|200,0' time=4000>\",akari,二\n",
+         {}, 3, "wait"},
+        // After a label the run may come from anywhere: who stands is the run's to judge.
+        {"a walk and a wait on the first page of a label",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,,一\n3,*next,,,\n"
+         "4,,\"<st_move char=akari pos='300,0|200,0' time=4000> <wait_st_move> <st_move char=akari pos='0,0|9,0'>\",,二\n",
+         {}, 4, "akari"},
+        {"a hold of a character the page leaves out",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,akari,一\n"
+         "3,,\"<st_move char=akari pos='100,0|100,0' time=3600000>\",,二\n",
+         {"other: [main(3):3] effect line st_move: the hold of \"akari\" does nothing: the page does not name the "
+          "character, and after its lines the page lays out only the characters it names (one it leaves out leaves "
+          "the stage, a hold of hers with her); to keep the character in place, name it on this page"},
+         3},
+        // A character no _stand row defines is named by that cause alone.
+        {"a hold of a character no _stand row defines",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,akari,一\n"
+         "3,,\"<st_move char=mio pos='100,0|100,0' time=3600000>\",akari,二\n",
+         {"other: [main(3):3] effect line st_move: the character \"mio\" is none the _stand table defines: the line "
+          "moves nobody"},
+         3, "does nothing"},
+        // A walk of one the page leaves out takes her off the stage where it ends.
+        {"a walk of a character the page leaves out",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,akari,一\n"
+         "3,,\"<st_move char=akari pos='0,0|-600,0' time=600>\",,二\n",
+         {}, 3, "akari"},
+        {"a walk of a character who is not there",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,,一\n"
+         "3,,\"<st_move char=akari pos='0,0|100,0' time=600>\",,二\n",
+         {"other: [main(3):3] effect line st_move: the character \"akari\" does not stand on the stage when the line "
+          "runs, nor comes on with its page: the line moves nobody"},
+         3},
+        {"a menu without entries", "%line%,%seq%,%text%\n1,@start,\n2,$menu_begin,\n↓,$menu_end,\n3,,ここ\n",
+         {"other: [main(2):2] $menu_begin: the menu has no $menu_item row, so it offers nothing to choose: the game "
+          "shows no menu and the story ends here, as at $exit; give the menu its entries (↓,$menu_item <id>,<text>,"
+          "<label>)"},
+         2},
         {"an effect tag without its >", "%line%,%seq%,%effect%,%text%\n1,@start,,\n2,,<se file=my_chime.wav,鳴る\n",
          {"other: [main(2):2] the %effect% cell has a format fault: the tag <se> has no closing >: the whole cell is "
           "dropped"},

@@ -1,8 +1,11 @@
-// kesttool scenario check: a wait on a move longer than a minute (see scenario_check_moves.h).
+// kesttool scenario check: a wait on a move longer than a minute, and the staging lines that do
+// nothing (see scenario_check_moves.h).
 #include "tools/kesttool/scenario_check_moves.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "core/face_marks.h"
 #include "core/report.h"
@@ -12,6 +15,7 @@
 #include "director/stand_mng.h"
 #include "platform/text.h"
 #include "scenario/sc_cell_loss.h"
+#include "scenario/sc_effect_cell_loss.h"
 #include "scenario/sc_lint.h"
 #include "scenario/sc_scenario.h"
 
@@ -45,15 +49,32 @@ std::string Param(const KestTag& tag, const char* name) {
 // The whole time of a moving st_move as AddMove reads it (its time for each step of its path),
 // or 0 for a hold (every point at one place), which nothing waits on.
 int64_t MoveMs(const std::string& pos, const std::string& time) {
-    const std::vector<KestStandMovePoint> points = KestReadStandMovePath(pos);
-    const auto read = [](const KestStandMovePoint& p) {
-        return p.given ? std::make_pair(KestCsvParseInt(p.x.c_str()), KestCsvParseInt(p.y.c_str())) : std::make_pair(0, 0);
-    };
-    bool still = true;
-    for (const KestStandMovePoint& point : points) still = still && read(point) == read(points.front());
-    if (still) return 0;
+    if (KestStandMovePathIsHold(pos)) return 0;
     const int64_t each = std::clamp(KestCsvParseInt(time.c_str()), 0, kLineTimeLimitMs);
-    return each * static_cast<int64_t>(points.size() - 1);
+    return each * static_cast<int64_t>(KestReadStandMovePath(pos).size() - 1);
+}
+
+// The lines of a page's %effect% cell, or none when the run is to judge them: a define mark is
+// the run's to expand, and a cell with a format fault does not run.
+bool CellLines(const KestScScriptFile& file, int32_t r, std::vector<KestTag>& tags) {
+    const std::string cell = file.Text(KEST_SC_COL_EFFECT, r);
+    return cell.find("<!") == std::string::npos && SUCCEEDED(KestScScanEffectTags(nullptr, cell.c_str(), tags));
+}
+
+// The characters a page row names, one per %stN_name% cell, as the page reads the cell's first
+// part.
+std::vector<std::string> PageNames(const KestScScriptFile& file, int32_t r) {
+    std::vector<std::string> names;
+    for (int32_t n = 0; n < 10; ++n) {
+        if (file.columns[KEST_SC_COL_ST_NAME + n] < 0) continue;
+        const std::string name = file.Text(KEST_SC_COL_ST_NAME + n, r);
+        names.push_back(KestTrim(name.substr(0, name.find(','))));
+    }
+    return names;
+}
+
+bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // The hold at the path's first point, as the cure writes it.
@@ -81,16 +102,9 @@ std::vector<std::string> LongMoveWaitFindings(KestScenario& player) {
         KestScForEachCheckedRow(*file, [&](int32_t r, int32_t line, const std::string& seq) {
             if (!seq.empty() && seq[0] == '@') moving.clear();
             if (!seq.empty() && std::string("#@&*$").find(seq[0]) != std::string::npos) return;
-            const std::string cell = file->Text(KEST_SC_COL_EFFECT, r);
             std::vector<KestTag> tags;
-            // A define mark is the run's to expand; a cell with a format fault does not run.
-            if (cell.find("<!") != std::string::npos || FAILED(KestScScanEffectTags(nullptr, cell.c_str(), tags))) return;
-            std::vector<std::string> standing;
-            for (int32_t n = 0; n < 10; ++n) {
-                if (file->columns[KEST_SC_COL_ST_NAME + n] < 0) continue;
-                const std::string name = file->Text(KEST_SC_COL_ST_NAME + n, r);
-                standing.push_back(KestTrim(name.substr(0, name.find(','))));
-            }
+            if (!CellLines(*file, r, tags)) return;
+            const std::vector<std::string> standing = PageNames(*file, r);
             const std::string place = KestFormatMessage("%s(%d)", file->name.c_str(), r);
             for (const KestTag& tag : tags) {
                 if (tag.word == "st_move") {
@@ -108,7 +122,7 @@ std::vector<std::string> LongMoveWaitFindings(KestScenario& player) {
                 if (tag.word != "wait_st_move") continue;
                 for (const auto& [character, move] : moving) {
                     // A character the page does not show holds no wait.
-                    if (std::find(standing.begin(), standing.end(), character) == standing.end()) continue;
+                    if (!Has(standing, character)) continue;
                     lines.push_back(KestTextForPerson(
                         KestFormatMessage("[%s(%d):%d] ", file->name.c_str(), r, line) + "<wait_st_move> waits on " +
                         KestScQuoted(character) + "'s move of " + std::to_string(move.ms) + " ms (" + Minutes(move.ms) +
@@ -123,4 +137,75 @@ std::vector<std::string> LongMoveWaitFindings(KestScenario& player) {
     return lines;
 }
 
+std::vector<std::string> StagingFindings(KestScenario& player) {
+    std::vector<std::string> lines;
+    const std::string down = kp::Lit("↓");
+    IKCDBNode* tables = player.GetTableNode();
+    for (const auto& entry : player.GetFiles()) {
+        const auto& file = entry.second;
+        if (file == nullptr || file->table.get() == nullptr || file->columns[KEST_SC_COL_EFFECT] < 0) continue;
+        bool stands = false;
+        for (int32_t n = 0; n < 10; ++n) stands = stands || file->columns[KEST_SC_COL_ST_NAME + n] >= 0;
+        if (!stands) continue;
+        // The characters on the stage when a page's lines run, known only when the row before is
+        // a page the run always comes from: a label, a command, a continued line or an empty
+        // %line% cell may bring the run from elsewhere.
+        std::optional<std::vector<std::string>> before;
+        // Characters given a walk in the label: one the pages left out may still be walking off
+        // the stage, which only the run's time tells.
+        std::set<std::string> walked;
+        KestScForEachCheckedRow(*file, [&](int32_t r, int32_t line, const std::string& seq) {
+            const std::string trimmed = KestTrim(seq);
+            if (!trimmed.empty() && trimmed[0] == '@') walked.clear();
+            const std::string lineCell = file->Text(KEST_SC_COL_LINE, r);
+            if (!trimmed.empty() && trimmed[0] == '#' && !lineCell.empty()) return;  // passed over
+            const std::optional<std::vector<std::string>> stage = std::move(before);
+            before.reset();
+            if (!trimmed.empty() || lineCell.empty()) return;
+            const std::vector<std::string> names = PageNames(*file, r);
+            std::vector<KestTag> tags;
+            bool defined = true;  // a define mark in a name is the run's to expand
+            for (const std::string& name : names) defined = defined && name.find("<!") == std::string::npos;
+            if (!defined || !CellLines(*file, r, tags)) return;
+            const std::string place = KestFormatMessage("[%s(%d):%d] ", file->name.c_str(), r, line);
+            std::map<std::string, std::pair<std::string, int64_t>> entering;  // her walk written before a wait
+            std::set<std::string> walking;
+            for (const KestTag& tag : tags) {
+                if (tag.word == "wait_st_move") {
+                    for (const auto& [character, walk] : entering) {
+                        lines.push_back(KestTextForPerson(place + KestScEnteringWaitLoss(character, walk.first, walk.second)));
+                    }
+                    entering.clear();  // named once, at the first wait that passes it over
+                    continue;
+                }
+                if (tag.word != "st_move") continue;
+                const std::string character = Param(tag, "char");
+                // One the tables lack is named by the line's own check, as the log leaves it.
+                if (character.empty() || character.find("<!") != std::string::npos ||
+                    tables == nullptr || tables->FindString(("stand/" + character + "/stx").c_str()) == nullptr) {
+                    continue;
+                }
+                const std::string pos = Param(tag, "pos");
+                if (KestStandMovePathIsHold(pos)) {
+                    if (!Has(names, character)) lines.push_back(KestTextForPerson(place + KestScLeftOutHoldLoss(character)));
+                    continue;
+                }
+                walking.insert(character);
+                // Whether she stands when the line runs.
+                if (!stage || Has(*stage, character) || walked.count(character) != 0) continue;
+                if (!Has(names, character)) {
+                    lines.push_back(KestTextForPerson(place + KestScAbsentCharacterLoss(tag.word, character)));
+                    continue;
+                }
+                const int64_t ms = MoveMs(pos, Param(tag, "time"));
+                if (ms > 0) entering[character] = {pos, ms};
+            }
+            walked.insert(walking.begin(), walking.end());
+            if (lineCell != down) before = names;
+        });
+    }
+    return lines;
+}
+
 }  // namespace kesttool
+

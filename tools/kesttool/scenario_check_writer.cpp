@@ -129,6 +129,7 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
     }
     for (const std::string& line : CellFindings(player, warnings)) lines.push_back(line);
     for (const std::string& line : LongMoveWaitFindings(player)) lines.push_back(line);
+    for (const std::string& line : StagingFindings(player)) lines.push_back(line);
     for (const AvgDirector::ScriptNeed& need : AvgDirector::ScriptNeeds()) {
         if (need.word.empty()) {
             const std::string cause = UnmetNeed(player, need, need.name);

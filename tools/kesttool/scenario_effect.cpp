@@ -10,7 +10,7 @@
 //
 // Exit status 0; a column the scanner refuses is one kesttool error line with status 1, in the
 // words of the script check and the log (the tag at fault and what it lacks), and so is a column
-// with a quote left open that swallows a line, or with a word or parameter name the engine does
+// with a quote left open or a '>' missing that swallows a line, or with a word or parameter name the engine does
 // not have (after the lines).
 #include <cstdio>
 #include <map>
@@ -83,7 +83,8 @@ int RunScenarioEffect(const Args& args) {
         for (const std::string& report : player->reports) PrintLine("report " + report);
     }
     director->Term();
-    // A quote left open swallows the lines after it: named by that cause, as the check does.
+    // A quote left open or a missing '>' swallows the lines after it: named by that cause, as the
+    // check does.
     const std::vector<std::string> swallowed = KestScSwallowedLineLosses(text);
     if (!swallowed.empty()) return Fail(KestTextForPerson(swallowed.front()));
     // A word or a name the engine does not have is passed over by a play: a failure here, so

@@ -479,26 +479,40 @@ TEST_F(KesttoolPlay, TenErrorsInAMacroEndTheMacrosRunOnly) {
     EXPECT_EQ(log.find("the play ends"), std::string::npos) << log;
 }
 
+// An answer the menu does not offer (no entry of its id, or one shown disabled) decides nothing:
+// it is refused with the line --game and the trace give, status 1, and the menu waits for the
+// clicks. Before, the menu handed the player the id, whose error box followed and a branch
+// nobody chose played.
 TEST_F(KesttoolPlay, MenusAreDecidedByAnswersAndClicks) {
     const struct {
         const char* menuRows;
         const char* options;
-        const char* chosen;  // the text of the page after the menu; "" none
-        const char* event;   // the menu's line in events.txt
+        const char* chosen;   // the text of the page after the menu; "" none
+        const char* event;    // the menu's line in events.txt
+        const char* refusal;  // the line on standard error; "" for none (status 0)
     } cases[] = {
         // the click on the second entry
-        {"", "", "選んだ二", "menu [1:1:一] [2:1:二] -> 2"},
+        {"", "", "選んだ二", "menu [1:1:一] [2:1:二] -> 2", ""},
         // the answer before any click
-        {"", " --answers 1", "選んだ一", "menu [1:1:一] [2:1:二] -> 1"},
+        {"", " --answers 1", "選んだ一", "menu [1:1:一] [2:1:二] -> 1", ""},
         // shown disabled: the clicks choose nothing
-        {"↓,$menu_disable 2,,,,,\n", "", "", "menu [1:1:一] [2:2:二] -> none"},
+        {"↓,$menu_disable 2,,,,,\n", "", "", "menu [1:1:一] [2:2:二] -> none", ""},
+        // an id no entry has: refused, then the click chooses
+        {"", " --answers 9", "選んだ二", "menu [1:1:一] [2:1:二] -> 2", "kesttool: the choice menu in main(6) offers no entry 9\n"},
+        // an entry shown disabled: refused, and the clicks choose nothing
+        {"↓,$menu_disable 2,,,,,\n", " --answers 2", "", "menu [1:1:一] [2:2:二] -> none",
+         "kesttool: the choice menu in main(6) offers no entry 2\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.options);
+        SCOPED_TRACE(std::string(c.menuRows) + c.options);
         MenuScript(c.menuRows);
         std::filesystem::remove(Out() / "menu-0001.png");
         const kest_test::ToolRun run = Play(MenuClicks(), std::string(c.options) + " --events");
-        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.status, c.refusal[0] != '\0' ? 1 : 0) << run.err;
+        EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
+        if (c.refusal[0] != '\0') {
+            EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+        }
         // The menu's frame, before it is decided: it is not the page before it.
         EXPECT_TRUE(std::filesystem::exists(Out() / "menu-0001.png"));
         EXPECT_NE(kest_test::ReadFile(Out() / "menu-0001.png"), kest_test::ReadFile(Out() / "page-0004.png"));

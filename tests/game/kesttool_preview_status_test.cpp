@@ -269,6 +269,41 @@ TEST(KesttoolPreviewStatus, AMenuThatOffersNoEntryStopsAScriptedRun) {
 }
 
 
+// An --answers id that no entry of the demo's menu in q47 offers is refused alike by every command that takes --answers:
+// "kesttool: the choice menu in q47(24) offers no entry <id>", status 1, no error box, and no
+// branch plays past the menu (the plays then wait at it, on --auto a stop). Before, the plain
+// play handed the id to the player: its error box, then a branch nobody chose to the story's end.
+TEST(KesttoolPreviewStatus, AnAnswerNoEntryOffersIsRefusedByEveryCommand) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    const struct {
+        const char* command;
+        const char* last;  // the last line of standard output that is no flag
+    } commands[] = {
+        {"scenario play {g} {d}/plain --auto --answers {id}", "stopped waiting at choice menu in q47(24)"},
+        {"scenario play {g} {d}/game --game --auto --answers {id}", "stopped waiting at choice menu in q47(24)"},
+        {"scenario trace {g} --answers {id}", "term"},
+    };
+    for (const char* id : {"9"}) {
+        for (const auto& c : commands) {
+            std::string command = c.command;
+            command.replace(command.find("{id}"), 4, id);
+            SCOPED_TRACE(command);
+            const kest_test::ToolRun run = RunTool(dir, Fill(command, dir));
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            EXPECT_NE(run.err.find(std::string("kesttool: the choice menu in q47(24) offers no entry ") + id + "\n"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
+            EXPECT_EQ(run.out.find("ended "), std::string::npos) << run.out;
+            const size_t flags = run.out.find("\nflag ");
+            EXPECT_EQ(LastLine(run.out.substr(0, flags == std::string::npos ? run.out.size() : flags + 1)), c.last) << run.out;
+        }
+    }
+}
+
+
 // A close by the input script ends a screen preview at every moment of it, as the game and the
 // other previews end on a close: the command's close line last, nothing on standard error but
 // the close's question, status 0. Before, game config failed with "the window was closed while

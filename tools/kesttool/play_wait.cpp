@@ -60,6 +60,10 @@ std::string ShownText(const std::string& cp932, IKScPlayer* player) {
 
 std::string ScriptRow(IKScPlayer* player) { return Position(player); }
 
+std::string RefusedAnswer(IKScPlayer* player, int32_t id) {
+    return "the choice menu in " + Position(player) + " offers no entry " + std::to_string(id);
+}
+
 std::string WaitPlace(IKScPlayer* player, KestScDirector* director) {
     return Screen(director) + " in " + Position(player);
 }

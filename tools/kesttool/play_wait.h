@@ -42,6 +42,11 @@ std::string WaitPlace(IKScPlayer* player, KestScDirector* director);
 // script row", as WaitPlace names it; while a choice menu stands open, its $menu_begin row.
 std::string ScriptRow(IKScPlayer* player);
 
+// The refusal of an --answers id that the open choice menu does not offer (KestMenuOffers), as
+// every run that takes --answers words it: "the choice menu in <file>(<row>) offers no entry
+// <id>" (for kesttool::Fail).
+std::string RefusedAnswer(IKScPlayer* player, int32_t id);
+
 // What the play runs print and name: one UTF-8 line on standard output, flushed so that it
 // stays in step with the boxes and failures on standard error; "<label>:<lineno>" of a page
 // node; a picture's file name "<prefix><n>.png" with n padded to `digits` with zeros.

@@ -28,7 +28,10 @@
 // With --check every page the run reaches goes to the director's CheckPage before it plays,
 // and each line it reports is printed as "check <line>" (with the player's position prefix).
 // Choice menus show a PlainMenuWindow; with --answers each menu decides the next id one frame
-// after "open", and once the list is used up the entries wait for input.
+// after "open", and once the list is used up the entries wait for input. An id the menu does
+// not offer (not shown, or shown disabled) is told as --game tells it ("kesttool: the choice
+// menu in <file>(<row>) offers no entry <id>"), makes the status 1 and leaves the menu to the
+// input.
 // With --auto the run starts with auto play enabled and on ("avg/auto_play/enable" and
 // "avg/auto_play/state" 1). With --events it writes the out-folder's events.txt, one line per
 // event in the tools' event grammar "<ms> <keyword> <args...>" (virtual ms):
@@ -246,7 +249,9 @@ void PlayApp::Main() {
         // The add-ons join the player's folders as at the game's start-up.
         AvgMountAddOns(ConfigInfo("config.cfg").ReadSetting("archive/add"));
         director_ = ref_ptr<WatchedDirector>(new WatchedDirector(this));
-        director_->SetMenuAnswers(options_.answers);
+        // An id a menu does not offer is refused as --game and the trace refuse it; the menu
+        // then waits for input.
+        director_->SetMenuAnswers(options_.answers, [this](int32_t id) { status_ = Fail(RefusedAnswer(player_.get(), id)); });
         if (options_.events) {
             const std::string path = (std::filesystem::path(options_.out) / "events.txt").string();
             if (!events_.Open(path)) status_ = 1;  // the error line is printed

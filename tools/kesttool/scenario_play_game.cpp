@@ -287,8 +287,7 @@ private:
             entry.button->SetOn(true);
             return;
         }
-        const std::string place = WaitPlace(player, director);
-        status = Fail("the " + place + " offers no entry " + std::to_string(id));
+        status = Fail(RefusedAnswer(player, id));
     }
 
     void AfterFrame(bool markShown, uint32_t presentsBefore) {

@@ -86,7 +86,6 @@ HRESULT KestStandMng::AddMove(const char* name, const char* path, const char* ti
 
 void KestStandMng::Start(Move& move) {
     move.counter.Reset(0, -1);
-    move.life.Reset(0);
 }
 
 bool KestStandMng::HasMovesToWaitFor() {
@@ -191,11 +190,11 @@ void KestStandMng::OnFrame() {
         Move* move = FindMove(name.c_str());
         if (move == nullptr) continue;
         Stand* stand = FindStand(name.c_str());
-        if (stand == nullptr) {
-            // No stand of this name: dropped once the whole path's time has passed.
-            if (move->life.GetTime() >= std::max<int64_t>(move->duration, 1)) finished.push_back(name);
-            continue;
-        }
+        // No stand of this name yet: a character the page names for the first time gets hers
+        // once the page's lines have run; the move waits for it, its time not running, and
+        // starts from its first point then. The layout drops a move whose name it does not
+        // put on the stage.
+        if (stand == nullptr) continue;
         IKCDBNode* path = move->path.get();
         IKScLayer* layer = stand->layer.get();
         const int32_t num = LongOf(path, "move/num");

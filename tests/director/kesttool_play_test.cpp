@@ -218,18 +218,21 @@ TEST_F(KesttoolPlay, PlaysThePagesWithTheirPictures) {
     EXPECT_TRUE(std::filesystem::exists(Out() / "frame-000100.png"));
 }
 
+// The page that shows when the run ends has its picture and its line, "-> none" (it gave no
+// answer). Before, its picture was written without a line.
 TEST_F(KesttoolPlay, EndsByCloseOrByWaiting) {
+    const std::string firstPage = "page 1 start:2 [0-9]+ ms -> none \\[ミオ\\] \\[こんにちは\\] music 0 0 voice off wait 0\n";
     // Without input past its script the first page waits until 60 virtual seconds have passed.
     kest_test::ToolRun run = Play("10 move 1 1\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "stopped waiting at page in main(2)\n");
+    EXPECT_TRUE(std::regex_match(run.out, std::regex(firstPage + "stopped waiting at page in main\\(2\\)\n"))) << run.out;
     EXPECT_TRUE(std::filesystem::exists(Out() / "page-0001.png"));
 
     // The script's close, with every page checked first (no report lines).
     run = Play("1500 close\n", " --check");
     ASSERT_EQ(run.status, 0) << run.err;
     std::smatch closed;
-    ASSERT_TRUE(std::regex_match(run.out, closed, std::regex("closed at ([0-9]+) ms\n"))) << run.out;
+    ASSERT_TRUE(std::regex_match(run.out, closed, std::regex(firstPage + "closed at ([0-9]+) ms\n"))) << run.out;
     EXPECT_GE(std::stoi(closed[1]), 1500);
     EXPECT_LT(std::stoi(closed[1]), 1600);
 }

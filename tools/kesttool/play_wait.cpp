@@ -74,6 +74,12 @@ void PrintUtf8(const std::string& line) {
     kesttool::FlushPrinted();
 }
 
+std::string PageLine(uint32_t number, const std::string& position, uint32_t ms, const std::string& result,
+                     const std::string& name, const std::string& text) {
+    return "page " + std::to_string(number) + " " + position + " " + std::to_string(ms) + " ms -> " + result + " [" + name +
+           "] [" + text + "]";
+}
+
 std::string PagePosition(IKCDBNode* page) {
     return KestTextForPerson(KestNodeValueText(page, "exec_ptr/label") + ":" + KestNodeValueText(page, "exec_ptr/lineno"));
 }

@@ -51,6 +51,11 @@ std::string RefusedAnswer(IKScPlayer* player, int32_t id);
 // stays in step with the boxes and failures on standard error; "<label>:<lineno>" of a page
 // node; a picture's file name "<prefix><n>.png" with n padded to `digits` with zeros.
 void PrintUtf8(const std::string& line);
+// "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]": a page's line in both play
+// forms (the plain one adds its sound part). The result is the page's answer ("1" go on, "2"
+// end), or "none" for a page the run's end left while it showed (a close, the idle end).
+std::string PageLine(uint32_t number, const std::string& position, uint32_t ms, const std::string& result,
+                     const std::string& name, const std::string& text);
 std::string PagePosition(IKCDBNode* page);
 std::string NumberedPng(const char* prefix, uint32_t n, int digits);
 

@@ -293,7 +293,11 @@ HRESULT KestStandMng::LayoutStands() {
             fade = 2;
             to = {from.x >= 0 ? 500 : -500, 0};
         }
-        if (!LayoutKeepsMove(name, listed(leaving_, name))) {
+        if (LayoutKeepsMove(name, listed(leaving_, name))) {
+            // An entering character with a move of her own (given by the page's lines before the
+            // page put her on) enters where it sets out, not at the layout's ±500.
+            if (listed(entering_, name)) PutAtFirstPoint(name);
+        } else {
             std::string path = std::to_string(from.x) + "," + std::to_string(from.y) + "|" + std::to_string(to.x) +
                                "," + std::to_string(to.y);
             if (mode_ == kModeScene || mode_ == kModeHistory) {

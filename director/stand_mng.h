@@ -154,6 +154,10 @@ private:
     // What the layout does with the stand of that name: true when it leaves her move alone.
     bool LayoutKeepsMove(const std::string& name, bool leaves);
     static void Start(Move& move);
+    // Puts the stand of that name where her move sets out (at its end when skipping has ended
+    // it), so that the frames before the move's first step (a scene fade it waits for) show her
+    // there.
+    void PutAtFirstPoint(const std::string& name);
     void RemoveStand(size_t index);
     void SortStands();
     static void ReadStandNode(IKCDBNode* node, std::string& name, std::string& cloth, int32_t& face);

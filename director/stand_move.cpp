@@ -84,6 +84,14 @@ HRESULT KestStandMng::AddMove(const char* name, const char* path, const char* ti
     return 0;
 }
 
+void KestStandMng::PutAtFirstPoint(const std::string& name) {
+    Move* move = FindMove(name.c_str());
+    Stand* stand = FindStand(name.c_str());
+    if (move == nullptr || stand == nullptr || LongOf(move->path.get(), "move/num") <= 0) return;
+    const POINT first = PointOf(move->path.get(), move->counter.GetUserValue() > 0 ? LongOf(move->path.get(), "move/num") - 1 : 0);
+    stand->layer->SetPosition(first.x, first.y, 0);
+}
+
 void KestStandMng::Start(Move& move) {
     move.counter.Reset(0, -1);
 }

@@ -415,49 +415,60 @@ TEST_F(StandMngTest, LeavingStandsGoWhenTheirMoveEnds) {
 
 // A move of a name without a stand (a character the page names for the first time: the page's
 // lines run before the stage puts her on) waits for her stand however long the lines after it
-// take, keeps no wait, and starts from its first point once she stands: it is neither lost nor
-// half run. The layout drops a move whose name the page did not put on the stage. Before, such
-// a move was dropped once its own time had passed, so a wait after it lost it.
+// take, keeps no wait, and sets out from its first point once she stands: she shows there from
+// her first frame, through a scene fade the move waits for too, and skipping ends it at its last
+// point. It is neither lost nor half run. The layout drops a move whose name the page did not
+// put on the stage. Before, such a move was dropped once its own time had passed, so a wait after
+// it lost it, and through the scene fade she showed at the stage's origin.
 TEST_F(StandMngTest, MovesWithoutAStandWaitForTheStageToPutHerOn) {
-    Set("B", 1);
-    mng->LayoutStands();
-    RunOut();
     const struct {
-        const char* names;  // whom the page then puts on the stage
-        const char* page;   // the stage once the waits are over ("" none)
+        const char* what;
+        bool putOn;        // the page puts A on the stage
+        const char* mode;  // the page's move mode (nullptr: stmove)
+        bool skip;         // skipping ends the moves before the page puts her on
+        const char* first;  // where A shows in the frames before the move's first step
+        const char* page;   // the stage once the waits are over
     } cases[] = {
-        {"A", "A:100 B:200"},  // she walks from 0 to 100, though 5 s of lines passed first
-        {"", "B:0"},         // nobody: the layout drops the move
+        {"put on", true, nullptr, false, "50,0 a255", "A:100 B:200"},
+        {"put on through the scene fade", true, "scene", false, "50,0 a255", "A:100 B:200"},
+        {"skipped, then put on", true, nullptr, true, "100,0 a255", "A:100 B:200"},
+        {"not put on: the layout drops it", false, nullptr, false, "(gone)", "B:0"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.names);
-        mng->AddMove("A", "0,0|100,0", "600", 2, 0);
+        SCOPED_TRACE(c.what);
+        mng->Reset();
+        Set("B", 1);
+        mng->LayoutStands();
+        RunOut();
+        mng->AddMove("A", "50,0|100,0", "600", 2, 0);
         EXPECT_EQ(mng->StateOf("A"), KestStandMng::State::kEntering);
         EXPECT_FALSE(mng->HasMovesToWaitFor());
         Step(16);
         Step(5000);
         EXPECT_NE(mng->FindMove("A"), nullptr);
+        if (c.skip) mng->FinishMoves(2);
+        mng->ResetMoveMode();
+        if (c.mode != nullptr) mng->SetMoveMode(c.mode);
+        fader->running = c.mode != nullptr;
         mng->ClearMarks();
-        if (c.names[0] != '\0') Set("A", 0);
+        if (c.putOn) Set("A", 0);
         mng->MarkStand("A");
         mng->MarkStand("B");
         mng->CollectLeaving();
         mng->LayoutStands();
-        if (c.names[0] != '\0') {
-            // Her first frame on the stage shows her at the move's first point.
-            EXPECT_EQ(mng->StateOf("A"), KestStandMng::State::kMoving);
+        if (!c.putOn) EXPECT_EQ(mng->FindMove("A"), nullptr);
+        // The fade (or the first frame) before the move's first step.
+        Step(16);
+        if (c.mode != nullptr) {
             Step(16);
+            EXPECT_EQ(Where("A"), c.first);
+            fader->running = false;
             Step(16);
-            EXPECT_EQ(Where("A"), "0,0 a255");
-        } else {
-            EXPECT_EQ(mng->FindMove("A"), nullptr);
         }
+        Step(16);
+        EXPECT_EQ(Where("A"), c.first);
         Settle();
         EXPECT_EQ(Stage(), c.page);
-        mng->Reset();
-        Set("B", 1);
-        mng->LayoutStands();
-        RunOut();
     }
 }
 

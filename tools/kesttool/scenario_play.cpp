@@ -19,10 +19,13 @@
 // plays its pages before the calling page's planes and text come up, so they come before it in
 // number and in the output (tools/kesttool/shown_pages.h); <ms>: how long the page played, the
 // pages played inside it left out; <result>: what the page answered, 1 go on, 2 end; the sound
-// part as the page stood when its frame was captured, see tools/common/page_sound_line.h) and
-// writes into the out-folder page-0001.png, ...: the frame presented when the page first shows
-// its wait mark with its scene fade over (a non-waiting fade may still run under the text; a
-// page without text, or one that ended before then: its last frame), menu-0001.png, ... for each
+// part as the page stood when its frame was captured, see tools/common/page_sound_line.h; a
+// page that showed its text when a close or the idle end ended the run gets its line too, with
+// the result "none") and writes into the out-folder page-0001.png, ...: the page as the reader
+// sees it once its text stands whole (its wait mark shows), no scene fade runs and its stands
+// have ended their slides and walks; a page left before then (a walk longer than the page, auto
+// play or skipping first) as it was left: the last frame that showed its text, else its last
+// frame (one rule for both forms, tools/kesttool/page_picture.h), menu-0001.png, ... for each
 // choice menu once it stands open whole, before it is answered (tools/kesttool/menu_frames.h);
 // with --frames-every N (from 1) also every N-th presented frame as frame-000030.png, ....
 // With --check every page the run reaches goes to the director's CheckPage before it plays,

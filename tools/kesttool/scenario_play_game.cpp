@@ -5,10 +5,12 @@
 // game's application with its init step, fonts, system sounds and the player it publishes)
 // and through the game's director AvgDirector with its text and choice menu windows, from the
 // start label of a new game. The lines and frames are those of `scenario play`: one
-// "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
-// page-<n>.png (when the wait mark first shows; a page that ends before its mark shows, as auto
-// play ends a text longer than its reading time: the last frame that showed its text whole, else
-// the page's last frame), then
+// "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page (result "none" for
+// the page a close or the idle end left while it showed) and its frame page-<n>.png, by the
+// plain form's rule (tools/kesttool/page_picture.h: once the text stands whole and the slides and
+// walks have ended; a page left before then, as auto play ends a text longer than its reading
+// time or a walk outlasts the page: the last frame that showed its text whole, else the page's
+// last frame), then
 // "ended at $exit [<code>] after <n> pages" (or "ended after <n> pages at <file>(<row>): <why>"
 // where the story's label ran out, run_end.h), "closed
 // at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)" (tools/kesttool/play_wait.h:

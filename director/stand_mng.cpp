@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "data/cdb.h"
@@ -219,6 +220,7 @@ HRESULT KestStandMng::HideStands(bool hide) {
 }
 
 KestStandMng::State KestStandMng::StateOf(const std::string& name) {
+    if (FindStand(name.c_str()) == nullptr) return State::kEntering;
     if (std::find(leaving_.begin(), leaving_.end(), name) != leaving_.end()) return State::kLeaving;
     const Move* move = FindMove(name.c_str());
     if (move == nullptr || move->phase != 2) return State::kLaidOut;
@@ -240,6 +242,11 @@ bool KestStandMng::LayoutKeepsMove(const std::string& name, bool leaves) {
 }
 
 HRESULT KestStandMng::LayoutStands() {
+    // The page has put its characters on the stage: a move of a name it did not put on (a
+    // character the page does not show, a mistyped name) can act on no one, now or later.
+    for (auto it = moves_.begin(); it != moves_.end();) {
+        it = FindStand(it->first.c_str()) == nullptr ? moves_.erase(it) : std::next(it);
+    }
     constexpr int32_t kUnset = -999;
     const int32_t n = static_cast<int32_t>(stands_.size());
     const int32_t e = static_cast<int32_t>(entering_.size());
@@ -286,7 +293,11 @@ HRESULT KestStandMng::LayoutStands() {
             fade = 2;
             to = {from.x >= 0 ? 500 : -500, 0};
         }
-        if (!LayoutKeepsMove(name, listed(leaving_, name))) {
+        if (LayoutKeepsMove(name, listed(leaving_, name))) {
+            // An entering character with a move of her own (given by the page's lines before the
+            // page put her on) enters where it sets out, not at the layout's ±500.
+            if (listed(entering_, name)) PutAtFirstPoint(name);
+        } else {
             std::string path = std::to_string(from.x) + "," + std::to_string(from.y) + "|" + std::to_string(to.x) +
                                "," + std::to_string(to.y);
             if (mode_ == kModeScene || mode_ == kModeHistory) {

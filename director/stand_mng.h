@@ -7,9 +7,11 @@
 // and fade out, the others spread evenly. The slides are moves along paths run every frame by
 // the manager's own job step (stand_move.cpp).
 //
-// A stand is in one state at a time: laid out (no "st_move" of hers runs), moving (her moving
-// "st_move" runs), held (her hold keeps her), leaving (she slides out); the whole stage can be
-// hidden (under the history's screen replay, under an event picture). What each operation does
+// A stand is in one state at a time: entering (the page names her for the first time: its lines
+// run before the page puts her on the stage, so a move given to her waits for her stand and no
+// wait waits for it), laid out (no "st_move" of hers runs), moving (her moving "st_move" runs),
+// held (her hold keeps her), leaving (she slides out); the whole stage can be hidden (under the
+// history's screen replay, under an event picture). What each operation does
 // in each state is the table of director/STX.md, decided in one place per operation: the
 // layout's part by LayoutKeepsMove, the lines' by AddMove, the wait's by HasMovesToWaitFor,
 // skipping's by FinishMoves, and the hidden stage's by the move step's Place.
@@ -66,10 +68,8 @@ public:
         int32_t fade = 0;
         KestTimeCounter counter;
         ref_ptr<IKCDBNode> path;
-        // The whole path's duration and the time since AddMove: a move without a stand of its
-        // name is dropped once that much has passed.
+        // The whole path's duration (what a save keeps of a hold's time counts from it).
         int64_t duration = 0;
-        KestTimeCounter life;
         // A hold: an "st_move" whose points are all one place, without a fade. It keeps its
         // character there for its time (the layout leaves a held character it names alone) and
         // moves nothing, so no wait waits for it.
@@ -116,8 +116,9 @@ public:
     HRESULT HideStands(bool hide);
     HRESULT LayoutStands();
 
-    // A stand's state (the rows of the table in director/STX.md).
-    enum class State { kLaidOut, kMoving, kHeld, kLeaving };
+    // A stand's state (the rows of the table in director/STX.md); a name without a stand is
+    // entering while the page's lines run (whether the page names her, the layout decides).
+    enum class State { kEntering, kLaidOut, kMoving, kHeld, kLeaving };
     State StateOf(const std::string& name);
 
     Stand* FindStand(const char* name);
@@ -131,7 +132,9 @@ public:
     // A new move replaces the name's move, so the last of a character's lines decides where she
     // ends; but a hold given while her moving "st_move" runs starts when that move ends (it
     // keeps her where the move takes her, the move is not cut short). A later moving "st_move"
-    // replaces both. A hold given to a leaving character is dropped: she leaves.
+    // replaces both. A hold given to a leaving character is dropped: she leaves. A move of a name
+    // without a stand (a character entering) starts when the stage puts her on; the layout
+    // drops it when it does not.
     HRESULT AddMove(const char* name, const char* path, const char* time, int32_t phase, int32_t fade);
     bool HasMoves() { return !moves_.empty(); }
     // Whether a move that a wait can see end is in the table: one of a standing character
@@ -154,6 +157,10 @@ private:
     // What the layout does with the stand of that name: true when it leaves her move alone.
     bool LayoutKeepsMove(const std::string& name, bool leaves);
     static void Start(Move& move);
+    // Puts the stand of that name where her move sets out (at its end when skipping has ended
+    // it), so that the frames before the move's first step (a scene fade it waits for) show her
+    // there.
+    void PutAtFirstPoint(const std::string& name);
     void RemoveStand(size_t index);
     void SortStands();
     static void ReadStandNode(IKCDBNode* node, std::string& name, std::string& cloth, int32_t& face);

@@ -85,9 +85,16 @@ HRESULT KestStandMng::AddMove(const char* name, const char* path, const char* ti
     return 0;
 }
 
+void KestStandMng::PutAtFirstPoint(const std::string& name) {
+    Move* move = FindMove(name.c_str());
+    Stand* stand = FindStand(name.c_str());
+    if (move == nullptr || stand == nullptr || LongOf(move->path.get(), "move/num") <= 0) return;
+    const POINT first = PointOf(move->path.get(), move->counter.GetUserValue() > 0 ? LongOf(move->path.get(), "move/num") - 1 : 0);
+    stand->layer->SetPosition(first.x, first.y, 0);
+}
+
 void KestStandMng::Start(Move& move) {
     move.counter.Reset(0, -1);
-    move.life.Reset(0);
 }
 
 bool KestStandMng::HasMovesToWaitFor() {
@@ -203,11 +210,11 @@ void KestStandMng::OnFrame() {
         Move* move = FindMove(name.c_str());
         if (move == nullptr) continue;
         Stand* stand = FindStand(name.c_str());
-        if (stand == nullptr) {
-            // No stand of this name: dropped once the whole path's time has passed.
-            if (move->life.GetTime() >= std::max<int64_t>(move->duration, 1)) finished.push_back(name);
-            continue;
-        }
+        // No stand of this name yet: a character the page names for the first time gets hers
+        // once the page's lines have run; the move waits for it, its time not running, and
+        // starts from its first point then. The layout drops a move whose name it does not
+        // put on the stage.
+        if (stand == nullptr) continue;
         IKCDBNode* path = move->path.get();
         IKScLayer* layer = stand->layer.get();
         const int32_t num = LongOf(path, "move/num");

@@ -218,18 +218,21 @@ TEST_F(KesttoolPlay, PlaysThePagesWithTheirPictures) {
     EXPECT_TRUE(std::filesystem::exists(Out() / "frame-000100.png"));
 }
 
+// The page that shows when the run ends has its picture and its line, "-> none" (it gave no
+// answer). Before, its picture was written without a line.
 TEST_F(KesttoolPlay, EndsByCloseOrByWaiting) {
+    const std::string firstPage = "page 1 start:2 [0-9]+ ms -> none \\[ミオ\\] \\[こんにちは\\] music 0 0 voice off wait 0\n";
     // Without input past its script the first page waits until 60 virtual seconds have passed.
     kest_test::ToolRun run = Play("10 move 1 1\n");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "stopped waiting at page in main(2)\n");
+    EXPECT_TRUE(std::regex_match(run.out, std::regex(firstPage + "stopped waiting at page in main\\(2\\)\n"))) << run.out;
     EXPECT_TRUE(std::filesystem::exists(Out() / "page-0001.png"));
 
     // The script's close, with every page checked first (no report lines).
     run = Play("1500 close\n", " --check");
     ASSERT_EQ(run.status, 0) << run.err;
     std::smatch closed;
-    ASSERT_TRUE(std::regex_match(run.out, closed, std::regex("closed at ([0-9]+) ms\n"))) << run.out;
+    ASSERT_TRUE(std::regex_match(run.out, closed, std::regex(firstPage + "closed at ([0-9]+) ms\n"))) << run.out;
     EXPECT_GE(std::stoi(closed[1]), 1500);
     EXPECT_LT(std::stoi(closed[1]), 1600);
 }
@@ -479,26 +482,40 @@ TEST_F(KesttoolPlay, TenErrorsInAMacroEndTheMacrosRunOnly) {
     EXPECT_EQ(log.find("the play ends"), std::string::npos) << log;
 }
 
+// An answer the menu does not offer (no entry of its id, or one shown disabled) decides nothing:
+// it is refused with the line --game and the trace give, status 1, and the menu waits for the
+// clicks. Before, the menu handed the player the id, whose error box followed and a branch
+// nobody chose played.
 TEST_F(KesttoolPlay, MenusAreDecidedByAnswersAndClicks) {
     const struct {
         const char* menuRows;
         const char* options;
-        const char* chosen;  // the text of the page after the menu; "" none
-        const char* event;   // the menu's line in events.txt
+        const char* chosen;   // the text of the page after the menu; "" none
+        const char* event;    // the menu's line in events.txt
+        const char* refusal;  // the line on standard error; "" for none (status 0)
     } cases[] = {
         // the click on the second entry
-        {"", "", "選んだ二", "menu [1:1:一] [2:1:二] -> 2"},
+        {"", "", "選んだ二", "menu [1:1:一] [2:1:二] -> 2", ""},
         // the answer before any click
-        {"", " --answers 1", "選んだ一", "menu [1:1:一] [2:1:二] -> 1"},
+        {"", " --answers 1", "選んだ一", "menu [1:1:一] [2:1:二] -> 1", ""},
         // shown disabled: the clicks choose nothing
-        {"↓,$menu_disable 2,,,,,\n", "", "", "menu [1:1:一] [2:2:二] -> none"},
+        {"↓,$menu_disable 2,,,,,\n", "", "", "menu [1:1:一] [2:2:二] -> none", ""},
+        // an id no entry has: refused, then the click chooses
+        {"", " --answers 9", "選んだ二", "menu [1:1:一] [2:1:二] -> 2", "kesttool: the choice menu in main(6) offers no entry 9\n"},
+        // an entry shown disabled: refused, and the clicks choose nothing
+        {"↓,$menu_disable 2,,,,,\n", " --answers 2", "", "menu [1:1:一] [2:2:二] -> none",
+         "kesttool: the choice menu in main(6) offers no entry 2\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.options);
+        SCOPED_TRACE(std::string(c.menuRows) + c.options);
         MenuScript(c.menuRows);
         std::filesystem::remove(Out() / "menu-0001.png");
         const kest_test::ToolRun run = Play(MenuClicks(), std::string(c.options) + " --events");
-        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.status, c.refusal[0] != '\0' ? 1 : 0) << run.err;
+        EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
+        if (c.refusal[0] != '\0') {
+            EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+        }
         // The menu's frame, before it is decided: it is not the page before it.
         EXPECT_TRUE(std::filesystem::exists(Out() / "menu-0001.png"));
         EXPECT_NE(kest_test::ReadFile(Out() / "menu-0001.png"), kest_test::ReadFile(Out() / "page-0004.png"));

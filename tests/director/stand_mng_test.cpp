@@ -413,19 +413,63 @@ TEST_F(StandMngTest, LeavingStandsGoWhenTheirMoveEnds) {
     EXPECT_EQ(Stage(), "A:-100 B:0 C:200");
 }
 
-TEST_F(StandMngTest, MovesWithoutAStandAreDroppedAfterTheirTime) {
-    mng->AddMove("nobody", "0,0|100,0|200,0", "300", 2, 0);
-    Step(16);
-    Step(500);
-    EXPECT_TRUE(mng->HasMoves());  // 600 ms have not passed
-    Step(100);
-    EXPECT_FALSE(mng->HasMoves());
-    EXPECT_TRUE(calls.empty());
-    // A one-point move without a stand goes after one frame.
-    mng->AddMove("nobody", "0,0", "700", 1, 0);
-    EXPECT_TRUE(mng->HasMoves());
-    Step(16);
-    EXPECT_FALSE(mng->HasMoves());
+// A move of a name without a stand (a character the page names for the first time: the page's
+// lines run before the stage puts her on) waits for her stand however long the lines after it
+// take, keeps no wait, and sets out from its first point once she stands: she shows there from
+// her first frame, through a scene fade the move waits for too, and skipping ends it at its last
+// point. It is neither lost nor half run. The layout drops a move whose name the page did not
+// put on the stage. Before, such a move was dropped once its own time had passed, so a wait after
+// it lost it, and through the scene fade she showed at the stage's origin.
+TEST_F(StandMngTest, MovesWithoutAStandWaitForTheStageToPutHerOn) {
+    const struct {
+        const char* what;
+        bool putOn;        // the page puts A on the stage
+        const char* mode;  // the page's move mode (nullptr: stmove)
+        bool skip;         // skipping ends the moves before the page puts her on
+        const char* first;  // where A shows in the frames before the move's first step
+        const char* page;   // the stage once the waits are over
+    } cases[] = {
+        {"put on", true, nullptr, false, "50,0 a255", "A:100 B:200"},
+        {"put on through the scene fade", true, "scene", false, "50,0 a255", "A:100 B:200"},
+        {"skipped, then put on", true, nullptr, true, "100,0 a255", "A:100 B:200"},
+        {"not put on: the layout drops it", false, nullptr, false, "(gone)", "B:0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mng->Reset();
+        Set("B", 1);
+        mng->LayoutStands();
+        RunOut();
+        mng->AddMove("A", "50,0|100,0", "600", 2, 0);
+        EXPECT_EQ(mng->StateOf("A"), KestStandMng::State::kEntering);
+        EXPECT_FALSE(mng->HasMovesToWaitFor());
+        Step(16);
+        Step(5000);
+        EXPECT_NE(mng->FindMove("A"), nullptr);
+        if (c.skip) mng->FinishMoves(2);
+        mng->ResetMoveMode();
+        if (c.mode != nullptr) mng->SetMoveMode(c.mode);
+        fader->running = c.mode != nullptr;
+        mng->ClearMarks();
+        if (c.putOn) Set("A", 0);
+        mng->MarkStand("A");
+        mng->MarkStand("B");
+        mng->CollectLeaving();
+        mng->LayoutStands();
+        if (!c.putOn) EXPECT_EQ(mng->FindMove("A"), nullptr);
+        // The fade (or the first frame) before the move's first step.
+        Step(16);
+        if (c.mode != nullptr) {
+            Step(16);
+            EXPECT_EQ(Where("A"), c.first);
+            fader->running = false;
+            Step(16);
+        }
+        Step(16);
+        EXPECT_EQ(Where("A"), c.first);
+        Settle();
+        EXPECT_EQ(Stage(), c.page);
+    }
 }
 
 // The lines of one page, run in the order written, over two characters A (at -200) and B (at
@@ -505,17 +549,23 @@ TEST_F(StandMngTest, WaitsSeeOnlyMovesThatCanEnd) {
 
 // The states of a stand against the operations of the stage, on three stands A, B and C laid
 // out at -200, 0 and 200, A brought into each state first: laid out, moving (-200 to -100),
-// held (at -100), leaving (a page without her, her slide under way) and hidden (held, under the
-// history's screen replay); the pages end as the page player ends them (the layout's slides
+// held (at -100), leaving (a page without her, her slide under way), hidden (held, under the
+// history's screen replay) and entering (B and C on the stage, A named by the page whose lines
+// run: an operation that is no page runs among those lines, and the page then puts all three
+// on, as the page player does); the pages end as the page player ends them (the layout's slides
 // finished), one page through the scene fade. Each cell: what the stage shows once the waits are over (x of each
 // stand, its state, "hidden" for a hidden layer; a stand that is gone is not listed), or for
 // the wait whether wait_st_move waits.
 TEST_F(StandMngTest, EachStateMeetsEachOperationOneWay) {
-    enum StateOfA { kLaidOut, kMoving, kHeld, kLeaving, kHidden };
-    const char* const stateNames[] = {"laid out", "moving", "held", "leaving", "hidden"};
+    enum StateOfA { kLaidOut, kMoving, kHeld, kLeaving, kHidden, kEntering };
+    const char* const stateNames[] = {"laid out", "moving", "held", "leaving", "hidden", "entering"};
     const auto bring = [this](StateOfA state) {
         ThreeLaidOut();
         switch (state) {
+            case kEntering:
+                NextPage({"B", "C"});
+                RunOut();
+                break;
             case kLaidOut:
                 break;
             case kMoving:
@@ -541,6 +591,8 @@ TEST_F(StandMngTest, EachStateMeetsEachOperationOneWay) {
         }
     };
     using Operation = std::function<void()>;
+    // The first four are pages; the others run among a page's lines.
+    constexpr size_t kPages = 4;
     const std::vector<std::pair<const char*, Operation>> operations = {
         {"a page names all three", [this] { NextPage({"A", "B", "C"}); }},
         {"a page leaves A out", [this] { NextPage({"B", "C"}); }},
@@ -578,9 +630,13 @@ TEST_F(StandMngTest, EachStateMeetsEachOperationOneWay) {
         {"A:-100 held B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "A:0 hidden B:0 hidden C:200 hidden",
          "A:-150 held hidden B:0 hidden C:200 hidden", "A:-100 held hidden B:0 hidden C:200 hidden",
          "A:-100 hidden B:0 hidden C:200 hidden", "A:-100 held B:0 C:200"},
+        // entering: her move waits for the stage to put her on, then runs from its first point
+        // (skipped, she stands at its end); her hold holds her from her first frame
+        {"A:-200 B:0 C:200", "B:-200 C:200", "C:0", "B:-200 C:200", "A:0 B:0 C:200", "A:-150 held B:0 C:200", "A:-200 B:0 C:200",
+         "A:-200 B:0 C:200", "A:-200 B:0 C:200"},
     };
-    const bool waits[] = {false, true, false, true, false};
-    for (int state = kLaidOut; state <= kHidden; ++state) {
+    const bool waits[] = {false, true, false, true, false, false};
+    for (int state = kLaidOut; state <= kEntering; ++state) {
         for (size_t k = 0; k < operations.size(); ++k) {
             SCOPED_TRACE(std::string(stateNames[state]) + " x " + operations[k].first);
             bring(static_cast<StateOfA>(state));
@@ -588,6 +644,17 @@ TEST_F(StandMngTest, EachStateMeetsEachOperationOneWay) {
                 EXPECT_EQ(mng->HasMovesToWaitFor(), waits[state]) << "wait_st_move";
             }
             operations[k].second();
+            if (state == kEntering && k >= kPages) {
+                // The wait among her lines finds no walk of hers to wait for.
+                EXPECT_FALSE(mng->HasMovesToWaitFor()) << "wait_st_move";
+                Step(16);
+                Step(3000);
+                mng->ClearMarks();
+                Set("A", 0);
+                for (const char* name : {"A", "B", "C"}) mng->MarkStand(name);
+                mng->CollectLeaving();
+                mng->LayoutStands();
+            }
             Settle();
             EXPECT_EQ(Stage(), expected[state][k]);
         }

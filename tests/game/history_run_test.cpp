@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "game_fixture.h"
@@ -108,9 +109,11 @@ TEST(HistoryRun, PageUpShowsThePastPagesAndEscapeRestoresTheStage) {
                 (dir / "script.txt").string() + "'",
             "KEST_AUDIO_OUT='" + (dir / "audio.wav").string() + "'");
         ASSERT_EQ(run.status, 0) << run.err;
-        // Seven pages ended; the eighth (line 104) waited until the close.
+        // Seven pages ended; the eighth (line 104) waited until the close, which leaves it
+        // without an answer.
         EXPECT_NE(run.out.find("page 7 q47_start:103 "), std::string::npos) << run.out;
-        EXPECT_EQ(run.out.find("page 8 "), std::string::npos) << run.out;
+        EXPECT_TRUE(std::regex_search(run.out, std::regex("\npage 8 q47_start:104 [0-9]+ ms -> none \\["))) << run.out;
+        EXPECT_EQ(run.out.find("page 9 "), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("closed at " + std::to_string(34000 + kPlayNewGameMs) + " ms"), std::string::npos) << run.out;
         // The close's question is the only box.
         size_t boxes = 0;

@@ -4,6 +4,7 @@
 // before the game runs.
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -217,7 +218,9 @@ TEST(KesttoolPreviewStatus, AnAutoRunThatDoesNotReachTheStorysEndStopped) {
 }
 
 // A run its input script drives ends with the script: the idle end after the script's last line
-// and the script's close keep status 0, on --auto too for the close.
+// and the script's close keep status 0, on --auto too for the close. Every page picture written
+// has its page line: the page that shows when the run ends gets its line with "-> none" (before,
+// its picture was written without one); a page held before its text shows has neither.
 TEST(KesttoolPreviewStatus, ARunItsScriptDrivesKeepsZeroWhenItEndsWithTheScript) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
@@ -228,21 +231,43 @@ TEST(KesttoolPreviewStatus, ARunItsScriptDrivesKeepsZeroWhenItEndsWithTheScript)
     kest_test::WriteFile(dir / "idle.txt", "0 move 400 300\n");
     // Closed while auto play is held by the hour's wait of the second page.
     kest_test::WriteFile(dir / "close.txt", "20000 close\n");
+    // Closed while the first page shows, waiting for a click.
+    kest_test::WriteFile(dir / "early.txt", "3000 close\n");
     const struct {
         const char* args;
         const char* last;
+        const char* pages;  // the page lines' starts up to their results
     } cases[] = {
-        {"scenario play {g} {d}/plain --label q47_start --script {d}/idle.txt", "stopped waiting at page in q47(2)\n"},
-        {"scenario play {g} {d}/game --game --label q47_start --script {d}/idle.txt", "stopped waiting at page in q47(2)\n"},
-        {"scenario play {g} {d}/plain --auto --label q47_start --script {d}/close.txt", "closed at "},
-        {"scenario play {g} {d}/game --game --auto --label q47_start --script {d}/close.txt", "closed at "},
+        {"scenario play {g} {d}/out-plain --label q47_start --script {d}/idle.txt", "stopped waiting at page in q47(2)\n",
+         "page 1 q47_start:2 -> none"},
+        {"scenario play {g} {d}/out-game --game --label q47_start --script {d}/idle.txt", "stopped waiting at page in q47(2)\n",
+         "page 1 q47_start:2 -> none"},
+        {"scenario play {g} {d}/out-plain --auto --label q47_start --script {d}/close.txt", "closed at ", "page 1 q47_start:2 -> 1"},
+        {"scenario play {g} {d}/out-game --game --auto --label q47_start --script {d}/close.txt", "closed at ", "page 1 q47_start:2 -> 1"},
+        {"scenario play {g} {d}/out-plain --label q47_start --script {d}/early.txt", "closed at ", "page 1 q47_start:2 -> none"},
+        {"scenario play {g} {d}/out-game --game --label q47_start --script {d}/early.txt", "closed at ", "page 1 q47_start:2 -> none"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
+        fs::remove_all(dir / "out-plain");
+        fs::remove_all(dir / "out-game");
         const kest_test::ToolRun run = RunTool(dir, Fill(c.args, dir));
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_NE(run.out.find(c.last), std::string::npos) << run.out;
         EXPECT_EQ(run.err.find("kesttool: the run stopped"), std::string::npos) << run.err;
+        // The page lines without their times, names, texts and sound parts.
+        std::string pages;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch page;
+            if (std::regex_search(line, page, std::regex("^(page [0-9]+ [^ ]+) [0-9]+ ms (-> [^ ]+) "))) {
+                pages += (pages.empty() ? "" : "\n") + page[1].str() + " " + page[2].str();
+            }
+        }
+        EXPECT_EQ(pages, c.pages) << run.out;
+        const fs::path out = dir / (std::string(c.args).find("--game") != std::string::npos ? "out-game" : "out-plain");
+        EXPECT_TRUE(fs::exists(out / "page-0001.png"));
+        EXPECT_FALSE(fs::exists(out / "page-0002.png"));
     }
 }
 
@@ -265,6 +290,41 @@ TEST(KesttoolPreviewStatus, AMenuThatOffersNoEntryStopsAScriptedRun) {
         EXPECT_NE(run.err.find("kesttool: the run stopped at q47(2): the choice menu offers no entry to choose\n"),
                   std::string::npos)
             << run.err;
+    }
+}
+
+
+// An --answers id that no entry of the demo's menu in q47 offers is refused alike by every command that takes --answers:
+// "kesttool: the choice menu in q47(24) offers no entry <id>", status 1, no error box, and no
+// branch plays past the menu (the plays then wait at it, on --auto a stop). Before, the plain
+// play handed the id to the player: its error box, then a branch nobody chose to the story's end.
+TEST(KesttoolPreviewStatus, AnAnswerNoEntryOffersIsRefusedByEveryCommand) {
+    kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
+    const struct {
+        const char* command;
+        const char* last;  // the last line of standard output that is no flag
+    } commands[] = {
+        {"scenario play {g} {d}/plain --auto --answers {id}", "stopped waiting at choice menu in q47(24)"},
+        {"scenario play {g} {d}/game --game --auto --answers {id}", "stopped waiting at choice menu in q47(24)"},
+        {"scenario trace {g} --answers {id}", "term"},
+    };
+    for (const char* id : {"9"}) {
+        for (const auto& c : commands) {
+            std::string command = c.command;
+            command.replace(command.find("{id}"), 4, id);
+            SCOPED_TRACE(command);
+            const kest_test::ToolRun run = RunTool(dir, Fill(command, dir));
+            EXPECT_EQ(run.status, 1) << run.out << run.err;
+            EXPECT_NE(run.err.find(std::string("kesttool: the choice menu in q47(24) offers no entry ") + id + "\n"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(run.err.find("messagebox: "), std::string::npos) << run.err;
+            EXPECT_EQ(run.out.find("ended "), std::string::npos) << run.out;
+            const size_t flags = run.out.find("\nflag ");
+            EXPECT_EQ(LastLine(run.out.substr(0, flags == std::string::npos ? run.out.size() : flags + 1)), c.last) << run.out;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "sprite/sprite_parts.h"
 #include "sprite/text_sprite.h"
 #include "sprite/ui_button.h"
+#include "tools/common/recording_director.h"
 
 namespace {
 
@@ -100,7 +101,11 @@ void PlainMenuWindow::OnFrame() {
         const int32_t id = answers_.front();
         answers_.pop_front();
         answerIn_ = -1;
-        Decide(id);
+        if (KestMenuOffers(menu_.get(), id)) {
+            Decide(id);
+        } else if (refused_) {
+            refused_(id);
+        }
         return;
     }
     for (const Entry& entry : entries_) {

@@ -8,9 +8,12 @@
 //   ref_ptr<PlainMenuWindow> menu(new PlainMenuWindow());
 //   director->SetMenuWindow(menu.get());
 //   menu->SetAnswers({2});   // optional: decide id 2 one frame after "open" (kesttool --answers)
+//   menu->SetAnswers({9}, [](int32_t id) { ... });   // and hear of an id the menu does not offer
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/object.h"
@@ -31,8 +34,13 @@ public:
     void UpdateState(int32_t elapsedMs) override;
 
     // Ids that the coming menus decide by themselves, one per menu, one frame after "open"
-    // has ended; once they are used up the entries wait for input.
-    void SetAnswers(const std::vector<int32_t>& ids) { answers_.assign(ids.begin(), ids.end()); }
+    // has ended; once they are used up the entries wait for input. An id the menu does not
+    // offer (KestMenuOffers) decides nothing: it goes to `refused` and the menu waits for input,
+    // since the player would reject the id and play a branch nobody chose.
+    void SetAnswers(const std::vector<int32_t>& ids, std::function<void(int32_t)> refused = {}) {
+        answers_.assign(ids.begin(), ids.end());
+        refused_ = std::move(refused);
+    }
     // The entry buttons in menu order, and their ids.
     int32_t GetEntryCount() const { return static_cast<int32_t>(entries_.size()); }
     KestBasicButton* GetEntry(int32_t i) { return entries_[static_cast<size_t>(i)].button.get(); }
@@ -47,6 +55,7 @@ private:
 
     std::vector<Entry> entries_;
     std::deque<int32_t> answers_;
+    std::function<void(int32_t)> refused_;
     bool decided_ = false;
     int32_t answerIn_ = -1;  // frames until the pending answer is given; -1 none
 };

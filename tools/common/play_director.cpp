@@ -17,7 +17,7 @@ HRESULT PlayDirector::CreateDefaultLayers() {
     // not, as a player of the game sees it).
     window->SetVisible(false);
     ref_ptr<PlainMenuWindow> menu(new PlainMenuWindow());
-    menu->SetAnswers(answers_);
+    menu->SetAnswers(answers_, refused_);
     SetMenuWindow(menu.get());
     return result;
 }

@@ -9,6 +9,8 @@
 //   director->Stop();
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "director/kest_sc_director.h"
@@ -21,9 +23,14 @@ public:
     HRESULT CreateDefaultLayers() override;
     HRESULT RemoveDefaultLayers() override;
 
-    // Ids that the coming choice menus decide by themselves, one per menu (PlainMenuWindow).
-    void SetMenuAnswers(const std::vector<int32_t>& ids) { answers_ = ids; }
+    // Ids that the coming choice menus decide by themselves, one per menu, and who hears of one
+    // a menu does not offer (PlainMenuWindow::SetAnswers).
+    void SetMenuAnswers(const std::vector<int32_t>& ids, std::function<void(int32_t)> refused = {}) {
+        answers_ = ids;
+        refused_ = std::move(refused);
+    }
 
 private:
     std::vector<int32_t> answers_;
+    std::function<void(int32_t)> refused_;
 };

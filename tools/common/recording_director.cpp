@@ -38,6 +38,16 @@ std::string KestMenuItemsText(IKCDBNode* menu) {
     return text;
 }
 
+bool KestMenuOffers(IKCDBNode* menu, int32_t id) {
+    IKCDBData* order = menu != nullptr ? menu->GetData("menu_info/order") : nullptr;
+    if (order == nullptr || order->GetType() != KEST_CDB_LONGARRAY) return false;
+    auto* ids = static_cast<IKCDBDataLongArray*>(order);
+    for (int32_t i = 0; i < ids->GetCount(); ++i) {
+        if (ids->GetAt(i) == id) return Long(menu, ("menu_item/" + std::to_string(id) + "/show").c_str()) == 1;
+    }
+    return false;
+}
+
 std::string KestRecordingDirector::Text() const {
     std::string out;
     for (const std::string& line : lines_) out += line + "\n";

@@ -31,6 +31,12 @@ std::string KestNodeValueText(IKCDBNode* node, const char* path);
 // " [<id>:<show>:<text>]" each (CP932 as stored; "" for a node without items).
 std::string KestMenuItemsText(IKCDBNode* menu);
 
+// Whether the menu offers the entry of that id: listed in "menu_info/order" and shown
+// selectable ("show" 1). A hidden entry, one shown disabled or an id no entry has cannot be
+// chosen; the previews refuse such an --answers id instead of handing the menu an id the player
+// would reject.
+bool KestMenuOffers(IKCDBNode* menu, int32_t id);
+
 class KestRecordingDirector : public KestUnknown<IKScDirector> {
 public:
     KestRecordingDirector() = default;

@@ -60,6 +60,10 @@ std::string ShownText(const std::string& cp932, IKScPlayer* player) {
 
 std::string ScriptRow(IKScPlayer* player) { return Position(player); }
 
+std::string RefusedAnswer(IKScPlayer* player, int32_t id) {
+    return "the choice menu in " + Position(player) + " offers no entry " + std::to_string(id);
+}
+
 std::string WaitPlace(IKScPlayer* player, KestScDirector* director) {
     return Screen(director) + " in " + Position(player);
 }
@@ -68,6 +72,12 @@ void PrintUtf8(const std::string& line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     kesttool::FlushPrinted();
+}
+
+std::string PageLine(uint32_t number, const std::string& position, uint32_t ms, const std::string& result,
+                     const std::string& name, const std::string& text) {
+    return "page " + std::to_string(number) + " " + position + " " + std::to_string(ms) + " ms -> " + result + " [" + name +
+           "] [" + text + "]";
 }
 
 std::string PagePosition(IKCDBNode* page) {

@@ -42,10 +42,20 @@ std::string WaitPlace(IKScPlayer* player, KestScDirector* director);
 // script row", as WaitPlace names it; while a choice menu stands open, its $menu_begin row.
 std::string ScriptRow(IKScPlayer* player);
 
+// The refusal of an --answers id that the open choice menu does not offer (KestMenuOffers), as
+// every run that takes --answers words it: "the choice menu in <file>(<row>) offers no entry
+// <id>" (for kesttool::Fail).
+std::string RefusedAnswer(IKScPlayer* player, int32_t id);
+
 // What the play runs print and name: one UTF-8 line on standard output, flushed so that it
 // stays in step with the boxes and failures on standard error; "<label>:<lineno>" of a page
 // node; a picture's file name "<prefix><n>.png" with n padded to `digits` with zeros.
 void PrintUtf8(const std::string& line);
+// "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]": a page's line in both play
+// forms (the plain one adds its sound part). The result is the page's answer ("1" go on, "2"
+// end), or "none" for a page the run's end left while it showed (a close, the idle end).
+std::string PageLine(uint32_t number, const std::string& position, uint32_t ms, const std::string& result,
+                     const std::string& name, const std::string& text);
 std::string PagePosition(IKCDBNode* page);
 std::string NumberedPng(const char* prefix, uint32_t n, int digits);
 

@@ -19,16 +19,22 @@
 // plays its pages before the calling page's planes and text come up, so they come before it in
 // number and in the output (tools/kesttool/shown_pages.h); <ms>: how long the page played, the
 // pages played inside it left out; <result>: what the page answered, 1 go on, 2 end; the sound
-// part as the page stood when its frame was captured, see tools/common/page_sound_line.h) and
-// writes into the out-folder page-0001.png, ...: the frame presented when the page first shows
-// its wait mark with its scene fade over (a non-waiting fade may still run under the text; a
-// page without text, or one that ended before then: its last frame), menu-0001.png, ... for each
+// part as the page stood when its frame was captured, see tools/common/page_sound_line.h; a
+// page that showed its text when a close or the idle end ended the run gets its line too, with
+// the result "none") and writes into the out-folder page-0001.png, ...: the page as the reader
+// sees it once its text stands whole (its wait mark shows), no scene fade runs and its stands
+// have ended their slides and walks; a page left before then (a walk longer than the page, auto
+// play or skipping first) as it was left: the last frame that showed its text, else its last
+// frame (one rule for both forms, tools/kesttool/page_picture.h), menu-0001.png, ... for each
 // choice menu once it stands open whole, before it is answered (tools/kesttool/menu_frames.h);
 // with --frames-every N (from 1) also every N-th presented frame as frame-000030.png, ....
 // With --check every page the run reaches goes to the director's CheckPage before it plays,
 // and each line it reports is printed as "check <line>" (with the player's position prefix).
 // Choice menus show a PlainMenuWindow; with --answers each menu decides the next id one frame
-// after "open", and once the list is used up the entries wait for input.
+// after "open", and once the list is used up the entries wait for input. An id the menu does
+// not offer (not shown, or shown disabled) is told as --game tells it ("kesttool: the choice
+// menu in <file>(<row>) offers no entry <id>"), makes the status 1 and leaves the menu to the
+// input.
 // With --auto the run starts with auto play enabled and on ("avg/auto_play/enable" and
 // "avg/auto_play/state" 1). With --events it writes the out-folder's events.txt, one line per
 // event in the tools' event grammar "<ms> <keyword> <args...>" (virtual ms):
@@ -128,6 +134,7 @@
 #include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/event_log.h"
 #include "tools/kesttool/menu_frames.h"
+#include "tools/kesttool/page_picture.h"
 #include "tools/kesttool/play_events.h"
 #include "tools/kesttool/play_wait.h"
 #include "tools/kesttool/run_end.h"
@@ -138,11 +145,6 @@
 namespace kesttool {
 
 namespace {
-
-bool FaderRunning() {
-    IKSceneFader* fader = KestGetSceneFader();
-    return fader != nullptr && fader->IsRunning();
-}
 
 struct PlayOptions {
     std::string out;  // host path of the out-folder
@@ -192,7 +194,12 @@ public:
 
 private:
     static uint32_t Now() { return kp::headless::Now(); }
-    void AfterFrame(bool markShown, uint32_t presentsBefore);
+    void AfterFrame(bool due, uint32_t presentsBefore);
+    // The plain window's wait mark: its text stands whole.
+    bool MarkShown();
+    // The run ends inside the playing page: one that showed its text has its picture and line.
+    void PageLeftByTheEnd(const std::string& position, const std::string& name, const std::string& text);
+    void PictureLeftPage();
     void Capture(const std::string& file);
     void CheckPage(IKCDBNode* page);
     void EndRun();
@@ -207,7 +214,7 @@ private:
     RunEnd end_{RunEnd::kPlay};  // the loop rules and the page bound, the end lines
     uint32_t menusOpened_ = 0;
     bool pageRunning_ = false;
-    bool pageCaptured_ = false;
+    PagePicture picture_;  // the playing page's picture (tools/kesttool/page_picture.h)
     uint32_t lastActivity_ = 0;
     AvgRunActivity activity_;
     std::string soundLine_;  // the running page's sound line at its capture
@@ -246,7 +253,9 @@ void PlayApp::Main() {
         // The add-ons join the player's folders as at the game's start-up.
         AvgMountAddOns(ConfigInfo("config.cfg").ReadSetting("archive/add"));
         director_ = ref_ptr<WatchedDirector>(new WatchedDirector(this));
-        director_->SetMenuAnswers(options_.answers);
+        // An id a menu does not offer is refused as --game and the trace refuse it; the menu
+        // then waits for input.
+        director_->SetMenuAnswers(options_.answers, [this](int32_t id) { status_ = Fail(RefusedAnswer(player_.get(), id)); });
         if (options_.events) {
             const std::string path = (std::filesystem::path(options_.out) / "events.txt").string();
             if (!events_.Open(path)) status_ = 1;  // the error line is printed
@@ -287,10 +296,13 @@ void PlayApp::WatchEvents() {
     duckPhase_ = phase;
 }
 
+bool PlayApp::MarkShown() {
+    KestScTextWindow* window = director_.get() != nullptr ? director_->GetTextWindow() : nullptr;
+    return window != nullptr && window->IsWaitCursor();
+}
+
 HRESULT PlayApp::Step() {
-    const bool mark = pageRunning_ && !pageCaptured_ && director_.get() != nullptr &&
-                      director_->GetTextWindow() != nullptr && director_->GetTextWindow()->IsWaitCursor() &&
-                      !FaderRunning();
+    const bool due = pageRunning_ && picture_.Due(MarkShown(), director_.get());
     const uint32_t before = kp::headless::PresentCount();
     WatchEvents();
     const std::string menuFrame = menus_.Due(director_.get() != nullptr ? director_->GetMenuWindow() : nullptr);
@@ -299,10 +311,10 @@ HRESULT PlayApp::Step() {
     try {
         result = KestApp::Step();
     } catch (KestAppQuitException&) {
-        AfterFrame(mark, before);
+        AfterFrame(due, before);
         throw;
     }
-    AfterFrame(mark, before);
+    AfterFrame(due, before);
     return result;
 }
 
@@ -311,7 +323,7 @@ HRESULT PlayApp::RequestQuit(int32_t code) {
     return KestApp::RequestQuit(code);
 }
 
-void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
+void PlayApp::AfterFrame(bool due, uint32_t presentsBefore) {
     WatchEvents();
     const uint32_t presents = kp::headless::PresentCount();
     if (options_.framesEvery > 0) {
@@ -319,10 +331,12 @@ void PlayApp::AfterFrame(bool markShown, uint32_t presentsBefore) {
             if (n % options_.framesEvery == 0) Capture(NumberedPng("frame-", n, 6));
         }
     }
-    if (markShown && presents != presentsBefore) {
+    if (due) {
         Capture(NumberedPng("page-", pages_.Number(), 4));
         soundLine_ = KestPageSoundLine(director_.get(), player_->GetPageNode());
-        pageCaptured_ = true;
+        picture_.Taken();
+    } else if (pageRunning_ && !picture_.IsTaken() && presents != presentsBefore && MarkShown()) {
+        picture_.Keep();
     }
     if (end_.IdleStops(lastActivity_, activity_, player_.get(), director_.get())) KestApp::RequestQuit(0);
 }
@@ -370,34 +384,56 @@ KEST_SC_SEQ_RESULT PlayApp::PlayPage(WatchedDirector& director) {
     }
     if (options_.check) CheckPage(page);
     pages_.Begin(Now());
-    // A page played inside this one (a macro's) numbers, captures and sounds its own; this
+    // A page played inside this one (a macro's) numbers, pictures and sounds its own; this
     // page's state comes back when it returns.
-    const bool outerRunning = pageRunning_, outerCaptured = pageCaptured_;
+    const bool outerRunning = pageRunning_;
+    PagePicture outerPicture;
+    std::swap(outerPicture, picture_);
     const std::string outerSound = soundLine_;
+    const auto restore = [&] {
+        pageRunning_ = outerRunning;
+        std::swap(outerPicture, picture_);
+        soundLine_ = outerSound;
+    };
     pageRunning_ = true;
-    pageCaptured_ = false;
     KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_CONTINUE;
     try {
         result = director.PlayDirectorPage();
     } catch (KestAppQuitException&) {
-        pageRunning_ = false;
-        pages_.Leave();
+        PageLeftByTheEnd(position, name, text);
+        restore();
         throw;
     }
-    if (!pageCaptured_) {
-        Capture(NumberedPng("page-", pages_.Number(), 4));
-        soundLine_ = KestPageSoundLine(&director, player_->GetPageNode());
-    }
+    PictureLeftPage();
     const std::string sound = soundLine_;
     const ShownPages::Ended ended = pages_.End(Now());
     end_.PageShown(ended.begun, ended.number);
-    pageRunning_ = outerRunning;
-    pageCaptured_ = outerCaptured;
-    soundLine_ = outerSound;
+    restore();
     lastActivity_ = Now();
-    PrintUtf8("page " + std::to_string(ended.number) + " " + position + " " + std::to_string(ended.ms) + " ms -> " +
-              std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "] " + sound);
+    PrintUtf8(PageLine(ended.number, position, ended.ms, std::to_string(static_cast<int32_t>(result)), name, text) + " " + sound);
     return result;
+}
+
+// The picture of a page left before its moment came (page_picture.h), with its sound part.
+void PlayApp::PictureLeftPage() {
+    if (picture_.IsTaken()) return;
+    const std::string path = (std::filesystem::path(options_.out) / NumberedPng("page-", pages_.Number(), 4)).string();
+    if (!picture_.WriteLeft(path)) status_ = Fail(CannotWrite(path));
+    soundLine_ = KestPageSoundLine(director_.get(), player_->GetPageNode());
+}
+
+// A close or the idle end inside a page: a page that showed its text whole is a page the reader
+// saw, so it has its picture (as it was left) and its line, whose result is "none" (the page
+// gave no answer); one that never showed its text has neither.
+void PlayApp::PageLeftByTheEnd(const std::string& position, const std::string& name, const std::string& text) {
+    pageRunning_ = false;
+    if (!picture_.Shown()) {
+        pages_.Leave();
+        return;
+    }
+    PictureLeftPage();
+    const ShownPages::Ended ended = pages_.End(Now());
+    PrintUtf8(PageLine(ended.number, position, ended.ms, "none", name, text) + " " + soundLine_);
 }
 
 bool PlayApp::MenuOpens() {

@@ -5,10 +5,12 @@
 // game's application with its init step, fonts, system sounds and the player it publishes)
 // and through the game's director AvgDirector with its text and choice menu windows, from the
 // start label of a new game. The lines and frames are those of `scenario play`: one
-// "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page and its frame
-// page-<n>.png (when the wait mark first shows; a page that ends before its mark shows, as auto
-// play ends a text longer than its reading time: the last frame that showed its text whole, else
-// the page's last frame), then
+// "page <n> <label>:<lineno> <ms> ms -> <result> [<name>] [<text>]" per page (result "none" for
+// the page a close or the idle end left while it showed) and its frame page-<n>.png, by the
+// plain form's rule (tools/kesttool/page_picture.h: once the text stands whole and the slides and
+// walks have ended; a page left before then, as auto play ends a text longer than its reading
+// time or a walk outlasts the page: the last frame that showed its text whole, else the page's
+// last frame), then
 // "ended at $exit [<code>] after <n> pages" (or "ended after <n> pages at <file>(<row>): <why>"
 // where the story's label ran out, run_end.h), "closed
 // at <ms> ms" or "stopped waiting at <screen> in <file>(<row>)" (tools/kesttool/play_wait.h:
@@ -92,6 +94,7 @@
 #include "tools/kesttool/error_boxes.h"
 #include "tools/kesttool/event_log.h"
 #include "tools/kesttool/menu_frames.h"
+#include "tools/kesttool/page_picture.h"
 #include "tools/kesttool/play_events.h"
 #include "tools/kesttool/play_wait.h"
 #include "tools/kesttool/run_end.h"
@@ -176,20 +179,17 @@ public:
     int status = 0;  // 1 once a file could not be written
 
     HRESULT Step() override {
-        IKSceneFader* fader = KestGetSceneFader();
-        const bool mark = pageRunning_ && !pageCaptured_ && director != nullptr &&
-                          director->GetTextWindow() != nullptr && director->GetTextWindow()->IsWaitCursor() &&
-                          !(fader != nullptr && fader->IsRunning());
+        const bool due = pageRunning_ && picture_.Due(MarkShown(), director);
         const uint32_t before = kp::headless::PresentCount();
         const std::string menuFrame = menus.Due(director != nullptr ? director->GetAvgMenuWindow() : nullptr);
         if (!menuFrame.empty()) Capture(menuFrame);
         AnswerScreens();
         try {
             const HRESULT result = AppClass::Step();
-            AfterFrame(mark, before);
+            AfterFrame(due, before);
             return result;
         } catch (KestAppQuitException&) {
-            AfterFrame(mark, before);
+            AfterFrame(due, before);
             throw;
         }
     }
@@ -216,30 +216,39 @@ public:
             settings->GetLong("avg/auto_play/state")->Set(1);
         }
         pages.Begin(kp::headless::Now());
-        // A page played inside this one (a macro's) numbers and captures its own; this page's
+        // A page played inside this one (a macro's) numbers and pictures its own; this page's
         // state comes back when it returns.
-        const bool outerRunning = pageRunning_, outerCaptured = pageCaptured_;
-        std::vector<uint32_t> outerTextFrame;
-        outerTextFrame.swap(textFrame_);
+        const bool outerRunning = pageRunning_;
+        PagePicture outerPicture;
+        std::swap(outerPicture, picture_);
+        const auto restore = [&] {
+            pageRunning_ = outerRunning;
+            std::swap(outerPicture, picture_);
+        };
         pageRunning_ = true;
-        pageCaptured_ = false;
         KEST_SC_SEQ_RESULT result = KEST_SC_SEQ_CONTINUE;
         try {
             result = d.PlayGamePage();
         } catch (KestAppQuitException&) {
+            // A close or the idle end inside the page: one that showed its text is a page the
+            // reader saw, with its picture (as it was left) and its line; else neither.
             pageRunning_ = false;
-            pages.Leave();
+            if (picture_.Shown()) {
+                PictureLeftPage();
+                const ShownPages::Ended ended = pages.End(kp::headless::Now());
+                PrintUtf8(PageLine(ended.number, position, ended.ms, "none", name, text));
+            } else {
+                pages.Leave();
+            }
+            restore();
             throw;
         }
-        if (!pageCaptured_) CaptureEndOfPage(NumberedPng("page-", pages.Number(), 4));
+        PictureLeftPage();
         const ShownPages::Ended ended = pages.End(kp::headless::Now());
         end.PageShown(ended.begun, ended.number);
-        textFrame_.swap(outerTextFrame);
-        pageRunning_ = outerRunning;
-        pageCaptured_ = outerCaptured;
+        restore();
         lastActivity_ = kp::headless::Now();
-        PrintUtf8("page " + std::to_string(ended.number) + " " + position + " " + std::to_string(ended.ms) + " ms -> " +
-                  std::to_string(static_cast<int32_t>(result)) + " [" + name + "] [" + text + "]");
+        PrintUtf8(PageLine(ended.number, position, ended.ms, std::to_string(static_cast<int32_t>(result)), name, text));
         return result;
     }
 
@@ -287,11 +296,10 @@ private:
             entry.button->SetOn(true);
             return;
         }
-        const std::string place = WaitPlace(player, director);
-        status = Fail("the " + place + " offers no entry " + std::to_string(id));
+        status = Fail(RefusedAnswer(player, id));
     }
 
-    void AfterFrame(bool markShown, uint32_t presentsBefore) {
+    void AfterFrame(bool due, uint32_t presentsBefore) {
         if (events.IsOpen() && GetPlayer() != nullptr) {
             const char* now = GetPlayer()->GetPendingRequest();
             const std::string pending = now != nullptr ? now : "";
@@ -304,11 +312,11 @@ private:
                 if (n % framesEvery == 0) Capture(NumberedPng("frame-", n, 6));
             }
         }
-        if (markShown && presents != presentsBefore) {
+        if (due) {
             Capture(NumberedPng("page-", pages.Number(), 4));
-            pageCaptured_ = true;
-        } else if (pageRunning_ && !pageCaptured_ && presents != presentsBefore && TextShownWhole()) {
-            kp::headless::LastFrame(textFrame_, textFrameWidth_, textFrameHeight_);
+            picture_.Taken();
+        } else if (pageRunning_ && !picture_.IsTaken() && presents != presentsBefore && (MarkShown() || TextShownWhole())) {
+            picture_.Keep();
         }
         if (end.IdleStops(lastActivity_, activity_, GetPlayer(), director)) AppClass::RequestQuit(0);
     }
@@ -335,28 +343,26 @@ private:
                !(fader != nullptr && fader->IsRunning());
     }
 
-    // The picture of a page whose wait mark never showed: a page that auto play or skipping ends
-    // in the frame its text is complete (a text longer than its reading time, one that runs past
-    // the window) is cleared before it ends, so the last frame that showed its text as far as it
-    // shows stands for it; a page without such a frame (no text) gives its last frame.
-    void CaptureEndOfPage(const std::string& file) {
-        if (textFrame_.empty()) {
-            Capture(file);
-            return;
-        }
-        const std::string path = (std::filesystem::path(out) / file).string();
-        if (!kp::WritePng(path, textFrame_.data(), textFrameWidth_, textFrameHeight_)) status = Fail(CannotWrite(path));
-        textFrame_.clear();
+    // The game window's wait mark: its text stands whole.
+    bool MarkShown() const {
+        return director != nullptr && director->GetTextWindow() != nullptr && director->GetTextWindow()->IsWaitCursor();
+    }
+
+    // The picture of a page left before its moment (page_picture.h): a page that auto play or
+    // skipping ends in the frame its text is complete (a text longer than its reading time, one
+    // that runs past the window) is cleared before it ends, so the last frame that showed its
+    // text as far as it shows stands for it, as for a page a walk outlasts; a page without such
+    // a frame (no text) gives its last frame.
+    void PictureLeftPage() {
+        if (picture_.IsTaken()) return;
+        const std::string path = (std::filesystem::path(out) / NumberedPng("page-", pages.Number(), 4)).string();
+        if (!picture_.WriteLeft(path)) status = Fail(CannotWrite(path));
     }
 
     std::string pending_;
     uint32_t menusOpened_ = 0;
     bool pageRunning_ = false;
-    bool pageCaptured_ = false;
-    // The last frame of the playing page that showed its text whole (empty for none yet).
-    std::vector<uint32_t> textFrame_;
-    int32_t textFrameWidth_ = 0;
-    int32_t textFrameHeight_ = 0;
+    PagePicture picture_;  // the playing page's picture (tools/kesttool/page_picture.h)
     uint32_t lastActivity_ = 0;
     AvgRunActivity activity_;
 };

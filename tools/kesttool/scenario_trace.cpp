@@ -179,12 +179,12 @@ public:
         if (answers.empty()) return KestRecordingDirector::RunChoiceMenu(menu);
         const int32_t id = answers.front();
         answers.pop_front();
-        if (Offers(menu, id)) {
+        if (KestMenuOffers(menu, id)) {
             QueueMenuChoice(id);
             return KestRecordingDirector::RunChoiceMenu(menu);
         }
         PrintUtf8("menu" + KestTextForPerson(KestMenuItemsText(menu)) + " -> none");
-        refusedAnswer = Fail("the choice menu in " + ScriptRow(player) + " offers no entry " + std::to_string(id));
+        refusedAnswer = Fail(RefusedAnswer(player, id));
         return KEST_SC_SEQ_END;
     }
 
@@ -208,19 +208,6 @@ public:
     bool saved = false;
     std::string writeError;  // why the save file could not be written
     RunEnd end{RunEnd::kTrace};  // the row rule of a story that loops back by itself, the end lines
-
-private:
-    static bool Offers(IKCDBNode* menu, int32_t id) {
-        IKCDBData* order = menu != nullptr ? menu->GetData("menu_info/order") : nullptr;
-        if (order == nullptr || order->GetType() != KEST_CDB_LONGARRAY) return false;
-        auto* ids = static_cast<IKCDBDataLongArray*>(order);
-        for (int32_t i = 0; i < ids->GetCount(); ++i) {
-            if (ids->GetAt(i) != id) continue;
-            IKCDBData* show = menu->GetData(("menu_item/" + std::to_string(id) + "/show").c_str());
-            return show != nullptr && show->GetType() == KEST_CDB_LONG && static_cast<IKCDBDataLong*>(show)->Get() == 1;
-        }
-        return false;
-    }
 };
 
 }  // namespace

@@ -288,13 +288,19 @@ void KestScDirector::LogAbsentCharacters(const std::string& word, const std::map
         }
         // The lines run before the page's planes: a hold keeps only a character the page names.
         const auto pos = params.find("pos");
-        if (word == "st_move" && !named && KestStandMovePathIsHold(pos != params.end() ? pos->second : std::string())) {
+        const std::string path = pos != params.end() ? pos->second : std::string();
+        const bool hold = KestStandMovePathIsHold(path);
+        if (word == "st_move" && !named && hold) {
             KestDirectorRowLoss(player, KestScLeftOutHoldLoss(character));
             continue;
         }
         if (stands != nullptr && stands->FindStand(character.c_str()) != nullptr) continue;
-        // A character the page brings on stands once the lines have run.
-        if (named) continue;
+        // A character the page brings on stands once the lines have run: her walk starts then.
+        if (named) {
+            if (word == "st_move" && !hold) enteringWalks_[character] = path;
+            else if (word == "st_move") enteringWalks_.erase(character);
+            continue;
+        }
         KestDirectorRowLoss(player, KestScAbsentCharacterLoss(word, character));
     }
 }
@@ -389,6 +395,11 @@ HRESULT KestScDirector::RunEffectWord(int32_t action, const std::string& word, s
             auto level = params.find("level");
             const int32_t threshold =
                 text("skip") != "true" ? 5 : (level != params.end() && level->second == "text" ? 1 : 2);
+            for (const auto& [character, path] : enteringWalks_) {
+                KestStandMng::Move* walk = standMng_.get() != nullptr ? standMng_->FindMove(character.c_str()) : nullptr;
+                KestDirectorRowLoss(player, KestScEnteringWaitLoss(character, path, walk != nullptr ? walk->duration : 0));
+            }
+            enteringWalks_.clear();  // named once, at the first wait that passes them over
             while (standMng_.get() != nullptr && standMng_->HasMovesToWaitFor()) {
                 if (!RunScriptWaitFrame(threshold)) break;
             }

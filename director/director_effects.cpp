@@ -56,6 +56,7 @@ std::vector<ref_ptr<IKCDBNode>> KestWrittenEffectLines(IKCDBNode* lines) {
 HRESULT KestScDirector::RunContinualEffects(IKCDBNode* page) {
     if (page == nullptr) return 0;
     IKScPlayer* player = player_.get();
+    enteringWalks_.clear();
     for (const ref_ptr<IKCDBNode>& line : KestWrittenEffectLines(page->CreateNode("effect/line"))) {
         ExecEffectLine(line.get(), player != nullptr ? player->GetPageNode() : page, false);
     }

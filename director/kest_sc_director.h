@@ -220,6 +220,10 @@ protected:
     // One log line with the row for each character an effect line names (KestEffectLineCharacters)
     // that the _stand table defines but that neither stands on the stage nor comes on with the page.
     void LogAbsentCharacters(const std::string& word, const std::map<std::string, std::string>& params, IKCDBNode* page);
+    // The walks the page's lines gave to characters it brings on (her path as written): they
+    // start once the page puts her on, after the lines, so a wait among the lines passes them
+    // over, which the log names at the wait (as the check does).
+    std::map<std::string, std::string> enteringWalks_;
 
 private:
     bool loggedNoWindow_ = false;

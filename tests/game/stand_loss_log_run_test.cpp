@@ -36,7 +36,7 @@ TEST(StandLossLogRun, WhatKeepsACharacterOffTheStageIsLoggedOncePerRow) {
                                "3,,灯里,0,\"<st_move char=ソラ pos=0,0|100,0> <st_move char=ソウ pos=0,0|100,0>\",一\n"
                                "4,,\"ソラ,uniform\",2,\"<st_move char=灯里 pos='0,0|0,0' time=600>\",二\n"
                                "5,,\"ソラ,dres\",0,,三\n"
-                               "6,,灯里,0,\"<st_move char=灯里 pos=0,0|100,0>\",四\n"
+                               "6,,灯里,0,\"<st_move char=灯里 pos=0,0|100,0> <wait_st_move>\",四\n"
                                "7,\"$cmp %zz_n,<,2\",,,,\n"
                                "↓,$true,,,,\n"
                                "↓,$go zz_start,,,,\n"
@@ -64,6 +64,9 @@ TEST(StandLossLogRun, WhatKeepsACharacterOffTheStageIsLoggedOncePerRow) {
                          "costumes: \"uniform\"); the slot shows nobody\n")}) {
         EXPECT_EQ(Occurrences(log, line), 1u) << line << log;
     }
+    // A wait after the walk of a character the page brings on passes it over (the walk starts once
+    // the page puts her on, after its lines): named at the wait, as the check names it.
+    EXPECT_EQ(Occurrences(log, "zz(6): <wait_st_move> does not wait for \"灯里\"'s walk (pos=\"0,0|100,0\", 700 ms)"), 1u) << log;
     // A character who comes on with the page is moved without a word.
     EXPECT_EQ(Occurrences(log, "effect line st_move: the character \"灯里\""), 0u) << log;
 }

@@ -149,6 +149,15 @@ TEST_F(KesttoolCheckShift, EachMistakeIsNamedAtTheCellToChangeAndAsWritten) {
           "walk starts after the wait has passed; to wait for it, give the walk on the next page, or name the character "
           "on the page before so that it stands when the lines run"},
          3},
+        // A walk without its time takes the word's default, 700 ms a step, as the game reads it.
+        {"a wait after a walk without its time of a character the page brings on",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,,一\n"
+         "3,,\"<st_move char=akari pos='300,0|250,0|200,0'> <wait_st_move>\",akari,二\n",
+         {"other: [main(3):3] <wait_st_move> does not wait for \"akari\"'s walk (pos=\"300,0|250,0|200,0\", 1400 ms): "
+          "the page brings the character on, and a page's lines run before the page puts its characters on the stage, "
+          "so the walk starts after the wait has passed; to wait for it, give the walk on the next page, or name the "
+          "character on the page before so that it stands when the lines run"},
+         3},
         // She stood on the page before, or the wait comes before her walk: the wait is as written.
         {"a wait after the walk of a character who stands",
          "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,akari,一\n"

@@ -48,9 +48,18 @@ std::string Param(const KestTag& tag, const char* name) {
 
 // The whole time of a moving st_move as AddMove reads it (its time for each step of its path),
 // or 0 for a hold (every point at one place), which nothing waits on.
+// A time not written takes the word's default, as the director's table gives it.
 int64_t MoveMs(const std::string& pos, const std::string& time) {
     if (KestStandMovePathIsHold(pos)) return 0;
-    const int64_t each = std::clamp(KestCsvParseInt(time.c_str()), 0, kLineTimeLimitMs);
+    std::string given = time;
+    if (given.empty()) {
+        if (const KestEffectWord* word = KestFindEffectWord("st_move")) {
+            for (const KestEffectParam& param : word->params) {
+                if (param.name != nullptr && std::string(param.name) == "time" && param.def != nullptr) given = param.def;
+            }
+        }
+    }
+    const int64_t each = std::clamp(KestCsvParseInt(given.c_str()), 0, kLineTimeLimitMs);
     return each * static_cast<int64_t>(KestReadStandMovePath(pos).size() - 1);
 }
 

@@ -158,6 +158,15 @@ TEST_F(KesttoolCheckShift, EachMistakeIsNamedAtTheCellToChangeAndAsWritten) {
           "so the walk starts after the wait has passed; to wait for it, give the walk on the next page, or name the "
           "character on the page before so that it stands when the lines run"},
          3},
+        // A walk past a minute is not waited on either: the wait has that finding alone.
+        {"a wait after a walk past a minute of a character the page brings on",
+         "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,,一\n"
+         "3,,\"<st_move char=akari pos='300,0|200,0' time=90000> <wait_st_move>\",akari,二\n",
+         {"other: [main(3):3] <wait_st_move> does not wait for \"akari\"'s walk (pos=\"300,0|200,0\", 90000 ms): "
+          "the page brings the character on, and a page's lines run before the page puts its characters on the stage, "
+          "so the walk starts after the wait has passed; to wait for it, give the walk on the next page, or name the "
+          "character on the page before so that it stands when the lines run"},
+         3, "waits on"},
         // She stood on the page before, or the wait comes before her walk: the wait is as written.
         {"a wait after the walk of a character who stands",
          "%line%,%seq%,%effect%,%st0_name%,%text%\n1,@start,,,\n2,,,akari,一\n"

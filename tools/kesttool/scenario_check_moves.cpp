@@ -102,7 +102,7 @@ std::string Minutes(int64_t ms) {
 
 }  // namespace
 
-std::vector<std::string> LongMoveWaitFindings(KestScenario& player) {
+std::vector<std::string> LongMoveWaitFindings(KestScenario& player, const std::set<std::string>& passedOver) {
     std::vector<std::string> lines;
     for (const auto& entry : player.GetFiles()) {
         const auto& file = entry.second;
@@ -130,8 +130,9 @@ std::vector<std::string> LongMoveWaitFindings(KestScenario& player) {
                 }
                 if (tag.word != "wait_st_move") continue;
                 for (const auto& [character, move] : moving) {
-                    // A character the page does not show holds no wait.
-                    if (!Has(standing, character)) continue;
+                    // A character the page does not show holds no wait; nor does one the page
+                    // brings on (her walk starts after the lines).
+                    if (!Has(standing, character) || passedOver.count(place + "\t" + character) != 0) continue;
                     lines.push_back(KestTextForPerson(
                         KestFormatMessage("[%s(%d):%d] ", file->name.c_str(), r, line) + "<wait_st_move> waits on " +
                         KestScQuoted(character) + "'s move of " + std::to_string(move.ms) + " ms (" + Minutes(move.ms) +
@@ -146,7 +147,7 @@ std::vector<std::string> LongMoveWaitFindings(KestScenario& player) {
     return lines;
 }
 
-std::vector<std::string> StagingFindings(KestScenario& player) {
+std::vector<std::string> StagingFindings(KestScenario& player, std::set<std::string>* passedOver) {
     std::vector<std::string> lines;
     const std::string down = kp::Lit("↓");
     IKCDBNode* tables = player.GetTableNode();
@@ -183,6 +184,9 @@ std::vector<std::string> StagingFindings(KestScenario& player) {
                 if (tag.word == "wait_st_move") {
                     for (const auto& [character, walk] : entering) {
                         lines.push_back(KestTextForPerson(place + KestScEnteringWaitLoss(character, walk.first, walk.second)));
+                        if (passedOver != nullptr) {
+                            passedOver->insert(KestFormatMessage("%s(%d)", file->name.c_str(), r) + "\t" + character);
+                        }
                     }
                     entering.clear();  // named once, at the first wait that passes it over
                     continue;

@@ -3,6 +3,7 @@
 // waits that long and no click or key ends it; and the staging lines that do nothing, because a
 // page's lines run before the page lays out its characters (see scenario_check_writer.h).
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ namespace kesttool {
 // the same cell, in the order the lines are written) that lasts more than a minute (its time
 // times its steps), with that move's row and time and the cure: a hold has all its points at one
 // place, and a hold is not waited on. A later `st_move` of the character replaces her move, and
-// a big label starts afresh (where a jump comes from is the run's).
-std::vector<std::string> LongMoveWaitFindings(KestScenario& player);
+// a big label starts afresh (where a jump comes from is the run's). A wait that passes over the
+// walk (`passedOver`, from StagingFindings: "<file>(<row>)\t<character>") waits on nothing of hers
+// and has that finding instead.
+std::vector<std::string> LongMoveWaitFindings(KestScenario& player, const std::set<std::string>& passedOver = {});
 
 // One line (UTF-8) "<place> <cause>" for each staging line of a page that does nothing, in the
 // play's log's words (scenario/sc_effect_cell_loss.h): a hold of a character the page does not
@@ -26,6 +29,7 @@ std::vector<std::string> LongMoveWaitFindings(KestScenario& player);
 // page whose row before is a page (not a continued `↓` one): a label, a command or an empty
 // %line% cell may bring the run from elsewhere, and a character given a walk earlier in the label
 // may still be walking off the stage; those are the run's to judge, and its log names them.
-std::vector<std::string> StagingFindings(KestScenario& player);
+// `passedOver`, when given, gets "<file>(<row>)\t<character>" for each wait so named.
+std::vector<std::string> StagingFindings(KestScenario& player, std::set<std::string>* passedOver = nullptr);
 
 }  // namespace kesttool

@@ -2,6 +2,7 @@
 #include "tools/kesttool/scenario_check_writer.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/face_marks.h"
 #include "core/page_text.h"
@@ -128,8 +129,10 @@ std::vector<std::string> WriterFindings(KestScenario& player, size_t boxesBefore
         }
     }
     for (const std::string& line : CellFindings(player, warnings)) lines.push_back(line);
-    for (const std::string& line : LongMoveWaitFindings(player)) lines.push_back(line);
-    for (const std::string& line : StagingFindings(player)) lines.push_back(line);
+    std::set<std::string> passedOver;
+    const std::vector<std::string> staging = StagingFindings(player, &passedOver);
+    for (const std::string& line : LongMoveWaitFindings(player, passedOver)) lines.push_back(line);
+    for (const std::string& line : staging) lines.push_back(line);
     for (const AvgDirector::ScriptNeed& need : AvgDirector::ScriptNeeds()) {
         if (need.word.empty()) {
             const std::string cause = UnmetNeed(player, need, need.name);

@@ -102,12 +102,14 @@ int main(int argc, char** argv) {
     });
     // Engine objects are made through the interface manager, alive for the whole command.
     KestInterfaceMng mng;
-    // Memory that cannot be had ends the command with its line, not with an abort.
+    // Memory that cannot be had ends the command with its line, not with an abort. It ends at
+    // once, as where no handler takes it: the exception may have left the engine's objects
+    // half-made (a frame's walk cut in two), and their teardown would walk what is gone.
     int status = 0;
     try {
         status = command->run(kesttool::WithoutEndOfOptions(words));
     } catch (const std::bad_alloc&) {
-        status = kesttool::Fail("out of memory");
+        EndOutOfMemory();
     }
     // What every command ends through, so that none can forget it. Results printed but lost
     // (standard output on a full disk) are no success, and are named with their cause after a

@@ -16,8 +16,9 @@
 //
 // The C allocation functions are replaced in the program itself (the C library allows it); the
 // replacements forward to the next definition (the C library's, or the sanitizer's) found by
-// dlsym, which may itself allocate before it has answered: those few bytes come from a static
-// block. operator new and delete are replaced too, over the replaced malloc and free: the
+// dlsym once the program's own initializers start. What is allocated before (the libraries'
+// initializers, the sanitizer's while it starts, dlsym's own) comes from a static block, never
+// given back. operator new and delete are replaced too, over the replaced malloc and free: the
 // sanitizer's own would not pass through them.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -53,26 +54,25 @@ struct Real {
 };
 Real g_real;
 
-// What dlsym allocates while the real functions are looked up.
-alignas(std::max_align_t) char g_early[8192];
+// What is allocated before the real functions are known. Untouched pages of it cost nothing.
+alignas(4096) char g_early[size_t{4} << 20];
 size_t g_earlyUsed = 0;
-bool g_resolving = false;
+bool g_ready = false;
 
 bool Early(const void* block) {
     return block >= static_cast<const void*>(g_early) && block < static_cast<const void*>(g_early + sizeof g_early);
 }
 
-void* EarlyAlloc(size_t size) {
-    const size_t step = (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-    if (step > sizeof g_early - g_earlyUsed) return nullptr;
-    void* block = g_early + g_earlyUsed;
-    g_earlyUsed += step;
-    return block;
+void* EarlyAlloc(size_t size, size_t alignment = alignof(std::max_align_t)) {
+    const size_t start = (g_earlyUsed + alignment - 1) & ~(alignment - 1);
+    if (start > sizeof g_early || size > sizeof g_early - start) return nullptr;
+    g_earlyUsed = start + ((size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1));
+    return g_early + start;
 }
 
+// Looks the real functions up, once the sanitizer's runtime (if any) has started: called by
+// the program's first initializer.
 void Resolve() {
-    if (g_real.free != nullptr || g_resolving) return;
-    g_resolving = true;
     Real real;
     real.malloc = reinterpret_cast<MallocFn>(dlsym(RTLD_NEXT, "malloc"));
     real.calloc = reinterpret_cast<CallocFn>(dlsym(RTLD_NEXT, "calloc"));
@@ -87,8 +87,12 @@ void Resolve() {
         _exit(127);
     }
     g_real = real;
-    g_resolving = false;
+    g_ready = true;
 }
+
+struct ResolveFirst {
+    ResolveFirst() { Resolve(); }
+} g_resolveFirst __attribute__((init_priority(101)));
 
 enum class Mode { kUnread, kOff, kNth, kBytes };
 std::atomic<Mode> g_mode{Mode::kUnread};
@@ -159,8 +163,7 @@ void Gave(void* block) {
 }
 
 void* Aligned(size_t alignment, size_t size) {
-    Resolve();
-    if (g_resolving) return EarlyAlloc(size);
+    if (!g_ready) return EarlyAlloc(size, alignment);
     if (!BudgetAllows(size)) return nullptr;
     void* block = g_real.memalign(alignment, size);
     Took(block);
@@ -169,7 +172,6 @@ void* Aligned(size_t alignment, size_t size) {
 
 // operator new's own count, which the n-th mode fails once.
 void* NewBlock(size_t size, size_t alignment) {
-    Resolve();
     const uint64_t which = g_newCount.fetch_add(1, std::memory_order_relaxed) + 1;
     if (ReadMode() == Mode::kNth && which == g_limit) {
         Strike(which);
@@ -194,8 +196,7 @@ struct ExitReport {
 extern "C" {
 
 void* malloc(size_t size) noexcept {
-    Resolve();
-    if (g_resolving) return EarlyAlloc(size);
+    if (!g_ready) return EarlyAlloc(size);
     if (!BudgetAllows(size)) {
         errno = ENOMEM;
         return nullptr;
@@ -207,14 +208,12 @@ void* malloc(size_t size) noexcept {
 
 void free(void* block) noexcept {
     if (block == nullptr || Early(block)) return;
-    Resolve();
     Gave(block);
     g_real.free(block);
 }
 
 void* calloc(size_t count, size_t size) noexcept {
-    Resolve();
-    if (g_resolving) {
+    if (!g_ready) {
         if (size != 0 && count > SIZE_MAX / size) return nullptr;
         return EarlyAlloc(count * size);  // the static block starts zeroed and is never reused
     }
@@ -228,7 +227,6 @@ void* calloc(size_t count, size_t size) noexcept {
 }
 
 void* realloc(void* block, size_t size) noexcept {
-    Resolve();
     if (block == nullptr) return malloc(size);
     if (Early(block)) {
         void* moved = malloc(size);
@@ -271,8 +269,7 @@ void* pvalloc(size_t size) noexcept {
 
 size_t malloc_usable_size(void* block) noexcept {
     if (block == nullptr) return 0;
-    if (Early(block)) return 0;
-    Resolve();
+    if (Early(block)) return static_cast<size_t>(g_early + sizeof g_early - static_cast<char*>(block));
     return g_real.usable(block);
 }
 

@@ -33,6 +33,12 @@ namespace {
     std::_Exit(1);
 }
 
+// Set before any other initializer of the program runs (the commands register themselves at
+// start-up), so that an allocation failing there ends with the line too.
+struct EndSetFirst {
+    EndSetFirst() { KestEndOnOutOfMemory(EndOutOfMemory); }
+} g_endSetFirst __attribute__((init_priority(101)));
+
 void PrintUsage(std::FILE* to) {
     std::fprintf(to, "usage: kesttool <command> ...   (kesttool <command> [<sub>] --help: one command's help)\ncommands:\n");
     for (const auto& cmd : kesttool::Commands()) {
@@ -43,7 +49,6 @@ void PrintUsage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    KestEndOnOutOfMemory(EndOutOfMemory);
     // The engine's own lines on standard error (a preview's failed global data write) name
     // the program that runs it.
     KestSetProgramName("kesttool");

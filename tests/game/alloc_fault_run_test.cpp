@@ -31,9 +31,9 @@ struct Command {
 // The commands the out-of-memory reports came from. The longer plays take fewer points, so
 // that each case stays within a minute under the sanitizers.
 const Command kCommands[] = {
-    {"plain play", "scenario play {g} {d}/out --auto --answers 3", 6, 3},
+    {"plain play", "scenario play {g} {d}/out --auto --answers 3", 4, 3},
     {"game play", "scenario play {g} {d}/out --game --auto --answers 3", 2, 2},
-    {"title", "game title {g} --script {d}/close.txt", 6, 4},
+    {"title", "game title {g} --script {d}/close.txt", 4, 8},
     {"check", "scenario check {g}", 6, 3},
     {"textwin", "game textwin {g} {d}/tw.png Good", 6, 4},
     {"the game", "", 6, 4},

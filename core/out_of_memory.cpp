@@ -8,6 +8,7 @@
 namespace {
 
 void (*g_end)() = nullptr;
+bool g_ranOut = false;
 std::terminate_handler g_previous = nullptr;
 
 [[noreturn]] void EndOnTerminate() {
@@ -30,3 +31,7 @@ void KestEndOnOutOfMemory(void (*end)()) {
     const std::terminate_handler previous = std::set_terminate(EndOnTerminate);
     if (previous != EndOnTerminate) g_previous = previous;
 }
+
+void KestNoteOutOfMemory() { g_ranOut = true; }
+
+bool KestRanOutOfMemory() { return g_ranOut; }

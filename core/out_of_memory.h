@@ -9,3 +9,9 @@
 
 // `end` must not return.
 void KestEndOnOutOfMemory(void (*end)());
+
+// An allocation failure the engine took and went on from (a picture whose pixels cannot be
+// had, shown as its box): noted, so that a tool's end can name memory rather than the box.
+void KestNoteOutOfMemory();
+// Whether one was noted in this process.
+bool KestRanOutOfMemory();

@@ -135,9 +135,14 @@ private:
         const uint32_t m = bucket_count();
         uint32_t mask = 1;
         while (mask < m) mask = mask * 2 + 1;
+        // Everything that allocates comes before the first entry moves: a failed allocation
+        // leaves the table as it was, never with entries moved into locals that unwinding drops.
+        buckets_.reserve(buckets_.size() + 1);
         Bucket& source = buckets_[m - (mask + 1) / 2];
         Bucket moved;
         Bucket kept;
+        moved.reserve(source.size());
+        kept.reserve(source.size());
         for (auto& e : source) {
             if (KestCDBBucket(e->hash, m + 1) == m)
                 moved.push_back(std::move(e));

@@ -8,6 +8,7 @@
 
 #include "core/guids.h"
 #include "core/interface_mng.h"
+#include "core/out_of_memory.h"
 #include "core/report.h"
 #include "core/singleton.h"
 #include "data/cdb_depth.h"
@@ -85,6 +86,7 @@ void WarnLoad(HRESULT hr, const char* name) {
     KestWarning().Printf(kp::Lit("ロード失敗 Load (%08x)"), uint32_t(hr));
     // A picture whose memory cannot be had is sound: the file is not to blame.
     if (hr == E_OUTOFMEMORY) {
+        KestNoteOutOfMemory();
         KestReportFileFault(KestFormatMessage("picture \"%s\": out of memory, its pixels cannot be allocated (Load %08x)",
                                               name != nullptr ? name : "(stream)", uint32_t(hr)));
         return;

@@ -461,8 +461,9 @@ TEST_P(KesttoolPreviewMemory, AnAllocationFailureIsNeverASuccess) {
         EXPECT_EQ(run.status, 1) << run.out << run.err.substr(0, 2000);
         EXPECT_EQ(run.err.find("terminate called"), std::string::npos) << run.err.substr(0, 2000);
         // A picture that could not be had shows its error box and the run goes on to its close:
-        // its count line makes the failure.
-        if (run.err.find("kesttool: the run showed ") == std::string::npos) {
+        // its end line (out of memory, or the count of boxes) makes the failure.
+        if (run.err.find("kesttool: the run showed ") == std::string::npos &&
+            run.err.find("messagebox: エラー: ロード失敗 Load (8007000e)\n") == std::string::npos) {
             EXPECT_EQ(run.out.find("closed"), std::string::npos) << run.out;
         }
         outOfMemory = outOfMemory || run.err.find("kesttool: out of memory\n") != std::string::npos;

@@ -48,11 +48,18 @@ char* g_reserve = nullptr;
     std::abort();  // the fatal reporter ends the process; never reached
 }
 
+// Set before any other initializer of the program runs (the engine's classes register
+// themselves at start-up), so that an allocation failing there ends the game the same way.
+struct EndSetFirst {
+    EndSetFirst() {
+        KestEndOnOutOfMemory(EndOutOfMemory);
+        g_reserve = new char[kOutOfMemoryReserve];
+    }
+} g_endSetFirst __attribute__((init_priority(101)));
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_reserve = new char[kOutOfMemoryReserve];
-    KestEndOnOutOfMemory(EndOutOfMemory);
     // A save cut by the file-size limit fails like one on a full disk (the save-failure
     // message, the old file kept) instead of the signal ending the game without a word.
     kp::IgnoreFileSizeSignal();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/face_marks.h"
+#include "core/out_of_memory.h"
 #include "core/report.h"
 #include "game/app_class.h"
 #include "platform/echo_text.h"
@@ -35,6 +36,9 @@ int StatusAfterErrorBoxes(int status, size_t before) {
     if (shown == 0) return status;
     if (now == g_countedAt) return kStatusFailed;
     g_countedAt = now;
+    // Boxes of what memory could not hold (a picture's pixels) blame no file: the run's line
+    // names memory, as where an allocation ends the command.
+    if (KestRanOutOfMemory()) return Fail("out of memory");
     return Fail("the run showed " + std::to_string(shown) + (shown == 1 ? " error box" : " error boxes"));
 }
 
@@ -49,6 +53,8 @@ int StatusAtCommandEnd(int status) {
     for (const kp::headless::MessageBoxRecord& box : kp::headless::MessageBoxes())
         if (box.caption == caption) last = box.text;
     const size_t shown = now - counted;
+    g_countedAt = now;
+    if (KestRanOutOfMemory()) return Fail("out of memory");
     const auto person = [](const std::string& cp932) { return KestTextForPerson(kp::LogLineText(cp932)); };
     std::string line = shown == 1 ? "the command showed an error box: "
                                   : "the command showed " + std::to_string(shown) + " error boxes, the last: ";

@@ -33,6 +33,12 @@ namespace {
     std::_Exit(1);
 }
 
+// Set before any other initializer of the program runs (the commands register themselves at
+// start-up), so that an allocation failing there ends with the line too.
+struct EndSetFirst {
+    EndSetFirst() { KestEndOnOutOfMemory(EndOutOfMemory); }
+} g_endSetFirst __attribute__((init_priority(101)));
+
 void PrintUsage(std::FILE* to) {
     std::fprintf(to, "usage: kesttool <command> ...   (kesttool <command> [<sub>] --help: one command's help)\ncommands:\n");
     for (const auto& cmd : kesttool::Commands()) {
@@ -43,7 +49,6 @@ void PrintUsage(std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    KestEndOnOutOfMemory(EndOutOfMemory);
     // The engine's own lines on standard error (a preview's failed global data write) name
     // the program that runs it.
     KestSetProgramName("kesttool");
@@ -102,12 +107,14 @@ int main(int argc, char** argv) {
     });
     // Engine objects are made through the interface manager, alive for the whole command.
     KestInterfaceMng mng;
-    // Memory that cannot be had ends the command with its line, not with an abort.
+    // Memory that cannot be had ends the command with its line, not with an abort. It ends at
+    // once, as where no handler takes it: the exception may have left the engine's objects
+    // half-made (a frame's walk cut in two), and their teardown would walk what is gone.
     int status = 0;
     try {
         status = command->run(kesttool::WithoutEndOfOptions(words));
     } catch (const std::bad_alloc&) {
-        status = kesttool::Fail("out of memory");
+        EndOutOfMemory();
     }
     // What every command ends through, so that none can forget it. Results printed but lost
     // (standard output on a full disk) are no success, and are named with their cause after a

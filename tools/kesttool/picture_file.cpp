@@ -2,6 +2,7 @@
 #include "tools/kesttool/picture_file.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ bool DecodePicture(const uint8_t* data, size_t size, const std::string& path, re
     }
     ref_ptr<IKBg> bg = KestCreateBg();
     if (!bg || FAILED(bg->Create(picture.width, picture.height, picture.alpha, false))) {
+        // Within the surface bound, a surface that cannot be made is memory that ran out, not a
+        // fault of the file: the command ends as out of memory.
+        if (int64_t{picture.width} * picture.height * 4 <= kKestMaxSurfaceBytes) throw std::bad_alloc();
         error = path + ": the picture is too large";
         return false;
     }

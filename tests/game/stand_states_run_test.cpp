@@ -65,13 +65,13 @@ std::string FiguresOnRow230(const fs::path& png) {
 const std::string kWalkAkari = "<st_move char=灯里 pos='-200,0|-100,0' time=600>";
 const std::string kHoldAkari = "<st_move char=灯里 pos='-100,0|-100,0' time=3600000>";
 // The figures at the layout's places of three (-200, 0, 200), of two (-200, 200) and of one.
-const std::string kThreeLaidOut = "160-239 360-439 560-639";
+const std::string kThreeLaidOutHeads = "160-239 360-439 560-639";
 const std::string kTwoLaidOut = "160-239 560-639";
 const std::string kOneLaidOut = "360-439";
 
 // The figures of a page naming `later`, every stand at her layout place.
 std::string LaidOut(const std::string& later) {
-    return later == kAllThree ? kThreeLaidOut : later == kAkariAndMinato ? kTwoLaidOut : kOneLaidOut;
+    return later == kAllThree ? kThreeLaidOutHeads : later == kAkariAndMinato ? kTwoLaidOut : kOneLaidOut;
 }
 
 struct StatesCase {
@@ -90,21 +90,21 @@ const StatesCase kStatesCases[] = {
      kWalkAkari + " <wait_st_move> " + kHoldAkari,
      kAllThree,
      kNueriAlone,
-     {kThreeLaidOut, "260-339 360-439 560-639", "360-439", "360-439"},
+     {kThreeLaidOutHeads, "260-339 360-439 560-639", "360-439", "360-439"},
      {false, false, false, false}},
     {"a hold after a move, no wait between them",
      kAllThree,
      kWalkAkari + " " + kHoldAkari,
      kAllThree,
      kAllThree,
-     {kThreeLaidOut, "260-339 360-439 560-639", "260-339 360-439 560-639", "260-339 360-439 560-639"},
+     {kThreeLaidOutHeads, "260-339 360-439 560-639", "260-339 360-439 560-639", "260-339 360-439 560-639"},
      {false, false, false, false}},
     {"row 3: a moving st_move after the hold",
      kAllThree,
      kWalkAkari + " <wait_st_move> " + kHoldAkari + " <st_move char=灯里 pos='-100,0|-300,0' time=600>",
      kAllThree,
      kAllThree,
-     {kThreeLaidOut, "60-139 360-439 560-639", kThreeLaidOut, kThreeLaidOut},
+     {kThreeLaidOutHeads, "60-139 360-439 560-639", kThreeLaidOutHeads, kThreeLaidOutHeads},
      {false, false, false, false}},
     {"row 4: three moves, a wait and three holds",
      kAllThree,
@@ -114,7 +114,7 @@ const StatesCase kStatesCases[] = {
      "time=3600000>",
      kAllThree,
      kAllThree,
-     {kThreeLaidOut, "210-289 310-389 660-739", "210-289 310-389 660-739", "210-289 310-389 660-739"},
+     {kThreeLaidOutHeads, "210-289 310-389 660-739", "210-289 310-389 660-739", "210-289 310-389 660-739"},
      {false, false, false, false}},
     // 湊 enters beside 灯里: both show at their places, not sliding, not left out.
     {"entering: a character the page names for the first time",

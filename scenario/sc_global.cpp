@@ -11,11 +11,13 @@
 #include "data/cdb_depth.h"
 #include "data/file_stream.h"
 #include "data/seal_stream.h"
+#include "data/size_bound.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
 #include "scenario/sc_global_record.h"
+#include "scenario/sc_save_file.h"
 #include "scenario/sc_save_log.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_settings.h"
@@ -40,6 +42,13 @@ HRESULT KestScenario::SaveGlobalData() {
         // The first failure is said with its cause where a player at a console and a developer
         // reading the log both see it (the log itself may be what cannot be written); later ones
         // are only counted.
+        // A preview's write into its throw-away copy of the saves loses nothing of the folder:
+        // the log says where it failed (the game would fail there too), and nothing else does.
+        if (kp::LiesInSavesCopy(path)) {
+            KestSystemLog().Print("global save data: cannot write " + path + " in the preview's copy of the saves: " +
+                                  image->SaveFailure());
+            return E_FAIL;
+        }
         if (record.failures++ == 0) {
             record.file = path;
             record.cause = image->SaveFailure();
@@ -65,7 +74,9 @@ std::string KestScReadGlobalImage(IKStream* file, IKCDBNode* settings, ref_ptr<I
     ref_ptr<KestSealStream> image(new KestSealStream());
     if (file == nullptr) return "it does not unseal (cut or damaged)";
     if (!image->ReadFrom(file)) {
-        return image->ReadRefusal().empty() ? "it does not unseal (cut or damaged)" : image->ReadRefusal();
+        // The size the refusal names is the one the header declares, not the file's.
+        return image->ReadRefusal().empty() ? "it does not unseal (cut or damaged)"
+                                            : "the contents its header declares are " + image->ReadRefusal();
     }
     image->Seek(0);
     tree = KestCreateCDBNode();
@@ -86,6 +97,8 @@ namespace {
 std::string ReadGlobalImage(const std::string& path, IKCDBNode* settings, ref_ptr<IKCDBNode>& tree) {
     ref_ptr<KestFileStream> file(new KestFileStream());
     if (!file->Open(path.c_str(), "rb")) return "it does not unseal (cut or damaged)";
+    // The global data is read by the bound of every save, by the file's size before any of it.
+    if (std::string why = KestStreamSizeRefusal(file.get(), KEST_SAVE_MAX_FILE, kKestSaveBoundName); !why.empty()) return why;
     return KestScReadGlobalImage(file.get(), settings, tree);
 }
 

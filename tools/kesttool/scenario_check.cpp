@@ -62,6 +62,7 @@
 #include "data/cdb.h"
 #include "data/file_stream.h"
 #include "director/kest_sc_director.h"
+#include "game/app_class.h"
 #include "game/avg_director.h"
 #include "game/screen_fade.h"
 #include "platform/dialog.h"
@@ -108,6 +109,13 @@ public:
     }
 
     int Status() const { return status_; }
+
+protected:
+    // The game's modules are asked what the game asks of them: a module that is another one
+    // ends the start at the game's fatal box, not at pictures that then do not load.
+    std::vector<KestModuleNeed> RequiredModuleClasses(bool secure) const override {
+        return AppClass::GameModuleClasses(secure);
+    }
 
 private:
     int Pack() {
@@ -279,6 +287,8 @@ int RunGameCheck(const std::string& folder) {
         PrintLoadFaults(player);
         return Fail("the project does not load in " + folder);
     }
+    // The check runs on the folder: its log is written from here on.
+    KeepFolderLogs();
     // What did not load comes first: the report that follows is of the rest only.
     const size_t faults = PrintLoadFaults(player);
     auto* app = static_cast<CheckGameApp*>(game.App());
@@ -354,6 +364,7 @@ int RunDevTool(const std::string& folderArg, bool pack, const std::string& archi
     if (const int status = EnterScenarioFolder(folderArg, folder)) return status;
 
     if (!pack) return RunGameCheck(folder);
+    KeepFolderLogs();
     ref_ptr<DevToolApp> app(new DevToolApp(archive));
     return RunToolApp(app.get(), "kesttool scenario pack");
 }

@@ -115,6 +115,7 @@
 #include "data/cdb.h"
 #include "data/mem_stream.h"
 #include "game/addon_mount.h"
+#include "game/app_class.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/present.h"
@@ -189,6 +190,13 @@ public:
     EventLog& Events() { return events_; }
     MenuFrames& Menus() { return menus_; }
     RunEnd& End() { return end_; }
+
+protected:
+    // The game's modules are asked what the game asks of them: a module that is another one
+    // ends the start at the game's fatal box, not at pictures that then do not load.
+    std::vector<KestModuleNeed> RequiredModuleClasses(bool secure) const override {
+        return AppClass::GameModuleClasses(secure);
+    }
 
 private:
     static uint32_t Now() { return kp::headless::Now(); }

@@ -81,6 +81,7 @@
 #include "data/mem_stream.h"
 #include "director/kest_sc_director.h"
 #include "game/app_class.h"
+#include "game/entry.h"
 #include "scenario/sc_save_file.h"
 #include "scenario/sc_scenario.h"
 #include "tools/common/recording_director.h"
@@ -223,6 +224,25 @@ private:
     }
 };
 
+// The folder's modules, as the game's start loads them (the module folder of its config.cfg,
+// else module/): each one the folder holds is loaded and must give what the game asks of it, or
+// the trace ends at the game's fatal box with the module named in the log, as the game does.
+// One the folder lacks is not needed: the trace draws nothing, archives aside (whose cipher the
+// folder's own module gives), and the other runs take the modules built beside kesttool.
+void LoadFolderModules() {
+    std::string moduleFolder = ConfigInfo("config.cfg").ReadSetting(KEST_KEY_MODULE);
+    if (moduleFolder.empty()) moduleFolder = KestAppConfig().moduleFolder;
+    KestAddPathSeparator(moduleFolder);
+    for (const bool secure : {false, true}) {
+        std::string host;
+        const bool named = kp::MapPath(moduleFolder + (secure ? kKestSecureModule : kKestLoaderModule), host);
+        std::error_code ec;
+        // A name the platform refuses (a folder outside the game folder) ends as the game's does.
+        if (named && !std::filesystem::exists(host, ec)) continue;
+        KestLoadRequiredModule(moduleFolder, secure, AppClass::GameModuleClasses(secure));
+    }
+}
+
 }  // namespace
 
 int32_t RunPageLimit() {
@@ -236,6 +256,14 @@ int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder) {
     if (ec || !fs::is_directory(folder, ec)) return Fail("not a folder: " + folderArg);
     hostFolder = folder.string();
     kp::SetGameDir(hostFolder);
+    // Nothing is written into the folder until the command runs on it (error_boxes.h).
+    HoldFolderLogs();
+    // Settings that give the game none of its start keys end the game's start at its first line
+    // (then its modules' box): that line, before anything else of the folder is read.
+    if (const AvgSettingsFileCheck settings = AvgCheckSettingsFile(); !settings.givesKeys) {
+        return Fail(KestTextForPerson(settings.faults.empty() ? std::string("settings: config.cfg gives no start key")
+                                                              : settings.faults.front()));
+    }
     if (!KestLoadDataKeysFromConfig()) return Fail("config.cfg holds a malformed archive/ or seal/ key");
     return 0;
 }
@@ -275,7 +303,10 @@ int LoadScenarioProject(KestScenario* player) {
     // A table or a listed script that did not load would leave a run that silently starts or
     // goes on elsewhere: each is named, and the project is refused.
     const size_t faults = PrintLoadFaults(player);
-    return faults == 0 ? 0 : Fail("the project did not load whole");
+    if (faults != 0) return Fail("the project did not load whole");
+    // The project is the game's: the run on the folder begins, and its log with it.
+    KeepFolderLogs();
+    return 0;
 }
 
 int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven) {
@@ -330,12 +361,7 @@ int RunScenarioTrace(const Args& args) {
     }
     std::string folder;
     if (const int status = EnterScenarioFolder(args[1], folder)) return status;
-    // Archives need the folder's own cipher module; plain folders do not.
-    if (fs::is_regular_file(fs::path(folder) / "module" / "secure.dll", ec)) {
-        if (IKInterfaceMng* mng = KestGetInterfaceMng(); mng == nullptr || FAILED(mng->LoadModule("module/secure.dll"))) {
-            return Fail("cannot load module/secure.dll of the game folder");
-        }
-    }
+    LoadFolderModules();
 
     // Frames of the scenario call the current application's Step; this one only counts them.
     ref_ptr<KestAppBase> app(new KestAppBase());

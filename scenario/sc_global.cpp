@@ -11,13 +11,11 @@
 #include "data/cdb_depth.h"
 #include "data/file_stream.h"
 #include "data/seal_stream.h"
-#include "data/size_bound.h"
 #include "platform/files.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "scenario/sc_cdb_find.h"
 #include "scenario/sc_global_record.h"
-#include "scenario/sc_save_file.h"
 #include "scenario/sc_save_log.h"
 #include "scenario/sc_scenario.h"
 #include "scenario/sc_settings.h"
@@ -97,8 +95,6 @@ namespace {
 std::string ReadGlobalImage(const std::string& path, IKCDBNode* settings, ref_ptr<IKCDBNode>& tree) {
     ref_ptr<KestFileStream> file(new KestFileStream());
     if (!file->Open(path.c_str(), "rb")) return "it does not unseal (cut or damaged)";
-    // The global data is read by the bound of every save, by the file's size before any of it.
-    if (std::string why = KestStreamSizeRefusal(file.get(), KEST_SAVE_MAX_FILE, kKestSaveBoundName); !why.empty()) return why;
     return KestScReadGlobalImage(file.get(), settings, tree);
 }
 

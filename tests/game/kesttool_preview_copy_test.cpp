@@ -174,7 +174,7 @@ TEST(KesttoolPreviewCopy, TheFoldersLogNamesNoFileOnlyTheCopyHolds) {
     } cases[] = {
         {"a few damaged bytes", "damaged", 0, "it does not unseal (cut or damaged)"},
         {"980 random bytes", random, 0, "it does not unseal (cut or damaged)"},
-        {"one byte past any save's bound", "", (uintmax_t{256} << 20) + 1, "larger than any save (268435457 bytes; the bound is 256 MiB)"},
+        {"one byte past any save's bound", "", (uintmax_t{256} << 20) + 1, "it does not unseal (cut or damaged)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,11 +70,21 @@ std::string Listing(const fs::path& folder) {
     return out;
 }
 
-// A folder that is not a game is refused before the run: status 1, its line last, nothing of a
+// The first line of standard error but kesttool's note that it uses its own modules.
+std::string FirstLine(const std::string& err) {
+    std::istringstream lines(err);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find("; using the modules built beside kesttool in ") == std::string::npos) return line;
+    return "";
+}
+
+// A folder that is not a game is refused before the run: status 1, its line first, nothing of a
 // run on standard output, and nothing written into it (no log, no check report). A folder whose
 // config.cfg gives the game none of its start keys (an empty folder, a copy of the demo without
 // it or with one past the settings reader's bound) is named by that first, in the game's words,
-// not by the boxes and load faults that would follow it.
+// not by the boxes and load faults that follow it (the trace and the plain play, which play a
+// folder without settings on their own defaults, name it before the project's faults).
 TEST(KesttoolPreviewStatus, AFolderThatIsNotAGameIsRefusedBeforeTheRun) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
@@ -91,7 +102,7 @@ TEST(KesttoolPreviewStatus, AFolderThatIsNotAGameIsRefusedBeforeTheRun) {
         const char* name;
         std::string folder;
         std::function<void()> spoil;  // spoils the copy of the demo
-        std::string last;             // the last line of standard error
+        std::string first;            // the first line of standard error
     } folders[] = {
         {"an empty folder", "{d}/empty", [] {}, missing},
         {"no folder", "{d}/nothing-here", [] {}, "kesttool: not a folder: " + (dir / "nothing-here").string()},
@@ -109,7 +120,7 @@ TEST(KesttoolPreviewStatus, AFolderThatIsNotAGameIsRefusedBeforeTheRun) {
             const kest_test::ToolRun run = RunTool(dir, Fill(WithFolder(preview, f.folder), dir));
             EXPECT_EQ(run.status, 1) << run.out << run.err;
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(LastLine(run.err), f.last) << run.err;
+            EXPECT_EQ(FirstLine(run.err), f.first) << run.err;
             EXPECT_EQ(Listing(dir / "empty") + Listing(GameDir(dir)), before);
         }
         kest_test::WriteFile(config, settings);

@@ -279,16 +279,24 @@ int32_t CountGameWordFindings(const std::string& report, std::vector<std::string
 // "debug.txt" comes out as the game writes it.
 int RunGameCheck(const std::string& folder) {
     const size_t boxesBefore = kp::headless::MessageBoxes().size();
+    // Settings that give the game no start key are named first, as the game names them; the
+    // check still reads a project written without them, but not a folder with no project at all.
+    const bool unsettled = !SettingsFault().empty();
+    if (unsettled) Fail(SettingsFault());
     KestGameSetup game(folder, [] { return new CheckGameApp(); });
     std::string error;
     if (!game.Start(error)) return Fail("the check did not run: " + error);
+    if (unsettled) {
+        if (const int status = RefuseWhatTheGameEnds(AvgGetScPlayer(), game.InitResult())) return status;
+    }
+    // The check runs on the folder (what did not load is among its findings): its log is
+    // written from here on.
+    KeepFolderLogs();
     auto* player = dynamic_cast<KestScenario*>(AvgGetScPlayer());
     if (game.InitResult() < 0 || player == nullptr) {
         PrintLoadFaults(player);
         return Fail("the project does not load in " + folder);
     }
-    // The check runs on the folder: its log is written from here on.
-    KeepFolderLogs();
     // What did not load comes first: the report that follows is of the rest only.
     const size_t faults = PrintLoadFaults(player);
     auto* app = static_cast<CheckGameApp*>(game.App());
@@ -361,7 +369,7 @@ int RunDevTool(const std::string& folderArg, bool pack, const std::string& archi
     // The backend is chosen at the first platform call: headless, and no input script.
     if (!UseHeadless()) return Fail("scenario check runs on the headless platform only");
     std::string folder;
-    if (const int status = EnterScenarioFolder(folderArg, folder)) return status;
+    if (const int status = EnterScenarioFolder(folderArg, folder, false)) return status;
 
     if (!pack) return RunGameCheck(folder);
     KeepFolderLogs();

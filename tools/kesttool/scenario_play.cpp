@@ -461,7 +461,7 @@ int RunScenarioPlay(const Args& args) {
     // The backend is chosen at the first platform call: headless, and no input but the script.
     if (!UseHeadless()) return Fail("scenario play runs on the headless platform only");
     std::string folder;
-    if (const int status = EnterScenarioFolder(args[1], folder)) return status;
+    if (const int status = EnterScenarioFolder(args[1], folder, game)) return status;
     if (!script.empty() && !kp::headless::LoadScriptText(script)) {
         kesttool::Warn("lines of " + scriptPath + " were skipped");
     }

@@ -1,7 +1,9 @@
 // kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>]
 //                         [--save-at <n> <out.sav>] [--load <file.sav>]
 //
-// Loads the game folder's project as the game does (tables, script files, global node) and
+// Loads the game folder's modules it holds and its project as the game does (a module that is
+// not the one its name stands for ends the trace at the game's fatal box; then the tables,
+// script files, global node) and
 // runs it from the label (default: the first big label, lowest file index, then lowest row)
 // with the recording director, printing its lines as they come (UTF-8):
 //
@@ -249,7 +251,17 @@ int32_t RunPageLimit() {
     return static_cast<int32_t>(EnvBound("KEST_TOOL_PAGE_LIMIT", static_cast<uint32_t>(kRunPageLimit), static_cast<uint32_t>(kRunPageLimit)));
 }
 
-int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder) {
+namespace {
+
+// Why the entered folder's config.cfg gives the game none of its start keys (the line the game's
+// start names it with), else empty.
+std::string g_settingsFault;
+
+}  // namespace
+
+const std::string& SettingsFault() { return g_settingsFault; }
+
+int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder, bool needsSettings) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path folder = fs::weakly_canonical(folderArg, ec);
@@ -259,11 +271,12 @@ int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder) {
     // Nothing is written into the folder until the command runs on it (error_boxes.h).
     HoldFolderLogs();
     // Settings that give the game none of its start keys end the game's start at its first line
-    // (then its modules' box): that line, before anything else of the folder is read.
-    if (const AvgSettingsFileCheck settings = AvgCheckSettingsFile(); !settings.givesKeys) {
-        return Fail(KestTextForPerson(settings.faults.empty() ? std::string("settings: config.cfg gives no start key")
-                                                              : settings.faults.front()));
-    }
+    // (then its modules' box): that line, before anything else of the folder is read. The
+    // scenario runs and the check play such a folder on their own defaults (a project being
+    // written, a test's folder) and name it first (SettingsFault).
+    const AvgSettingsFileCheck settings = AvgCheckSettingsFile();
+    g_settingsFault = settings.givesKeys || settings.faults.empty() ? std::string() : KestTextForPerson(settings.faults.front());
+    if (needsSettings && !g_settingsFault.empty()) return Fail(g_settingsFault);
     if (!KestLoadDataKeysFromConfig()) return Fail("config.cfg holds a malformed archive/ or seal/ key");
     return 0;
 }
@@ -298,8 +311,13 @@ size_t PrintLoadFaults(const KestScenario* player) {
 int LoadScenarioProject(KestScenario* player) {
     ref_ptr<IKCDBNode> settings = TraceSettings();
     // The tables and the project's scripts load as at the game's start, which then decides
-    // whether there is a game to play.
-    if (const int status = RefuseWhatTheGameEnds(player, player->Initialize(settings.get(), true))) return status;
+    // whether there is a game to play. Settings that gave no start key are named first when it
+    // does not load, as the game names them first.
+    const int32_t initialized = player->Initialize(settings.get(), true);
+    if (!g_settingsFault.empty() && (AppClass::StartEnds(player, initialized) < 0 || !player->GetLoadFaults().empty())) {
+        Fail(g_settingsFault);
+    }
+    if (const int status = RefuseWhatTheGameEnds(player, initialized)) return status;
     // A table or a listed script that did not load would leave a run that silently starts or
     // goes on elsewhere: each is named, and the project is refused.
     const size_t faults = PrintLoadFaults(player);
@@ -360,7 +378,7 @@ int RunScenarioTrace(const Args& args) {
         if (!PrepareDataKeys(error, true)) return Fail(error);
     }
     std::string folder;
-    if (const int status = EnterScenarioFolder(args[1], folder)) return status;
+    if (const int status = EnterScenarioFolder(args[1], folder, false)) return status;
     LoadFolderModules();
 
     // Frames of the scenario call the current application's Step; this one only counts them.

@@ -35,8 +35,13 @@ int32_t RunPageLimit();
 // canonical host path goes to hostFolder. Its logs are held from here until the run begins
 // (HoldFolderLogs, error_boxes.h). A folder whose config.cfg gives none of the game's start
 // keys (missing, not a regular file, empty, past its reader's bound) is refused with the line
-// the game's start names it with. 0, or the status of the failure line.
-int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder);
+// the game's start names it with, unless the command plays it on its own defaults
+// (`needsSettings` false: the trace and the plain play, which name it first when the project
+// then does not load, and the check, which names it before its start). 0, or the status of the failure line.
+int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder, bool needsSettings = true);
+// The line EnterScenarioFolder would have refused the folder with (its config.cfg gives no start
+// key), in UTF-8; empty when its settings give one.
+const std::string& SettingsFault();
 // The value of --label (UTF-8) in code page 932. 0, or the status of the failure line.
 int ReadScenarioLabel(const std::string& arg, std::string& label);
 // The value of --answers: menu item ids separated by commas, appended to answers. 0, or the

@@ -83,21 +83,20 @@ void KestApp::Init() {
     timeCounter_->Reset(1000, 0);
 }
 
+void KestLoadRequiredModule(const std::string& moduleFolder, bool secure, const std::vector<KestModuleNeed>& needs) {
+    const std::string path = moduleFolder + (secure ? "secure.dll" : "loader.dll");
+    if (FAILED(KestLoadModules(path.c_str())) ||
+        FAILED(KestCheckModuleGives(path.c_str(), secure ? "the cipher module" : "the picture loader module", needs.data(),
+                                    needs.size()))) {
+        Fail(secure ? "必要モジュールの呼び出しに失敗しました(7)" : "必要モジュールの呼び出しに失敗しました(3)");
+    }
+}
+
 void KestApp::LoadRequiredModules() {
     // The picture loaders, then the cipher manager. The platform refuses a folder outside the
     // game folder, which ends here as a missing module.
-    const std::string loader = config_.moduleFolder + "loader.dll";
-    const std::vector<KestModuleNeed> loaderNeeds = RequiredModuleClasses(false);
-    if (FAILED(KestLoadModules(loader.c_str())) ||
-        FAILED(KestCheckModuleGives(loader.c_str(), "the picture loader module", loaderNeeds.data(), loaderNeeds.size()))) {
-        Fail("必要モジュールの呼び出しに失敗しました(3)");
-    }
-    const std::string secure = config_.moduleFolder + "secure.dll";
-    const std::vector<KestModuleNeed> secureNeeds = RequiredModuleClasses(true);
-    if (FAILED(KestLoadModules(secure.c_str())) ||
-        FAILED(KestCheckModuleGives(secure.c_str(), "the cipher module", secureNeeds.data(), secureNeeds.size()))) {
-        Fail("必要モジュールの呼び出しに失敗しました(7)");
-    }
+    KestLoadRequiredModule(config_.moduleFolder, false, RequiredModuleClasses(false));
+    KestLoadRequiredModule(config_.moduleFolder, true, RequiredModuleClasses(true));
 }
 
 std::vector<KestModuleNeed> KestApp::RequiredModuleClasses(bool) const { return {}; }

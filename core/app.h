@@ -125,6 +125,13 @@ bool KestCpuShareIntervals(std::string_view cpuShare, int32_t& activeMs, int32_t
 void KestDrainOnePass(const std::function<void(kp::MSG*)>& dispatch);
 void KestSetDrainPasses(uint32_t begun, uint32_t reached);
 
+// Loads one of the program's two modules from the module folder ("loader.dll", the picture
+// loaders; `secure`: "secure.dll", the cipher manager) and checks that it gives `needs`. One
+// that does not load, or loads but is another module, is named in the log and ends the run
+// through the fatal box of the start ("必要モジュールの呼び出しに失敗しました(3)", "(7)"): the
+// start's step, also for a tool that loads the game's modules without the application.
+void KestLoadRequiredModule(const std::string& moduleFolder, bool secure, const std::vector<KestModuleNeed>& needs);
+
 // Command identifiers of the main window.
 constexpr uint16_t KEST_CMD_FULLSCREEN16 = 10000;
 constexpr uint16_t KEST_CMD_NOTHING = 10001;

@@ -85,9 +85,30 @@ int32_t KestLogFile::Print(std::string_view text) {
     return 0;
 }
 
+void KestLogFile::Hold() { held_ = true; }
+
+void KestLogFile::Release() {
+    if (!held_) return;
+    held_ = false;
+    std::vector<std::string> lines;
+    lines.swap(heldLines_);
+    for (const std::string& line : lines) {
+        if (!PrintToFile(line)) KestErrorLine(line);
+    }
+}
+
+void KestLogFile::Drop() {
+    held_ = false;
+    heldLines_.clear();
+}
+
 bool KestLogFile::PrintToFile(std::string_view text) {
     // Off, or no name: the lines are meant for no file, and none is lost.
     if (!fileOutput_ || path_.empty()) return true;
+    if (held_) {
+        heldLines_.emplace_back(text);
+        return true;
+    }
     if (file_ == nullptr && !writeFailed_) {
         // Made anew (an older file replaced) by the first line of the run; a failed open is
         // tried again by the next line.

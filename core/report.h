@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #define KEST_PRINTF_LIKE(fmt, args) __attribute__((format(printf, fmt, args)))
 
@@ -55,6 +56,14 @@ public:
     // only inspect a file named on their command line turn it off: they must write nothing
     // into a game folder they were not given.
     void SetFileOutput(bool on);
+    // Held: the lines are kept in memory and no file is made, until Release writes them (in
+    // their order, the later lines then as usual) or Drop lets them go (the file is not made,
+    // an older one stays). A tool holds the logs of a game folder until it runs on it: a folder
+    // it refuses before the run gets nothing written into it.
+    void Hold();
+    void Release();
+    void Drop();
+    bool IsHeld() const { return held_; }
 
 private:
     // Says once for the run, on standard error, that the file cannot be written and why.
@@ -66,6 +75,8 @@ private:
     bool fileOutput_ = true;
     bool told_ = false;        // standard error said that the file cannot be written
     bool writeFailed_ = false;  // a write failed: the file is not made anew for the rest of the run
+    bool held_ = false;
+    std::vector<std::string> heldLines_;
 };
 
 // The warning box: a modal message box with an OK button over the main window (no owner

@@ -92,17 +92,18 @@ bool KestSealStream::ReadFrom(IKStream* source) {
     ShuffleHeader(header);
     const uint32_t sum = KestGetLe32(header + 4);
     const uint32_t plainSize = KestGetLe32(header + 12);
+    const uint32_t bodyStart = source->Tell();
+    const uint32_t total = source->GetSize();
+    const uint32_t available = total > bodyStart ? total - bodyStart : 0;
+    // A plain size the bytes after the header cannot expand to is damage, whatever its value:
+    // a size read from damaged bytes is no size of anything.
+    if (plainSize == 0 || static_cast<uint64_t>(plainSize) > static_cast<uint64_t>(available) * KestLZSS::kMaxExpansion) {
+        return false;
+    }
     // The contents are held whole: a plain size past the bound is refused before the body is
     // read. Bytes after the image are never read, so the file's own size bounds nothing.
     readRefusal_ = KestSizeRefusal(plainSize, kKestMaxWholeFile, "any sealed image");
     if (!readRefusal_.empty()) return false;
-
-    const uint32_t bodyStart = source->Tell();
-    const uint32_t total = source->GetSize();
-    const uint32_t available = total > bodyStart ? total - bodyStart : 0;
-    if (plainSize == 0 || static_cast<uint64_t>(plainSize) > static_cast<uint64_t>(available) * KestLZSS::kMaxExpansion) {
-        return false;
-    }
     // Only what an image of this plain size can hold is read: a literal per plain byte and
     // a flag byte per eight items. Bytes after the image are never needed, however many.
     const uint64_t largestImage = static_cast<uint64_t>(plainSize) + (static_cast<uint64_t>(plainSize) + 7) / 8;

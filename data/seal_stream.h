@@ -33,8 +33,8 @@ public:
     // source is left just after the image.
     bool ReadFrom(IKStream* source);
     // Why the last ReadFrom refused the image by the plain size its header declares, before
-    // reading its body ("larger than any sealed image (...)", data/size_bound.h); empty when
-    // it did not.
+    // reading its body ("larger than any sealed image (...)", data/size_bound.h): only a size
+    // the bytes after the header could expand to (any other is damage); empty when it did not.
     const std::string& ReadRefusal() const { return readRefusal_; }
     // Writes the sealed image of the whole contents; the bytes written, 0 when empty.
     uint32_t WriteTo(IKStream* target);

@@ -27,9 +27,7 @@ std::map<int32_t, DialogEntry>& Dialogs() {
 
 AppClass::AppClass() { theApp = this; }
 
-// What the game makes through its two modules: the picture manager's four loaders, and the
-// cipher manager of the saves and sealed files.
-std::vector<KestModuleNeed> AppClass::RequiredModuleClasses(bool secure) const {
+std::vector<KestModuleNeed> AppClass::GameModuleClasses(bool secure) {
     if (secure) return {{&CLSID_KestSecureMng, "cipher manager"}};
     return {{&CLSID_KestLoaderPgx, ".pgx loader"},
             {&CLSID_KestLoaderBmp, ".bmp loader"},

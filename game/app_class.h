@@ -121,8 +121,13 @@ public:
     // loop starts): the code 12, 13 or 14 that replaces the first title choice, else 0.
     int32_t GetDevModeCode() const { return devModeCode_; }
 
+    // What the game makes through its two modules (`secure`: "secure.dll", else "loader.dll"):
+    // the picture manager's four loaders, and the cipher manager of the saves and sealed
+    // files. A tool that plays the game's data asks the same of them.
+    static std::vector<KestModuleNeed> GameModuleClasses(bool secure);
+
 protected:
-    std::vector<KestModuleNeed> RequiredModuleClasses(bool secure) const override;
+    std::vector<KestModuleNeed> RequiredModuleClasses(bool secure) const override { return GameModuleClasses(secure); }
 
 private:
     // The fade of one title choice (see the table in app_main.cpp).

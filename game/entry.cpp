@@ -57,12 +57,11 @@ void ReportStartFault(const std::string& line) {
 
 // Names each section the start needs that the file lacks, or the keys a present one lacks,
 // before the faults they lead to (missing fonts and pictures, no script file).
-void CheckStartSections(const std::string& named) {
+void CheckStartSections(const std::string& named, std::vector<std::string>& faults) {
     for (const StartSection& s : StartSections()) {
         const std::string section = std::string("[") + s.section + "]";
         if (!kp::ProfileHasKey(s.section, "", AVG_CONFIG_FILE)) {
-            ReportStartFault(named + "has no " + section + " section (" + KestSettingWordList(s.keys) + "): " +
-                             s.without);
+            faults.push_back(named + "has no " + section + " section (" + KestSettingWordList(s.keys) + "): " + s.without);
             continue;
         }
         std::vector<const char*> lacking;
@@ -70,7 +69,7 @@ void CheckStartSections(const std::string& named) {
             if (!kp::ProfileHasKey(s.section, key, AVG_CONFIG_FILE)) lacking.push_back(key);
         }
         if (lacking.empty()) continue;
-        ReportStartFault(named + section + " lacks " + (lacking.size() == 1 ? "the key " : "the keys ") +
+        faults.push_back(named + section + " lacks " + (lacking.size() == 1 ? "the key " : "the keys ") +
                          KestSettingWordList(lacking) + ": " + s.without);
     }
 }
@@ -92,20 +91,19 @@ bool CheckGameFolder() {
     return false;
 }
 
-// Says once, before the settings are read, when "config.cfg" cannot give the game its module
-// and archive folders: missing (a link to nothing too), not a regular file, empty, or holding
-// none of the start keys. The boxes that follow (a missing module, missing pictures) do not
-// name it. A byte-order mark is read past (the profile reader skips it) and named in the log.
-// True when there is a settings file to rewrite at exit.
-bool CheckSettingsFile() {
+}  // namespace
+
+AvgSettingsFileCheck AvgCheckSettingsFile() {
+    AvgSettingsFileCheck check;
     const std::string named = std::string("settings: \"") + AVG_CONFIG_FILE + "\" ";
     const std::string why = kp::WhyNotARegularFile(AVG_CONFIG_FILE);
     if (!why.empty()) {
-        ReportStartFault(named + why +
-                         ": no module folder and no archive folder is set, so the game looks for them in the game "
-                         "folder itself; the file is not created at exit");
-        return false;
+        check.faults.push_back(named + why +
+                               ": no module folder and no archive folder is set, so the game looks for them in the game "
+                               "folder itself; the file is not created at exit");
+        return check;
     }
+    check.regular = true;
     // The first bytes tell an empty file and a byte-order mark.
     std::string host;
     char head[3] = {};
@@ -120,25 +118,39 @@ bool CheckSettingsFile() {
         ": it names no module folder ([system] module) and no archive folder ([archive] pic, scenario, se, voice, "
         "music, score)";
     if (got == 0) {
-        ReportStartFault(named + "is empty" + noKeys);
-        return true;
+        check.faults.push_back(named + "is empty" + noKeys);
+        return check;
     }
     if (got == sizeof head && std::memcmp(head, "\xEF\xBB\xBF", sizeof head) == 0) {
-        KestSystemLog().Print(named +
-                              "starts with a UTF-8 byte-order mark: the mark is read past, the rest as code page 932");
+        check.byteOrderMark = named + "starts with a UTF-8 byte-order mark: the mark is read past, the rest as code page 932";
     }
     // A file the reader refuses (past its size bound) or cuts (a zero byte) is named for that
     // cause, not for the keys that it then seems to lack.
     const std::string fault = kp::ProfileFault(AVG_CONFIG_FILE);
-    if (!fault.empty()) ReportStartFault(named + fault);
+    if (!fault.empty()) check.faults.push_back(named + fault);
     const ConfigInfo config(AVG_CONFIG_FILE);
     for (const char* key : kStartKeys) {
         if (config.ReadSetting(key).empty()) continue;
-        if (fault.empty()) CheckStartSections(named);
-        return true;
+        check.givesKeys = true;
+        if (fault.empty()) CheckStartSections(named, check.faults);
+        return check;
     }
-    if (fault.empty()) ReportStartFault(named + "is damaged or incomplete" + noKeys);
-    return true;
+    if (fault.empty()) check.faults.push_back(named + "is damaged or incomplete" + noKeys);
+    return check;
+}
+
+namespace {
+
+// Says once, before the settings are read, when "config.cfg" cannot give the game its module
+// and archive folders: missing (a link to nothing too), not a regular file, empty, or holding
+// none of the start keys (AvgCheckSettingsFile). The boxes that follow (a missing module,
+// missing pictures) do not name it. A byte-order mark is read past and named in the log. True
+// when there is a settings file to rewrite at exit.
+bool CheckSettingsFile() {
+    const AvgSettingsFileCheck check = AvgCheckSettingsFile();
+    if (!check.byteOrderMark.empty()) KestSystemLog().Print(check.byteOrderMark);
+    for (const std::string& line : check.faults) ReportStartFault(line);
+    return check.regular;
 }
 
 // The folders of the saves the game writes (the init step names them: "save/data0000.sav",

@@ -10,6 +10,8 @@
 //   int main() { return KestGameEntry([] { return static_cast<KestApp*>(new AppClass); }, ""); }
 #pragma once
 #include <functional>
+#include <string>
+#include <vector>
 
 class KestApp;
 struct KpLockObject;
@@ -22,6 +24,22 @@ inline constexpr const char* AVG_INSTANCE_LOCK = "DRAVIN_APP";
 inline constexpr const char* AVG_GAME_INI = "./game.ini";
 inline constexpr const char* AVG_SETTINGS_PROGRAM = "./config.exe";
 inline constexpr const char* AVG_CONFIG_FILE = "config.cfg";
+
+// What "config.cfg" gives the game's start, looked at before the settings are read: the lines
+// the start names its faults with, in order (missing, not a regular file, empty, refused or cut
+// by its reader, none of the start's keys; else a start section or key it lacks), whether it is
+// a regular file (rewritten at exit), whether it gives any of the start's keys (the module
+// folder, an archive folder: without one, the game looks for its modules in the game folder
+// itself and ends at their box) and the log's line of a byte-order mark read past. The game
+// says the lines on standard error and in the log; kesttool refuses a folder whose settings
+// give no start key with the first of them.
+struct AvgSettingsFileCheck {
+    std::vector<std::string> faults;
+    bool regular = false;
+    bool givesKeys = false;
+    std::string byteOrderMark;
+};
+AvgSettingsFileCheck AvgCheckSettingsFile();
 
 // The entry's first step: takes the single-instance lock in one step. False when another copy
 // holds it: said on standard error, and `status` is what this copy ends with (0 for a start

@@ -277,9 +277,17 @@ bool IsInSavesShadow(const std::string& hostPath) {
     return !shadow.empty() && PlaceIn(shadow, hostPath) >= 0;
 }
 
-std::string WhereMadeFileLies(std::string_view cp932Path) {
+bool LiesInSavesCopy(std::string_view cp932Path) {
+    // The mapped name is built on the shadow's own path (Resolve), so where it lies is read from
+    // the name itself: resolving it would follow a link out of the copy.
     std::string host;
-    if (MapPath(cp932Path, host) && IsInSavesShadow(host)) return "in the preview's copy of the saves, removed at its end";
+    const std::string shadow = ShadowDir();
+    return !shadow.empty() && MapPath(cp932Path, host) && host.size() > shadow.size() + 1 &&
+           host.compare(0, shadow.size(), shadow) == 0 && host[shadow.size()] == '/';
+}
+
+std::string WhereMadeFileLies(std::string_view cp932Path) {
+    if (LiesInSavesCopy(cp932Path)) return "in the preview's copy of the saves, removed at its end";
     return "as " + std::string(cp932Path);
 }
 

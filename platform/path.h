@@ -47,6 +47,10 @@ void SetSavesShadow(const std::string& hostFolder, const std::vector<std::string
 // shadow, a tool's preview writes the game folder's log about a file only its throw-away copy
 // holds, so the words say that instead of naming a file the folder does not have.
 std::string WhereMadeFileLies(std::string_view cp932Path);
+// True when the name (a resource name) lies in the saves' shadow: the name itself, not what a
+// link there leads to (a preview links a file too large to copy into its copy; renamed or
+// written, the link is the copy's, not the folder's file).
+bool LiesInSavesCopy(std::string_view cp932Path);
 
 // Drops the cached folder listings. The cache already notices changes through each folder's
 // modification time; this is for tests.

@@ -14,6 +14,7 @@
 #include "data/cdb_depth.h"
 #include "data/stream.h"
 #include "data/picture_size.h"
+#include "data/size_bound.h"
 #include "data/stream_mng.h"
 #include "platform/picture_codec.h"
 #include "platform/text.h"
@@ -98,11 +99,18 @@ void WarnLoad(HRESULT hr, const char* name) {
                         (refusal.empty() ? "" : "; its description: " + refusal));
 }
 
-// A picture whose header declares more than the engine draws is refused before any loader
-// reads it, as a picture that does not load: the box of a failed load, and one line that names
-// the file, its size and the bound. Sizes of 0 are left to the loader, which refuses them as
-// damaged.
+// A picture file past the readers' bound, or whose header declares more than the engine draws,
+// is refused before any loader reads it, as a picture that does not load: the box of a failed
+// load, and one line that names the file, its size and the bound. Sizes of 0 are left to the
+// loader, which refuses them as damaged.
 bool RefuseTooLarge(IKStream* stream, const char* name) {
+    // A file past the bound of every picture reader is named by that bound, before its header
+    // is looked at: the loader refuses it unread, which would read as memory that ran out.
+    if (const std::string why = KestStreamSizeRefusal(stream, kKestMaxPictureFile, kKestPictureBoundName); !why.empty()) {
+        KestWarning().Printf(kp::Lit("ロード失敗 Load (%08x)"), uint32_t(E_OUTOFMEMORY));
+        KestReportFileFault(KestFormatMessage("picture \"%s\": ", name != nullptr ? name : "(stream)") + why + "; not loaded");
+        return true;
+    }
     int64_t width = 0;
     int64_t height = 0;
     if (!KestReadPictureSize(stream, width, height)) return false;

@@ -40,6 +40,13 @@ HRESULT KestScenario::SaveGlobalData() {
         // The first failure is said with its cause where a player at a console and a developer
         // reading the log both see it (the log itself may be what cannot be written); later ones
         // are only counted.
+        // A preview's write into its throw-away copy of the saves loses nothing of the folder:
+        // the log says where it failed (the game would fail there too), and nothing else does.
+        if (kp::LiesInSavesCopy(path)) {
+            KestSystemLog().Print("global save data: cannot write " + path + " in the preview's copy of the saves: " +
+                                  image->SaveFailure());
+            return E_FAIL;
+        }
         if (record.failures++ == 0) {
             record.file = path;
             record.cause = image->SaveFailure();
@@ -65,7 +72,9 @@ std::string KestScReadGlobalImage(IKStream* file, IKCDBNode* settings, ref_ptr<I
     ref_ptr<KestSealStream> image(new KestSealStream());
     if (file == nullptr) return "it does not unseal (cut or damaged)";
     if (!image->ReadFrom(file)) {
-        return image->ReadRefusal().empty() ? "it does not unseal (cut or damaged)" : image->ReadRefusal();
+        // The size the refusal names is the one the header declares, not the file's.
+        return image->ReadRefusal().empty() ? "it does not unseal (cut or damaged)"
+                                            : "the contents its header declares are " + image->ReadRefusal();
     }
     image->Seek(0);
     tree = KestCreateCDBNode();

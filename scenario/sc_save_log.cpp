@@ -4,6 +4,7 @@
 #include "core/report.h"
 #include "data/cdb.h"
 #include "platform/files.h"
+#include "platform/path.h"
 #include "scenario/sc_player.h"
 
 namespace {
@@ -31,7 +32,10 @@ void KestScNoteLostWrite(const std::string& line) {
 }
 
 void KestScLogUnwrittenSave(IKScPlayer* player, const std::string& path, const char* who) {
-    LogLost(std::string(who) + ": cannot write " + path + ": " + SaveFailure(player));
+    // A preview's write into its throw-away copy of the saves loses nothing of the folder: said
+    // as such.
+    LogLost(std::string(who) + ": cannot write " + path + (kp::LiesInSavesCopy(path) ? " in the preview's copy of the saves" : "") +
+            ": " + SaveFailure(player));
 }
 
 void KestScLogUnwrittenFolderSave(IKScPlayer* player, const char* who) {

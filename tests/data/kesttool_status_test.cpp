@@ -97,6 +97,12 @@ TEST(KesttoolStatus, UsageMistakesAnswerTwoAndFailedRunsOne) {
         {"save", 2, "usage:\n  kesttool save "},
         {"scenario trace @ --save-at 0 @/o.sav", 2, "--save-at takes"},
         {"scenario play @ @/o --game", 2, "needs an input script"},
+        // Each form of a sub takes its own options only: the plain play keeps no saves, the game's
+        // play has no page check, and the trace neither.
+        {"scenario play @ @/o --auto --keep-saves", 2, "unknown option --keep-saves"},
+        {"scenario play @ @/o --game --auto --check", 2, "unknown option --check"},
+        {"scenario trace @ --keep-saves", 2, "unknown option --keep-saves"},
+        {"chart flight @ @/o.zbs 100 --keep-saves", 2, "unknown option --keep-saves"},
         {"seal @/a.png", 2, "usage:\n  kesttool seal "},
         {"send @ exec_from s.csv row", 2, "not a row number"},
         {"sound render @/cut.wav @/o.wav 0", 2, "seconds must be 1 to 3600"},
@@ -212,7 +218,7 @@ TEST(KesttoolStatus, ChartFlightRefusesAFolderThatIsNotAGame) {
     ExpectStatusCases(dir, {
         {"chart flight /nonexistent-kesttool-folder @/c.zbs 100", 1, "not a folder: /nonexistent-kesttool-folder"},
         {"chart flight @/file @/c.zbs 100", 1, "not a folder: "},
-        {"chart flight @/random @/c.zbs 100", 1, "error box"},
+        {"chart flight @/random @/c.zbs 100", 1, "settings: \"config.cfg\" is missing"},
     });
     const ToolRun r = Kesttool(dir, "chart flight " + dir.str() + "/random " + dir.str() + "/c.zbs 100");
     EXPECT_EQ(r.out.find(" note "), std::string::npos) << r.out;

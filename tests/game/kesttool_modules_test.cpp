@@ -59,11 +59,16 @@ TEST(KesttoolModules, AFolderWithoutModulesUsesTheBuiltOnesOrIsRefused) {
 // should stop it: its fatal box and status 1. Returns the system log each command left.
 std::vector<std::string> RunModuleLoadersExpectingTheirFatalBox(const kest_test::TempDir& dir) {
     std::vector<std::string> logs;
-    const std::string game = GameDir(dir).string();
-    for (const char* command : {"scenario check", "game title"}) {
+    const std::string game = "'" + GameDir(dir).string() + "'";
+    const std::string out = " '" + (dir / "out").string() + "'";
+    // The trace and both plays decide by the game's own start too: they load the modules the
+    // folder holds and ask of them what the game asks.
+    for (const std::string command : {"scenario check " + game, "game title " + game, "scenario trace " + game,
+                                      "scenario play " + game + out + " --auto",
+                                      "scenario play " + game + out + " --game --auto"}) {
         SCOPED_TRACE(command);
         fs::remove(GameDir(dir) / "log_system.txt");
-        const kest_test::ToolRun run = kest_test::Kesttool(dir, std::string(command) + " '" + game + "'");
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, command);
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_NE(run.err.find("必要モジュールの呼び出しに失敗しました(3)"), std::string::npos) << run.err;
         logs.push_back(kest_test::ReadFile(GameDir(dir) / "log_system.txt"));

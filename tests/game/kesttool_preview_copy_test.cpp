@@ -152,25 +152,52 @@ TEST(KesttoolPreviewCopy, TheLoadPreviewShowsASavesOwnDate) {
 }
 
 // A preview on a folder whose global data is damaged sets its copy aside as the game does, but
-// the folder's log, which the preview writes, names no file only the copy holds; the folder's
-// own file stays as it was.
+// the folder's log, which the preview writes, names no file only the copy holds (one past any
+// save's bound is linked into the copy, not copied: the link is set aside), and no size but the
+// file's own (random bytes declare any plain size: they are damage, not a large image); the
+// folder's own file stays as it was.
 TEST(KesttoolPreviewCopy, TheFoldersLogNamesNoFileOnlyTheCopyHolds) {
-    kest_test::TempDir dir;
-    MakeToolDemoFolder(dir);
-    if (HasFatalFailure()) return;
-    const fs::path game = GameDir(dir);
-    fs::create_directories(game / "save");
-    kest_test::WriteFile(game / "save/data0000.sav", "damaged");
-    kest_test::WriteFile(dir / "close.txt", "2000 close\n");
-    const kest_test::ToolRun run = preview_fixture::RunTool(dir, preview_fixture::Fill("game title {g} --script {d}/close.txt", dir));
-    EXPECT_EQ(run.status, 0) << run.err;
-    const std::string log = kest_test::ReadFile(game / "log_system.txt");
-    EXPECT_NE(log.find("global save data: save/data0000.sav could not be read ("), std::string::npos) << log;
-    EXPECT_NE(log.find("; the file is kept in the preview's copy of the saves, removed at its end"), std::string::npos) << log;
-    EXPECT_EQ(log.find(".damaged"), std::string::npos) << log;
-    EXPECT_FALSE(fs::exists(game / "save/data0000.sav.damaged"));
-    EXPECT_EQ(kest_test::ReadFile(game / "save/data0000.sav"), "damaged");
-    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    // 980 bytes of the program's own generator, whose header declares 3351758791 bytes of
+    // contents whatever the order of its bytes.
+    std::string random(980, '\0');
+    uint32_t state = 1;
+    for (char& c : random) {
+        state = state * 214013u + 2531011u;
+        c = static_cast<char>((state >> 16) & 0xFF);
+    }
+    random.replace(4, 12, 12, '\xC7');
+    const struct {
+        const char* name;
+        std::string bytes;
+        uintmax_t sparseTo;  // the file then made this long (sparse), when not 0
+        std::string cause;
+    } cases[] = {
+        {"a few damaged bytes", "damaged", 0, "it does not unseal (cut or damaged)"},
+        {"980 random bytes", random, 0, "it does not unseal (cut or damaged)"},
+        {"one byte past any save's bound", "", (uintmax_t{256} << 20) + 1, "it does not unseal (cut or damaged)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kest_test::TempDir dir;
+        MakeToolDemoFolder(dir);
+        if (HasFatalFailure()) return;
+        const fs::path game = GameDir(dir);
+        fs::create_directories(game / "save");
+        kest_test::WriteFile(game / "save/data0000.sav", c.bytes);
+        if (c.sparseTo != 0) fs::resize_file(game / "save/data0000.sav", c.sparseTo);
+        kest_test::WriteFile(dir / "close.txt", "2000 close\n");
+        const kest_test::ToolRun run =
+            preview_fixture::RunTool(dir, preview_fixture::Fill("game title {g} --script {d}/close.txt", dir));
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::string log = kest_test::ReadFile(game / "log_system.txt");
+        EXPECT_NE(log.find("global save data: save/data0000.sav could not be read (" + c.cause + "); "), std::string::npos) << log;
+        EXPECT_NE(log.find("; the file is kept in the preview's copy of the saves, removed at its end"), std::string::npos) << log;
+        EXPECT_EQ(log.find(".damaged"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(game / "save/data0000.sav.damaged"));
+        EXPECT_EQ(fs::file_size(game / "save/data0000.sav"), c.sparseTo != 0 ? c.sparseTo : c.bytes.size());
+        if (c.sparseTo == 0) EXPECT_EQ(kest_test::ReadFile(game / "save/data0000.sav"), c.bytes);
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    }
 }
 
 }  // namespace preview_copy_test

@@ -3,6 +3,7 @@
 // 1 whatever it printed before, and minigame play refuses a song whose chart cannot be opened
 // before the game runs.
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -49,6 +50,10 @@ const char* const kPreviews[] = {
     "minigame play {f} {d}/mini --freeplay",
     "minigame play {f} {d}/mini --mode 1 --song 101",
     "chart flight {f} {d}/c.zbs 100",
+    "scenario trace {f}",
+    "scenario play {f} {d}/plain --auto",
+    "scenario play {f} {d}/play --game --auto",
+    "scenario check {f}",
 };
 
 std::string WithFolder(std::string args, const std::string& folder) {
@@ -56,27 +61,69 @@ std::string WithFolder(std::string args, const std::string& folder) {
     return args;
 }
 
-// A folder that is not a game (an empty one, one that does not exist) is refused before the run:
-// status 1, its line last, and nothing of a run on standard output.
+// The files a folder holds, with their sizes: what a refused run must leave as it was.
+std::string Listing(const fs::path& folder) {
+    std::string out;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        out += entry.path().string() + (entry.is_regular_file() ? " " + std::to_string(entry.file_size()) : "") + "\n";
+    }
+    return out;
+}
+
+// The first line of standard error but kesttool's note that it uses its own modules.
+std::string FirstLine(const std::string& err) {
+    std::istringstream lines(err);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find("; using the modules built beside kesttool in ") == std::string::npos) return line;
+    return "";
+}
+
+// A folder that is not a game is refused before the run: status 1, its line first, nothing of a
+// run on standard output, and nothing written into it (no log, no check report). A folder whose
+// config.cfg gives the game none of its start keys (an empty folder, a copy of the demo without
+// it or with one past the settings reader's bound) is named by that first, in the game's words,
+// not by the boxes and load faults that follow it (the trace and the plain play, which play a
+// folder without settings on their own defaults, name it before the project's faults).
 TEST(KesttoolPreviewStatus, AFolderThatIsNotAGameIsRefusedBeforeTheRun) {
     kest_test::TempDir dir;
+    MakeToolDemoFolder(dir);
+    if (HasFatalFailure()) return;
     fs::create_directories(dir / "empty");
     kest_test::WriteFile(dir / "empty.txt", "");
     kest_test::WriteFile(dir / "notes.txt", "100 1\n");
     ASSERT_EQ(RunTool(dir, Fill("chart make {d}/notes.txt {d}/c.zbs", dir)).status, 0);
-    for (const char* preview : kPreviews) {
-        for (const std::string folder : {"{d}/empty", "{d}/nothing-here"}) {
-            SCOPED_TRACE(std::string(preview) + " on " + folder);
-            const kest_test::ToolRun run = RunTool(dir, Fill(WithFolder(preview, folder), dir));
+    const fs::path config = GameDir(dir) / "config.cfg";
+    const std::string settings = kest_test::ReadFile(config);
+    const std::string missing =
+        "kesttool: settings: \"config.cfg\" is missing: no module folder and no archive folder is set, so the game looks "
+        "for them in the game folder itself; the file is not created at exit";
+    const struct {
+        const char* name;
+        std::string folder;
+        std::function<void()> spoil;  // spoils the copy of the demo
+        std::string first;            // the first line of standard error
+    } folders[] = {
+        {"an empty folder", "{d}/empty", [] {}, missing},
+        {"no folder", "{d}/nothing-here", [] {}, "kesttool: not a folder: " + (dir / "nothing-here").string()},
+        {"the demo without config.cfg", "{g}", [&] { fs::remove(config); }, missing},
+        {"the demo with config.cfg of 16 MiB + 1", "{g}",
+         [&] { kest_test::WriteFile(config, settings + std::string((16u << 20) + 1 - settings.size(), ';')); },
+         "kesttool: settings: \"config.cfg\" is larger than the settings reader's bound of 16 MiB (16777217 bytes): none "
+         "of it is read"},
+    };
+    for (const auto& f : folders) {
+        f.spoil();
+        const std::string before = Listing(dir / "empty") + Listing(GameDir(dir));
+        for (const char* preview : kPreviews) {
+            SCOPED_TRACE(std::string(preview) + " on " + f.name);
+            const kest_test::ToolRun run = RunTool(dir, Fill(WithFolder(preview, f.folder), dir));
             EXPECT_EQ(run.status, 1) << run.out << run.err;
             EXPECT_EQ(run.out, "");
-            const std::string last = LastLine(run.err);
-            if (folder == "{d}/empty") {
-                EXPECT_TRUE(IsCountLine(last)) << run.err;
-            } else {
-                EXPECT_EQ(last, "kesttool: not a folder: " + (dir / "nothing-here").string()) << run.err;
-            }
+            EXPECT_EQ(FirstLine(run.err), f.first) << run.err;
+            EXPECT_EQ(Listing(dir / "empty") + Listing(GameDir(dir)), before);
         }
+        kest_test::WriteFile(config, settings);
     }
 }
 
@@ -141,7 +188,8 @@ TEST(KesttoolPreviewStatus, MinigameRefusesASongWithoutItsChartBeforeTheRun) {
 // A project the game's start ends on before its title (its first chapter defines a label twice,
 // so no listed script loads whole) is played by no tool either: the scenario runs and the
 // previews on the game's set-up say the game's lines, "the game ends before its title" last,
-// show no page and end with the game's status 1 (the count line of the box after it).
+// show no page and end with the game's status 1 (the count line of the box after it), writing
+// nothing into the folder.
 TEST(KesttoolPreviewStatus, AProjectTheGameEndsBeforeItsTitleIsNotPlayed) {
     kest_test::TempDir dir;
     MakeToolDemoFolder(dir);
@@ -152,6 +200,7 @@ TEST(KesttoolPreviewStatus, AProjectTheGameEndsBeforeItsTitleIsNotPlayed) {
         "kesttool: scenario/_project: no listed script file loaded whole (4 listed): there is no script to start\n"
         "kesttool: the game ends before its title: the scripts and tables could not be loaded (80004005)\n"
         "kesttool: the run showed 1 error box\n";
+    fs::remove(GameDir(dir) / "log_system.txt");
     for (const char* args : {"scenario play {g} {d}/play --game --auto", "scenario play {g} {d}/plain --auto",
                              "scenario trace {g}", "game title {g}"}) {
         SCOPED_TRACE(args);
@@ -160,6 +209,8 @@ TEST(KesttoolPreviewStatus, AProjectTheGameEndsBeforeItsTitleIsNotPlayed) {
         EXPECT_EQ(run.out, "");
         ASSERT_GE(run.err.size(), ends.size()) << run.err;
         EXPECT_EQ(run.err.substr(run.err.size() - ends.size()), ends) << run.err;
+        // Refused before the run, the folder gets no log of it.
+        EXPECT_FALSE(fs::exists(GameDir(dir) / "log_system.txt"));
     }
 }
 

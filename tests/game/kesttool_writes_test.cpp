@@ -284,4 +284,31 @@ TEST(KesttoolWrites, AWriteKeptInTheGameFolderThatFailsEndsOne) {
     }
 }
 
+// A write that fails in the preview's own copy of the saves (the folder's "save" is a plain file,
+// so the copy's is too) loses nothing of the folder: no line on standard error reads as if the
+// folder lost something, the status stays 0, and the folder's log says where the write failed.
+TEST(KesttoolWrites, AWriteThatFailsInTheCopyOfTheSavesIsSaidAsSuch) {
+    kest_test::TempDir dir;
+    MakeInputs(dir);
+    if (HasFatalFailure()) return;
+    const fs::path game = GameDir(dir);
+    const std::string g = Quoted(game);
+    kest_test::WriteFile(dir / "close.txt", "2000 close\n");
+    fs::remove_all(game / "save");
+    kest_test::WriteFile(game / "save", "a file");
+    for (const std::string args :
+         {"scenario play " + g + " " + Quoted(dir / "auto") + " --game --answers 1 --auto", "game saveload " + g + " --script " + Quoted(dir / "close.txt"),
+          "minigame play " + g + " " + Quoted(dir / "mini") + " --mode 1 --song 101 --script " + Quoted(dir / "mini.txt")}) {
+        SCOPED_TRACE(args);
+        fs::remove(game / "log_system.txt");
+        const kest_test::ToolRun run = kest_test::Kesttool(dir, args);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.err.find("cannot write save/data0000.sav"), std::string::npos) << run.err;
+        const std::string log = kest_test::ReadFile(game / "log_system.txt");
+        EXPECT_NE(log.find("global save data: cannot write save/data0000.sav in the preview's copy of the saves: "), std::string::npos)
+            << log;
+        EXPECT_EQ(kest_test::ReadFile(game / "save"), "a file");
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
-// Pictures that declare more than the engine draws: the real program, headless, on a game folder
-// whose backgrounds (the first page's, and the add-on's on the fourth) are replaced by files of
-// a few hundred bytes or KB that declare a huge size. Each is refused before its pixels are
+// Pictures that declare more than the engine draws, or whose file is past the readers' bound:
+// the real program, headless, on a game folder whose backgrounds (the first page's, and the
+// add-on's on the fourth) are replaced by files of a few hundred bytes or KB that declare a huge
+// size, or by sparse files one byte past the bound. Each is refused before its pixels are
 // allocated, like a picture that does not load (the load-failure box), the system log names it
 // with its size and the bound, and the play goes on through the four pages to the close box.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "data/le_bytes.h"
+#include "data/picture_size.h"
 #include "tests/game/game_fixture.h"
 #include "tests/game/run_checks.h"
 #include "tests/render/picture_fixture.h"
@@ -69,12 +71,15 @@ void RenameFirstBackground(const kest_test::TempDir& dir, const std::string& fil
 
 TEST(PictureSizeRun, APictureAboveTheBoundIsRefusedAndThePlayGoesOn) {
     const std::vector<uint8_t> hugePng = kest_picture_test::ZeroPng(16384, 16384);
+    const std::string kPastBound = "larger than any picture (" + std::to_string(kKestMaxPictureFile + 1) +
+                                   " bytes; the bound is 257 MiB); not loaded";
     const struct {
         const char* name;
         const char* firstFile;  // background 1's file name, under data/pic/
         std::vector<uint8_t> first;
         bool addOn;  // the add-on's background 2 replaced by the huge PNG too
         std::vector<std::string> logged;
+        uint64_t sparseTo = 0;  // the file then made this long (sparse), when not 0
     } cases[] = {
         {"png as background and add-on background", "bg/bg001.png", hugePng, true,
          {"picture \"pic/bg/bg001.png\": 16384 x 16384 is larger than the 8192 x 8192 the engine draws",
@@ -83,6 +88,16 @@ TEST(PictureSizeRun, APictureAboveTheBoundIsRefusedAndThePlayGoesOn) {
          {"picture \"pic/bg/huge.pgx\": 8193 x 600 is larger than the 8192 x 8192 the engine draws"}},
         {"top-down bmp taller than the bound", "bg/huge.bmp", BmpHeader(800, -16384), false,
          {"picture \"pic/bg/huge.bmp\": 800 x 16384 is larger than the 8192 x 8192 the engine draws"}},
+        // A file one byte past the readers' bound is named by that bound in every format, not as
+        // memory that ran out (its header declares a size the engine draws).
+        {"png one byte past the file bound", "bg/bg001.png", kest_picture_test::ZeroPng(800, 600), false,
+         {"picture \"pic/bg/bg001.png\": " + kPastBound}, kKestMaxPictureFile + 1},
+        {"jpg one byte past the file bound", "bg/big.jpg", {0xFF, 0xD8, 0xFF, 0xE0}, false,
+         {"picture \"pic/bg/big.jpg\": " + kPastBound}, kKestMaxPictureFile + 1},
+        {"bmp one byte past the file bound", "bg/big.bmp", BmpHeader(800, 600), false,
+         {"picture \"pic/bg/big.bmp\": " + kPastBound}, kKestMaxPictureFile + 1},
+        {"pgx one byte past the file bound", "bg/big.pgx", PgxHeader(800, 600), false,
+         {"picture \"pic/bg/big.pgx\": " + kPastBound}, kKestMaxPictureFile + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,6 +106,7 @@ TEST(PictureSizeRun, APictureAboveTheBoundIsRefusedAndThePlayGoesOn) {
         if (HasFatalFailure()) return;
         if (std::string(c.firstFile) != "bg/bg001.png") RenameFirstBackground(dir, c.firstFile);
         Write(GameDir(dir) / "data" / "pic" / c.firstFile, c.first);
+        if (c.sparseTo != 0) fs::resize_file(GameDir(dir) / "data" / "pic" / c.firstFile, c.sparseTo);
         if (c.addOn) Write(GameDir(dir) / "data" / "add" / "bg" / "bg002.png", hugePng);
         kest_test::WriteFile(dir / "script.txt", FromNewGame(kThroughFourPages));
         const GameRun run = RunGame(dir, "KEST_DEBUG=1 KEST_SCRIPT='" + (dir / "script.txt").string() + "'");

@@ -198,10 +198,69 @@ std::string SubUsage(const Command& command, const std::string& sub) {
     return out;
 }
 
-// The options the words may use: those of the sub's forms when the words name a sub (all forms
-// without one), with those of another sub its usage refers to ("the options of sprite matrix").
-std::map<std::string, int> KnownOptions(const Command& command, const std::string& sub) {
+// The words before the first "--": after it every word is data (a file, a text, a value).
+Args OptionPart(const Args& words) {
+    return Args(words.begin(), std::find(words.begin(), words.end(), std::string(kEndOfOptions)));
+}
+
+// The options a form cannot go without: those outside brackets and parentheses ("--game" of
+// "scenario play <game folder> <out-folder> --game [--auto]").
+std::vector<std::string> RequiredOptions(const std::string& form) {
+    std::vector<std::string> required;
+    int depth = 0;
+    for (const std::string& w : UsageWords(form)) {
+        if (w == "[" || w == "(") {
+            ++depth;
+        } else if (w == "]" || w == ")") {
+            depth = std::max(0, depth - 1);
+        } else if (depth == 0 && IsOptionWord(w) && w.find('|') == std::string::npos) {
+            required.push_back(w);
+        }
+    }
+    return required;
+}
+
+// The forms of the sub's usage (all forms without one) that the words are written in. A sub of
+// two forms told apart by an option (the plain `scenario play` and `scenario play --game`) takes
+// the options of the form the words chose, not those of both: the form whose required options
+// the words give, the one that gives the most of them where several do. Words that give no
+// form all it requires keep the whole usage (the handler names what is missing).
+std::string ChosenUsage(const Command& command, const std::string& sub, const Args& words) {
     const std::string usage = SubUsage(command, sub);
+    const Args given = OptionPart(words);
+    struct Form {
+        std::string text;     // the own form with the choices of options after it
+        size_t required = 0;  // its required options, all given; SIZE_MAX when one is not
+    };
+    std::vector<Form> forms;
+    for (const std::string& part : SplitOutside(usage, " | ")) {
+        if (!forms.empty() && !OwnForm(command.name, part)) {
+            forms.back().text += " | " + part;
+            continue;
+        }
+        Form form{part, 0};
+        for (const std::string& option : RequiredOptions(part)) {
+            if (std::find(given.begin(), given.end(), option) == given.end()) {
+                form.required = SIZE_MAX;
+                break;
+            }
+            ++form.required;
+        }
+        forms.push_back(std::move(form));
+    }
+    size_t best = SIZE_MAX;
+    for (const Form& form : forms)
+        if (form.required != SIZE_MAX && (best == SIZE_MAX || form.required > best)) best = form.required;
+    if (best == SIZE_MAX) return usage;
+    std::string chosen;
+    for (const Form& form : forms)
+        if (form.required == best) chosen += (chosen.empty() ? "" : " | ") + form.text;
+    return chosen;
+}
+
+// The options of a usage text, with those of another sub it refers to ("the options of sprite
+// matrix").
+std::map<std::string, int> UsageOptions(const Command& command, const std::string& sub, const std::string& usage) {
     std::map<std::string, int> options = OptionValues(usage);
     const std::string refer = "the options of " + command.name + " ";
     for (size_t at = usage.find(refer); at != std::string::npos; at = usage.find(refer, at + 1)) {
@@ -210,6 +269,12 @@ std::map<std::string, int> KnownOptions(const Command& command, const std::strin
         if (other != sub) options.merge(OptionValues(SubUsage(command, other)));
     }
     return options;
+}
+
+// The options the words may use: those of the sub's forms when the words name a sub (all forms
+// without one), of the form the words chose among them (ChosenUsage).
+std::map<std::string, int> KnownOptions(const Command& command, const std::string& sub, const Args& words) {
+    return UsageOptions(command, sub, ChosenUsage(command, sub, words));
 }
 
 constexpr size_t kAnyNumber = SIZE_MAX;
@@ -272,11 +337,6 @@ size_t MostPlainWords(const Command& command, const std::string& sub) {
         most = std::max(most, form + choices);
     }
     return most;
-}
-
-// The words before the first "--": after it every word is data (a file, a text, a value).
-Args OptionPart(const Args& words) {
-    return Args(words.begin(), std::find(words.begin(), words.end(), std::string(kEndOfOptions)));
 }
 
 // The sub the words name: their first word when it is one of the command's subcommands.
@@ -393,7 +453,7 @@ bool AsksForHelp(const Command& command, const Args& args, std::string& sub) {
 
 std::string UnknownOption(const Command& command, const Args& args) {
     const Args words = OptionPart(args);
-    const std::map<std::string, int> options = KnownOptions(command, SubOf(command, args));
+    const std::map<std::string, int> options = KnownOptions(command, SubOf(command, args), args);
     for (size_t i = 0; i < words.size(); ++i) {
         if (auto it = options.find(words[i]); it != options.end()) {
             // Its values, whatever they begin with ("--alpha -1").
@@ -408,7 +468,7 @@ std::string UnknownOption(const Command& command, const Args& args) {
 std::string OptionAfterEnd(const Command& command, const Args& args) {
     const auto end = std::find(args.begin(), args.end(), std::string(kEndOfOptions));
     if (end == args.end()) return "";
-    const std::map<std::string, int> options = KnownOptions(command, SubOf(command, args));
+    const std::map<std::string, int> options = KnownOptions(command, SubOf(command, args), args);
     for (auto it = end + 1; it != args.end(); ++it)
         if (options.count(*it) != 0) return *it;
     return "";
@@ -419,7 +479,7 @@ std::string DataWithoutRoom(const Command& command, const Args& args) {
     const std::string sub = SubOf(command, args);
     const size_t most = MostPlainWords(command, sub);
     if (most == kAnyNumber) return "";
-    const std::map<std::string, int> options = KnownOptions(command, sub);
+    const std::map<std::string, int> options = KnownOptions(command, sub, args);
     bool data = false;
     size_t values = 0;  // of the option before, which may stand after "--" ("--name -- --help")
     size_t plain = 0;
@@ -548,7 +608,7 @@ int UsageError(const char* name) {
         // An option the usage does not name (the values of the options it does name skipped).
         if (const std::string unknown = UnknownOption(*command, words); !unknown.empty()) {
             std::vector<std::string> names;
-            for (const auto& [option, values] : KnownOptions(*command, sub)) names.push_back(option);
+            for (const auto& [option, values] : KnownOptions(*command, sub, words)) names.push_back(option);
             const std::string near = Closest(unknown, names);
             reason = "unknown option " + unknown + (near.empty() ? "" : " (did you mean " + near + "?)");
         }

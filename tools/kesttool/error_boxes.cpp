@@ -73,11 +73,27 @@ std::optional<int> StartGameRun(KestGameSetup& game, const GameRunStart& how) {
     if (how.beforeRun) {
         if (const auto status = how.beforeRun()) return *status;
     }
+    KeepFolderLogs();
     if (game.ClosedInStart()) {
         std::printf("closed at %u ms, while the game started\n", game.ClosedAt());
         return 0;
     }
     return std::nullopt;
+}
+
+void HoldFolderLogs() {
+    KestSystemLog().Hold();
+    KestDeviceLog().Hold();
+}
+
+void KeepFolderLogs() {
+    KestSystemLog().Release();
+    KestDeviceLog().Release();
+}
+
+void DropFolderLogs() {
+    KestSystemLog().Drop();
+    KestDeviceLog().Drop();
 }
 
 int RefuseWhatTheGameEnds(IKScPlayer* player, int32_t initialized) {

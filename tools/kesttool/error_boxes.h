@@ -64,6 +64,16 @@ struct GameRunStart {
 //   if (const auto ended = kesttool::StartGameRun(game)) return *ended;
 std::optional<int> StartGameRun(KestGameSetup& game, const GameRunStart& how = {});
 
+// The game folder's logs ("log_system.txt", "log_device.txt") while a command decides whether it
+// runs on the folder: held in memory from the moment it enters the folder (HoldFolderLogs,
+// EnterScenarioFolder), written once its run begins (KeepFolderLogs: StartGameRun past its
+// refusals, the scenario runs once the project loaded, the game's fatal box, which ends a run
+// and whose cause the log names), let go of when the command ends before that (DropFolderLogs,
+// main): a folder refused before the run gets nothing written into it.
+void HoldFolderLogs();
+void KeepFolderLogs();
+void DropFolderLogs();
+
 // The game's own start decision (AppClass::StartEnds) on a set-up player (`initialized`: its
 // Initialize result, KestGameSetup::InitResult): a start the game ends before its title (the
 // tables did not load, no listed script loaded whole) is no run of a tool either. Then one

@@ -101,6 +101,8 @@ int main(int argc, char** argv) {
     // The game's fatal box ends a command as a failed run (status 1), after the box; the game
     // itself ends with 255.
     kp::SetFatalExitHook([](int32_t) {
+        // The box ends a run: the log keeps its cause (a module that is another one, say).
+        kesttool::KeepFolderLogs();
         kp::RemoveOwnTempFoldersNow();
         std::fflush(nullptr);
         std::_Exit(1);
@@ -130,5 +132,9 @@ int main(int argc, char** argv) {
     // A write the command was to keep in the game folder (--keep-saves) and lost is a failure.
     status = kesttool::LostWriteEnd(status);
     // An error box shown while the command worked is a failure, named last in words.
-    return kesttool::StatusAtCommandEnd(status);
+    status = kesttool::StatusAtCommandEnd(status);
+    // A command that never began its run on the folder it entered (refused before it) leaves
+    // nothing in it.
+    kesttool::DropFolderLogs();
+    return status;
 }

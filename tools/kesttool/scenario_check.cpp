@@ -62,6 +62,7 @@
 #include "data/cdb.h"
 #include "data/file_stream.h"
 #include "director/kest_sc_director.h"
+#include "game/app_class.h"
 #include "game/avg_director.h"
 #include "game/screen_fade.h"
 #include "platform/dialog.h"
@@ -108,6 +109,13 @@ public:
     }
 
     int Status() const { return status_; }
+
+protected:
+    // The game's modules are asked what the game asks of them: a module that is another one
+    // ends the start at the game's fatal box, not at pictures that then do not load.
+    std::vector<KestModuleNeed> RequiredModuleClasses(bool secure) const override {
+        return AppClass::GameModuleClasses(secure);
+    }
 
 private:
     int Pack() {
@@ -271,9 +279,19 @@ int32_t CountGameWordFindings(const std::string& report, std::vector<std::string
 // "debug.txt" comes out as the game writes it.
 int RunGameCheck(const std::string& folder) {
     const size_t boxesBefore = kp::headless::MessageBoxes().size();
+    // Settings that give the game no start key are named first, as the game names them; the
+    // check still reads a project written without them, but not a folder with no project at all.
+    const bool unsettled = !SettingsFault().empty();
+    if (unsettled) Fail(SettingsFault());
     KestGameSetup game(folder, [] { return new CheckGameApp(); });
     std::string error;
     if (!game.Start(error)) return Fail("the check did not run: " + error);
+    if (unsettled) {
+        if (const int status = RefuseWhatTheGameEnds(AvgGetScPlayer(), game.InitResult())) return status;
+    }
+    // The check runs on the folder (what did not load is among its findings): its log is
+    // written from here on.
+    KeepFolderLogs();
     auto* player = dynamic_cast<KestScenario*>(AvgGetScPlayer());
     if (game.InitResult() < 0 || player == nullptr) {
         PrintLoadFaults(player);
@@ -351,9 +369,10 @@ int RunDevTool(const std::string& folderArg, bool pack, const std::string& archi
     // The backend is chosen at the first platform call: headless, and no input script.
     if (!UseHeadless()) return Fail("scenario check runs on the headless platform only");
     std::string folder;
-    if (const int status = EnterScenarioFolder(folderArg, folder)) return status;
+    if (const int status = EnterScenarioFolder(folderArg, folder, false)) return status;
 
     if (!pack) return RunGameCheck(folder);
+    KeepFolderLogs();
     ref_ptr<DevToolApp> app(new DevToolApp(archive));
     return RunToolApp(app.get(), "kesttool scenario pack");
 }

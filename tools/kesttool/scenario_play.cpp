@@ -121,6 +121,7 @@
 #include "data/cdb.h"
 #include "data/mem_stream.h"
 #include "game/addon_mount.h"
+#include "game/app_class.h"
 #include "platform/dialog.h"
 #include "platform/headless.h"
 #include "platform/present.h"
@@ -191,6 +192,13 @@ public:
     EventLog& Events() { return events_; }
     MenuFrames& Menus() { return menus_; }
     RunEnd& End() { return end_; }
+
+protected:
+    // The game's modules are asked what the game asks of them: a module that is another one
+    // ends the start at the game's fatal box, not at pictures that then do not load.
+    std::vector<KestModuleNeed> RequiredModuleClasses(bool secure) const override {
+        return AppClass::GameModuleClasses(secure);
+    }
 
 private:
     static uint32_t Now() { return kp::headless::Now(); }
@@ -489,7 +497,7 @@ int RunScenarioPlay(const Args& args) {
     // The backend is chosen at the first platform call: headless, and no input but the script.
     if (!UseHeadless()) return Fail("scenario play runs on the headless platform only");
     std::string folder;
-    if (const int status = EnterScenarioFolder(args[1], folder)) return status;
+    if (const int status = EnterScenarioFolder(args[1], folder, game)) return status;
     if (!script.empty() && !kp::headless::LoadScriptText(script)) {
         kesttool::Warn("lines of " + scriptPath + " were skipped");
     }

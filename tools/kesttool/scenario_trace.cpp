@@ -1,7 +1,9 @@
 // kesttool scenario trace <game folder> [--label <label>] [--answers <n,n,...>]
 //                         [--save-at <n> <out.sav>] [--load <file.sav>]
 //
-// Loads the game folder's project as the game does (tables, script files, global node) and
+// Loads the game folder's modules it holds and its project as the game does (a module that is
+// not the one its name stands for ends the trace at the game's fatal box; then the tables,
+// script files, global node) and
 // runs it from the label (default: the first big label, lowest file index, then lowest row)
 // with the recording director, printing its lines as they come (UTF-8):
 //
@@ -81,6 +83,7 @@
 #include "data/mem_stream.h"
 #include "director/kest_sc_director.h"
 #include "game/app_class.h"
+#include "game/entry.h"
 #include "scenario/sc_save_file.h"
 #include "scenario/sc_scenario.h"
 #include "tools/common/recording_director.h"
@@ -210,19 +213,57 @@ public:
     RunEnd end{RunEnd::kTrace};  // the row rule of a story that loops back by itself, the end lines
 };
 
+// The folder's modules, as the game's start loads them (the module folder of its config.cfg,
+// else module/): each one the folder holds is loaded and must give what the game asks of it, or
+// the trace ends at the game's fatal box with the module named in the log, as the game does.
+// One the folder lacks is not needed: the trace draws nothing, archives aside (whose cipher the
+// folder's own module gives), and the other runs take the modules built beside kesttool.
+void LoadFolderModules() {
+    std::string moduleFolder = ConfigInfo("config.cfg").ReadSetting(KEST_KEY_MODULE);
+    if (moduleFolder.empty()) moduleFolder = KestAppConfig().moduleFolder;
+    KestAddPathSeparator(moduleFolder);
+    for (const bool secure : {false, true}) {
+        std::string host;
+        const bool named = kp::MapPath(moduleFolder + (secure ? kKestSecureModule : kKestLoaderModule), host);
+        std::error_code ec;
+        // A name the platform refuses (a folder outside the game folder) ends as the game's does.
+        if (named && !std::filesystem::exists(host, ec)) continue;
+        KestLoadRequiredModule(moduleFolder, secure, AppClass::GameModuleClasses(secure));
+    }
+}
+
 }  // namespace
 
 int32_t RunPageLimit() {
     return static_cast<int32_t>(EnvBound("KEST_TOOL_PAGE_LIMIT", static_cast<uint32_t>(kRunPageLimit), static_cast<uint32_t>(kRunPageLimit)));
 }
 
-int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder) {
+namespace {
+
+// Why the entered folder's config.cfg gives the game none of its start keys (the line the game's
+// start names it with), else empty.
+std::string g_settingsFault;
+
+}  // namespace
+
+const std::string& SettingsFault() { return g_settingsFault; }
+
+int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder, bool needsSettings) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path folder = fs::weakly_canonical(folderArg, ec);
     if (ec || !fs::is_directory(folder, ec)) return Fail("not a folder: " + folderArg);
     hostFolder = folder.string();
     kp::SetGameDir(hostFolder);
+    // Nothing is written into the folder until the command runs on it (error_boxes.h).
+    HoldFolderLogs();
+    // Settings that give the game none of its start keys end the game's start at its first line
+    // (then its modules' box): that line, before anything else of the folder is read. The
+    // scenario runs and the check play such a folder on their own defaults (a project being
+    // written, a test's folder) and name it first (SettingsFault).
+    const AvgSettingsFileCheck settings = AvgCheckSettingsFile();
+    g_settingsFault = settings.givesKeys || settings.faults.empty() ? std::string() : KestTextForPerson(settings.faults.front());
+    if (needsSettings && !g_settingsFault.empty()) return Fail(g_settingsFault);
     if (!KestLoadDataKeysFromConfig()) return Fail("config.cfg holds a malformed archive/ or seal/ key");
     return 0;
 }
@@ -257,12 +298,20 @@ size_t PrintLoadFaults(const KestScenario* player) {
 int LoadScenarioProject(KestScenario* player) {
     ref_ptr<IKCDBNode> settings = TraceSettings();
     // The tables and the project's scripts load as at the game's start, which then decides
-    // whether there is a game to play.
-    if (const int status = RefuseWhatTheGameEnds(player, player->Initialize(settings.get(), true))) return status;
+    // whether there is a game to play. Settings that gave no start key are named first when it
+    // does not load, as the game names them first.
+    const int32_t initialized = player->Initialize(settings.get(), true);
+    if (!g_settingsFault.empty() && (AppClass::StartEnds(player, initialized) < 0 || !player->GetLoadFaults().empty())) {
+        Fail(g_settingsFault);
+    }
+    if (const int status = RefuseWhatTheGameEnds(player, initialized)) return status;
     // A table or a listed script that did not load would leave a run that silently starts or
     // goes on elsewhere: each is named, and the project is refused.
     const size_t faults = PrintLoadFaults(player);
-    return faults == 0 ? 0 : Fail("the project did not load whole");
+    if (faults != 0) return Fail("the project did not load whole");
+    // The project is the game's: the run on the folder begins, and its log with it.
+    KeepFolderLogs();
+    return 0;
 }
 
 int StartScenarioPlayer(KestScenario* player, std::string label, bool labelGiven) {
@@ -316,13 +365,8 @@ int RunScenarioTrace(const Args& args) {
         if (!PrepareDataKeys(error, true)) return Fail(error);
     }
     std::string folder;
-    if (const int status = EnterScenarioFolder(args[1], folder)) return status;
-    // Archives need the folder's own cipher module; plain folders do not.
-    if (fs::is_regular_file(fs::path(folder) / "module" / "secure.dll", ec)) {
-        if (IKInterfaceMng* mng = KestGetInterfaceMng(); mng == nullptr || FAILED(mng->LoadModule("module/secure.dll"))) {
-            return Fail("cannot load module/secure.dll of the game folder");
-        }
-    }
+    if (const int status = EnterScenarioFolder(args[1], folder, false)) return status;
+    LoadFolderModules();
 
     // Frames of the scenario call the current application's Step; this one only counts them.
     ref_ptr<KestAppBase> app(new KestAppBase());

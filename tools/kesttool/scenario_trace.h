@@ -12,6 +12,7 @@
 #include "platform/dialog.h"
 #include "tools/common/tool_modules.h"
 #include "tools/kesttool/command.h"
+#include "tools/kesttool/error_boxes.h"
 
 class KestScenario;
 
@@ -31,8 +32,16 @@ inline constexpr int32_t kRunPageLimit = 10000;
 int32_t RunPageLimit();
 
 // Makes the folder (a host path) the game folder and reads its config.cfg data keys; its
-// canonical host path goes to hostFolder. 0, or the status of the failure line.
-int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder);
+// canonical host path goes to hostFolder. Its logs are held from here until the run begins
+// (HoldFolderLogs, error_boxes.h). A folder whose config.cfg gives none of the game's start
+// keys (missing, not a regular file, empty, past its reader's bound) is refused with the line
+// the game's start names it with, unless the command plays it on its own defaults
+// (`needsSettings` false: the trace and the plain play, which name it first when the project
+// then does not load, and the check, which names it before its start). 0, or the status of the failure line.
+int EnterScenarioFolder(const std::string& folderArg, std::string& hostFolder, bool needsSettings = true);
+// The line EnterScenarioFolder would have refused the folder with (its config.cfg gives no start
+// key), in UTF-8; empty when its settings give one.
+const std::string& SettingsFault();
 // The value of --label (UTF-8) in code page 932. 0, or the status of the failure line.
 int ReadScenarioLabel(const std::string& arg, std::string& label);
 // The value of --answers: menu item ids separated by commas, appended to answers. 0, or the
@@ -43,8 +52,8 @@ int ReadMenuAnswers(const std::string& arg, std::vector<int32_t>& answers);
 size_t PrintLoadFaults(const KestScenario* player);
 // Initialises an uninitialised player on the current game folder as the game's start-up
 // does, without save data (the settings node holds the game's application name and the
-// resource folders of config.cfg), with the script files. 0, or the status of the failure
-// lines: those of RefuseWhatTheGameEnds (error_boxes.h), else one per table or listed script that did not
+// resource folders of config.cfg), with the script files; the folder's logs are written from
+// then on (KeepFolderLogs). 0, or the status of the failure lines: those of RefuseWhatTheGameEnds (error_boxes.h), else one per table or listed script that did not
 // load, then the project's.
 int LoadScenarioProject(KestScenario* player);
 // LoadScenarioProject, then a restart at the label: the given one, else the first big label
@@ -74,6 +83,7 @@ int RunToolApp(App* app, const char* title) {
     // A folder without them uses the modules built beside kesttool, or the run is refused.
     if (std::string error; !KestFindToolModules(app, error)) return Fail(error);
     const kp::FatalExitHook previous = kp::SetFatalExitHook([](int32_t) {
+        KeepFolderLogs();
         std::fflush(nullptr);
         std::_Exit(1);
     });

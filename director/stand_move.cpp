@@ -52,25 +52,20 @@ HRESULT KestStandMng::AddMove(const char* name, const char* path, const char* ti
     const int32_t t = KestCsvParseInt(time != nullptr ? time : "");
     const std::vector<KestStandMovePoint> points = KestReadStandMovePath(path != nullptr ? path : "");
     const int32_t pieces = static_cast<int32_t>(points.size());
-    bool still = true;
-    POINT first{0, 0};
     for (int32_t k = 0; k < pieces; ++k) {
         // A piece without "x,y" is never written and reads as 0,0.
-        POINT p{0, 0};
         if (points[k].given) {
             const std::string node = "move/" + std::to_string(k);
             IKCDBDataLongArray* pos = move->path->GetLongArray((node + "/pos").c_str());
-            p = POINT{KestCsvParseInt(points[k].x.c_str()), KestCsvParseInt(points[k].y.c_str())};
-            pos->SetAt(p.x, 0);
-            pos->SetAt(p.y, 1);
+            pos->SetAt(KestCsvParseInt(points[k].x.c_str()), 0);
+            pos->SetAt(KestCsvParseInt(points[k].y.c_str()), 1);
             move->path->GetLong((node + "/time").c_str())->Set(t);
         }
-        if (k == 0) first = p;
-        if (p.x != first.x || p.y != first.y) still = false;
     }
     move->path->GetLong("move/num")->Set(pieces);
     move->duration = static_cast<int64_t>(t) * (pieces - 1);
-    move->hold = phase == 2 && fade == 0 && still;
+    // One rule with the check and the log (KestStandMovePathIsHold): every point at one place.
+    move->hold = phase == 2 && fade == 0 && KestStandMovePathIsHold(path != nullptr ? path : "");
     Start(*move);
 
     // A hold keeps no character off her way out: she leaves as she was leaving.
